@@ -18,8 +18,10 @@
 #include "features/credit/market_price_dialog.h"
 #include "features/inbox/inbox_host.h"
 #include "features/inbox/inbox_unread_watch.h"
+#include "features/lot_discounts/lot_discounts_host.h"
 #include "features/payouts/management_payouts_host.h"
 #include "features/people/people_host.h"
+#include "features/pricing/pricing_hosts.h"
 #include "features/recall/recall_host.h"
 #include "features/reports/human_report_host.h"
 #include "features/returns/return_approvals_page.h"
@@ -232,6 +234,27 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::recall,
                                     [&controller] { return new HumanRecallHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/change-lot-prices"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::changeLotPrices),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::changeLotPrices,
+                                    [&controller] { return new LotPricesHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/lot-discounts"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::lotDiscounts),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::lotDiscounts,
+                                    [&controller] { return new LotDiscountsHost(controller); });
+         }},
+        {.path = QStringLiteral("/human/payment-methods"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::paymentMethods),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::paymentMethods,
+                                    [&controller] { return new PaymentMethodsHost(controller); });
          }},
         {.path = QStringLiteral("/warehouse"),
          .frame = warehouseFrame("stock"),

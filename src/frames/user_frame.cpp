@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <string_view>
 
 #include "frames/sidebar_shell.h"
 #include "ui/controls/status_chip.h"
@@ -128,12 +129,22 @@ ShellState UserFrame::shellState() const {
     };
 }
 
-std::vector<OwnerBranch> warehousesOf(const std::vector<OwnerBranch>& branches) {
-    std::vector<OwnerBranch> warehouses;
-    std::copy_if(branches.begin(), branches.end(), std::back_inserter(warehouses), [](const OwnerBranch& branch) {
-        return branch.locationType() == "WAREHOUSE" && branch.status() == "ACTIVE";
+namespace {
+
+std::vector<OwnerBranch> activeOf(const std::vector<OwnerBranch>& branches, std::string_view locationType) {
+    std::vector<OwnerBranch> active;
+    std::copy_if(branches.begin(), branches.end(), std::back_inserter(active), [locationType](const OwnerBranch& branch) {
+        return branch.locationType() == locationType && branch.status() == "ACTIVE";
     });
-    return warehouses;
+    return active;
+}
+
+}  // namespace
+
+std::vector<OwnerBranch> warehousesOf(const std::vector<OwnerBranch>& branches) { return activeOf(branches, "WAREHOUSE"); }
+
+std::vector<OwnerBranch> retailBranchesOf(const std::vector<OwnerBranch>& branches) {
+    return activeOf(branches, "RETAIL_BRANCH");
 }
 
 void ChosenWarehouse::choose(std::optional<std::string> id) {

@@ -45,6 +45,8 @@ private:
 
 // The account's active warehouses, in the order given.
 std::vector<OwnerBranch> warehousesOf(const std::vector<OwnerBranch>& branches);
+// The account's active retail branches, in the order given.
+std::vector<OwnerBranch> retailBranchesOf(const std::vector<OwnerBranch>& branches);
 
 // The warehouse chosen in the warehouse workspace, kept by the root app across its pages.
 class ChosenWarehouse : public QObject {

@@ -221,8 +221,9 @@ public:
     QCoro::Task<void> setLotDiscount(HumanLoginResponse login, std::string lotId, std::string requestId,
                                      std::optional<std::string> expectedPercent, std::optional<std::string> percent);
     QCoro::Task<std::vector<Json>> lotPrices(HumanLoginResponse login, std::string branchId, LotSearch search);
+    // A none expected price is sent as null: the lot had no price.
     QCoro::Task<void> changeLotPrice(HumanLoginResponse login, std::string lotId, std::string requestId,
-                                     std::string expectedPrice, std::string boxSellingPrice,
+                                     std::optional<std::string> expectedPrice, std::string boxSellingPrice,
                                      std::optional<std::string> reason);
     QCoro::Task<std::vector<WasteLotChoice>> branchLots(HumanLoginResponse login, std::string branchId,
                                                         LotSearch search);

@@ -102,10 +102,11 @@ QCoro::Task<std::vector<Json>> HumanCloudClient::lotPrices(HumanLoginResponse lo
 }
 
 QCoro::Task<void> HumanCloudClient::changeLotPrice(HumanLoginResponse login, std::string lotId, std::string requestId,
-                                                   std::string expectedPrice, std::string boxSellingPrice,
+                                                   std::optional<std::string> expectedPrice,
+                                                   std::string boxSellingPrice,
                                                    std::optional<std::string> reason) {
     std::string path = kInventory + ("/lot-prices" + idSegment(lotId));
-    Json body = {{"request_id", requestId}, {"box_selling_price", boxSellingPrice}, {"expected_price", expectedPrice}};
+    Json body = {{"request_id", requestId}, {"box_selling_price", boxSellingPrice}, {"expected_price", textOrNull(expectedPrice)}};
     if (reason) body["reason"] = *reason;
     const HumanAnswer answer = co_await call(login.token(), "POST", std::move(path), std::move(body));
     const Json* price = answer.body.is_object() ? findMember(answer.body, "box_selling_price") : nullptr;

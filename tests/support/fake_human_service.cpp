@@ -3,6 +3,7 @@
 #include "support/fake_human_call_center.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
+#include "support/fake_human_pricing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
     people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
     inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
     callCenter_ = std::make_unique<FakeHumanCallCenter>(*this);
+    pricing_ = std::make_unique<FakeHumanPricing>(*this);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -143,8 +145,9 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
                       servesCounts(path) || servesSettings(path) ||
-                      // The Main's own customer and supplier calls go on to their services.
-                      ((FakeHumanPeople::serves(path) || FakeHumanCallCenter::serves(path)) && issuedHere(token));
+                      // The Main's own customer, supplier and payment-method calls go on to their services.
+                      ((FakeHumanPeople::serves(path) || FakeHumanCallCenter::serves(path) || FakeHumanPricing::serves(path)) &&
+                       issuedHere(token));
     if (!ours) return next_ ? next_(request) : std::nullopt;
     FakeAnswer answer = [&] {
         if (path == kLogin) {
@@ -200,6 +203,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;
     if (FakeHumanPeople::serves(path)) return people_->route(request, caller);
     if (FakeHumanCallCenter::serves(path)) return callCenter_->route(request, caller);
+    if (FakeHumanPricing::serves(path)) return pricing_->route(request, caller);
     const std::string pharmacy = pharmacyPath();
     if (!path.starts_with(pharmacy + "/") && path != pharmacy) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");

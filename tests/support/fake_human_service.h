@@ -17,6 +17,7 @@ namespace tovera::test {
 class FakeHumanCallCenter;
 class FakeHumanInbox;
 class FakeHumanPeople;
+class FakeHumanPricing;
 
 // The user-account side of the cloud service, with state, served through a
 // FakeCloud: one pharmacy with its account number, its owner and staff
@@ -128,6 +129,9 @@ public:
     FakeHumanPeople& people() { return *people_; }
     // The call centre's branch status, stock views, orders and insurers.
     FakeHumanCallCenter& callCenter() { return *callCenter_; }
+
+    // The lots' prices and discounts and the payment methods.
+    FakeHumanPricing& pricing() { return *pricing_; }
 
     // The notifications of the pharmacy's inbox.
     FakeHumanInbox& inbox() { return *inbox_; }
@@ -251,6 +255,7 @@ private:
     std::unique_ptr<FakeHumanPeople> people_;
     std::unique_ptr<FakeHumanInbox> inbox_;
     std::unique_ptr<FakeHumanCallCenter> callCenter_;
+    std::unique_ptr<FakeHumanPricing> pricing_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.

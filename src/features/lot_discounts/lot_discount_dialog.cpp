@@ -53,8 +53,8 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
             if (self) self->accept();
             co_return;
         },
-        [this](std::exception_ptr failure) { showProblem(failure); }, std::move(branchName), std::move(newRequestId),
-        body);
+        [this](std::exception_ptr failure) { showProblem(failure); }, std::move(branchName), true,
+        std::move(newRequestId), body);
     column->addWidget(form_);
     scroll->setWidget(body);
     outer->addWidget(scroll);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "features/lot_discounts/lot_helpers.h"
+#include "features/lot_discounts/lot_page.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
@@ -47,13 +48,15 @@ QLineEdit* percentField(QWidget* parent) {
 }  // namespace
 
 LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSaved onSaved, OnProblem onProblem,
-                                 std::optional<QString> branchName, IdMaker newRequestId, QWidget* parent)
+                                 std::optional<QString> branchName, bool inDialog, IdMaker newRequestId,
+                                 QWidget* parent)
     : QWidget(parent),
       lot_(std::move(lot)),
       lotDiscounts_(std::move(lotDiscounts)),
       onSaved_(std::move(onSaved)),
       onProblem_(std::move(onProblem)),
       branchName_(std::move(branchName)),
+      inDialog_(inDialog),
       newRequestId_(std::move(newRequestId)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,10 +77,6 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     note_ = new TextView(QString(), {.size = 14, .color = &ToveraColors::mutedText}, this);
     save_ = new BusyButton(QString(), TvButtonKind::primary, {}, this);
     save_->setButtonKey(QStringLiteral("lot-discount-save"));
-    if (current()) {
-        remove_ = new BusyButton(QString(), TvButtonKind::secondary, {}, this);
-        remove_->setButtonKey(QStringLiteral("lot-discount-remove"));
-    }
 
     column->addWidget(heading_);
     column->addWidget(name_);
@@ -91,12 +90,18 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     column->addLayout(fieldBlock);
     column->addWidget(after_);
     column->addWidget(note_);
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addWidget(save_);
-    if (remove_) actions->addWidget(remove_);
-    actions->addStretch(1);
-    column->addLayout(actions);
+    actions_ = new QHBoxLayout;
+    actions_->setSpacing(8);
+    actions_->addWidget(save_);
+    actions_->addStretch(1);
+    column->addLayout(actions_);
+    placeRemove();
+    if (!inDialog_) {
+        column->addWidget(thinDivider(4));
+        history_ = new QVBoxLayout;
+        history_->setContentsMargins(0, 0, 0, 0);
+        column->addLayout(history_);
+    }
 
     connect(field_, &QLineEdit::textEdited, this, [this] {
         pendingId_.reset();
@@ -110,7 +115,31 @@ void LotDiscountForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Given on showing, not when built: the form is moved into its dialog
     // after, and a move takes the focus from what it holds.
-    if (!event->spontaneous()) field_->setFocus(Qt::OtherFocusReason);
+    if (inDialog_ && !event->spontaneous()) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void LotDiscountForm::placeRemove() {
+    if (current() && remove_ == nullptr) {
+        remove_ = new BusyButton(QString(), TvButtonKind::secondary, {}, this);
+        remove_->setButtonKey(QStringLiteral("lot-discount-remove"));
+        actions_->insertWidget(1, remove_);
+    } else if (!current() && remove_ != nullptr) {
+        // Later: its own press may be what saved the removal.
+        remove_->hide();
+        remove_->deleteLater();
+        remove_ = nullptr;
+    }
+}
+
+void LotDiscountForm::setLot(Json lot) {
+    const std::optional<std::string> before = current();
+    lot_ = std::move(lot);
+    if (current() != before) {
+        field_->setText(text(current().value_or(std::string())));
+        pendingId_.reset();
+    }
+    placeRemove();
+    refreshWords();
 }
 
 std::optional<std::string> LotDiscountForm::current() const { return textOrNone(lot_, "percent"); }
@@ -139,6 +168,16 @@ void LotDiscountForm::refreshWords() {
                          QStringLiteral("يدفع العميل السعر بعد الخصم. وخصم العميل الخاص يُطبق فوقه أيضًا.")));
     save_->setLabel(L::tr(QStringLiteral("Save discount"), QStringLiteral("حفظ الخصم")));
     if (remove_) remove_->setLabel(L::tr(QStringLiteral("Remove discount"), QStringLiteral("إزالة الخصم")));
+    if (history_ != nullptr) {
+        clearLayout(history_);
+        history_->addWidget(lotHistory(lot_, {QStringLiteral("Discount history"), QStringLiteral("سجل الخصم")},
+                                       "old_percent", "new_percent",
+                                       [](const Json& side) {
+                                           return percentText(side.is_string() ? std::optional(side.get<std::string>())
+                                                                               : std::nullopt);
+                                       },
+                                       {QStringLiteral("No changes yet."), QStringLiteral("لا تغييرات بعد.")}, false));
+    }
     render();
 }
 

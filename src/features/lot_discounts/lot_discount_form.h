@@ -12,7 +12,9 @@
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 
+class QHBoxLayout;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace tovera {
 
@@ -20,10 +22,11 @@ class BusyButton;
 class KeyValueRows;
 class TextView;
 
-// The discount of one lot as a dialog shows it: what the lot sells at now,
-// the percent field (focused at once) with the price it gives, and the Save
-// and Remove actions. A change that failed keeps its request id, so pressing
-// again never applies it twice; editing the field drops it.
+// The discount of one lot: what the lot sells at now, the percent field with
+// the price it gives, the Save and Remove actions and, outside a dialog, the
+// lot's discount history. In a dialog the field takes the focus at once. A
+// change that failed keeps its request id, so pressing again never applies it
+// twice; editing the field, or the lot's percent changing under the form, drops it.
 class LotDiscountForm : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +35,12 @@ public:
     using OnProblem = std::function<void(std::exception_ptr)>;
 
     LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSaved onSaved, OnProblem onProblem,
-                    std::optional<QString> branchName, IdMaker newRequestId = newId, QWidget* parent = nullptr);
+                    std::optional<QString> branchName, bool inDialog, IdMaker newRequestId = newId,
+                    QWidget* parent = nullptr);
+
+    // The same lot as the service lists it now; a percent other than the one
+    // shown before replaces the typed text.
+    void setLot(Json lot);
 
     bool saving() const noexcept { return saving_; }
     const std::optional<std::string>& pendingRequestId() const noexcept { return pendingId_; }
@@ -46,12 +54,15 @@ private:
     std::optional<std::string> current() const;
     void render();
     void refreshWords();
+    // The Remove action while the lot has a percent.
+    void placeRemove();
 
     Json lot_;
     CloudLotDiscounts lotDiscounts_;
     OnSaved onSaved_;
     OnProblem onProblem_;
     std::optional<QString> branchName_;
+    bool inDialog_;
     IdMaker newRequestId_;
     bool saving_ = false;
     std::optional<std::string> pendingId_;
@@ -69,6 +80,8 @@ private:
     TextView* note_;
     BusyButton* save_;
     BusyButton* remove_ = nullptr;
+    QHBoxLayout* actions_;
+    QVBoxLayout* history_ = nullptr;
 };
 
 }  // namespace tovera

@@ -65,22 +65,28 @@ QString lotExpiry(const std::optional<std::string>& value) {
     return formatBusinessDate(text.left(10), L::isArabic());
 }
 
+QString lotChangeLine(const Json& entry, bool withReason) {
+    QStringList parts;
+    const Json* user = givenMember(entry, "user_name");
+    parts << isolated(QString::fromStdString(user == nullptr ? std::string() : jsonValueText(*user)));
+    if (const std::string* at = textMember(entry, "changed_at")) {
+        try {
+            parts << isolated(formatLocalDayTime(ProtocolInstant::parseResponse(*at), L::isArabic()));
+        } catch (const std::exception&) {
+            // A time that does not read is left out.
+        }
+    }
+    if (withReason) {
+        if (const std::string* reason = textMember(entry, "reason")) parts << isolated(QString::fromStdString(*reason));
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
 std::optional<QString> lotSetBy(const Json& row) {
     const Json* history = findMember(row, "history");
     if (history == nullptr || !history->is_array()) return std::nullopt;
     for (const Json& entry : *history) {
-        if (!entry.is_object()) continue;
-        QStringList parts;
-        const Json* user = givenMember(entry, "user_name");
-        parts << isolated(QString::fromStdString(user == nullptr ? std::string() : jsonValueText(*user)));
-        if (const std::string* at = textMember(entry, "changed_at")) {
-            try {
-                parts << isolated(formatLocalDayTime(ProtocolInstant::parseResponse(*at), L::isArabic()));
-            } catch (const std::exception&) {
-                // A time that does not read is left out.
-            }
-        }
-        return parts.join(QStringLiteral(" · "));
+        if (entry.is_object()) return lotChangeLine(entry, false);
     }
     return std::nullopt;
 }

@@ -26,6 +26,9 @@ std::optional<std::string> lotPriceAfter(const std::optional<std::string>& price
 QString lotMoney(const std::optional<std::string>& value);
 // The day of an expiry text, or "No expiry".
 QString lotExpiry(const std::optional<std::string>& value);
+// Who made a history entry's change and when, then (with `withReason`) its
+// reason when it has one, each part isolated in its own direction and joined by " · ".
+QString lotChangeLine(const Json& entry, bool withReason);
 // Who made the row's first history change and when, each part isolated in
 // its own direction and joined by " · "; none without a history entry.
 std::optional<QString> lotSetBy(const Json& row);

@@ -1,0 +1,114 @@
+#include "features/pricing/lot_prices_screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "features/pricing/lot_prices_controller.h"
+#include "pricing_fixture.h"
+#include "support/event_loop_wait.h"
+#include "support/screen_images.h"
+#include "ui/controls/busy_button.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/tv_table.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tv_button.h"
+
+namespace tovera::test {
+namespace {
+
+class LotPricesScreenTest : public PricingFixture {
+protected:
+    void open(int width = 1280) {
+        if (!controller_) {
+            signInOwner();
+            controller_ = std::make_unique<LotPricesController>(CloudLotPrices(client_, login()), branches());
+        }
+        screen_ = std::make_unique<LotPricesScreen>(*controller_);
+        ASSERT_TRUE(resizeForImage(*screen_, QSize(width, 900)));
+        screen_->show();
+    }
+    template <typename T = QWidget>
+    T* find(const QString& key) const {
+        return shownIn<T>(screen_.get(), key);
+    }
+    QString text(const QString& key) const { return textIn(screen_.get(), key); }
+    void search(const QString& words) {
+        QTest::keyClicks(find<QLineEdit>(QStringLiteral("lot-prices-search")), words);
+        find<TvButton>(QStringLiteral("lot-prices-search-submit"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !controller_->finder().busy() && controller_->finder().lots(); }));
+    }
+
+    std::unique_ptr<LotPricesController> controller_;
+    std::unique_ptr<LotPricesScreen> screen_;
+};
+
+TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
+    const std::string lot = addAmoxil();
+    open();
+    EXPECT_EQ(text(QStringLiteral("lot-prices-empty")), QStringLiteral("Search by medicine name or batch, or scan a box."));
+    EXPECT_EQ(text(QStringLiteral("lot-price-none")), QStringLiteral("Choose a lot to change its price."));
+    search(QStringLiteral("amox"));
+    const QString row = QStringLiteral("lot-price-") + QString::fromStdString(lot);
+    ASSERT_TRUE(waitUntil([&] { return find<TvTableRowView>(row) != nullptr; }));
+    EXPECT_TRUE(find<TvTableRowView>(row)->selected());
+    auto* price = find<QLineEdit>(QStringLiteral("lot-price-new"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_FALSE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
+    QTest::keyClicks(price, QStringLiteral("52.25"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-price-new")), price) << "typing never rebuilds the field";
+    ASSERT_TRUE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
+    find<TvButton>(QStringLiteral("lot-price-save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-prices-saved")) != nullptr && !controller_->finder().busy(); }));
+    EXPECT_EQ(pricing().lot(lot).at("box_selling_price"), "52.25");
+    EXPECT_TRUE(text(QStringLiteral("lot-price-current")).contains(QStringLiteral("52.25")));
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
+}
+
+TEST_F(LotPricesScreenTest, WithTwoBranchesNoneIsChosenAndAScanAsksForOne) {
+    signInClerk();
+    controller_ = std::make_unique<LotPricesController>(CloudLotPrices(client_, login()), branches());
+    open();
+    EXPECT_EQ(text(QStringLiteral("lot-prices-empty")), QStringLiteral("Choose a branch, then search or scan a box."));
+    EXPECT_FALSE(find<TvButton>(QStringLiteral("lot-prices-search-submit"))->isEnabled());
+    QCoro::Task<void> scanning = controller_->finder().scan(QStringLiteral("622100"));
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-prices-problem")) != nullptr; }));
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-prices-problem"))->detail()->text(),
+              QStringLiteral("Choose the branch, then scan."));
+}
+
+TEST_F(LotPricesScreenTest, AnAccountInNoBranchIsToldSo) {
+    service_.addStaff("clerk", "clerk-password", {"change_lot_prices"});
+    signIn("clerk", "clerk-password");
+    controller_ = std::make_unique<LotPricesController>(CloudLotPrices(client_, login()), branches());
+    open();
+    EXPECT_EQ(text(QStringLiteral("lot-prices-no-branch")), QStringLiteral("This user account works in no branch."));
+    EXPECT_EQ(find(QStringLiteral("lot-prices-search")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("lot-prices-empty")), QStringLiteral("Choose a branch, then search or scan a box."));
+}
+
+TEST_F(LotPricesScreenTest, EveryLookWideAndNarrow) {
+    const std::string lot = addAmoxil();
+    pricing().addLot({.branchId = downtown_, .productName = "Amoxil 250 syrup", .batch = std::string("S-12"),
+                      .price = std::nullopt, .available = "3"});
+    pricing().changePriceElsewhere(lot, "45.00");
+    signInOwner();
+    controller_ = std::make_unique<LotPricesController>(CloudLotPrices(client_, login()), branches());
+    runTask(controller_->finder().find({.query = "amox"}));
+    controller_->finder().pick(lot);
+    for (const int width : {1280, 600}) {
+        for (const bool arabic : {false, true}) {
+            for (const bool dark : {false, true}) {
+                ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+                open(width);
+                ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-price-") + QString::fromStdString(lot)); }));
+                EXPECT_TRUE(saveScreenImage(screen_.get(), QStringLiteral("lot-prices"), width < 960 ? "narrow" : "wide"));
+                expectTextsUncut(*screen_);
+                expectButtonLabelsFit(*screen_);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tovera::test
