@@ -75,7 +75,7 @@ struct UserRouteInputs {
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
-// both workspaces, "/warehouse/expiration", "/human/inbox" and "/accounting".
+// both workspaces, "/warehouse/expiration", "/human/inbox", "/human/call-center" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

@@ -63,7 +63,7 @@ Json callCenterViewOf(const std::string& branchId, const Json& intent, const std
 
 bool FakeHumanCallCenter::serves(const std::string& path) {
     return path.starts_with(kCallCenter) || path == kActiveFees ||
-           (path.starts_with(kCatalogBranches) && path.ends_with("/interaction-check"));
+           (path.starts_with(kCatalogBranches) && (path.ends_with("/interaction-check") || path.ends_with("/alternatives")));
 }
 
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
@@ -87,6 +87,12 @@ std::vector<std::string> FakeHumanCallCenter::stockViewIds() const {
 
 void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state) { placed_.at(requestId).state = state; }
 
+FakeAnswer FakeHumanCallCenter::alternatives(const std::string& productId) const {
+    const auto found = alternatives_.find(productId);
+    if (found == alternatives_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such product");
+    return jsonAnswer(found->second);
+}
+
 FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (!FakeHumanService::opens(caller, "call_center")) return FakeAnswer::problem(403, "FORBIDDEN", "No call centre");
@@ -100,6 +106,7 @@ FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Acco
     if (path.starts_with(kCatalogBranches)) {
         const std::string branchId = segments(path, kCatalogBranches).front();
         if (!accounts_.worksIn(caller, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Another branch");
+        if (path.ends_with("/alternatives")) return alternatives(queryValue(request, "productId").value_or(""));
         return interactionCheck(request.body);
     }
     const std::vector<std::string> parts = segments(path, kCallCenter);

@@ -25,6 +25,7 @@
 namespace tovera {
 
 class HumanPayoutIntents;
+class HumanCallCenterJournal;
 class HumanRecallIntents;
 class HumanSaleSetupIntents;
 class SecureStore;
@@ -44,6 +45,7 @@ struct HumanJournals {
     HumanWasteIntents* waste = nullptr;
     SupplierReturnIntents* supplierReturns = nullptr;
     HumanPayoutIntents* payouts = nullptr;
+    HumanCallCenterJournal* callCenter = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "features/auth/login_bound_page.h"
+
+namespace tovera {
+
+class Clock;
+class Scheduler;
+
+// The route host of the call centre: the page bound to the current login
+// while the session has its client and journal, else "Call Center is not
+// available for this session.". A new sign-in makes a new controller over the
+// new login's journal rows.
+class HumanCallCenterHost : public LoginBoundHost {
+    Q_OBJECT
+public:
+    HumanCallCenterHost(HumanAuthController& session, const Clock& clock, Scheduler& scheduler, QWidget* parent = nullptr);
+};
+
+}  // namespace tovera
