@@ -37,7 +37,6 @@ public:
         setMinimumHeight(56);
         setFocusPolicy(Qt::StrongFocus);
         tap_->setAction(std::move(onTap));
-        connect(tap_, &TapFeedback::changed, this, qOverload<>(&QWidget::update));
     }
 
 protected:

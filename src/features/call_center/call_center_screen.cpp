@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 
 #include "features/auth/user_account_parts.h"
 #include "features/call_center/call_center_insurance_field.h"

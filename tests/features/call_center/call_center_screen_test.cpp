@@ -3,6 +3,8 @@
 #include "call_center_screen_fixture.h"
 #include "features/call_center/call_center_insurance_field.h"
 #include "features/call_center/call_center_panels.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/sales/call_center_order.h"
 
 namespace tovera::test {
@@ -293,6 +295,82 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
     for (const char* key : {"cc-insurance-copay", "cc-insurance-card", "cc-insurance-member", "cc-insurance-approval"}) {
         EXPECT_TRUE(visible<QLineEdit>(QString::fromLatin1(key))->text().isEmpty()) << key;
     }
+}
+
+TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState) {
+    const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
+    callCenter().setInteractions(Json::array({{{"severity", "AVOID"},
+                                               {"kind", "HARMFUL"},
+                                               {"mechanism", nullptr},
+                                               {"effectEn", "Bleeding"},
+                                               {"products", {lowerAscii(aspirin_), lowerAscii(warfarin_)}},
+                                               {"productNames", {name("Aspirin"), name("Warfarin")}},
+                                               {"ingredients", Json::array()},
+                                               {"details", Json::array()}}}));
+    accounts_.people().setPoints(customerId_, {{"active", true}, {"balance", 1250}, {"money_value", "12.5000"},
+                                               {"point_value", "0.0100"}, {"last_purchase_on", nullptr},
+                                               {"expires_on", "2026-06-30"}, {"entries", Json::array()}});
+    accounts_.addDeliveryFee("Near", "15.00", "0", "5");
+    const auto save = [this](const QString& name) {
+        for (const auto& [locale, dark] : {std::pair{"en", false}, std::pair{"ar", false}, std::pair{"en", true}, std::pair{"ar", true}}) {
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+            for (const auto& [width, form] : {std::pair{1400, QStringLiteral("wide")}, std::pair{420, QStringLiteral("narrow")}}) {
+                ASSERT_TRUE(resizeForImage(window_, {width, 2600}));
+                idle();
+                expectTextsWhole(window_);
+                EXPECT_TRUE(saveScreenImage(&window_, QStringLiteral("call-center-") + name, form));
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ASSERT_TRUE(resizeForImage(window_, {1400, 2600}));
+        idle();
+    };
+    open(1400, 2600);
+    save(QStringLiteral("empty"));
+
+    ready();
+    addMedicine(aspirin_);
+    runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
+    cc().chooseOrderType("DELIVERY");
+    idle();
+    save(QStringLiteral("building"));
+
+    ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
+    pass(HumanCallCenterController::kWarningsDelay);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-warnings")); }));
+    save(QStringLiteral("warnings"));
+
+    // One request in each state: approved, rejected, refused to sell this batch first, no answer, waiting.
+    cc().chooseOrderType("PICK_UP");
+    const auto sendNow = [this] {
+        runStep([this] { return cc().send(); });
+        if (cc().lines().empty()) {
+            addMedicine(aspirin_);
+            cc().chooseOrderType("PICK_UP");
+        }
+    };
+    sendNow();
+    callCenter().decide(cc().requests().front().id(), "APPROVED");
+    sendNow();
+    callCenter().decide(cc().requests().front().id(), "REJECTED");
+    for (int row = 0; row < 2; ++row) runStep([this, row] { return cc().checkRequest(cc().requests()[row].id()); });
+    Json refusal{{"status", 409}, {"code", "SELL_FIRST"}, {"detail", "Older batch"},
+                 {"details", {{"batch_number", "A-0"}, {"first_expiry", "2026-01-31"}}}};
+    accounts_.refuseNext(ordersPath(), FakeAnswer::json(409, WireJson::javascript(refusal)));
+    sendNow();
+    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
+    sendNow();
+    cc().removeLine(0);
+    addMedicine(warfarin_);
+    sendNow();
+    idle();
+    ASSERT_EQ(cc().requests().size(), 5u);
+    std::vector<std::string> states;
+    for (const SentCallCenterRequest& request : cc().requests()) states.push_back(request.state());
+    EXPECT_EQ(states, (std::vector<std::string>{"PENDING", "UNKNOWN", "REFUSED", "REJECTED", "APPROVED"}));
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-2-note")), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31."));
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-3-note")), QStringLiteral("Not approved: not enough stock at the branch"));
+    save(QStringLiteral("requests"));
 }
 
 Json insuredIntent(const char* fee, const char* copay, Json company) {
