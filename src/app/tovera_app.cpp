@@ -171,8 +171,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                                  .recall = recallIntents_.get(),
                                                                  .waste = wasteIntents_.get(),
                                                                  .supplierReturns = supplierReturnIntents_.get(),
-                                                                 .payouts = payoutIntents_.get(),
-                                                                 .callCenter = callCenterJournal_.get()});
+                                                                 .payouts = payoutIntents_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     accountingSession_ = std::make_unique<AccountingSessionFeed>(*human_);
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();
@@ -381,6 +380,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .scheduler = inputs_.userTime.scheduler != nullptr ? *inputs_.userTime.scheduler
                                                                                                       : *counterScheduler_,
                                                    .clock = inputs_.userTime.clock != nullptr ? *inputs_.userTime.clock : systemClock(),
+                                                   .callCenterJournal = callCenterJournal_.get(),
                                                    .signOut = signOut,
                                                    .accountingDevice = {
                                                        .files = inputs_.fileSelector,

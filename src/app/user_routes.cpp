@@ -230,9 +230,10 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
         {.path = QStringLiteral("/human/call-center"),
          .redirect = userRedirect(inputs.signIn),
          .frame = userFrame(UserSection::callCenter),
-         .page = [&controller, &clock = inputs.clock, &scheduler = inputs.scheduler](Router&) -> QWidget* {
-             return new SectionGate(controller, UserSection::callCenter, [&controller, &clock, &scheduler] {
-                 return new HumanCallCenterHost(controller, clock, scheduler);
+         .page = [&controller, journal = inputs.callCenterJournal, &clock = inputs.clock,
+                  &scheduler = inputs.scheduler](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::callCenter, [&controller, journal, &clock, &scheduler] {
+                 return new HumanCallCenterHost(controller, journal, clock, scheduler);
              });
          }},
         {.path = QStringLiteral("/human/recall"),

@@ -16,6 +16,7 @@ namespace tovera {
 class AppPreferences;
 class Clock;
 class HumanAuthController;
+class HumanCallCenterJournal;
 class InboxUnreadWatch;
 class RouterSignIn;
 class Scheduler;
@@ -69,6 +70,8 @@ struct UserRouteInputs {
     Scheduler& scheduler;
     // The time the inbox's badge and loads are taken at.
     const Clock& clock;
+    // The call centre's journal; null without a service origin.
+    HumanCallCenterJournal* callCenterJournal = nullptr;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
     AccountingDevice accountingDevice = {};

@@ -71,7 +71,7 @@ TEST_F(CallCenterEndToEndTest, ALostAnswerIsSettledByTheRecheckAsTheOneOrderTheS
                                                         {"ingredients", Json::array()},
                                                         {"details", Json::array()}}}));
     const auto product = [](const std::string& id, const char* name) {
-        return Json{{"productId", lowerAscii(id)}, {"nameEn", name}, {"nameAr", nullptr}, {"usageType", nullptr},
+        return Json{{"productId", lowerAscii(id)}, {"nameEn", name}, {"nameAr", nullptr}, {"usageType", {{"nameEn", "Oral"}, {"nameAr", nullptr}}},
                     {"ingredients", Json::array()}, {"effects", Json::array()}};
     };
     Json instead = product(warfarin, "Warfarin");

@@ -25,7 +25,6 @@
 namespace tovera {
 
 class HumanPayoutIntents;
-class HumanCallCenterJournal;
 class HumanRecallIntents;
 class HumanSaleSetupIntents;
 class SecureStore;
@@ -45,7 +44,6 @@ struct HumanJournals {
     HumanWasteIntents* waste = nullptr;
     SupplierReturnIntents* supplierReturns = nullptr;
     HumanPayoutIntents* payouts = nullptr;
-    HumanCallCenterJournal* callCenter = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

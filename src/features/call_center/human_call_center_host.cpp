@@ -8,13 +8,13 @@ namespace tovera {
 
 namespace {
 
-BoundPages callCenterPages(const Clock& clock, Scheduler& scheduler) {
+BoundPages callCenterPages(HumanCallCenterJournal* journal, const Clock& clock, Scheduler& scheduler) {
     return boundPages(BoundWorkflow<HumanCallCenterController>{
         .unavailable = {QStringLiteral("Call Center is not available for this session."),
                         QStringLiteral("مركز الاتصال غير متاح لهذه الجلسة.")},
-        .hasJournal = [](const HumanAuthController& session) { return session.journals().callCenter != nullptr; },
+        .hasJournal = [journal](const HumanAuthController&) { return journal != nullptr; },
         .controller =
-            [&clock, &scheduler](HumanAuthController& session, LoginBinding binding) {
+            [journal, &clock, &scheduler](HumanAuthController& session, LoginBinding binding) {
                 HumanCloudClient& client = *session.client();
                 const HumanAuthController::Login login = binding.login;
                 std::function<std::vector<OwnerBranch>()> branches = binding.allBranches;
@@ -40,7 +40,7 @@ BoundPages callCenterPages(const Clock& clock, Scheduler& scheduler) {
                     .clock = &clock,
                     .scheduler = &scheduler};
                 return std::make_unique<HumanCallCenterController>(CloudCallCenterPort(client, *login),
-                                                                   *session.journals().callCenter, std::move(setup));
+                                                                   *journal, std::move(setup));
             },
         .start = [](HumanCallCenterController& controller) { QCoro::Task<void> loading = controller.load(); },
         .screen = [&scheduler](HumanCallCenterController& controller) -> QWidget* {
@@ -51,9 +51,9 @@ BoundPages callCenterPages(const Clock& clock, Scheduler& scheduler) {
 
 }  // namespace
 
-HumanCallCenterHost::HumanCallCenterHost(HumanAuthController& session, const Clock& clock, Scheduler& scheduler,
-                                         QWidget* parent)
-    : LoginBoundHost(session, callCenterPages(clock, scheduler), parent) {
+HumanCallCenterHost::HumanCallCenterHost(HumanAuthController& session, HumanCallCenterJournal* journal,
+                                         const Clock& clock, Scheduler& scheduler, QWidget* parent)
+    : LoginBoundHost(session, callCenterPages(journal, clock, scheduler), parent) {
     setObjectName(QStringLiteral("cc-host"));
 }
 

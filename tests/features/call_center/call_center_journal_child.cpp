@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
     HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
     HumanCallCenterJournal journal(store, origin, systemClock());
-    HumanAuthController session(&client, store, HumanJournals{.callCenter = &journal});
+    HumanAuthController session(&client, store, HumanJournals{});
     if (!signInOwnerForParent(session)) return 1;
     QtScheduler scheduler;
     const HumanAuthController::Login login = session.response();

@@ -38,7 +38,7 @@ protected:
             : store(test.storePath()),
               client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
               journal(store, test.cloud_.origin(), systemClock()),
-              session(&client, store, HumanJournals{.callCenter = &journal}) {
+              session(&client, store, HumanJournals{}) {
             runTask(session.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName,
                                    FakeHumanService::kOwnerPassword}));
             EXPECT_TRUE(session.signedIn());

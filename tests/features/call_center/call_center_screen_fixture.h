@@ -40,6 +40,9 @@ protected:
         screen_ = new HumanCallCenterScreen(cc(), scheduler_);
         layout_->addWidget(screen_);
         showAt(window_, width, height);
+        // Active, so a field typed in holds the application's focus.
+        window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-check-stock")); }));
     }
 
@@ -57,7 +60,8 @@ protected:
         QWidget* widget = visible(key);
         if (auto* text = qobject_cast<TextView*>(widget)) return text->text();
         if (auto* chip = qobject_cast<StatusChip*>(widget)) return chip->label()->text();
-        return widget != nullptr ? widget->findChild<TextView*>()->text() : QString();
+        auto* inner = widget != nullptr ? widget->findChild<TextView*>() : nullptr;
+        return inner != nullptr ? inner->text() : QString();
     }
     bool showsText(const QString& text) const {
         for (TextView* view : window_.findChildren<TextView*>()) {

@@ -53,7 +53,9 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     click(QStringLiteral("cc-check-stock"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-asking")); }));
     EXPECT_FALSE(enabled(QStringLiteral("cc-check-stock"))) << "busy while asking";
-    nextRead();
+    // The poll's pause, beside the page's 15 s re-check.
+    ASSERT_TRUE(waitUntil([this] { return scheduler_.activeTimers() > 1; }));
+    pass(HumanCallCenterController::kPollWait);
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-time")); }));
     EXPECT_TRUE(textOf(QStringLiteral("cc-stock-time")).startsWith(QStringLiteral("Stock checked at ")));
     EXPECT_FALSE(shown(QStringLiteral("cc-stock-asking")));
