@@ -61,15 +61,7 @@ TEST_F(CallCenterEndToEndTest, ALostAnswerIsSettledByTheRecheckAsTheOneOrderTheS
     stock(coumadin, "C-1", "0");
     const std::string customer = service_.people().addCustomer({{"name", "Mona Adel"}, {"phone_normalized", "01000000001"}});
     const std::string fee = service_.addDeliveryFee("Near", "15.00", "0", "5");
-    const auto names = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
-    service_.callCenter().setInteractions(Json::array({{{"severity", "AVOID"},
-                                                        {"kind", "HARMFUL"},
-                                                        {"mechanism", nullptr},
-                                                        {"effectEn", "Bleeding"},
-                                                        {"products", {lowerAscii(aspirin), lowerAscii(warfarin)}},
-                                                        {"productNames", {names("Aspirin"), names("Warfarin")}},
-                                                        {"ingredients", Json::array()},
-                                                        {"details", Json::array()}}}));
+    service_.callCenter().setInteractions(bleedingWarning(aspirin, "Aspirin", warfarin, "Warfarin"));
     const auto product = [](const std::string& id, const char* name) {
         return Json{{"productId", lowerAscii(id)}, {"nameEn", name}, {"nameAr", nullptr}, {"usageType", {{"nameEn", "Oral"}, {"nameAr", nullptr}}},
                     {"ingredients", Json::array()}, {"effects", Json::array()}};

@@ -1,5 +1,7 @@
 #include "support/fake_human_call_center.h"
 
+#include "protocol/core/text.h"
+
 #include <algorithm>
 
 #include "protocol/core/utc_text.h"
@@ -86,6 +88,18 @@ std::vector<std::string> FakeHumanCallCenter::stockViewIds() const {
 }
 
 void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state) { placed_.at(requestId).state = state; }
+
+Json bleedingWarning(const std::string& first, const char* firstName, const std::string& second, const char* secondName) {
+    const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
+    return Json::array({{{"severity", "AVOID"},
+                         {"kind", "HARMFUL"},
+                         {"mechanism", nullptr},
+                         {"effectEn", "Bleeding"},
+                         {"products", {lowerAscii(first), lowerAscii(second)}},
+                         {"productNames", {name(firstName), name(secondName)}},
+                         {"ingredients", Json::array()},
+                         {"details", Json::array()}}});
+}
 
 FakeAnswer FakeHumanCallCenter::alternatives(const std::string& productId) const {
     const auto found = alternatives_.find(productId);

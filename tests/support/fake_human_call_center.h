@@ -25,6 +25,9 @@ namespace tovera::test {
 // The service's view of a call-centre request of the branch: "PENDING",
 // "APPROVED" (with its order) or "REJECTED" (short of stock).
 Json callCenterViewOf(const std::string& branchId, const Json& intent, const std::string& state);
+// The interaction check's answer that two products, by their ids and English
+// names, are to be avoided together for bleeding.
+Json bleedingWarning(const std::string& first, const char* firstName, const std::string& second, const char* secondName);
 
 class FakeHumanCallCenter {
 public:

@@ -127,6 +127,9 @@ void HumanCallCenterScreen::build() {
     state_.customerSearch->setPlaceholderText(L::tr(QStringLiteral("Search by name or phone…"), QStringLiteral("ابحث بالاسم أو الهاتف…")));
     state_.medicineSearch->setPlaceholderText(L::tr(QStringLiteral("Search medicines…"), QStringLiteral("ابحث عن دواء…")));
     kept_.park();
+    // The page being replaced keeps its content until it goes; nothing is drawn into that any more.
+    content_ = nullptr;
+    contentLayout_ = nullptr;
     banner_ = new NoticeBanner(TvTone::error, {});
     banner_->setObjectName(QStringLiteral("cc-failure"));
     banner_->hide();

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "features/auth/auth_controller.h"
+#include "features/call_center/human_call_center_controller.h"
 #include "features/call_center/human_call_center_journal.h"
 #include "platform/clock.h"
 #include "protocol/sales/call_center_order.h"

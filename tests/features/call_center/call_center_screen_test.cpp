@@ -10,6 +10,17 @@
 namespace tovera::test {
 namespace {
 
+// A customer's loyalty as the service reads it.
+Json pointsOf(bool active, std::optional<const char*> expiry) {
+    return {{"active", active},
+            {"balance", active ? 1250 : 0},
+            {"money_value", active ? "12.5000" : "0.0000"},
+            {"point_value", "0.0100"},
+            {"last_purchase_on", nullptr},
+            {"expires_on", expiry ? Json(*expiry) : Json()},
+            {"entries", Json::array()}};
+}
+
 class CallCenterScreenTest : public CallCenterScreenFixture {
 protected:
     // How many customer searches reached the service, and the last text asked.
@@ -171,12 +182,9 @@ TEST_F(CallCenterScreenTest, TheChosenCustomersPointsShowBesideTheChoice) {
         int width;
         QString chip;
     } cases[] = {
-        {{{"active", false}, {"balance", 0}, {"money_value", "0.0000"}, {"point_value", "0.0100"}, {"last_purchase_on", nullptr}, {"expires_on", nullptr}, {"entries", Json::array()}},
-         1400, QStringLiteral("Loyalty points: off")},
-        {{{"active", true}, {"balance", 1250}, {"money_value", "12.5000"}, {"point_value", "0.0100"}, {"last_purchase_on", nullptr}, {"expires_on", "2026-06-30"}, {"entries", Json::array()}},
-         1400, QStringLiteral("Loyalty points: 1,250 · EGP 12.50 · expires 30 Jun 2026")},
-        {{{"active", true}, {"balance", 1250}, {"money_value", "12.5000"}, {"point_value", "0.0100"}, {"last_purchase_on", nullptr}, {"expires_on", "2026-06-30"}, {"entries", Json::array()}},
-         700, QStringLiteral("Loyalty points: 1,250 · EGP 12.50")},
+        {pointsOf(false, std::nullopt), 1400, QStringLiteral("Loyalty points: off")},
+        {pointsOf(true, "2026-06-30"), 1400, QStringLiteral("Loyalty points: 1,250 · EGP 12.50 · expires 30 Jun 2026")},
+        {pointsOf(true, "2026-06-30"), 700, QStringLiteral("Loyalty points: 1,250 · EGP 12.50")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chip.toStdString());
@@ -300,18 +308,8 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
 }
 
 TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState) {
-    const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
-    callCenter().setInteractions(Json::array({{{"severity", "AVOID"},
-                                               {"kind", "HARMFUL"},
-                                               {"mechanism", nullptr},
-                                               {"effectEn", "Bleeding"},
-                                               {"products", {lowerAscii(aspirin_), lowerAscii(warfarin_)}},
-                                               {"productNames", {name("Aspirin"), name("Warfarin")}},
-                                               {"ingredients", Json::array()},
-                                               {"details", Json::array()}}}));
-    accounts_.people().setPoints(customerId_, {{"active", true}, {"balance", 1250}, {"money_value", "12.5000"},
-                                               {"point_value", "0.0100"}, {"last_purchase_on", nullptr},
-                                               {"expires_on", "2026-06-30"}, {"entries", Json::array()}});
+    callCenter().setInteractions(bleedingWarning(aspirin_, "Aspirin", warfarin_, "Warfarin"));
+    accounts_.people().setPoints(customerId_, pointsOf(true, "2026-06-30"));
     accounts_.addDeliveryFee("Near", "15.00", "0", "5");
     const auto save = [this](const QString& name) {
         for (const auto& [locale, dark] : {std::pair{"en", false}, std::pair{"ar", false}, std::pair{"en", true}, std::pair{"ar", true}}) {
