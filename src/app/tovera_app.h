@@ -21,6 +21,7 @@ class Clock;
 class AppUpdates;
 class ChosenWarehouse;
 class HumanAuthController;
+class HumanCallCenterJournal;
 class HumanPaymentIntents;
 class CountPolicyIntents;
 class CountReviewIntents;

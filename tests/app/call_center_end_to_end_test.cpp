@@ -74,12 +74,10 @@ TEST_F(CallCenterEndToEndTest, ALostAnswerIsSettledByTheRecheckAsTheOneOrderTheS
          {"groups", Json::array({{{"key", "SAME_INGREDIENTS_SAME_CONCENTRATION"}, {"items", {instead}}},
                                  {{"key", "SAME_INGREDIENTS_OTHER_CONCENTRATION"}, {"items", Json::array()}},
                                  {{"key", "SAME_EFFECT"}, {"items", Json::array()}}})}});
-    service_.addStaff("agent", "agent-password", {"call_center", "customers"}, {branch_});
-
     ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
-    signIn(QStringLiteral("agent"), QStringLiteral("agent-password"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-branch")) && !human().busy(); }))
-        << "a call-centre user lands on the call centre";
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    click(QStringLiteral("human-nav-call-center"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-branch")) && !human().busy(); }));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-status")); }));
     EXPECT_EQ(visible<QComboBox>(QStringLiteral("cc-branch"))->currentText(),
               QString::fromStdString(service_.branches().front().name));

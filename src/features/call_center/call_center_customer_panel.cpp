@@ -108,7 +108,7 @@ QWidget* newCustomer(CallCenterPageState& state) {
                                                  QCoro::Task<void> adding = addCustomer(state);
                                              });
     add->setMinimumWidth(140);
-    row->addWidget(add);
+    row->addWidget(add, 0, state.wide ? Qt::AlignBottom : Qt::Alignment());
     return holder;
 }
 

@@ -152,7 +152,7 @@ QWidget* addLine(CallCenterPageState& state) {
     row->setContentsMargins(16, 12, 16, 12);
     row->addWidget(labeledField(L::tr(QStringLiteral("Unit"), QStringLiteral("الوحدة")), units), 300);
     row->addWidget(labeledField(L::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), state.quantity), 160);
-    row->addWidget(add);
+    row->addWidget(add, 0, state.wide ? Qt::AlignBottom : Qt::Alignment());
     return holder;
 }
 
@@ -195,7 +195,6 @@ QWidget* noneAvailable(CallCenterPageState& state, QWidget* page) {
     auto* holder = new QWidget;
     QBoxLayout* row = callCenterRow(holder, state.wide, 16);
     row->setContentsMargins(16, 12, 16, 12);
-    row->setAlignment(Qt::Alignment());
     auto* note = noteText(L::tr(QStringLiteral("The branch has none of this medicine available."), QStringLiteral("لا يوجد من هذا الدواء متاح في الفرع.")),
                           QStringLiteral("cc-none-available"));
     row->addWidget(note, 1);

@@ -23,7 +23,11 @@ void KeptFields::park() {
 }
 
 void KeptFields::restoreFocus() {
-    if (focused_ && focused_->isVisible()) focused_->setFocus();
+    // After the field is shown again in its new place, which its layout does on a later turn.
+    if (focused_) {
+        QMetaObject::invokeMethod(
+            focused_, [field = focused_] { if (field && field->isVisible()) field->setFocus(); }, Qt::QueuedConnection);
+    }
     focused_ = nullptr;
 }
 
@@ -66,7 +70,6 @@ QBoxLayout* callCenterRow(QWidget* holder, bool wide, int gap) {
     auto* row = new QBoxLayout(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, holder);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(gap);
-    if (wide) row->setAlignment(Qt::AlignBottom);
     return row;
 }
 

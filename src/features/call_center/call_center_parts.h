@@ -41,7 +41,8 @@ TvButton* callCenterTextButton(const QString& key, const QString& label, TvColor
 // An outlined button of the primary colour, or of the secondary kind.
 TvButton* callCenterOutlinedButton(const QString& key, const QString& label, bool primary, bool enabled,
                                    std::function<void()> onPressed);
-// A row whose direction turns from side by side (wide) to stacked (narrow).
+// A row whose direction turns from side by side (wide) to stacked (narrow); a
+// button beside labelled fields is added aligned on their bottoms.
 QBoxLayout* callCenterRow(QWidget* holder, bool wide, int gap);
 
 // A card of the surface colour with a border in the line colour.

@@ -237,7 +237,7 @@ QWidget* HumanCallCenterScreen::branchRow(bool wide) {
         auto* chip = new StatusChip(L::tr(words.words), words.tone, true);
         chip->setObjectName(QStringLiteral("cc-status"));
         chip->setMinimumHeight(48);
-        row->addWidget(chip, wide ? 1 : 0);
+        row->addWidget(chip, wide ? 1 : 0, wide ? Qt::AlignBottom : Qt::Alignment());
     } else if (wide) {
         row->addStretch(1);
     }
@@ -246,7 +246,7 @@ QWidget* HumanCallCenterScreen::branchRow(bool wide) {
     check->setEnabled(!busy && controller_.branchId());
     if (wide) check->setFixedWidth(190);
     connect(check, &QPushButton::clicked, this, [this] { QCoro::Task<void> checking = controller_.checkStock(); });
-    row->addWidget(check);
+    row->addWidget(check, 0, wide ? Qt::AlignBottom : Qt::Alignment());
     return holder;
 }
 

@@ -6,7 +6,8 @@
 // run uses.
 //
 //   tovera_call_center_journal_child <store file> <origin> <authority file> <branch> <customer> <medicine> <run>
-//       prints "open", "in" once signed in, then "settled" and "sent", and "closed", then waits to be
+//       prints "open", "in" once signed in, then "loaded", "settled", "sending" and "sent", and "closed",
+//       then waits to be
 //       killed; a step whose failure is no answer of the service prints "failed <step> <code>".
 #include <QCoreApplication>
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     }
     controller.addLine(controller.choices().front(), controller.units().front(), std::to_string(run + 1));
     controller.chooseOrderType("PICK_UP");
+    tellParent("sending");
     runTask(controller.send());
     if (!report(controller, "sent")) return 1;
 

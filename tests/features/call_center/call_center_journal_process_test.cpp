@@ -28,8 +28,8 @@ namespace tovera::test {
 namespace {
 
 constexpr int kChildren = 12;
-// "open" aside, a child prints four lines, then waits for its kill.
-constexpr int kLinesOfAChild = 4;
+// "open" aside, a child prints six lines, then waits for its kill.
+constexpr int kLinesOfAChild = 6;
 
 class CallCenterJournalProcessTest : public ServedChildTest {
 protected:

@@ -53,7 +53,12 @@ protected:
     bool shown(const QString& key) const { return visible(key) != nullptr; }
     bool enabled(const QString& key) const { return shown(key) && visible(key)->isEnabled(); }
     void click(const QString& key) { ASSERT_TRUE(driver_.click(key)) << key.toStdString(); }
-    void type(const QString& key, const QString& text) { ASSERT_TRUE(driver_.typeInto(key, text)) << key.toStdString(); }
+    // Clicks into the field, as a person does, and types.
+    void type(const QString& key, const QString& text) {
+        ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(key) != nullptr; })) << key.toStdString();
+        visible<QLineEdit>(key)->setFocus();
+        ASSERT_TRUE(driver_.typeInto(key, text)) << key.toStdString();
+    }
     void submit(const QString& key) { QTest::keyClick(visible<QLineEdit>(key), Qt::Key_Return); }
     // The text of a keyed view: a text, a chip or a banner's detail.
     QString textOf(const QString& key) const {
@@ -62,6 +67,21 @@ protected:
         if (auto* chip = qobject_cast<StatusChip*>(widget)) return chip->label()->text();
         auto* inner = widget != nullptr ? widget->findChild<TextView*>() : nullptr;
         return inner != nullptr ? inner->text() : QString();
+    }
+    // The text of a keyed field once the page shows it again.
+    QString fieldText(const QString& key) const {
+        if (!waitUntil([&] { return visible<QLineEdit>(key) != nullptr; })) return QStringLiteral("<not shown>");
+        return visible<QLineEdit>(key)->text();
+    }
+    // The entry a keyed drop-down shows, once the page shows it again.
+    QString chosenText(const QString& key) const {
+        if (!waitUntil([&] { return visible<QComboBox>(key) != nullptr; })) return QStringLiteral("<not shown>");
+        return visible<QComboBox>(key)->currentText();
+    }
+    // Types more keys into a keyed field, as a person goes on typing.
+    void typeMore(const QString& key, const QString& keys) {
+        ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(key) != nullptr; })) << key.toStdString();
+        QTest::keyClicks(visible<QLineEdit>(key), keys);
     }
     bool showsText(const QString& text) const {
         for (TextView* view : window_.findChildren<TextView*>()) {

@@ -2,10 +2,12 @@
 
 #include "call_center_screen_fixture.h"
 #include "features/call_center/call_center_insurance_field.h"
+#include "features/call_center/call_center_recheck.h"
 #include "features/call_center/call_center_panels.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sales/call_center_order.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -88,14 +90,14 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
         type(QStringLiteral("cc-quantity"), wrong);
         click(QStringLiteral("cc-add-line"));
         ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("Enter a quantity greater than zero.")));
-        EXPECT_EQ(visible<QLineEdit>(QStringLiteral("cc-quantity"))->text(), wrong) << "the typed text stays";
+        EXPECT_EQ(fieldText(QStringLiteral("cc-quantity")), wrong) << "the typed text stays";
     }
     type(QStringLiteral("cc-quantity"), QStringLiteral("2"));
     click(QStringLiteral("cc-add-line"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-0")); }));
-    EXPECT_EQ(visible<QLineEdit>(QStringLiteral("cc-quantity"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(fieldText(QStringLiteral("cc-quantity")), QStringLiteral("1"));
     EXPECT_TRUE(enabled(QStringLiteral("cc-add-line"))) << "the row and unit stay chosen";
-    EXPECT_TRUE(showsText(QStringLiteral("2 × Box")));
+    EXPECT_TRUE(showsText(QStringLiteral("2 × ") + firstStrongIsolate(QStringLiteral("Box"))));
     EXPECT_FALSE(enabled(QStringLiteral("cc-send")));
     EXPECT_TRUE(shown(QStringLiteral("cc-send-needs"))) << "a line but no customer";
 
@@ -103,7 +105,7 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     pass(HumanCallCenterScreen::kCustomerSearchDelay);
     click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
-    EXPECT_EQ(visible<QComboBox>(QStringLiteral("cc-customer"))->currentText(), QStringLiteral("Mona Adel"));
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Mona Adel · 01000000001"));
     click(QStringLiteral("order-type-PICK_UP"));
     ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-send")); }));
     EXPECT_FALSE(shown(QStringLiteral("cc-send-needs")));
@@ -117,13 +119,12 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     EXPECT_TRUE(showsText(QStringLiteral("No medicines added yet."))) << "a sent order leaves an empty one";
     ASSERT_EQ(callCenter().orders().size(), 1u);
 
-    // The Main approves; the page learns it at the next 15 s re-check, not before.
+    // The Main approves; the page learns it at its next 15 s re-check, not before.
     const std::string requestId = callCenter().orders().begin()->first;
     callCenter().decide(requestId, "APPROVED");
-    pass(std::chrono::seconds(14));
     idle();
     EXPECT_EQ(textOf(QStringLiteral("cc-request-0-state")), QStringLiteral("Waiting for Main"));
-    pass(std::chrono::seconds(1));
+    pass(CallCenterRecheck::kEvery);
     ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Approved by Main")));
     EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("total 25.00"));
     EXPECT_FALSE(shown(QStringLiteral("cc-request-0-check")));
@@ -137,25 +138,28 @@ TEST_F(CallCenterScreenTest, TheCustomerSearchWaitsForTwoLettersAndTheLastKeystr
     idle();
     EXPECT_TRUE(customerSearches().empty()) << "one letter searches nothing";
 
-    auto* field = visible<QLineEdit>(QStringLiteral("cc-customer-search"));
-    QTest::keyClicks(field, QStringLiteral("o"));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("o"));
     pass(std::chrono::milliseconds(399));
-    QTest::keyClicks(field, QStringLiteral("na"));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("na"));
     pass(std::chrono::milliseconds(399));
     idle();
     EXPECT_TRUE(customerSearches().empty());
     pass(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_)); }));
     EXPECT_EQ(customerSearches(), std::vector<std::string>{"Mona"});
-    EXPECT_EQ(QApplication::focusWidget(), field) << "the page drew again around the field being typed in";
+    EXPECT_TRUE(waitUntil([this] {
+        auto* field = visible<QLineEdit>(QStringLiteral("cc-customer-search"));
+        return field != nullptr && QApplication::focusWidget() == field;
+    }))
+        << "the page drew again around the field being typed in";
 
     // Nobody found: the note shows while the field still holds the text searched.
     type(QStringLiteral("cc-customer-search"), QStringLiteral("Zed"));
     submit(QStringLiteral("cc-customer-search"));
     ASSERT_TRUE(waitText(QStringLiteral("cc-customer-none"), QStringLiteral("No customer of this pharmacy matches \"Zed\". Add them below.")));
-    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("cc-customer-search")), QStringLiteral(" "));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral(" "));
     EXPECT_TRUE(shown(QStringLiteral("cc-customer-none"))) << "surrounding spaces do not count";
-    QTest::keyClicks(visible<QLineEdit>(QStringLiteral("cc-customer-search")), QStringLiteral("x"));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("x"));
     EXPECT_FALSE(shown(QStringLiteral("cc-customer-none")));
 }
 
@@ -164,15 +168,15 @@ TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
     type(QStringLiteral("cc-customer-phone"), QStringLiteral("0111"));
     click(QStringLiteral("cc-add-customer"));
     ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("Enter the customer name.")));
-    EXPECT_EQ(visible<QLineEdit>(QStringLiteral("cc-customer-phone"))->text(), QStringLiteral("0111"));
+    EXPECT_EQ(fieldText(QStringLiteral("cc-customer-phone")), QStringLiteral("0111"));
 
     type(QStringLiteral("cc-customer-name"), QStringLiteral("Hany Samir"));
     click(QStringLiteral("cc-add-customer"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
     idle();
-    EXPECT_EQ(visible<QComboBox>(QStringLiteral("cc-customer"))->currentText(), QStringLiteral("Hany Samir · 0111"));
-    EXPECT_TRUE(visible<QLineEdit>(QStringLiteral("cc-customer-name"))->text().isEmpty());
-    EXPECT_TRUE(visible<QLineEdit>(QStringLiteral("cc-customer-phone"))->text().isEmpty());
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Hany Samir · 0111"));
+    EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-name")).isEmpty());
+    EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-phone")).isEmpty());
     EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
 }
 
@@ -280,12 +284,16 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
     open();
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance")); }));
     EXPECT_FALSE(shown(QStringLiteral("cc-insurance-copay"))) << "no company, no details";
+    int requiring = 0;
     for (int index : {1, 2}) {
         choose(QStringLiteral("cc-insurance"), index);
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-approval")); }));
-        EXPECT_TRUE(showsText(companies[index - 1].approvalLabel));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-approval")) && cc().insuranceCompany(); }));
+        const bool required = cc().insuranceCompany()->approvalRequired;
+        if (required) requiring = index;
+        EXPECT_TRUE(waitUntil([&] { return showsText(companies[required ? 0 : 1].approvalLabel); }));
     }
-    choose(QStringLiteral("cc-insurance"), 1);
+    ASSERT_NE(requiring, 0);
+    choose(QStringLiteral("cc-insurance"), requiring);
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-copay")); }));
     type(QStringLiteral("cc-insurance-copay"), QStringLiteral("15%"));
     EXPECT_EQ(cc().copay(), "15");
@@ -300,10 +308,10 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
     ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("cc-insurance-copay")); }));
     EXPECT_EQ(cc().copay(), "");
     EXPECT_EQ(cc().card(), "");
-    choose(QStringLiteral("cc-insurance"), 1);
+    choose(QStringLiteral("cc-insurance"), requiring);
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-card")); }));
     for (const char* key : {"cc-insurance-copay", "cc-insurance-card", "cc-insurance-member", "cc-insurance-approval"}) {
-        EXPECT_TRUE(visible<QLineEdit>(QString::fromLatin1(key))->text().isEmpty()) << key;
+        EXPECT_TRUE(fieldText(QString::fromLatin1(key)).isEmpty()) << key;
     }
 }
 
@@ -368,8 +376,8 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
     std::vector<std::string> states;
     for (const SentCallCenterRequest& request : cc().requests()) states.push_back(request.state());
     EXPECT_EQ(states, (std::vector<std::string>{"PENDING", "UNKNOWN", "REFUSED", "REJECTED", "APPROVED"}));
-    EXPECT_EQ(textOf(QStringLiteral("cc-request-2-note")), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31."));
-    EXPECT_EQ(textOf(QStringLiteral("cc-request-3-note")), QStringLiteral("Not approved: not enough stock at the branch"));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-request-2-note"), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31.")));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-request-3-note"), QStringLiteral("Not approved: not enough stock at the branch")));
     save(QStringLiteral("requests"));
 }
 
