@@ -45,7 +45,7 @@ void medicineSearch(benchmark::State& state) {
     const std::string branch = service.branches().front().id;
     std::string first;
     for (int n = 0; n < kProducts; ++n) {
-        const std::string product = catalogue.addProduct(numbered("Medicine %05d", n));
+        const std::string product = catalogue.addProduct(numbered("Med%05d", n));
         if (n == 0) {
             first = product;
             catalogue.addUnit(product, "Box", "1");
@@ -81,8 +81,9 @@ void medicineSearch(benchmark::State& state) {
     auto* search = page.findChild<QLineEdit*>(QStringLiteral("cc-search"));
     int key = 0;
     for (auto _ : state) {
-        // Each search finds another ten medicines, so every row is drawn anew.
-        search->setText(QString::fromStdString(numbered("Medicine %04d", 1000 + key++ % 900)));
+        // Each search finds another ten medicines, so every row is drawn anew (names without spaces, as the
+        // fake catalogue matches the query as sent).
+        search->setText(QString::fromStdString(numbered("Med%04d", 1000 + key++ % 900)));
         emit search->returnPressed();
         test::waitUntil([&] { return !controller.busy(); });
         QApplication::processEvents();
