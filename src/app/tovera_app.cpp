@@ -23,6 +23,7 @@
 #include "features/write_offs/main_write_off_host.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/journals/payout_intents.h"
+#include "features/call_center/human_call_center_journal.h"
 #include "features/journals/recall_intents.h"
 #include "features/journals/sale_setup_intents.h"
 #include "features/journals/supplier_return_intents.h"
@@ -158,6 +159,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         recallIntents_ = std::make_unique<HumanRecallIntents>(inputs_.secureStore, *origin_);
         supplierReturnIntents_ = std::make_unique<SupplierReturnIntents>(inputs_.secureStore, *origin_);
         payoutIntents_ = std::make_unique<HumanPayoutIntents>(inputs_.secureStore, *origin_);
+        callCenterJournal_ = std::make_unique<HumanCallCenterJournal>(
+            inputs_.secureStore, *origin_, inputs_.userTime.clock != nullptr ? *inputs_.userTime.clock : systemClock());
     }
     human_ = std::make_unique<HumanAuthController>(humanClient_.get(), inputs_.secureStore,
                                                    HumanJournals{.payment = paymentIntents_.get(),
@@ -374,8 +377,10 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                    .preferences = preferences,
                                                    .signIn = *signIn_,
                                                    .warehouse = *chosenWarehouse_,
-                                                   .scheduler = *counterScheduler_,
-                                                   .clock = systemClock(),
+                                                   .scheduler = inputs_.userTime.scheduler != nullptr ? *inputs_.userTime.scheduler
+                                                                                                      : *counterScheduler_,
+                                                   .clock = inputs_.userTime.clock != nullptr ? *inputs_.userTime.clock : systemClock(),
+                                                   .callCenterJournal = callCenterJournal_.get(),
                                                    .signOut = signOut,
                                                    .accountingDevice = {
                                                        .files = inputs_.fileSelector,

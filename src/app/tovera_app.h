@@ -17,9 +17,11 @@
 namespace tovera {
 
 class AppPreferences;
+class Clock;
 class AppUpdates;
 class ChosenWarehouse;
 class HumanAuthController;
+class HumanCallCenterJournal;
 class HumanPaymentIntents;
 class CountPolicyIntents;
 class CountReviewIntents;
@@ -43,6 +45,7 @@ class MainRuntime;
 class PrinterLink;
 class QtScheduler;
 class Router;
+class Scheduler;
 class SecureStore;
 class UpdateCountdownBanner;
 
@@ -71,6 +74,11 @@ struct ToveraAppInputs {
     MainRuntimeEnvironment mainEnvironment = MainRuntimeEnvironment::system();
     // Where the user saves exported files; none when the platform offers no picker.
     FileSelector* fileSelector = nullptr;
+    // The time and timers of the user-account pages; the system's unless told (tests move them by hand).
+    struct UserTime {
+        const Clock* clock = nullptr;
+        Scheduler* scheduler = nullptr;
+    } userTime = {};
 };
 
 // The root view of the app module. It makes, once, what outlives every screen
@@ -134,6 +142,7 @@ private:
     std::unique_ptr<HumanRecallIntents> recallIntents_;
     std::unique_ptr<SupplierReturnIntents> supplierReturnIntents_;
     std::unique_ptr<HumanPayoutIntents> payoutIntents_;
+    std::unique_ptr<HumanCallCenterJournal> callCenterJournal_;
     std::unique_ptr<HumanAuthController> human_;
     std::unique_ptr<UserFrameFeed> userFrameFeed_;
     std::unique_ptr<AccountingSessionFeed> accountingSession_;

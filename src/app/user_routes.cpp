@@ -8,6 +8,7 @@
 
 #include "features/accounting/shell/accounting_routes.h"
 #include "features/auth/auth_controller.h"
+#include "features/call_center/human_call_center_host.h"
 #include "features/auth/human_screen.h"
 #include "features/auth/section_gate.h"
 #include "features/auth/user_accounts_screen.h"
@@ -226,6 +227,15 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
          .page = [&controller, &clock = inputs.clock](Router&) -> QWidget* {
              return new SectionGate(controller, UserSection::inbox, [&controller, &clock] {
                  return new HumanInboxHost(controller, clock, systemLocalClock());
+             });
+         }},
+        {.path = QStringLiteral("/human/call-center"),
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::callCenter),
+         .page = [&controller, journal = inputs.callCenterJournal, &clock = inputs.clock,
+                  &scheduler = inputs.scheduler](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::callCenter, [&controller, journal, &clock, &scheduler] {
+                 return new HumanCallCenterHost(controller, journal, clock, scheduler);
              });
          }},
         {.path = QStringLiteral("/human/recall"),

@@ -16,6 +16,7 @@ namespace tovera {
 class AppPreferences;
 class Clock;
 class HumanAuthController;
+class HumanCallCenterJournal;
 class InboxUnreadWatch;
 class RouterSignIn;
 class Scheduler;
@@ -69,13 +70,15 @@ struct UserRouteInputs {
     Scheduler& scheduler;
     // The time the inbox's badge and loads are taken at.
     const Clock& clock;
+    // The call centre's journal; null without a service origin.
+    HumanCallCenterJournal* callCenterJournal = nullptr;
     // Signs the user account out, then goes to the workspace chooser.
     std::function<void()> signOut;
     AccountingDevice accountingDevice = {};
 };
 
 // "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
-// both workspaces, "/warehouse/expiration", "/human/inbox" and "/accounting".
+// both workspaces, "/warehouse/expiration", "/human/inbox", "/human/call-center" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

@@ -35,6 +35,7 @@ void AppWindowTest::startApp() {
         .lan = lan_,
         .mainEnvironment = mainEnvironment_,
         .fileSelector = &files_,
+        .userTime = userTime_,
     });
     window_->setContent(app_);
     ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";

@@ -65,6 +65,8 @@ protected:
     ToveraAppInputs::Lan lan_;
     // The clocks and timers of the Main runtimes the app opens.
     MainRuntimeEnvironment mainEnvironment_ = MainRuntimeEnvironment::system();
+    // The time of the user-account pages; the system's unless a test sets it.
+    ToveraAppInputs::UserTime userTime_ = {};
     // The save dialog of exports: cancelled unless a test sets a path.
     ChosenPath files_;
     std::unique_ptr<HostWindow> window_;

@@ -1,5 +1,7 @@
 #include "support/fake_human_call_center.h"
 
+#include "protocol/core/text.h"
+
 #include <algorithm>
 
 #include "protocol/core/utc_text.h"
@@ -63,7 +65,7 @@ Json callCenterViewOf(const std::string& branchId, const Json& intent, const std
 
 bool FakeHumanCallCenter::serves(const std::string& path) {
     return path.starts_with(kCallCenter) || path == kActiveFees ||
-           (path.starts_with(kCatalogBranches) && path.ends_with("/interaction-check"));
+           (path.starts_with(kCatalogBranches) && (path.ends_with("/interaction-check") || path.ends_with("/alternatives")));
 }
 
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
@@ -87,6 +89,24 @@ std::vector<std::string> FakeHumanCallCenter::stockViewIds() const {
 
 void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state) { placed_.at(requestId).state = state; }
 
+Json bleedingWarning(const std::string& first, const char* firstName, const std::string& second, const char* secondName) {
+    const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
+    return Json::array({{{"severity", "AVOID"},
+                         {"kind", "HARMFUL"},
+                         {"mechanism", nullptr},
+                         {"effectEn", "Bleeding"},
+                         {"products", {lowerAscii(first), lowerAscii(second)}},
+                         {"productNames", {name(firstName), name(secondName)}},
+                         {"ingredients", Json::array()},
+                         {"details", Json::array()}}});
+}
+
+FakeAnswer FakeHumanCallCenter::alternatives(const std::string& productId) const {
+    const auto found = alternatives_.find(productId);
+    if (found == alternatives_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such product");
+    return jsonAnswer(found->second);
+}
+
 FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Account& caller) {
     const std::string path = request.path();
     if (!FakeHumanService::opens(caller, "call_center")) return FakeAnswer::problem(403, "FORBIDDEN", "No call centre");
@@ -100,6 +120,7 @@ FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Acco
     if (path.starts_with(kCatalogBranches)) {
         const std::string branchId = segments(path, kCatalogBranches).front();
         if (!accounts_.worksIn(caller, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Another branch");
+        if (path.ends_with("/alternatives")) return alternatives(queryValue(request, "productId").value_or(""));
         return interactionCheck(request.body);
     }
     const std::vector<std::string> parts = segments(path, kCallCenter);

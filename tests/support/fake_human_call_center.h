@@ -20,10 +20,14 @@ namespace tovera::test {
 // orders kept by request identity (the same request again answers the order
 // kept first, never a second one), decided by the Main `decisionDelay` after
 // they were placed when one is set, the insurance companies and the delivery
-// fees in use. The interaction check of a branch answers the warnings it is given.
+// fees in use. The interaction check of a branch answers the warnings it is
+// given, and its alternatives the answer set for the product.
 // The service's view of a call-centre request of the branch: "PENDING",
 // "APPROVED" (with its order) or "REJECTED" (short of stock).
 Json callCenterViewOf(const std::string& branchId, const Json& intent, const std::string& state);
+// The interaction check's answer that two products, by their ids and English
+// names, are to be avoided together for bleeding.
+Json bleedingWarning(const std::string& first, const char* firstName, const std::string& second, const char* secondName);
 
 class FakeHumanCallCenter {
 public:
@@ -50,6 +54,8 @@ public:
     void decide(const std::string& requestId, const std::string& state);
     void addInsuranceCompany(Json company) { companies_.push_back(std::move(company)); }
     void setInteractions(Json warnings) { warnings_ = std::move(warnings); }
+    // The alternatives answer of the product (lower-case id), for every branch.
+    void setAlternatives(const std::string& productId, Json answer) { alternatives_[productId] = std::move(answer); }
 
     // The orders placed, by request id, as first received.
     const std::map<std::string, Json>& orders() const { return orders_; }
@@ -74,6 +80,7 @@ private:
     FakeAnswer view(const std::string& requestId);
     FakeAnswer place(const std::string& branchId, const std::string& body);
     FakeAnswer interactionCheck(const std::string& body);
+    FakeAnswer alternatives(const std::string& productId) const;
     void moveOn(Order& order) const;
 
     FakeHumanService& accounts_;
@@ -87,6 +94,7 @@ private:
     std::map<std::string, Json> orders_;
     std::vector<Json> companies_;
     Json warnings_ = Json::array();
+    std::map<std::string, Json> alternatives_;
     int interactionChecks_ = 0;
 };
 

@@ -121,6 +121,7 @@ public:
                               QObject* parent = nullptr);
     ~HumanCallCenterController() override;
 
+    const CloudCallCenterPort& port() const noexcept { return port_; }
     bool busy() const noexcept { return busy_; }
     bool checkingStock() const noexcept { return checkingStock_; }
     const std::optional<std::string>& problem() const noexcept { return problem_; }

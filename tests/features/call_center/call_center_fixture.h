@@ -33,6 +33,7 @@ protected:
     void SetUp() override {
         callCenter().setClock(clock_);
         branch_ = accounts_.branches().front().id;
+        branchChoices_ = {{branch_, "Downtown"}};
         warfarin_ = medicine("Warfarin", warfarinUnit_, warfarinBatch_);
         aspirin_ = medicine("Aspirin", aspirinUnit_, aspirinBatch_);
         callCenter().addStock(branch_, warfarinStock_, warfarinBatch_, "10");
@@ -48,7 +49,7 @@ protected:
     void rebuild() {
         controller_.reset();
         HumanCallCenterSetup setup{
-            .branchChoices = [this] { return std::vector<std::pair<std::string, std::string>>{{branch_, "Downtown"}}; },
+            .branchChoices = [this] { return branchChoices_; },
             .isCurrent = [this] { return current_; },
             .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
             .readPoints = [this](std::string id) { return client_.customerLoyalty(*login_, std::move(id)); },
@@ -119,6 +120,8 @@ protected:
     bool current_ = true;
     std::unique_ptr<HumanCallCenterController> controller_;
     std::string branch_;
+    // What the controller is told of the user's retail branches.
+    std::vector<std::pair<std::string, std::string>> branchChoices_;
     std::string customerId_;
     std::string warfarin_, warfarinUnit_, warfarinBatch_;
     std::string aspirin_, aspirinUnit_, aspirinBatch_;

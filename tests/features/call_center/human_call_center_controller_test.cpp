@@ -253,15 +253,7 @@ TEST_F(HumanCallCenterControllerTest, ACustomerCreationRepeatedAfterAFailureKeep
 }
 
 TEST_F(HumanCallCenterControllerTest, WarningsFollowTheOrdersMedicines) {
-    const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
-    callCenter().setInteractions(Json::array({{{"severity", "AVOID"},
-                                               {"kind", "HARMFUL"},
-                                               {"mechanism", nullptr},
-                                               {"effectEn", "Bleeding"},
-                                               {"products", {lowerAscii(aspirin_), lowerAscii(warfarin_)}},
-                                               {"productNames", {name("Aspirin"), name("Warfarin")}},
-                                               {"ingredients", Json::array()},
-                                               {"details", Json::array()}}}));
+    callCenter().setInteractions(bleedingWarning(aspirin_, "Aspirin", warfarin_, "Warfarin"));
     ready();
     addMedicine(warfarin_);
     pass(HumanCallCenterController::kWarningsDelay);

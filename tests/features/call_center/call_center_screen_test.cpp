@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include "call_center_screen_fixture.h"
+#include "features/call_center/call_center_insurance_field.h"
+#include "features/call_center/call_center_recheck.h"
+#include "features/call_center/call_center_panels.h"
+#include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sales/call_center_order.h"
+#include "ui/display_formats.h"
+
+namespace tovera::test {
+namespace {
+
+// A customer's loyalty as the service reads it.
+Json pointsOf(bool active, std::optional<const char*> expiry) {
+    return {{"active", active},
+            {"balance", active ? 1250 : 0},
+            {"money_value", active ? "12.5000" : "0.0000"},
+            {"point_value", "0.0100"},
+            {"last_purchase_on", nullptr},
+            {"expires_on", expiry ? Json(*expiry) : Json()},
+            {"entries", Json::array()}};
+}
+
+class CallCenterScreenTest : public CallCenterScreenFixture {
+protected:
+    // How many customer searches reached the service, and the last text asked.
+    std::vector<std::string> customerSearches() const {
+        std::vector<std::string> asked;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.method != "GET" || request.path() != "/api/v1/pos/customers") continue;
+            if (const std::optional<std::string> text = queryValue(request, "q")) asked.push_back(*text);
+        }
+        return asked;
+    }
+};
+
+TEST_F(CallCenterScreenTest, TheEmptyPageShowsTheBranchItsMainAndNothingToSend) {
+    open();
+    auto* branch = visible<QComboBox>(QStringLiteral("cc-branch"));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->currentText(), QStringLiteral("Downtown"));
+    EXPECT_EQ(textOf(QStringLiteral("cc-status")), QStringLiteral("Main is connected and taking orders."));
+    EXPECT_TRUE(enabled(QStringLiteral("cc-check-stock")));
+    EXPECT_TRUE(showsText(QStringLiteral("No medicines added yet.")));
+    EXPECT_TRUE(showsText(QStringLiteral("None yet.")));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-send")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-send-needs"))) << "no lines: no note on what sending needs";
+    EXPECT_FALSE(shown(QStringLiteral("cc-customer"))) << "no remembered customers: no drop-down";
+    EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
+}
+
+TEST_F(CallCenterScreenTest, AnAccountWithoutRetailBranchesCannotCheckStock) {
+    branchChoices_.clear();
+    rebuild();
+    open();
+    EXPECT_TRUE(showsText(QStringLiteral("No retail branch is available to this account.")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-branch")));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-check-stock")));
+}
+
+TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
+    callCenter().setStockDelay(std::chrono::seconds(2));
+    open();
+    click(QStringLiteral("cc-check-stock"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-asking")); }));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-check-stock"))) << "busy while asking";
+    // The poll's pause, beside the page's 15 s re-check.
+    ASSERT_TRUE(waitUntil([this] { return scheduler_.activeTimers() > 1; }));
+    pass(HumanCallCenterController::kPollWait);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-time")); }));
+    EXPECT_TRUE(textOf(QStringLiteral("cc-stock-time")).startsWith(QStringLiteral("Stock checked at ")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-stock-asking")));
+
+    // Choosing a medicine before anything else shows its batches, not yet addable.
+    type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+    submit(QStringLiteral("cc-search"));
+    click(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-choice-0")); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Batch W-1")));
+    EXPECT_TRUE(showsText(QStringLiteral("10 base units available")));
+    EXPECT_TRUE(showsText(QStringLiteral("25.00")));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-add-line")));
+    click(QStringLiteral("cc-choice-0"));
+    choose(QStringLiteral("cc-unit"), 0);
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-add-line")); }));
+
+    for (const QString& wrong : {QStringLiteral("0"), QStringLiteral("abc")}) {
+        type(QStringLiteral("cc-quantity"), wrong);
+        click(QStringLiteral("cc-add-line"));
+        ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("Enter a quantity greater than zero.")));
+        EXPECT_EQ(fieldText(QStringLiteral("cc-quantity")), wrong) << "the typed text stays";
+    }
+    type(QStringLiteral("cc-quantity"), QStringLiteral("2"));
+    click(QStringLiteral("cc-add-line"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-0")); }));
+    EXPECT_EQ(fieldText(QStringLiteral("cc-quantity")), QStringLiteral("1"));
+    EXPECT_TRUE(enabled(QStringLiteral("cc-add-line"))) << "the row and unit stay chosen";
+    EXPECT_TRUE(showsText(QStringLiteral("2 × ") + firstStrongIsolate(QStringLiteral("Box"))));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-send")));
+    EXPECT_TRUE(shown(QStringLiteral("cc-send-needs"))) << "a line but no customer";
+
+    type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
+    pass(HumanCallCenterScreen::kCustomerSearchDelay);
+    click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Mona Adel · 01000000001"));
+    click(QStringLiteral("order-type-PICK_UP"));
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-send")); }));
+    EXPECT_FALSE(shown(QStringLiteral("cc-send-needs")));
+    EXPECT_EQ(textOf(QStringLiteral("cc-order-summary")), QStringLiteral("Mona Adel · Downtown · Pick-up"));
+
+    click(QStringLiteral("cc-send"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("Checks every 15 s"));
+    EXPECT_TRUE(shown(QStringLiteral("cc-request-0-check")));
+    EXPECT_TRUE(showsText(QStringLiteral("1 line · Pick-up")));
+    EXPECT_TRUE(showsText(QStringLiteral("No medicines added yet."))) << "a sent order leaves an empty one";
+    ASSERT_EQ(callCenter().orders().size(), 1u);
+
+    // The Main approves; the page learns it at its next 15 s re-check, not before.
+    const std::string requestId = callCenter().orders().begin()->first;
+    callCenter().decide(requestId, "APPROVED");
+    idle();
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-0-state")), QStringLiteral("Waiting for Main"));
+    pass(CallCenterRecheck::kEvery);
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Approved by Main")));
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("total 25.00"));
+    EXPECT_FALSE(shown(QStringLiteral("cc-request-0-check")));
+    EXPECT_EQ(callCenter().orders().size(), 1u);
+}
+
+TEST_F(CallCenterScreenTest, TheCustomerSearchWaitsForTwoLettersAndTheLastKeystroke) {
+    open();
+    type(QStringLiteral("cc-customer-search"), QStringLiteral("M"));
+    pass(std::chrono::seconds(1));
+    idle();
+    EXPECT_TRUE(customerSearches().empty()) << "one letter searches nothing";
+
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("o"));
+    pass(std::chrono::milliseconds(399));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("na"));
+    pass(std::chrono::milliseconds(399));
+    idle();
+    EXPECT_TRUE(customerSearches().empty());
+    pass(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_)); }));
+    EXPECT_EQ(customerSearches(), std::vector<std::string>{"Mona"});
+    EXPECT_TRUE(waitUntil([this] {
+        auto* field = visible<QLineEdit>(QStringLiteral("cc-customer-search"));
+        return field != nullptr && QApplication::focusWidget() == field;
+    }))
+        << "the page drew again around the field being typed in";
+
+    // Nobody found: the note shows while the field still holds the text searched.
+    type(QStringLiteral("cc-customer-search"), QStringLiteral("Zed"));
+    submit(QStringLiteral("cc-customer-search"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-customer-none"), QStringLiteral("No customer of this pharmacy matches \"Zed\". Add them below.")));
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral(" "));
+    EXPECT_TRUE(shown(QStringLiteral("cc-customer-none"))) << "surrounding spaces do not count";
+    typeMore(QStringLiteral("cc-customer-search"), QStringLiteral("x"));
+    EXPECT_FALSE(shown(QStringLiteral("cc-customer-none")));
+}
+
+TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
+    open();
+    type(QStringLiteral("cc-customer-phone"), QStringLiteral("0111"));
+    click(QStringLiteral("cc-add-customer"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("Enter the customer name.")));
+    EXPECT_EQ(fieldText(QStringLiteral("cc-customer-phone")), QStringLiteral("0111"));
+
+    type(QStringLiteral("cc-customer-name"), QStringLiteral("Hany Samir"));
+    click(QStringLiteral("cc-add-customer"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
+    idle();
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Hany Samir · 0111"));
+    EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-name")).isEmpty());
+    EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-phone")).isEmpty());
+    EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
+}
+
+TEST_F(CallCenterScreenTest, TheChosenCustomersPointsShowBesideTheChoice) {
+    const struct {
+        Json loyalty;
+        int width;
+        QString chip;
+    } cases[] = {
+        {pointsOf(false, std::nullopt), 1400, QStringLiteral("Loyalty points: off")},
+        {pointsOf(true, "2026-06-30"), 1400, QStringLiteral("Loyalty points: 1,250 · EGP 12.50 · expires 30 Jun 2026")},
+        {pointsOf(true, "2026-06-30"), 700, QStringLiteral("Loyalty points: 1,250 · EGP 12.50")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chip.toStdString());
+        accounts_.people().setPoints(customerId_, c.loyalty);
+        delete screen_;
+        screen_ = nullptr;
+        rebuild();
+        open(c.width);
+        type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
+        submit(QStringLiteral("cc-customer-search"));
+        click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-points-label")); }));
+        EXPECT_EQ(textOf(QStringLiteral("cc-customer-points-label")), c.chip);
+    }
+}
+
+TEST_F(CallCenterScreenTest, DeliveryAsksForItsFeeAndPickUpHidesIt) {
+    accounts_.addDeliveryFee("Near", "15.00", "0", "5");
+    open();
+    click(QStringLiteral("order-type-DELIVERY"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("delivery-fee")); }));
+    click(QStringLiteral("order-type-PICK_UP"));
+    ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("delivery-fee")); }));
+}
+
+TEST_F(CallCenterScreenTest, TheMedicinePanelSaysWhatTheBranchCanSell) {
+    const std::string none = catalogue_.addProduct("Coumadin");
+    catalogue_.addUnit(none, "Box", "1");
+    callCenter().addStock(branch_, "5a000000-0000-4000-8000-000000000009", catalogue_.addBatch(none, "C-1"), "0");
+    open();
+    type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+    submit(QStringLiteral("cc-search"));
+    click(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-check-first")); }));
+    EXPECT_EQ(textOf(QStringLiteral("cc-medicine")), QStringLiteral("Warfarin"));
+    EXPECT_FALSE(shown(QStringLiteral("cc-choice-0")));
+
+    click(QStringLiteral("cc-check-stock"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-choice-0")); }));
+    click(QStringLiteral("cc-choice-0"));
+    choose(QStringLiteral("cc-unit"), 0);
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-add-line")); }));
+
+    // Another medicine clears the chosen row and unit.
+    type(QStringLiteral("cc-search"), QStringLiteral("Coumadin"));
+    submit(QStringLiteral("cc-search"));
+    click(QStringLiteral("cc-found-") + QString::fromStdString(none));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-none-available")); }));
+    EXPECT_TRUE(shown(QStringLiteral("cc-alternatives"))) << "a central medicine offers its alternatives";
+    EXPECT_EQ(visible(QStringLiteral("cc-alternatives"))->toolTip(),
+              QStringLiteral("Alternatives for ") + QChar(0x2068) + QStringLiteral("Coumadin") + QChar(0x2069));
+    type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+    submit(QStringLiteral("cc-search"));
+    click(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-choice-0")); }));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-add-line")));
+}
+
+TEST_F(CallCenterScreenTest, ALostAnswerIsSentAgainAsTheSameRequest) {
+    open();
+    buildOrder(QStringLiteral("Warfarin"));
+    click(QStringLiteral("order-type-PICK_UP"));
+    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
+    click(QStringLiteral("cc-send"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("No answer received")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-request-0-note")));
+    EXPECT_TRUE(showsText(QStringLiteral("\"Send again\" sends the very same request, never a new one.")));
+    EXPECT_TRUE(shown(QStringLiteral("cc-line-0"))) << "a failed send keeps the order";
+
+    click(QStringLiteral("cc-request-0-again"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-request-0-again")));
+    EXPECT_EQ(callCenter().orders().size(), 1u) << "the order the service kept first, never a second";
+    EXPECT_EQ(sentTo(ordersPath()), 2);
+}
+
+TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
+    const struct {
+        bool approvalRequired;
+        QString approvalLabel;
+    } companies[] = {{true, QStringLiteral("Approval number")}, {false, QStringLiteral("Approval number (optional)")}};
+    for (const auto& company : companies) {
+        SCOPED_TRACE(company.approvalLabel.toStdString());
+        callCenter().addInsuranceCompany({{"id", company.approvalRequired ? "1c000000-0000-4000-8000-000000000001"
+                                                                          : "1c000000-0000-4000-8000-000000000002"},
+                                          {"name_en", "Misr Health"},
+                                          {"name_ar", ""},
+                                          {"discount_percent", "0"},
+                                          {"approval_required", company.approvalRequired},
+                                          {"charges_market_price", false},
+                                          {"status", "ACTIVE"}});
+    }
+    open();
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance")); }));
+    EXPECT_FALSE(shown(QStringLiteral("cc-insurance-copay"))) << "no company, no details";
+    int requiring = 0;
+    for (int index : {1, 2}) {
+        choose(QStringLiteral("cc-insurance"), index);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-approval")) && cc().insuranceCompany(); }));
+        const bool required = cc().insuranceCompany()->approvalRequired;
+        if (required) requiring = index;
+        EXPECT_TRUE(waitUntil([&] { return showsText(companies[required ? 0 : 1].approvalLabel); }));
+    }
+    ASSERT_NE(requiring, 0);
+    choose(QStringLiteral("cc-insurance"), requiring);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-copay")); }));
+    type(QStringLiteral("cc-insurance-copay"), QStringLiteral("15%"));
+    EXPECT_EQ(cc().copay(), "15");
+    EXPECT_TRUE(waitText(QStringLiteral("cc-insurance-note"), QStringLiteral("Type the card number and the member name.")));
+    type(QStringLiteral("cc-insurance-card"), QStringLiteral("C-77"));
+    type(QStringLiteral("cc-insurance-member"), QStringLiteral("Mona Adel"));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-insurance-note"), QStringLiteral("This company needs an approval number.")));
+    type(QStringLiteral("cc-insurance-approval"), QStringLiteral("A1"));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-insurance-note"), QStringLiteral("Market price rule applies only at co-pay 0%.")));
+
+    choose(QStringLiteral("cc-insurance"), 0);
+    ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("cc-insurance-copay")); }));
+    EXPECT_EQ(cc().copay(), "");
+    EXPECT_EQ(cc().card(), "");
+    choose(QStringLiteral("cc-insurance"), requiring);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-card")); }));
+    for (const char* key : {"cc-insurance-copay", "cc-insurance-card", "cc-insurance-member", "cc-insurance-approval"}) {
+        EXPECT_TRUE(fieldText(QString::fromLatin1(key)).isEmpty()) << key;
+    }
+}
+
+TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState) {
+    callCenter().setInteractions(bleedingWarning(aspirin_, "Aspirin", warfarin_, "Warfarin"));
+    accounts_.people().setPoints(customerId_, pointsOf(true, "2026-06-30"));
+    accounts_.addDeliveryFee("Near", "15.00", "0", "5");
+    const auto save = [this](const QString& name) {
+        for (const auto& [locale, dark] : {std::pair{"en", false}, std::pair{"ar", false}, std::pair{"en", true}, std::pair{"ar", true}}) {
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+            for (const auto& [width, form] : {std::pair{1400, QStringLiteral("wide")}, std::pair{420, QStringLiteral("narrow")}}) {
+                ASSERT_TRUE(resizeForImage(window_, {width, 2600}));
+                idle();
+                expectTextsWhole(window_);
+                EXPECT_TRUE(saveScreenImage(&window_, QStringLiteral("call-center-") + name, form));
+            }
+        }
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ASSERT_TRUE(resizeForImage(window_, {1400, 2600}));
+        idle();
+    };
+    open(1400, 2600);
+    save(QStringLiteral("empty"));
+
+    ready();
+    addMedicine(aspirin_);
+    runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
+    cc().chooseOrderType("DELIVERY");
+    idle();
+    save(QStringLiteral("building"));
+
+    ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
+    pass(HumanCallCenterController::kWarningsDelay);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-warnings")); }));
+    save(QStringLiteral("warnings"));
+
+    // One request in each state: approved, rejected, refused to sell this batch first, no answer, waiting.
+    cc().chooseOrderType("PICK_UP");
+    const auto sendNow = [this] {
+        runStep([this] { return cc().send(); });
+        if (cc().lines().empty()) {
+            addMedicine(aspirin_);
+            cc().chooseOrderType("PICK_UP");
+        }
+    };
+    sendNow();
+    callCenter().decide(cc().requests().front().id(), "APPROVED");
+    sendNow();
+    callCenter().decide(cc().requests().front().id(), "REJECTED");
+    for (int row = 0; row < 2; ++row) runStep([this, row] { return cc().checkRequest(cc().requests()[row].id()); });
+    Json refusal{{"status", 409}, {"code", "SELL_FIRST"}, {"detail", "Older batch"},
+                 {"details", {{"batch_number", "A-0"}, {"first_expiry", "2026-01-31"}}}};
+    accounts_.refuseNext(ordersPath(), FakeAnswer::json(409, WireJson::javascript(refusal)));
+    sendNow();
+    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
+    sendNow();
+    cc().removeLine(0);
+    addMedicine(warfarin_);
+    sendNow();
+    idle();
+    ASSERT_EQ(cc().requests().size(), 5u);
+    std::vector<std::string> states;
+    for (const SentCallCenterRequest& request : cc().requests()) states.push_back(request.state());
+    EXPECT_EQ(states, (std::vector<std::string>{"PENDING", "UNKNOWN", "REFUSED", "REJECTED", "APPROVED"}));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-request-2-note"), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31.")));
+    EXPECT_TRUE(waitText(QStringLiteral("cc-request-3-note"), QStringLiteral("Not approved: not enough stock at the branch")));
+    save(QStringLiteral("requests"));
+}
+
+Json insuredIntent(const char* fee, const char* copay, Json company) {
+    Json insurance{{"company_id", "1c000000-0000-4000-8000-000000000001"},
+                   {"copay_percent", copay},
+                   {"card_number", "C-1"},
+                   {"member_name", "Mona"}};
+    if (!company.is_null()) insurance["company"] = std::move(company);
+    Json intent{{"request_id", "10000000-0000-4000-8000-000000000001"},
+                {"inventory_refresh_id", "77777777-7777-4777-8777-777777777777"},
+                {"order_id", "20000000-0000-4000-8000-000000000001"},
+                {"customer_id", "44444444-4444-4444-8444-444444444444"},
+                {"order_type", fee ? "DELIVERY" : "PICK_UP"},
+                {"insurance", insurance},
+                {"lines", Json::array({{{"id", "30000000-0000-4000-8000-000000000001"},
+                                        {"branch_batch_stock_id", "55555555-5555-4555-8555-555555555555"},
+                                        {"packaging_unit_id", "66666666-6666-4666-8666-666666666666"},
+                                        {"sale_quantity", "2"}}})}};
+    if (fee) intent["delivery_fee"] = {{"id", "f0000000-0000-4000-8000-000000000001"}, {"name", "Near"}, {"price", fee}};
+    return intent;
+}
+
+TEST(CallCenterInsuranceWords, SharesLeaveTheWholeFeeToThePatient) {
+    const struct {
+        const char* fee;
+        const char* copay;
+        QString total;
+        QString patient;
+        QString company;
+    } cases[] = {
+        {"10.00", "25", QStringLiteral("110.00"), QStringLiteral("35.00"), QStringLiteral("75.00")},
+        {nullptr, "25", QStringLiteral("0.10"), QStringLiteral("0.03"), QStringLiteral("0.07")},
+        {nullptr, "0", QStringLiteral("1234.50"), QStringLiteral("0.00"), QStringLiteral("1,234.50")},
+        {"5.00", "100", QStringLiteral("50.00"), QStringLiteral("50.00"), QStringLiteral("0.00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total.toStdString());
+        const std::optional<CallCenterShares> shares =
+            callCenterShares(CallCenterOrderIntent(insuredIntent(c.fee, c.copay, nullptr)), c.total);
+        ASSERT_TRUE(shares);
+        EXPECT_EQ(shares->patient, c.patient);
+        EXPECT_EQ(shares->company, c.company);
+    }
+    Json plain = insuredIntent(nullptr, "25", nullptr);
+    plain.erase("insurance");
+    EXPECT_FALSE(callCenterShares(CallCenterOrderIntent(plain), QStringLiteral("10.00")));
+}
+
+TEST(CallCenterInsuranceWords, TheLabelNamesTheServicesCopyOfTheCompany) {
+    const Json company{{"id", "1c000000-0000-4000-8000-000000000001"}, {"name_en", "Misr Health"}, {"name_ar", " "}};
+    EXPECT_FALSE(callCenterInsuranceLabel(false, CallCenterOrderIntent(insuredIntent(nullptr, "15", nullptr))));
+    EXPECT_EQ(callCenterInsuranceLabel(false, CallCenterOrderIntent(insuredIntent(nullptr, "12.50", company))),
+              QStringLiteral("Insurance · Misr Health · Co-pay 12.5%"));
+    EXPECT_EQ(callCenterInsuranceLabel(true, CallCenterOrderIntent(insuredIntent(nullptr, "15", company))),
+              QStringLiteral("التأمين · Misr Health · نسبة التحمل 15%"));
+}
+
+TEST(CallCenterOrderWords, LinesInWords) {
+    const struct {
+        int count;
+        QString en;
+        QString ar;
+    } cases[] = {
+        {0, QStringLiteral("0 lines"), QStringLiteral("0 سطرًا")},     {1, QStringLiteral("1 line"), QStringLiteral("سطر واحد")},
+        {2, QStringLiteral("2 lines"), QStringLiteral("سطران")},       {7, QStringLiteral("7 lines"), QStringLiteral("7 سطور")},
+        {10, QStringLiteral("10 lines"), QStringLiteral("10 سطور")},   {12, QStringLiteral("12 lines"), QStringLiteral("12 سطرًا")},
+    };
+    for (const auto& c : cases) {
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        EXPECT_EQ(callCenterLinesWords(c.count), c.en);
+        ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+        EXPECT_EQ(callCenterLinesWords(c.count), c.ar);
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+}
+
+}  // namespace
+}  // namespace tovera::test
