@@ -74,7 +74,8 @@ struct UserRouteInputs {
     AccountingDevice accountingDevice = {};
 };
 
-// "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
+// "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers",
+// "/human/storage-places", "/warehouse", "/warehouse/receive", the transfer routes of
 // both workspaces, "/warehouse/expiration", "/human/inbox" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 

@@ -3,6 +3,7 @@
 #include "support/fake_human_call_center.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
+#include "support/fake_human_warehouse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
                          .branchIds = {downtown}});
     people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
     inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
+    warehouse_ = std::make_unique<FakeHumanWarehouse>(*this, kPharmacy);
     callCenter_ = std::make_unique<FakeHumanCallCenter>(*this);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
@@ -142,7 +144,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
-                      servesCounts(path) || servesSettings(path) ||
+                      warehouse_->serves(request) || servesCounts(path) || servesSettings(path) ||
                       // The Main's own customer and supplier calls go on to their services.
                       ((FakeHumanPeople::serves(path) || FakeHumanCallCenter::serves(path)) && issuedHere(token));
     if (!ours) return next_ ? next_(request) : std::nullopt;
@@ -195,6 +197,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (FakeHumanInbox::serves(path)) return inbox_->route(request);
     if (path == kOverview && request.method == "GET") return overview(request, caller);
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
+    if (warehouse_->serves(request)) return warehouse_->route(request, caller);
     if (std::optional<FakeAnswer> review = countReviewRoute(request, caller)) return *review;
     if (std::optional<FakeAnswer> setting = switchSettingRoute(request, caller)) return *setting;
     if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;

@@ -17,6 +17,7 @@ namespace tovera::test {
 class FakeHumanCallCenter;
 class FakeHumanInbox;
 class FakeHumanPeople;
+class FakeHumanWarehouse;
 
 // The user-account side of the cloud service, with state, served through a
 // FakeCloud: one pharmacy with its account number, its owner and staff
@@ -131,6 +132,8 @@ public:
 
     // The notifications of the pharmacy's inbox.
     FakeHumanInbox& inbox() { return *inbox_; }
+    // The warehouse receipts, batches and counts, and the storage places.
+    FakeHumanWarehouse& warehouse() { return *warehouse_; }
     // The overview answer's body; a default week when none is set.
     void setOverview(Json overview) { overview_ = std::move(overview); }
 
@@ -251,6 +254,7 @@ private:
     std::unique_ptr<FakeHumanPeople> people_;
     std::unique_ptr<FakeHumanInbox> inbox_;
     std::unique_ptr<FakeHumanCallCenter> callCenter_;
+    std::unique_ptr<FakeHumanWarehouse> warehouse_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.
