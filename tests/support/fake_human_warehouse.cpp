@@ -263,8 +263,15 @@ FakeAnswer FakeHumanWarehouse::batch(const std::string& branchId, const Json& bo
             return jsonAnswer(200, made);
         }
     }
-    batches_.push_back({{"id", newId('m')}, {"branch_id", branchId}, {"pharmacy_product_id", product}, {"batch_number", number}});
+    addBatch(branchId, product, number);
     return jsonAnswer(201, batches_.back());
+}
+
+std::string FakeHumanWarehouse::addBatch(const std::string& branchId, const std::string& pharmacyProductId,
+                                         std::string number) {
+    batches_.push_back({{"id", newId('m')}, {"branch_id", branchId}, {"pharmacy_product_id", pharmacyProductId},
+                        {"batch_number", std::move(number)}});
+    return batches_.back().at("id");
 }
 
 std::vector<Json> FakeHumanWarehouse::receipts() const {

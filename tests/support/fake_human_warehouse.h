@@ -42,6 +42,8 @@ public:
     // How many approvals the count took.
     int approvals(const std::string& countId) const;
 
+    // A batch made at the branch before; returns its id.
+    std::string addBatch(const std::string& branchId, const std::string& pharmacyProductId, std::string number);
     const std::vector<Json>& batches() const { return batches_; }
     // The receipts taken, in order.
     std::vector<Json> receipts() const;

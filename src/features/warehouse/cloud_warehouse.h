@@ -33,6 +33,10 @@ private:
     std::string status_;
 };
 
+// One starting-stock import row of the line at `row` (from 1): the product's
+// batch of that number when it has one, else a new batch id with the number.
+Json startingStockRow(const WarehouseLine& line, std::int64_t row, const std::optional<std::string>& batchId);
+
 // The stock page's way to the service for one signed-in user. It stores
 // nothing on the device; it keeps only the map of the pharmacy's products,
 // read at the first search. Every failure is passed on unchanged.

@@ -43,6 +43,21 @@ bool refusedByService(const std::exception_ptr& failure) {
 
 }  // namespace
 
+Json startingStockRow(const WarehouseLine& line, std::int64_t row, const std::optional<std::string>& batchId) {
+    Json made = {{"pharmacy_product_id", line.product().pharmacyProductId},
+                 {"opening_base_quantity", line.openingBaseQuantity()},
+                 {"manufacturing_batch_id", batchId ? *batchId : newId()},
+                 {"inventory_lot_id", newId()},
+                 {"unit_acquisition_cost", line.baseUnitCost()},
+                 {"box_selling_price", nullptr},
+                 {"effective_expiry_date", line.expiry().effectiveExpiryDate()},
+                 {"expiry_precision", line.expiry().expiryPrecision()},
+                 {"original_expiry_value", line.expiry().originalExpiryValue()},
+                 {"row", row}};
+    if (!batchId) made["batch_number"] = line.batchNumber();
+    return made;
+}
+
 QCoro::Task<void> CloudWarehouse::saveStartingStock(std::string branchId, std::string countId,
                                                     std::vector<WarehouseLine> lines,
                                                     std::vector<std::string> earlierAttempts) {
@@ -113,19 +128,8 @@ QCoro::Task<std::vector<Json>> CloudWarehouse::importRows(std::vector<WarehouseL
         const auto existing = std::find_if(batches.begin(), batches.end(), [&line](const TransferCatalogBatch& batch) {
             return batch.number() == line.batchNumber();
         });
-        const bool known = existing != batches.end();
-        Json row = {{"pharmacy_product_id", line.product().pharmacyProductId},
-                    {"opening_base_quantity", line.openingBaseQuantity()},
-                    {"manufacturing_batch_id", known ? existing->id() : newId()},
-                    {"inventory_lot_id", newId()},
-                    {"unit_acquisition_cost", line.baseUnitCost()},
-                    {"box_selling_price", nullptr},
-                    {"effective_expiry_date", line.expiry().effectiveExpiryDate()},
-                    {"expiry_precision", line.expiry().expiryPrecision()},
-                    {"original_expiry_value", line.expiry().originalExpiryValue()},
-                    {"row", static_cast<std::int64_t>(i + 1)}};
-        if (!known) row["batch_number"] = line.batchNumber();
-        rows.push_back(std::move(row));
+        rows.push_back(startingStockRow(line, static_cast<std::int64_t>(i + 1),
+                                        existing == batches.end() ? std::nullopt : std::optional(existing->id())));
     }
     co_return rows;
 }

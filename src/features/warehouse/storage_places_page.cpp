@@ -17,6 +17,7 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_dialogs.h"
+#include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kMostNameLength = 80;
 
-QString tr(const QString& english, const QString& arabic) { return ToveraLanguage::tr(english, arabic); }
+QString bilingual(const QString& english, const QString& arabic) { return ToveraLanguage::tr(english, arabic); }
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 QString textOf(const Json& row, const char* key) {
     const Json& value = memberOrNull(row, key);
@@ -46,9 +47,9 @@ qint64 productCount(const Json& place) {
 
 QString countLine(const Json& place) {
     const Json& count = memberOrNull(place, "product_count");
-    if (count.is_number_integer() && count.get<qint64>() == 1) return tr(QStringLiteral("1 product"), QStringLiteral("منتج واحد"));
+    if (count.is_number_integer() && count.get<qint64>() == 1) return bilingual(QStringLiteral("1 product"), QStringLiteral("منتج واحد"));
     const QString n = QString::number(productCount(place));
-    return tr(n + QStringLiteral(" products"), n + QStringLiteral(" منتج"));
+    return bilingual(n + QStringLiteral(" products"), n + QStringLiteral(" منتج"));
 }
 
 QString storageProblem(const std::exception_ptr& problem) {
@@ -60,7 +61,7 @@ QString storageProblem(const std::exception_ptr& problem) {
         refusal = true;
     } catch (...) {
     }
-    if (!refusal) return tr(QStringLiteral("That did not work. Try again."), QStringLiteral("لم يتم ذلك. حاول مرة أخرى."));
+    if (!refusal) return bilingual(QStringLiteral("That did not work. Try again."), QStringLiteral("لم يتم ذلك. حاول مرة أخرى."));
     return problemText(
         problem, ProblemTextWords{.statuses = {{409,
                                                 {QStringLiteral("This branch already has a storage place with this name."),
@@ -99,13 +100,13 @@ QCoro::Task<std::optional<QString>> askPlaceName(QWidget* context, std::optional
     name->setMaxLength(kMostNameLength);
     name->setMinimumHeight(44);
     name->setFixedWidth(380);
-    name->setPlaceholderText(tr(QStringLiteral("Shelf A1, Fridge, Drawer 3"), QStringLiteral("رف A1، الثلاجة، درج 3")));
+    name->setPlaceholderText(bilingual(QStringLiteral("Shelf A1, Fridge, Drawer 3"), QStringLiteral("رف A1، الثلاجة، درج 3")));
     wordsDirection(name);
-    QWidget* content = labeledField(tr(QStringLiteral("Name"), QStringLiteral("الاسم")), name);
+    QWidget* content = labeledField(bilingual(QStringLiteral("Name"), QStringLiteral("الاسم")), name);
     auto result = std::make_shared<std::optional<QString>>();
-    const TvForm frame{.title = current ? tr(QStringLiteral("Rename storage place"), QStringLiteral("إعادة تسمية مكان التخزين"))
-                                        : tr(QStringLiteral("New storage place"), QStringLiteral("مكان تخزين جديد")),
-                       .submitLabel = tr(QStringLiteral("Save"), QStringLiteral("حفظ")),
+    const TvForm frame{.title = current ? bilingual(QStringLiteral("Rename storage place"), QStringLiteral("إعادة تسمية مكان التخزين"))
+                                        : bilingual(QStringLiteral("New storage place"), QStringLiteral("مكان تخزين جديد")),
+                       .submitLabel = bilingual(QStringLiteral("Save"), QStringLiteral("حفظ")),
                        .width = 380,
                        .submitKey = QStringLiteral("storage-form-save")};
     QPointer<TvFormDialog> dialog = new TvFormDialog(
@@ -148,14 +149,14 @@ void StoragePlacesPage::rebuild() {
     search_->setParent(this);
     std::vector<QWidget*> notices;
     if (retail_.empty()) {
-        notices.push_back(keyed(new NoticeBanner(TvTone::info, tr(QStringLiteral("Storage places are set by the pharmacy owner for each branch."),
+        notices.push_back(keyed(new NoticeBanner(TvTone::info, bilingual(QStringLiteral("Storage places are set by the pharmacy owner for each branch."),
                                                                   QStringLiteral("يحدد مالك الصيدلية أماكن التخزين لكل فرع."))),
                                 QStringLiteral("storage-no-branch")));
     }
     if (controller_.problem()) notices.push_back(userFailure(storageProblem(controller_.problem()), QStringLiteral("storage-problem")));
     PageBodySetup setup{
-        .title = tr(QStringLiteral("Storage places"), QStringLiteral("أماكن التخزين")),
-        .subtitle = tr(QStringLiteral("Name the shelves, drawers and fridges of each branch and choose where each product is "
+        .title = bilingual(QStringLiteral("Storage places"), QStringLiteral("أماكن التخزين")),
+        .subtitle = bilingual(QStringLiteral("Name the shelves, drawers and fridges of each branch and choose where each product is "
                                       "kept. Terminals show the place when a product is searched."),
                        QStringLiteral("سمِّ أرفف كل فرع وأدراجه وثلاجاته واختر مكان كل منتج. تعرض المحطات المكان عند البحث "
                                       "عن المنتج.")),
@@ -199,17 +200,17 @@ QWidget* StoragePlacesPage::branchChoice() {
 
 QWidget* StoragePlacesPage::placesPanel() {
     const bool busy = controller_.busy();
-    auto* add = new TvButton(actionStyle(TvButtonKind::primary, 44), tr(QStringLiteral("New place"), QStringLiteral("مكان جديد")));
+    auto* add = new TvButton(actionStyle(TvButtonKind::primary, 44), bilingual(QStringLiteral("New place"), QStringLiteral("مكان جديد")));
     add->setObjectName(QStringLiteral("storage-new"));
     add->setLeading(new IconGlyph(QStringLiteral("add"), 20, &ToveraColors::onBrand));
     add->setEnabled(!busy);
     connect(add, &QPushButton::clicked, this, [this] { addPlace(); });
-    UserPanelSetup panel{.title = tr(QStringLiteral("Places"), QStringLiteral("الأماكن")),
-                         .subtitle = tr(QStringLiteral("Choose a place to see its products"), QStringLiteral("اختر مكانًا لعرض منتجاته")),
+    UserPanelSetup panel{.title = bilingual(QStringLiteral("Places"), QStringLiteral("الأماكن")),
+                         .subtitle = bilingual(QStringLiteral("Choose a place to see its products"), QStringLiteral("اختر مكانًا لعرض منتجاته")),
                          .trailing = add};
     if (controller_.places().empty()) {
-        panel.children.push_back(userMuted(busy ? tr(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
-                                                : tr(QStringLiteral("No storage places yet. Add the first one."),
+        panel.children.push_back(userMuted(busy ? bilingual(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
+                                                : bilingual(QStringLiteral("No storage places yet. Add the first one."),
                                                      QStringLiteral("لا توجد أماكن تخزين بعد. أضف أول مكان.")),
                                            QStringLiteral("storage-empty")));
     }
@@ -222,11 +223,11 @@ QWidget* StoragePlacesPage::placeRow(const Json& place) {
     const std::string id = textOf(place, "id").toStdString();
     const QString name = textOf(place, "name");
     const bool selected = controller_.placeFilter() == id;
-    auto* rename = iconButton(QStringLiteral("edit"), tr(QStringLiteral("Rename"), QStringLiteral("إعادة التسمية")),
+    auto* rename = iconButton(QStringLiteral("edit"), bilingual(QStringLiteral("Rename"), QStringLiteral("إعادة التسمية")),
                               QStringLiteral("storage-rename-") + qs(id));
     rename->setEnabled(!busy);
     connect(rename, &QPushButton::clicked, this, [this, id, name] { renamePlace(id, name); });
-    auto* remove = iconButton(QStringLiteral("delete"), tr(QStringLiteral("Remove"), QStringLiteral("إزالة")),
+    auto* remove = iconButton(QStringLiteral("delete"), bilingual(QStringLiteral("Remove"), QStringLiteral("إزالة")),
                               QStringLiteral("storage-remove-") + qs(id));
     remove->setEnabled(!busy);
     const qint64 count = productCount(place);
@@ -262,7 +263,7 @@ QWidget* StoragePlacesPage::productsTable() {
         auto* place = new QComboBox;
         place->setObjectName(QStringLiteral("storage-product-place-") + id);
         place->setMinimumHeight(40);
-        place->addItem(tr(QStringLiteral("No place"), QStringLiteral("بلا مكان")), QString());
+        place->addItem(bilingual(QStringLiteral("No place"), QStringLiteral("بلا مكان")), QString());
         for (const Json& each : controller_.places()) place->addItem(textOf(each, "name"), textOf(each, "id"));
         const int current = place->findData(textOf(product, "storage_place_id"));
         place->setCurrentIndex(current < 0 ? 0 : current);
@@ -274,8 +275,8 @@ QWidget* StoragePlacesPage::productsTable() {
         });
         rows.push_back({.key = QStringLiteral("storage-product-") + id, .cells = {name, place}});
     }
-    return new TvTable({{tr(QStringLiteral("Product"), QStringLiteral("المنتج")), 5},
-                        {tr(QStringLiteral("Storage place"), QStringLiteral("مكان التخزين")), 4}},
+    return new TvTable({{bilingual(QStringLiteral("Product"), QStringLiteral("المنتج")), 5},
+                        {bilingual(QStringLiteral("Storage place"), QStringLiteral("مكان التخزين")), 4}},
                        std::move(rows), 56);
 }
 
@@ -287,23 +288,23 @@ QWidget* StoragePlacesPage::productsPanel() {
     }
     QWidget* trailing = nullptr;
     if (controller_.placeFilter()) {
-        auto* all = new TvButton(actionStyle(TvButtonKind::ghost, 40), tr(QStringLiteral("All products"), QStringLiteral("كل المنتجات")));
+        auto* all = new TvButton(actionStyle(TvButtonKind::ghost, 40), bilingual(QStringLiteral("All products"), QStringLiteral("كل المنتجات")));
         all->setObjectName(QStringLiteral("storage-show-all"));
         all->setEnabled(!busy);
         connect(all, &QPushButton::clicked, this, [this] { static_cast<void>(controller_.filter(std::nullopt)); });
         trailing = all;
     }
     UserPanelSetup panel{
-        .title = filtered ? tr(QStringLiteral("Products in ") + *filtered, QStringLiteral("المنتجات في ") + firstStrongIsolate(*filtered))
-                          : tr(QStringLiteral("Products"), QStringLiteral("المنتجات")),
-        .subtitle = tr(QStringLiteral("Choose the place each product is kept in"), QStringLiteral("اختر المكان الذي يُحفظ فيه كل منتج")),
+        .title = filtered ? bilingual(QStringLiteral("Products in ") + *filtered, QStringLiteral("المنتجات في ") + firstStrongIsolate(*filtered))
+                          : bilingual(QStringLiteral("Products"), QStringLiteral("المنتجات")),
+        .subtitle = bilingual(QStringLiteral("Choose the place each product is kept in"), QStringLiteral("اختر المكان الذي يُحفظ فيه كل منتج")),
         .trailing = trailing};
-    search_->setPlaceholderText(tr(QStringLiteral("Search product name or code"), QStringLiteral("ابحث باسم المنتج أو رمزه")));
+    search_->setPlaceholderText(bilingual(QStringLiteral("Search product name or code"), QStringLiteral("ابحث باسم المنتج أو رمزه")));
     search_->show();
     panel.children.push_back(search_);
     if (controller_.products().empty()) {
-        panel.children.push_back(userMuted(busy ? tr(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
-                                                : tr(QStringLiteral("No products found."), QStringLiteral("لم يتم العثور على منتجات.")),
+        panel.children.push_back(userMuted(busy ? bilingual(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
+                                                : bilingual(QStringLiteral("No products found."), QStringLiteral("لم يتم العثور على منتجات.")),
                                            QStringLiteral("storage-no-products")));
     } else {
         panel.flushChildren.push_back(productsTable());
@@ -337,11 +338,11 @@ void StoragePlacesPage::removePlace(std::string id, QString name, qint64 count) 
     const QString quoted = QStringLiteral("\"") + name + QStringLiteral("\"");
     const QString n = QString::number(count);
     TvConfirm confirm{
-        .title = tr(QStringLiteral("Remove storage place?"), QStringLiteral("إزالة مكان التخزين؟")),
-        .message = tr(quoted + QStringLiteral(" is removed. Its ") + n + QStringLiteral(" products stay in the branch without a place."),
+        .title = bilingual(QStringLiteral("Remove storage place?"), QStringLiteral("إزالة مكان التخزين؟")),
+        .message = bilingual(quoted + QStringLiteral(" is removed. Its ") + n + QStringLiteral(" products stay in the branch without a place."),
                       QStringLiteral("ستُزال ") + quoted + QStringLiteral(". تبقى منتجاتها (") + ltrIsolate(n) +
                           QStringLiteral(") في الفرع بلا مكان.")),
-        .confirmLabel = tr(QStringLiteral("Remove"), QStringLiteral("إزالة")),
+        .confirmLabel = bilingual(QStringLiteral("Remove"), QStringLiteral("إزالة")),
         .confirmKey = QStringLiteral("storage-remove-confirm-button"),
         .confirmStyle = actionStyle(TvButtonKind::delete_, 44),
         .key = QStringLiteral("storage-remove-confirm")};

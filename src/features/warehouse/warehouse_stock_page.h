@@ -40,7 +40,6 @@ private:
     QWidget* receiptBlock();
     QWidget* pickedBlock();
     QWidget* linesPanel();
-    QWidget* lineCard(std::size_t index);
     QWidget* field(Field which, const QString& label, const QString& hint = {});
     QLineEdit* edit(Field which) const { return edits_[static_cast<std::size_t>(which)]; }
     void confirmSave();

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kLogTag = "warehouse_stock_page";
 
-QString tr(const QString& english, const QString& arabic) { return ToveraLanguage::tr(english, arabic); }
+QString bilingual(const QString& english, const QString& arabic) { return ToveraLanguage::tr(english, arabic); }
 QString name(const QString& text) { return firstStrongIsolate(text); }
 
 const Json* reasonDetails(const Json* details, std::string_view reason) {
@@ -74,7 +74,7 @@ QString openCountText(const OpenCountInTheWay& count, const QString& branch) {
     const bool draft = count.status() == "DRAFT";
     const bool review = count.status() == "PENDING_REVIEW";
     const QString status = QString::fromStdString(count.status());
-    return tr(QStringLiteral("Another count is open in ") + branch + QStringLiteral(": the ") + type +
+    return bilingual(QStringLiteral("Another count is open in ") + branch + QStringLiteral(": the ") + type +
                   QStringLiteral(" count ") + id + QStringLiteral(", ") +
                   (draft ? QStringLiteral("a draft") : review ? QStringLiteral("waiting for review") : status) +
                   QStringLiteral(". Starting stock is saved only while no other count is open: have that count "
@@ -89,7 +89,7 @@ QString openCountText(const OpenCountInTheWay& count, const QString& branch) {
 QString problemWords(const ProblemDetails& problem, const QString& branch, const std::vector<QString>& lineNames) {
     bool stocked = false;
     if (const std::optional<QString> product = stockedRow(problem, lineNames, stocked)) {
-        return tr(*product + QStringLiteral(" already has stock in ") + branch +
+        return bilingual(*product + QStringLiteral(" already has stock in ") + branch +
                       QStringLiteral(" from a receipt or a transfer. Starting stock is only for products it does not "
                                      "hold yet: remove this line and add more of it with Receive from supplier."),
                   name(*product) + QStringLiteral(" له مخزون بالفعل في ") + name(branch) +
@@ -97,7 +97,7 @@ QString problemWords(const ProblemDetails& problem, const QString& branch, const
                                      "هذا السطر وأضف المزيد منه من استلام من المورد."));
     }
     if (stocked) {
-        return tr(QStringLiteral("One of these products already has stock in ") + branch +
+        return bilingual(QStringLiteral("One of these products already has stock in ") + branch +
                       QStringLiteral(" from a receipt or a transfer. Starting stock is only for products it does not "
                                      "hold yet; add more of it with Receive from supplier."),
                   QStringLiteral("أحد هذه المنتجات له مخزون بالفعل في ") + name(branch) +
@@ -106,17 +106,17 @@ QString problemWords(const ProblemDetails& problem, const QString& branch, const
     }
     const int status = problem.status();
     if (status == 0) {
-        return tr(QStringLiteral("Tovera cannot be reached. Check the internet and try again; nothing is recorded twice."),
+        return bilingual(QStringLiteral("Tovera cannot be reached. Check the internet and try again; nothing is recorded twice."),
                   QStringLiteral("تعذر الوصول إلى توفيرا. تحقق من الإنترنت وحاول مرة أخرى؛ لا يُسجل شيء مرتين."));
     }
     if (status == 403) {
-        return tr(QStringLiteral("This user account may not do this for this warehouse."),
+        return bilingual(QStringLiteral("This user account may not do this for this warehouse."),
                   QStringLiteral("لا يُسمح لحساب المستخدم هذا بذلك لهذا المخزن."));
     }
     const std::optional<std::string> refusal = problem.refusal();
     if ((status == 409 || status == 422) &&
         (refusal == "ITEM_ALREADY_INITIALIZED" || refusal == "ITEM_INITIALIZATION_REQUIRED")) {
-        return tr(QStringLiteral("Some of these products already have stock in this warehouse. Receive them from the "
+        return bilingual(QStringLiteral("Some of these products already have stock in this warehouse. Receive them from the "
                                  "supplier instead."),
                   QStringLiteral("بعض هذه المنتجات لها مخزون بالفعل في هذا المخزن. استلمها من المورد بدلًا من ذلك."));
     }
@@ -124,7 +124,7 @@ QString problemWords(const ProblemDetails& problem, const QString& branch, const
         const QStringList numbers = unfinishedTransfers(problem);
         if (!numbers.isEmpty()) {
             const QString joined = numbers.join(QStringLiteral(", "));
-            return tr(QStringLiteral("Starting stock waits for the transfers sent from ") + branch + QStringLiteral(": ") +
+            return bilingual(QStringLiteral("Starting stock waits for the transfers sent from ") + branch + QStringLiteral(": ") +
                           joined +
                           QStringLiteral(". Have them received at their branch, or cancel them in Transfers, then "
                                          "save again."),
@@ -135,7 +135,7 @@ QString problemWords(const ProblemDetails& problem, const QString& branch, const
     }
     if (!problem.detail().empty()) {
         const QString detail = QString::fromStdString(problem.detail());
-        return tr(QStringLiteral("Tovera did not accept this: ") + detail,
+        return bilingual(QStringLiteral("Tovera did not accept this: ") + detail,
                   QStringLiteral("لم يقبل توفيرا ذلك: ") + firstStrongIsolate(detail));
     }
     return {};
@@ -147,19 +147,19 @@ Words invoiceMatchesWords() { return {QStringLiteral("Matches the invoice"), QSt
 
 QString invoiceDifferenceText(const QString& amount, bool more) {
     if (more) {
-        return tr(QStringLiteral("Invoice is ") + amount + QStringLiteral(" more than the lines"),
+        return bilingual(QStringLiteral("Invoice is ") + amount + QStringLiteral(" more than the lines"),
                   QStringLiteral("الفاتورة أكثر من السطور بمقدار ") + ltrIsolate(amount));
     }
-    return tr(QStringLiteral("Invoice is ") + amount + QStringLiteral(" less than the lines"),
+    return bilingual(QStringLiteral("Invoice is ") + amount + QStringLiteral(" less than the lines"),
               QStringLiteral("الفاتورة أقل من السطور بمقدار ") + ltrIsolate(amount));
 }
 
 QString savedText(bool receiving, const QString& branch) {
     if (receiving) {
-        return tr(QStringLiteral("Received into ") + branch + QStringLiteral("."),
+        return bilingual(QStringLiteral("Received into ") + branch + QStringLiteral("."),
                   QStringLiteral("تم الاستلام في ") + name(branch) + QStringLiteral("."));
     }
-    return tr(QStringLiteral("Starting stock of ") + branch + QStringLiteral(" saved."),
+    return bilingual(QStringLiteral("Starting stock of ") + branch + QStringLiteral(" saved."),
               QStringLiteral("تم حفظ المخزون الافتتاحي لـ ") + name(branch) + QStringLiteral("."));
 }
 
@@ -175,7 +175,7 @@ QString warehouseProblemText(const std::exception_ptr& failure, const QString& b
     } catch (...) {
     }
     if (!words.isEmpty()) return words;
-    return tr(QStringLiteral("That did not work. Try again."), QStringLiteral("لم يتم ذلك. حاول مرة أخرى."));
+    return bilingual(QStringLiteral("That did not work. Try again."), QStringLiteral("لم يتم ذلك. حاول مرة أخرى."));
 }
 
 }  // namespace tovera

@@ -7,6 +7,7 @@
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_samples.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
 #include "support/fake_human_warehouse.h"
 #include "support/fake_setup_catalogue.h"
 

@@ -6,6 +6,7 @@
 #include "features/auth/human_session_fixture.h"
 #include "features/warehouse/storage_places_controller.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
 #include "support/fake_human_warehouse.h"
 
 namespace tovera::test {
