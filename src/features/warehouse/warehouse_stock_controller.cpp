@@ -140,9 +140,9 @@ QString WarehouseStockController::problemText() const {
     return warehouseProblemText(problem_, QString::fromStdString(branch_.name()), names);
 }
 
-QCoro::Task<void> WarehouseStockController::busyStep(std::function<QCoro::Task<void>()> steps) {
+QCoro::Task<void> WarehouseStockController::busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem) {
     busy_ = true;
-    problem_ = nullptr;
+    if (clearsProblem) problem_ = nullptr;
     ++running_;
     notify();
     try {
@@ -202,7 +202,7 @@ QCoro::Task<void> WarehouseStockController::pick(std::size_t index) {
         });
         units_ = std::move(units);
         if (!units_.empty()) chosenUnit_ = units_.front().id();
-    });
+    }, false);
     co_await std::move(step);
 }
 

@@ -92,8 +92,9 @@ signals:
 private:
     std::optional<std::string> typedValue(Field field) const;
     std::optional<std::string> invoiceTotal() const;
-    // Runs `steps` with busy on, keeping any failure as the problem.
-    QCoro::Task<void> busyStep(std::function<QCoro::Task<void>()> steps);
+    // Runs `steps` with busy on, keeping any failure as the problem; a search
+    // or a save clears the problem first, a unit load leaves it.
+    QCoro::Task<void> busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem = true);
     void notify();
 
     std::unique_ptr<CloudWarehouse> warehouse_;

@@ -67,11 +67,12 @@ WarehouseStockPage::WarehouseStockPage(WarehouseStockController& controller, QWi
             wordsDirection(field);
         }
         connect(field, &QLineEdit::textEdited, this, [this, which](const QString& text) {
+            const bool picked = controller_.picked().has_value();
             typing_ = true;
             controller_.setText(which, text.toStdString());
             typing_ = false;
             // Typing in the search lets go of the picked product: its block goes.
-            if (which == Field::search) {
+            if (picked != controller_.picked().has_value()) {
                 rebuild();
             } else {
                 refreshFigures();
@@ -147,6 +148,7 @@ QWidget* WarehouseStockPage::content(bool wide) {
         box->addWidget(entry);
         box->addWidget(lines);
     }
+    refreshFigures();
     return holder;
 }
 
