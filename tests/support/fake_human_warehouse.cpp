@@ -225,10 +225,10 @@ FakeAnswer FakeHumanWarehouse::import(Json& count, const Json& body) {
                                     {"detail", "The product already has stock in the branch"},
                                     {"details", {{"reason", "ITEM_ALREADY_STOCKED"}, {"row", row.at("row")}}}});
         }
-        lines.push_back({{"id", newId('l')},
+        lines.push_back({{"id", newId('d')},
                          {"line_status", "UNCOUNTED"},
                          {"pharmacy_product_id", product},
-                         {"branch_batch_stock_id", newId('s')},
+                         {"branch_batch_stock_id", newId('e')},
                          {"manufacturing_batch_id", row.at("manufacturing_batch_id")},
                          {"expected_base_quantity_snapshot", row.at("opening_base_quantity")},
                          {"unit_acquisition_cost", row.at("unit_acquisition_cost")}});
@@ -269,7 +269,7 @@ FakeAnswer FakeHumanWarehouse::batch(const std::string& branchId, const Json& bo
 
 std::string FakeHumanWarehouse::addBatch(const std::string& branchId, const std::string& pharmacyProductId,
                                          std::string number) {
-    batches_.push_back({{"id", newId('m')}, {"branch_id", branchId}, {"pharmacy_product_id", pharmacyProductId},
+    batches_.push_back({{"id", newId('b')}, {"branch_id", branchId}, {"pharmacy_product_id", pharmacyProductId},
                         {"batch_number", std::move(number)}});
     return batches_.back().at("id");
 }
@@ -371,7 +371,7 @@ FakeAnswer FakeHumanWarehouse::placesRoute(const RecordedRequest& request, const
         const std::string name = text(body, "name");
         if (name.empty() || name.size() > 320) return FakeAnswer::problem(400, "VALIDATION_FAILED", "A name is required");
         if (nameTaken(branchId, name, "")) return conflict("STORAGE_PLACE_NAME_TAKEN", "The branch has a place of this name");
-        places_.push_back({{"id", newId('p')}, {"branch_id", branchId}, {"name", name}});
+        places_.push_back({{"id", newId('f')}, {"branch_id", branchId}, {"name", name}});
         const FakeAnswer answer = jsonAnswer(201, placeJson(places_.back()));
         placeRequests_[requestId] = {sent, answer};
         return answer;

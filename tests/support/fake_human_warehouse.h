@@ -67,6 +67,7 @@ private:
     bool nameTaken(const std::string& branchId, const std::string& name, const std::string& except) const;
     Json placeJson(const Json& place) const;
     void bump(Json& count) const;
+    // A UUID-shaped id whose first hexadecimal digit names what it is.
     std::string newId(char kind);
 
     FakeHumanService& accounts_;

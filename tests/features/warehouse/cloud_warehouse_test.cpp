@@ -100,7 +100,8 @@ TEST_F(CloudWarehouseTest, AReceiptMakesOneBatchPerLineAndSendsTheLinesInTheServ
                                                          "POST /api/v1/inventory/receipts"}))
         << "every line asks for its batch, also when two share a number";
     ASSERT_EQ(fake().receipts().size(), 1u);
-    const Json receipt = fake().receipts().front();
+    // The body as sent, its keys in their order.
+    const Json receipt = Json::parse(cloud_.requests().back().body);
     EXPECT_FALSE(receipt.contains("invoice_total"));
     EXPECT_EQ(receipt.at("supplier_id"), supplier);
     const Json& first = receipt.at("lines").at(0);

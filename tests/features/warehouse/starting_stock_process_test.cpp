@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kRounds = 10;
 // A step takes some milliseconds here: the kill falls anywhere in the save.
-constexpr int kMostPause = 120;
+constexpr int kMostPause = 60;
 const std::string kCount = "e3000000-0000-4000-8000-000000000001";
 
 class StartingStockProcessTest : public ServedChildTest {
@@ -45,15 +45,8 @@ protected:
 };
 
 TEST_F(StartingStockProcessTest, EveryRestartResumesUnderTheSameIdIntoOneCountApprovedOnce) {
-    int saved = 0;
     const int closed = killRounds(
-        kRounds, 0, kMostPause,
-        [&](int, int progress, int pause) {
-            const QList<QByteArray> lines = child(progress, pause);
-            const bool done = lines.contains("saved");
-            saved += done ? 1 : 0;
-            return done;
-        },
+        kRounds, 0, kMostPause, [this](int, int progress, int pause) { return child(progress, pause).contains("saved"); },
         [this](std::mt19937&) { expectOneCountApprovedAtMostOnce(); });
     // A last child saves to the end.
     EXPECT_TRUE(child(1, 0).contains("saved"));
@@ -61,7 +54,7 @@ TEST_F(StartingStockProcessTest, EveryRestartResumesUnderTheSameIdIntoOneCountAp
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].at("status"), "CONFIRMED");
     EXPECT_EQ(service_.warehouse().approvals(kCount), 1);
-    std::cout << kRounds << " children (" << closed << " saved before their kill, " << saved << " in all)" << std::endl;
+    std::cout << kRounds << " children (" << closed << " saved before their kill)" << std::endl;
 }
 
 }  // namespace

@@ -68,8 +68,6 @@ std::exception_ptr refusal(int status, Json body) {
 }
 
 TEST_F(WarehouseStockTest, ALineNeedsEveryValueInItsShapeAndThePickChoosesTheLargestUnit) {
-    // The session's branches are read at sign-in.
-    signInOwner();
     std::unique_ptr<WarehouseStockController> stock = page(false);
     product("Calmol");
     stock->setText(Field::search, "C");
@@ -107,7 +105,6 @@ TEST_F(WarehouseStockTest, ALineNeedsEveryValueInItsShapeAndThePickChoosesTheLar
 }
 
 TEST_F(WarehouseStockTest, AReceiptNeedsASupplierANumberAndAReadableTotalAndKeepsTheSupplierAfterwards) {
-    signInOwner();
     const std::string nile = service_.people().addSupplier("Nile Pharma");
     std::unique_ptr<WarehouseStockController> receipt = page(true);
     runTask(receipt->loadSuppliers());
@@ -145,7 +142,6 @@ TEST_F(WarehouseStockTest, AReceiptNeedsASupplierANumberAndAReadableTotalAndKeep
 }
 
 TEST_F(WarehouseStockTest, ALostSaveKeepsItsIdAndAnotherUsersCountStopsTheNextUntilItIsClosed) {
-    signInOwner();
     std::unique_ptr<WarehouseStockController> stock = page(false);
     product("Calmol");
     product("Tussin");
