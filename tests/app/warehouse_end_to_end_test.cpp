@@ -45,6 +45,7 @@ protected:
         });
     }
     void replaceText(const QString& key, const QString& text) {
+        ASSERT_TRUE(waitShown(key));
         auto* field = visible<QLineEdit>(key);
         ASSERT_NE(field, nullptr) << key.toStdString();
         field->selectAll();

@@ -235,13 +235,13 @@ QWidget* StoragePlacesPage::placeRow(const Json& place) {
     auto* texts = userColumn({new TextView(name, {.size = 15, .weight = QFont::DemiBold}),
                               new TextView(countLine(place), {.size = 13, .color = &ToveraColors::mutedText})},
                              2);
-    auto* tap = new TvButton(actionStyle(selected ? TvButtonKind::soft : TvButtonKind::ghost, 56));
+    auto* tap = new TvButton(actionStyle(selected ? TvButtonKind::soft : TvButtonKind::ghost, 64));
     tap->setObjectName(QStringLiteral("storage-place-") + qs(id));
     tap->setCheckable(true);
     tap->setChecked(selected);
     tap->setEnabled(!busy);
     auto* inner = new QHBoxLayout(tap);
-    inner->setContentsMargins(16, 6, 8, 6);
+    inner->setContentsMargins(16, 4, 8, 4);
     inner->setSpacing(12);
     inner->addWidget(new IconGlyph(QStringLiteral("place"), 22, &ToveraColors::mutedText));
     inner->addWidget(texts, 1);
