@@ -17,7 +17,6 @@
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_dialogs.h"
-#include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -172,7 +171,7 @@ QWidget* StoragePlacesPage::content(bool wide) {
     if (retail_.empty()) return new QWidget;
     std::vector<QWidget*> parts{branchChoice()};
     if (controller_.branchId()) {
-        parts.push_back(panelColumns({{4, new ToveraPanel(placesPanel())}, {7, new ToveraPanel(productsPanel())}}, wide, 0));
+        parts.push_back(panelColumns({{4, placesPanel()}, {7, productsPanel()}}, wide, 0));
     }
     return userColumn(std::move(parts), 20);
 }
@@ -307,7 +306,7 @@ QWidget* StoragePlacesPage::productsPanel() {
                                                 : bilingual(QStringLiteral("No products found."), QStringLiteral("لم يتم العثور على منتجات.")),
                                            QStringLiteral("storage-no-products")));
     } else {
-        panel.flushChildren.push_back(productsTable());
+        panel.children.push_back(productsTable());
     }
     return new UserPanel(std::move(panel));
 }
