@@ -29,6 +29,8 @@
 #include "features/sale_setup/sale_setup_host.h"
 #include "features/transfers/transfer_hosts.h"
 #include "protocol/core/business_days.h"
+#include "features/warehouse/storage_places_page.h"
+#include "features/warehouse/warehouse_stock_page.h"
 #include "features/waste/human_waste_host.h"
 #include "router/router.h"
 #include "ui/controls/notice_banner.h"
@@ -117,6 +119,16 @@ private:
 
 RouteFrame warehouseFrame(const char* section) {
     return {.kind = QStringLiteral("warehouse"), .section = QLatin1String(section)};
+}
+
+// The stock page of the chosen warehouse, a receipt or its starting stock.
+WarehouseBody::Page warehouseStock(HumanAuthController& controller, bool receiving) {
+    return [&controller, receiving](const std::string& id) -> QWidget* {
+        const std::vector<OwnerBranch> warehouses = warehousesOf(controller.branches());
+        const auto branch = std::find_if(warehouses.begin(), warehouses.end(),
+                                         [&id](const OwnerBranch& each) { return each.id() == id; });
+        return new WarehouseStockHost(controller, *branch, receiving);
+    };
 }
 
 }  // namespace
@@ -269,9 +281,8 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
         {.path = QStringLiteral("/warehouse"),
          .frame = warehouseFrame("stock"),
          .page = [&controller, &preferences, &warehouse = inputs.warehouse](Router& router) -> QWidget* {
-             // The stock pages of a chosen warehouse come with the warehouse workspace.
              return new WarehouseBody(
-                 controller, warehouse, [](const std::string&) { return new QWidget; },
+                 controller, warehouse, warehouseStock(controller, false),
                  [&controller, &preferences, &router] {
                      return new HumanScreen(
                          HumanScreenSetup{.controller = controller,
@@ -280,6 +291,19 @@ std::vector<Route> userRoutes(UserRouteInputs inputs) {
                                           .leave = [&router] { router.goLater(QStringLiteral("/")); },
                                           .navigate = [&router](const QString& r) { router.goLater(r); }});
                  });
+         }},
+        {.path = QStringLiteral("/warehouse/receive"),
+         .redirect = warehouseRedirect(inputs.signIn),
+         .frame = warehouseFrame("receive"),
+         .page = [&controller, &warehouse = inputs.warehouse](Router&) -> QWidget* {
+             return new WarehouseBody(controller, warehouse, warehouseStock(controller, true));
+         }},
+        {.path = userSectionInfo(UserSection::storagePlaces).route,
+         .redirect = userRedirect(inputs.signIn),
+         .frame = userFrame(UserSection::storagePlaces),
+         .page = [&controller](Router&) -> QWidget* {
+             return new SectionGate(controller, UserSection::storagePlaces,
+                                    [&controller] { return new StoragePlacesHost(controller); });
          }},
         {.path = QStringLiteral("/human/transfers"),
          .redirect = userRedirect(inputs.signIn),

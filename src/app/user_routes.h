@@ -77,8 +77,9 @@ struct UserRouteInputs {
     AccountingDevice accountingDevice = {};
 };
 
-// "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers", "/warehouse", the transfer routes of
-// both workspaces, "/warehouse/expiration", "/human/inbox", "/human/call-center" and "/accounting".
+// "/human", "/human/user-accounts", "/human/configuration", "/human/customers", "/human/suppliers",
+// "/human/storage-places", "/warehouse", "/warehouse/receive", the transfer routes of both workspaces,
+// "/warehouse/expiration", "/human/inbox", "/human/call-center" and "/accounting".
 std::vector<Route> userRoutes(UserRouteInputs inputs);
 
 }  // namespace tovera

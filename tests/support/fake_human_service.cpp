@@ -4,6 +4,7 @@
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
+#include "support/fake_human_warehouse.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,7 @@ FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(clou
                          .branchIds = {downtown}});
     people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
     inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
+    warehouse_ = std::make_unique<FakeHumanWarehouse>(*this, kPharmacy);
     callCenter_ = std::make_unique<FakeHumanCallCenter>(*this);
     pricing_ = std::make_unique<FakeHumanPricing>(*this);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
@@ -144,7 +146,7 @@ std::optional<FakeAnswer> FakeHumanService::handle(const RecordedRequest& reques
                       path == "/api/v1/inventory/count-policy" || path == "/api/v1/pos/delivery-fees/refund-on-returns" ||
                       (path.starts_with("/api/v1/pos/branches/") && path.ends_with("/payment-configuration")) ||
                       (path.starts_with("/api/v1/inventory/branches/") && path.ends_with("/count-policy")) ||
-                      servesCounts(path) || servesSettings(path) ||
+                      warehouse_->serves(request) || servesCounts(path) || servesSettings(path) ||
                       // The Main's own customer, supplier and payment-method calls go on to their services.
                       ((FakeHumanPeople::serves(path) || FakeHumanCallCenter::serves(path) || FakeHumanPricing::serves(path)) &&
                        issuedHere(token));
@@ -198,6 +200,7 @@ FakeAnswer FakeHumanService::route(const RecordedRequest& request, const Account
     if (FakeHumanInbox::serves(path)) return inbox_->route(request);
     if (path == kOverview && request.method == "GET") return overview(request, caller);
     if (std::optional<FakeAnswer> policy = policyRoute(request, caller)) return *policy;
+    if (warehouse_->serves(request)) return warehouse_->route(request, caller);
     if (std::optional<FakeAnswer> review = countReviewRoute(request, caller)) return *review;
     if (std::optional<FakeAnswer> setting = switchSettingRoute(request, caller)) return *setting;
     if (std::optional<FakeAnswer> setting = settingsRoute(request, caller)) return *setting;

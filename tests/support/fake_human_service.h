@@ -18,6 +18,7 @@ class FakeHumanCallCenter;
 class FakeHumanInbox;
 class FakeHumanPeople;
 class FakeHumanPricing;
+class FakeHumanWarehouse;
 
 // The user-account side of the cloud service, with state, served through a
 // FakeCloud: one pharmacy with its account number, its owner and staff
@@ -135,6 +136,8 @@ public:
 
     // The notifications of the pharmacy's inbox.
     FakeHumanInbox& inbox() { return *inbox_; }
+    // The warehouse receipts, batches and counts, and the storage places.
+    FakeHumanWarehouse& warehouse() { return *warehouse_; }
     // The overview answer's body; a default week when none is set.
     void setOverview(Json overview) { overview_ = std::move(overview); }
 
@@ -256,6 +259,7 @@ private:
     std::unique_ptr<FakeHumanInbox> inbox_;
     std::unique_ptr<FakeHumanCallCenter> callCenter_;
     std::unique_ptr<FakeHumanPricing> pricing_;
+    std::unique_ptr<FakeHumanWarehouse> warehouse_;
 };
 
 // The 400 a service answers a body with a member it does not know, or none.
