@@ -111,9 +111,12 @@ TEST_F(WithholdingTest, RowsPerSupplierTheQuarterTotalAndTheSuppliersLearnt) {
     pick(QStringLiteral("report-supplier"), QStringLiteral("Delta Services"));
     ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/withholding").ends_with("&supplierId=s2"); }));
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("wh-row-2")); }));
-    pick(QStringLiteral("report-period"), accounting::ReportPeriod::monthToDate(QString::fromStdString(todayIso())).label());
-    ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/withholding").ends_with("&supplierId=s2"); }));
-    EXPECT_EQ(textsUnder(QStringLiteral("wh-total")).front(), u"Total");
+    const accounting::ReportPeriod month = accounting::ReportPeriod::monthToDate(QString::fromStdString(todayIso()));
+    pick(QStringLiteral("report-period"), month.label());
+    const std::string monthQuery = ("from=" + month.from + "&to=" + month.to + "&supplierId=s2").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lastQuery("/reports/withholding") == monthQuery; }));
+    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("wh-total")).front() == u"Total"; }))
+        << textsUnder(QStringLiteral("wh-total")).front().toStdString();
     EXPECT_EQ(find<QComboBox>(QStringLiteral("report-supplier"))->count(), 3);
 
     EXPECT_EQ(printed(QStringLiteral("withholding")).rows,
