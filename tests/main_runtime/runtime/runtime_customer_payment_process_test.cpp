@@ -155,7 +155,9 @@ TEST_F(RuntimeCustomerPaymentProcessTest, KilledAtRandomMomentsEveryPaymentStays
             const CustomerPaymentRecord again = runTask(payments.record(paymentAmount(n), kCustomer, "Mona",
                                                                         paymentCash(), std::nullopt,
                                                                         paymentRequest(round, n)));
-            if (paid.contains(n)) EXPECT_EQ(again.id, paid.at(n)) << "a retry answers the first payment " << n;
+            if (paid.contains(n)) {
+                EXPECT_EQ(again.id, paid.at(n)) << "a retry answers the first payment " << n;
+            }
             EXPECT_EQ(again.amount, Money(paymentAmount(n)).units());
         }
         requests += static_cast<std::size_t>(last + 1);
@@ -163,11 +165,16 @@ TEST_F(RuntimeCustomerPaymentProcessTest, KilledAtRandomMomentsEveryPaymentStays
         EXPECT_EQ(retried.faults, std::vector<std::string>{});
         EXPECT_EQ(retried.documents.size(), requests) << "one payment per request";
 
-        // A pass meeting an answer still to be lost fails; the next one goes on from there.
+        // A pass meeting an answer still to be lost fails; the next one goes
+        // on from there. An echo can come before the receipt of a lost answer.
+        const auto answered = [&payments] {
+            const std::vector<CustomerPaymentRecord> listed = runTask(payments.list());
+            return std::none_of(listed.begin(), listed.end(), [](const auto& payment) { return payment.waiting(); });
+        };
         for (int pass = 0; pass < 6; ++pass) {
             const std::string error = errorOf(runTask(runtime_->refresh()));
             if (error == "none" && branch_->applied().size() == requests &&
-                branch_->acknowledged() == branch_->revision()) {
+                branch_->acknowledged() == branch_->revision() && answered()) {
                 break;
             }
         }
