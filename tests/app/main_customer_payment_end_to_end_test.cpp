@@ -122,7 +122,8 @@ TEST_F(MainCustomerPaymentEndToEndTest, AnOfflinePaymentPrintsItsReceiptAndUploa
     const QImage rendered = printedDots(picture);
     EXPECT_EQ(paper.size(), rendered.size());
     EXPECT_TRUE(paper == rendered.convertToFormat(paper.format())) << "the paper is not the payment's receipt";
-    saveLooks(QStringLiteral("main-customer-payment-receipt"));
+    // Wide enough for the receipt beside the form.
+    saveLooks(QStringLiteral("main-customer-payment-receipt"), QSize(1600, 1000));
 
     // The cloud takes uploads again: routine sync sends the payment and takes its echo.
     branch_.pauseUploads(false);
