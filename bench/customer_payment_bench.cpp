@@ -1,8 +1,8 @@
-// A customer's payment on account taken on the Main (the request's intent,
-// the credit read, the numbered payment document and its CUSTOMER_PAYMENT
-// command through the branch writer) against a bare SQLCipher transaction
-// doing the same reads and writes on the same file. Goal: within 1.5 times
-// the bare transaction.
+// A customer's payment on account taken on the Main (the credit and request
+// read, the numbered payment document and its CUSTOMER_PAYMENT command
+// through the branch writer) against a bare SQLCipher transaction doing the
+// same reads and writes on the same file. Goal: within 1.5 times the bare
+// transaction.
 
 #include <benchmark/benchmark.h>
 
@@ -89,14 +89,9 @@ void BarePayment(benchmark::State& state) {
         const std::string operationId = test::testUuid(5000000 + nextId());
         const std::string paymentId = test::testUuid(5000000 + nextId());
         db.exec("BEGIN IMMEDIATE");
-        db.prepare("INSERT INTO local_sale_intents(actor_key,request_id,operation_type,identity_json,operation_id) "
-                   "VALUES(?,?,?,?,?)")
-            .bindText(1, actor)
-            .bindText(2, requestId)
-            .bindText(3, "CUSTOMER_PAYMENT")
-            .bindText(4, std::string(160, 'i'))
-            .bindText(5, operationId)
-            .run();
+        auto request = db.prepare("SELECT operation_id FROM local_requests WHERE actor_key=? AND request_id=?");
+        request.bindText(1, actor).bindText(2, requestId);
+        benchmark::DoNotOptimize(request.step());
         benchmark::DoNotOptimize(readCreditSnapshot(db, files().scope.branchId()));
         bench::bareCommandWrites(db, actor, requestId, operationId, envelope, requireLeaseOwnerText,
                                  [&](LocalDocuments& documents) {

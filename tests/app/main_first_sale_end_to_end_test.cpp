@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
-#include <QDialog>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -53,14 +52,7 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
 
-    // The receipt printer is the network one on this computer.
-    click(QStringLiteral("main-open-printer"));
-    typeInto(QStringLiteral("printer-lan-address"), printer_.address());
-    click(QStringLiteral("printer-lan-use"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
-    }
+    ASSERT_NO_FATAL_FAILURE(choosePrinter());
 
     discountFirstBatch();
     app_->router().go(QStringLiteral("/main/sale"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -68,11 +70,13 @@ protected:
         return notice != nullptr ? notice->accessibleName() : QString();
     }
 
-    // The chips of the window's bar, outside the counter.
+    // The chips of the window's bar, outside the counter when it shows.
     QStringList barChips() const {
         QStringList chips;
         for (StatusChip* chip : app_->window()->findChildren<StatusChip*>()) {
-            if (chip->isVisible() && !counterScreen()->isAncestorOf(chip)) chips << chip->label()->text();
+            if (chip->isVisible() && (counterScreen() == nullptr || !counterScreen()->isAncestorOf(chip))) {
+                chips << chip->label()->text();
+            }
         }
         return chips;
     }
@@ -131,6 +135,17 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
             << "the new customer was not chosen";
         click(QStringLiteral("order-type-PICK_UP"));
+    }
+
+    // The receipt printer is the network one on this computer.
+    void choosePrinter() {
+        click(QStringLiteral("main-open-printer"));
+        typeInto(QStringLiteral("printer-lan-address"), printer_.address());
+        click(QStringLiteral("printer-lan-use"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
+        }
     }
 
     // Signs the Main in through its page and installs the pharmacy the cloud serves.

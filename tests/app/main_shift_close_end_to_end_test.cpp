@@ -1,6 +1,4 @@
-#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QLineEdit>
 #include <QTimeZone>
 
@@ -136,16 +134,6 @@ protected:
             if (run && run->reason() == FullSyncReason::newDay) runs.insert(*call.runId);
         }
         return static_cast<int>(runs.size());
-    }
-
-    void choosePrinter() {
-        click(QStringLiteral("main-open-printer"));
-        typeInto(QStringLiteral("printer-lan-address"), printer_.address());
-        click(QStringLiteral("printer-lan-use"));
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
-        }
     }
 
     // The logged failures from `first` on, as "channel: summary" lines.

@@ -6,13 +6,13 @@
 #include "main_runtime/credit/credit_accounts.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/data/local_documents.h"
-#include "main_runtime/sales/sale_intents.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/stored_local_result.h"
 #include "main_runtime/sync/feed_applier.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/main_transaction.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -64,9 +64,20 @@ bool sameText(const Json& echo, const Json& sent, std::string_view key) {
     return ordinaryText(memberOrNull(echo, key)) == ordinaryText(memberOrNull(sent, key));
 }
 
-struct CreditFacts {
+// The operation of the request's committed command, none before its commit.
+std::optional<std::string> committedOperation(SqliteConnection& db, const std::string& actor,
+                                              const std::string& requestId) {
+    auto statement = db.prepare("SELECT operation_id FROM local_requests WHERE actor_key=? AND request_id=?");
+    statement.bindText(1, actor).bindText(2, requestId);
+    if (!statement.step()) return std::nullopt;
+    return statement.text(0);
+}
+
+// What the command is made from, read before its transaction.
+struct PaymentFacts {
     std::optional<BigInteger> balanceNow;
     std::optional<std::string> syncedTime;
+    std::optional<std::string> committedOperation;
 };
 
 }  // namespace
@@ -144,26 +155,28 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
 
     const MainSaleContext context = co_await saleContext_();
     const std::string branchId = storage_.scope().branchId();
-    auto readCredit = [branchId, customerId](StorageTransaction& transaction) {
+    const std::string actor = "MAIN_CUSTOMER_PAYMENT/" + storage_.scope().key() + "/" + context.actor();
+    auto readFacts = [branchId, customerId, actor, requestId](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
-        CreditFacts facts;
+        PaymentFacts facts;
         if (const std::optional<CreditSnapshot> snapshot = readCreditSnapshot(db, branchId)) {
             facts.syncedTime = snapshot->syncedTime();
             if (const std::optional<CreditAccount> account = creditAccount(db, *snapshot, customerId)) {
                 facts.balanceNow = account->balanceNow();
             }
         }
+        facts.committedOperation = committedOperation(db, actor, requestId);
         return facts;
     };
-    const CreditFacts facts = co_await storage_.read(std::move(readCredit));
+    const PaymentFacts facts = co_await storage_.read(std::move(readFacts));
 
     const std::string paymentId = newId_();
+    // No intent of its own before the command: the writer's request row is
+    // the only record of the request, so a retry after a lost answer reuses
+    // its operation and one cut short before the commit starts afresh.
+    std::string operationId = facts.committedOperation.value_or(newId_());
     const std::string amountText = paymentAmountText(*units);
-    const std::string actor = "MAIN_CUSTOMER_PAYMENT/" + storage_.scope().key() + "/" + context.actor();
     const Json intent{{"customer_id", customerId}, {"payment_method_id", method.id()}, {"amount", amountText}};
-    QCoro::Task<std::string> prepared =
-        preparedOperationId(storage_, newId_, actor, requestId, "CUSTOMER_PAYMENT", intent);
-    const std::string operationId = co_await std::move(prepared);
     // The number is given inside the command's transaction: one read before it
     // would give two payments recorded at once the same number.
     Json payment{{"id", paymentId},
@@ -185,11 +198,6 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
                                                             : std::nullopt);
     document["synced_time"] = textOrNull(facts.syncedTime);
 
-    MainCommitIntent commitIntent{.requestId = requestId,
-                                  .actorKey = actor,
-                                  .operationId = operationId,
-                                  .operation = SupportedOperation::parse("CUSTOMER_PAYMENT", "1"),
-                                  .intent = intent};
     CommitBody body = [paymentId, payment, document,
                        year = context.businessDate().substr(0, 4)](const MainTransaction& transaction) {
         const std::string number = nextCustomerPaymentNumber(transaction.connection(), year);
@@ -201,10 +209,31 @@ QCoro::Task<CustomerPaymentRecord> CustomerPaymentService::record(std::string am
         return CommitProjection{std::move(application), Json{{"id", paymentId}, {"number", number}}};
     };
     BranchWriter writer(storage_, leaseCheck_);
-    const StoredLocalResult stored = co_await writer.commit(std::move(commitIntent), std::move(body));
+    std::optional<StoredLocalResult> stored;
+    for (bool fresh = !facts.committedOperation;; fresh = false) {
+        MainCommitIntent commitIntent{.requestId = requestId,
+                                      .actorKey = actor,
+                                      .operationId = operationId,
+                                      .operation = SupportedOperation::parse("CUSTOMER_PAYMENT", "1"),
+                                      .intent = intent};
+        try {
+            QCoro::Task<StoredLocalResult> committing = writer.commit(std::move(commitIntent), body);
+            stored = co_await std::move(committing);
+            break;
+        } catch (const RequestIntentConflict&) {
+            if (!fresh) throw;
+        }
+        // The same request committed meanwhile under its own operation: answered from that one.
+        auto readWinner = [actor, requestId](StorageTransaction& transaction) {
+            return committedOperation(transaction.connection(), actor, requestId);
+        };
+        const std::optional<std::string> winner = co_await storage_.read(std::move(readWinner));
+        if (!winner) throw RequestIntentConflict();
+        operationId = *winner;
+    }
 
     // A retry is answered with the payment its first attempt stored.
-    const Json result = syncObject(stored.resultJson());
+    const Json result = syncObject(stored->resultJson());
     const std::string storedId = ordinaryText(memberOrNull(result, "id"));
     auto readStored = [storedId](StorageTransaction& transaction) {
         return LocalDocuments(transaction.connection()).one(kPaymentKind, storedId);

@@ -140,6 +140,19 @@ TEST_F(CustomerPaymentsTest, ARetryOfTheSameRequestReturnsTheStoredPayment) {
     EXPECT_THROW(pay("150"), RequestIntentConflict);
 }
 
+TEST_F(CustomerPaymentsTest, TheSameRequestSentTwiceAtOnceRecordsOnePayment) {
+    CustomerPaymentService payments = service();
+    // Both read the request before either commits it.
+    QCoro::Task<CustomerPaymentRecord> first =
+        payments.record("100", kCustomer, "Mona", method("Cash", true), std::nullopt, testUuid(80));
+    QCoro::Task<CustomerPaymentRecord> second =
+        payments.record("100", kCustomer, "Mona", method("Cash", true), std::nullopt, testUuid(80));
+    const CustomerPaymentRecord recorded = runTask(std::move(first));
+    EXPECT_EQ(runTask(std::move(second)).id, recorded.id);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_CUSTOMER_PAYMENT'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 1);
+}
+
 TEST_F(CustomerPaymentsTest, PaymentsRecordedAtOnceGetTheirOwnNumbers) {
     CustomerPaymentService payments = service();
     QCoro::Task<CustomerPaymentRecord> first =
