@@ -114,8 +114,9 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
     for (const MainSectionInfo& section : mainSections()) {
         app_->router().go(section.route);
         dropReplaced();
-        ASSERT_TRUE(waitUntil([this] { return !main().busy(); }));
         const bool sale = section.section == MainSection::sale;
+        // The counter made again for the route shows only once its events have run.
+        ASSERT_TRUE(waitUntil([this, sale] { return !main().busy() && (!sale || shown(QStringLiteral("counter-search"))); }));
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-") + section.name, [&] {
             if (!sale) return;
             // Scanning, choosing and the order's total, all without scrolling.

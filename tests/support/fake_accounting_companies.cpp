@@ -45,7 +45,8 @@ void FakeAccountingCompanies::addCompany(Json company) { companies_.push_back(st
 void FakeAccountingCompanies::addClaim(Json claim) {
     if (!claim.contains("settled") || !claim["settled"].contains("open")) settleOpen(claim);
     const std::string id = memberText(claim, "id");
-    claimOrder_.push_back(id);
+    // A claim added again replaces its book in place, as a test restoring it expects.
+    if (!claims_.contains(id)) claimOrder_.push_back(id);
     claims_[id] = std::move(claim);
 }
 

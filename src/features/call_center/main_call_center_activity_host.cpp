@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "features/main/main_auth_controller.h"
+
 #include "features/call_center/main_call_center_activity_controller.h"
 #include "features/call_center/main_call_center_activity_screen.h"
 #include "main_runtime/call_center/order_worker.h"
@@ -49,8 +51,8 @@ private:
 MainCallCenterActivityHost::MainCallCenterActivityHost(MainAuthController& main, QWidget* parent)
     : MainRuntimeHost(
           main, QStringLiteral("main-call-center-unavailable"),
-          [](MainRuntime& runtime, std::function<bool()> isCurrent) -> QWidget* {
-              return new BoundMainCallCenter(runtime, std::move(isCurrent));
+          [&main](MainRuntime& runtime) -> QWidget* {
+              return new BoundMainCallCenter(runtime, [&main, current = &runtime] { return main.runtime() == current; });
           },
           parent) {
     setObjectName(QStringLiteral("main-call-center-host"));

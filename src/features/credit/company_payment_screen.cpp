@@ -53,6 +53,15 @@ QString claimId(const Json& claim) { return creditText(claim, "id"); }
 
 QWidget* column(const std::vector<QWidget*>& items, int spacing = 12) { return stackedColumn(items, spacing); }
 
+QWidget* loadingBlock() {
+    auto* spinner = new QWidget;
+    auto* centre = new QVBoxLayout(spinner);
+    centre->setContentsMargins(24, 24, 24, 24);
+    centre->addWidget(new TvSpinner, 0, Qt::AlignCenter);
+    spinner->setObjectName(QStringLiteral("pay-loading"));
+    return spinner;
+}
+
 QWidget* sideBySide(const std::vector<QWidget*>& items, bool phone, const std::vector<int>& stretches = {}) {
     if (phone) return column(items);
     auto* row = new QWidget;
@@ -663,17 +672,12 @@ QWidget* CompanyPaymentScreen::afterBlock(const CompanyClaimEntry& entry, bool p
 }
 
 QWidget* CompanyPaymentScreen::formBody(bool phone) {
+    // Nothing is entered before the companies and money places are known.
+    if (!moneyPlaces_) return loadingBlock();
     std::vector<QWidget*> left;
     if (!routeCompany_) left.push_back(companyPicker());
     if (!phone) left.push_back(dateAndInto(false));
-    if (companyId_ && !claimsLoaded_) {
-        auto* spinner = new QWidget;
-        auto* centre = new QVBoxLayout(spinner);
-        centre->setContentsMargins(24, 24, 24, 24);
-        centre->addWidget(new TvSpinner, 0, Qt::AlignCenter);
-        spinner->setObjectName(QStringLiteral("pay-loading"));
-        left.push_back(spinner);
-    }
+    if (companyId_ && !claimsLoaded_) left.push_back(loadingBlock());
     if (claimsLoaded_ && entries_.empty() && !phone) {
         left.push_back(mutedLine(L::tr(QStringLiteral("No claim of this company takes a payment now. A claim takes payments once it is "
                                                       "marked sent, until it is paid or closed."),

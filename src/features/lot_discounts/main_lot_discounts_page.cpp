@@ -6,8 +6,6 @@
 #include <QCoro/QCoroTask>
 
 #include "features/lot_discounts/discounted_lots_view.h"
-#include "features/main/main_auth_controller.h"
-#include "features/main/main_page_parts.h"
 #include "main_runtime/counter/main_counter_backend.h"
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -134,23 +132,9 @@ MainLotDiscountsPage::MainLotDiscountsPage(const std::optional<std::vector<Disco
 }
 
 MainLotDiscountsHost::MainLotDiscountsHost(MainAuthController& main, QWidget* parent)
-    : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
+    : MainRuntimeHost(main, QStringLiteral("main-lot-discounts-unavailable"),
+                      [](MainRuntime& runtime) { return new BoundLotDiscounts(runtime); }, parent) {
     setObjectName(QStringLiteral("main-lot-discounts-host"));
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&main_, &MainAuthController::changed, this, &MainLotDiscountsHost::render);
-    render();
-}
-
-void MainLotDiscountsHost::render() {
-    MainRuntime* runtime = main_.runtime();
-    if (shown_ != nullptr && runtime == runtime_) return;
-    runtime_ = runtime;
-    if (runtime == nullptr) {
-        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("main-lot-discounts-unavailable")),
-                    Qt::AlignCenter);
-        return;
-    }
-    replaceHeld(layout_, shown_, new BoundLotDiscounts(*runtime));
 }
 
 }  // namespace tovera

@@ -6,29 +6,17 @@
 #include <vector>
 
 #include "features/lot_discounts/discounted_lot.h"
-
-class QVBoxLayout;
+#include "features/main/main_runtime_host.h"
 
 namespace tovera {
-
-class MainAuthController;
-class MainRuntime;
 
 // "/main/lot-discounts": the lots the Main sells with a discount now, read
 // from its own database; without an open runtime, "Main service unavailable.".
 // A new runtime gets a fresh page.
-class MainLotDiscountsHost : public QWidget {
+class MainLotDiscountsHost : public MainRuntimeHost {
     Q_OBJECT
 public:
     explicit MainLotDiscountsHost(MainAuthController& main, QWidget* parent = nullptr);
-
-private:
-    void render();
-
-    MainAuthController& main_;
-    MainRuntime* runtime_ = nullptr;
-    QVBoxLayout* layout_;
-    QWidget* shown_ = nullptr;
 };
 
 // What the page shows: the lots (none before the first good read), whether a

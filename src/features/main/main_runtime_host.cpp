@@ -10,10 +10,7 @@
 namespace tovera {
 
 MainRuntimeHost::MainRuntimeHost(MainAuthController& main, QString unavailableKey, Bind bind, QWidget* parent)
-    : QWidget(parent),
-      main_(main),
-      unavailableKey_(std::move(unavailableKey)),
-      bind_(std::move(bind)),
+    : QWidget(parent), main_(main), unavailableKey_(std::move(unavailableKey)), bind_(std::move(bind)),
       layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&main_, &MainAuthController::changed, this, &MainRuntimeHost::render);
@@ -25,11 +22,12 @@ void MainRuntimeHost::render() {
     if (shown_ != nullptr && runtime == runtime_) return;
     runtime_ = runtime;
     if (runtime == nullptr) {
+        page_ = nullptr;
         replaceHeld(layout_, shown_, mainUnavailableNotice(unavailableKey_), Qt::AlignCenter);
         return;
     }
-    MainAuthController& main = main_;
-    replaceHeld(layout_, shown_, bind_(*runtime, [&main, runtime] { return main.runtime() == runtime; }));
+    page_ = bind_(*runtime);
+    replaceHeld(layout_, shown_, page_);
 }
 
 void loadOnEachSnapshot(QWidget& page, MainRuntime& runtime, std::function<void()> load) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -12,16 +11,18 @@ namespace tovera {
 class MainAuthController;
 class MainRuntime;
 
-// A Main page's host: "Main service unavailable." under `unavailableKey`
-// without an open runtime; else the page `bind` makes for that runtime, made
-// anew for each runtime the Main opens. `isCurrent` tells the page whether
-// the Main still holds its very runtime.
+// The route host of a Main page: "Main service unavailable." (keyed
+// `unavailableKey`) while no Main runtime is open, else the page `bind` makes
+// for the open runtime, made anew for each runtime the Main opens.
 class MainRuntimeHost : public QWidget {
     Q_OBJECT
 public:
-    using Bind = std::function<QWidget*(MainRuntime& runtime, std::function<bool()> isCurrent)>;
+    using Bind = std::function<QWidget*(MainRuntime&)>;
 
     MainRuntimeHost(MainAuthController& main, QString unavailableKey, Bind bind, QWidget* parent = nullptr);
+
+    // The page of the open runtime; none while the notice shows.
+    QWidget* page() const noexcept { return page_; }
 
 private:
     void render();
@@ -32,6 +33,7 @@ private:
     MainRuntime* runtime_ = nullptr;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
+    QWidget* page_ = nullptr;
 };
 
 // Calls `load` now and after every snapshot the runtime publishes, while `page` stands.

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "features/main/main_auth_controller.h"
+
 #include "features/recall/main_recall_activity_controller.h"
 #include "features/recall/main_recall_activity_screen.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -53,8 +55,9 @@ MainRecallActivityHost::MainRecallActivityHost(MainAuthController& main, std::fu
                                                QWidget* parent)
     : MainRuntimeHost(
           main, QStringLiteral("main-recall-unavailable"),
-          [onOpenSync = std::move(onOpenSync)](MainRuntime& runtime, std::function<bool()> isCurrent) -> QWidget* {
-              return new BoundRecallActivity(runtime, std::move(isCurrent), onOpenSync);
+          [&main, onOpenSync = std::move(onOpenSync)](MainRuntime& runtime) -> QWidget* {
+              return new BoundRecallActivity(
+                  runtime, [&main, current = &runtime] { return main.runtime() == current; }, onOpenSync);
           },
           parent) {
     setObjectName(QStringLiteral("main-recall-host"));

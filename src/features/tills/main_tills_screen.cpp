@@ -3,13 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
 
 #include "features/main/main_auth_controller.h"
 #include "features/tills/serve_switch.h"
 #include "features/tills/tills_words.h"
-#include "features/main/main_page_parts.h"
 #include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/runtime/main_lan_controller.h"
 #include "platform/clock.h"
@@ -573,25 +573,14 @@ void MainTillsScreen::renderTerminals(const std::set<std::string>& connected,
 
 MainTillsHost::MainTillsHost(MainAuthController& auth, ControllerOf controllerOf, Scheduler& scheduler,
                              QWidget* parent)
-    : QWidget(parent), auth_(auth), controllerOf_(std::move(controllerOf)), scheduler_(scheduler) {
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&auth_, &MainAuthController::changed, this, &MainTillsHost::render);
-    render();
-}
+    : MainRuntimeHost(
+          auth, QStringLiteral("tills-unavailable"),
+          [controllerOf = std::move(controllerOf), &scheduler](MainRuntime& runtime) {
+              return new MainTillsScreen(controllerOf(runtime), [] { return MainLanController::localAddresses(); },
+                                         systemClock(), scheduler);
+          },
+          parent) {}
 
-void MainTillsHost::render() {
-    MainRuntime* runtime = auth_.runtime();
-    if (runtime != nullptr && runtime == runtime_ && screen_) return;
-    runtime_ = runtime;
-    screen_ = nullptr;
-    if (runtime == nullptr) {
-        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("tills-unavailable")), Qt::AlignCenter);
-        return;
-    }
-    screen_ = new MainTillsScreen(controllerOf_(*runtime), [] { return MainLanController::localAddresses(); },
-                                  systemClock(), scheduler_);
-    replaceHeld(layout_, shown_, screen_);
-}
+MainTillsScreen* MainTillsHost::screen() const { return qobject_cast<MainTillsScreen*>(page()); }
 
 }  // namespace tovera

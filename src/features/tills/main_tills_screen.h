@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "features/main/main_runtime_host.h"
 #include "main_runtime/lan/lan_pairing.h"
 #include "protocol/core/json.h"
 
@@ -81,25 +81,14 @@ private:
 
 // "/main/tills": the tills page of the open runtime, fresh for each runtime,
 // or a line saying the Main service is unavailable.
-class MainTillsHost : public QWidget {
+class MainTillsHost : public MainRuntimeHost {
     Q_OBJECT
 public:
     using ControllerOf = std::function<MainLanController&(MainRuntime&)>;
 
     MainTillsHost(MainAuthController& auth, ControllerOf controllerOf, Scheduler& scheduler, QWidget* parent = nullptr);
 
-    MainTillsScreen* screen() const { return screen_; }
-
-private:
-    void render();
-
-    MainAuthController& auth_;
-    ControllerOf controllerOf_;
-    Scheduler& scheduler_;
-    QVBoxLayout* layout_;
-    QWidget* shown_ = nullptr;
-    MainRuntime* runtime_ = nullptr;
-    QPointer<MainTillsScreen> screen_;
+    MainTillsScreen* screen() const;
 };
 
 }  // namespace tovera

@@ -5,10 +5,8 @@
 #include "features/main/main_auth_controller.h"
 #include "features/waste/main_waste_activity_controller.h"
 #include "features/waste/main_waste_activity_screen.h"
-#include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/runtime/main_services.h"
-#include "ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -36,24 +34,12 @@ BoundMainWaste::BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCur
 BoundMainWaste::~BoundMainWaste() { controller_->dispose(); }
 
 MainWasteActivityHost::MainWasteActivityHost(MainAuthController& main, QWidget* parent)
-    : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
+    : MainRuntimeHost(main, QStringLiteral("main-waste-service-unavailable"),
+                      [&main](MainRuntime& runtime) {
+                          return new BoundMainWaste(runtime, [&main, current = &runtime] { return main.runtime() == current; });
+                      },
+                      parent) {
     setObjectName(QStringLiteral("main-waste-host"));
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&main_, &MainAuthController::changed, this, &MainWasteActivityHost::render);
-    render();
-}
-
-void MainWasteActivityHost::render() {
-    MainRuntime* runtime = main_.runtime();
-    if (shown_ != nullptr && runtime == runtime_) return;
-    runtime_ = runtime;
-    if (runtime == nullptr) {
-        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("main-waste-service-unavailable")),
-                    Qt::AlignCenter);
-        return;
-    }
-    MainAuthController& main = main_;
-    replaceHeld(layout_, shown_, new BoundMainWaste(*runtime, [&main, runtime] { return main.runtime() == runtime; }));
 }
 
 }  // namespace tovera

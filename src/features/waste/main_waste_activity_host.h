@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class QVBoxLayout;
+#include "features/main/main_runtime_host.h"
 
 namespace tovera {
 
@@ -30,18 +30,10 @@ private:
 
 // "/main/waste": "Main service unavailable." without an open runtime; else
 // the activity bound to it, made anew for each runtime the Main opens.
-class MainWasteActivityHost : public QWidget {
+class MainWasteActivityHost : public MainRuntimeHost {
     Q_OBJECT
 public:
     explicit MainWasteActivityHost(MainAuthController& main, QWidget* parent = nullptr);
-
-private:
-    void render();
-
-    MainAuthController& main_;
-    MainRuntime* runtime_ = nullptr;
-    QVBoxLayout* layout_;
-    QWidget* shown_ = nullptr;
 };
 
 }  // namespace tovera

@@ -8,11 +8,9 @@
 #include "features/main/main_auth_controller.h"
 #include "features/write_offs/main_write_off_controller.h"
 #include "features/write_offs/main_write_off_screen.h"
-#include "features/main/main_page_parts.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "main_runtime/waste/write_off_log.h"
-#include "ui/layout_helpers.h"
 
 namespace tovera {
 
@@ -65,22 +63,9 @@ private:
 }  // namespace
 
 MainWriteOffHost::MainWriteOffHost(MainAuthController& main, QWidget* parent)
-    : QWidget(parent), main_(main), layout_(new QVBoxLayout(this)) {
+    : MainRuntimeHost(main, QStringLiteral("write-offs-unavailable"),
+                      [&main](MainRuntime& runtime) { return new BoundWriteOffs(main, runtime); }, parent) {
     setObjectName(QStringLiteral("write-offs-host"));
-    layout_->setContentsMargins(0, 0, 0, 0);
-    connect(&main_, &MainAuthController::changed, this, &MainWriteOffHost::render);
-    render();
-}
-
-void MainWriteOffHost::render() {
-    MainRuntime* runtime = main_.runtime();
-    if (shown_ != nullptr && runtime == runtime_) return;
-    runtime_ = runtime;
-    if (runtime == nullptr) {
-        replaceHeld(layout_, shown_, mainUnavailableNotice(QStringLiteral("write-offs-unavailable")), Qt::AlignCenter);
-        return;
-    }
-    replaceHeld(layout_, shown_, new BoundWriteOffs(main_, *runtime));
 }
 
 }  // namespace tovera

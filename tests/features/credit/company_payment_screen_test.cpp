@@ -53,6 +53,19 @@ TEST_F(CompanyPaymentTest, ListsOnlyTheCompanysPayableClaimsWithTheRoutesClaimFi
     EXPECT_TRUE(problem().isEmpty()) << "nothing typed yet";
 }
 
+TEST_F(CompanyPaymentTest, WithoutACompanyNothingCanBeSavedUntilOneIsPicked) {
+    openPayment(QString());
+    EXPECT_TRUE(shows(QStringLiteral("pay-company")));
+    EXPECT_TRUE(screen()->entries().empty());
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_TRUE(problem().isEmpty());
+    pick(QStringLiteral("pay-company"), 1);  // Delta Health
+    ASSERT_TRUE(waitUntil([this] { return listed() == QStringList{QStringLiteral("cl-5")} && shows(QStringLiteral("pay-received-cl-5")); }));
+    pick(QStringLiteral("pay-company"), 0);
+    ASSERT_TRUE(waitUntil([this] { return listed().size() == 2 && shows(QStringLiteral("pay-received-cl-1")); }));
+    EXPECT_EQ(listed().front(), QStringLiteral("cl-1")) << "no route claim: the service's order";
+}
+
 struct SplitCase {
     const char* name;
     const char* received;

@@ -96,7 +96,7 @@ TEST_F(CreditStatementTest, PaymentsAskForTheChosenMonthAndKindAndDropALateAnswe
 
     // The month's answer is held; choosing all dates meanwhile wins.
     pick(QStringLiteral("payments-kind"), 2);
-    EXPECT_TRUE(rowsOf(QStringLiteral("payment-row-")).isEmpty() || true);
+    ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("payments-empty")); })) << "no company paid this month";
     accounting_.holdNextReply("/api/v1/pos/credit/payments");
     pick(QStringLiteral("payments-kind"), 0);
     ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));

@@ -241,22 +241,24 @@ void AssignProducts::load() {
 }
 
 void AssignProducts::preview() {
+    const int asked = ++previewsAsked_;
     if (chosen_.empty()) {
         summary_.reset();
         showSummary();
         return;
     }
     QPointer<AssignProducts> self(this);
-    [](QPointer<AssignProducts> self, CloudSettingsApi api, std::string id, std::vector<std::string> keys) -> QCoro::Task<void> {
+    [](QPointer<AssignProducts> self, CloudSettingsApi api, std::string id, std::vector<std::string> keys,
+       int asked) -> QCoro::Task<void> {
         try {
             QCoro::Task<AssignSummary> asking = api.assign(id, std::move(keys), true);
             AssignSummary summary = co_await std::move(asking);
-            if (!self) co_return;
+            if (!self || self->previewsAsked_ != asked) co_return;
             self->summary_ = std::move(summary);
             self->showSummary();
         } catch (const AccountingFailure&) {
         }
-    }(self, settingsApiOf(scope_), tax_.id, chosen_.keys());
+    }(self, settingsApiOf(scope_), tax_.id, chosen_.keys(), asked);
 }
 
 void AssignProducts::toggle(const std::string& key) {

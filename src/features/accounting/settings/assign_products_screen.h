@@ -72,6 +72,8 @@ private:
     std::int64_t total_ = 0;
     ChosenKeys chosen_;
     std::optional<AssignSummary> summary_;
+    // Counts the previews asked, so an answer to an older choice is dropped.
+    int previewsAsked_ = 0;
     bool loading_ = true;
     QLineEdit* searchField_;
     std::vector<std::pair<std::optional<std::string>, ToggleButton*>> categories_;

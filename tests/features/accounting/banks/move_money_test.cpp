@@ -43,10 +43,12 @@ TEST_F(MoveMoneyTest, TheServicesRefusalsAreWordedAndASavedMoveGoesBackToBanks) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         accounting_.refuseNext("/money-moves", 409, c.code, {}, c.details);
+        ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("move-save")); }));
         click(QStringLiteral("move-save"));
         EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("move-refusal")) == c.words; }))
             << textOf(QStringLiteral("move-refusal")).toStdString();
     }
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("move-save")); }));
     click(QStringLiteral("move-save"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks"; }));
     ASSERT_EQ(banks_.moves().size(), 1u);
