@@ -64,9 +64,8 @@ TvCellPart moneyPart(const CallCenterOrderRecord& record, const std::string& amo
 TvRowData rowOf(const CallCenterOrderRecord& record, std::size_t position, bool arabic) {
     const QString key = QStringLiteral("main-call-center-request-") + QString::number(position);
     const TvTextStyle plain{.size = 14};
-    TvCellPart number = TvCellPart::textOf(QString::fromStdString(record.orderNumber),
+    TvCellPart number = TvCellPart::textOf(ltrIsolate(QString::fromStdString(record.orderNumber)),
                                            {.size = 15, .weight = QFont::DemiBold});
-    number.direction = Qt::LeftToRight;
     number.stretch = true;
     TvRowCell cell{.lines = {{.parts = {number, moneyPart(record, record.grandTotal,
                                                           {.size = 15, .weight = QFont::DemiBold}, arabic,

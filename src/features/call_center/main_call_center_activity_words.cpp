@@ -63,8 +63,9 @@ QString callCenterItemLine(const CallCenterOrderItem& item, bool arabic) {
         const QString arabicName = trimmed(item.nameAr);
         parts << (arabic && !arabicName.isEmpty() ? arabicName : QString::fromStdString(item.name));
     }
-    parts << displayDecimal(QString::fromStdString(item.quantity), 0) + QLatin1Char(' ') +
-                 QString::fromStdString(item.unit);
+    const QString amount =
+        displayDecimal(QString::fromStdString(item.quantity), 0) + QLatin1Char(' ') + QString::fromStdString(item.unit);
+    parts << (arabic ? ltrIsolate(amount) : amount);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -30,7 +30,8 @@ CallCenterSyncChip callCenterSyncChip(const CallCenterOrderRecord& record);
 QString callCenterCustomerLine(const CallCenterOrderRecord& record);
 
 // An order line's product name (the Arabic one in Arabic when not blank; none
-// without an English name), then the quantity and the unit, joined with " · ".
+// without an English name), then the quantity and the unit (kept left to
+// right in Arabic), joined with " · ".
 QString callCenterItemLine(const CallCenterOrderItem& item, bool arabic);
 
 // The notes above the list: orders put off until a sync, and orders the last try failed on.

@@ -73,8 +73,8 @@ std::vector<RecallEvidence> readEvidence(const StorageTransaction& transaction, 
     }
     const LocalDocuments documents(db);
     std::set<std::string> known(candidates.begin(), candidates.end());
-    for (std::string& id : documents.allOf(kBoundaryIntentKind)) {
-        if (known.insert(id).second) candidates.push_back(std::move(id));
+    for (LocalDocument& boundary : documents.newestFirst(kBoundaryIntentKind)) {
+        if (known.insert(boundary.id).second) candidates.push_back(std::move(boundary.id));
     }
     std::unique_ptr<const SaleCatalogueSnapshot> catalogue;
     try {

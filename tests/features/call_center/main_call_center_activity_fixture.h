@@ -47,9 +47,9 @@ public:
                     co_await opened;
                 }
                 if (failing) throw StateError("Storage is closed");
-                co_return orders;
+                co_return std::vector<CallCenterOrderRecord>(orders);
             },
-            [this]() -> QCoro::Task<std::optional<CallCenterActivity>> { co_return status; },
+            [this]() -> QCoro::Task<std::optional<CallCenterActivity>> { co_return std::optional<CallCenterActivity>(status); },
             [this] { return current; },
             [this]() -> QCoro::Task<void> {
                 ++passes;

@@ -94,7 +94,7 @@ TEST_F(MainCallCenterActivityScreenTest, EachOrderShowsItsDecisionSyncCustomerLi
     ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
     settle();
     EXPECT_EQ(rowText(0, QStringLiteral("-state")), QString::fromUtf8("مقبول · حصّل دفعة التوصيل على المحطة الرئيسية"));
-    EXPECT_TRUE(rowText(0).contains(QString::fromUtf8("بانادول إكسترا · 2 Box")));
+    EXPECT_TRUE(rowText(0).contains(QString::fromUtf8("بانادول إكسترا · \u20662 Box\u2069")));
 }
 
 TEST_F(MainCallCenterActivityScreenTest, TheStateOfTheLastPassShowsAboveTheList) {

@@ -88,10 +88,10 @@ TEST(MainCallCenterActivityWordsTest, AnOrderLineNamesItsProductInTheLanguageThe
         const char* line;
     } cases[] = {
         {{"Panadol", "بانادول", "2.000000", "10.0000", "Box"}, false, "Panadol · 2 Box"},
-        {{"Panadol", "بانادول", "1.500000", "10.0000", "Box"}, true, "بانادول · 1.5 Box"},
-        {{"Panadol", "  ", "3.000000", "10.0000", "Strip"}, true, "Panadol · 3 Strip"},
-        {{"Panadol", std::nullopt, "3.000000", "10.0000", "Strip"}, true, "Panadol · 3 Strip"},
-        {{"", "بانادول", "1.000000", "10.0000", "Box"}, true, "1 Box"},
+        {{"Panadol", "بانادول", "1.500000", "10.0000", "Box"}, true, "بانادول · \u20661.5 Box\u2069"},
+        {{"Panadol", "  ", "3.000000", "10.0000", "Strip"}, true, "Panadol · \u20663 Strip\u2069"},
+        {{"Panadol", std::nullopt, "3.000000", "10.0000", "Strip"}, true, "Panadol · \u20663 Strip\u2069"},
+        {{"", "بانادول", "1.000000", "10.0000", "Box"}, true, "\u20661 Box\u2069"},
         {{"", std::nullopt, "12.250000", "10.0000", "Box"}, false, "12.25 Box"},
     };
     for (const auto& row : cases) {

@@ -40,7 +40,7 @@ public:
             [this]() -> QCoro::Task<std::vector<MainRecallActivityRecord>> {
                 ++reads;
                 if (readsFail) throw FormatException("Expected direct Full Sync object");
-                co_return records;
+                co_return std::vector<MainRecallActivityRecord>(records);
             },
             [this] { return current; }, action("recover"), action("retry"));
     }

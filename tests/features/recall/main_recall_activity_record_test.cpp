@@ -8,7 +8,7 @@
 #include "features/recall/main_recall_activity_record.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
-#include "main_runtime/directives/recall_runtime_fixture.h"
+#include "features/recall/recall_runtime_fixture.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/required_work_store.h"
@@ -40,7 +40,7 @@ protected:
     void known(const std::string& kind, const std::string& state, const std::string& id) {
         RecallRuntimeTest::known(kind, recallPayload(), state, 1, id);
     }
-    // A boundary the Main froze for a directive of `kind` whose required work is gone.
+    // A boundary the running Main froze for a directive of `kind` whose required work is gone.
     void boundary(const std::string& id, const std::string& kind, std::string text = {}) {
         if (text.empty()) {
             const Json identity{{"id", id}, {"intent", Json{{"kind", kind}, {"payload", recallPayload()}}}};
@@ -48,9 +48,9 @@ protected:
                 Json{{"directive_identity", WireJson::canonical(identity)},
                      {"raw_request", WireJson::javascript(Json{{"drain_through_local_sequence", "7"}})}});
         }
-        inJob([&](StorageTransaction& transaction) {
+        runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
             LocalDocuments(transaction.connection()).add(kBoundaryIntentKind, id, text);
-        });
+        }));
     }
     std::vector<MainRecallActivityRecord> read() {
         MainServices& services = runtime_->services();
@@ -61,9 +61,9 @@ protected:
 TEST_F(MainRecallActivityRecordTest, ARecallKnownOnlyByItsWorkOrByItsBoundaryIsOneRecordEach) {
     known("RECALL", "PENDING", kRecall);
     known("EXPIRY_SWEEP", "PENDING", testUuid(2105));
+    attachRuntime();
     boundary(kLeftRecall, "RECALL");
     boundary(kSweepBoundary, "EXPIRY_SWEEP");
-    attachRuntime();
     const std::vector<MainRecallActivityRecord> records = read();
     ASSERT_EQ(records.size(), 2u) << "neither the sweep's work nor its boundary is a recall";
     const MainRecallActivityRecord& pending = records[kRecall < kLeftRecall ? 0 : 1];
@@ -86,8 +86,8 @@ TEST_F(MainRecallActivityRecordTest, ARecallKnownOnlyByItsWorkOrByItsBoundaryIsO
 
 TEST_F(MainRecallActivityRecordTest, EvidenceThatDoesNotReadFailsTheWholeRead) {
     known("RECALL", "PENDING", kRecall);
-    boundary(kLeftRecall, "RECALL", "[]");
     attachRuntime();
+    boundary(kLeftRecall, "RECALL", "[]");
     EXPECT_THROW(read(), FormatException);
 }
 

@@ -2,7 +2,6 @@
 
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
-#include "support/fake_branch_recalls.h"
 #include "support/seeded_main_database.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/full_sync/full_sync_context.h"
@@ -78,7 +77,26 @@ Json DirectiveTest::expiryPayload(const std::string& lotId, const std::optional<
 
 Json DirectiveTest::directiveObject(const std::string& kind, const Json& payload, const Json& requester,
                                     const std::string& state, int attempt, const std::string& id) {
-    return retailDirectiveObject(scope(), id, kind, payload, requester, state, attempt);
+    const std::string hash = WireJson::canonicalHash(payload);
+    return Json{{"delivery",
+                 Json{{"id", id},
+                      {"pharmacy_id", scope().pharmacyId()},
+                      {"branch_id", scope().branchId()},
+                      {"main_terminal_id", scope().terminalId()},
+                      {"payload_hash", hash},
+                      {"state", state},
+                      {"retry_count", attempt},
+                      {"created_at", "2025-03-01T08:00:00Z"}}},
+                {"intent",
+                 Json{{"id", id},
+                      {"pharmacy_id", scope().pharmacyId()},
+                      {"branch_id", scope().branchId()},
+                      {"payload_hash", hash},
+                      {"request_id", testUuid(1209)},
+                      {"requested_by_user_id", requester},
+                      {"requested_at", "2025-03-01T07:00:00Z"},
+                      {"payload", payload},
+                      {"kind", kind}}}};
 }
 
 std::string DirectiveTest::directiveText(const std::string& kind, const Json& payload, const Json& requester) {

@@ -5,8 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "main_runtime/directives/recall_runtime_fixture.h"
+#include "main_runtime/directives/directive_fixture.h"
+#include "main_runtime/runtime/runtime_fixture.h"
+#include "main_runtime/write/required_work_store.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_branch_service.h"
+#include "support/fake_directive_service.h"
 #include "support/refusal.h"
+#include "support/run_task.h"
 
 namespace tovera::test {
 namespace {
@@ -19,11 +25,32 @@ Json recallPayload() {
                 {"source_reference", nullptr}};
 }
 
-class RuntimeRecallRecoveryTest : public RecallRuntimeTest {
+class RuntimeRecallRecoveryTest : public MainRuntimeTest {
 protected:
+    void SetUp() override {
+        MainRuntimeTest::SetUp();
+        branch_ = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
+        for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/"}) {
+            branch_->requiredWork(list, {});
+        }
+        routes_ = std::make_unique<FakeDirectiveRoutes>(cloud_, service_, activeLogin().token());
+    }
+
+    void TearDown() override {
+        if (runtime_) runTask(runtime_->close());
+        routes_.reset();
+        branch_.reset();
+        MainRuntimeTest::TearDown();
+    }
+
+    // A directive the service holds in `state` at `attempt`, known to the Main as discovery left it.
     void known(const std::string& kind, const std::string& state, int attempt,
                const std::string& id = DirectiveTest::kDirective) {
-        RecallRuntimeTest::known(kind, recallPayload(), state, attempt, id);
+        const Json directive =
+            DirectiveTest::directiveObject(kind, recallPayload(), DirectiveTest::kUser, state, attempt, id);
+        service_.add(directive);
+        runTask(RequiredWorkStore(*storage_).remember(
+            RemoteRequiredWork::directive(WireJson::javascript(directive), scope(), true)));
     }
 
     std::string retry(const std::string& id = DirectiveTest::kDirective) {
@@ -32,6 +59,10 @@ protected:
     std::string recover(const std::string& id = DirectiveTest::kDirective) {
         return errorOf(runTask(runtime_->recoverRecallActions(id)));
     }
+
+    FakeDirectiveService service_{scope(), kSession};
+    std::unique_ptr<FakeBranchService> branch_;
+    std::unique_ptr<FakeDirectiveRoutes> routes_;
 };
 
 TEST_F(RuntimeRecallRecoveryTest, ARetryWhoseAnswerWasLostIsSettledFromTheReportsWithoutASecondPost) {
