@@ -15,6 +15,7 @@
 #include "features/auth/section_gate.h"
 #include "features/counter/main_counter_screen.h"
 #include "features/lot_discounts/main_lot_discounts_page.h"
+#include "features/recall/main_recall_activity_host.h"
 #include "features/receiving/main_receiving_screen.h"
 #include "features/transfers/main_transfer_receiving_screen.h"
 #include "features/returns/main_paid_return_screen.h"
@@ -293,6 +294,14 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("lotDiscounts")},
         .page = [&main](Router&) -> QWidget* { return new MainLotDiscountsHost(main); },
+    });
+    routes.push_back(Route{
+        .path = QStringLiteral("/main/recall"),
+        .redirect = mainRedirect(*signIn_),
+        .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("recall")},
+        .page = [&main](Router& router) -> QWidget* {
+            return new MainRecallActivityHost(main, [&router] { router.goLater(QStringLiteral("/main")); });
+        },
     });
     routes.push_back(Route{
         .path = QStringLiteral("/main/reports"),

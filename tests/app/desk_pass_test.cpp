@@ -125,6 +125,11 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-total"))));
         }));
     }
+    // The orders' Call Center filter shows the call-centre activity in place of the list.
+    app_->router().go(QStringLiteral("/main/call-center"));
+    dropReplaced();
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-call-center-empty")); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-call-center")));
 }
 
 class UserDeskPassTest : public HumanWindowTest {

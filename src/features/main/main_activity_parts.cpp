@@ -155,6 +155,21 @@ TvButtonStyle activityActionStyle(TvButtonKind kind, int width) {
     return style;
 }
 
+TvButton* activityButton(TvButtonKind kind, int width, const QString& key, const QString& label, bool enabled,
+                         std::function<void()> onPressed) {
+    auto* button = new TvButton(activityActionStyle(kind, width), label);
+    button->setObjectName(key);
+    button->setEnabled(enabled);
+    QObject::connect(button, &TvButton::clicked, button, std::move(onPressed));
+    return button;
+}
+
+QWidget* spacedBelow(QWidget* child, int top) {
+    auto* holder = new QWidget;
+    column(holder, QMargins(0, top, 0, 0))->addWidget(child);
+    return holder;
+}
+
 QWidget* startAligned(QWidget* child) {
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);

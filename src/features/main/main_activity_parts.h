@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "ui/design/tv_button.h"
@@ -50,6 +51,13 @@ QWidget* activityEmpty(const QString& text, const QString& key = {});
 
 // The buttons of the activity toolbars: 44 high, 14 px text, at least `width` wide.
 TvButtonStyle activityActionStyle(TvButtonKind kind = TvButtonKind::secondary, int width = 120);
+
+// A button of that style under `key` that calls `onPressed`.
+TvButton* activityButton(TvButtonKind kind, int width, const QString& key, const QString& label, bool enabled,
+                         std::function<void()> onPressed);
+
+// The child with `top` pixels above it.
+QWidget* spacedBelow(QWidget* child, int top);
 
 // The child at the start edge of its space, centred across it.
 QWidget* startAligned(QWidget* child);

@@ -4,6 +4,7 @@
 
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_page_parts.h"
+#include "main_runtime/runtime/main_runtime.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -27,6 +28,11 @@ void MainRuntimeHost::render() {
     }
     page_ = bind_(*runtime);
     replaceHeld(layout_, shown_, page_);
+}
+
+void loadOnEachSnapshot(QWidget& page, MainRuntime& runtime, std::function<void()> load) {
+    load();
+    QObject::connect(&runtime, &MainRuntime::updated, &page, std::move(load));
 }
 
 }  // namespace tovera

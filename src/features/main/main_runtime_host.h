@@ -36,4 +36,7 @@ private:
     QWidget* page_ = nullptr;
 };
 
+// Calls `load` now and after every snapshot the runtime publishes, while `page` stands.
+void loadOnEachSnapshot(QWidget& page, MainRuntime& runtime, std::function<void()> load);
+
 }  // namespace tovera

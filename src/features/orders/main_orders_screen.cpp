@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "features/call_center/main_call_center_activity_host.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_screen.h"
 #include "features/counter/interaction_banner.h"
@@ -763,8 +764,7 @@ MainOrdersScreen::MainOrdersScreen(MainAuthController& auth, OrdersFilter filter
                                               std::optional<QString>) -> QWidget* {
             return new MainOrdersView(MainOrdersView::Inputs{
                 .controller = controller,
-                // The call-centre activity has no host on the Main yet: the space stays empty.
-                .callCenter = [] { return new QWidget; },
+                .callCenter = [&auth] { return new MainCallCenterActivityHost(auth); },
                 .openSale = [navigate] { navigate(QStringLiteral("/main/sale")); },
                 .businessDate = [&auth] { return MainCounterHost::businessDate(auth); },
                 .warningsOf = [&controller](std::string orderId) { return controller.warningsOf(std::move(orderId)); },

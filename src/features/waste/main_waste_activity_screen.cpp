@@ -30,11 +30,7 @@ void start(QCoro::Task<void> load) { Q_UNUSED(load); }
 
 TvButton* actionButton(TvButtonKind kind, int width, const QString& key, const Words& words, bool enabled,
                        std::function<void()> onPressed) {
-    auto* button = new TvButton(activityActionStyle(kind, width), say(words));
-    button->setObjectName(key);
-    button->setEnabled(enabled);
-    QObject::connect(button, &TvButton::clicked, button, std::move(onPressed));
-    return button;
+    return activityButton(kind, width, key, say(words), enabled, std::move(onPressed));
 }
 
 // The row's first cell: the title over the summary, each on one line.
@@ -53,15 +49,6 @@ QWidget* medicineCell(const MainWasteActivityRecord& record, bool arabic) {
         layout->addWidget(line);
     }
     return cell;
-}
-
-// The child with `top` pixels above it.
-QWidget* below(QWidget* child, int top) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, top, 0, 0);
-    layout->addWidget(child);
-    return holder;
 }
 
 StatusChip* stateChip(const MainWasteActivityRecord& record) {
@@ -180,7 +167,7 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
         rows.push_back(noteText(L::tr(QStringLiteral("Choose a Waste in the list to see its details."),
                                       QStringLiteral("اختر هالكًا من القائمة لعرض تفاصيله.")),
                                 QStringLiteral("main-waste-detail-empty")));
-        rows.push_back(below(startAligned(refresh), 12));
+        rows.push_back(spacedBelow(startAligned(refresh), 12));
         return rows;
     }
     auto* chip = stateChip(*record);
@@ -223,7 +210,7 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
         values.push_back({L::tr(QStringLiteral("Void request"), QStringLiteral("طلب الإلغاء")),
                           value(say(wasteActivityVoidWords(*record->voidOutcome)), "main-waste-detail-void")});
     }
-    rows.push_back(below(new KeyValueRows(std::move(values), 160, 320), 8));
+    rows.push_back(spacedBelow(new KeyValueRows(std::move(values), 160, 320), 8));
 
     if (record->failureCode) {
         const QString second =
@@ -236,12 +223,12 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
                                               QStringLiteral("لم يُنفّذ الهالك: المخزون المتاح غير كافٍ")),
                                         second);
         notice->setObjectName(QStringLiteral("main-waste-failure"));
-        rows.push_back(below(notice, 12));
+        rows.push_back(spacedBelow(notice, 12));
         rows.push_back(noteText(L::tr(QStringLiteral("Review the failed attempt on the user account before retrying."),
                                       QStringLiteral("راجع المحاولة الفاشلة من حساب المستخدم قبل إعادة المحاولة.")),
                                 QStringLiteral("main-waste-failure-note")));
     }
-    rows.push_back(below(startAligned(refresh), 12));
+    rows.push_back(spacedBelow(startAligned(refresh), 12));
     return rows;
 }
 
