@@ -46,7 +46,7 @@ TEST_F(InboxEndToEndTest, ReadingAMessageDropsTheBadgeWithoutASecondCountWithinT
 
     const std::size_t asked = badgeReads();
     go(QStringLiteral("/human"));
-    ASSERT_TRUE(waitUntil([this] { return !human().busy() && !shown(QStringLiteral("inbox-refresh")); }));
+    ASSERT_TRUE(waitUntil([this] { return !human().busy() && !shown(QStringLiteral("inbox-refresh")) && !badge().isEmpty(); }));
     EXPECT_EQ(badgeReads(), asked) << "the frame's redraws within two minutes ask nothing";
     EXPECT_EQ(badge(), QStringLiteral("1"));
     // The inbox's own load ends by counting again, past the two minutes.

@@ -53,7 +53,11 @@ TEST_F(MoveMoneyTest, TheServicesRefusalsAreWordedAndASavedMoveGoesBackToBanks) 
     ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks"; }));
     ASSERT_EQ(banks_.moves().size(), 1u);
     EXPECT_EQ(banks_.moves()[0]["amount"], "300.0000");
-    EXPECT_FALSE(accounting_.requestsTo("/money-moves").back().body.empty());
+    // The banks page read afterwards may ask for the moves too: only the sent ones count.
+    std::vector<RecordedRequest> sent = accounting_.requestsTo("/money-moves");
+    std::erase_if(sent, [](const RecordedRequest& request) { return request.method != "POST"; });
+    ASSERT_EQ(sent.size(), 3u) << "two refused and the saved one";
+    EXPECT_FALSE(sent.back().body.empty());
     EXPECT_EQ(banks_.account("drawer-1")->at("balance"), "1200.0000");
 }
 
