@@ -7,6 +7,7 @@
 #include "features/accounting/common/money_text.h"
 #include "features/credit/credit_scope.h"
 #include "protocol/core/problem_details.h"
+#include "ui/currency_label.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -143,9 +144,7 @@ QString creditMoney(const CreditScope& scope, const Json& object, const char* ke
 
 QString amountLabel(const CreditScope& scope, const QString& english, const QString& arabic) {
     // The amount's currency is the scope's, never a fixed one.
-    const bool arabicPound = ToveraLanguage::isArabic() && scope.currency == u"EGP";
-    return ToveraLanguage::tr(english, arabic) + QStringLiteral(" (") +
-           (arabicPound ? QStringLiteral("ج.م") : scope.currency) + QLatin1Char(')');
+    return currencyLabel(english, arabic, scope.currency);
 }
 
 QString percentText(const QString& value) {

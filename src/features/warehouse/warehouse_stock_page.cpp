@@ -9,6 +9,7 @@
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_lines_panel.h"
 #include "transport/human_cloud_client.h"
+#include "ui/currency_label.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/notice_banner.h"
@@ -199,10 +200,12 @@ QWidget* WarehouseStockPage::receiptBlock() {
     return userColumn({subheading(bilingual(QStringLiteral("Receipt"), QStringLiteral("الإيصال"))),
                        labeledField(bilingual(QStringLiteral("Supplier"), QStringLiteral("المورد")), supplier),
                        userColumn({numberLabel, edit(Field::invoiceNumber)}, 6),
-                       field(Field::invoiceTotal, bilingual(QStringLiteral("Invoice total (EGP)"), QStringLiteral("إجمالي الفاتورة (ج.م)")),
+                       field(Field::invoiceTotal, currencyLabel(QStringLiteral("Invoice total"), QStringLiteral("إجمالي الفاتورة"), currency()),
                              bilingual(QStringLiteral("As printed on the invoice"), QStringLiteral("كما في الفاتورة"))),
                        invoiceBad_, invoiceNote_, difference_});
 }
+
+QString WarehouseStockPage::currency() const { return qs(controller_.branch().currency().value_or("EGP")); }
 
 QWidget* WarehouseStockPage::pickedBlock() {
     const bool receiving = controller_.receiving();
@@ -226,15 +229,15 @@ QWidget* WarehouseStockPage::pickedBlock() {
                                                  QStringLiteral("بونص (") + unitName + QStringLiteral(")")),
                                 QStringLiteral("0")));
     }
-    amounts.push_back(field(Field::cost, bilingual(QStringLiteral("Cost per ") + unitName + QStringLiteral(" (EGP)"),
-                                            QStringLiteral("التكلفة لكل ") + unitName + QStringLiteral(" (ج.م)"))));
+    amounts.push_back(field(Field::cost, currencyLabel(QStringLiteral("Cost per ") + unitName,
+                                                       QStringLiteral("التكلفة لكل ") + unitName, currency())));
     std::vector<QWidget*> parts{labeledField(bilingual(QStringLiteral("Unit"), QStringLiteral("الوحدة")), units),
                                 field(Field::batch, bilingual(QStringLiteral("Batch number"), QStringLiteral("رقم التشغيلة"))),
                                 field(Field::expiry, bilingual(QStringLiteral("Expiry"), QStringLiteral("تاريخ الصلاحية")),
                                       bilingual(QStringLiteral("11/2027 or 15/11/2027"), QStringLiteral("11/2027 أو 15/11/2027"))),
                                 row(amounts)};
     if (receiving) {
-        parts.push_back(field(Field::boxPrice, bilingual(QStringLiteral("Box selling price (EGP)"), QStringLiteral("سعر بيع العلبة (ج.م)"))));
+        parts.push_back(field(Field::boxPrice, currencyLabel(QStringLiteral("Box selling price"), QStringLiteral("سعر بيع العلبة"), currency())));
     }
     addButton_ = new TvButton(actionStyle(TvButtonKind::secondary, 48), bilingual(QStringLiteral("Add line"), QStringLiteral("إضافة سطر")));
     addButton_->setObjectName(QStringLiteral("warehouse-add-line"));
@@ -281,7 +284,7 @@ QWidget* WarehouseStockPage::linesPanel() {
         .lines = controller_.lines(),
         .receiving = controller_.receiving(),
         .busy = controller_.busy(),
-        .currency = qs(controller_.branch().currency().value_or("EGP")),
+        .currency = currency(),
         .remove = [this](std::size_t index) { controller_.removeLine(index); },
         .save = [this] { confirmSave(); }});
     saveButton_ = panel->saveButton();

@@ -39,6 +39,8 @@ private:
     QWidget* entryPanel();
     QWidget* receiptBlock();
     QWidget* pickedBlock();
+    // The warehouse branch's currency, which its money fields are in.
+    QString currency() const;
     QWidget* linesPanel();
     QWidget* field(Field which, const QString& label, const QString& hint = {});
     QLineEdit* edit(Field which) const { return edits_[static_cast<std::size_t>(which)]; }

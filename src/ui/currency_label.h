@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace tovera {
+
+// A money field's label with its currency in brackets, "Amount (EGP)"; in
+// Arabic the Egyptian pound is written "ج.م".
+QString currencyLabel(const QString& english, const QString& arabic, const QString& currency);
+
+}  // namespace tovera
