@@ -6,6 +6,7 @@
 
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
+#include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/reports/report_parts.h"
@@ -60,6 +61,10 @@ AssetRegisterScreen::AssetRegisterScreen(const AccountingScope& scope, Accountin
                        QCoro::Task<std::vector<AccountNode>> reading = assets.accounts();
                        std::vector<AccountNode> chart = co_await std::move(reading);
                        if (self) self->chart_ = std::move(chart);
+                   } catch (const AccountingFailure& failure) {
+                       // Offline, the register's own read would fail too: the report says so instead.
+                       if (failure.kind() == AccountingFailure::Kind::offline) throw;
+                       logFailure(kLogTag, failure);
                    } catch (const std::exception& error) {
                        logFailure(kLogTag, error);
                    }
