@@ -4,7 +4,7 @@
 
 namespace tovera {
 
-// A money field's label with its currency in brackets, "Amount (EGP)"; in
+// A money field's label followed by the given currency code in brackets; in
 // Arabic the Egyptian pound is written "ج.م".
 QString currencyLabel(const QString& english, const QString& arabic, const QString& currency);
 

@@ -35,10 +35,20 @@ LotFinder::LotFinder(std::vector<OwnerBranch> branches, Search search, bool list
     if (branches_.size() == 1) branchId_ = branches_.front().id();
 }
 
-QString LotFinder::branchName() const {
+const OwnerBranch* LotFinder::chosenBranch() const {
     const auto chosen = std::find_if(branches_.begin(), branches_.end(),
                                      [this](const OwnerBranch& branch) { return branch.id() == branchId_; });
-    return chosen == branches_.end() ? QString() : QString::fromStdString(chosen->name());
+    return chosen == branches_.end() ? nullptr : &*chosen;
+}
+
+QString LotFinder::branchName() const {
+    const OwnerBranch* chosen = chosenBranch();
+    return chosen ? QString::fromStdString(chosen->name()) : QString();
+}
+
+QString LotFinder::currency() const {
+    const OwnerBranch* chosen = chosenBranch();
+    return QString::fromStdString(chosen ? chosen->currency().value_or("EGP") : "EGP");
 }
 
 const Json* LotFinder::lot() const {

@@ -39,6 +39,8 @@ public:
     const std::optional<std::string>& branchId() const noexcept { return branchId_; }
     // The chosen branch's name; empty when it is none of the page's.
     QString branchName() const;
+    // The chosen branch's currency, which its prices are in.
+    QString currency() const;
     // None before the first search that succeeded.
     const std::optional<std::vector<Json>>& lots() const noexcept { return lots_; }
     const std::optional<LotDiscountSearch>& lastSearch() const noexcept { return lastSearch_; }
@@ -90,6 +92,7 @@ signals:
     void searchCleared();
 
 private:
+    const OwnerBranch* chosenBranch() const;
     void clearNotices();
 
     std::vector<OwnerBranch> branches_;

@@ -7,6 +7,7 @@
 #include "features/pricing/lot_prices_controller.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
+#include "ui/currency_label.h"
 #include "ui/controls/busy_button.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -141,7 +142,8 @@ QWidget* LotPricesScreen::lotForm(const Json& lot) {
     current->setObjectName(QStringLiteral("lot-price-current"));
     current->setLayoutDirection(moneyDirection());
     price_->setPlaceholderText(QString());
-    const QString priceLabel = L::tr(QStringLiteral("New box price (EGP)"), QStringLiteral("سعر العلبة الجديد (ج.م)"));
+    const QString priceLabel =
+        currencyLabel(QStringLiteral("New box price"), QStringLiteral("سعر العلبة الجديد"), controller_.finder().currency());
     const QString reasonLabel = L::tr(QStringLiteral("Reason (optional)"), QStringLiteral("السبب (اختياري)"));
     price_->setAccessibleName(priceLabel);
     reason_->setAccessibleName(reasonLabel);
