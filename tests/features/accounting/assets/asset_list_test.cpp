@@ -74,7 +74,11 @@ TEST_F(AssetsList, TheFiltersAskTheServiceAndTheFiguresAreItsTotalsAgainstTheLed
     EXPECT_EQ(textOf(u"assets-totals-basis"_s), u"Sum of the 3 assets shown");
 
     pickLabel(u"assets-status"_s, u"Paused"_s);
-    ASSERT_TRUE(waitUntil([&] { return !shows(QString::fromStdString("asset-row-" + fridge)); }));
+    // The paused register drawn, not the moment between two draws.
+    ASSERT_TRUE(waitUntil([&] {
+        return lastListQuery() == "status=PAUSED" && shows(QString::fromStdString("asset-row-" + paused)) &&
+               !shows(QString::fromStdString("asset-row-" + fridge));
+    }));
     EXPECT_EQ(lastListQuery(), "status=PAUSED");
     EXPECT_TRUE(shows(QString::fromStdString("asset-row-" + paused)));
     EXPECT_EQ(figure(u"assets-cost"_s), u"EGP 2,400.00");

@@ -105,7 +105,9 @@ TEST_F(AssetParts, RememberingAnAssetNamesItsCrumbAndRedrawsOnlyOnAChange) {
     EXPECT_EQ(crumb.text(), QStringLiteral("Asset"));
     EXPECT_EQ(crumb.path, QStringLiteral("/accounting/fixed-assets/fa-7"));
     int redraws = 0;
-    QObject::connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, &CrumbsChanged::instance(), [&redraws] { ++redraws; });
+    // Counted only while this test runs: the notifier outlives it.
+    QObject counter;
+    QObject::connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, &counter, [&redraws] { ++redraws; });
     FixedAsset asset;
     asset.id = "fa-7";
     asset.number = "FA-2026-0007";
