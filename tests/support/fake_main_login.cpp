@@ -30,6 +30,10 @@ void FakeMainLogin::refuseNext(int status, const std::string& code) {
     refusals_.push_back(FakeAnswer::json(status, WireJson::javascript(problem)));
 }
 
+void FakeMainLogin::requireCredentials(std::string accountNumber, std::string username, std::string password) {
+    credentials_ = Json{{"accountNumber", std::move(accountNumber)}, {"username", std::move(username)}, {"password", std::move(password)}};
+}
+
 FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
     ++logins_;
     if (!refusals_.empty()) {
@@ -38,6 +42,13 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         return refusal;
     }
     const Json sent = Json::parse(request.body);
+    if (credentials_) {
+        for (const auto& [key, wanted] : credentials_->items()) {
+            if (sent.value(key, Json()) != wanted) {
+                return FakeAnswer::problem(401, "INVALID_CREDENTIALS", "Invalid credentials");
+            }
+        }
+    }
     const auto issued = std::chrono::floor<std::chrono::seconds>(now_()).time_since_epoch();
     const Json claims{{"sub", scope_.terminalId()},
                       {"principalType", "TERMINAL"},

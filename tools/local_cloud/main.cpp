@@ -119,17 +119,24 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (arguments->check) {
         QTimer::singleShot(0, &application, [&] {
-            const std::optional<QString> failure = tovera::local::checkFirstSale(*cloud, [&](const QString& step) {
-                if (step == QStringLiteral("main")) {
-                    say(QStringLiteral("Signed in with the pharmacy installed after %1 s")
-                            .arg(double(started.elapsed()) / 1000.0, 0, 'f', 1));
+            const auto seconds = [&started] { return QString::number(double(started.elapsed()) / 1000.0, 'f', 1); };
+            std::optional<QString> failure = tovera::local::checkWorkspaces(*cloud, [&](const QString& step) {
+                if (step == QStringLiteral("accounting-home")) {
+                    say(QStringLiteral("Signed in as the owner on the accounting home after %1 s").arg(seconds()));
                 }
             });
+            if (!failure) {
+                failure = tovera::local::checkFirstSale(*cloud, [&](const QString& step) {
+                    if (step == QStringLiteral("main")) say(QStringLiteral("Signed in with the pharmacy installed after %1 s").arg(seconds()));
+                });
+            }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
             } else {
-                say(QStringLiteral("Check passed: sold one line for cash; receipt saved as ") + cloud->receipts().front());
+                say(QStringLiteral("Check passed: the owner read the accounting home and a report, accounting stayed closed to "
+                                   "the staff member, and one line sold for cash; receipt saved as ") +
+                    cloud->receipts().front());
             }
             QCoreApplication::quit();
         });
