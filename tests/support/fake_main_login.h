@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "protocol/core/json.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/fake_cloud.h"
 
@@ -53,7 +52,12 @@ private:
     std::string username_;
     std::string sessionId_;
     std::deque<FakeAnswer> refusals_;
-    std::optional<Json> credentials_;
+    struct Credentials {
+        std::string accountNumber;
+        std::string username;
+        std::string password;
+    };
+    std::optional<Credentials> credentials_;
     int logins_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";

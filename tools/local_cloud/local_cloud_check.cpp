@@ -148,7 +148,10 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
     };
 
     app.router().go(QStringLiteral("/"));
-    if (!window.click(QStringLiteral("mode-human"))) return failed("no user-account workspace to choose");
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) ||
+        !window.click(QStringLiteral("mode-human"))) {
+        return failed("no user-account workspace to choose");
+    }
     if (!signInHuman(window, human, cloud.owner())) return failed("the owner could not sign in");
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-nav-user-accounts")); })) {
         return failed("the owner's home did not show every section");
