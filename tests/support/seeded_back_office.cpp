@@ -1,5 +1,6 @@
 #include "support/seeded_back_office.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <tuple>
 
@@ -49,13 +50,14 @@ std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today) {
         // A handful of boxes a day, a different few products each day.
         BigInteger total = 0;
         int boxes = 0;
-        for (int sold = 0; sold < 3 + index % 4; ++sold) {
+        const int orders = 3 + index % 4;
+        for (int sold = 0; sold < orders; ++sold) {
             const ShelfProduct& product = shelf[static_cast<std::size_t>(index * 5 + sold * 3) % shelf.size()];
             const int count = 1 + (index + sold) % 3;
             total += amountUnits(product.boxPrice) * count;
             boxes += count;
         }
-        days.push_back({iso(day), moneyText(total), boxes});
+        days.push_back({iso(day), moneyText(total), orders, boxes});
     }
     return days;
 }
@@ -97,6 +99,7 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
                       {"overview", "customers", "credit_insurance", "call_center", "inbox", "change_lot_prices", "reports"},
                       {retail});
     seedAccounts();
+    seedOverview();
     seedPeople(retail);
     seedSuppliers();
 }
@@ -229,6 +232,40 @@ void SeededBackOffice::seedAccounts() {
           {"withholding", {{"from", start}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
         {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}};
     accounting_->setHome(std::move(home));
+}
+
+// The user account's overview: the last week of the same sales days.
+void SeededBackOffice::seedOverview() {
+    const auto week = sales_.end() - std::min<std::ptrdiff_t>(7, std::ssize(sales_));
+    BigInteger gross = 0;
+    int orders = 0;
+    int boxes = 0;
+    Json byDay = Json::array();
+    for (auto day = week; day != sales_.end(); ++day) {
+        gross += amountUnits(day->total);
+        orders += day->orders;
+        boxes += day->boxes;
+        byDay.push_back({{"business_date", day->day}, {"orders_count", day->orders}, {"gross_sales", day->total},
+                         {"returns_total", "0.0000"}});
+    }
+    const ShelfProduct& recent = pharmacyShelf().front();
+    humans_->setOverview({{"branch_id", nullptr},
+                          {"from_date", week->day},
+                          {"to_date", sales_.back().day},
+                          {"sales",
+                           {{"orders_count", orders},
+                            {"gross_sales", moneyText(gross)},
+                            {"returns_count", 0},
+                            {"returns_total", "0.0000"},
+                            {"net_sales", moneyText(gross)}}},
+                          {"sales_by_day", byDay},
+                          {"inventory", Json::array({{{"movement_type", "SALE_OUT"}, {"transactions", orders},
+                                                      {"base_quantity", std::to_string(boxes) + ".000000"}}})},
+                          {"recent", Json::array({{{"movement_type", "SALE_OUT"},
+                                                   {"occurred_at", sales_.back().day + "T10:15:00Z"},
+                                                   {"product_name", recent.name},
+                                                   {"products", 1},
+                                                   {"base_quantity", "1.000000"}}})}});
 }
 
 void SeededBackOffice::seedPeople(const std::string& branchId) {

@@ -15,11 +15,12 @@ class FakeCloud;
 class FakeHumanService;
 class SeededBooksFamilies;
 
-// One day of the Main's seeded sales as the books post it: the boxes sold of
-// a few shelf products, at their printed prices.
+// One day of the Main's seeded sales as the books post it: a few orders of
+// shelf products, each some boxes at its printed price.
 struct SalesDay {
     std::string day;  // "YYYY-MM-DD"
     std::string total;  // four decimals
+    int orders = 0;
     int boxes = 0;
 };
 
@@ -55,6 +56,7 @@ public:
 
 private:
     void seedAccounts();
+    void seedOverview();
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
 
