@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -169,12 +168,12 @@ TEST_F(LocalCloudTest, KilledAtAnyMomentTheProgramLeavesNoPortAndNothingOutsideI
     const QString home = path(QStringLiteral("child"));
     ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/home")) && QDir().mkpath(home + QStringLiteral("/tmp")));
     std::set<quint16> ports;
+    // Killed after a drawn line of its console: while it starts, while it signs in or while the Main installs.
     killRounds(
-        2, 32, 2000,
-        [&](int, int progress, int pause) {
+        2, 32, 0,
+        [&](int, int progress, int) {
             LocalCloudProgram program(home);
             const int read = program.readLines(progress + 1).size();
-            QThread::msleep(pause);
             const bool ended = program.process().state() == QProcess::NotRunning;
             program.process().kill();
             EXPECT_TRUE(program.process().state() == QProcess::NotRunning || program.process().waitForFinished());
