@@ -65,8 +65,8 @@ TEST_F(LocalCloudTest, SignInsThatTheConsoleDidNotPrintAreRefusedAsTheServiceRef
         runTask(main.login({.accountNumber = terminalNumber,
                             .password = terminalPassword,
                             .username = cloud->account().username.toStdString()}));
-        ASSERT_TRUE(main.snapshot() && main.snapshot()->error);
-        const std::optional<Words> words = mainFailureWords(main.snapshot()->error, nullptr);
+        ASSERT_TRUE(main.failure());
+        const std::optional<Words> words = mainFailureWords(main.failure(), nullptr);
         ASSERT_TRUE(words);
         EXPECT_EQ(words->en.toStdString(), kRefused.toStdString());
 
