@@ -205,7 +205,8 @@ void SeededBackOffice::seedAccounts() {
           {"sales", money(moneyText(monthSales), "Sales days posted from the Main")},
           {"grossProfit", money(moneyText(monthSales * 3 / 10), "Sales less cost of sales")},
           {"grossMarginPct", {{"amount", "30.0"}}},
-          {"netProfit", money(moneyText(monthSales * 3 / 10 - amountUnits("4500")), "Gross profit less expenses")}}},
+          // The month's one expense still waits for approval, so nothing is spent yet.
+          {"netProfit", money(moneyText(monthSales * 3 / 10), "Gross profit less posted expenses")}}},
         {"money",
          {{"asOf", today},
           {"accounts",

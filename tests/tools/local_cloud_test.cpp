@@ -38,6 +38,7 @@ protected:
             ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
             // The page is made again in the new look.
             ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
+            ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
             EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));
@@ -95,7 +96,7 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenSellsOneScannedLineForCa
     EXPECT_TRUE(cloud->printerAddress().startsWith(QStringLiteral("127.0.0.1:")));
 
     std::optional<QString> failure = local::checkWorkspaces(*cloud, [&](const QString& step) {
-        static const std::map<QString, QString> shownBy{{QStringLiteral("owner-home"), QStringLiteral("human-nav-user-accounts")},
+        static const std::map<QString, QString> shownBy{{QStringLiteral("owner-home"), QStringLiteral("overview-net-sales")},
                                                         {QStringLiteral("accounting-home"), QStringLiteral("home-sales")},
                                                         {QStringLiteral("report"), QStringLiteral("pl-net-profit")}};
         if (const auto key = shownBy.find(step); key != shownBy.end()) saveEveryLook(*cloud, step, key->second);

@@ -153,8 +153,10 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
         return failed("no user-account workspace to choose");
     }
     if (!signInHuman(window, human, cloud.owner())) return failed("the owner could not sign in");
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-nav-user-accounts")); })) {
-        return failed("the owner's home did not show every section");
+    if (!test::waitUntil([&] {
+            return window.shown(QStringLiteral("human-nav-user-accounts")) && window.shown(QStringLiteral("overview-net-sales"));
+        })) {
+        return failed("the owner's home did not show every section and the week's sales");
     }
     tell("owner-home");
 
