@@ -71,6 +71,11 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       medical_(cloud_, test::FakeMainLogin::kToken),
       backOffice_(cloud_, QDate::currentDate()) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The back office has the counter's medical advice switched on.
+    Json display = test::pharmacyDisplay();
+    display["interaction_warnings_enabled"] = true;
+    display["alternatives_enabled"] = true;
+    products_.display(display);
     login_.requireCredentials(account_.accountNumber.toStdString(), account_.username.toStdString(),
                               account_.password.toStdString());
     const auto [first, second] = interactingProducts();
