@@ -1,6 +1,7 @@
 #include "support/fake_main_login.h"
 
 #include "protocol/core/new_id.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "support/main_login_answer.h"
 #include "support/signed_token.h"
@@ -30,6 +31,10 @@ void FakeMainLogin::refuseNext(int status, const std::string& code) {
     refusals_.push_back(FakeAnswer::json(status, WireJson::javascript(problem)));
 }
 
+void FakeMainLogin::requireCredentials(std::string accountNumber, std::string username, std::string password) {
+    credentials_ = Credentials{std::move(accountNumber), std::move(username), std::move(password)};
+}
+
 FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
     ++logins_;
     if (!refusals_.empty()) {
@@ -38,6 +43,12 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
         return refusal;
     }
     const Json sent = Json::parse(request.body);
+    // The service keeps user names lower-case: a name is the same whatever its case.
+    if (credentials_ && (sent.value("accountNumber", "") != credentials_->accountNumber ||
+                         lowerAscii(sent.value("username", "")) != lowerAscii(credentials_->username) ||
+                         sent.value("password", "") != credentials_->password)) {
+        return FakeAnswer::problem(401, "INVALID_CREDENTIALS", "Invalid credentials");
+    }
     const auto issued = std::chrono::floor<std::chrono::seconds>(now_()).time_since_epoch();
     const Json claims{{"sub", scope_.terminalId()},
                       {"principalType", "TERMINAL"},

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "protocol/sync/main_store_scope.h"
@@ -32,6 +33,8 @@ public:
     void refuseNext(int status, const std::string& code);
     // The next accepted login's answer waits for FakeCloud::releaseHeld().
     void holdNextAnswer() { holdNext_ = true; }
+    // From now on a login that gives other credentials is refused 401 "INVALID_CREDENTIALS", as the service does.
+    void requireCredentials(std::string accountNumber, std::string username, std::string password);
     // Accepted logins open a session whose first setup is still to run.
     void requireBootstrap() { bootstrapState_ = "REQUIRED"; }
     // Tokens are issued at this clock's time in place of the computer's.
@@ -49,6 +52,12 @@ private:
     std::string username_;
     std::string sessionId_;
     std::deque<FakeAnswer> refusals_;
+    struct Credentials {
+        std::string accountNumber;
+        std::string username;
+        std::string password;
+    };
+    std::optional<Credentials> credentials_;
     int logins_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";

@@ -177,7 +177,8 @@ const std::vector<ShelfProduct>& pharmacyShelf() {
         unsigned number = 0;
         for (const ShelfRow& row : kShelf) {
             ++number;
-            products.push_back({row.name, barcodeOf(number), row.monthsToExpiry == 0, row.perBox == 1});
+            products.push_back({row.name, barcodeOf(number), row.monthsToExpiry == 0, row.perBox == 1,
+                                countedId(0xc, kShelfIds + number), row.boxPrice});
         }
         return products;
     }();

@@ -41,6 +41,8 @@ struct ShelfProduct {
     std::string barcode;  // EAN-13
     bool nearExpiry;  // its one lot expires within the month
     bool singleUnit;  // sold only by its base unit, so a scan asks for no unit
+    std::string productId;  // the central product
+    std::string boxPrice;   // its printed price, four decimals
 };
 // The shelf's products in the order they were seeded.
 const std::vector<ShelfProduct>& pharmacyShelf();

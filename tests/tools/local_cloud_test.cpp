@@ -1,12 +1,21 @@
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "features/auth/auth_controller.h"
+#include "features/main/main_auth_controller.h"
+#include "features/main/main_failure_words.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "support/event_loop_wait.h"
+#include "support/kill_rounds.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/temp_folder.h"
@@ -16,12 +25,62 @@
 namespace tovera::test {
 namespace {
 
+const QString kRefused = QStringLiteral(
+    "The server did not accept this sign-in. Check the account number, username and password, then sign in again.");
+
 class LocalCloudTest : public TempFolderTest {
 protected:
     QString state() const { return path(QStringLiteral("state")); }
+
+    // The page showing `key` in both languages and themes, saved as `name`.
+    static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key) {
+        for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
+            ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
+            // The page is made again in the new look.
+            ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
+            ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
+            EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
+        }
+        ASSERT_TRUE(useLook(cloud.preferences(), false, false));
+    }
 };
 
-TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheReceiptPicture) {
+// A sign-in the console did not print, for the Main terminal and for the owner.
+struct WrongSignIn {
+    const char* name;
+    bool accountNumber;  // else the password is wrong
+};
+
+TEST_F(LocalCloudTest, SignInsThatTheConsoleDidNotPrintAreRefusedAsTheServiceRefusesThem) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    MainAuthController& main = cloud->app().mainController();
+    HumanAuthController& human = cloud->app().humanController();
+    ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
+    for (const WrongSignIn& wrong : {WrongSignIn{"wrong account number", true}, WrongSignIn{"wrong password", false}}) {
+        SCOPED_TRACE(wrong.name);
+        const auto given = [&wrong](const local::LocalCloudAccount& account) {
+            return std::pair{(wrong.accountNumber ? QStringLiteral("9999") : account.accountNumber).toStdString(),
+                             (wrong.accountNumber ? account.password : QStringLiteral("not the password")).toStdString()};
+        };
+        const auto [terminalNumber, terminalPassword] = given(cloud->account());
+        runTask(main.login({.accountNumber = terminalNumber,
+                            .password = terminalPassword,
+                            .username = cloud->account().username.toStdString()}));
+        ASSERT_TRUE(main.failure());
+        const std::optional<Words> words = mainFailureWords(main.failure(), nullptr);
+        ASSERT_TRUE(words);
+        EXPECT_EQ(words->en.toStdString(), kRefused.toStdString());
+
+        const auto [ownerNumber, ownerPassword] = given(cloud->owner());
+        runTask(human.login({.accountNumber = ownerNumber, .username = cloud->owner().username.toStdString(),
+                             .password = ownerPassword}));
+        EXPECT_FALSE(human.signedIn());
+        EXPECT_EQ(human.error().value_or(QString()).toStdString(), kRefused.toStdString());
+    }
+    runTask(cloud->shutDown());
+}
+
+TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenSellsOneScannedLineForCashAndFindsTheReceiptPicture) {
     // A state folder left by an earlier run is replaced.
     ASSERT_TRUE(QDir().mkpath(state() + QStringLiteral("/support/mains/left-over")));
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
@@ -29,21 +88,23 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     const QString origin = QString::fromStdString(cloud->origin());
     EXPECT_TRUE(origin.startsWith(QStringLiteral("https://127.0.0.1:"))) << origin.toStdString();
     const QString console = cloud->consoleLines().join(QLatin1Char('\n'));
-    for (const QString& shown : {origin, cloud->account().accountNumber, cloud->account().username,
-                                 cloud->account().password, cloud->printerAddress(), QStringLiteral("06221234567891")}) {
-        EXPECT_TRUE(console.contains(shown)) << shown.toStdString();
+    QStringList printed{origin, cloud->printerAddress(), QStringLiteral("06221234567891"), QStringLiteral("Counter advice")};
+    for (const local::LocalCloudAccount& account : {cloud->account(), cloud->owner(), cloud->staff()}) {
+        printed << account.accountNumber << account.username << account.password;
     }
+    for (const QString& shown : printed) EXPECT_TRUE(console.contains(shown)) << shown.toStdString();
     EXPECT_TRUE(cloud->printerAddress().startsWith(QStringLiteral("127.0.0.1:")));
 
-    const std::optional<QString> failure = local::checkFirstSale(*cloud, [&](const QString& step) {
-        for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
-            ASSERT_TRUE(useLook(cloud->preferences(), arabic, dark));
-            // The page is made again in the new look.
-            const QString key = step == QStringLiteral("main") ? QStringLiteral("main-open-printer") : QStringLiteral("counter-paid");
-            ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud->window()).shown(key); })) << key.toStdString();
-            EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-") + step, QStringLiteral("wide")));
-        }
-        ASSERT_TRUE(useLook(cloud->preferences(), false, false));
+    std::optional<QString> failure = local::checkWorkspaces(*cloud, [&](const QString& step) {
+        static const std::map<QString, QString> shownBy{{QStringLiteral("owner-home"), QStringLiteral("overview-net-sales")},
+                                                        {QStringLiteral("accounting-home"), QStringLiteral("home-sales")},
+                                                        {QStringLiteral("report"), QStringLiteral("pl-net-profit")}};
+        if (const auto key = shownBy.find(step); key != shownBy.end()) saveEveryLook(*cloud, step, key->second);
+    });
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+
+    failure = local::checkFirstSale(*cloud, [&](const QString& step) {
+        saveEveryLook(*cloud, step, step == QStringLiteral("main") ? QStringLiteral("main-open-printer") : QStringLiteral("counter-paid"));
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     ASSERT_EQ(cloud->receipts().size(), 1);
@@ -55,7 +116,88 @@ TEST_F(LocalCloudTest, ANewUserSignsInSellsOneScannedLineForCashAndFindsTheRecei
     EXPECT_TRUE(waitUntil([&] {
         return window.shown(QStringLiteral("receipt-sync-applied")) || window.shown(QStringLiteral("receipt-sync-incorporated"));
     })) << "the receipt did not turn Synced";
+    // The counter's advice reads the medical data the Main downloaded for the two interacting products.
+    const MainAuthController& main = cloud->app().mainController();
+    EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
+        << "the medical data was not downloaded";
     runTask(cloud->shutDown());
+}
+
+// The program as tools/run --local-cloud --check starts it, with a home and a temporary folder of its own.
+class LocalCloudProgram {
+public:
+    explicit LocalCloudProgram(const QString& home) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home + QStringLiteral("/home"));
+        environment.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(TOVERA_LOCAL_CLOUD_PROGRAM), {QStringLiteral("--check")});
+    }
+    ~LocalCloudProgram() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Reads console lines until `count` came or the program ended; answers those read.
+    const QStringList& readLines(int count) {
+        while (lines_.size() < count) {
+            if (!process_.canReadLine() && !process_.waitForReadyRead(180000)) break;
+            while (process_.canReadLine()) lines_ << QString::fromLocal8Bit(process_.readLine()).trimmed();
+        }
+        return lines_;
+    }
+    // The ports on 127.0.0.1 the console named so far: the fake cloud's and the printer's.
+    std::set<quint16> ports() const {
+        static const QRegularExpression address(QStringLiteral("127\\.0\\.0\\.1:([0-9]+)"));
+        std::set<quint16> found;
+        for (const QString& line : lines_) {
+            for (const QRegularExpressionMatch& match : address.globalMatch(line)) found.insert(match.captured(1).toUShort());
+        }
+        return found;
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    QStringList lines_;
+};
+
+TEST_F(LocalCloudTest, KilledAtAnyMomentTheProgramLeavesNoPortAndNothingOutsideItsFolderAndStartsCleanAgain) {
+    const QString home = path(QStringLiteral("child"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/home")) && QDir().mkpath(home + QStringLiteral("/tmp")));
+    std::set<quint16> ports;
+    // Killed after a drawn line of its console: while it starts, while it signs in or while the Main installs.
+    killRounds(
+        2, 32, 0,
+        [&](int, int progress, int) {
+            LocalCloudProgram program(home);
+            const int read = program.readLines(progress + 1).size();
+            const bool ended = program.process().state() == QProcess::NotRunning;
+            program.process().kill();
+            EXPECT_TRUE(program.process().state() == QProcess::NotRunning || program.process().waitForFinished());
+            EXPECT_GT(read, 0);
+            ports = program.ports();
+            return ended;
+        },
+        [&](std::mt19937&) {
+            for (const quint16 port : ports) {
+                QTcpServer probe;
+                EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, port)) << "port " << port << " still taken";
+            }
+            for (const char* folder : {"/home", "/tmp"}) {
+                EXPECT_TRUE(QDir(home + QLatin1String(folder)).isEmpty()) << folder << " was written to";
+            }
+        });
+    LocalCloudProgram next(home);
+    const QStringList& lines = next.readLines(1000);
+    ASSERT_TRUE(next.process().state() == QProcess::NotRunning || next.process().waitForFinished(180000));
+    EXPECT_EQ(next.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next.process().exitCode(), 0) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Check passed"))) << lines.last().toStdString();
 }
 
 TEST_F(LocalCloudTest, AStartOnATakenPortIsRefusedInOneLine) {

@@ -1,11 +1,14 @@
 #include "local_cloud/local_cloud.h"
 
+#include <QDate>
 #include <QImage>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "platform/preferences_store.h"
+#include "support/fake_human_service.h"
+#include "support/medical_parts.h"
 #include "support/seeded_pharmacy.h"
 
 namespace tovera::local {
@@ -27,6 +30,22 @@ void refuseTakenPort(quint16 port) {
     }
 }
 
+// One pharmacy, one account number: the Main terminal and the user accounts sign in with it.
+QString accountNumber() { return QString::fromLatin1(test::FakeHumanService::kAccountNumber); }
+
+// The two shelf products the medical data says are harmful together, so the counter warns when both are sold.
+std::pair<const test::ShelfProduct*, const test::ShelfProduct*> interactingProducts() {
+    const std::vector<test::ShelfProduct>& shelf = test::pharmacyShelf();
+    return {&shelf.at(0), &shelf.at(1)};
+}
+
+QString line(const char* label, const QString& value) { return QStringLiteral("    %1 %2").arg(QLatin1String(label), value); }
+
+QStringList signInLines(const LocalCloudAccount& account) {
+    return {line("account number:", account.accountNumber), line("username:      ", account.username),
+            line("password:      ", account.password)};
+}
+
 }  // namespace
 
 std::unique_ptr<LocalCloud> LocalCloud::start(const LocalCloudOptions& options) {
@@ -36,6 +55,11 @@ std::unique_ptr<LocalCloud> LocalCloud::start(const LocalCloudOptions& options) 
 
 LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     : state_(std::move(state)),
+      account_{accountNumber(), QStringLiteral("Till One"), QStringLiteral("secret words")},
+      owner_{accountNumber(), QString::fromLatin1(test::FakeHumanService::kOwnerName),
+             QString::fromLatin1(test::FakeHumanService::kOwnerPassword)},
+      staff_{accountNumber(), QString::fromLatin1(test::SeededBackOffice::kStaffName),
+             QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
       scope_(test::SeededMainDatabase::scope()),
       seed_(test::seededPharmacy()),
       cloud_(options.port),
@@ -43,8 +67,21 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       login_(cloud_, scope_, account_.username.toLower().toStdString()),
       fullSync_(cloud_, scope_, login_.sessionId(), test::FakeMainLogin::kToken),
       products_(cloud_, scope_, test::FakeMainLogin::kToken),
-      customers_(cloud_, scope_, test::FakeMainLogin::kToken) {
+      customers_(cloud_, scope_, test::FakeMainLogin::kToken),
+      medical_(cloud_, test::FakeMainLogin::kToken),
+      backOffice_(cloud_, QDate::currentDate()) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The back office has the counter's medical advice switched on.
+    Json display = test::pharmacyDisplay();
+    display["interaction_warnings_enabled"] = true;
+    display["alternatives_enabled"] = true;
+    products_.display(display);
+    login_.requireCredentials(account_.accountNumber.toStdString(), account_.username.toStdString(),
+                              account_.password.toStdString());
+    const auto [first, second] = interactingProducts();
+    for (test::MedicalPartBody& part : test::sevenMedicalParts(first->productId, second->productId)) {
+        medical_.offer(std::move(part), "v1");
+    }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
         pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
     });
@@ -76,14 +113,21 @@ LocalCloud::~LocalCloud() {
 QStringList LocalCloud::consoleLines() const {
     QStringList lines{
         QStringLiteral("Local cloud: %1 (this computer only)").arg(QString::fromStdString(cloud_.origin())),
-        QStringLiteral("Choose \"Open Main\" and sign in with"),
-        QStringLiteral("  account number: %1").arg(account_.accountNumber),
-        QStringLiteral("  username:       %1").arg(account_.username),
-        QStringLiteral("  password:       %1").arg(account_.password),
-        QStringLiteral("then press \"Finish first setup\" to install the pharmacy."),
-        QStringLiteral("Product codes to scan under Sale (type the digits, then Enter):"),
-        QStringLiteral("  %1  Calmol (its first batch 10 % off)").arg(QString::fromStdString(test::kGtin)),
+        QStringLiteral("Main terminal: choose \"Open Main\" and sign in with"),
     };
+    lines << signInLines(account_)
+          << QStringLiteral("  then press \"Finish first setup\" to install the pharmacy.")
+          << QStringLiteral("User account and Accounting: choose \"User account\" or \"Accounting\" and sign in as")
+          << QStringLiteral("  the owner, who opens every section of the user account and accounting:")
+          << signInLines(owner_)
+          << QStringLiteral("  the staff member, who opens the user account's overview, customers, credit and insurance, call")
+          << QStringLiteral("  centre, inbox, lot prices and reports; accounting and the user accounts page stay closed:")
+          << signInLines(staff_);
+    const auto [first, second] = interactingProducts();
+    lines << QStringLiteral("Counter advice: sell %1 and %2 in one order to see an interaction warning.")
+                 .arg(QString::fromStdString(first->name), QString::fromStdString(second->name))
+          << QStringLiteral("Product codes to scan under Sale (type the digits, then Enter):")
+          << QStringLiteral("  %1  Calmol (its first batch 10 % off)").arg(QString::fromStdString(test::kGtin));
     int shown = 0;
     for (const test::ShelfProduct& product : test::pharmacyShelf()) {
         if (shown++ >= 4 && !product.nearExpiry) continue;

@@ -16,11 +16,13 @@
 #include "support/fake_customer_service.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
+#include "support/fake_medical_service.h"
 #include "support/fake_printer.h"
 #include "support/fake_product_service.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
+#include "support/seeded_back_office.h"
 #include "support/seeded_main_database.h"
 #include "ui/app_preferences.h"
 #include "updates/app_updates.h"
@@ -42,17 +44,18 @@ struct LocalCloudOptions {
     quint16 port = 0;
 };
 
-// The credentials the console prints; the fake signs in whoever gives them.
+// Credentials the console prints; the fakes refuse any others, as the service does.
 struct LocalCloudAccount {
-    QString accountNumber = QStringLiteral("A-1001");
-    QString username = QStringLiteral("Till One");
-    QString password = QStringLiteral("secret words");
+    QString accountNumber;
+    QString username;
+    QString password;
 };
 
 // One pharmacy on this computer: the fake cloud with its branch, Full Sync,
-// login, product and customer services serving the seeded pharmacy, a fake
-// receipt printer whose jobs are saved as pictures, and the real root app in
-// the host's window, given the fake's origin and trust. Nothing it starts
+// login, product, customer and medical services serving the seeded pharmacy,
+// its back office (user accounts and accounting books) on the same server, a
+// fake receipt printer whose jobs are saved as pictures, and the real root app
+// in the host's window, given the fake's origin and trust. Nothing it starts
 // listens beyond 127.0.0.1.
 class LocalCloud {
 public:
@@ -64,7 +67,11 @@ public:
 
     // What the console tells the person trying it.
     QStringList consoleLines() const;
+    // The Main terminal's sign-in.
     const LocalCloudAccount& account() const { return account_; }
+    // The user accounts: the owner opens every workspace, the staff member no accounting and no user accounts.
+    const LocalCloudAccount& owner() const { return owner_; }
+    const LocalCloudAccount& staff() const { return staff_; }
     std::string origin() const { return cloud_.origin(); }
     QString printerAddress() const { return printer_.address(); }
     QString receiptsFolder() const { return state_.filePath(QStringLiteral("receipts")); }
@@ -86,6 +93,8 @@ private:
 
     QDir state_;
     LocalCloudAccount account_;
+    LocalCloudAccount owner_;
+    LocalCloudAccount staff_;
     MainStoreScope scope_;
     test::SeededMainDatabase seed_;
     test::FakeCloud cloud_;
@@ -94,6 +103,8 @@ private:
     test::FakeFullSyncService fullSync_;
     test::FakeProductService products_;
     test::FakeCustomerService customers_;
+    test::FakeMedicalService medical_;
+    test::SeededBackOffice backOffice_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     QStringList receipts_;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
 #include "router/router.h"
@@ -35,6 +36,18 @@ QString problemOf(const MainAuthController& main) {
     } catch (...) {
         return QStringLiteral("an unknown failure");
     }
+}
+
+// Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
+bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account) {
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-login-submit")); }) ||
+        !window.typeInto(QStringLiteral("human-login-account"), account.accountNumber) ||
+        !window.typeInto(QStringLiteral("human-login-username"), account.username) ||
+        !window.typeInto(QStringLiteral("human-login-password"), account.password)) {
+        return false;
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("human-login-password")), Qt::Key_Return);
+    return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
 }
 
 }  // namespace
@@ -122,6 +135,51 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     }
     if (!QFileInfo(cloud.receipts().front()).isFile()) return failed("no receipt picture");
     if (reached) reached(QStringLiteral("sale"));
+    return std::nullopt;
+}
+
+std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+    ToveraApp& app = cloud.app();
+    HumanAuthController& human = app.humanController();
+    test::WindowDriver window(app.window());
+    auto failed = [](const char* step) { return std::optional<QString>(QString::fromLatin1(step)); };
+    auto tell = [&reached](const char* step) {
+        if (reached) reached(QString::fromLatin1(step));
+    };
+
+    app.router().go(QStringLiteral("/"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) ||
+        !window.click(QStringLiteral("mode-human"))) {
+        return failed("no user-account workspace to choose");
+    }
+    if (!signInHuman(window, human, cloud.owner())) return failed("the owner could not sign in");
+    if (!test::waitUntil([&] {
+            return window.shown(QStringLiteral("human-nav-user-accounts")) && window.shown(QStringLiteral("overview-net-sales"));
+        })) {
+        return failed("the owner's home did not show every section and the week's sales");
+    }
+    tell("owner-home");
+
+    app.router().go(QStringLiteral("/accounting"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("home-sales")) && window.shown(QStringLiteral("attention-item-att-1")); })) {
+        return failed("the accounting home did not show the books");
+    }
+    tell("accounting-home");
+    app.router().go(QStringLiteral("/accounting/reports/profit-and-loss"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("pl-net-profit")); })) return failed("the income statement did not load");
+    tell("report");
+
+    if (!window.click(QStringLiteral("return-to-entry")) ||
+        !test::waitUntil([&] { return !human.signedIn() && window.shown(QStringLiteral("mode-accounting")); })) {
+        return failed("the owner could not sign out");
+    }
+    if (!window.click(QStringLiteral("mode-accounting")) || !signInHuman(window, human, cloud.staff())) {
+        return failed("the staff member could not sign in");
+    }
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("accounting-closed")); })) {
+        return failed("accounting did not stay closed to the staff member");
+    }
+    tell("staff");
     return std::nullopt;
 }
 

@@ -16,4 +16,11 @@ class LocalCloud;
 // that failed, or none.
 std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
+// What a new user does next, from the workspace chooser: signs in as the
+// owner, finds the user account's home, the accounting home and one report,
+// signs out and signs in to accounting as the staff member, who finds it
+// closed. `reached` is told "owner-home", "accounting-home", "report" and
+// "staff" at each. Answers the step that failed, or none.
+std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
 }  // namespace tovera::local

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -87,12 +89,24 @@ int main(int argc, char** argv) {
         say(QStringLiteral("tovera_local_cloud: no display to open the window on (set DISPLAY or WAYLAND_DISPLAY)"), stderr);
         return 1;
     }
-    QApplication application(argc, argv);
-    // Whatever Qt or a library keeps for the user stays in the state folder, never in the home folder.
-    const QString state = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("state"));
+    // Whatever Qt or a library keeps for the user stays beside the program, never in the home or
+    // temporary folder; the folder is known before Qt starts, which already makes its runtime folder.
+    const QDir folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().isEmpty()
+                            ? QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteDir()
+                            : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absoluteDir();
+    const QString state = folder.filePath(QStringLiteral("state"));
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         qputenv(variable, QDir(state).filePath(QStringLiteral("home/") + QString::fromLatin1(variable)).toLocal8Bit());
     }
+    // A session's own runtime folder holds its display and bus sockets and stays; without one Qt would make one in
+    // the temporary folder. It lies outside the state folder, which every start replaces.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+    QApplication application(argc, argv);
     tovera::registerEmbeddedFonts();
 
     std::unique_ptr<tovera::local::LocalCloud> cloud;
@@ -119,17 +133,24 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     if (arguments->check) {
         QTimer::singleShot(0, &application, [&] {
-            const std::optional<QString> failure = tovera::local::checkFirstSale(*cloud, [&](const QString& step) {
-                if (step == QStringLiteral("main")) {
-                    say(QStringLiteral("Signed in with the pharmacy installed after %1 s")
-                            .arg(double(started.elapsed()) / 1000.0, 0, 'f', 1));
+            const auto seconds = [&started] { return QString::number(double(started.elapsed()) / 1000.0, 'f', 1); };
+            std::optional<QString> failure = tovera::local::checkWorkspaces(*cloud, [&](const QString& step) {
+                if (step == QStringLiteral("accounting-home")) {
+                    say(QStringLiteral("Signed in as the owner on the accounting home after %1 s").arg(seconds()));
                 }
             });
+            if (!failure) {
+                failure = tovera::local::checkFirstSale(*cloud, [&](const QString& step) {
+                    if (step == QStringLiteral("main")) say(QStringLiteral("Signed in with the pharmacy installed after %1 s").arg(seconds()));
+                });
+            }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
             } else {
-                say(QStringLiteral("Check passed: sold one line for cash; receipt saved as ") + cloud->receipts().front());
+                say(QStringLiteral("Check passed: the owner read the accounting home and a report, accounting stayed closed to "
+                                   "the staff member, and one line sold for cash; receipt saved as ") +
+                    cloud->receipts().front());
             }
             QCoreApplication::quit();
         });

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fake_supplier_books.h"
+
+namespace tovera::test {
+
+class FakeAccountingService;
+class FakeCloud;
+class FakeHumanService;
+class SeededBooksFamilies;
+
+// One day of the Main's seeded sales as the books post it: a few orders of
+// shelf products, each some boxes at its printed price.
+struct SalesDay {
+    std::string day;  // "YYYY-MM-DD"
+    std::string total;  // four decimals
+    int orders = 0;
+    int boxes = 0;
+};
+
+// The sales days from `from` up to the day before `today`, made from the
+// seeded pharmacy's shelf so the books and the Main's catalogue agree.
+std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today);
+
+// The seeded pharmacy's back office on a fake cloud: its user-account service
+// (the owner, a staff member without accounting or user accounts, the retail
+// branch and a warehouse) and its accounting books, started a month before
+// `today`: a month of sales days, a bank account with a statement to
+// reconcile, an expense held for approval, one attention item, a fixed asset,
+// customers on account, an insurance company with a sent claim and two
+// supplier bills (one paid); the customers, call centre, inbox and lot prices
+// have rows too.
+class SeededBackOffice {
+public:
+    static constexpr const char* kStaffName = "sara";
+    static constexpr const char* kStaffPassword = "sara-password";
+    static constexpr const char* kWarehouse = "Central store";
+
+    SeededBackOffice(FakeCloud& cloud, const QDate& today);
+    ~SeededBackOffice();
+    SeededBackOffice(const SeededBackOffice&) = delete;
+    SeededBackOffice& operator=(const SeededBackOffice&) = delete;
+
+    FakeHumanService& humans() { return *humans_; }
+    FakeAccountingService& accounting() { return *accounting_; }
+    // Read by the supplier route families once they are served.
+    FakeSupplierBooks& supplierBooks() { return suppliers_; }
+    const QDate& accountingStart() const { return start_; }
+    const std::vector<SalesDay>& salesDays() const { return sales_; }
+
+private:
+    void seedAccounts();
+    void seedOverview();
+    void seedPeople(const std::string& branchId);
+    void seedSuppliers();
+
+    QDate today_;
+    QDate start_;
+    std::vector<SalesDay> sales_;
+    std::unique_ptr<FakeHumanService> humans_;
+    std::unique_ptr<FakeAccountingService> accounting_;
+    std::unique_ptr<SeededBooksFamilies> families_;
+    FakeSupplierBooks suppliers_;
+};
+
+}  // namespace tovera::test
