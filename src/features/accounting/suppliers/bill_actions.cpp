@@ -80,7 +80,7 @@ QWidget* BillScreen::actions(const Bill& bill) {
             break;
         case BillControl::pay: {
             const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(qtext(bill.supplier.id), qtext(bill.id));
-            control = plainButton(say(u"Record payment", u"تسجيل دفعة"), TvButtonKind::primary, QStringLiteral("bill-pay"),
+            control = plainButton(ToveraLanguage::tr(recordPaymentWords()), TvButtonKind::primary, QStringLiteral("bill-pay"),
                                   [navigate = links_.navigate, path] { navigate(path); });
             break;
         }

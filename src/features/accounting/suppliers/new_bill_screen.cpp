@@ -96,8 +96,6 @@ QLineEdit* lineEdit(const QString& key, const QString& text, int maxLength) {
     return edit;
 }
 
-QString billsWords() { return say(u"Bills", u"الفواتير"); }
-
 // The form of one new bill; it keeps its text fields and refreshes the rest on every change.
 class NewBillForm : public QWidget {
 public:
@@ -227,7 +225,7 @@ private:
                                      QCoro::Task<void> saving = self->save(submit);
                                      co_await std::move(saving);
                                  },
-                                 .list = billsWords(),
+                                 .list = ToveraLanguage::tr(billsWords()),
                                  .onUnconfirmed = [self] {
                                      if (!self) return;
                                      // The bill may exist: the list shows whether it does before anything is sent again.
@@ -487,7 +485,7 @@ NewBillScreen::NewBillScreen(const AccountingScope& scope, const AccountingLinks
                                      [scope, links, self](const NewBillData& data, LoadedBody::Reload) -> QWidget* {
                                          return new NewBillForm(scope, links, data, phoneLayout(self.data()));
                                      });
-    auto* page = new AccountingPage(scope, {.title = say(u"New bill", u"فاتورة جديدة"),
+    auto* page = new AccountingPage(scope, {.title = ToveraLanguage::tr(newBillWords()),
                                             .permissions = {"post"},
                                             .subtitle = say(u"For things that are not stock: services, rent, maintenance. Stock bills come from receipts.",
                                                             u"لما ليس مخزونًا: الخدمات والإيجار والصيانة. فواتير المخزون تأتي من الاستلام."),

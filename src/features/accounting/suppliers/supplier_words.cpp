@@ -6,6 +6,17 @@ namespace tovera::accounting {
 
 using expenses::say;
 
+Words suppliersWords() { return {QStringLiteral("Suppliers"), QStringLiteral("الموردون")}; }
+Words billsWords() { return {QStringLiteral("Bills"), QStringLiteral("الفواتير")}; }
+Words paymentsWords() { return {QStringLiteral("Payments"), QStringLiteral("المدفوعات")}; }
+Words creditNotesWords() { return {QStringLiteral("Credit notes"), QStringLiteral("إشعارات الدائن")}; }
+Words newBillWords() { return {QStringLiteral("New bill"), QStringLiteral("فاتورة جديدة")}; }
+Words recordPaymentWords() { return {QStringLiteral("Record payment"), QStringLiteral("تسجيل دفعة")}; }
+
+QString showingLatestText(std::size_t shown) {
+    return ToveraLanguage::tr(QStringLiteral(" · showing the latest %1"), QStringLiteral(" · يظهر أحدث %1")).arg(shown);
+}
+
 QString supplierInvoiceNumberWords() { return say(u"Supplier invoice number", u"رقم فاتورة المورد"); }
 QString addAsFixedAssetWords() { return say(u"Add as a fixed asset", u"إضافة كأصل ثابت"); }
 QString beforeVatWords() { return say(u"Before VAT", u"قبل ض.ق.م"); }
