@@ -17,6 +17,7 @@
 #include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/design/window_rules.h"

@@ -49,7 +49,7 @@ QWidget* moneyCell(const AccountingScope& scope, const std::string& amount, bool
 }
 
 TextView* valueText(const QString& text, const QString& key = {}) {
-    auto* value = new TextView(text);
+    auto* value = new TextView(text, {.size = 14, .weight = QFont::DemiBold});
     if (!key.isEmpty()) value->setObjectName(key);
     return value;
 }
@@ -296,8 +296,8 @@ QWidget* BillScreen::payments(const Bill& bill, bool phone) {
             continue;
         }
         rows.push_back({QStringLiteral("bill-payment-") + qtext(payment.id),
-                        {new TwoLine(qtext(payment.number), second), new TextView(shortDay(qtext(payment.date))),
-                         new TextView(status), moneyCell(scope_, payment.amount)},
+                        {new TwoLine(qtext(payment.number), second), new TextView(shortDay(qtext(payment.date)), {.size = 14}),
+                         new TextView(status, {.size = 14}), moneyCell(scope_, payment.amount)},
                         false,
                         open});
     }

@@ -25,6 +25,7 @@
 #include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "protocol/accounting/bills.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
@@ -32,6 +33,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/design/text_view.h"
@@ -244,9 +246,9 @@ private:
         clearLayout(linesHolder_);
         rows_.clear();
         for (std::size_t at = 0; at < draft_.lines.size(); ++at) {
-            LineRow row = lineRow(at);
-            linesHolder_->addWidget(row.view);
-            rows_.push_back(row);
+            LineRow entry = lineRow(at);
+            linesHolder_->addWidget(entry.view);
+            rows_.push_back(entry);
             showAsset(at);
         }
         refresh();
@@ -341,7 +343,7 @@ private:
 
     // What stands under a line on a fixed-asset account: its planned asset and the dialog's button.
     void showAsset(std::size_t at) {
-        LineRow& row = rows_[at];
+        LineRow& entry = rows_[at];
         const NewBillLine& line = draft_.lines[at];
         QWidget* shown = nullptr;
         if (isAsset(line)) {
@@ -361,7 +363,7 @@ private:
             }
             shown = column(parts, 6);
         }
-        replaceHeld(row.asset, row.assetHeld, shown);
+        replaceHeld(entry.asset, entry.assetHeld, shown);
     }
 
     QCoro::Task<void> addAsset(std::size_t at) {
