@@ -58,6 +58,10 @@ QWidget* BillScreen::actions(const Bill& bill) {
         connect(button, &QPushButton::clicked, this, std::move(press));
         return button;
     };
+    // A reason dialog first, then the action with the reason typed.
+    const auto reasonButton = [this, plainButton](std::string action, const QString& label, const QString& key, ReasonAsk ask) {
+        return plainButton(label, TvButtonKind::secondary, key, [this, action, ask] { static_cast<void>(withReason(action, ask)); });
+    };
     std::vector<QWidget*> controls;
     for (const BillControlState& state : bar.controls) {
         QWidget* control = nullptr;
@@ -72,11 +76,10 @@ QWidget* BillScreen::actions(const Bill& bill) {
             control = busyButton("approve", say(u"Approve", u"موافقة"), TvButtonKind::approve, QStringLiteral("bill-approve"));
             break;
         case BillControl::decline:
-            control = plainButton(say(u"Decline", u"رفض"), TvButtonKind::secondary, QStringLiteral("bill-decline"), [this] {
-                static_cast<void>(withReason("decline", {.title = say(u"Decline this bill?", u"رفض هذه الفاتورة؟"),
-                                                         .confirmLabel = say(u"Decline", u"رفض"),
-                                                         .kind = TvButtonKind::delete_}));
-            });
+            control = reasonButton("decline", say(u"Decline", u"رفض"), QStringLiteral("bill-decline"),
+                                   {.title = say(u"Decline this bill?", u"رفض هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Decline", u"رفض"),
+                                    .kind = TvButtonKind::delete_});
             break;
         case BillControl::pay: {
             const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(qtext(bill.supplier.id), qtext(bill.id));
@@ -85,13 +88,11 @@ QWidget* BillScreen::actions(const Bill& bill) {
             break;
         }
         case BillControl::hold:
-            control = plainButton(say(u"Put on hold", u"تعليق"), TvButtonKind::secondary, QStringLiteral("bill-hold"), [this] {
-                static_cast<void>(withReason("hold", {.title = say(u"Put this bill on hold?", u"تعليق هذه الفاتورة؟"),
-                                                      .confirmLabel = say(u"Put on hold", u"تعليق"),
-                                                      .body = say(u"A bill on hold takes no payment until it is released.",
-                                                                  u"الفاتورة المعلقة لا تُدفع حتى يُفرج عنها."),
-                                                      .kind = TvButtonKind::primary}));
-            });
+            control = reasonButton("hold", say(u"Put on hold", u"تعليق"), QStringLiteral("bill-hold"),
+                                   {.title = say(u"Put this bill on hold?", u"تعليق هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Put on hold", u"تعليق"),
+                                    .body = say(u"A bill on hold takes no payment until it is released.", u"الفاتورة المعلقة لا تُدفع حتى يُفرج عنها."),
+                                    .kind = TvButtonKind::primary});
             break;
         case BillControl::release:
             control = plainButton(say(u"Release", u"إفراج"), TvButtonKind::secondary, QStringLiteral("bill-release"), [this] {
@@ -99,13 +100,11 @@ QWidget* BillScreen::actions(const Bill& bill) {
             });
             break;
         case BillControl::reverse:
-            control = plainButton(say(u"Reverse bill", u"عكس الفاتورة"), TvButtonKind::secondary, QStringLiteral("bill-reverse"), [this] {
-                static_cast<void>(withReason("reverse", {.title = say(u"Reverse this bill?", u"عكس هذه الفاتورة؟"),
-                                                         .confirmLabel = say(u"Reverse bill", u"عكس الفاتورة"),
-                                                         .body = say(u"A reversal entry is posted; nothing is deleted.",
-                                                                     u"يُسجَّل قيد عكسي؛ لا يُحذف شيء."),
-                                                         .kind = TvButtonKind::delete_}));
-            });
+            control = reasonButton("reverse", say(u"Reverse bill", u"عكس الفاتورة"), QStringLiteral("bill-reverse"),
+                                   {.title = say(u"Reverse this bill?", u"عكس هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Reverse bill", u"عكس الفاتورة"),
+                                    .body = say(u"A reversal entry is posted; nothing is deleted.", u"يُسجَّل قيد عكسي؛ لا يُحذف شيء."),
+                                    .kind = TvButtonKind::delete_});
             break;
         }
         control->setEnabled(state.enabled);
