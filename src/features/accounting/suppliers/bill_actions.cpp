@@ -29,7 +29,6 @@
 namespace tovera {
 
 using namespace accounting;
-using expenses::qtext;
 using expenses::say;
 
 namespace {
@@ -82,7 +81,7 @@ QWidget* BillScreen::actions(const Bill& bill) {
                                     .kind = TvButtonKind::delete_});
             break;
         case BillControl::pay: {
-            const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(qtext(bill.supplier.id), qtext(bill.id));
+            const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(expenses::qtext(bill.supplier.id), expenses::qtext(bill.id));
             control = plainButton(ToveraLanguage::tr(recordPaymentWords()), TvButtonKind::primary, QStringLiteral("bill-pay"),
                                   [navigate = links_.navigate, path] { navigate(path); });
             break;
@@ -210,8 +209,8 @@ QWidget* BillScreen::assetAction(const Bill& bill, const BillLine& line) {
     };
     switch (lineAssetControl(bill, line)) {
     case LineAssetControl::openAsset: {
-        const QString path = QStringLiteral("/accounting/fixed-assets/") + qtext(line.assetId.value_or(""));
-        return textButton(say(u"Asset %1", u"الأصل %1").arg(qtext(line.assetNumber.value_or(""))), QStringLiteral("bill-line-asset-%1").arg(line.lineNo),
+        const QString path = QStringLiteral("/accounting/fixed-assets/") + expenses::qtext(line.assetId.value_or(""));
+        return textButton(say(u"Asset %1", u"الأصل %1").arg(expenses::qtext(line.assetNumber.value_or(""))), QStringLiteral("bill-line-asset-%1").arg(line.lineNo),
                           [navigate = links_.navigate, path] { navigate(path); });
     }
     case LineAssetControl::addAsset: {
@@ -231,20 +230,20 @@ QWidget* BillScreen::assetAction(const Bill& bill, const BillLine& line) {
 QCoro::Task<void> BillScreen::addAsset(Bill bill, BillLine line) {
     const QPointer<BillScreen> self(this);
     BillAssetAsk ask{
-        .heading = say(u"From bill %1 · line %2", u"من الفاتورة %1 · السطر %2").arg(qtext(bill.invoiceNumber.value_or(bill.number))).arg(line.lineNo),
-        .cost = money(scope_, qtext(moneyText(lineAssetCost(bill, line)))),
+        .heading = say(u"From bill %1 · line %2", u"من الفاتورة %1 · السطر %2").arg(expenses::qtext(bill.invoiceNumber.value_or(bill.number))).arg(line.lineNo),
+        .cost = money(scope_, expenses::qtext(moneyText(lineAssetCost(bill, line)))),
         .costNote = bill.vatDeductible ? say(u"Cost is the line before VAT: this bill's VAT is deductible.",
                                              u"التكلفة هي السطر قبل الضريبة: ضريبة هذه الفاتورة قابلة للخصم.")
                                        : say(u"Cost is the line with VAT: this bill's VAT is not deductible.",
                                              u"التكلفة هي السطر مع الضريبة: ضريبة هذه الفاتورة غير قابلة للخصم."),
-        .description = qtext(line.description.value_or("")),
+        .description = expenses::qtext(line.description.value_or("")),
         .startDay = bill.billDate,
         .lineId = line.id};
     QCoro::Task<std::optional<BillAssetOutcome>> asking = showBillAssetDialog(this, scope_, std::move(ask));
     const std::optional<BillAssetOutcome> outcome = co_await std::move(asking);
     if (!self || !outcome) co_return;
     if (outcome->madeAssetId) {
-        self->links_.navigate(QStringLiteral("/accounting/fixed-assets/") + qtext(*outcome->madeAssetId));
+        self->links_.navigate(QStringLiteral("/accounting/fixed-assets/") + expenses::qtext(*outcome->madeAssetId));
     } else if (outcome->lostReply) {
         self->actionError_ = unconfirmedText(say(u"this bill", u"هذه الفاتورة"));
         self->again();

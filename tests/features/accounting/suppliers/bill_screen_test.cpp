@@ -51,6 +51,7 @@ TEST_F(BillScreenTest, WaitingForApprovalOpensOnlyToThoseWhoApprove) {
     EXPECT_EQ(find(QStringLiteral("bill-decline")), nullptr);
 
     signInOwner();
+    open(QStringLiteral("/accounting"));
     openBill(id);
     EXPECT_FALSE(shows(QStringLiteral("bill-approve-needs")));
     click(QStringLiteral("bill-decline"));
