@@ -75,6 +75,7 @@ public:
         auto* hintHolder = new QWidget;
         hintHolder->setLayout(hint_);
         auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(14);
         layout->addWidget(new TextView(addAsFixedAssetWords(), {.size = 20, .weight = QFont::DemiBold}));
         layout->addWidget(noteText(ask_.heading, QStringLiteral("bill-asset-heading")));
