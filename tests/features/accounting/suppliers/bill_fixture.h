@@ -9,6 +9,7 @@
 #include "support/fake_accounting_assets.h"
 #include "support/fake_accounting_bills.h"
 #include "support/fake_supplier_books.h"
+#include "ui/controls/status_chip.h"
 
 namespace tovera::test {
 
@@ -61,6 +62,10 @@ protected:
     void openBill(const std::string& id) {
         open(QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(id));
         ASSERT_TRUE(waitFor(QStringLiteral("bill-status")));
+    }
+    QString statusText() const {
+        const auto* chip = find<StatusChip>(QStringLiteral("bill-status"));
+        return chip ? chip->label()->text() : QStringLiteral("<missing bill-status>");
     }
     // The bodies of the requests to `path`, in order.
     std::vector<Json> bodiesTo(const std::string& path) const {

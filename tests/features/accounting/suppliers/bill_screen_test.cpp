@@ -10,7 +10,9 @@ namespace {
 class BillScreenTest : public BillFixture {
 protected:
     bool statusBecomes(const QString& words) {
-        return waitUntil([this, words] { return textOf(QStringLiteral("bill-status")) == words; });
+        const bool became = waitUntil([this, words] { return statusText() == words; });
+        if (!became) ADD_FAILURE() << statusText().toStdString();
+        return became;
     }
     void answerReason(const QString& reason) {
         ASSERT_TRUE(waitFor(QStringLiteral("reason-field")));
