@@ -22,6 +22,7 @@
 #include "ui/controls/modal_spinner.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
@@ -114,9 +115,20 @@ QWidget* BillScreen::actions(const Bill& bill) {
     const BillStatusWords status = billStatus(scope_, bill);
     auto* chip = new StatusChip(status.words, status.tone, true);
     chip->setObjectName(QStringLiteral("bill-status"));
-    std::vector<QWidget*> parts{row({chip}, 0, Qt::AlignTop)};
+    std::vector<QWidget*> parts{row({chip}, 0, Qt::AlignLeading | Qt::AlignTop)};
     if (!controls.empty()) {
-        auto* buttons = row(controls, 12, Qt::AlignTop);
+        // Each button at its own width from the start side; one under another on a phone.
+        QWidget* buttons = nullptr;
+        if (phoneLayout(this)) {
+            buttons = column(controls, 8);
+        } else {
+            buttons = new QWidget;
+            auto* line = new QHBoxLayout(buttons);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            for (QWidget* control : controls) line->addWidget(control, 0, Qt::AlignTop);
+            line->addStretch(1);
+        }
         buttons->setObjectName(QStringLiteral("bill-actions"));
         parts.push_back(buttons);
     }

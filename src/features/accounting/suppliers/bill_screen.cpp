@@ -192,7 +192,7 @@ QWidget* BillScreen::lines(const Bill& bill, bool phone) {
             auto* card = new ListItemCard(mainText(line), lineSub(line), moneyCell(scope_, lineTotal(line), true));
             card->setObjectName(QStringLiteral("bill-line-%1").arg(line.lineNo));
             cards.push_back(card);
-            if (QWidget* control = assetAction(bill, line)) cards.push_back(row({control}, 0, Qt::AlignTop));
+            if (QWidget* control = assetAction(bill, line)) cards.push_back(row({control}, 0, Qt::AlignTrailing | Qt::AlignTop));
         }
         QWidget* list = column(cards, 8);
         list->setContentsMargins(16, 0, 16, 16);
@@ -204,7 +204,8 @@ QWidget* BillScreen::lines(const Bill& bill, bool phone) {
                                   {beforeVatWords(), 2, true},
                                   {say(u"VAT", u"ض.ق.م"), 2, true},
                                   {totalWords(), 2, true}};
-    if (anyControl) columns.push_back({QString(), 2, true});
+    // The asset control's label is the longest cell of a row.
+    if (anyControl) columns.push_back({QString(), 5, true});
     std::vector<TvTableRow> rows;
     for (const BillLine& line : bill.lines) {
         std::vector<QWidget*> cells{new TwoLine(mainText(line), lineSub(line)), moneyCell(scope_, line.net), moneyCell(scope_, line.vat),
@@ -253,13 +254,13 @@ QWidget* BillScreen::paper(const Bill& bill) {
                                       .arg(money(scope_, expenses::qtext(*bill.paperTotal)), money(scope_, expenses::qtext(bill.total))),
                                   QStringLiteral("bill-paper-sides")));
         if (!bill.paperGap) {
-            parts.push_back(row({new StatusChip(say(u"Equal to the bill", u"مساوية للفاتورة"), TvTone::ok)}, 0, Qt::AlignTop));
+            parts.push_back(row({new StatusChip(say(u"Equal to the bill", u"مساوية للفاتورة"), TvTone::ok)}, 0, Qt::AlignLeading | Qt::AlignTop));
         } else {
             const QString amount = money(scope_, expenses::qtext(bill.paperGap->amount));
             const bool isShort = bill.paperGap->isShort;
             auto* chip = new StatusChip(isShort ? say(u"Short %1", u"ناقص %1").arg(amount) : say(u"Extra %1", u"زائد %1").arg(amount), TvTone::warn);
             chip->setObjectName(QStringLiteral("bill-paper-gap"));
-            parts.push_back(row({chip}, 0, Qt::AlignTop));
+            parts.push_back(row({chip}, 0, Qt::AlignLeading | Qt::AlignTop));
             auto* basis = new TextView(isShort ? say(u"Short %1: to receive in the next delivery, or as a discount on it",
                                                      u"ناقص %1: يُستلم في التوريد القادم أو كخصم عليه")
                                                      .arg(amount)

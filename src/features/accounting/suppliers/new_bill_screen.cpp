@@ -166,7 +166,7 @@ public:
                       labeledField(supplierInvoiceNumberWords(), invoice_), date}),
             fieldRow({labeledField(say(u"Branch", u"الفرع"), branch), container(withholdingHolder_), container(dueHolder_)}),
             lines,
-            row({addLine_}, 0, Qt::AlignTop),
+            row({addLine_}, 0, Qt::AlignLeading | Qt::AlignTop),
             totals(),
             limit_,
             notReady_,
@@ -356,7 +356,7 @@ private:
                                         line.asset ? say(u"Edit asset details", u"تعديل بيانات الأصل") : addAsFixedAssetWords());
             button->setObjectName(QStringLiteral("new-bill-line-%1-asset").arg(at));
             connect(button, &QPushButton::clicked, this, [this, at] { static_cast<void>(addAsset(at)); });
-            parts.push_back(row({button}, 0, Qt::AlignTop));
+            parts.push_back(row({button}, 0, Qt::AlignLeading | Qt::AlignTop));
             if (!line.asset) {
                 parts.push_back(noteText(say(u"Without an asset it shows in Needs attention.", u"بدون أصل يظهر في يحتاج انتباهك.")));
             }
