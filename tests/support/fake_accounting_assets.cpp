@@ -161,7 +161,7 @@ std::vector<Json> FakeAccountingAssets::schedule(const Json& asset) const {
     const long long depreciable = std::max(0LL, cost - scrap);
     long long left = depreciable;
     const long long rate = tenThousandths(asset.value("ratePercent", Json())).value_or(0);
-    const long long life = asset.value("lifeMonths", Json(0)).is_number_integer() ? asset["lifeMonths"].get<long long>() : 0;
+    const long long life = asset.value("lifeMonths", Json()).is_number_integer() ? asset["lifeMonths"].get<long long>() : 0;
     const std::string start = text(asset, "depreciationStart");
     for (int index = 0; left > 0 && index < 600; ++index) {
         long long amount = 0;
@@ -291,6 +291,19 @@ FakeAnswer FakeAccountingAssets::create(const RecordedRequest& request) {
         return accountingRefusal(409, "NUMBER_TAKEN", "number taken");
     }
     return jsonAnswer(201, answerOf(*asset(addAsset(body))));
+}
+
+FakeAnswer FakeAccountingAssets::addFromBillLine(Json fields, const std::string& cost, const std::string& day,
+                                                 const std::string& accountId, std::optional<std::string>& made) {
+    fields["cost"] = cost;
+    fields["purchaseDate"] = day;
+    fields["origin"] = "BILL";
+    fields["assetAccountId"] = accountId;
+    fields["expenseAccountId"] = "acc-7101";
+    fields["accumulatedAccountId"] = "acc-1290";
+    if (std::optional<FakeAnswer> problem = problemOf(fields, true)) return *problem;
+    made = addAsset(fields);
+    return jsonAnswer(201, answerOf(*asset(*made)));
 }
 
 FakeAnswer FakeAccountingAssets::preview(const RecordedRequest& request) const {

@@ -1,0 +1,47 @@
+#include "features/accounting/suppliers/suppliers_routes.h"
+
+#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/suppliers/bill_screen.h"
+#include "features/accounting/suppliers/new_bill_screen.h"
+#include "features/accounting/suppliers/supplier_words.h"
+#include "features/accounting/suppliers/suppliers_screen.h"
+#include "router/router.h"
+
+namespace tovera {
+
+std::vector<Route> suppliersRoutes(const AccountingPageBuilder& page) {
+    using namespace accounting;
+    const QString root = QStringLiteral("/accounting/suppliers");
+    const Crumb accounting = fixedCrumb({QStringLiteral("Accounting"), QStringLiteral("المحاسبة")}, QStringLiteral("/accounting"));
+    const Crumb suppliers = fixedCrumb(suppliersWords(), root);
+    const QString billPath = root + QStringLiteral("/bills/:bill");
+    return {
+        {.path = root,
+         .page = [page, accounting](Router& router) {
+             return page(router, {.section = AccountingSection::suppliers,
+                                  .crumbs = {accounting, fixedCrumb(suppliersWords())},
+                                  .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new SuppliersScreen(scope, links);
+                                  }});
+         }},
+        {.path = root + QStringLiteral("/bills/new"),
+         .page = [page, accounting, suppliers](Router& router) {
+             return page(router, {.section = AccountingSection::suppliers,
+                                  .crumbs = {accounting, suppliers, fixedCrumb(newBillWords())},
+                                  .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new NewBillScreen(scope, links);
+                                  }});
+         }},
+        {.path = billPath,
+         .page = [page, accounting, suppliers, billPath](Router& router) {
+             const std::string id = routeParameter(billPath, router.location(), QStringLiteral("bill")).value_or(QString()).toStdString();
+             return page(router, {.section = AccountingSection::suppliers,
+                                  .crumbs = {accounting, suppliers, fixedCrumb({QStringLiteral("Bill"), QStringLiteral("فاتورة")})},
+                                  .content = [id](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new BillScreen(scope, links, id);
+                                  }});
+         }},
+    };
+}
+
+}  // namespace tovera
