@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <QCoro/QCoroTask>
 
 #include "features/accounting/banks/banks_parts.h"

@@ -1,5 +1,6 @@
 #include "features/accounting/suppliers/bills_due_screen.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>

@@ -22,6 +22,7 @@
 #include "features/accounting/suppliers/payables_parts.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "features/accounting/suppliers/supplier_tiles.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/settings.h"
@@ -207,28 +208,23 @@ private:
     QWidget* tiles(bool phone) const {
         const std::string overdue = overdueOf(data_.aged);
         std::vector<QWidget*> tiles{
-            banks::supplierKpi(ToveraLanguage::tr(QStringLiteral("We owe now"), QStringLiteral("المستحق الآن")), money(data_.statement.closingBalance),
+            supplierKpi(ToveraLanguage::tr(QStringLiteral("We owe now"), QStringLiteral("المستحق الآن")), money(data_.statement.closingBalance),
                                ToveraLanguage::tr(QStringLiteral("Closing balance of the statement"), QStringLiteral("الرصيد الختامي لكشف الحساب")),
-                               QStringLiteral("statement-owe")),
-            banks::supplierKpi(ToveraLanguage::tr(QStringLiteral("Overdue · past the bill due date"), QStringLiteral("متأخر · بعد تاريخ الاستحقاق")),
+                               QStringLiteral("statement-owe"), std::nullopt, phone),
+            supplierKpi(ToveraLanguage::tr(QStringLiteral("Overdue · past the bill due date"), QStringLiteral("متأخر · بعد تاريخ الاستحقاق")),
                                money(overdue), ToveraLanguage::tr(QStringLiteral("From aged payables"), QStringLiteral("من أعمار مستحقات الموردين")),
-                               QStringLiteral("statement-overdue"), above(overdue) ? std::optional(TvTone::warn) : std::nullopt)};
+                               QStringLiteral("statement-overdue"), above(overdue) ? std::optional(TvTone::warn) : std::nullopt, phone)};
         if (!phone) {
             const BigInteger unused = data_.aged ? -units(qtext(data_.aged->creditsNotUsed)) : BigInteger(0);
-            tiles.push_back(banks::supplierKpi(ToveraLanguage::tr(QStringLiteral("Credit notes and advances unused"), QStringLiteral("دائن ودفعات مقدمة غير مستخدمة")),
+            tiles.push_back(supplierKpi(ToveraLanguage::tr(QStringLiteral("Credit notes and advances unused"), QStringLiteral("دائن ودفعات مقدمة غير مستخدمة")),
                                                money(moneyText(unused)), {}, QStringLiteral("statement-credits")));
             const std::optional<std::int64_t> days = data_.terms ? data_.terms->paymentDays : std::nullopt;
-            tiles.push_back(banks::supplierKpi(ToveraLanguage::tr(QStringLiteral("Payment terms · from bill date"), QStringLiteral("مدة السداد · من تاريخ الفاتورة")),
+            tiles.push_back(supplierKpi(ToveraLanguage::tr(QStringLiteral("Payment terms · from bill date"), QStringLiteral("مدة السداد · من تاريخ الفاتورة")),
                                                days ? ToveraLanguage::tr(QStringLiteral("%1 days"), QStringLiteral("%1 يومًا")).arg(*days)
                                                     : ToveraLanguage::tr(QStringLiteral("No terms"), QStringLiteral("بلا مدة")),
                                                {}, QStringLiteral("statement-terms")));
         }
-        auto* holder = new QWidget;
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(phone ? 12 : 20);
-        for (QWidget* tile : tiles) line->addWidget(tile, 1);
-        return holder;
+        return supplierKpiRow(tiles, phone);
     }
 
     std::function<void()> opener(const suppliers::StatementLine& line) const {

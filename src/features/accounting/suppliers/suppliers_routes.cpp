@@ -1,6 +1,9 @@
 #include "features/accounting/suppliers/suppliers_routes.h"
 
 #include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/suppliers/aged_payables_screen.h"
+#include "features/accounting/suppliers/bills_due_screen.h"
+#include "features/accounting/suppliers/supplier_statement_screen.h"
 #include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_screen.h"
 #include "router/router.h"
@@ -18,6 +21,37 @@ std::vector<Route> suppliersRoutes(const AccountingPageBuilder& page) {
                                   .crumbs = {accounting, fixedCrumb(suppliersWords())},
                                   .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
                                       return new SuppliersScreen(scope, links);
+                                  }});
+         }},
+        {.path = root + QStringLiteral("/s/:supplier"),
+         .page = [page, accounting, root](Router& router) {
+             const std::string id = routeParameter(root + QStringLiteral("/s/:supplier"), router.location(), QStringLiteral("supplier"))
+                                        .value_or(QString())
+                                        .toStdString();
+             return page(router, {.section = AccountingSection::suppliers,
+                                  .crumbs = {accounting, fixedCrumb(suppliersWords(), root),
+                                             fixedCrumb({QStringLiteral("Supplier statement"), QStringLiteral("كشف حساب المورد")})},
+                                  .content = [id](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new SupplierStatementScreen(scope, links, id);
+                                  }});
+         }},
+        {.path = root + QStringLiteral("/aged"),
+         .page = [page, accounting, root](Router& router) {
+             return page(router, {.section = AccountingSection::suppliers,
+                                  .crumbs = {accounting, fixedCrumb(suppliersWords(), root),
+                                             fixedCrumb({QStringLiteral("Aged payables"), QStringLiteral("أعمار مستحقات الموردين")})},
+                                  .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new AgedPayablesScreen(scope, links);
+                                  }});
+         }},
+        {.path = root + QStringLiteral("/bills-due"),
+         .page = [page, accounting](Router& router) {
+             return page(router, {.section = AccountingSection::reports,
+                                  .crumbs = {accounting,
+                                             fixedCrumb({QStringLiteral("Reports"), QStringLiteral("التقارير")}, QStringLiteral("/accounting/reports")),
+                                             fixedCrumb({QStringLiteral("Bills due"), QStringLiteral("الفواتير المستحقة")})},
+                                  .content = [](const AccountingScope& scope, const AccountingLinks& links) -> QWidget* {
+                                      return new BillsDueScreen(scope, links);
                                   }});
          }},
     };
