@@ -293,6 +293,19 @@ FakeAnswer FakeAccountingAssets::create(const RecordedRequest& request) {
     return jsonAnswer(201, answerOf(*asset(addAsset(body))));
 }
 
+FakeAnswer FakeAccountingAssets::addFromBillLine(Json fields, const std::string& cost, const std::string& day,
+                                                 const std::string& accountId, std::optional<std::string>& made) {
+    fields["cost"] = cost;
+    fields["purchaseDate"] = day;
+    fields["origin"] = "BILL";
+    fields["assetAccountId"] = accountId;
+    fields["expenseAccountId"] = "acc-7101";
+    fields["accumulatedAccountId"] = "acc-1290";
+    if (std::optional<FakeAnswer> problem = problemOf(fields, true)) return *problem;
+    made = addAsset(fields);
+    return jsonAnswer(201, answerOf(*asset(*made)));
+}
+
 FakeAnswer FakeAccountingAssets::preview(const RecordedRequest& request) const {
     const Json body = objectBody(request).value_or(Json::object());
     if (std::optional<FakeAnswer> problem = problemOf(body, false)) return *problem;

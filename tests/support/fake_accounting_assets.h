@@ -61,13 +61,18 @@ public:
     void setAttachment(const std::string& id, std::string bytes) { attachments_[id] = std::move(bytes); }
     // The ledger balance the register is checked against for an asset account; the register's own unless set.
     void setLedgerBalance(const std::string& code, std::string amount) { ledger_[code] = std::move(amount); }
+    // An asset made from a bill line, as the bills' routes hand it on: the
+    // fields the user typed over the line's cost, the bill's day and the line's
+    // account, checked as a new asset is. `made` takes the new asset's id.
+    FakeAnswer addFromBillLine(Json fields, const std::string& cost, const std::string& day, const std::string& accountId,
+                               std::optional<std::string>& made);
+    // The account of the chart with that id as {"id", "code", "name"}.
+    Json accountRef(const Json& id) const;
 
 protected:
     Json* storedAsset(const std::string& id);
     // The stored asset as the service answers it, its figures worked out.
     Json answerOf(const Json& stored) const;
-    // The account of the chart with that id as {"id", "code", "name"}.
-    Json accountRef(const Json& id) const;
     // The first node of the chart, depth first, that `wanted` takes; null when none.
     const Json* chartNode(const std::function<bool(const Json&)>& wanted) const;
 

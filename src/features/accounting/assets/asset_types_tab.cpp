@@ -88,16 +88,6 @@ TvButton* cancelButton(QDialog* dialog, const QString& key) {
     return cancel;
 }
 
-template <class T = std::string>
-PickField<T>* wordsPick(const WordTable& table, const std::optional<T>& value, std::function<void(const T&)> onChanged,
-                        const QString& key, const std::function<bool(const std::string&)>& offered = {}) {
-    typename PickField<T>::Choices choices;
-    for (const auto& [code, shown] : table) {
-        if (!offered || offered(code)) choices.emplace_back(code, ToveraLanguage::tr(shown));
-    }
-    return new PickField<T>(value, std::move(choices), std::move(onChanged), key);
-}
-
 QDialog* addTypeDialog(QWidget* over, const AccountingScope& scope, const TypeLists& lists, std::function<void(Sent)> close) {
     auto* dialog = new QDialog;
     dialog->setObjectName(QStringLiteral("asset-type-dialog"));

@@ -6,6 +6,7 @@
 
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/breadcrumb.h"
+#include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/money_text.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/ledger.h"
@@ -148,7 +149,9 @@ Crumb assetCrumb(const std::string& id, bool link) {
     return crumb;
 }
 
-bool isAssetAccount(const AccountNode& node) { return node.type == "ASSET" && codeStarts(node.code, "12", '0', '8'); }
+bool isFixedAssetCode(const std::string& code) { return codeStarts(code, "12", '0', '8'); }
+
+bool isAssetAccount(const AccountNode& node) { return node.type == "ASSET" && isFixedAssetCode(node.code); }
 
 bool isAccumulatedAccount(const AccountNode& node) { return codeStarts(node.code, "12", '9', '9'); }
 
@@ -262,6 +265,16 @@ QString originWords(const std::string& origin) {
     if (origin == "PAID") return ToveraLanguage::tr(pair(u"Paid from a money account", u"مدفوع من حساب أموال"));
     if (origin == "BILL") return ToveraLanguage::tr(pair(u"Supplier bill", u"فاتورة مورد"));
     return qtext(origin);
+}
+
+PickField<std::string>* wordsPick(const WordTable& table, const std::optional<std::string>& value,
+                                  std::function<void(const std::string&)> onChanged, const QString& key,
+                                  const std::function<bool(const std::string&)>& offered) {
+    PickField<std::string>::Choices choices;
+    for (const auto& [code, shown] : table) {
+        if (!offered || offered(code)) choices.emplace_back(code, ToveraLanguage::tr(shown));
+    }
+    return new PickField<std::string>(value, std::move(choices), std::move(onChanged), key);
 }
 
 TvTone assetStatusTone(const std::string& status) {

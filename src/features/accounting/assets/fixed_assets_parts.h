@@ -15,6 +15,8 @@
 class QWidget;
 
 namespace tovera {
+template <class T>
+class PickField;
 class TextView;
 struct AccountNode;
 struct Crumb;
@@ -44,6 +46,10 @@ TvTone assetStatusTone(const std::string& status);
 
 // The word of the code in the language in force, or the code itself when the table lacks it.
 QString words(const WordTable& table, const std::string& code);
+// A drop-down of the table's codes in words; `offered` keeps some of them.
+PickField<std::string>* wordsPick(const WordTable& table, const std::optional<std::string>& value,
+                                  std::function<void(const std::string&)> onChanged, const QString& key,
+                                  const std::function<bool(const std::string&)>& offered = {});
 
 // Asset id to asset number, for the breadcrumbs only; emptied on sign-out.
 std::map<std::string, std::string>& assetNumbers();
@@ -53,7 +59,9 @@ void rememberAsset(const FixedAsset& asset);
 Crumb assetCrumb(const std::string& id, bool link = true);
 QString assetPagePath(const std::string& id);
 
-// Type "ASSET" and a code starting 120 to 128 with a fourth digit.
+// A fixed-asset cost code: 120 to 128 and a fourth digit (the 129x hold depreciation).
+bool isFixedAssetCode(const std::string& code);
+// Type "ASSET" and a fixed-asset cost code.
 bool isAssetAccount(const AccountNode& node);
 // A code starting 129 and a fourth digit, whatever the type.
 bool isAccumulatedAccount(const AccountNode& node);

@@ -1,6 +1,7 @@
 #include "features/accounting/common/form_parts.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "ui/controls/panel_heading.h"
@@ -46,6 +47,16 @@ QWidget* amountLine(const QString& label, const QString& amount, bool strong, co
     column->addLayout(row);
     if (note) column->addWidget(noteText(*note));
     return line;
+}
+
+QWidget* readOnlyField(const QString& label, const QString& value, const QString& key) {
+    auto* box = new QLineEdit(value);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setMinimumHeight(48);
+    box->setCursorPosition(0);
+    if (!key.isEmpty()) box->setObjectName(key);
+    return labeledField(label, box);
 }
 
 }  // namespace tovera

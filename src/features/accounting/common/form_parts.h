@@ -38,6 +38,9 @@ public:
 QWidget* amountLine(const QString& label, const QString& amount, bool strong = false,
                     const std::optional<QString>& note = std::nullopt, const QString& amountKey = {});
 
+// A value that cannot be typed, in an input's box under its label; the value box is keyed `key`.
+QWidget* readOnlyField(const QString& label, const QString& value, const QString& key = {});
+
 // A drop-down of labelled choices. It shows the choice whose value is the
 // field's value, and no selection while none is; picking tells on-changed,
 // and without on-changed the field is read-only.

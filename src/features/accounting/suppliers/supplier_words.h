@@ -19,4 +19,14 @@ Words recordPaymentWords();
 // " · showing the latest <n>", after a list's count when the page holds fewer than match.
 QString showingLatestText(std::size_t shown);
 
+QString supplierInvoiceNumberWords();
+QString addAsFixedAssetWords();
+QString beforeVatWords();
+QString totalWords();
+QString withholdingWords();
+QString dueDateWords();
+QString toPaySupplierWords();
+// "Withholding <rate>% of <amount> when paid".
+QString withholdingWhenPaidWords(const QString& rate, const QString& amount);
+
 }  // namespace tovera::accounting
