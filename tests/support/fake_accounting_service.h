@@ -48,6 +48,7 @@ public:
 
     // The settings GET "/settings" answers under "settings".
     void setSettings(Json settings) { settings_ = std::move(settings); }
+    const Json& settings() const noexcept { return settings_; }
     // The answer of GET "/home"; with a branch required, a read without
     // "branchId" is refused 400 "BRANCH_REQUIRED".
     void setHome(Json home) { home_ = std::move(home); }
