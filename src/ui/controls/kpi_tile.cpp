@@ -40,7 +40,13 @@ void KpiTile::setValue(const QString& value) { value_->setText(value); }
 void KpiTile::setLabel(const QString& label) { label_->setText(label); }
 
 void KpiTile::setTone(std::optional<TvTone> tone) {
-    value_->setTextStyle({.size = 28, .weight = QFont::Bold, .color = figureColor(tone)});
+    tone_ = tone;
+    value_->setTextStyle({.size = valueSize_, .weight = QFont::Bold, .color = figureColor(tone)});
+}
+
+void KpiTile::setValueSize(qreal size) {
+    valueSize_ = size;
+    setTone(tone_);
 }
 
 void KpiTile::setValueKey(const QString& key) { value_->setObjectName(key); }

@@ -22,6 +22,8 @@ public:
     void setValue(const QString& value);
     void setLabel(const QString& label);
     void setTone(std::optional<TvTone> tone);
+    // The figure's text size, 28 unless set.
+    void setValueSize(qreal size);
     void setValueKey(const QString& key);
     // The reading direction of the figure; none follows the page.
     void setValueDirection(std::optional<Qt::LayoutDirection> direction);
@@ -31,6 +33,8 @@ public:
 private:
     FittedText* value_;
     TextView* label_;
+    qreal valueSize_ = 28;
+    std::optional<TvTone> tone_;
 };
 
 }  // namespace tovera

@@ -7,6 +7,7 @@
 #include "features/accounting/assets/fixed_assets_api.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/suppliers/supplier_tiles.h"
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/branch_choices.h"
@@ -178,14 +179,14 @@ private:
     QWidget* kpis() const {
         const AssetList& list = data_.list;
         std::vector<QWidget*> tiles{
-            banks::supplierKpi(say(u"Cost of assets in the books", u"تكلفة الأصول في الدفاتر"), money(list.cost), {},
+            accounting::supplierKpi(say(u"Cost of assets in the books", u"تكلفة الأصول في الدفاتر"), money(list.cost), {},
                                QStringLiteral("assets-cost")),
-            banks::supplierKpi(say(u"Accumulated depreciation", u"مجمع الإهلاك"), money(list.accumulated), {},
+            accounting::supplierKpi(say(u"Accumulated depreciation", u"مجمع الإهلاك"), money(list.accumulated), {},
                                QStringLiteral("assets-accumulated")),
-            banks::supplierKpi(say(u"Book value = cost − accumulated", u"القيمة الدفترية = التكلفة − المجمع"), money(list.bookValue), {},
+            accounting::supplierKpi(say(u"Book value = cost − accumulated", u"القيمة الدفترية = التكلفة − المجمع"), money(list.bookValue), {},
                                QStringLiteral("assets-book-value"))};
         if (const auto& last = data_.lastMonth) {
-            tiles.push_back(banks::supplierKpi(say(u"Depreciation posted in %1", u"الإهلاك المسجل في %1").arg(monthWord(last->month)),
+            tiles.push_back(accounting::supplierKpi(say(u"Depreciation posted in %1", u"الإهلاك المسجل في %1").arg(monthWord(last->month)),
                                                money(last->total), serverText(qtext(last->basis)), QStringLiteral("assets-last-month")));
         }
         auto* holder = new QWidget;

@@ -4,8 +4,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "ui/controls/fitted_text.h"
-#include "ui/controls/kpi_tile.h"
 #include "features/accounting/banks/banks_words.h"
 #include "features/accounting/common/accounting_failure.h"
 #include "ui/design/text_view.h"
@@ -135,17 +133,6 @@ void PhoneSwitch::follow() {
     if (phone == phone_) return;
     phone_ = phone;
     replacePage(layout_, held_, build_(phone));
-}
-
-QWidget* supplierKpi(const QString& label, const QString& value, const QString& basis, const QString& key,
-                     std::optional<TvTone> tone) {
-    auto* tile = new KpiTile(value, label, tone == TvTone::warn ? std::optional(TvTone::warn) : std::nullopt);
-    if (!key.isEmpty()) tile->setValueKey(key);
-    // The basis goes inside the tile, under its label and above the room left.
-    if (auto* column = qobject_cast<QVBoxLayout*>(tile->value()->parentWidget()->layout()); column && !basis.isEmpty()) {
-        column->insertWidget(2, subLine(basis));
-    }
-    return tile;
 }
 
 }  // namespace tovera::banks

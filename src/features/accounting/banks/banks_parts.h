@@ -42,10 +42,6 @@ QLineEdit* textField(const QString& key, const QString& value, const QString& hi
 TextView* noteLine(const QString& text, const QString& key = {});
 TextView* errorLine(const QString& text, const QString& key);
 
-// A figure tile: the value large over its label and, when given, its basis;
-// the value in the warn colour for the warn tone.
-QWidget* supplierKpi(const QString& label, const QString& value, const QString& basis, const QString& key,
-                     std::optional<TvTone> tone = std::nullopt);
 // Runs a dialog's request; a refusal is worded under its form while the dialog is open, other failures pass on.
 QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, AccountingScope scope,
                                    std::function<QCoro::Task<void>()> send);

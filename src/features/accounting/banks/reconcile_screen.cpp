@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
+#include "features/accounting/suppliers/supplier_tiles.h"
 #include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
 #include "features/accounting/banks/recon_data.h"
@@ -256,17 +257,17 @@ QWidget* ReconBody::figures() {
     const BigInteger gap = accounting::units(text(statement.closingBalance)) - accounting::units(text(report.bookBalance));
     const auto left = static_cast<qsizetype>(data.unmatched().size());
     std::vector<QWidget*> tiles{
-        supplierKpi(ToveraLanguage::tr(QStringLiteral("Books on %1"), QStringLiteral("الدفاتر في %1")).arg(last),
+        accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Books on %1"), QStringLiteral("الدفاتر في %1")).arg(last),
                     signedMoney(scope_, text(report.bookBalance)), readableIsoDates(text(report.bookBalanceBasis)),
                     QStringLiteral("recon-books"), std::nullopt),
-        supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement closing on %1"), QStringLiteral("ختامي الكشف في %1")).arg(last),
+        accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement closing on %1"), QStringLiteral("ختامي الكشف في %1")).arg(last),
                     signedMoney(scope_, text(statement.closingBalance)),
                     ToveraLanguage::tr(QStringLiteral("Typed from the paper"), QStringLiteral("مكتوب من الورق")), {}, std::nullopt),
-        supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement − books"), QStringLiteral("الكشف − الدفاتر")), unitsMoney(scope_, gap),
+        accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement − books"), QStringLiteral("الكشف − الدفاتر")), unitsMoney(scope_, gap),
                     ToveraLanguage::tr(QStringLiteral("Explained by the open lines below and the books not on the statement"),
                                        QStringLiteral("تفسّره السطور المفتوحة أدناه وما في الدفاتر وليس في الكشف")),
                     {}, std::nullopt),
-        supplierKpi(ToveraLanguage::tr(QStringLiteral("Left to match"), QStringLiteral("متبقٍ للمطابقة")), QString::number(left),
+        accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Left to match"), QStringLiteral("متبقٍ للمطابقة")), QString::number(left),
                     ToveraLanguage::tr(QStringLiteral("Lines of this statement not matched or kept open"),
                                        QStringLiteral("سطور هذا الكشف غير المطابقة أو المحتفظ بها")),
                     QStringLiteral("recon-left"), std::nullopt)};

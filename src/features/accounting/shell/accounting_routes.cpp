@@ -18,6 +18,7 @@
 #include "features/accounting/journal/journal_routes.h"
 #include "features/accounting/reports/reports_routes.h"
 #include "features/accounting/settings/settings_routes.h"
+#include "features/accounting/suppliers/suppliers_routes.h"
 #include "protocol/core/problem_details.h"
 #include "transport/human_cloud_client.h"
 #include "router/route.h"
@@ -159,6 +160,7 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     for (Route& route : expensesRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : banks::banksRoutes(page)) routes.push_back(std::move(route));
     for (Route& route : fixedAssetsRoutes(page)) routes.push_back(std::move(route));
+    for (Route& route : suppliersRoutes(page)) routes.push_back(std::move(route));
     for (const Route& route : routes) routed->push_back(route.path);
     return routes;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+
+#include "ui/tovera_language.h"
+
+// Words more than one supplier page shows.
+namespace tovera::accounting {
+
+// The title of the supplier lists and the first tab.
+Words suppliersWords();
+Words billsWords();
+Words paymentsWords();
+Words creditNotesWords();
+Words newBillWords();
+Words recordPaymentWords();
+// " · showing the latest <n>", after a list's count when the page holds fewer than match.
+QString showingLatestText(std::size_t shown);
+
+}  // namespace tovera::accounting

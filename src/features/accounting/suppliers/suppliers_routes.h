@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "features/accounting/shell/accounting_frame.h"
+#include "router/route.h"
+
+namespace tovera {
+
+// "/accounting/suppliers" and the supplier pages under it, each needing accounting started.
+std::vector<Route> suppliersRoutes(const AccountingPageBuilder& page);
+
+}  // namespace tovera
