@@ -16,6 +16,7 @@
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/settings/settings_parts.h"
 #include "features/accounting/suppliers/payment_postings.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
 #include "protocol/accounting/bills.h"
@@ -43,8 +44,6 @@ QString tr(const char* english, const char* arabic) {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString unitsText(const BigInteger& amount) { return qtext(moneyText(amount)); }
-
-QString paymentsWords() { return tr("Payments", "المدفوعات"); }
 
 // Bill <n> · due 5 Mar · 3 days late · on hold: <reason>
 QString billSubLine(const Bill& bill) {
@@ -198,7 +197,7 @@ public:
                                       const Payment saved = co_await std::move(saving);
                                       if (self) self->links_.navigate(QStringLiteral("/accounting/suppliers/payments/") + qtext(saved.id));
                                   },
-                                  .list = paymentsWords(),
+                                  .list = ToveraLanguage::tr(paymentsWords()),
                                   .onUnconfirmed = [self] {
                                       if (self) static_cast<void>(self->state_->reloadAfterLoss());
                                   },
@@ -463,7 +462,7 @@ RecordPaymentScreen::RecordPaymentScreen(const AccountingScope& scope, const Acc
                                             return new RecordPaymentForm(scope, links, choices, query, phoneLayout(self.data()));
                                         });
     auto* page = new AccountingPage(
-        scope, {.title = tr("Record payment", "تسجيل دفعة"),
+        scope, {.title = ToveraLanguage::tr(recordPaymentWords()),
                 .permissions = {"post"},
                 .subtitle = tr("Pay one or more bills. Withholding is taken off what you pay and owed to the tax authority.",
                                "ادفع فاتورة أو أكثر. يُقتطع الخصم تحت حساب الضريبة مما تدفعه ويُستحق لمصلحة الضرائب."),
