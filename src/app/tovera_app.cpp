@@ -395,6 +395,9 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                        .files = inputs_.fileSelector,
                                                        .printSlip = [this](PrintedSlip slip) {
                                                            return printReportSlip(*receiptPrinter_, std::move(slip));
+                                                       },
+                                                       .printLayout = [this](std::function<QWidget*(double)> layout) {
+                                                           return printOnThisDevice(*receiptPrinter_, std::move(layout));
                                                        }}})) {
         routes.push_back(std::move(route));
     }

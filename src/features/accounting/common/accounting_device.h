@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -33,6 +35,8 @@ struct AccountingDevice {
     // Otherwise false while no receipt printer is chosen and true once the
     // slip was sent; printer failures reach the caller.
     std::function<QCoro::Task<std::optional<bool>>(PrintedSlip slip)> printSlip;
+    // The same for a layout of the page's own, made for the printer's width in dots.
+    std::function<QCoro::Task<std::optional<bool>>(std::function<QWidget*(double width)> layout)> printLayout;
 };
 
 }  // namespace tovera
