@@ -1,6 +1,5 @@
 #include "features/accounting/suppliers/aged_payables_screen.h"
 
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -216,17 +215,14 @@ AgedPayablesScreen::AgedPayablesScreen(const AccountingScope& scope, const Accou
         [scope, links](const AgedData& data, LoadedBody::Reload) -> QWidget* {
             return new banks::PhoneSwitch([shown = AgedBody(scope, links, data)](bool phone) { return shown.build(phone); });
         });
-    auto* page = new AccountingPage(
+    banks::holdPage(this, new AccountingPage(
         scope, {.title = ToveraLanguage::tr(QStringLiteral("Aged payables"), QStringLiteral("أعمار مستحقات الموردين")),
                 .subtitle = ToveraLanguage::tr(QStringLiteral("Days past each bill's due date (bill date + the supplier's terms). Every bill "
                                                               "counts, from receipts or added by hand."),
                                                QStringLiteral("الأيام بعد تاريخ استحقاق كل فاتورة (تاريخ الفاتورة + شروط المورد). كل "
                                                               "الفواتير تُحسب، من الاستلام أو المضافة يدويًا.")),
                 .titleKey = QStringLiteral("aged-title"),
-                .children = {exporter, body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+                .children = {exporter, body}}));
 }
 
 }  // namespace tovera

@@ -1,9 +1,7 @@
 #include "features/accounting/suppliers/bills_due_screen.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStringList>
-#include <QVBoxLayout>
 
 #include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/common/accounting_words.h"
@@ -82,12 +80,7 @@ private:
         button->setObjectName(QStringLiteral("due-pay-") + qtext(bill.billId));
         button->setEnabled(canPay_ && !bill.holdReason);
         if (auto pay = payer(bill)) QObject::connect(button, &QPushButton::clicked, button, std::move(pay));
-        auto* holder = new QWidget;
-        auto* line = new QHBoxLayout(holder);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addStretch(1);
-        line->addWidget(button);
-        return holder;
+        return button;
     }
 
     QWidget* table() const {
@@ -169,17 +162,14 @@ BillsDueScreen::BillsDueScreen(const AccountingScope& scope, const AccountingLin
         [scope, links](const BillsDue& report, LoadedBody::Reload) -> QWidget* {
             return new banks::PhoneSwitch([shown = DueBody(scope, links, report)](bool phone) { return shown.build(phone); });
         });
-    auto* page = new AccountingPage(
+    banks::holdPage(this, new AccountingPage(
         scope, {.title = ToveraLanguage::tr(QStringLiteral("Bills due"), QStringLiteral("الفواتير المستحقة")),
                 .permissions = {"post"},
                 .subtitle = ToveraLanguage::tr(QStringLiteral("Due date = bill date + the supplier's terms · each row opens the payment screen "
                                                               "with the bill ticked"),
                                                QStringLiteral("تاريخ الاستحقاق = تاريخ الفاتورة + شروط المورد · كل صف يفتح شاشة الدفع والفاتورة محددة")),
                 .titleKey = QStringLiteral("bills-due-title"),
-                .children = {exporter, body}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+                .children = {exporter, body}}));
 }
 
 }  // namespace tovera

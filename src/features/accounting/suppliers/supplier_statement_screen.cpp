@@ -158,7 +158,8 @@ public:
         return data_.terms ? qtext(data_.terms->name) : QString();
     }
 
-    QWidget* actions(QWidget* opener) const {
+    // In a row at the end, or one under the other across a phone.
+    QWidget* actions(QWidget* opener, bool phone) const {
         std::vector<QWidget*> parts;
         if (data_.terms) {
             auto* edit = new TvButton(actionStyle(TvButtonKind::secondary, 46),
@@ -180,7 +181,9 @@ public:
         parts.push_back(pay);
         parts.push_back(new ExportButton(scope_, {.reportKey = QStringLiteral("supplier-statement"),
                                                   .query = {{"supplierId", supplierId_}},
-                                                  .fileName = statementFileName(title(), qtext(todayIso()))}));
+                                                  .fileName = statementFileName(title(), qtext(todayIso())),
+                                                  .stretch = phone}));
+        if (phone) return column(parts, 8);
         auto* holder = new QWidget;
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
@@ -190,8 +193,8 @@ public:
         return holder;
     }
 
-    QWidget* build(bool phone) const {
-        std::vector<QWidget*> parts{tiles(phone), phone ? cards() : table()};
+    QWidget* build(QWidget* opener, bool phone) const {
+        std::vector<QWidget*> parts{actions(opener, phone), tiles(phone), phone ? cards() : table()};
         const SupplierStatement& statement = data_.statement;
         if (!statement.basis.empty()) parts.push_back(noteText(qtext(statement.basis), QStringLiteral("statement-basis")));
         if (units(qtext(statement.advancesClosingBalance)) != 0) {
@@ -391,11 +394,9 @@ SupplierStatementScreen::SupplierStatementScreen(const AccountingScope& scope, c
                         .subtitle = ToveraLanguage::tr(QStringLiteral("Supplier statement · "), QStringLiteral("كشف حساب المورد · ")) +
                                     termsText(data.terms, scope.workspace().settings()),
                         .titleKey = QStringLiteral("statement-title"),
-                        .children = {shown.actions(self), new banks::PhoneSwitch([shown](bool phone) { return shown.build(phone); })}});
+                        .children = {new banks::PhoneSwitch([shown, self](bool phone) { return shown.build(self, phone); })}});
         });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(body_);
+    banks::holdPage(this, body_);
 }
 
 void SupplierStatementScreen::reload() { body_->setReloadKey(QString::number(++key_)); }

@@ -2,6 +2,7 @@
 
 #include "features/accounting/suppliers/payables_reports_fixture.h"
 #include "protocol/core/business_days.h"
+#include "ui/controls/list_item_card.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/tv_tone.h"
 
@@ -14,11 +15,11 @@ protected:
     // and held), one without a due date, one past the horizon and two
     // waiting for approval.
     void seedBills() {
-        late_ = bill("sup-nile", "2026-05-28", "1000.0000", "INV-100")["id"];
-        today_ = bill("sup-cairo", "2026-05-01", "500.0000")["id"];
+        late_ = bill("sup-nile", "2026-05-28", "1000.0000", "INV-100").value("id", "");
+        today_ = bill("sup-cairo", "2026-05-01", "500.0000").value("id", "");
         Json& held = bill("sup-nile", "2026-06-05", "250.0000", "INV-200");
         hold(held, "price disputed");
-        held_ = held["id"];
+        held_ = held.value("id", "");
         bill("sup-delta", "2026-06-01", "300.0000");
         bill("sup-cairo", "2026-06-20", "80.0000");
         for (const char* net : {"9000.0000", "12000.5000"}) {

@@ -76,6 +76,7 @@ protected:
     // The bodies of the terms changes received, in order.
     std::vector<Json> termsChanges;
 
+    QString saved(const QString& name) const { return path(name); }
     // The texts shown under the key, in order, joined by "|".
     QString textsIn(const QString& key) const {
         QWidget* shown = find(key);

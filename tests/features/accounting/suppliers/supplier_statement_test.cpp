@@ -15,11 +15,11 @@ protected:
         reports_.setStatementFrom("2026-04-01");
         bill("sup-nile", "2026-03-10", "400.0000");
         Json& billed = bill("sup-nile", "2026-04-15", "1000.0000", "INV-300");
-        billed_ = billed["id"];
+        billed_ = billed.value("id", "");
         billed["status"] = "PARTLY_PAID";
         billed["paid"] = "600.0000";
         billed["outstanding"] = "400.0000";
-        paid_ = pay(billed, "2026-05-10", "600.0000")["id"];
+        paid_ = pay(billed, "2026-05-10", "600.0000").value("id", "");
         books_.addBill({.supplierId = "sup-nile", .billDate = "2026-06-10", .net = "250.0000", .source = "RECEIPT"});
         books_.addCreditNote("sup-nile", "100.0000")["date"] = "2026-06-20";
     }
@@ -29,9 +29,9 @@ protected:
     }
     QString subtitle() const { return textsIn(QStringLiteral("page-title")).section(u'|', 1); }
     std::size_t supplierReads() const {
-        return std::ranges::count_if(cloud_.requests(), [](const RecordedRequest& request) {
+        return static_cast<std::size_t>(std::ranges::count_if(cloud_.requests(), [](const RecordedRequest& request) {
             return request.method == "GET" && request.path() == kSuppliers;
-        });
+        }));
     }
     void openTerms() {
         click(QStringLiteral("statement-edit-terms"));
