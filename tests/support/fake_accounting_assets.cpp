@@ -161,7 +161,7 @@ std::vector<Json> FakeAccountingAssets::schedule(const Json& asset) const {
     const long long depreciable = std::max(0LL, cost - scrap);
     long long left = depreciable;
     const long long rate = tenThousandths(asset.value("ratePercent", Json())).value_or(0);
-    const long long life = asset.value("lifeMonths", Json(0)).is_number_integer() ? asset["lifeMonths"].get<long long>() : 0;
+    const long long life = asset.value("lifeMonths", Json()).is_number_integer() ? asset["lifeMonths"].get<long long>() : 0;
     const std::string start = text(asset, "depreciationStart");
     for (int index = 0; left > 0 && index < 600; ++index) {
         long long amount = 0;

@@ -22,6 +22,7 @@
 #include "ui/controls/modal_spinner.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
@@ -29,7 +30,6 @@
 namespace tovera {
 
 using namespace accounting;
-using expenses::qtext;
 using expenses::say;
 
 namespace {
@@ -58,6 +58,10 @@ QWidget* BillScreen::actions(const Bill& bill) {
         connect(button, &QPushButton::clicked, this, std::move(press));
         return button;
     };
+    // A reason dialog first, then the action with the reason typed.
+    const auto reasonButton = [this, plainButton](std::string action, const QString& label, const QString& key, ReasonAsk ask) {
+        return plainButton(label, TvButtonKind::secondary, key, [this, action, ask] { static_cast<void>(withReason(action, ask)); });
+    };
     std::vector<QWidget*> controls;
     for (const BillControlState& state : bar.controls) {
         QWidget* control = nullptr;
@@ -72,26 +76,23 @@ QWidget* BillScreen::actions(const Bill& bill) {
             control = busyButton("approve", say(u"Approve", u"موافقة"), TvButtonKind::approve, QStringLiteral("bill-approve"));
             break;
         case BillControl::decline:
-            control = plainButton(say(u"Decline", u"رفض"), TvButtonKind::secondary, QStringLiteral("bill-decline"), [this] {
-                static_cast<void>(withReason("decline", {.title = say(u"Decline this bill?", u"رفض هذه الفاتورة؟"),
-                                                         .confirmLabel = say(u"Decline", u"رفض"),
-                                                         .kind = TvButtonKind::delete_}));
-            });
+            control = reasonButton("decline", say(u"Decline", u"رفض"), QStringLiteral("bill-decline"),
+                                   {.title = say(u"Decline this bill?", u"رفض هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Decline", u"رفض"),
+                                    .kind = TvButtonKind::delete_});
             break;
         case BillControl::pay: {
-            const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(qtext(bill.supplier.id), qtext(bill.id));
+            const QString path = QStringLiteral("/accounting/suppliers/pay?supplier=%1&bill=%2").arg(expenses::qtext(bill.supplier.id), expenses::qtext(bill.id));
             control = plainButton(ToveraLanguage::tr(recordPaymentWords()), TvButtonKind::primary, QStringLiteral("bill-pay"),
                                   [navigate = links_.navigate, path] { navigate(path); });
             break;
         }
         case BillControl::hold:
-            control = plainButton(say(u"Put on hold", u"تعليق"), TvButtonKind::secondary, QStringLiteral("bill-hold"), [this] {
-                static_cast<void>(withReason("hold", {.title = say(u"Put this bill on hold?", u"تعليق هذه الفاتورة؟"),
-                                                      .confirmLabel = say(u"Put on hold", u"تعليق"),
-                                                      .body = say(u"A bill on hold takes no payment until it is released.",
-                                                                  u"الفاتورة المعلقة لا تُدفع حتى يُفرج عنها."),
-                                                      .kind = TvButtonKind::primary}));
-            });
+            control = reasonButton("hold", say(u"Put on hold", u"تعليق"), QStringLiteral("bill-hold"),
+                                   {.title = say(u"Put this bill on hold?", u"تعليق هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Put on hold", u"تعليق"),
+                                    .body = say(u"A bill on hold takes no payment until it is released.", u"الفاتورة المعلقة لا تُدفع حتى يُفرج عنها."),
+                                    .kind = TvButtonKind::primary});
             break;
         case BillControl::release:
             control = plainButton(say(u"Release", u"إفراج"), TvButtonKind::secondary, QStringLiteral("bill-release"), [this] {
@@ -99,13 +100,11 @@ QWidget* BillScreen::actions(const Bill& bill) {
             });
             break;
         case BillControl::reverse:
-            control = plainButton(say(u"Reverse bill", u"عكس الفاتورة"), TvButtonKind::secondary, QStringLiteral("bill-reverse"), [this] {
-                static_cast<void>(withReason("reverse", {.title = say(u"Reverse this bill?", u"عكس هذه الفاتورة؟"),
-                                                         .confirmLabel = say(u"Reverse bill", u"عكس الفاتورة"),
-                                                         .body = say(u"A reversal entry is posted; nothing is deleted.",
-                                                                     u"يُسجَّل قيد عكسي؛ لا يُحذف شيء."),
-                                                         .kind = TvButtonKind::delete_}));
-            });
+            control = reasonButton("reverse", say(u"Reverse bill", u"عكس الفاتورة"), QStringLiteral("bill-reverse"),
+                                   {.title = say(u"Reverse this bill?", u"عكس هذه الفاتورة؟"),
+                                    .confirmLabel = say(u"Reverse bill", u"عكس الفاتورة"),
+                                    .body = say(u"A reversal entry is posted; nothing is deleted.", u"يُسجَّل قيد عكسي؛ لا يُحذف شيء."),
+                                    .kind = TvButtonKind::delete_});
             break;
         }
         control->setEnabled(state.enabled);
@@ -116,9 +115,20 @@ QWidget* BillScreen::actions(const Bill& bill) {
     const BillStatusWords status = billStatus(scope_, bill);
     auto* chip = new StatusChip(status.words, status.tone, true);
     chip->setObjectName(QStringLiteral("bill-status"));
-    std::vector<QWidget*> parts{row({chip}, 0, Qt::AlignTop)};
+    std::vector<QWidget*> parts{row({chip}, 0, Qt::AlignLeading | Qt::AlignTop)};
     if (!controls.empty()) {
-        auto* buttons = row(controls, 12, Qt::AlignTop);
+        // Each button at its own width from the start side; one under another on a phone.
+        QWidget* buttons = nullptr;
+        if (phoneLayout(this)) {
+            buttons = column(controls, 8);
+        } else {
+            buttons = new QWidget;
+            auto* line = new QHBoxLayout(buttons);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(12);
+            for (QWidget* control : controls) line->addWidget(control, 0, Qt::AlignTop);
+            line->addStretch(1);
+        }
         buttons->setObjectName(QStringLiteral("bill-actions"));
         parts.push_back(buttons);
     }
@@ -211,8 +221,8 @@ QWidget* BillScreen::assetAction(const Bill& bill, const BillLine& line) {
     };
     switch (lineAssetControl(bill, line)) {
     case LineAssetControl::openAsset: {
-        const QString path = QStringLiteral("/accounting/fixed-assets/") + qtext(line.assetId.value_or(""));
-        return textButton(say(u"Asset %1", u"الأصل %1").arg(qtext(line.assetNumber.value_or(""))), QStringLiteral("bill-line-asset-%1").arg(line.lineNo),
+        const QString path = QStringLiteral("/accounting/fixed-assets/") + expenses::qtext(line.assetId.value_or(""));
+        return textButton(say(u"Asset %1", u"الأصل %1").arg(expenses::qtext(line.assetNumber.value_or(""))), QStringLiteral("bill-line-asset-%1").arg(line.lineNo),
                           [navigate = links_.navigate, path] { navigate(path); });
     }
     case LineAssetControl::addAsset: {
@@ -232,20 +242,20 @@ QWidget* BillScreen::assetAction(const Bill& bill, const BillLine& line) {
 QCoro::Task<void> BillScreen::addAsset(Bill bill, BillLine line) {
     const QPointer<BillScreen> self(this);
     BillAssetAsk ask{
-        .heading = say(u"From bill %1 · line %2", u"من الفاتورة %1 · السطر %2").arg(qtext(bill.invoiceNumber.value_or(bill.number))).arg(line.lineNo),
-        .cost = money(scope_, qtext(moneyText(lineAssetCost(bill, line)))),
+        .heading = say(u"From bill %1 · line %2", u"من الفاتورة %1 · السطر %2").arg(expenses::qtext(bill.invoiceNumber.value_or(bill.number))).arg(line.lineNo),
+        .cost = money(scope_, expenses::qtext(moneyText(lineAssetCost(bill, line)))),
         .costNote = bill.vatDeductible ? say(u"Cost is the line before VAT: this bill's VAT is deductible.",
                                              u"التكلفة هي السطر قبل الضريبة: ضريبة هذه الفاتورة قابلة للخصم.")
                                        : say(u"Cost is the line with VAT: this bill's VAT is not deductible.",
                                              u"التكلفة هي السطر مع الضريبة: ضريبة هذه الفاتورة غير قابلة للخصم."),
-        .description = qtext(line.description.value_or("")),
+        .description = expenses::qtext(line.description.value_or("")),
         .startDay = bill.billDate,
         .lineId = line.id};
     QCoro::Task<std::optional<BillAssetOutcome>> asking = showBillAssetDialog(this, scope_, std::move(ask));
     const std::optional<BillAssetOutcome> outcome = co_await std::move(asking);
     if (!self || !outcome) co_return;
     if (outcome->madeAssetId) {
-        self->links_.navigate(QStringLiteral("/accounting/fixed-assets/") + qtext(*outcome->madeAssetId));
+        self->links_.navigate(QStringLiteral("/accounting/fixed-assets/") + expenses::qtext(*outcome->madeAssetId));
     } else if (outcome->lostReply) {
         self->actionError_ = unconfirmedText(say(u"this bill", u"هذه الفاتورة"));
         self->again();

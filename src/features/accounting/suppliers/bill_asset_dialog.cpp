@@ -17,6 +17,7 @@
 #include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/design/window_rules.h"
@@ -74,6 +75,7 @@ public:
         auto* hintHolder = new QWidget;
         hintHolder->setLayout(hint_);
         auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(14);
         layout->addWidget(new TextView(addAsFixedAssetWords(), {.size = 20, .weight = QFont::DemiBold}));
         layout->addWidget(noteText(ask_.heading, QStringLiteral("bill-asset-heading")));

@@ -34,22 +34,21 @@ namespace tovera {
 namespace {
 
 using namespace accounting;
-using expenses::qtext;
 using expenses::say;
 
-QString optionalText(const std::optional<std::string>& text) { return qtext(text.value_or("")); }
+QString optionalText(const std::optional<std::string>& text) { return expenses::qtext(text.value_or("")); }
 
 bool needsInvoiceNumber(const Bill& bill) { return bill.fromReceipt() && !bill.invoiceNumber; }
 
 // An amount with the workspace's currency, laid out in the money direction.
 QWidget* moneyCell(const AccountingScope& scope, const std::string& amount, bool strong = false) {
-    auto* text = new MoneyText(qtext(amount), scope.workspace().currency(), {.size = 14, .weight = strong ? QFont::Bold : QFont::Normal});
+    auto* text = new MoneyText(expenses::qtext(amount), scope.workspace().currency(), {.size = 14, .weight = strong ? QFont::Bold : QFont::Normal});
     text->setAlignment(Qt::AlignTrailing);
     return text;
 }
 
 TextView* valueText(const QString& text, const QString& key = {}) {
-    auto* value = new TextView(text);
+    auto* value = new TextView(text, {.size = 14, .weight = QFont::DemiBold});
     if (!key.isEmpty()) value->setObjectName(key);
     return value;
 }
@@ -77,7 +76,7 @@ BillScreen::~BillScreen() = default;
 std::optional<QString> BillScreen::branchName(const Bill& bill) const {
     if (!bill.branchId) return std::nullopt;
     for (const OwnerBranch& branch : scope_.workspace().session().branches()) {
-        if (branch.id() == *bill.branchId) return qtext(branch.name());
+        if (branch.id() == *bill.branchId) return expenses::qtext(branch.name());
     }
     return std::nullopt;
 }
@@ -86,8 +85,8 @@ QWidget* BillScreen::content(const Bill& bill) {
     const bool phone = phoneLayout(this);
     const std::optional<QString> branch = branchName(bill);
     page_->setTitle(bill.invoiceNumber
-                        ? say(u"Bill %1 · %2", u"فاتورة %1 · %2").arg(optionalText(bill.invoiceNumber), qtext(bill.supplier.name))
-                        : say(u"Bill %1", u"فاتورة %1").arg(qtext(bill.number)));
+                        ? say(u"Bill %1 · %2", u"فاتورة %1 · %2").arg(optionalText(bill.invoiceNumber), expenses::qtext(bill.supplier.name))
+                        : say(u"Bill %1", u"فاتورة %1").arg(expenses::qtext(bill.number)));
     if (bill.fromReceipt()) {
         page_->setSubtitle(say(u"Made by itself when %1 confirmed the receipt. Check it against the paper invoice.",
                                u"أُنشئت تلقائيًا عند تأكيد %1 للاستلام. راجعها مع الفاتورة الورقية.")
@@ -95,7 +94,7 @@ QWidget* BillScreen::content(const Bill& bill) {
     } else {
         QString subtitle = say(u"Added by hand", u"مضافة يدويًا");
         if (branch) subtitle += QStringLiteral(" · ") + *branch;
-        if (bill.note) subtitle += QStringLiteral(" · ") + qtext(*bill.note);
+        if (bill.note) subtitle += QStringLiteral(" · ") + expenses::qtext(*bill.note);
         page_->setSubtitle(subtitle);
     }
     std::vector<QWidget*> parts;
@@ -135,14 +134,14 @@ QWidget* BillScreen::content(const Bill& bill) {
 }
 
 QWidget* BillScreen::details(const Bill& bill, bool phone) {
-    const QString billDay = day(qtext(bill.billDate));
-    const QString title = bill.fromReceipt() ? say(u"%1 · receipt %2", u"%1 · استلام %2").arg(qtext(bill.supplier.name), billDay)
-                                             : say(u"%1 · bill", u"%1 · فاتورة").arg(qtext(bill.supplier.name));
+    const QString billDay = day(expenses::qtext(bill.billDate));
+    const QString title = bill.fromReceipt() ? say(u"%1 · receipt %2", u"%1 · استلام %2").arg(expenses::qtext(bill.supplier.name), billDay)
+                                             : say(u"%1 · bill", u"%1 · فاتورة").arg(expenses::qtext(bill.supplier.name));
     std::vector<QWidget*> parts;
     if (needsInvoiceNumber(bill)) parts.push_back(invoiceInput(bill));
     std::vector<KeyValueRows::Row> rows;
     if (!needsInvoiceNumber(bill)) {
-        QString invoice = bill.invoiceNumber ? qtext(*bill.invoiceNumber) : say(u"None typed", u"لم يُكتب");
+        QString invoice = bill.invoiceNumber ? expenses::qtext(*bill.invoiceNumber) : say(u"None typed", u"لم يُكتب");
         if (bill.fromReceipt()) invoice = say(u"%1 · typed at Receive", u"%1 · كُتب عند الاستلام").arg(optionalText(bill.invoiceNumber));
         rows.push_back({say(u"Invoice number", u"رقم الفاتورة"), valueText(invoice, QStringLiteral("bill-invoice-number"))});
     }
@@ -152,17 +151,17 @@ QWidget* BillScreen::details(const Bill& bill, bool phone) {
     const std::optional<std::string> rate = rates.rateOf(bill.withholdingTypeSnapshot);
     QString withholding = withholdingTypeText(bill.withholdingTypeSnapshot);
     if (rate) {
-        withholding = say(u"%1 %2% (pharmacy setting)", u"%1 %2% (إعداد الصيدلية)").arg(withholding, qtext(ratePercent(*rate)));
+        withholding = say(u"%1 %2% (pharmacy setting)", u"%1 %2% (إعداد الصيدلية)").arg(withholding, expenses::qtext(ratePercent(*rate)));
         if (rates.withholdingFloor) {
-            withholding += say(u" · above %1", u" · أكثر من %1").arg(money(scope_, qtext(*rates.withholdingFloor)));
+            withholding += say(u" · above %1", u" · أكثر من %1").arg(money(scope_, expenses::qtext(*rates.withholdingFloor)));
         }
     }
     rows.push_back({withholdingWords(), valueText(withholding, QStringLiteral("bill-withholding"))});
-    rows.push_back({say(u"VAT", u"ض.ق.م"), valueText(money(scope_, qtext(bill.vatTotal)) + QStringLiteral(" · ") + qtext(bill.vatBasis))});
+    rows.push_back({say(u"VAT", u"ض.ق.م"), valueText(money(scope_, expenses::qtext(bill.vatTotal)) + QStringLiteral(" · ") + expenses::qtext(bill.vatBasis))});
     if (bill.onHold) rows.push_back({say(u"On hold", u"معلّقة"), valueText(optionalText(bill.holdReason), QStringLiteral("bill-hold-reason"))});
-    if (bill.entryNumber) rows.push_back({say(u"Entry", u"القيد"), valueText(qtext(*bill.entryNumber))});
-    if (bill.createdByName) rows.push_back({say(u"Added by", u"أضافها"), valueText(qtext(*bill.createdByName))});
-    if (bill.approvedByName) rows.push_back({say(u"Approved by", u"وافق عليها"), valueText(qtext(*bill.approvedByName))});
+    if (bill.entryNumber) rows.push_back({say(u"Entry", u"القيد"), valueText(expenses::qtext(*bill.entryNumber))});
+    if (bill.createdByName) rows.push_back({say(u"Added by", u"أضافها"), valueText(expenses::qtext(*bill.createdByName))});
+    if (bill.approvedByName) rows.push_back({say(u"Approved by", u"وافق عليها"), valueText(expenses::qtext(*bill.approvedByName))});
     auto* facts = new KeyValueRows(std::move(rows), 160, 420, true);
     facts->setContentsMargins(phone ? 16 : 24, 0, phone ? 16 : 24, 0);
     parts.push_back(facts);
@@ -175,16 +174,16 @@ QWidget* BillScreen::details(const Bill& bill, bool phone) {
 
 QWidget* BillScreen::lines(const Bill& bill, bool phone) {
     const auto lineSub = [this](const BillLine& line) {
-        if (!line.paidQuantity) return qtext(line.accountName);
-        QString sub = say(u"%1 paid", u"%1 مدفوعة").arg(displayDecimal(qtext(*line.paidQuantity), 0));
+        if (!line.paidQuantity) return expenses::qtext(line.accountName);
+        QString sub = say(u"%1 paid", u"%1 مدفوعة").arg(displayDecimal(expenses::qtext(*line.paidQuantity), 0));
         if (line.bonusQuantity && amountUnits(*line.bonusQuantity) > 0) {
-            sub += say(u" + %1 bonus", u" + %1 بونص").arg(displayDecimal(qtext(*line.bonusQuantity), 0));
+            sub += say(u" + %1 bonus", u" + %1 بونص").arg(displayDecimal(expenses::qtext(*line.bonusQuantity), 0));
         }
-        if (line.paidUnitCost) sub += QStringLiteral(" · ") + say(u"%1 each", u"%1 للوحدة").arg(money(scope_, qtext(*line.paidUnitCost)));
+        if (line.paidUnitCost) sub += QStringLiteral(" · ") + say(u"%1 each", u"%1 للوحدة").arg(money(scope_, expenses::qtext(*line.paidUnitCost)));
         return sub;
     };
     const auto mainText = [](const BillLine& line) {
-        return line.description && !line.description->empty() ? qtext(*line.description) : qtext(line.accountName);
+        return line.description && !line.description->empty() ? expenses::qtext(*line.description) : expenses::qtext(line.accountName);
     };
     const auto lineTotal = [](const BillLine& line) { return moneyText(amountUnits(line.net) + amountUnits(line.vat)); };
     if (phone) {
@@ -193,7 +192,7 @@ QWidget* BillScreen::lines(const Bill& bill, bool phone) {
             auto* card = new ListItemCard(mainText(line), lineSub(line), moneyCell(scope_, lineTotal(line), true));
             card->setObjectName(QStringLiteral("bill-line-%1").arg(line.lineNo));
             cards.push_back(card);
-            if (QWidget* control = assetAction(bill, line)) cards.push_back(row({control}, 0, Qt::AlignTop));
+            if (QWidget* control = assetAction(bill, line)) cards.push_back(row({control}, 0, Qt::AlignTrailing | Qt::AlignTop));
         }
         QWidget* list = column(cards, 8);
         list->setContentsMargins(16, 0, 16, 16);
@@ -205,7 +204,8 @@ QWidget* BillScreen::lines(const Bill& bill, bool phone) {
                                   {beforeVatWords(), 2, true},
                                   {say(u"VAT", u"ض.ق.م"), 2, true},
                                   {totalWords(), 2, true}};
-    if (anyControl) columns.push_back({QString(), 2, true});
+    // The asset control's label is the longest cell of a row.
+    if (anyControl) columns.push_back({QString(), 5, true});
     std::vector<TvTableRow> rows;
     for (const BillLine& line : bill.lines) {
         std::vector<QWidget*> cells{new TwoLine(mainText(line), lineSub(line)), moneyCell(scope_, line.net), moneyCell(scope_, line.vat),
@@ -218,27 +218,27 @@ QWidget* BillScreen::lines(const Bill& bill, bool phone) {
 
 QWidget* BillScreen::totals(const Bill& bill) {
     std::vector<QWidget*> lines{
-        amountLine(say(u"Cost before VAT", u"التكلفة قبل ض.ق.م"), money(scope_, qtext(bill.netTotal))),
-        amountLine(bill.vatDeductible ? say(u"VAT (deductible)", u"ض.ق.م (قابلة للخصم)") : say(u"VAT", u"ض.ق.م"), money(scope_, qtext(bill.vatTotal))),
-        amountLine(say(u"Bill total", u"إجمالي الفاتورة"), money(scope_, qtext(bill.total)), true, std::nullopt, QStringLiteral("bill-total"))};
+        amountLine(say(u"Cost before VAT", u"التكلفة قبل ض.ق.م"), money(scope_, expenses::qtext(bill.netTotal))),
+        amountLine(bill.vatDeductible ? say(u"VAT (deductible)", u"ض.ق.م (قابلة للخصم)") : say(u"VAT", u"ض.ق.م"), money(scope_, expenses::qtext(bill.vatTotal))),
+        amountLine(say(u"Bill total", u"إجمالي الفاتورة"), money(scope_, expenses::qtext(bill.total)), true, std::nullopt, QStringLiteral("bill-total"))};
     if (amountUnits(bill.paid) > 0) {
         lines.push_back(amountLine(say(u"Paid (money, withholding and credit notes)", u"المدفوع (نقد وخصم منبع وإشعارات دائن)"),
-                                   minusMoney(scope_, qtext(bill.paid)), false, std::nullopt, QStringLiteral("bill-paid")));
+                                   minusMoney(scope_, expenses::qtext(bill.paid)), false, std::nullopt, QStringLiteral("bill-paid")));
     }
     const bool notInBooks = bill.status == "DRAFT" || bill.status == "WAITING_APPROVAL";
     if (!notInBooks) {
-        lines.push_back(amountLine(say(u"Left to pay", u"المتبقي"), money(scope_, qtext(bill.outstanding)), true,
+        lines.push_back(amountLine(say(u"Left to pay", u"المتبقي"), money(scope_, expenses::qtext(bill.outstanding)), true,
                                    say(u"Total − paid", u"الإجمالي − المدفوع"), QStringLiteral("bill-left")));
     }
     const WithholdingRates rates = pharmacyRates(scope_);
     if (const std::optional<OutstandingWithholding> withheld = outstandingWithholding(bill, rates)) {
         const QString note = rates.withholdingFloor
                                  ? say(u"Pharmacy setting · only when a payment is above %1", u"إعداد الصيدلية · فقط عندما تتجاوز الدفعة %1")
-                                       .arg(money(scope_, qtext(*rates.withholdingFloor)))
+                                       .arg(money(scope_, expenses::qtext(*rates.withholdingFloor)))
                                  : say(u"Pharmacy setting · from the first pound", u"إعداد الصيدلية · من أول جنيه");
-        lines.push_back(amountLine(withholdingWhenPaidWords(qtext(ratePercent(withheld->rate)), accountingAmount(qtext(moneyText(withheld->base)))),
-                                   minusMoney(scope_, qtext(moneyText(withheld->withheld))), false, note, QStringLiteral("bill-withheld")));
-        lines.push_back(amountLine(toPaySupplierWords(), money(scope_, qtext(moneyText(withheld->toPay))), true, std::nullopt,
+        lines.push_back(amountLine(withholdingWhenPaidWords(expenses::qtext(ratePercent(withheld->rate)), accountingAmount(expenses::qtext(moneyText(withheld->base)))),
+                                   minusMoney(scope_, expenses::qtext(moneyText(withheld->withheld))), false, note, QStringLiteral("bill-withheld")));
+        lines.push_back(amountLine(toPaySupplierWords(), money(scope_, expenses::qtext(moneyText(withheld->toPay))), true, std::nullopt,
                                    QStringLiteral("bill-to-pay")));
     }
     if (notInBooks) lines.push_back(noteText(say(u"Not in the books until it is confirmed.", u"خارج الدفاتر حتى تأكيدها."), QStringLiteral("bill-not-in-books")));
@@ -251,16 +251,16 @@ QWidget* BillScreen::paper(const Bill& bill) {
         parts.push_back(noteText(say(u"No supplier's total was typed at Receive.", u"لم يُكتب إجمالي المورد عند الاستلام.")));
     } else {
         parts.push_back(valueText(say(u"Supplier's total %1 · bill (what was received) %2", u"إجمالي المورد %1 · الفاتورة (ما استُلم) %2")
-                                      .arg(money(scope_, qtext(*bill.paperTotal)), money(scope_, qtext(bill.total))),
+                                      .arg(money(scope_, expenses::qtext(*bill.paperTotal)), money(scope_, expenses::qtext(bill.total))),
                                   QStringLiteral("bill-paper-sides")));
         if (!bill.paperGap) {
-            parts.push_back(row({new StatusChip(say(u"Equal to the bill", u"مساوية للفاتورة"), TvTone::ok)}, 0, Qt::AlignTop));
+            parts.push_back(row({new StatusChip(say(u"Equal to the bill", u"مساوية للفاتورة"), TvTone::ok)}, 0, Qt::AlignLeading | Qt::AlignTop));
         } else {
-            const QString amount = money(scope_, qtext(bill.paperGap->amount));
+            const QString amount = money(scope_, expenses::qtext(bill.paperGap->amount));
             const bool isShort = bill.paperGap->isShort;
             auto* chip = new StatusChip(isShort ? say(u"Short %1", u"ناقص %1").arg(amount) : say(u"Extra %1", u"زائد %1").arg(amount), TvTone::warn);
             chip->setObjectName(QStringLiteral("bill-paper-gap"));
-            parts.push_back(row({chip}, 0, Qt::AlignTop));
+            parts.push_back(row({chip}, 0, Qt::AlignLeading | Qt::AlignTop));
             auto* basis = new TextView(isShort ? say(u"Short %1: to receive in the next delivery, or as a discount on it",
                                                      u"ناقص %1: يُستلم في التوريد القادم أو كخصم عليه")
                                                      .arg(amount)
@@ -281,23 +281,23 @@ QWidget* BillScreen::payments(const Bill& bill, bool phone) {
     std::vector<QWidget*> cards;
     for (const BillPayment& payment : bill.payments) {
         const bool withheld = payment.withholding && amountUnits(*payment.withholding) != 0;
-        const QString second = withheld ? say(u"includes withholding %1", u"يشمل خصم منبع %1").arg(accountingAmount(qtext(*payment.withholding)))
+        const QString second = withheld ? say(u"includes withholding %1", u"يشمل خصم منبع %1").arg(accountingAmount(expenses::qtext(*payment.withholding)))
                                         : say(u"no withholding", u"بدون خصم منبع");
-        const QString path = QStringLiteral("/accounting/suppliers/payments/") + qtext(payment.id);
+        const QString path = QStringLiteral("/accounting/suppliers/payments/") + expenses::qtext(payment.id);
         const QString status = payment.status == "REVERSED" ? say(u"Reversed", u"معكوسة") : say(u"Posted", u"مسجلة");
         const auto open = [navigate = links_.navigate, path] { navigate(path); };
         if (phone) {
-            auto* card = new ListItemCard(qtext(payment.number), second + QStringLiteral(" · ") + shortDay(qtext(payment.date)) +
+            auto* card = new ListItemCard(expenses::qtext(payment.number), second + QStringLiteral(" · ") + shortDay(expenses::qtext(payment.date)) +
                                                                      QStringLiteral(" · ") + status,
                                           moneyCell(scope_, payment.amount, true));
-            card->setObjectName(QStringLiteral("bill-payment-") + qtext(payment.id));
+            card->setObjectName(QStringLiteral("bill-payment-") + expenses::qtext(payment.id));
             card->setOnTap(open);
             cards.push_back(card);
             continue;
         }
-        rows.push_back({QStringLiteral("bill-payment-") + qtext(payment.id),
-                        {new TwoLine(qtext(payment.number), second), new TextView(shortDay(qtext(payment.date))),
-                         new TextView(status), moneyCell(scope_, payment.amount)},
+        rows.push_back({QStringLiteral("bill-payment-") + expenses::qtext(payment.id),
+                        {new TwoLine(expenses::qtext(payment.number), second), new TextView(shortDay(expenses::qtext(payment.date)), {.size = 14}),
+                         new TextView(status, {.size = 14}), moneyCell(scope_, payment.amount)},
                         false,
                         open});
     }

@@ -25,6 +25,7 @@
 #include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "protocol/accounting/bills.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
@@ -32,6 +33,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/controls/action_styles.h"
+#include "ui/controls/busy_button.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/design/text_view.h"
@@ -44,7 +46,6 @@ namespace tovera {
 namespace {
 
 using namespace accounting;
-using expenses::qtext;
 using expenses::say;
 
 constexpr char kLogTag[] = "new_bill_screen";
@@ -85,7 +86,7 @@ QCoro::Task<NewBillData> readData(CloudSuppliersApi suppliers, CloudFixedAssetsA
 }
 
 QString accountLabel(const BillAccount& account) {
-    return qtext(ToveraLanguage::isArabic() && !account.nameAr.empty() ? account.nameAr : account.name);
+    return expenses::qtext(ToveraLanguage::isArabic() && !account.nameAr.empty() ? account.nameAr : account.name);
 }
 
 QLineEdit* lineEdit(const QString& key, const QString& text, int maxLength) {
@@ -103,7 +104,7 @@ public:
         : scope_(scope), links_(links), data_(std::move(data)), phone_(phone), draft_(todayIso()) {
         for (const BillAccount& account : data_.assetAccounts) assetIds_.insert(account.id);
         PickField<std::string>::Choices suppliers;
-        for (const SupplierTerms& supplier : data_.suppliers) suppliers.emplace_back(supplier.id, qtext(supplier.name));
+        for (const SupplierTerms& supplier : data_.suppliers) suppliers.emplace_back(supplier.id, expenses::qtext(supplier.name));
         auto* supplier = new PickField<std::string>(
             std::nullopt, std::move(suppliers),
             [this](const std::string& id) {
@@ -120,7 +121,7 @@ public:
         const QDate today = QDate::currentDate();
         auto* date = new settings::DateBox({.label = say(u"Invoice date", u"تاريخ الفاتورة"),
                                             .key = QStringLiteral("new-bill-date"),
-                                            .value = qtext(draft_.date),
+                                            .value = expenses::qtext(draft_.date),
                                             .onPick = [this](const QString& iso) {
                                                 draft_.date = iso.toStdString();
                                                 refresh();
@@ -129,7 +130,7 @@ public:
                                             .last = today});
         PickField<std::optional<std::string>>::Choices branches{{std::nullopt, say(u"Whole pharmacy", u"الصيدلية كلها")}};
         for (const OwnerBranch& branch : scope_.workspace().session().branches()) {
-            branches.emplace_back(branch.id(), qtext(branch.name()));
+            branches.emplace_back(branch.id(), expenses::qtext(branch.name()));
         }
         auto* branch = new PickField<std::optional<std::string>>(
             std::make_optional(std::optional<std::string>()), std::move(branches),
@@ -165,7 +166,7 @@ public:
                       labeledField(supplierInvoiceNumberWords(), invoice_), date}),
             fieldRow({labeledField(say(u"Branch", u"الفرع"), branch), container(withholdingHolder_), container(dueHolder_)}),
             lines,
-            row({addLine_}, 0, Qt::AlignTop),
+            row({addLine_}, 0, Qt::AlignLeading | Qt::AlignTop),
             totals(),
             limit_,
             notReady_,
@@ -244,9 +245,9 @@ private:
         clearLayout(linesHolder_);
         rows_.clear();
         for (std::size_t at = 0; at < draft_.lines.size(); ++at) {
-            LineRow row = lineRow(at);
-            linesHolder_->addWidget(row.view);
-            rows_.push_back(row);
+            LineRow entry = lineRow(at);
+            linesHolder_->addWidget(entry.view);
+            rows_.push_back(entry);
             showAsset(at);
         }
         refresh();
@@ -341,27 +342,27 @@ private:
 
     // What stands under a line on a fixed-asset account: its planned asset and the dialog's button.
     void showAsset(std::size_t at) {
-        LineRow& row = rows_[at];
+        LineRow& entry = rows_[at];
         const NewBillLine& line = draft_.lines[at];
         QWidget* shown = nullptr;
         if (isAsset(line)) {
             std::vector<QWidget*> parts;
             if (line.asset) {
                 parts.push_back(noteText(say(u"Fixed asset: %1 · made when the bill is confirmed", u"أصل ثابت: %1 · يُنشأ عند تأكيد الفاتورة")
-                                             .arg(qtext(line.asset->value("name", std::string()))),
+                                             .arg(expenses::qtext(line.asset->value("name", std::string()))),
                                          QStringLiteral("new-bill-line-%1-asset-name").arg(at)));
             }
             auto* button = new TvButton(tvButton(TvButtonKind::ghost),
                                         line.asset ? say(u"Edit asset details", u"تعديل بيانات الأصل") : addAsFixedAssetWords());
             button->setObjectName(QStringLiteral("new-bill-line-%1-asset").arg(at));
             connect(button, &QPushButton::clicked, this, [this, at] { static_cast<void>(addAsset(at)); });
-            parts.push_back(row({button}, 0, Qt::AlignTop));
+            parts.push_back(row({button}, 0, Qt::AlignLeading | Qt::AlignTop));
             if (!line.asset) {
                 parts.push_back(noteText(say(u"Without an asset it shows in Needs attention.", u"بدون أصل يظهر في يحتاج انتباهك.")));
             }
             shown = column(parts, 6);
         }
-        replaceHeld(row.asset, row.assetHeld, shown);
+        replaceHeld(entry.asset, entry.assetHeld, shown);
     }
 
     QCoro::Task<void> addAsset(std::size_t at) {
@@ -371,7 +372,7 @@ private:
         const bool deductible = draft_.deductible(registered);
         BillAssetAsk ask{
             .heading = say(u"New bill · line %1", u"فاتورة جديدة · السطر %1").arg(at + 1),
-            .cost = money(scope_, qtext(moneyText(draft_.assetCost(line, registered)))),
+            .cost = money(scope_, expenses::qtext(moneyText(draft_.assetCost(line, registered)))),
             .costNote = deductible ? say(u"Cost is the line before VAT: the pharmacy is VAT-registered and the supplier's invoice number is typed.",
                                          u"التكلفة هي السطر قبل الضريبة: الصيدلية مسجلة في ضريبة القيمة المضافة ورقم فاتورة المورد مكتوب.")
                                    : say(u"Cost is the line with VAT: the VAT is not deductible (not VAT-registered, or no supplier's invoice number).",
@@ -394,7 +395,7 @@ private:
         const std::optional<std::string> rate = rates.rateOf(type);
         QString withholding = QStringLiteral("—");
         if (terms != nullptr && rate) {
-            withholding = say(u"%1 %2% · supplier's type", u"%1 %2% · نوع المورد").arg(withholdingTypeText(type), qtext(ratePercent(*rate)));
+            withholding = say(u"%1 %2% · supplier's type", u"%1 %2% · نوع المورد").arg(withholdingTypeText(type), expenses::qtext(ratePercent(*rate)));
         } else if (terms != nullptr) {
             withholding = withholdingTypeText(type);
         }
@@ -402,34 +403,34 @@ private:
         QString due = QStringLiteral("—");
         if (terms != nullptr) {
             const std::optional<std::string> dueDay = draft_.dueDate(terms);
-            due = dueDay ? say(u"%1 (+%2 days)", u"%1 (+%2 يومًا)").arg(day(qtext(*dueDay))).arg(*terms->paymentDays)
+            due = dueDay ? say(u"%1 (+%2 days)", u"%1 (+%2 يومًا)").arg(day(expenses::qtext(*dueDay))).arg(*terms->paymentDays)
                          : say(u"None: no payment days", u"لا يوجد: بلا أيام سداد");
         }
         replaceHeld(dueHolder_, dueHeld_, readOnlyField(dueDateWords(), due, QStringLiteral("new-bill-due")));
         for (std::size_t at = 0; at < rows_.size(); ++at) {
             const NewBillLine& line = draft_.lines[at];
-            rows_[at].total->setText(money(scope_, qtext(moneyText(line.net() + line.vatUnits()))));
+            rows_[at].total->setText(money(scope_, expenses::qtext(moneyText(line.net() + line.vatUnits()))));
         }
         addLine_->setEnabled(draft_.lines.size() < NewBillDraft::kMostLines);
         const BillTotals sums = draft_.totals();
-        std::vector<QWidget*> lines{amountLine(beforeVatWords(), money(scope_, qtext(moneyText(sums.beforeVat)))),
-                                    amountLine(say(u"VAT 14%", u"ض.ق.م 14%"), money(scope_, qtext(moneyText(sums.vat)))),
-                                    amountLine(totalWords(), money(scope_, qtext(moneyText(sums.total))), true, std::nullopt,
+        std::vector<QWidget*> lines{amountLine(beforeVatWords(), money(scope_, expenses::qtext(moneyText(sums.beforeVat)))),
+                                    amountLine(say(u"VAT 14%", u"ض.ق.م 14%"), money(scope_, expenses::qtext(moneyText(sums.vat)))),
+                                    amountLine(totalWords(), money(scope_, expenses::qtext(moneyText(sums.total))), true, std::nullopt,
                                                QStringLiteral("new-bill-total"))};
         BigInteger withheld = 0;
         if (rate) {
             const WithholdingPreview preview = draft_.withholding(terms, rates);
             withheld = preview.withheld;
-            lines.push_back(amountLine(withholdingWhenPaidWords(qtext(ratePercent(*rate)), accountingAmount(qtext(moneyText(sums.beforeVat)))),
-                                       minusMoney(scope_, qtext(moneyText(withheld))), false,
+            lines.push_back(amountLine(withholdingWhenPaidWords(expenses::qtext(ratePercent(*rate)), accountingAmount(expenses::qtext(moneyText(sums.beforeVat)))),
+                                       minusMoney(scope_, expenses::qtext(moneyText(withheld))), false,
                                        withholdingBasisText(scope_, moneyText(preview.base), rates.withholdingFloor, rate, preview.reason, type),
                                        QStringLiteral("new-bill-withheld")));
         }
-        lines.push_back(amountLine(toPaySupplierWords(), money(scope_, qtext(moneyText(sums.total - withheld))), true, std::nullopt,
+        lines.push_back(amountLine(toPaySupplierWords(), money(scope_, expenses::qtext(moneyText(sums.total - withheld))), true, std::nullopt,
                                    QStringLiteral("new-bill-to-pay")));
         replaceHeld(totalsHolder_, totalsHeld_, column(lines, 4));
         const std::optional<std::string> limit = expenses::approvalLimit(scope_);
-        limit_->setText(limit ? say(u"Above %1: saving sends it for approval.", u"أكثر من %1: الحفظ يرسلها للموافقة.").arg(money(scope_, qtext(*limit)))
+        limit_->setText(limit ? say(u"Above %1: saving sends it for approval.", u"أكثر من %1: الحفظ يرسلها للموافقة.").arg(money(scope_, expenses::qtext(*limit)))
                               : say(u"No approval limit is set: saving posts it at once.", u"لا يوجد حد موافقة: الحفظ يسجلها فورًا."));
         const bool ready = draft_.ready();
         notReady_->setVisible(!ready);
@@ -449,7 +450,7 @@ private:
         if (!self) co_return;
         self->disarmed_ = true;
         self->refresh();
-        self->links_.navigate(QStringLiteral("/accounting/suppliers/bills/") + qtext(made.id));
+        self->links_.navigate(QStringLiteral("/accounting/suppliers/bills/") + expenses::qtext(made.id));
     }
 
     AccountingScope scope_;
