@@ -32,7 +32,7 @@ namespace {
 
 using namespace accounting;
 
-QString tr(const char* english, const char* arabic) {
+QString say(const char* english, const char* arabic) {
     return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
 }
 
@@ -50,9 +50,9 @@ QString basisOf(const AccountingScope& scope, const Payment& payment) {
 }
 
 QString subtitleOf(const Payment& payment) {
-    QString line = tr("Saved", "حُفظت");
-    if (payment.createdByName) line += tr(" by ", " بواسطة ") + qtext(*payment.createdByName);
-    line += tr(" on ", " في ") + dayOf(payment.createdAt);
+    QString line = say("Saved", "حُفظت");
+    if (payment.createdByName) line += say(" by ", " بواسطة ") + qtext(*payment.createdByName);
+    line += say(" on ", " في ") + dayOf(payment.createdAt);
     if (payment.moneyAccountName) line += QStringLiteral(" · ") + qtext(*payment.moneyAccountName);
     return line;
 }
@@ -91,7 +91,8 @@ public:
         : payment_(std::move(payment)), currency_(std::move(currency)), basis_(std::move(basis)), layout_(new QVBoxLayout(this)) {
         layout_->setContentsMargins(1, 1, 1, 1);
         setObjectName(QStringLiteral("payment-voucher-preview"));
-        layOut(576);
+        // Narrow until the panel gives its width, so a phone's panel is not pushed wider.
+        layOut(kFirstWidth);
     }
 
 protected:
@@ -110,6 +111,8 @@ protected:
     }
 
 private:
+    static constexpr int kFirstWidth = 280;
+
     void layOut(int width) {
         laidAt_ = width;
         replaceHeld(layout_, voucher_, paymentVoucher(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
@@ -137,15 +140,15 @@ PaymentScreen::PaymentScreen(const AccountingScope& scope, const AccountingLinks
 
 QWidget* PaymentScreen::page(const Payment& payment) {
     const bool phone = phoneLayout(this);
-    auto* status = payment.reversed() ? new StatusChip(tr("Reversed on ", "معكوسة في ") + dayOf(payment.reversedAt), TvTone::error)
-                                      : new StatusChip(tr("Posted", "مسجلة"), TvTone::ok);
+    auto* status = payment.reversed() ? new StatusChip(say("Reversed on ", "معكوسة في ") + dayOf(payment.reversedAt), TvTone::error)
+                                      : new StatusChip(say("Posted", "مسجلة"), TvTone::ok);
     status->setObjectName(QStringLiteral("payment-status"));
-    auto* printButton = new TvButton(actionStyle(TvButtonKind::secondary, 44), tr("Print voucher", "طباعة السند"));
+    auto* printButton = new TvButton(actionStyle(TvButtonKind::secondary, 44), say("Print voucher", "طباعة السند"));
     printButton->setObjectName(QStringLiteral("payment-print"));
     connect(printButton, &QPushButton::clicked, this, [this, payment] { static_cast<void>(print(payment)); });
     std::vector<QWidget*> actions{status, printButton};
     if (!payment.reversed()) {
-        auto* reverseButton = new TvButton(actionStyle(TvButtonKind::delete_, 44), tr("Reverse payment", "عكس الدفعة"));
+        auto* reverseButton = new TvButton(actionStyle(TvButtonKind::delete_, 44), say("Reverse payment", "عكس الدفعة"));
         reverseButton->setObjectName(QStringLiteral("payment-reverse"));
         reverseButton->setEnabled(scope_.workspace().can("post"));
         connect(reverseButton, &QPushButton::clicked, this, [this, payment] { static_cast<void>(reverse(payment)); });
@@ -156,12 +159,12 @@ QWidget* PaymentScreen::page(const Payment& payment) {
     printNote_->setVisible(printed_.has_value());
     children.push_back(printNote_);
     if (payment.reversed()) children.push_back(reversedNotice(payment));
-    auto* voucher = new TitledPanel({.title = tr("Payment voucher", "سند الصرف"),
+    auto* voucher = new TitledPanel({.title = say("Payment voucher", "سند الصرف"),
                                      .subtitle = day(qtext(payment.date)) + QStringLiteral(" · ") + qtext(payment.supplierName),
                                      .child = new VoucherPreview(payment, scope_.workspace().currency(), basisOf(scope_, payment)),
                                      .phone = phone});
     children.push_back(panelColumns({{760, voucher}, {448, entryPanel(payment)}}, !phone, 0));
-    return new AccountingPage(scope_, {.title = tr("Payment ", "الدفعة ") + qtext(payment.number) + QStringLiteral(" · ") +
+    return new AccountingPage(scope_, {.title = say("Payment ", "الدفعة ") + qtext(payment.number) + QStringLiteral(" · ") +
                                                 qtext(payment.supplierName),
                                        .permissions = {"post"},
                                        .subtitle = subtitleOf(payment),
@@ -174,15 +177,15 @@ QWidget* PaymentScreen::entryPanel(const Payment& payment) {
     if (!payment.advance()) {
         for (const PaymentBill& bill : payment.bills) {
             auto* open = new TvButton(actionStyle(TvButtonKind::ghost, 40),
-                                      tr("Open bill ", "فتح الفاتورة ") + qtext(bill.invoiceNumber.value_or(bill.number)));
+                                      say("Open bill ", "فتح الفاتورة ") + qtext(bill.invoiceNumber.value_or(bill.number)));
             open->setObjectName(QStringLiteral("payment-bill-") + qtext(bill.id));
             const QString path = QStringLiteral("/accounting/suppliers/bills/") + qtext(bill.id);
             connect(open, &QPushButton::clicked, this, [this, path] { links_.navigate(path); });
             parts.push_back(open);
         }
     }
-    const QString title = payment.entryNumber ? tr("Posted entry ", "القيد المسجل ") + qtext(*payment.entryNumber)
-                                              : tr("No entry: credit notes covered it", "لا قيد: غطتها إشعارات الدائن");
+    const QString title = payment.entryNumber ? say("Posted entry ", "القيد المسجل ") + qtext(*payment.entryNumber)
+                                              : say("No entry: credit notes covered it", "لا قيد: غطتها إشعارات الدائن");
     auto* panel = new TitledPanel({.title = title, .child = column(parts, 8), .phone = phoneLayout(this)});
     panel->setObjectName(QStringLiteral("payment-entry"));
     return panel;
@@ -190,7 +193,7 @@ QWidget* PaymentScreen::entryPanel(const Payment& payment) {
 
 QCoro::Task<void> PaymentScreen::print(Payment payment) {
     const QPointer<PaymentScreen> self(this);
-    const auto& printLayout = scope_.workspace().device().printLayout;
+    const auto printLayout = scope_.workspace().device().printLayout;
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = scope_.workspace().currency();
     const QString basis = basisOf(scope_, payment);
@@ -203,12 +206,12 @@ QCoro::Task<void> PaymentScreen::print(Payment payment) {
             });
             sent = co_await std::move(printing);
         }
-        note = !sent  ? tr("This device prints no receipts.", "هذا الجهاز لا يطبع الإيصالات.")
-               : *sent ? tr("Sent to the printer.", "أُرسل إلى الطابعة.")
-                       : tr("Choose a receipt printer in Settings first.", "اختر طابعة إيصالات من الإعدادات أولًا.");
+        note = !sent  ? say("This device prints no receipts.", "هذا الجهاز لا يطبع الإيصالات.")
+               : *sent ? say("Sent to the printer.", "أُرسل إلى الطابعة.")
+                       : say("Choose a receipt printer in Settings first.", "اختر طابعة إيصالات من الإعدادات أولًا.");
     } catch (const std::exception& error) {
         logFailure("payment_screen", error);
-        note = tr("The voucher could not be printed. Use Print again.", "تعذرت طباعة السند. استخدم طباعة مرة أخرى.");
+        note = say("The voucher could not be printed. Use Print again.", "تعذرت طباعة السند. استخدم طباعة مرة أخرى.");
     }
     if (!self) co_return;
     printed_ = note;
