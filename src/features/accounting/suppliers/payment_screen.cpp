@@ -14,7 +14,6 @@
 #include "features/accounting/suppliers/reverse_payment_dialog.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
-#include "features/printing/payment_voucher.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
@@ -87,8 +86,9 @@ NoticeBanner* reversedNotice(const Payment& payment) {
 // The voucher as it prints, laid out again at the width it is given.
 class VoucherPreview : public QWidget {
 public:
-    VoucherPreview(Payment payment, QString currency, QString basis)
-        : payment_(std::move(payment)), currency_(std::move(currency)), basis_(std::move(basis)), layout_(new QVBoxLayout(this)) {
+    VoucherPreview(AccountingDevice::PaymentVoucher voucher, Payment payment, QString currency, QString basis)
+        : voucher_(std::move(voucher)), payment_(std::move(payment)), currency_(std::move(currency)), basis_(std::move(basis)),
+          layout_(new QVBoxLayout(this)) {
         layout_->setContentsMargins(1, 1, 1, 1);
         setObjectName(QStringLiteral("payment-voucher-preview"));
         // Narrow until the panel gives its width, so a phone's panel is not pushed wider.
@@ -115,14 +115,15 @@ private:
 
     void layOut(int width) {
         laidAt_ = width;
-        replaceHeld(layout_, voucher_, paymentVoucher(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
+        replaceHeld(layout_, shown_, voucher_(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
     }
 
+    AccountingDevice::PaymentVoucher voucher_;
     Payment payment_;
     QString currency_;
     QString basis_;
     QVBoxLayout* layout_;
-    QWidget* voucher_ = nullptr;
+    QWidget* shown_ = nullptr;
     int laidAt_ = 0;
 };
 
@@ -159,11 +160,14 @@ QWidget* PaymentScreen::page(const Payment& payment) {
     printNote_->setVisible(printed_.has_value());
     children.push_back(printNote_);
     if (payment.reversed()) children.push_back(reversedNotice(payment));
-    auto* voucher = new TitledPanel({.title = say("Payment voucher", "سند الصرف"),
+    const AccountingDevice::PaymentVoucher& voucher = scope_.workspace().device().paymentVoucher;
+    const QString currency = scope_.workspace().currency();
+    auto* voucherPanel = new TitledPanel({.title = say("Payment voucher", "سند الصرف"),
                                      .subtitle = day(qtext(payment.date)) + QStringLiteral(" · ") + qtext(payment.supplierName),
-                                     .child = new VoucherPreview(payment, scope_.workspace().currency(), basisOf(scope_, payment)),
+                                     .child = voucher ? static_cast<QWidget*>(new VoucherPreview(voucher, payment, currency, basisOf(scope_, payment)))
+                                                      : new QWidget,
                                      .phone = phone});
-    children.push_back(panelColumns({{760, voucher}, {448, entryPanel(payment)}}, !phone, 0));
+    children.push_back(panelColumns({{760, voucherPanel}, {448, entryPanel(payment)}}, !phone, 0));
     return new AccountingPage(scope_, {.title = say("Payment ", "الدفعة ") + qtext(payment.number) + QStringLiteral(" · ") +
                                                 qtext(payment.supplierName),
                                        .permissions = {"post"},
@@ -194,15 +198,16 @@ QWidget* PaymentScreen::entryPanel(const Payment& payment) {
 QCoro::Task<void> PaymentScreen::print(Payment payment) {
     const QPointer<PaymentScreen> self(this);
     const auto printLayout = scope_.workspace().device().printLayout;
+    const auto voucher = scope_.workspace().device().paymentVoucher;
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = scope_.workspace().currency();
     const QString basis = basisOf(scope_, payment);
     QString note;
     try {
         std::optional<bool> sent;
-        if (printLayout) {
-            QCoro::Task<std::optional<bool>> printing = printLayout([payment, arabic, currency, basis](double width) {
-                return paymentVoucher(payment, arabic, currency, basis, width);
+        if (printLayout && voucher) {
+            QCoro::Task<std::optional<bool>> printing = printLayout([voucher, payment, arabic, currency, basis](double width) {
+                return voucher(payment, arabic, currency, basis, width);
             });
             sent = co_await std::move(printing);
         }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "features/accounting/accounting_fixture.h"
+#include "features/printing/payment_voucher.h"
 #include "support/fake_accounting_supplier_lists.h"
 #include "support/fake_accounting_supplier_payments.h"
 #include "support/fake_supplier_books.h"
@@ -17,6 +18,7 @@ class SupplierPaymentsFixture : public AccountingFixture {
 protected:
     void SetUp() override {
         AccountingFixture::SetUp();
+        device_.paymentVoucher = paymentVoucher;
         accounting_.addFamily(payments_);
         accounting_.addFamily(lists_);
         accounting_.setSettings({{"mode", "AUTOMATIC"}, {"withholdingSupplies", "0.01"}});
