@@ -5,6 +5,7 @@
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/accounting/payments.h"
 #include "ui/display_formats.h"
@@ -12,12 +13,6 @@
 
 namespace tovera::accounting {
 namespace {
-
-QString say(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString billRef(const Bill& bill) { return qtext(bill.invoiceNumber.value_or(bill.number)); }
 

@@ -5,6 +5,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/suppliers/payment_figures.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
 #include "ui/controls/tovera_panel.h"
@@ -15,10 +16,6 @@
 
 namespace tovera::accounting {
 namespace {
-
-QString say(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
 
 QString supplierLine(const QString& name) { return say("Supplier · ", "المورد · ") + name; }
 QString advancesLine() { return say("Advances to suppliers", "دفعات مقدمة للموردين"); }

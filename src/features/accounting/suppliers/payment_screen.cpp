@@ -14,6 +14,7 @@
 #include "features/accounting/suppliers/reverse_payment_dialog.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
@@ -30,12 +31,6 @@ namespace tovera {
 namespace {
 
 using namespace accounting;
-
-QString say(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 // The day of a time text's first ten characters, or empty when it is shorter.
 QString dayOf(const std::optional<std::string>& time) {

@@ -38,11 +38,6 @@ namespace {
 
 using namespace accounting;
 
-QString say(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString unitsText(const BigInteger& amount) { return qtext(moneyText(amount)); }
 
 // Bill <n> · due 5 Mar · 3 days late · on hold: <reason>

@@ -8,6 +8,7 @@
 #include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/suppliers/suppliers_api.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
 #include "ui/controls/busy_button.h"
@@ -21,11 +22,8 @@
 namespace tovera {
 namespace {
 
-QString say(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+using accounting::qtext;
+using accounting::say;
 
 // What the reversal undoes, one sentence a line.
 QStringList consequences(const AccountingScope& scope, const Payment& payment) {
