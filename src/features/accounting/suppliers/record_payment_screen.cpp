@@ -83,7 +83,9 @@ QString owedLine(const AccountingScope& scope, const std::vector<Bill>& open) {
 QLineEdit* amountField(const QString& key, const QString& text, int width, std::function<void(const QString&)> edited) {
     auto* field = new QLineEdit(text);
     field->setObjectName(key);
-    field->setFixedWidth(width);
+    // At most the given width; a narrow table column may take it down to 96.
+    field->setMaximumWidth(width);
+    field->setMinimumWidth(96);
     field->setMinimumHeight(40);
     field->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     field->setLayoutDirection(Qt::LeftToRight);
