@@ -5,6 +5,7 @@
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/accounting/payments.h"
 #include "ui/display_formats.h"
@@ -12,12 +13,6 @@
 
 namespace tovera::accounting {
 namespace {
-
-QString tr(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 QString billRef(const Bill& bill) { return qtext(bill.invoiceNumber.value_or(bill.number)); }
 
@@ -49,13 +44,13 @@ PaymentFigures paymentFigures(const PaymentDraft& draft, const PaymentRules& rul
         owedOnTicked += outstanding;
         const std::optional<BigInteger> amount = typedAmount(typed->second);
         if (!amount) {
-            figures.problem = tr("Type the amount to pay on ", "اكتب المبلغ المدفوع على ") + billRef(bill) + QStringLiteral(".");
+            figures.problem = say("Type the amount to pay on ", "اكتب المبلغ المدفوع على ") + billRef(bill) + QStringLiteral(".");
             ticked.push_back({&bill, 0});
             continue;
         }
         if (*amount > outstanding) {
-            figures.problem = billRef(bill) + tr(" still owes ", " متبقٍ عليها ") + shownMoney(rules, bill.outstanding) +
-                              tr(": pay that or less.", ": ادفع ذلك أو أقل.");
+            figures.problem = billRef(bill) + say(" still owes ", " متبقٍ عليها ") + shownMoney(rules, bill.outstanding) +
+                              say(": pay that or less.", ": ادفع ذلك أو أقل.");
         }
         figures.gross += *amount;
         ticked.push_back({&bill, *amount});
@@ -67,8 +62,8 @@ PaymentFigures paymentFigures(const PaymentDraft& draft, const PaymentRules& rul
         if (typed == draft.noteAmounts.end()) continue;
         const std::optional<BigInteger> amount = typedAmount(typed->second);
         if (!amount || *amount > amountUnits(note.left)) {
-            figures.problem = tr("Credit note ", "إشعار الدائن ") + qtext(note.number) + tr(" has ", " متبقٍ منه ") +
-                              shownMoney(rules, note.left) + tr(" left.", ".");
+            figures.problem = say("Credit note ", "إشعار الدائن ") + qtext(note.number) + say(" has ", " متبقٍ منه ") +
+                              shownMoney(rules, note.left) + say(" left.", ".");
             continue;
         }
         credit += *amount;
@@ -76,11 +71,11 @@ PaymentFigures paymentFigures(const PaymentDraft& draft, const PaymentRules& rul
     }
     if (!ticked.empty() || credit == 0) {
         if (credit > figures.gross) {
-            figures.problem = tr("The credit notes cover more than the bills chosen.",
+            figures.problem = say("The credit notes cover more than the bills chosen.",
                                  "إشعارات الدائن تغطي أكثر من الفواتير المختارة.");
         }
     } else {
-        figures.problem = tr("Credit notes are used on bills: tick a bill.", "تُستخدم إشعارات الدائن على الفواتير: اختر فاتورة.");
+        figures.problem = say("Credit notes are used on bills: tick a bill.", "تُستخدم إشعارات الدائن على الفواتير: اختر فاتورة.");
     }
 
     if (ticked.empty()) {
@@ -159,8 +154,8 @@ bool needsMoneyAccount(const PaymentDraft& draft, const PaymentFigures& figures)
 }
 
 QString billWord(const Bill& bill) {
-    if (bill.invoiceNumber) return tr("Invoice ", "فاتورة ") + qtext(*bill.invoiceNumber);
-    return tr("Bill ", "فاتورة ") + qtext(bill.number);
+    if (bill.invoiceNumber) return say("Invoice ", "فاتورة ") + qtext(*bill.invoiceNumber);
+    return say("Bill ", "فاتورة ") + qtext(bill.number);
 }
 
 }  // namespace tovera::accounting

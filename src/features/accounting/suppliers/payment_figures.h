@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "protocol/accounting/bills.h"
+#include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
 class AccountingScope;
-struct Bill;
-struct CreditNote;
-}  // namespace tovera
+}
 
 // What a supplier payment comes to before it is sent, worked out from the
 // form's values alone: the service does its own sums and these only preview

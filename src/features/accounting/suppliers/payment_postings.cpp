@@ -5,6 +5,7 @@
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/suppliers/payment_figures.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
 #include "ui/controls/tovera_panel.h"
@@ -16,13 +17,9 @@
 namespace tovera::accounting {
 namespace {
 
-QString tr(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString supplierLine(const QString& name) { return tr("Supplier · ", "المورد · ") + name; }
-QString advancesLine() { return tr("Advances to suppliers", "دفعات مقدمة للموردين"); }
-QString withholdingLine() { return tr("Withholding tax payable", "الخصم تحت حساب الضريبة المستحق"); }
+QString supplierLine(const QString& name) { return say("Supplier · ", "المورد · ") + name; }
+QString advancesLine() { return say("Advances to suppliers", "دفعات مقدمة للموردين"); }
+QString withholdingLine() { return say("Withholding tax payable", "الخصم تحت حساب الضريبة المستحق"); }
 
 // The credits after the debit: money, withholding and advance credit, each when above 0.
 void addCredits(std::vector<PostingLine>& lines, const QString& account, const BigInteger& money, const BigInteger& withheld,
@@ -70,7 +67,7 @@ QWidget* postingCards(const AccountingScope& scope, const std::vector<PostingLin
     const QString currency = scope.workspace().currency();
     for (const PostingLine& line : lines) {
         auto* label = new TextView(line.label, {.size = 14, .weight = QFont::Medium});
-        auto* side = noteText(line.debit ? tr("Debit", "مدين") : tr("Credit", "دائن"));
+        auto* side = noteText(line.debit ? say("Debit", "مدين") : say("Credit", "دائن"));
         auto* amount = new MoneyText(QString::fromStdString(moneyText(line.amount)), currency,
                                      {.size = 15, .weight = QFont::DemiBold});
         auto* holder = new QWidget;

@@ -14,7 +14,7 @@
 #include "features/accounting/suppliers/reverse_payment_dialog.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
-#include "features/printing/payment_voucher.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
@@ -32,12 +32,6 @@ namespace {
 
 using namespace accounting;
 
-QString tr(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
 // The day of a time text's first ten characters, or empty when it is shorter.
 QString dayOf(const std::optional<std::string>& time) {
     if (!time || time->size() < 10) return QString();
@@ -50,9 +44,9 @@ QString basisOf(const AccountingScope& scope, const Payment& payment) {
 }
 
 QString subtitleOf(const Payment& payment) {
-    QString line = tr("Saved", "حُفظت");
-    if (payment.createdByName) line += tr(" by ", " بواسطة ") + qtext(*payment.createdByName);
-    line += tr(" on ", " في ") + dayOf(payment.createdAt);
+    QString line = say("Saved", "حُفظت");
+    if (payment.createdByName) line += say(" by ", " بواسطة ") + qtext(*payment.createdByName);
+    line += say(" on ", " في ") + dayOf(payment.createdAt);
     if (payment.moneyAccountName) line += QStringLiteral(" · ") + qtext(*payment.moneyAccountName);
     return line;
 }
@@ -87,11 +81,13 @@ NoticeBanner* reversedNotice(const Payment& payment) {
 // The voucher as it prints, laid out again at the width it is given.
 class VoucherPreview : public QWidget {
 public:
-    VoucherPreview(Payment payment, QString currency, QString basis)
-        : payment_(std::move(payment)), currency_(std::move(currency)), basis_(std::move(basis)), layout_(new QVBoxLayout(this)) {
+    VoucherPreview(AccountingDevice::PaymentVoucher voucher, Payment payment, QString currency, QString basis)
+        : voucher_(std::move(voucher)), payment_(std::move(payment)), currency_(std::move(currency)), basis_(std::move(basis)),
+          layout_(new QVBoxLayout(this)) {
         layout_->setContentsMargins(1, 1, 1, 1);
         setObjectName(QStringLiteral("payment-voucher-preview"));
-        layOut(576);
+        // Narrow until the panel gives its width, so a phone's panel is not pushed wider.
+        layOut(kFirstWidth);
     }
 
 protected:
@@ -110,16 +106,19 @@ protected:
     }
 
 private:
+    static constexpr int kFirstWidth = 280;
+
     void layOut(int width) {
         laidAt_ = width;
-        replaceHeld(layout_, voucher_, paymentVoucher(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
+        replaceHeld(layout_, shown_, voucher_(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
     }
 
+    AccountingDevice::PaymentVoucher voucher_;
     Payment payment_;
     QString currency_;
     QString basis_;
     QVBoxLayout* layout_;
-    QWidget* voucher_ = nullptr;
+    QWidget* shown_ = nullptr;
     int laidAt_ = 0;
 };
 
@@ -137,15 +136,15 @@ PaymentScreen::PaymentScreen(const AccountingScope& scope, const AccountingLinks
 
 QWidget* PaymentScreen::page(const Payment& payment) {
     const bool phone = phoneLayout(this);
-    auto* status = payment.reversed() ? new StatusChip(tr("Reversed on ", "معكوسة في ") + dayOf(payment.reversedAt), TvTone::error)
-                                      : new StatusChip(tr("Posted", "مسجلة"), TvTone::ok);
+    auto* status = payment.reversed() ? new StatusChip(say("Reversed on ", "معكوسة في ") + dayOf(payment.reversedAt), TvTone::error)
+                                      : new StatusChip(say("Posted", "مسجلة"), TvTone::ok);
     status->setObjectName(QStringLiteral("payment-status"));
-    auto* printButton = new TvButton(actionStyle(TvButtonKind::secondary, 44), tr("Print voucher", "طباعة السند"));
+    auto* printButton = new TvButton(actionStyle(TvButtonKind::secondary, 44), say("Print voucher", "طباعة السند"));
     printButton->setObjectName(QStringLiteral("payment-print"));
     connect(printButton, &QPushButton::clicked, this, [this, payment] { static_cast<void>(print(payment)); });
     std::vector<QWidget*> actions{status, printButton};
     if (!payment.reversed()) {
-        auto* reverseButton = new TvButton(actionStyle(TvButtonKind::delete_, 44), tr("Reverse payment", "عكس الدفعة"));
+        auto* reverseButton = new TvButton(actionStyle(TvButtonKind::delete_, 44), say("Reverse payment", "عكس الدفعة"));
         reverseButton->setObjectName(QStringLiteral("payment-reverse"));
         reverseButton->setEnabled(scope_.workspace().can("post"));
         connect(reverseButton, &QPushButton::clicked, this, [this, payment] { static_cast<void>(reverse(payment)); });
@@ -156,12 +155,15 @@ QWidget* PaymentScreen::page(const Payment& payment) {
     printNote_->setVisible(printed_.has_value());
     children.push_back(printNote_);
     if (payment.reversed()) children.push_back(reversedNotice(payment));
-    auto* voucher = new TitledPanel({.title = tr("Payment voucher", "سند الصرف"),
+    const AccountingDevice::PaymentVoucher& voucher = scope_.workspace().device().paymentVoucher;
+    const QString currency = scope_.workspace().currency();
+    auto* voucherPanel = new TitledPanel({.title = say("Payment voucher", "سند الصرف"),
                                      .subtitle = day(qtext(payment.date)) + QStringLiteral(" · ") + qtext(payment.supplierName),
-                                     .child = new VoucherPreview(payment, scope_.workspace().currency(), basisOf(scope_, payment)),
+                                     .child = voucher ? static_cast<QWidget*>(new VoucherPreview(voucher, payment, currency, basisOf(scope_, payment)))
+                                                      : new QWidget,
                                      .phone = phone});
-    children.push_back(panelColumns({{760, voucher}, {448, entryPanel(payment)}}, !phone, 0));
-    return new AccountingPage(scope_, {.title = tr("Payment ", "الدفعة ") + qtext(payment.number) + QStringLiteral(" · ") +
+    children.push_back(panelColumns({{760, voucherPanel}, {448, entryPanel(payment)}}, !phone, 0));
+    return new AccountingPage(scope_, {.title = say("Payment ", "الدفعة ") + qtext(payment.number) + QStringLiteral(" · ") +
                                                 qtext(payment.supplierName),
                                        .permissions = {"post"},
                                        .subtitle = subtitleOf(payment),
@@ -174,15 +176,15 @@ QWidget* PaymentScreen::entryPanel(const Payment& payment) {
     if (!payment.advance()) {
         for (const PaymentBill& bill : payment.bills) {
             auto* open = new TvButton(actionStyle(TvButtonKind::ghost, 40),
-                                      tr("Open bill ", "فتح الفاتورة ") + qtext(bill.invoiceNumber.value_or(bill.number)));
+                                      say("Open bill ", "فتح الفاتورة ") + qtext(bill.invoiceNumber.value_or(bill.number)));
             open->setObjectName(QStringLiteral("payment-bill-") + qtext(bill.id));
             const QString path = QStringLiteral("/accounting/suppliers/bills/") + qtext(bill.id);
             connect(open, &QPushButton::clicked, this, [this, path] { links_.navigate(path); });
             parts.push_back(open);
         }
     }
-    const QString title = payment.entryNumber ? tr("Posted entry ", "القيد المسجل ") + qtext(*payment.entryNumber)
-                                              : tr("No entry: credit notes covered it", "لا قيد: غطتها إشعارات الدائن");
+    const QString title = payment.entryNumber ? say("Posted entry ", "القيد المسجل ") + qtext(*payment.entryNumber)
+                                              : say("No entry: credit notes covered it", "لا قيد: غطتها إشعارات الدائن");
     auto* panel = new TitledPanel({.title = title, .child = column(parts, 8), .phone = phoneLayout(this)});
     panel->setObjectName(QStringLiteral("payment-entry"));
     return panel;
@@ -190,25 +192,26 @@ QWidget* PaymentScreen::entryPanel(const Payment& payment) {
 
 QCoro::Task<void> PaymentScreen::print(Payment payment) {
     const QPointer<PaymentScreen> self(this);
-    const auto& printLayout = scope_.workspace().device().printLayout;
+    const auto printLayout = scope_.workspace().device().printLayout;
+    const auto voucher = scope_.workspace().device().paymentVoucher;
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = scope_.workspace().currency();
     const QString basis = basisOf(scope_, payment);
     QString note;
     try {
         std::optional<bool> sent;
-        if (printLayout) {
-            QCoro::Task<std::optional<bool>> printing = printLayout([payment, arabic, currency, basis](double width) {
-                return paymentVoucher(payment, arabic, currency, basis, width);
+        if (printLayout && voucher) {
+            QCoro::Task<std::optional<bool>> printing = printLayout([voucher, payment, arabic, currency, basis](double width) {
+                return voucher(payment, arabic, currency, basis, width);
             });
             sent = co_await std::move(printing);
         }
-        note = !sent  ? tr("This device prints no receipts.", "هذا الجهاز لا يطبع الإيصالات.")
-               : *sent ? tr("Sent to the printer.", "أُرسل إلى الطابعة.")
-                       : tr("Choose a receipt printer in Settings first.", "اختر طابعة إيصالات من الإعدادات أولًا.");
+        note = !sent  ? say("This device prints no receipts.", "هذا الجهاز لا يطبع الإيصالات.")
+               : *sent ? say("Sent to the printer.", "أُرسل إلى الطابعة.")
+                       : say("Choose a receipt printer in Settings first.", "اختر طابعة إيصالات من الإعدادات أولًا.");
     } catch (const std::exception& error) {
         logFailure("payment_screen", error);
-        note = tr("The voucher could not be printed. Use Print again.", "تعذرت طباعة السند. استخدم طباعة مرة أخرى.");
+        note = say("The voucher could not be printed. Use Print again.", "تعذرت طباعة السند. استخدم طباعة مرة أخرى.");
     }
     if (!self) co_return;
     printed_ = note;

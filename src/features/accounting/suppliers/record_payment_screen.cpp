@@ -38,27 +38,22 @@ namespace {
 
 using namespace accounting;
 
-QString tr(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
 QString unitsText(const BigInteger& amount) { return qtext(moneyText(amount)); }
 
 // Bill <n> · due 5 Mar · 3 days late · on hold: <reason>
 QString billSubLine(const Bill& bill) {
-    QStringList parts{bill.dueDate ? tr("due ", "تستحق ") + shortDay(qtext(*bill.dueDate))
-                                   : tr("no due date", "بلا استحقاق")};
+    QStringList parts{bill.dueDate ? say("due ", "تستحق ") + shortDay(qtext(*bill.dueDate))
+                                   : say("no due date", "بلا استحقاق")};
     if (bill.overdueDays.value_or(0) > 0) parts << lateWords(static_cast<int>(*bill.overdueDays));
-    if (bill.onHold) parts << tr("on hold: ", "معلقة: ") + qtext(bill.holdReason.value_or(""));
+    if (bill.onHold) parts << say("on hold: ", "معلقة: ") + qtext(bill.holdReason.value_or(""));
     return parts.join(QStringLiteral(" · "));
 }
 
-QString noteTitle(const CreditNote& note) { return tr("Credit note ", "إشعار الدائن ") + qtext(note.number); }
+QString noteTitle(const CreditNote& note) { return say("Credit note ", "إشعار الدائن ") + qtext(note.number); }
 
 QString noteSource(const CreditNote& note) {
     const QString ref = qtext(note.sourceRef.value_or(""));
-    return note.advance() ? tr("Advance payment ", "دفعة مقدمة ") + ref : tr("Supplier return ", "مرتجع مورد ") + ref;
+    return note.advance() ? say("Advance payment ", "دفعة مقدمة ") + ref : say("Supplier return ", "مرتجع مورد ") + ref;
 }
 
 // "We owe <owed> · overdue <overdue> (2 bills past its due date, 1 on hold)".
@@ -74,21 +69,23 @@ QString owedLine(const AccountingScope& scope, const std::vector<Bill>& open) {
         ++late;
         if (bill.onHold) ++held;
     }
-    QString line = tr("We owe ", "المستحق ") + money(scope, unitsText(owed)) + tr(" · overdue ", " · المتأخر ") +
+    QString line = say("We owe ", "المستحق ") + money(scope, unitsText(owed)) + say(" · overdue ", " · المتأخر ") +
                    money(scope, unitsText(overdue));
     if (late == 0) return line;
     const QString count = ToveraLanguage::isArabic() ? QString::number(late) + QStringLiteral(" فواتير")
                           : late == 1                ? QStringLiteral("1 bill")
                                                      : QString::number(late) + QStringLiteral(" bills");
-    line += QStringLiteral(" (") + count + tr(" past its due date", " بعد تاريخ استحقاقها");
-    if (held > 0) line += tr(", ", "، ") + QString::number(held) + tr(" on hold", " معلقة");
+    line += QStringLiteral(" (") + count + say(" past its due date", " بعد تاريخ استحقاقها");
+    if (held > 0) line += say(", ", "، ") + QString::number(held) + say(" on hold", " معلقة");
     return line + QStringLiteral(")");
 }
 
 QLineEdit* amountField(const QString& key, const QString& text, int width, std::function<void(const QString&)> edited) {
     auto* field = new QLineEdit(text);
     field->setObjectName(key);
-    field->setFixedWidth(width);
+    // At most the given width; a narrow table column may take it down to 96.
+    field->setMaximumWidth(width);
+    field->setMinimumWidth(96);
     field->setMinimumHeight(40);
     field->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     field->setLayoutDirection(Qt::LeftToRight);
@@ -132,14 +129,14 @@ public:
             state_->draft().moneyAccountId, std::move(accounts), [this](const std::string& id) { state_->chooseAccount(id); },
             QStringLiteral("pay-account"));
         const QDate today = QDate::currentDate();
-        auto* date = new settings::DateBox({.label = tr("Date", "التاريخ"),
+        auto* date = new settings::DateBox({.label = say("Date", "التاريخ"),
                                             .key = QStringLiteral("pay-date"),
                                             .value = state_->draft().date,
                                             .onPick = [this](const QString& iso) { state_->setDate(iso); },
                                             .first = QDate(today.year() - 2, 1, 1),
                                             .last = today});
-        QWidget* supplierField = labeledField(tr("Supplier", "المورد"), supplier);
-        QWidget* accountField = labeledField(tr("Paid from", "الدفع من"), account);
+        QWidget* supplierField = labeledField(say("Supplier", "المورد"), supplier);
+        QWidget* accountField = labeledField(say("Paid from", "الدفع من"), account);
         QWidget* fields = phone_ ? column({supplierField, accountField, date}, 12) : nullptr;
         if (!phone_) {
             fields = new QWidget;
@@ -149,12 +146,12 @@ public:
             for (QWidget* part : {supplierField, accountField, static_cast<QWidget*>(date)}) line->addWidget(part, 1, Qt::AlignTop);
         }
 
-        auto* open = new TvButton(actionStyle(TvButtonKind::secondary, 38), tr("Open", "فتح"));
+        auto* open = new TvButton(actionStyle(TvButtonKind::secondary, 38), say("Open", "فتح"));
         open->setObjectName(QStringLiteral("pay-latest-open"));
         connect(open, &QPushButton::clicked, this, [this] {
             if (state_->latest()) links_.navigate(QStringLiteral("/accounting/suppliers/payments/") + qtext(state_->latest()->id));
         });
-        banner_ = new NoticeBanner(TvTone::info, QString(), tr("The bills below are read again from the server.",
+        banner_ = new NoticeBanner(TvTone::info, QString(), say("The bills below are read again from the server.",
                                                                "أُعيدت قراءة الفواتير أدناه من الخادم."), open);
         banner_->setDetailKey(QStringLiteral("pay-latest"));
         latestOpen_ = open;
@@ -170,8 +167,8 @@ public:
         advance_->setLayoutDirection(Qt::LeftToRight);
         advance_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(advance_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->typeAdvance(text); });
-        advanceBlock_ = column({labeledField(tr("No bill ticked: advance amount", "لم تُختر فاتورة: مبلغ الدفعة المقدمة"), advance_),
-                                noteLine(tr("An advance is withheld now, on the whole amount.",
+        advanceBlock_ = column({labeledField(say("No bill ticked: advance amount", "لم تُختر فاتورة: مبلغ الدفعة المقدمة"), advance_),
+                                noteLine(say("An advance is withheld now, on the whole amount.",
                                             "الدفعة المقدمة يُخصم منها الخصم تحت حساب الضريبة الآن على كامل المبلغ."))},
                                0);
 
@@ -187,10 +184,10 @@ public:
         linesLine->addWidget(lines, phone_ ? 1 : 0);
 
         problem_ = errorLine(QString(), QStringLiteral("pay-problem"));
-        needsAccount_ = noteLine(tr("Choose where the money is paid from.", "اختر مصدر الدفع."), QStringLiteral("pay-needs-account"));
+        needsAccount_ = noteLine(say("Choose where the money is paid from.", "اختر مصدر الدفع."), QStringLiteral("pay-needs-account"));
 
         const QPointer<RecordPaymentForm> self(this);
-        save_ = new SubmitButton({.label = tr("Save payment", "حفظ الدفعة"),
+        save_ = new SubmitButton({.label = say("Save payment", "حفظ الدفعة"),
                                   .action = [self]() -> QCoro::Task<void> {
                                       if (!self) co_return;
                                       QCoro::Task<Payment> saving = self->state_->save();
@@ -202,7 +199,7 @@ public:
                                       if (self) static_cast<void>(self->state_->reloadAfterLoss());
                                   },
                                   .key = QStringLiteral("pay-save")});
-        auto* cancel = new TvButton(actionStyle(TvButtonKind::secondary), tr("Cancel", "إلغاء"));
+        auto* cancel = new TvButton(actionStyle(TvButtonKind::secondary), say("Cancel", "إلغاء"));
         cancel->setObjectName(QStringLiteral("pay-cancel"));
         connect(cancel, &QPushButton::clicked, this, [this] { links_.navigate(QStringLiteral("/accounting/suppliers/payments")); });
 
@@ -219,7 +216,7 @@ public:
             postsLayout_->setContentsMargins(0, 0, 0, 0);
             auto* posts = new QWidget;
             posts->setLayout(postsLayout_);
-            layout->addWidget(panelColumns({{820, form}, {388, new TitledPanel({.title = tr("What this posts", "ما يُسجَّل"), .child = posts})}},
+            layout->addWidget(panelColumns({{820, form}, {388, new TitledPanel({.title = say("What this posts", "ما يُسجَّل"), .child = posts})}},
                                            true, 0));
         }
         connect(state_, &RecordPaymentState::listChanged, this, &RecordPaymentForm::drawRows);
@@ -237,7 +234,7 @@ private:
     QWidget* rowsView() {
         const PaymentDraft& draft = state_->draft();
         if (state_->failure()) {
-            return errorLine(accountingFailureText(*state_->failure(), tr("Bills", "الفواتير")), QStringLiteral("pay-load-failure"));
+            return errorLine(accountingFailureText(*state_->failure(), say("Bills", "الفواتير")), QStringLiteral("pay-load-failure"));
         }
         if (state_->loading()) {
             auto* spinner = new TvSpinner;
@@ -246,7 +243,7 @@ private:
         }
         if (!draft.supplierId) return new QWidget;
         if (draft.openBills.empty() && draft.notes.empty()) {
-            return noteText(tr("This supplier has no open bill. Type an amount below to pay an advance.",
+            return noteText(say("This supplier has no open bill. Type an amount below to pay an advance.",
                                "لا فواتير مفتوحة لهذا المورد. اكتب مبلغًا أدناه لدفع دفعة مقدمة."),
                             QStringLiteral("pay-no-bills"));
         }
@@ -311,10 +308,10 @@ private:
                             .selected = parts.field != nullptr});
         }
         return new TvTable({{QString(), 40},
-                            {tr("Bill", "الفاتورة"), 300},
-                            {tr("Total", "الإجمالي"), 160, true},
-                            {tr("Paid before", "المدفوع سابقًا"), 150, true},
-                            {tr("Pay now", "ادفع الآن"), 170, true}},
+                            {say("Bill", "الفاتورة"), 300},
+                            {say("Total", "الإجمالي"), 160, true},
+                            {say("Paid before", "المدفوع سابقًا"), 150, true},
+                            {say("Pay now", "ادفع الآن"), 170, true}},
                            std::move(rows), 60);
     }
 
@@ -331,7 +328,7 @@ private:
             auto* pay = new QWidget;
             auto* payLine = new QHBoxLayout(pay);
             payLine->setContentsMargins(0, 0, 0, 0);
-            payLine->addWidget(new TextView(tr("Pay now", "ادفع الآن"), {.size = 14, .color = &ToveraColors::mutedText}), 1);
+            payLine->addWidget(new TextView(say("Pay now", "ادفع الآن"), {.size = 14, .color = &ToveraColors::mutedText}), 1);
             payLine->addWidget(parts.field);
             card.push_back(pay);
         }
@@ -354,38 +351,38 @@ private:
 
     QString accountLabel() const {
         const MoneyAccount* account = state_->money();
-        return account ? qtext(account->label(ToveraLanguage::isArabic())) : tr("the money account", "حساب الأموال");
+        return account ? qtext(account->label(ToveraLanguage::isArabic())) : say("the money account", "حساب الأموال");
     }
 
     QWidget* amountLines(const PaymentFigures& figures) {
         const bool billMode = state_->draft().billMode();
         std::vector<QWidget*> lines;
         if (billMode) {
-            lines.push_back(amountLine(tr("Bills chosen", "الفواتير المختارة"), money(scope_, unitsText(figures.gross)), false,
+            lines.push_back(amountLine(say("Bills chosen", "الفواتير المختارة"), money(scope_, unitsText(figures.gross)), false,
                                        std::nullopt, QStringLiteral("pay-gross")));
             if (figures.creditUsed > 0) {
-                lines.push_back(amountLine(tr("Credit note used", "إشعار الدائن المستخدم"),
+                lines.push_back(amountLine(say("Credit note used", "إشعار الدائن المستخدم"),
                                            minusMoney(scope_, unitsText(figures.creditUsed)), false, std::nullopt,
                                            QStringLiteral("pay-credit")));
             }
         } else {
-            lines.push_back(amountLine(tr("Advance", "دفعة مقدمة"), money(scope_, unitsText(figures.gross)), false, std::nullopt,
+            lines.push_back(amountLine(say("Advance", "دفعة مقدمة"), money(scope_, unitsText(figures.gross)), false, std::nullopt,
                                        QStringLiteral("pay-gross")));
         }
-        lines.push_back(amountLine(tr("Withholding", "الخصم تحت حساب الضريبة"), minusMoney(scope_, unitsText(figures.preview.withheld)),
+        lines.push_back(amountLine(say("Withholding", "الخصم تحت حساب الضريبة"), minusMoney(scope_, unitsText(figures.preview.withheld)),
                                    false, std::nullopt, QStringLiteral("pay-withheld")));
         lines.push_back(noteText(paymentBasisText(scope_, figures, state_->rules()), QStringLiteral("pay-withholding")));
-        lines.push_back(amountLine(tr("Money leaving ", "الأموال الخارجة من ") + accountLabel(),
+        lines.push_back(amountLine(say("Money leaving ", "الأموال الخارجة من ") + accountLabel(),
                                    money(scope_, unitsText(figures.moneyLeaving)), true,
-                                   billMode ? tr("Bills − credit notes − withholding",
+                                   billMode ? say("Bills − credit notes − withholding",
                                                  "الفواتير − إشعارات الدائن − الخصم تحت حساب الضريبة")
-                                            : tr("Advance − withholding · the advance becomes a credit note to use later",
+                                            : say("Advance − withholding · the advance becomes a credit note to use later",
                                                  "الدفعة − الخصم تحت حساب الضريبة · تصبح الدفعة إشعار دائن يُستخدم لاحقًا"),
                                    QStringLiteral("pay-money")));
         if (billMode) {
-            lines.push_back(amountLine(tr("Left to pay on these bills after this", "المتبقي على هذه الفواتير بعد ذلك"),
+            lines.push_back(amountLine(say("Left to pay on these bills after this", "المتبقي على هذه الفواتير بعد ذلك"),
                                        money(scope_, unitsText(figures.leftAfter)), false,
-                                       tr("Total − withholding − paid (money and credit notes)",
+                                       say("Total − withholding − paid (money and credit notes)",
                                           "الإجمالي − الخصم تحت حساب الضريبة − المدفوع (نقد وإشعارات دائن)"),
                                        QStringLiteral("pay-left-after")));
         }
@@ -398,7 +395,7 @@ private:
         std::vector<QWidget*> parts{postingCards(
             scope_, previewPostings(figures, billMode, terms ? qtext(terms->name) : QString(), accountLabel()))};
         if (figures.creditUsed - figures.advanceCredit > 0) {
-            parts.push_back(noteLine(tr("A supplier-return credit note is already on the supplier account: it posts nothing here.",
+            parts.push_back(noteLine(say("A supplier-return credit note is already on the supplier account: it posts nothing here.",
                                         "إشعار دائن المرتجع مسجل بالفعل على حساب المورد: لا يُسجَّل هنا شيء."),
                                      QStringLiteral("pay-posts-return-note")));
         }
@@ -409,15 +406,15 @@ private:
         const PaymentDraft& draft = state_->draft();
         const PaymentFigures figures = state_->figures();
         const SupplierTerms* terms = state_->terms();
-        heading_->setText(terms ? qtext(terms->name) : tr("Choose the supplier", "اختر المورد"));
+        heading_->setText(terms ? qtext(terms->name) : say("Choose the supplier", "اختر المورد"));
         owed_->setText(owedLine(scope_, draft.openBills));
         owed_->setVisible(draft.supplierId.has_value());
         banner_->setVisible(state_->reloaded());
         if (const std::optional<Payment>& latest = state_->latest()) {
-            banner_->setDetail(tr("Latest in Payments: ", "الأحدث في المدفوعات: ") + qtext(latest->number) + QStringLiteral(" · ") +
+            banner_->setDetail(say("Latest in Payments: ", "الأحدث في المدفوعات: ") + qtext(latest->number) + QStringLiteral(" · ") +
                                day(qtext(latest->date)) + QStringLiteral(" · ") + money(scope_, qtext(latest->netPaid)));
         } else {
-            banner_->setDetail(tr("Payments has no payment to this supplier yet.", "لا توجد دفعة لهذا المورد في المدفوعات بعد."));
+            banner_->setDetail(say("Payments has no payment to this supplier yet.", "لا توجد دفعة لهذا المورد في المدفوعات بعد."));
         }
         latestOpen_->setVisible(state_->latest().has_value());
         advanceBlock_->setVisible(!draft.billMode() && draft.supplierId);
@@ -464,7 +461,7 @@ RecordPaymentScreen::RecordPaymentScreen(const AccountingScope& scope, const Acc
     auto* page = new AccountingPage(
         scope, {.title = ToveraLanguage::tr(recordPaymentWords()),
                 .permissions = {"post"},
-                .subtitle = tr("Pay one or more bills. Withholding is taken off what you pay and owed to the tax authority.",
+                .subtitle = say("Pay one or more bills. Withholding is taken off what you pay and owed to the tax authority.",
                                "ادفع فاتورة أو أكثر. يُقتطع الخصم تحت حساب الضريبة مما تدفعه ويُستحق لمصلحة الضرائب."),
                 .titleKey = QStringLiteral("pay-title"),
                 .children = {body}});

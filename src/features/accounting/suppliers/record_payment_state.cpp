@@ -34,7 +34,8 @@ QCoro::Task<PaymentChoices> readPaymentChoices(CloudSuppliersApi api) {
         for (const AgedRow& row : aged.rows) choices.suppliers.push_back({row.supplier.id, row.supplier.name, {}, {}});
     }
     QCoro::Task<std::vector<MoneyAccount>> reading = api.moneyAccounts();
-    for (MoneyAccount& account : co_await std::move(reading)) {
+    std::vector<MoneyAccount> accounts = co_await std::move(reading);
+    for (MoneyAccount& account : accounts) {
         if (!account.archived) choices.accounts.push_back(std::move(account));
     }
     co_return choices;

@@ -8,7 +8,9 @@
 #include "features/accounting/common/scoped_dialog.h"
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/suppliers/suppliers_api.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
+#include "protocol/accounting/withholding.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
@@ -20,24 +22,21 @@
 namespace tovera {
 namespace {
 
-QString tr(const char* english, const char* arabic) {
-    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
-}
-
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+using accounting::qtext;
+using accounting::say;
 
 // What the reversal undoes, one sentence a line.
 QStringList consequences(const AccountingScope& scope, const Payment& payment) {
     QStringList lines;
     if (payment.advance()) {
-        lines << tr("The advance credit note is cancelled.", "يُلغى إشعار دائن الدفعة المقدمة.");
+        lines << say("The advance credit note is cancelled.", "يُلغى إشعار دائن الدفعة المقدمة.");
     } else {
         const int bills = static_cast<int>(payment.bills.size());
-        const QString open = bills == 1 ? tr("The bill is open again", "تعود الفاتورة مفتوحة")
+        const QString open = bills == 1 ? say("The bill is open again", "تعود الفاتورة مفتوحة")
                                         : ToveraLanguage::tr(QStringLiteral("The %1 bills are open again").arg(bills),
                                                              QStringLiteral("تعود الفواتير الـ%1 مفتوحة").arg(bills));
         lines << open + (payment.creditNotes.empty() ? QStringLiteral(".")
-                                                     : tr(" and the credit note can be used again.",
+                                                     : say(" and the credit note can be used again.",
                                                           " ويمكن استخدام إشعار الدائن مرة أخرى."));
     }
     const QString net = accounting::money(scope, qtext(payment.netPaid));
@@ -51,7 +50,7 @@ QStringList consequences(const AccountingScope& scope, const Payment& payment) {
         lines << ToveraLanguage::tr(QStringLiteral("The ") + withheld + QStringLiteral(" withholding is taken back."),
                                     QStringLiteral("يُسترد الخصم تحت حساب الضريبة ") + withheld + QStringLiteral("."));
     }
-    lines << tr("A reversal entry is posted; nothing is deleted.", "يُسجَّل قيد عكسي؛ لا يُحذف شيء.");
+    lines << say("A reversal entry is posted; nothing is deleted.", "يُسجَّل قيد عكسي؛ لا يُحذف شيء.");
     return lines;
 }
 
@@ -70,10 +69,10 @@ public:
         reason_->setMinimumHeight(44);
         wordsDirection(reason_);
         connect(reason_, &QLineEdit::textChanged, this, [this] { refresh(); });
-        parts.push_back(labeledField(tr("Reason", "السبب"), reason_));
+        parts.push_back(labeledField(say("Reason", "السبب"), reason_));
         const QPointer<ReverseForm> self(this);
         const std::string id = payment.id;
-        confirm_ = new SubmitButton({.label = tr("Reverse payment", "عكس الدفعة"),
+        confirm_ = new SubmitButton({.label = say("Reverse payment", "عكس الدفعة"),
                                      .action = [self, scope, id, close]() -> QCoro::Task<void> {
                                          if (!self) co_return;
                                          const CloudSuppliersApi api = suppliersApiOf(scope);
@@ -82,7 +81,7 @@ public:
                                          co_await std::move(reversing);
                                          if (self) close(true);
                                      },
-                                     .list = tr("the payment", "الدفعة"),
+                                     .list = say("the payment", "الدفعة"),
                                      .onUnconfirmed = [self] {
                                          if (!self) return;
                                          self->lost_ = true;
@@ -115,7 +114,7 @@ private:
 class ReverseDialog : public TvFormDialog {
 public:
     ReverseDialog(ReverseForm* form, std::function<void(bool)> close)
-        : TvFormDialog({.title = tr("Reverse this payment?", "عكس هذه الدفعة؟"), .width = 512}, form),
+        : TvFormDialog({.title = say("Reverse this payment?", "عكس هذه الدفعة؟"), .width = 512}, form),
           form_(form), close_(std::move(close)) {
         setObjectName(QStringLiteral("reverse-payment-dialog"));
         cancelButton()->setObjectName(QStringLiteral("reverse-cancel"));

@@ -13,6 +13,7 @@
 #include "support/fake_printer.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera::test {
 namespace {
