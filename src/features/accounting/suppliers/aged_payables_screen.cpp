@@ -13,6 +13,7 @@
 #include "features/accounting/common/page.h"
 #include "features/accounting/reports/export_button.h"
 #include "features/accounting/suppliers/payables_parts.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/calendar_months.h"

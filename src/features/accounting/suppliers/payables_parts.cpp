@@ -6,8 +6,6 @@
 
 namespace tovera::accounting {
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
-
 TextView* payablesCell(const QString& text, bool amount, bool bold) {
     auto* cell = new TextView(text, {.size = 14, .weight = bold ? QFont::Bold : QFont::Normal, .color = &ToveraColors::text});
     if (amount) {

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-#include <string>
 
 namespace tovera {
 
@@ -12,8 +11,6 @@ class TextView;
 
 // The small display parts the bills-due, statement and ageing pages share.
 namespace accounting {
-
-QString qtext(const std::string& text);
 
 // A table cell; an amount is end-aligned in the money direction.
 TextView* payablesCell(const QString& text, bool amount = false, bool bold = false);

@@ -20,6 +20,7 @@
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/reports/export_button.h"
 #include "features/accounting/suppliers/payables_parts.h"
+#include "features/accounting/suppliers/supplier_words.h"
 #include "features/accounting/suppliers/suppliers_api.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
 #include "features/accounting/suppliers/supplier_tiles.h"

@@ -6,7 +6,6 @@
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/settings.h"
 #include "protocol/core/business_days.h"
-#include "protocol/core/calendar_months.h"
 #include "protocol/core/decode.h"
 #include "ui/look_fixture.h"
 
@@ -72,7 +71,7 @@ TEST_F(PayablesFigures, TheHoldsAreReadAYearPastTheReportDay) {
     EXPECT_EQ(agedFar("2026-06-30"), "2027-06-30");
     EXPECT_EQ(agedFar("2028-02-29"), "2029-03-01");
     EXPECT_EQ(agedFar("2026-02-28"), "2027-02-28");
-    for (const char* unread : {"", "30/06/2026", "2026-02-30"}) EXPECT_EQ(agedFar(unread), plusMonths(todayIso(), 12)) << unread;
+    for (const char* unread : {"", "30/06/2026", "2026-02-30"}) EXPECT_EQ(agedFar(unread), agedFar(todayIso())) << unread;
 }
 
 TEST_F(PayablesFigures, PaymentDaysFitFromNoneToAYear) {
