@@ -70,8 +70,8 @@ TEST_F(AgedPage, EachSupplierIsSpreadOverTheBucketsWithItsHoldsAndTheTotalsRow) 
     EXPECT_EQ(textOf(QStringLiteral("aged-total")), QStringLiteral("EGP 2,295.00"));
     EXPECT_FALSE(find<TvTableRowView>(QStringLiteral("aged-total-row"))->tappable());
 
-    // Both held bills of Nile share one line, the one without an invoice by its number.
-    EXPECT_EQ(textOf(QStringLiteral("aged-hold-sup-nile")), QStringLiteral("On hold · INV-N1: disputed · BILL-0003: "));
+    // Both held bills of Nile share one line in the due report's order, the one without an invoice by its number.
+    EXPECT_EQ(textOf(QStringLiteral("aged-hold-sup-nile")), QStringLiteral("On hold · BILL-0003:  · INV-N1: disputed"));
     EXPECT_EQ(find(QStringLiteral("aged-hold-sup-cairo")), nullptr);
     EXPECT_TRUE(shows(QStringLiteral("aged-note-late")));
     EXPECT_TRUE(shows(QStringLiteral("aged-note-credits")));
