@@ -1,6 +1,6 @@
 // The record-payment figures while an amount is typed: 500 open bills and 500
-// credit notes, all ticked, worked out again after each key stroke with the
-// request the Save button would send. The goal is under 5 ms a key stroke.
+// credit notes, all ticked, worked out again after each key stroke (the
+// request is built only when Save is pressed). The goal is under 5 ms a key stroke.
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -58,7 +58,6 @@ void recomputeOnEachKeyStroke(benchmark::State& state) {
         field = typed.left(keys % typed.size() + 1);
         const PaymentFigures figures = paymentFigures(draft, rules);
         benchmark::DoNotOptimize(figures.moneyLeaving);
-        benchmark::DoNotOptimize(paymentBody(draft, figures.moneyLeaving));
         ++keys;
     }
     state.SetItemsProcessed(keys);

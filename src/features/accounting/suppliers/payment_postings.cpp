@@ -8,7 +8,6 @@
 #include "features/accounting/suppliers/supplier_words.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/accounting/withholding.h"
-#include "ui/controls/tovera_panel.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -72,12 +71,13 @@ QWidget* postingCards(const AccountingScope& scope, const std::vector<PostingLin
                                      {.size = 15, .weight = QFont::DemiBold});
         auto* holder = new QWidget;
         auto* layout = new QHBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setContentsMargins(0, 8, 0, 8);
         layout->addWidget(column({label, side}, 2), 1);
         layout->addWidget(amount, 0, Qt::AlignTop);
-        cards.push_back(new ToveraPanel(holder, EdgeInsets::all(12), 10));
+        if (!cards.empty()) cards.push_back(thinDivider());
+        cards.push_back(holder);
     }
-    return column(cards, 8);
+    return column(cards, 0);
 }
 
 }  // namespace tovera::accounting

@@ -138,7 +138,7 @@ QWidget* PaymentScreen::page(const Payment& payment) {
     const bool phone = phoneLayout(this);
     auto* status = payment.reversed() ? new StatusChip(say("Reversed on ", "معكوسة في ") + dayOf(payment.reversedAt), TvTone::error)
                                       : new StatusChip(say("Posted", "مسجلة"), TvTone::ok);
-    status->setObjectName(QStringLiteral("payment-status"));
+    status->setLabelKey(QStringLiteral("payment-status"));
     auto* printButton = new TvButton(actionStyle(TvButtonKind::secondary, 44), say("Print voucher", "طباعة السند"));
     printButton->setObjectName(QStringLiteral("payment-print"));
     connect(printButton, &QPushButton::clicked, this, [this, payment] { static_cast<void>(print(payment)); });

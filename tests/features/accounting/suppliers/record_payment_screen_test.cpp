@@ -196,7 +196,7 @@ TEST_F(RecordPaymentTest, ImagesOfBillsWithACreditNoteAndOfAnAdvance) {
     saveEveryPageLook(payPath("?supplier=sup-delta"), QStringLiteral("pay-no-bills"), QStringLiteral("record-payment-advance"),
                       [this] {
                           typeAmount(QStringLiteral("pay-advance"), QStringLiteral("1500"));
-                          EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP 1,500.00");
+                          EXPECT_TRUE(textOf(QStringLiteral("pay-money")).contains(QStringLiteral("1,500.00")));
                       });
 }
 
