@@ -42,6 +42,7 @@
 #include "features/main/main_sign_in_keys.h"
 #include "features/orders/main_orders_screen.h"
 #include "features/pairing/till_host.h"
+#include "features/printing/payment_voucher.h"
 #include "features/printing/printer_panel.h"
 #include "features/tills/main_tills_screen.h"
 #include "features/waste/main_waste_activity_host.h"
@@ -395,7 +396,11 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                        .files = inputs_.fileSelector,
                                                        .printSlip = [this](PrintedSlip slip) {
                                                            return printReportSlip(*receiptPrinter_, std::move(slip));
-                                                       }}})) {
+                                                       },
+                                                       .printLayout = [this](std::function<QWidget*(double)> layout) {
+                                                           return printOnThisDevice(*receiptPrinter_, std::move(layout));
+                                                       },
+                                                       .paymentVoucher = paymentVoucher}})) {
         routes.push_back(std::move(route));
     }
     // The selling sections give way to the shift-close page while a shift must be closed.

@@ -22,10 +22,15 @@ QWidget* reportSlip(const PrintedSlip& slip, double width) {
 }
 
 QCoro::Task<std::optional<bool>> printReportSlip(DeviceReceiptPrinter& printer, PrintedSlip slip) {
+    QCoro::Task<std::optional<bool>> printing = printOnThisDevice(printer, [slip](double width) { return reportSlip(slip, width); });
+    co_return co_await std::move(printing);
+}
+
+QCoro::Task<std::optional<bool>> printOnThisDevice(DeviceReceiptPrinter& printer, std::function<QWidget*(double width)> layout) {
     QCoro::Task<ReceiptPrinter*> finding = printer.forThisDevice();
     ReceiptPrinter* receipts = co_await std::move(finding);
     if (receipts == nullptr) co_return std::nullopt;
-    QCoro::Task<bool> printing = receipts->printWidget([slip](double width) { return reportSlip(slip, width); });
+    QCoro::Task<bool> printing = receipts->printWidget(std::move(layout));
     co_return co_await std::move(printing);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,5 +21,7 @@ QWidget* reportSlip(const PrintedSlip& slip, double width);
 // has none, false while no printer is chosen, true once sent; printer
 // failures reach the caller.
 QCoro::Task<std::optional<bool>> printReportSlip(DeviceReceiptPrinter& printer, PrintedSlip slip);
+// The same for any layout made for the printer's width in dots.
+QCoro::Task<std::optional<bool>> printOnThisDevice(DeviceReceiptPrinter& printer, std::function<QWidget*(double width)> layout);
 
 }  // namespace tovera

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -12,6 +14,7 @@
 namespace tovera {
 
 class FileSelector;
+struct Payment;
 
 // A summary slip of an accounting page for the receipt printer: the title and
 // subtitle centred, the label and value rows between two rules, the footer.
@@ -33,6 +36,13 @@ struct AccountingDevice {
     // Otherwise false while no receipt printer is chosen and true once the
     // slip was sent; printer failures reach the caller.
     std::function<QCoro::Task<std::optional<bool>>(PrintedSlip slip)> printSlip;
+    // The same for a layout of the page's own, made for the printer's width in dots.
+    std::function<QCoro::Task<std::optional<bool>>(std::function<QWidget*(double width)> layout)> printLayout;
+    // The voucher of a supplier payment as the receipt printer lays it out
+    // at a width in dots; none where vouchers are not laid out.
+    using PaymentVoucher = std::function<QWidget*(const Payment& payment, bool arabic, const QString& currency,
+                                                  const std::optional<QString>& withholdingBasis, double width)>;
+    PaymentVoucher paymentVoucher;
 };
 
 }  // namespace tovera

@@ -13,6 +13,12 @@ Words creditNotesWords() { return {QStringLiteral("Credit notes"), QStringLitera
 Words newBillWords() { return {QStringLiteral("New bill"), QStringLiteral("فاتورة جديدة")}; }
 Words recordPaymentWords() { return {QStringLiteral("Record payment"), QStringLiteral("تسجيل دفعة")}; }
 
+QString say(const char* english, const char* arabic) {
+    return ToveraLanguage::tr(QString::fromUtf8(english), QString::fromUtf8(arabic));
+}
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
 QString showingLatestText(std::size_t shown) {
     return ToveraLanguage::tr(QStringLiteral(" · showing the latest %1"), QStringLiteral(" · يظهر أحدث %1")).arg(shown);
 }

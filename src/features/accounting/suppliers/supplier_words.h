@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 
 #include "ui/tovera_language.h"
 
@@ -16,6 +17,10 @@ Words paymentsWords();
 Words creditNotesWords();
 Words newBillWords();
 Words recordPaymentWords();
+// The English or Arabic text in force, both written as UTF-8.
+QString say(const char* english, const char* arabic);
+QString qtext(const std::string& text);
+
 // " · showing the latest <n>", after a list's count when the page holds fewer than match.
 QString showingLatestText(std::size_t shown);
 

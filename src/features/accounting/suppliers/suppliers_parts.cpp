@@ -4,6 +4,7 @@
 #include "features/accounting/common/money_text.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/accounting/withholding.h"
+#include "ui/design/text_view.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::accounting {
@@ -96,6 +97,20 @@ QString withholdingBasisText(const AccountingScope& scope, const std::string& ba
                   "لا يوجد: إشعارات الدائن تغطي كل شيء ولا تُدفع أموال");
     }
     return tr("None: the supplier has no withholding type", "لا يوجد: المورد ليس له نوع خصم منبع");
+}
+
+TextView* noteLine(const QString& text, const QString& key) {
+    auto* line = new TextView(text, {.size = 13, .color = &ToveraColors::mutedText});
+    line->setContentsMargins(0, 6, 0, 0);
+    if (!key.isEmpty()) line->setObjectName(key);
+    return line;
+}
+
+TextView* errorLine(const QString& text, const QString& key) {
+    auto* line = new TextView(text, {.size = 13, .color = toneRoles(TvTone::error).foreground});
+    line->setContentsMargins(0, 8, 0, 0);
+    if (!key.isEmpty()) line->setObjectName(key);
+    return line;
 }
 
 }  // namespace tovera::accounting

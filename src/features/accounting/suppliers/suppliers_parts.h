@@ -9,6 +9,7 @@
 
 namespace tovera {
 class AccountingScope;
+class TextView;
 struct Bill;
 }  // namespace tovera
 
@@ -35,5 +36,9 @@ QString withholdingTypeText(const std::optional<std::string>& type);
 QString withholdingBasisText(const AccountingScope& scope, const std::string& base,
                              const std::optional<std::string>& floor, const std::optional<std::string>& rate,
                              const std::string& reason, const std::optional<std::string>& type);
+
+// A small muted line, and one in the error tone, under what precedes them.
+TextView* noteLine(const QString& text, const QString& key = {});
+TextView* errorLine(const QString& text, const QString& key = {});
 
 }  // namespace tovera::accounting
