@@ -86,4 +86,20 @@ QWidget* supplierKpiRow(const std::vector<QWidget*>& tiles, bool phone) {
     return holder;
 }
 
+TvButton* routeButton(TvButtonKind kind, const Words& label, const QString& key, const QString& route,
+                      const AccountingLinks& links, bool enabled) {
+    auto* button = new TvButton(actionStyle(kind, 46), ToveraLanguage::tr(label));
+    button->setObjectName(key);
+    button->setEnabled(enabled);
+    QObject::connect(button, &QPushButton::clicked, button, [navigate = links.navigate, route] { navigate(route); });
+    return button;
+}
+
+TextView* amountCell(const QString& text, QFont::Weight weight) {
+    auto* view = new TextView(text, {15, weight, &ToveraColors::text});
+    view->setTextDirection(moneyDirection());
+    view->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    return view;
+}
+
 }  // namespace tovera::accounting
