@@ -119,14 +119,14 @@ private:
         return none;
     }
 
-    TextView* amount(const std::string& value, QFont::Weight weight = QFont::Normal) {
-        return accounting::amountCell(money(scope_, qtext(value)), weight);
+    TextView* amount(const std::string& value, QFont::Weight weight = QFont::Normal, bool oneLine = false) {
+        return accounting::amountCell(money(scope_, qtext(value)), weight, oneLine);
     }
 
     QWidget* card(const Bill& bill) {
         const QString detail = qtext(bill.supplier.name) + say(u" · due ", u" · تستحق ") + dueOf(bill) + say(u" · left ", u" · المتبقي ") +
                                accountingAmount(qtext(bill.outstanding));
-        auto* card = new ListItemCard(invoiceOf(bill), detail, column({amount(bill.total, QFont::DemiBold), statusOf(bill)}, 4));
+        auto* card = new ListItemCard(invoiceOf(bill), detail, column({amount(bill.total, QFont::DemiBold, true), statusOf(bill)}, 4));
         card->setObjectName(QStringLiteral("bill-row-") + qtext(bill.id));
         card->setOnTap(opener(bill));
         return card;

@@ -64,7 +64,9 @@ QWidget* accountsForm(const std::vector<MoneyAccount>& accounts, const CreditNot
         refresh();
     });
     const QString left = money(scope, qtext(note.left));
-    const QString about = qtext(note.supplierName) + QStringLiteral(" · ") + qtext(note.number) + QStringLiteral(" · ") +
+    // The name and number keep their own direction in an Arabic line.
+    const QString about = firstStrongIsolate(qtext(note.supplierName)) + QStringLiteral(" · ") + firstStrongIsolate(qtext(note.number)) +
+                          QStringLiteral(" · ") +
                           ToveraLanguage::tr(left + QStringLiteral(" left"), QStringLiteral("متبقٍ ") + left);
     return column({noteText(about, QStringLiteral("refund-note")),
                    labeledField(say(u"Money arrived in", u"وصلت الأموال إلى"), pick),

@@ -35,8 +35,8 @@ QString amountText(const AccountingScope& scope, const std::string& amount) {
     return accountingMoney(scope.workspace().currency(), qtext(amount), ToveraLanguage::isArabic());
 }
 
-TextView* amountView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight) {
-    return accounting::amountCell(amountText(scope, amount), weight);
+TextView* amountView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight, bool oneLine = false) {
+    return accounting::amountCell(amountText(scope, amount), weight, oneLine);
 }
 
 TextView* twoLines(const QString& text) {
@@ -129,7 +129,7 @@ private:
         for (const CreditNote& note : notes_) {
             const accounting::BillStatusWords status = CreditNotesTab::status(note);
             auto* card = new ListItemCard(qtext(note.supplierName), qtext(note.number) + QStringLiteral(" · ") + CreditNotesTab::from(note),
-                                          column({amountView(scope_, note.left, QFont::Bold), new StatusChip(status.words, status.tone)}, 4));
+                                          column({amountView(scope_, note.left, QFont::Bold, true), new StatusChip(status.words, status.tone)}, 4));
             card->setObjectName(QStringLiteral("note-row-") + qtext(note.id));
             card->setOnTap(picker(note));
             marks_.emplace_back(note.id, [card](bool selected) { card->setSelected(selected); });

@@ -89,9 +89,9 @@ private:
         return none;
     }
 
-    TextView* amount(const Payment& payment, QFont::Weight weight) {
+    TextView* amount(const Payment& payment, QFont::Weight weight, bool oneLine = false) {
         return accounting::amountCell(accountingMoney(scope_.workspace().currency(), qtext(payment.netPaid), ToveraLanguage::isArabic()),
-                                      weight);
+                                      weight, oneLine);
     }
 
     QWidget* card(const Payment& payment) {
@@ -102,7 +102,7 @@ private:
         auto* card = new ListItemCard(qtext(payment.number),
                                       qtext(payment.supplierName) + QStringLiteral(" · ") + shortDay(qtext(payment.date)) +
                                           QStringLiteral(" · ") + from,
-                                      column({amount(payment, QFont::DemiBold), chip}, 4));
+                                      column({amount(payment, QFont::DemiBold, true), chip}, 4));
         card->setObjectName(QStringLiteral("payment-row-") + qtext(payment.id));
         card->setOnTap(opener(payment));
         return card;

@@ -42,7 +42,8 @@ QWidget* supplierKpiRow(const std::vector<QWidget*>& tiles, bool phone);
 TvButton* routeButton(TvButtonKind kind, const Words& label, const QString& key, const QString& route,
                       const AccountingLinks& links, bool enabled = true);
 
-// An amount already worded, at the end of its cell and laid out in the money direction.
-TextView* amountCell(const QString& text, QFont::Weight weight = QFont::Normal);
+// An amount already worded, at the end of its cell and laid out in the money direction; on one
+// line, it never wraps (the end of a phone card).
+TextView* amountCell(const QString& text, QFont::Weight weight = QFont::Normal, bool oneLine = false);
 
 }  // namespace tovera::accounting

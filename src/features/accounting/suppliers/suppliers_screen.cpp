@@ -28,6 +28,7 @@
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -117,7 +118,8 @@ QString termsLine(const SupplierRow& row) {
 }
 
 QString dueLine(const SupplierRow& row) {
-    const QString reason = row.held.empty() ? QString() : qtext(row.held.front()->holdReason.value_or(""));
+    // The reason is typed by a user: isolated, it keeps its own direction in a line of the other language.
+    const QString reason = row.held.empty() ? QString() : firstStrongIsolate(qtext(row.held.front()->holdReason.value_or("")));
     if (!row.late.empty()) {
         const QString heldPart = row.held.empty() ? QString() : say(u", on hold (", u"، معلقة (") + reason + u')';
         return QString::number(row.late.size()) + say(u" past due", u" متأخرة") + heldPart +
@@ -153,8 +155,8 @@ QWidget* chipWidget(const SupplierRow& row, bool wrap) {
     return widget;
 }
 
-TextView* moneyView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight = QFont::Normal) {
-    return accounting::amountCell(money(scope, qtext(amount)), weight);
+TextView* moneyView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight = QFont::Normal, bool oneLine = false) {
+    return accounting::amountCell(money(scope, qtext(amount)), weight, oneLine);
 }
 
 // The page under its loader: the controls, the figures and the listed suppliers.
@@ -279,7 +281,7 @@ private:
         std::vector<QWidget*> parts;
         for (const SupplierRow& row : rows_) {
             auto* card = new ListItemCard(qtext(row.aged->supplier.name), termsLine(row) + QStringLiteral(" · ") + dueLine(row),
-                                          column({moneyView(scope_, row.aged->total, QFont::DemiBold), chipWidget(row, false)}, 4));
+                                          column({moneyView(scope_, row.aged->total, QFont::DemiBold, true), chipWidget(row, false)}, 4));
             card->setObjectName(QStringLiteral("supplier-row-") + qtext(row.aged->supplier.id));
             card->setOnTap(opener(row));
             shownRows_.push_back(card);
