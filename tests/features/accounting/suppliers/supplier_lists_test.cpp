@@ -39,7 +39,7 @@ TEST_F(BillsTabTest, APageOfTheLatestHundredSaysHowManyMatch) {
     EXPECT_TRUE(textsIn(QStringLiteral("bills-list")).contains(u"340 bills · showing the latest 100"));
     EXPECT_EQ(rowsIn(QStringLiteral("bills-list")), 100);
     pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services"));
-    EXPECT_TRUE(textsIn(QStringLiteral("bills-list")).contains(u"3 bills"));
+    EXPECT_TRUE(waitUntil([this] { return textsIn(QStringLiteral("bills-list")).contains(u"3 bills"); }));
 }
 
 TEST_F(BillsTabTest, TheFiltersNarrowTheReadAndTheSupplierStaysChosenOnAnEmptyPage) {
@@ -51,16 +51,17 @@ TEST_F(BillsTabTest, TheFiltersNarrowTheReadAndTheSupplierStaysChosenOnAnEmptyPa
     EXPECT_EQ(supplierChoices(), (QStringList{QStringLiteral("All suppliers"), QStringLiteral("Nile Pharma"), QStringLiteral("Delta Services")}));
     pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services"));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&supplierId=sup-delta");
-    EXPECT_EQ(supplierChoices(), (QStringList{QStringLiteral("All suppliers"), QStringLiteral("Delta Services")}));
+    EXPECT_TRUE(waitUntil([this] { return supplierChoices() == QStringList{QStringLiteral("All suppliers"), QStringLiteral("Delta Services")}; }))
+        << supplierChoices().join(u" | ").toStdString();
     pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Part paid"));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=PARTLY_PAID&supplierId=sup-delta");
-    EXPECT_TRUE(shows(QStringLiteral("bills-none")));
+    EXPECT_TRUE(waitFor(QStringLiteral("bills-none")));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("bills-supplier"))->currentIndex(), -1);
     pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Not paid"));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=CONFIRMED&supplierId=sup-delta");
     pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("All suppliers"));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=CONFIRMED");
-    EXPECT_EQ(rowsIn(QStringLiteral("bills-list")), 2);
+    EXPECT_TRUE(waitUntil([this] { return rowsIn(QStringLiteral("bills-list")) == 2; }));
 }
 
 TEST_F(BillsTabTest, ARowShowsItsInvoiceOrNumberItsDueDayAndOpensTheBill) {

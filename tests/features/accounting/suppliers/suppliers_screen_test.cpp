@@ -53,7 +53,7 @@ TEST_F(SuppliersScreenTest, EachRowTellsItsTermsWhatIsDueAndWhetherItIsLate) {
         QString chip;
     };
     const std::vector<Case> cases{
-        {kNile, {QStringLiteral("terms 30 days"), QStringLiteral("1 past due, on hold (Wrong prices) · oldest due 10 Jun")}, QStringLiteral("1 overdue")},
+        {kNile, {QStringLiteral("terms 30 days"), QStringLiteral("1 past due, on hold (\u2068Wrong prices\u2069) · oldest due 10 Jun")}, QStringLiteral("1 overdue")},
         // Overdue in the ageing, with no late bill among the 200 due bills.
         {kDelta, {QStringLiteral("services · terms 45 days"), QStringLiteral("next due 6 Jul")}, QStringLiteral("overdue")},
         {kCairo, {QStringLiteral("no payment days"), QStringLiteral("no due date: never overdue")}, QStringLiteral("No due date")},
