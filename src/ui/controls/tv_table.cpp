@@ -107,6 +107,12 @@ TvTableRowView::TvTableRowView(const std::vector<TvColumn>& columns, TvTableRow 
     onLookChanged(this, [this] { update(); });
 }
 
+void TvTableRowView::setSelected(bool selected) {
+    if (selected_ == selected) return;
+    selected_ = selected;
+    update();
+}
+
 bool TvTableRowView::tappable() const { return feedback_->tappable(); }
 
 void TvTableRowView::tap() {

@@ -37,6 +37,7 @@ public:
     TvTableRowView(const std::vector<TvColumn>& columns, TvTableRow row, int rowHeight, QWidget* parent = nullptr);
 
     bool selected() const noexcept { return selected_; }
+    void setSelected(bool selected);
     bool tappable() const;
     // A tappable or selected row is one element for assistive technology.
     bool grouped() const { return selected_ || tappable(); }

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include "support/screen_images.h"
 #include "support/manual_transport_clock.h"
 #include "support/run_task.h"
+#include "ui/controls/status_chip.h"
+#include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/preferences_fixture.h"
@@ -138,6 +141,29 @@ protected:
         ASSERT_NE(button, nullptr) << key.toStdString();
         button->click();
         settle();
+    }
+    QString chipText(const QString& key) const {
+        const auto* chip = find<StatusChip>(key);
+        return chip ? chip->label()->text() : QStringLiteral("<missing %1>").arg(key);
+    }
+    // A tap on a table row, or on the card that stands for it on a phone.
+    void tapRow(const QString& key) {
+        if (auto* row = find<TvTableRowView>(key)) {
+            row->tap();
+        } else if (QWidget* widget = find(key)) {
+            QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
+        } else {
+            ADD_FAILURE() << "no row " << key.toStdString();
+        }
+        settle();
+    }
+    // The query of the last request to an accounting path.
+    std::string lastQuery(const std::string& path) const {
+        const std::vector<RecordedRequest> reads = accounting_.requestsTo(path);
+        if (reads.empty()) return "<none>";
+        const std::string& target = reads.back().target;
+        const std::size_t mark = target.find('?');
+        return mark == std::string::npos ? std::string() : target.substr(mark + 1);
     }
     int choiceOf(const QString& key, const QString& label) {
         auto* box = find<QComboBox>(key);

@@ -1,6 +1,7 @@
 #include "features/accounting/suppliers/supplier_tiles.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 
 #include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/suppliers/supplier_words.h"
@@ -61,7 +62,7 @@ QWidget* tabStrip(int selected, const AccountingLinks& links, bool phone) {
 
 SupplierTabs::SupplierTabs(int selected, const AccountingLinks& links, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(0, 0, 0, 16);
     layout->addWidget(new banks::PhoneSwitch([selected, links](bool phone) { return tabStrip(selected, links, phone); }));
 }
 
@@ -84,6 +85,24 @@ QWidget* supplierKpiRow(const std::vector<QWidget*>& tiles, bool phone) {
     layout->setContentsMargins(0, 0, 0, 0);
     for (QWidget* tile : tiles) layout->addWidget(tile);
     return holder;
+}
+
+TvButton* routeButton(TvButtonKind kind, const Words& label, const QString& key, const QString& route,
+                      const AccountingLinks& links, bool enabled) {
+    auto* button = new TvButton(actionStyle(kind, 46), ToveraLanguage::tr(label));
+    button->setObjectName(key);
+    button->setEnabled(enabled);
+    QObject::connect(button, &QPushButton::clicked, button, [navigate = links.navigate, route] { navigate(route); });
+    return button;
+}
+
+TextView* amountCell(const QString& text, QFont::Weight weight, bool oneLine) {
+    const TvTextStyle style{15, weight, &ToveraColors::text};
+    auto* view = new TextView(text, style);
+    if (oneLine) view->setMinimumWidth(QFontMetrics(style.font()).horizontalAdvance(text) + 2);
+    view->setTextDirection(moneyDirection());
+    view->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    return view;
 }
 
 }  // namespace tovera::accounting

@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "features/accounting/shell/accounting_frame.h"
+#include "ui/design/tv_button.h"
+#include "ui/design/tv_text_style.h"
 #include "ui/design/tv_tone.h"
 
-// The tab strip of the supplier lists and the figure tile of the accounting pages.
+namespace tovera {
+class TextView;
+struct Words;
+}  // namespace tovera
+
+// The tab strip of the supplier lists, the figure tile of the accounting pages
+// and the small parts the supplier lists share.
 namespace tovera::accounting {
 
 // "Suppliers", "Bills", "Payments" and "Credit notes", keyed
@@ -29,5 +37,13 @@ QWidget* supplierKpi(const QString& label, const QString& value, const QString& 
 
 // Tiles in rows of equal width: all in one row 20 apart, or two a row 12 apart on a phone.
 QWidget* supplierKpiRow(const std::vector<QWidget*>& tiles, bool phone);
+
+// A page action that opens `route`; without `enabled` it stays visible and greyed out.
+TvButton* routeButton(TvButtonKind kind, const Words& label, const QString& key, const QString& route,
+                      const AccountingLinks& links, bool enabled = true);
+
+// An amount already worded, at the end of its cell and laid out in the money direction; on one
+// line, it never wraps (the end of a phone card).
+TextView* amountCell(const QString& text, QFont::Weight weight = QFont::Normal, bool oneLine = false);
 
 }  // namespace tovera::accounting

@@ -23,10 +23,12 @@
 #include "protocol/core/failures.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/list_item_card.h"
+#include "ui/controls/panel_heading.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -116,7 +118,8 @@ QString termsLine(const SupplierRow& row) {
 }
 
 QString dueLine(const SupplierRow& row) {
-    const QString reason = row.held.empty() ? QString() : qtext(row.held.front()->holdReason.value_or(""));
+    // The reason is typed by a user: isolated, it keeps its own direction in a line of the other language.
+    const QString reason = row.held.empty() ? QString() : firstStrongIsolate(qtext(row.held.front()->holdReason.value_or("")));
     if (!row.late.empty()) {
         const QString heldPart = row.held.empty() ? QString() : say(u", on hold (", u"، معلقة (") + reason + u')';
         return QString::number(row.late.size()) + say(u" past due", u" متأخرة") + heldPart +
@@ -142,23 +145,18 @@ Chip chipOf(const SupplierRow& row) {
     return {say(u"Nothing overdue", u"لا متأخرات"), TvTone::ok};
 }
 
+// Wrapping at the end of its cell in the table; on one line in a card.
 QWidget* chipWidget(const SupplierRow& row, bool wrap) {
     const Chip chip = chipOf(row);
-    auto* widget = new StatusChip(chip.words, chip.tone, wrap);
-    widget->setObjectName(QStringLiteral("supplier-chip-") + qtext(row.aged->supplier.id));
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addStretch(1);
-    line->addWidget(widget);
-    return holder;
+    const QString key = QStringLiteral("supplier-chip-") + qtext(row.aged->supplier.id);
+    if (wrap) return expenses::endChip({chip.words, chip.tone}, key);
+    auto* widget = new StatusChip(chip.words, chip.tone);
+    widget->setObjectName(key);
+    return widget;
 }
 
-TextView* moneyView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight = QFont::Normal) {
-    auto* view = new TextView(money(scope, qtext(amount)), {15, weight, &ToveraColors::text});
-    view->setTextDirection(moneyDirection());
-    view->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    return view;
+TextView* moneyView(const AccountingScope& scope, const std::string& amount, QFont::Weight weight = QFont::Normal, bool oneLine = false) {
+    return accounting::amountCell(money(scope, qtext(amount)), weight, oneLine);
 }
 
 // The page under its loader: the controls, the figures and the listed suppliers.
@@ -172,9 +170,7 @@ public:
     };
 
     SuppliersBody(const AccountingScope& scope, const AccountingLinks& links, SuppliersLoad data, Setup setup, bool phone)
-        : scope_(scope), links_(links), data_(std::move(data)), rows_(supplierRows(data_)), phone_(phone),
-          list_(new QVBoxLayout) {
-        list_->setContentsMargins(0, 0, 0, 0);
+        : scope_(scope), links_(links), data_(std::move(data)), rows_(supplierRows(data_)), phone_(phone) {
         auto* search = new QLineEdit(setup.search);
         search->setObjectName(QStringLiteral("suppliers-search"));
         search->setPlaceholderText(say(u"Search supplier", u"ابحث عن مورد"));
@@ -186,49 +182,36 @@ public:
         });
         auto* branch = new PickField<std::optional<std::string>>(setup.branch, branchChoices(scope_.workspace().session()),
                                                                  setup.chooseBranch, QStringLiteral("suppliers-branch"));
-        auto* listHolder = new QWidget;
-        listHolder->setLayout(list_);
+        QWidget* list = phone_ ? cards() : table();
         std::vector<QWidget*> parts;
         if (phone_) {
-            parts = {search, branch, tiles(), listHolder, recordPayment(), newBill()};
+            parts = {search, branch, tiles(), list, recordPayment(), newBill()};
         } else {
             search->setFixedWidth(300);
             branch->setFixedWidth(200);
-            parts = {row({search, branch}, 12, Qt::AlignVCenter), tiles(), listHolder};
+            parts = {row({search, branch}, 12, Qt::AlignVCenter), tiles(), list};
             auto* line = static_cast<QHBoxLayout*>(parts.front()->layout());
             line->addStretch(1);
             line->addWidget(agedButton());
             line->addWidget(newBill());
             line->addWidget(recordPayment());
         }
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(column(parts, phone_ ? 16 : 24));
+        banks::holdPage(this, column(parts, phone_ ? 16 : 24));
         refilter(setup.search);
     }
 
 private:
-    TvButton* button(TvButtonKind kind, const Words& words, const QString& key, const QString& route) {
-        auto* button = new TvButton(actionStyle(kind, 46), ToveraLanguage::tr(words));
-        button->setObjectName(key);
-        connect(button, &QPushButton::clicked, this, [navigate = links_.navigate, route] { navigate(route); });
-        return button;
-    }
     TvButton* agedButton() {
-        return button(TvButtonKind::secondary, {QStringLiteral("Aged payables"), QStringLiteral("أعمار مستحقات الموردين")},
-                      QStringLiteral("suppliers-aged"), QStringLiteral("/accounting/suppliers/aged"));
+        return accounting::routeButton(TvButtonKind::secondary, {QStringLiteral("Aged payables"), QStringLiteral("أعمار مستحقات الموردين")},
+                                       QStringLiteral("suppliers-aged"), QStringLiteral("/accounting/suppliers/aged"), links_);
     }
     TvButton* newBill() {
-        TvButton* made = button(TvButtonKind::secondary, accounting::newBillWords(), QStringLiteral("suppliers-new-bill"),
-                                QStringLiteral("/accounting/suppliers/bills/new"));
-        made->setEnabled(scope_.workspace().can("post"));
-        return made;
+        return accounting::routeButton(TvButtonKind::secondary, accounting::newBillWords(), QStringLiteral("suppliers-new-bill"),
+                                       QStringLiteral("/accounting/suppliers/bills/new"), links_, scope_.workspace().can("post"));
     }
     TvButton* recordPayment() {
-        TvButton* made = button(TvButtonKind::primary, accounting::recordPaymentWords(), QStringLiteral("suppliers-record-payment"),
-                                QStringLiteral("/accounting/suppliers/pay"));
-        made->setEnabled(scope_.workspace().can("post"));
-        return made;
+        return accounting::routeButton(TvButtonKind::primary, accounting::recordPaymentWords(), QStringLiteral("suppliers-record-payment"),
+                                       QStringLiteral("/accounting/suppliers/pay"), links_, scope_.workspace().can("post"));
     }
 
     QWidget* tiles() {
@@ -280,54 +263,57 @@ private:
         return none;
     }
 
+    // Every row is made once; a search only shows or hides them.
     void refilter(const QString& search) {
         const QString wanted = search.toLower();
-        std::vector<const SupplierRow*> listed;
-        for (const SupplierRow& row : rows_) {
-            if (qtext(row.aged->supplier.name).toLower().contains(wanted)) listed.push_back(&row);
+        std::size_t listed = 0;
+        for (std::size_t at = 0; at < rows_.size(); ++at) {
+            const bool shown = qtext(rows_[at].aged->supplier.name).toLower().contains(wanted);
+            shownRows_[at]->setVisible(shown);
+            listed += shown ? 1 : 0;
         }
-        replaceHeld(list_, held_, phone_ ? cards(listed) : table(listed));
+        none_->setVisible(listed == 0);
+        if (table_ != nullptr) table_->setVisible(listed > 0);
+        if (heading_ != nullptr) heading_->setTitle(say(u"%1 suppliers", u"%1 موردين").arg(listed));
     }
 
-    QWidget* cards(const std::vector<const SupplierRow*>& listed) {
+    QWidget* cards() {
         std::vector<QWidget*> parts;
-        for (const SupplierRow* row : listed) {
-            auto* card = new ListItemCard(qtext(row->aged->supplier.name), termsLine(*row) + QStringLiteral(" · ") + dueLine(*row),
-                                          column({moneyView(scope_, row->aged->total, QFont::DemiBold), chipWidget(*row, false)}, 4));
-            card->setObjectName(QStringLiteral("supplier-row-") + qtext(row->aged->supplier.id));
-            card->setOnTap(opener(*row));
+        for (const SupplierRow& row : rows_) {
+            auto* card = new ListItemCard(qtext(row.aged->supplier.name), termsLine(row) + QStringLiteral(" · ") + dueLine(row),
+                                          column({moneyView(scope_, row.aged->total, QFont::DemiBold, true), chipWidget(row, false)}, 4));
+            card->setObjectName(QStringLiteral("supplier-row-") + qtext(row.aged->supplier.id));
+            card->setOnTap(opener(row));
+            shownRows_.push_back(card);
             parts.push_back(card);
         }
-        if (listed.empty()) parts.push_back(noRows());
+        parts.push_back(none_ = noRows());
         return column(parts, 8);
     }
 
-    QWidget* table(const std::vector<const SupplierRow*>& listed) {
-        QWidget* child = nullptr;
-        if (listed.empty()) {
-            child = noRows();
-        } else {
-            std::vector<TvTableRow> rows;
-            for (const SupplierRow* row : listed) {
-                const QString id = qtext(row->aged->supplier.id);
-                auto* name = new TextView(qtext(row->aged->supplier.name), {15, QFont::Medium, &ToveraColors::text});
-                name->setMaxLines(2);
-                auto* bills = new TwoLine(termsLine(*row), dueLine(*row));
-                bills->setObjectName(QStringLiteral("supplier-bills-") + id);
-                rows.push_back({.key = QStringLiteral("supplier-row-") + id,
-                                .cells = {name, bills, moneyView(scope_, row->aged->total),
-                                          moneyView(scope_, moneyText(row->overdue)), chipWidget(*row, true)},
-                                .onTap = opener(*row)});
-            }
-            child = new TvTable({{say(u"Supplier", u"المورد"), 310},
-                                 {say(u"Bills", u"الفواتير"), 300},
-                                 {say(u"We owe", u"المستحق"), 160, true},
-                                 {say(u"Overdue", u"المتأخر"), 160, true},
-                                 {QString(), 150, true}},
-                                std::move(rows), 64);
+    QWidget* table() {
+        std::vector<TvTableRow> rows;
+        for (const SupplierRow& row : rows_) {
+            const QString id = qtext(row.aged->supplier.id);
+            auto* name = new TextView(qtext(row.aged->supplier.name), {15, QFont::Medium, &ToveraColors::text});
+            name->setMaxLines(2);
+            auto* bills = new TwoLine(termsLine(row), dueLine(row));
+            bills->setObjectName(QStringLiteral("supplier-bills-") + id);
+            rows.push_back({.key = QStringLiteral("supplier-row-") + id,
+                            .cells = {name, bills, moneyView(scope_, row.aged->total), moneyView(scope_, moneyText(row.overdue)),
+                                      chipWidget(row, true)},
+                            .onTap = opener(row)});
         }
-        auto* panel = new TitledPanel({.title = say(u"%1 suppliers", u"%1 موردين").arg(listed.size()), .child = child, .flush = true});
+        table_ = new TvTable({{say(u"Supplier", u"المورد"), 310},
+                              {say(u"Bills", u"الفواتير"), 300},
+                              {say(u"We owe", u"المستحق"), 160, true},
+                              {say(u"Overdue", u"المتأخر"), 160, true},
+                              {QString(), 150, true}},
+                             std::move(rows), 64);
+        for (int at = 0; at < table_->rowCount(); ++at) shownRows_.push_back(table_->rowAt(at));
+        auto* panel = new TitledPanel({.title = QString(), .child = column({table_, none_ = noRows()}, 0), .flush = true});
         panel->setObjectName(QStringLiteral("suppliers-list"));
+        heading_ = panel->findChild<PanelHeading*>();
         return panel;
     }
 
@@ -336,8 +322,11 @@ private:
     SuppliersLoad data_;
     std::vector<SupplierRow> rows_;
     bool phone_;
-    QVBoxLayout* list_;
-    QWidget* held_ = nullptr;
+    // The row or card of each supplier, in the report's order.
+    std::vector<QWidget*> shownRows_;
+    TvTable* table_ = nullptr;
+    PanelHeading* heading_ = nullptr;
+    QWidget* none_ = nullptr;
 };
 
 }  // namespace
@@ -355,9 +344,7 @@ SuppliersScreen::SuppliersScreen(const AccountingScope& scope, const AccountingL
                                  u"المستحق لكل مورد. الفواتير تأتي من الاستلام تلقائيًا؛ أضف فواتير الخدمات يدويًا."),
                  .titleKey = QStringLiteral("suppliers-title"),
                  .children = {new accounting::SupplierTabs(0, links_), loader_}});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    banks::holdPage(this, page);
 }
 
 QWidget* SuppliersScreen::body(const SuppliersLoad& data) {

@@ -53,23 +53,6 @@ protected:
         expenses_.setApprovalLimit(std::move(limit));
     }
 
-    QString chipText(const QString& key) const {
-        const auto* chip = find<StatusChip>(key);
-        return chip ? chip->label()->text() : QStringLiteral("<missing %1>").arg(key);
-    }
-
-    // A tap on a table row, or on the card that stands for it on a phone.
-    void tapRow(const QString& key) {
-        if (auto* row = find<TvTableRowView>(key)) {
-            row->tap();
-        } else {
-            auto* card = find<ListItemCard>(key);
-            ASSERT_NE(card, nullptr) << key.toStdString();
-            QTest::mouseClick(card, Qt::LeftButton);
-        }
-        settle();
-    }
-
     std::string firstBranch() const { return humans_.branches().front().id; }
 
     // A file of this name and content for the open dialog to answer.

@@ -99,12 +99,10 @@ TEST_F(ReportRoutes, TheHubShowsTheCardsInOrderAndACardReplacesTheAddress) {
     }
     tapCard(QStringLiteral("balance-sheet"));
     EXPECT_EQ(router_->location(), u"/accounting/reports/balance-sheet");
-    // Cards of pages not built yet lead nowhere: the suppliers' and a report's without its page.
+    // Cards of pages not built yet lead nowhere: a report's without its page.
     open(QStringLiteral("/accounting/reports"));
-    for (const char* key : {"supplier-statement", "cash-drawer"}) {
-        EXPECT_FALSE(find(QStringLiteral("report-card-") + QString::fromLatin1(key))->isEnabled()) << key;
-    }
-    for (const char* key : {"balance-sheet", "journal", "ledger"}) {
+    EXPECT_FALSE(find(QStringLiteral("report-card-cash-drawer"))->isEnabled());
+    for (const char* key : {"balance-sheet", "journal", "ledger", "supplier-statement"}) {
         EXPECT_TRUE(find(QStringLiteral("report-card-") + QString::fromLatin1(key))->isEnabled()) << key;
     }
 }

@@ -52,24 +52,6 @@ protected:
         if (!chip && find(key)) chip = find(key)->findChild<StatusChip*>();
         return chip ? std::pair{chip->label()->text(), chip->tone()} : std::pair{QStringLiteral("<no chip>"), TvTone::neutral};
     }
-    // The query sent with the last read of the report.
-    std::string lastQuery(const std::string& path) const {
-        const std::vector<RecordedRequest> reads = accounting_.requestsTo(path);
-        if (reads.empty()) return "<none>";
-        const std::string& target = reads.back().target;
-        const std::size_t mark = target.find('?');
-        return mark == std::string::npos ? std::string() : target.substr(mark + 1);
-    }
-    void tapRow(const QString& key) {
-        if (auto* row = find<TvTableRowView>(key)) {
-            row->tap();
-        } else if (QWidget* widget = find(key)) {
-            QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
-        } else {
-            ADD_FAILURE() << "no row " << key.toStdString();
-        }
-        settle();
-    }
     // Prints the shown report and gives its slip.
     PrintedSlip printed(const QString& reportKey) {
         const std::size_t before = slips_.size();
