@@ -8,15 +8,19 @@
 #include "protocol/core/exact_values.h"
 #include "support/fake_accounting_assets.h"
 #include "support/fake_accounting_banks.h"
+#include "support/fake_accounting_bills.h"
 #include "support/fake_accounting_companies.h"
 #include "support/fake_accounting_credit.h"
 #include "support/fake_accounting_expenses.h"
 #include "support/fake_accounting_journal.h"
+#include "support/fake_accounting_payables_reports.h"
 #include "support/fake_accounting_periods.h"
 #include "support/fake_accounting_reconcile.h"
 #include "support/fake_accounting_reports.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_accounting_settings.h"
+#include "support/fake_accounting_supplier_lists.h"
+#include "support/fake_accounting_supplier_payments.h"
 #include "support/fake_human_call_center.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
@@ -66,10 +70,17 @@ std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today) {
 // answers only its own paths, and where two answer one path the first wins.
 class SeededBooksFamilies {
 public:
-    SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting)
-        : settings(accounting), expenses(cloud, humans, accounting) {
+    SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting,
+                        FakeSupplierBooks& suppliers)
+        : settings(accounting),
+          expenses(cloud, humans, accounting),
+          supplierLists(cloud, humans, suppliers, banks),
+          bills(suppliers, accounting, assets),
+          supplierPayments(suppliers, accounting),
+          payablesReports(suppliers) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &reports, &periods, &journal, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies}) {
+                 &reports, &periods, &journal, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
     }
@@ -84,6 +95,10 @@ public:
     FakeAccountingAssets assets;
     FakeAccountingCredit credit;
     FakeAccountingCompanies companies;
+    FakeAccountingSupplierLists supplierLists;
+    FakeAccountingBills bills;
+    FakeAccountingSupplierPayments supplierPayments;
+    FakeAccountingPayablesReports payablesReports;
 };
 
 SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
@@ -92,7 +107,7 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
       sales_(pharmacySalesDays(start_, today)),
       humans_(std::make_unique<FakeHumanService>(cloud)),
       accounting_(std::make_unique<FakeAccountingService>(cloud, *humans_)),
-      families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_)) {
+      families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_, suppliers_)) {
     const std::string retail = humans_->branches().front().id;
     humans_->addBranch(kWarehouse, "WAREHOUSE");
     humans_->addStaff(kStaffName, kStaffPassword,

@@ -49,7 +49,6 @@ public:
 
     FakeHumanService& humans() { return *humans_; }
     FakeAccountingService& accounting() { return *accounting_; }
-    // Read by the supplier route families once they are served.
     FakeSupplierBooks& supplierBooks() { return suppliers_; }
     const QDate& accountingStart() const { return start_; }
     const std::vector<SalesDay>& salesDays() const { return sales_; }
@@ -65,8 +64,9 @@ private:
     std::vector<SalesDay> sales_;
     std::unique_ptr<FakeHumanService> humans_;
     std::unique_ptr<FakeAccountingService> accounting_;
-    std::unique_ptr<SeededBooksFamilies> families_;
+    // Before the families, which keep a reference to it.
     FakeSupplierBooks suppliers_;
+    std::unique_ptr<SeededBooksFamilies> families_;
 };
 
 }  // namespace tovera::test
