@@ -5,7 +5,9 @@
 // beside the same order opened through the order service alone, and the order
 // number such an OPEN draws. The Main holds a history of finished orders of
 // earlier days, as the other terminals' orders reach it. Apart, the view read
-// on a Main holding hundreds of its own orders, warm and after an edit.
+// on a Main holding hundreds of its own orders, warm and after an edit, as the
+// orders page reads it; and the view of the Main's own counter, which lists
+// only the day's orders, beside 100 to 5,000 orders of earlier days.
 
 #include <benchmark/benchmark.h>
 
@@ -97,8 +99,9 @@ void WarmCounterView(benchmark::State& state) {
 
 // Opens an order of `line`, then edits it before each timed read, as each scan
 // does: the repaint after it reads a view just after a write.
-void readAfterEdits(benchmark::State& state, CounterMain& main, CounterCartLine line) {
-    MainCounterBackend backend(counterServices(*main.runtime));
+void readAfterEdits(benchmark::State& state, CounterMain& main, CounterCartLine line,
+                    CounterViewOrders orders = CounterViewOrders::every) {
+    MainCounterBackend backend(counterServices(*main.runtime), std::nullopt, nullptr, orders);
     const CounterAction opened = runTask(backend.prepare(
         {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = {line}, .orderType = "PICK_UP"}));
     runTask(backend.execute(opened));
@@ -189,6 +192,77 @@ void CounterViewAfterAnEditWithStoredOrders(benchmark::State& state) {
     state.SetLabel("goal: under 5 ms, flat in the number of orders");
 }
 
+constexpr int kDayOrders = 20;
+// Long bulk jobs run far longer than the test runner's default bound.
+constexpr std::chrono::minutes kLongJob{30};
+
+// A Main of its own holding the day's first orders, one line each, and
+// `earlier` copies of the first of them spread over the year before, as a
+// Main keeps its history until retention removes it.
+class HistoryMain {
+public:
+    explicit HistoryMain(int earlier) : main_(kOrdersMainProducts, 0) {
+        MainCounterBackend backend(counterServices(*main_.runtime));
+        const std::vector<CounterCartLine> cart = main_.lines(kOrdersMainProducts);
+        std::string first;
+        for (int order = 0; order < kDayOrders; ++order) {
+            const CounterAction opened = runTask(backend.prepare({.kind = "OPEN",
+                                                                  .actionId = main_.action(),
+                                                                  .customerId = kCustomer,
+                                                                  .lines = {cart[std::size_t(order) % cart.size()]},
+                                                                  .orderType = "PICK_UP"}));
+            runTask(backend.execute(opened));
+            if (first.empty()) first = opened.orderId();
+        }
+        runTask(main_.runtime->services().storage().serialized([first, earlier](StorageTransaction& transaction) {
+            auto copy = transaction.connection().prepare(
+                "INSERT INTO local_documents(kind,id,raw_json) SELECT kind,?1,json_set(replace(raw_json,?3,?1),"
+                "'$.commercial',json_set(replace(raw_json,?3,?1)->>'$.commercial','$.order.business_date',"
+                "date('2025-03-01','-'||(1+?2%365)||' days'))||'') FROM local_documents "
+                "WHERE kind='MAIN_LOCAL_ORDER' AND id=?3");
+            for (int order = 1; order <= earlier; ++order) {
+                copy.bindText(1, countedId(0x7, order)).bindInt64(2, order).bindText(3, first).run();
+                copy.reset();
+            }
+        }), kLongJob);
+    }
+    CounterMain& main() { return main_; }
+
+private:
+    CounterMain main_;
+};
+
+// One Main per pair of arguments, so that the edits of one figure's day reach no other.
+std::map<std::pair<std::int64_t, std::int64_t>, std::unique_ptr<HistoryMain>> histories;
+
+CounterMain& mainWithHistory(const benchmark::State& state) {
+    auto& found = histories[{state.range(0), state.range(1)}];
+    if (!found) found = std::make_unique<HistoryMain>(int(state.range(0)));
+    return found->main();
+}
+
+// The second argument 1 for the Main's own counter, which lists only the day's
+// orders; 0 for a view of every order, as the orders page and the tills read it.
+CounterViewOrders viewOrdersOf(const benchmark::State& state) {
+    return state.range(1) == 1 ? CounterViewOrders::ofTheDay : CounterViewOrders::every;
+}
+
+void CounterViewWithEarlierOrders(benchmark::State& state) {
+    MainCounterBackend backend(counterServices(*mainWithHistory(state).runtime), std::nullopt, nullptr,
+                               viewOrdersOf(state));
+    std::size_t listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
+    for (auto _ : state) listed = runTask(backend.read(std::nullopt), std::chrono::minutes(5)).orders.size();
+    state.counters["orders"] = double(listed);
+    if (state.range(1) == 1) state.SetLabel("goal: under 5 ms, flat in the number of orders");
+}
+
+// The read after each edit of one of the day's orders.
+void CounterViewAfterAnEditWithEarlierOrders(benchmark::State& state) {
+    CounterMain& main = mainWithHistory(state);
+    readAfterEdits(state, main, main.lines(kOrdersMainProducts).front(), viewOrdersOf(state));
+    if (state.range(1) == 1) state.SetLabel("goal: under 5 ms, flat in the number of orders");
+}
+
 void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     const int products = int(state.range(0));
     CounterMain& main = mainOf(products);
@@ -265,6 +339,16 @@ BENCHMARK(CounterViewAfterAnEditWithStoredOrders)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+BENCHMARK(CounterViewWithEarlierOrders)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(CounterViewAfterAnEditWithEarlierOrders)
+    ->ArgsProduct({{100, 1000, 5000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace
 
@@ -273,5 +357,6 @@ int main(int argc, char** argv) {
     const int result = bench::runBenchmarks(argc, argv);
     mains.clear();
     ordersMain.reset();
+    histories.clear();
     return result;
 }

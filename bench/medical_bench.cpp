@@ -161,13 +161,24 @@ void SnapshotInTransaction(benchmark::State& state) {
     }
 }
 
-void FindAlternatives(benchmark::State& state) {
+// Warm, or after each call a write of one stock row as the change feed applies
+// one, so that nothing read of the catalogue before can be taken again.
+void findAlternatives(benchmark::State& state, bool afterAWrite) {
     const int products = int(state.range(0));
     MainStorage& storage = mainOf(products).storage();
     const MainSaleLots lots(storage);
     const std::string asked = countedId(0x1, products / 2);
     std::size_t offered = 0;
     for (auto _ : state) {
+        if (afterAWrite) {
+            state.PauseTiming();
+            runTask(storage.serialized([](StorageTransaction& transaction) {
+                transaction.connection().exec(
+                    "INSERT OR REPLACE INTO local_catalogue_rows(kind,record_key,group_key,raw_json) "
+                    "VALUES('catalog.tax_rules','bench-rule','bench','{\"id\":\"bench-rule\"}')");
+            }));
+            state.ResumeTiming();
+        }
         const AlternativesAnswer answer = runTask(storage.read([&](StorageTransaction& transaction) {
             return findAlternatives(transaction, lots, snapshotOf(storage, transaction), "2025-03-01", asked);
         }));
@@ -177,6 +188,9 @@ void FindAlternatives(benchmark::State& state) {
     state.counters["offered"] = double(offered);
     state.SetLabel("goal: under 20 ms per call");
 }
+
+void FindAlternatives(benchmark::State& state) { findAlternatives(state, false); }
+void FindAlternativesAfterAWrite(benchmark::State& state) { findAlternatives(state, true); }
 
 void OrderWarnings10(benchmark::State& state) {
     const int products = int(state.range(0));
@@ -196,6 +210,7 @@ void OrderWarnings10(benchmark::State& state) {
 BENCHMARK(DownloadIntoStagingAndSwap)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SnapshotInTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FindAlternatives)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindAlternativesAfterAWrite)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OrderWarnings10)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -28,9 +28,9 @@ struct MainCounterHost::Hosted {
     QPointer<QWidget> screen;
 };
 
-MainCounterHost::MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, Build build,
-                                 QWidget* parent)
-    : QWidget(parent), auth_(auth), onSignIn_(std::move(onSignIn)), build_(std::move(build)) {
+MainCounterHost::MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn,
+                                 CounterViewOrders viewOrders, Build build, QWidget* parent)
+    : QWidget(parent), auth_(auth), onSignIn_(std::move(onSignIn)), viewOrders_(viewOrders), build_(std::move(build)) {
     pages_ = new QStackedLayout(this);
     signIn_ = new QWidget;
     auto* centre = new QVBoxLayout(signIn_);
@@ -86,7 +86,7 @@ void MainCounterHost::render() {
     if (!hosted_) {
         hosted_ = std::make_unique<Hosted>();
         hosted_->runtime = runtime;
-        hosted_->backend = std::make_unique<MainCounterBackend>(counterServices(*runtime));
+        hosted_->backend = std::make_unique<MainCounterBackend>(counterServices(*runtime), std::nullopt, nullptr, viewOrders_);
         hosted_->refreshes = std::make_unique<MainCounterRefreshes>(*runtime);
         hosted_->controller = std::make_unique<CounterController>(
             *hosted_->backend, newId, [refreshes = hosted_->refreshes.get()](std::function<void()> onEvent) {
@@ -109,8 +109,9 @@ MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<voi
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The counter on the Main shows only the count of the day's orders; the orders page lists them all.
     host_ = new MainCounterHost(
-        auth, onMainStatus,
+        auth, onMainStatus, CounterViewOrders::ofTheDay,
         [onMainStatus, navigate, &scheduler, receiptPrinter](CounterController& controller, MainCounterBackend& backend,
                                              std::optional<QString> businessDate) {
             CounterScreenConfig config;

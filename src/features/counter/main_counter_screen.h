@@ -18,6 +18,7 @@ class CounterController;
 class CounterScreen;
 class MainAuthController;
 class MainCounterBackend;
+enum class CounterViewOrders;
 class MainRuntime;
 
 // The Main's counter: the sign-in button while no runtime is open, else a
@@ -29,7 +30,9 @@ public:
     // Makes the page over the host's controller and backend, with the business date.
     using Build = std::function<QWidget*(CounterController&, MainCounterBackend&, std::optional<QString>)>;
 
-    MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, Build build, QWidget* parent = nullptr);
+    // `viewOrders`: the orders the page's views list.
+    MainCounterHost(MainAuthController& auth, std::function<void()> onSignIn, CounterViewOrders viewOrders, Build build,
+                    QWidget* parent = nullptr);
     ~MainCounterHost() override;
 
     // The counter shown now, if any.
@@ -46,6 +49,7 @@ private:
 
     MainAuthController& auth_;
     std::function<void()> onSignIn_;
+    CounterViewOrders viewOrders_;
     Build build_;
     QStackedLayout* pages_;
     QWidget* signIn_;

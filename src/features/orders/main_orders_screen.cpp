@@ -20,6 +20,7 @@
 #include "features/printing/receipt_document.h"
 #include "features/scanning/camera_scan_button.h"
 #include "features/scanning/scanner_listener.h"
+#include "main_runtime/counter/counter_view_reader.h"
 #include "main_runtime/sales/order_payments.h"
 #include "platform/scheduler.h"
 #include "protocol/core/exact_values.h"
@@ -759,7 +760,7 @@ MainOrdersScreen::MainOrdersScreen(MainAuthController& auth, OrdersFilter filter
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MainCounterHost(
-        auth, std::move(onMainStatus),
+        auth, std::move(onMainStatus), CounterViewOrders::every,
         [&auth, filter, navigate, &scheduler](CounterController& controller, MainCounterBackend&,
                                               std::optional<QString>) -> QWidget* {
             return new MainOrdersView(MainOrdersView::Inputs{

@@ -18,6 +18,7 @@
 #include "main_runtime/sales/order_sync_status.h"
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/write/business_day.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
@@ -466,7 +467,16 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
 
     if (context) view.choices = counterChoices(transaction, storage_, snapshot, *context, std::nullopt);
 
-    view.orders = HeldCounterOrders::of(db, [&](const LocalDocument& stored, const OrderSyncStatus& sync) {
+    CounterOrderChoice choice;
+    if (orders_ == CounterViewOrders::ofTheDay) {
+        try {
+            if (const auto day = MainBusinessDay(storage_).recorded(db)) choice = {day->control.businessDate(), orderId};
+        } catch (const std::exception& error) {
+            // Without a day to count by, the counter counts every order.
+            logFailure(kLogTag, error);
+        }
+    }
+    view.orders = HeldCounterOrders::of(db, choice, [&](const LocalDocument& stored, const OrderSyncStatus& sync) {
         return CounterOrder(orderRow(snapshot, stored, sync, customers));
     });
     if (orderId) {

@@ -37,6 +37,11 @@ using LatestReceipts = std::function<std::map<std::string, ProtocolInstant>(cons
 // asked only of the stocks of such groups.
 std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices, const LatestReceipts& receivedAt);
 
+// Which local orders a view lists: every one (the orders page, the paired
+// terminals), or those the Main's own counter counts: the recorded business
+// day's, with the shown one; every one while no day is recorded.
+enum class CounterViewOrders { every, ofTheDay };
+
 // The counter view of one frontend, read inside one transaction.
 class CounterViewReader {
 public:
@@ -46,8 +51,12 @@ public:
     using PaysHere = std::function<bool(SqliteConnection&, const MainSaleContext&)>;
 
     CounterViewReader(MainStorage& storage, ContextMaker context, PaysHere paysHere,
-                      const CounterMedicalAdvice& medical)
-        : storage_(storage), context_(std::move(context)), paysHere_(std::move(paysHere)), medical_(medical) {}
+                      const CounterMedicalAdvice& medical, CounterViewOrders orders = CounterViewOrders::every)
+        : storage_(storage),
+          context_(std::move(context)),
+          paysHere_(std::move(paysHere)),
+          medical_(medical),
+          orders_(orders) {}
 
     CounterView read(const StorageTransaction& transaction, const std::optional<std::string>& orderId) const;
 
@@ -56,6 +65,7 @@ private:
     ContextMaker context_;
     PaysHere paysHere_;
     const CounterMedicalAdvice& medical_;
+    CounterViewOrders orders_;
 };
 
 }  // namespace tovera

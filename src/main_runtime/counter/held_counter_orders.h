@@ -15,6 +15,15 @@
 
 namespace tovera {
 
+// Which local orders a counter view holds: every one, or those of one
+// business day together with the order it shows.
+struct CounterOrderChoice {
+    // None: every order.
+    std::optional<std::string> businessDate;
+    std::optional<std::string> shownId;
+    friend bool operator==(const CounterOrderChoice&, const CounterOrderChoice&) = default;
+};
+
 // The counter view's order rows as last made on one connection. While the
 // connection changes nothing and no other one commits, the same rows are
 // handed out again without a read; after a write each row is made again only
@@ -26,8 +35,8 @@ public:
     // One order's row, from its stored document and its sync status.
     using Make = std::function<CounterOrder(const LocalDocument&, const OrderSyncStatus&)>;
 
-    // A row for every local order, newest first.
-    static std::vector<CounterOrder> of(SqliteConnection& db, const Make& make);
+    // A row for every chosen local order, newest first.
+    static std::vector<CounterOrder> of(SqliteConnection& db, const CounterOrderChoice& choice, const Make& make);
 
 private:
     struct Row {
@@ -37,6 +46,7 @@ private:
     };
 
     std::optional<ConnectionStamp> stamp_;
+    std::optional<CounterOrderChoice> choice_;
     std::optional<CounterReadInputs> catalogue_;
     std::unordered_map<std::string, Row> byId_;
     std::vector<CounterOrder> rows_;

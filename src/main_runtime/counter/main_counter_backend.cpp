@@ -206,12 +206,14 @@ std::pair<std::int64_t, SearchTurns::Latest> SearchTurns::take(const std::string
 }
 
 MainCounterBackend::MainCounterBackend(CounterServices services, std::optional<std::string> childTerminalId,
-                                       std::shared_ptr<const CounterMedicalAdvice> medical)
+                                       std::shared_ptr<const CounterMedicalAdvice> medical,
+                                       CounterViewOrders viewOrders)
     : services_(std::move(services)),
       childTerminalId_(std::move(childTerminalId)),
       medical_(medical            ? std::move(medical)
                : services_.medical ? services_.medical
-                                   : std::make_shared<const CounterMedicalAdvice>()) {}
+                                   : std::make_shared<const CounterMedicalAdvice>()),
+      viewOrders_(viewOrders) {}
 
 const std::string& MainCounterBackend::frontend() const {
     return childTerminalId_ ? *childTerminalId_ : services_.storage.scope().terminalId();
@@ -248,7 +250,7 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
         [&execution, &payments](SqliteConnection& db, const MainSaleContext& context) {
             return paymentPlace(db, execution, payments, context).paysHere;
         },
-        *medical_);
+        *medical_, viewOrders_);
     auto job = [&reader, &orderId](StorageTransaction& transaction) { return reader.read(transaction, orderId); };
     co_return co_await storage.read(std::move(job));
 }

@@ -12,6 +12,7 @@
 #include "main_runtime/counter/counter_line_pricing.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_services.h"
+#include "main_runtime/counter/counter_view_reader.h"
 #include "main_runtime/sales/commercial_order.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/json.h"
@@ -49,7 +50,8 @@ class MainCounterBackend final : public CounterBackend {
 public:
     // The runtime behind the services stays open while the backend is used; it is never closed here.
     MainCounterBackend(CounterServices services, std::optional<std::string> childTerminalId = std::nullopt,
-                       std::shared_ptr<const CounterMedicalAdvice> medical = nullptr);
+                       std::shared_ptr<const CounterMedicalAdvice> medical = nullptr,
+                       CounterViewOrders viewOrders = CounterViewOrders::every);
 
     QCoro::Task<CounterView> read(std::optional<std::string> orderId) override;
     QCoro::Task<CounterAction> prepare(CounterPreparation preparation) override;
@@ -98,6 +100,7 @@ private:
     CounterServices services_;
     std::optional<std::string> childTerminalId_;
     std::shared_ptr<const CounterMedicalAdvice> medical_;
+    CounterViewOrders viewOrders_;
     std::optional<PreparedAction> prepared_;
 };
 

@@ -11,6 +11,22 @@ std::vector<LocalDocument> SalesRecords::ordersNewestFirst() const {
     return LocalDocuments(connection_).newestFirst(orderKind);
 }
 
+std::vector<LocalDocument> SalesRecords::ordersOfDayNewestFirst(const std::string& businessDate,
+                                                               const std::optional<std::string>& alsoId) const {
+    // A report row has the day '' when its document lacks a business date or does not decode.
+    auto statement = connection_.prepare(
+        "SELECT d.rowid,d.id,d.raw_json FROM local_report_orders r JOIN local_documents d ON d.kind=r.kind AND "
+        "d.id=r.id WHERE r.kind='MAIN_LOCAL_ORDER' AND r.day IN (?1,'') AND "
+        "(r.day<>'' OR r.problem IN ('document','commercial','json','order')) "
+        "UNION SELECT rowid,id,raw_json FROM local_documents WHERE kind='MAIN_LOCAL_ORDER' AND id=?2 "
+        "ORDER BY 1 DESC");
+    statement.bindText(1, businessDate);
+    if (alsoId) statement.bindText(2, *alsoId);
+    std::vector<LocalDocument> documents;
+    while (statement.step()) documents.push_back({statement.text(1), statement.text(2)});
+    return documents;
+}
+
 std::optional<std::string> SalesRecords::order(std::string_view orderId) const {
     return LocalDocuments(connection_).one(orderKind, orderId);
 }

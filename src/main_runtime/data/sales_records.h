@@ -16,6 +16,11 @@ public:
     explicit SalesRecords(SqliteConnection& connection) : connection_(connection) {}
 
     std::vector<LocalDocument> ordersNewestFirst() const;
+    // The orders of one business day, those whose day cannot be told because
+    // they do not decode, and the one of `alsoId`, newest first; found through
+    // the orders' report rows, so the other days' documents are never read.
+    std::vector<LocalDocument> ordersOfDayNewestFirst(const std::string& businessDate,
+                                                      const std::optional<std::string>& alsoId) const;
     std::optional<std::string> order(std::string_view orderId) const;
     // The given request ids that have a stored local result, whatever the actor.
     std::set<std::string> committed(const std::vector<std::string>& requestIds) const;

@@ -4,6 +4,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace tovera {
@@ -103,14 +104,43 @@ OrderSyncStatus OrderSyncStatusReader::readInTransaction(SqliteConnection& db, c
     return tally.status();
 }
 
+namespace {
+
+// Tallied per order over the rows of kResultsOfOrders the statement gives.
+void tallyInto(std::map<std::string, SyncTally>& tallies, SqliteStatement& rows, IncorporatedSequence& incorporated) {
+    while (rows.step()) tallies[rows.text(0)].add(rows, incorporated.get());
+}
+
+std::map<std::string, OrderSyncStatus> statusesOf(const std::map<std::string, SyncTally>& tallies) {
+    std::map<std::string, OrderSyncStatus> statuses;
+    for (const auto& [orderId, tally] : tallies) statuses.emplace(orderId, tally.status());
+    return statuses;
+}
+
+}  // namespace
+
 std::map<std::string, OrderSyncStatus> OrderSyncStatusReader::allInTransaction(SqliteConnection& db) {
     auto rows = db.prepare(kResultsOfOrders);
     IncorporatedSequence incorporated(db);
     std::map<std::string, SyncTally> tallies;
-    while (rows.step()) tallies[rows.text(0)].add(rows, incorporated.get());
-    std::map<std::string, OrderSyncStatus> statuses;
-    for (const auto& [orderId, tally] : tallies) statuses.emplace(orderId, tally.status());
-    return statuses;
+    tallyInto(tallies, rows, incorporated);
+    return statusesOf(tallies);
+}
+
+std::map<std::string, OrderSyncStatus> OrderSyncStatusReader::ofInTransaction(SqliteConnection& db,
+                                                                               const std::vector<std::string>& orderIds) {
+    constexpr std::size_t kIdsPerRead = 500;
+    IncorporatedSequence incorporated(db);
+    std::map<std::string, SyncTally> tallies;
+    for (std::size_t from = 0; from < orderIds.size(); from += kIdsPerRead) {
+        const std::size_t count = std::min(kIdsPerRead, orderIds.size() - from);
+        std::string sql = std::string(kResultsOfOrders) + " AND json_extract(r.result_json,'$.order_id') IN (";
+        for (std::size_t at = 0; at < count; ++at) sql += at == 0 ? "?" : ",?";
+        auto rows = db.prepare(sql + ")");
+        for (std::size_t at = 0; at < count; ++at) rows.bindText(static_cast<int>(at + 1), orderIds[from + at]);
+        tallyInto(tallies, rows, incorporated);
+    }
+    return statusesOf(tallies);
 }
 
 }  // namespace tovera

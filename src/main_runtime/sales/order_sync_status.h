@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovera {
 
@@ -39,6 +40,9 @@ public:
     // The status of every order that some stored result names, in one pass;
     // an order named by none is unknown.
     static std::map<std::string, OrderSyncStatus> allInTransaction(SqliteConnection& db);
+    // The same for the given orders alone, found through the results' index of orders.
+    static std::map<std::string, OrderSyncStatus> ofInTransaction(SqliteConnection& db,
+                                                                  const std::vector<std::string>& orderIds);
 
 private:
     MainStorage& storage_;

@@ -61,7 +61,7 @@ protected:
                                         "#" + std::to_string(++made_[stored.id])}};
             return CounterOrder(row);
         };
-        for (const CounterOrder& row : HeldCounterOrders::of(db_, make)) {
+        for (const CounterOrder& row : HeldCounterOrders::of(db_, {}, make)) {
             shown.push_back(row.order().at("made").get<std::string>());
         }
         return shown;

@@ -264,6 +264,46 @@ TEST_F(MainCounterBackendTest, TheViewOffersEveryStockedUnitAndStillListsOrdersW
     EXPECT_EQ(blocked.orders.size(), 1u);
 }
 
+// The Main's own counter counts only the recorded day's orders: its views list
+// those and the shown one, while the orders page and the tills list every one.
+TEST_F(MainCounterBackendTest, TheCounterOfTheMainListsTheDaysOrdersAndTheShownOne) {
+    MainRuntime& runtime = open();
+    MainCounterBackend every(counterServices(runtime));
+    MainCounterBackend ofTheDay(counterServices(runtime), std::nullopt, nullptr, CounterViewOrders::ofTheDay);
+    std::vector<std::string> opened;
+    for (int n = 0; n < 3; ++n) {
+        const CounterAction action = runTask(every.prepare(openSale(nextAction(), {box(kCentralStock)})));
+        runTask(every.execute(action));
+        opened.push_back(action.orderId());
+    }
+    const std::string earlier = opened[1];
+    const auto listed = [](const CounterView& view) {
+        std::vector<std::string> ids;
+        for (const CounterOrder& order : view.orders) ids.push_back(order.orderId().value_or("-"));
+        return ids;
+    };
+    ASSERT_EQ(listed(runTask(ofTheDay.read(std::nullopt))), (std::vector<std::string>{opened[2], opened[1], opened[0]}));
+
+    inRuntime([&earlier](SqliteConnection& db) {
+        db.prepare("UPDATE local_documents SET raw_json=json_set(raw_json,'$.commercial',"
+                   "json_set(raw_json->>'$.commercial','$.order.business_date','2025-02-28')||'') WHERE id=?")
+            .bindText(1, earlier)
+            .run();
+    });
+    EXPECT_EQ(listed(runTask(every.read(std::nullopt))), (std::vector<std::string>{opened[2], opened[1], opened[0]}));
+    EXPECT_EQ(listed(runTask(ofTheDay.read(std::nullopt))), (std::vector<std::string>{opened[2], opened[0]}));
+    const CounterView shown = runTask(ofTheDay.read(earlier));
+    EXPECT_EQ(listed(shown), (std::vector<std::string>{opened[2], opened[1], opened[0]}));
+    ASSERT_TRUE(shown.order);
+    EXPECT_EQ(shown.order->businessDate(), "2025-02-28");
+
+    // An order that no longer decodes has no day: it still fails the counter's view.
+    inRuntime([&earlier](SqliteConnection& db) {
+        db.prepare("UPDATE local_documents SET raw_json='[]' WHERE id=?").bindText(1, earlier).run();
+    });
+    EXPECT_THROW(runTask(ofTheDay.read(std::nullopt)), FormatException);
+}
+
 // The counter repaints from a view whose choices are kept between reads: each
 // change to what they are made from shows in the very next read.
 TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMadeFrom) {

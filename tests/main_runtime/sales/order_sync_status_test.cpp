@@ -105,6 +105,13 @@ TEST_F(OrderSyncStatusTest, TheStateFollowsTheOrdersReceiptsAndTheInstalledCheck
         ASSERT_TRUE(all.contains(orderId)) << cases[n].name;
         EXPECT_EQ(all.at(orderId), read(orderId)) << cases[n].name;
     }
+    // Read for some orders alone, each has the same status, and an order named by no result is left out.
+    const std::vector<std::string> some{countedId(0x7, 2), countedId(0x7, 5), countedId(0x7, 99)};
+    const auto chosen = runTask(storage_->read([some](StorageTransaction& transaction) {
+        return OrderSyncStatusReader::ofInTransaction(transaction.connection(), some);
+    }));
+    ASSERT_EQ(chosen.size(), 2u);
+    for (const std::string& orderId : {some[0], some[1]}) EXPECT_EQ(chosen.at(orderId), all.at(orderId)) << orderId;
 }
 
 TEST_F(OrderSyncStatusTest, AnUnknownOrderIsUnknownWithNoOperations) {
