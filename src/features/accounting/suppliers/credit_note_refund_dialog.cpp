@@ -27,7 +27,6 @@
 namespace tovera::accounting {
 namespace {
 
-using expenses::qtext;
 using expenses::say;
 
 struct RefundState {
