@@ -41,7 +41,7 @@ protected:
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             pages = pharmacyCheckpoint(capturedContext(scope_, pages), withHeldStock(recalls_.service(), seed_),
                                        branch_.revision(), tills_, paymentTerminal_);
-            proveApplications(recalls_.service(), pages);
+            proveApplications(recalls_.service(), branch_.appliedThrough(), pages);
         });
     }
 
@@ -95,7 +95,7 @@ TEST_F(MainActivityEndToEndTest, ARecallAppliedByAFullSyncShowsWhatMainFoundOnce
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     recalls_.place(kRecall, kCentralBatch, "Contaminated");
-    ASSERT_TRUE(waitUntil([this] { return visible<QAbstractButton>(QStringLiteral("main-full-sync"))->isEnabled(); }));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
     click(QStringLiteral("main-full-sync"));
     // The recall captures and installs a checkpoint of its own: a loaded machine needs longer than usual.
     ASSERT_TRUE(waitUntil([this] { return !main().busy() && recalls_.service().state(kRecall) == "ACKNOWLEDGED"; },

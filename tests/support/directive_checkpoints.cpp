@@ -41,14 +41,17 @@ SeededMainDatabase withHeldStock(const FakeDirectiveService& service, SeededMain
     return seed;
 }
 
-void proveApplications(const FakeDirectiveService& service, CheckpointPages& pages) {
+void proveApplications(const FakeDirectiveService& service, std::int64_t appliedThrough, CheckpointPages& pages) {
     const std::map<std::string, std::vector<Json>> rows = service.checkpointRows();
     if (!rows.contains("sync.incorporated_directive_applications")) return;
     for (const auto& [kind, held] : rows) {
         if (kind != kLots && kind != kStocks) pages.dataset(kind, held);
     }
     const UtcDateTime now = systemClock().now();
-    pages.manifestKey("captured_at", utcIsoText(now))
+    const std::string through = std::to_string(appliedThrough);
+    pages.manifestKey("server_sequence", through)
+        .manifestKey("incorporated_through_sequence", through)
+        .manifestKey("captured_at", utcIsoText(now))
         .manifestKey("history_cutoff_at", utcIsoText(now - std::chrono::days(30)));
 }
 

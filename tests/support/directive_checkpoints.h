@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "support/checkpoint_pages.h"
@@ -20,7 +21,9 @@ void holdSeedStock(FakeDirectiveService& service, const SeededMainDatabase& seed
 SeededMainDatabase withHeldStock(const FakeDirectiveService& service, SeededMainDatabase seed);
 
 // Once a directive is applied, the checkpoint holds each application with its
-// roots and is captured now: after what the Main applied, before it installs.
-void proveApplications(const FakeDirectiveService& service, CheckpointPages& pages);
+// roots, incorporates every command the branch service applied through
+// `appliedThrough`, and is captured now: after what the Main applied, before
+// it installs.
+void proveApplications(const FakeDirectiveService& service, std::int64_t appliedThrough, CheckpointPages& pages);
 
 }  // namespace tovera::test
