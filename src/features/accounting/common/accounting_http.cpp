@@ -18,6 +18,29 @@
 namespace tovera {
 namespace {
 
+// The path with its "." and ".." segments resolved, as a browser would:
+// "/api/v1/accounting/../inventory/x" is "/api/v1/inventory/x".
+std::string withoutDotSegments(const std::string& path) {
+    const std::size_t mark = path.find('?');
+    const std::string rest = mark == std::string::npos ? std::string() : path.substr(mark);
+    std::vector<std::string> kept;
+    std::size_t at = 1;
+    const std::size_t end = std::min(mark, path.size());
+    while (at <= end) {
+        const std::size_t next = std::min(path.find('/', at), end);
+        std::string segment = path.substr(at, next - at);
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (segment != ".") {
+            kept.push_back(std::move(segment));
+        }
+        at = next + 1;
+    }
+    std::string resolved;
+    for (const std::string& segment : kept) resolved += "/" + segment;
+    return (resolved.empty() ? "/" : resolved) + rest;
+}
+
 bool isTokenChar(char c) {
     static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -152,6 +175,7 @@ std::optional<AccountingHttp> AccountingHttp::of(HumanCloudClient* client, Login
 std::string AccountingHttp::uri(const std::string& path, const AccountingQuery& query) const {
     std::string full = path.starts_with('/') ? path : "/" + path;
     if (!full.starts_with("/api/")) full = "/api/v1/accounting" + full;
+    full = withoutDotSegments(full);
     if (query.empty()) return client_->origin() + full;
     const std::size_t mark = full.find('?');
     std::string kept;
