@@ -1,17 +1,21 @@
 // The Main's call-centre and recall activity in the real window against the
 // fake cloud: an order the call centre placed is accepted by a routine pass
-// and shows so; a recall whose acknowledgement failed is tried again from
-// its page, once however often the button is pressed.
+// and shows so; a recall is applied by a Full Sync and shows what Main found;
+// a recall whose acknowledgement failed is tried again from its page, once
+// however often the button is pressed.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QPointer>
+
+#include <chrono>
 
 #include "app/main_sale_window_fixture.h"
 #include "main_runtime/call_center/call_center_requests.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/sales/seeded_orders.h"
 #include "router/router.h"
+#include "support/directive_checkpoints.h"
 #include "support/fake_branch_recalls.h"
 #include "support/fake_call_center_service.h"
 #include "support/screen_images.h"
@@ -27,7 +31,18 @@ class MainActivityEndToEndTest : public MainFirstSaleEndToEndTest {
 protected:
     void SetUp() override {
         MainFirstSaleEndToEndTest::SetUp();
-        branch_.echoWith([this](const OperationEnvelope& envelope) { return callCenter_.changes(envelope); });
+        // The branch feed answers the call centre's decisions and the recalls' applications.
+        branch_.echoWith([this](const OperationEnvelope& envelope) {
+            std::vector<Json> changes = callCenter_.changes(envelope);
+            for (Json& change : recalls_.service().applyUpload(envelope)) changes.push_back(std::move(change));
+            return changes;
+        });
+        holdSeedStock(recalls_.service(), seed_, kCentralStock);
+        fullSync_.checkpointContent([this](CheckpointPages& pages) {
+            pages = pharmacyCheckpoint(capturedContext(scope_, pages), withHeldStock(recalls_.service(), seed_),
+                                       branch_.revision(), tills_, paymentTerminal_);
+            proveApplications(recalls_.service(), branch_.appliedThrough(), pages);
+        });
     }
 
     // The row's texts under a part key, as the call-centre table draws them.
@@ -38,11 +53,13 @@ protected:
         }
         return {};
     }
-    QString recallState() const {
+    // The one recall row's texts under a cell key.
+    QString recallText(const QString& key) const {
         auto* table = visible<TvRowsTable>(QStringLiteral("main-recall-table"));
         if (table == nullptr || table->model().rowCount() != 1) return {};
-        return table->model().textOf(0, QStringLiteral("main-recall-state"));
+        return table->model().textOf(0, key);
     }
+    QString recallState() const { return recallText(QStringLiteral("main-recall-state")); }
 
     FakeCallCenterService callCenter_{cloud_, scope_, FakeMainLogin::kToken,
                                       [this] { return std::pair{branch_.appliedThrough(), branch_.acknowledged()}; }};
@@ -72,6 +89,30 @@ TEST_F(MainActivityEndToEndTest, AnOrderTheCallCenterPlacedShowsAcceptedAfterARo
     ASSERT_TRUE(waitUntil([&] { return callCenterText(QStringLiteral("main-call-center-request-0-sync")) == "Synced"; }))
         << callCenterText(QStringLiteral("main-call-center-request-0-sync")).toStdString();
     EXPECT_TRUE(saveScreenImage(app_->window(), QStringLiteral("main-call-center-accepted")));
+}
+
+TEST_F(MainActivityEndToEndTest, ARecallAppliedByAFullSyncShowsWhatMainFoundOnceTheCheckpointProvesIt) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    recalls_.place(kRecall, kCentralBatch, "Contaminated");
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+    click(QStringLiteral("main-full-sync"));
+    // The recall captures and installs a checkpoint of its own: a loaded machine needs longer than usual.
+    ASSERT_TRUE(waitUntil([this] { return !main().busy() && recalls_.service().state(kRecall) == "ACKNOWLEDGED"; },
+                          std::chrono::minutes(3)))
+        << recalls_.service().state(kRecall);
+    ASSERT_TRUE(main().snapshot().has_value());
+    EXPECT_EQ(main().snapshot()->error, nullptr);
+    EXPECT_EQ(recalls_.service().directive(kRecall).at("application").at("outcome"), "APPLIED");
+
+    app_->router().go(QStringLiteral("/main/recall"));
+    ASSERT_TRUE(waitUntil([this] { return recallState() == "Applied · synced"; })) << recallState().toStdString();
+    EXPECT_EQ(recallText(QStringLiteral("main-recall-found")), "Stock quarantined");
+    EXPECT_EQ(recallText(QStringLiteral("main-recall-batch")), "1001");
+    EXPECT_EQ(textOf(QStringLiteral("main-recall-detail-found")), "Stock quarantined");
+    EXPECT_EQ(textOf(QStringLiteral("main-recall-detail-sync")), "Synced");
+    EXPECT_FALSE(shown(QStringLiteral("main-recall-retry-") + QString::fromStdString(kRecall)));
+    EXPECT_TRUE(saveScreenImage(app_->window(), QStringLiteral("main-recall-applied")));
 }
 
 TEST_F(MainActivityEndToEndTest, ARecallWhoseAcknowledgementFailedIsTriedAgainOnceFromItsPage) {

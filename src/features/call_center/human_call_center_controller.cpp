@@ -190,6 +190,7 @@ QCoro::Task<void> HumanCallCenterController::run(Step step) {
     }
     busy_ = false;
     notify();
+    if (released_) deleteLater();
 }
 
 // ---- Loading and the branch ----
@@ -258,6 +259,14 @@ QCoro::Task<void> HumanCallCenterController::doCheckStock() {
     try {
         QCoro::Task<CallCenterHumanRefresh> asking = port_.requestStockCheck(branchId, HumanPaymentIntents::newId());
         CallCenterHumanRefresh view = co_await std::move(asking);
+        // An answer that comes after the page closed is taken no further.
+        const auto ended = [&self] {
+            if (!self) return true;
+            if (self->live()) return false;
+            self->checkingStock_ = false;
+            return true;
+        };
+        if (ended()) co_return;
         int reads = 0;
         while (!view.completed()) {
             if (reads == kPollLimit) {
@@ -267,14 +276,10 @@ QCoro::Task<void> HumanCallCenterController::doCheckStock() {
             }
             QCoro::Task<void> waiting = wait(kPollWait);
             co_await std::move(waiting);
-            if (!self) co_return;
-            if (!live()) {
-                checkingStock_ = false;
-                co_return;
-            }
+            if (ended()) co_return;
             QCoro::Task<CallCenterHumanRefresh> again = port_.stockCheck(branchId, view.id());
             CallCenterHumanRefresh read = co_await std::move(again);
-            if (!self) co_return;
+            if (ended()) co_return;
             view = std::move(read);
             ++reads;
         }
@@ -558,6 +563,12 @@ QCoro::Task<void> HumanCallCenterController::checkRequest(std::string requestId)
 }
 
 void HumanCallCenterController::dispose() { disposed_ = true; }
+
+void HumanCallCenterController::release() {
+    dispose();
+    released_ = true;
+    if (!busy_) deleteLater();
+}
 
 // ---- Interaction warnings ----
 

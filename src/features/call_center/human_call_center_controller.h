@@ -194,6 +194,8 @@ public:
     QCoro::Task<void> sendAgain(std::string requestId);
     QCoro::Task<void> checkRequest(std::string requestId);
     void dispose();
+    // Disposes the controller, which deletes itself once its running step has ended.
+    void release();
 
 signals:
     void changed();
@@ -228,6 +230,7 @@ private:
     HumanCallCenterJournal& journal_;
     HumanCallCenterSetup setup_;
     bool disposed_ = false;
+    bool released_ = false;
     bool busy_ = false;
     bool checkingStock_ = false;
     std::optional<std::string> problem_;

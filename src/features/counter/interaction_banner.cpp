@@ -128,17 +128,18 @@ void InteractionBanner::build() {
     const bool phone = phoneLayout(this);
     builtPhone_ = phone;
     const std::vector<InteractionWarning> ranked = rankedWarnings(warnings_);
+    // Shown only once built: showing a banner not yet placed lays it out as a
+    // window of its own, whose resize would build it again halfway through.
     if (ranked.empty()) {
         dropUnused();
-        setVisible(needMedicalData_);
         if (needMedicalData_)
             column_->addWidget(keyed(new TextView(ToveraLanguage::tr(QStringLiteral("Interaction warnings start after Main downloads the medical data."),
                                                                      QStringLiteral("تبدأ تحذيرات التداخلات الدوائية بعد أن تنزّل المحطة الرئيسية البيانات الدوائية.")),
                                                   TvTextStyle{phone ? 14.0 : 16.0, QFont::Normal, &ToveraColors::mutedText}, this),
                                      QStringLiteral("interaction-need-data")));
+        setVisible(needMedicalData_);
         return;
     }
-    setVisible(true);
     const bool collapsed = collapsible_ && collapsed_;
     auto* titleRow = new QHBoxLayout;
     const QString title = ranked.size() == 1
@@ -179,6 +180,7 @@ void InteractionBanner::build() {
         column_->addWidget(shown);
     }
     dropUnused();
+    setVisible(true);
 }
 
 QString InteractionBanner::signatureOf(int index, const InteractionWarning& warning, bool collapsed, bool phone) const {

@@ -66,10 +66,13 @@ QCoro::Task<bool> PeopleController::run(std::function<QCoro::Task<void>()> actio
     co_return done;
 }
 
+// Each step below checks that the controller is still there after every wait:
+// its page may have gone, and taken it, while the service answered.
 QCoro::Task<void> PeopleController::reloadCustomers() {
+    QPointer<PeopleController> self(this);
     QCoro::Task<std::vector<Json>> reading = backend_.customers(customerQuery_);
     std::vector<Json> rows = co_await std::move(reading);
-    customers_ = std::move(rows);
+    if (self) customers_ = std::move(rows);
 }
 
 QCoro::Task<bool> PeopleController::loadCustomers(std::string query) {
@@ -80,9 +83,10 @@ QCoro::Task<bool> PeopleController::loadCustomers(std::string query) {
 }
 
 QCoro::Task<void> PeopleController::reloadSuppliers() {
+    QPointer<PeopleController> self(this);
     QCoro::Task<std::vector<Json>> reading = backend_.suppliers();
     std::vector<Json> rows = co_await std::move(reading);
-    suppliers_ = std::move(rows);
+    if (self) suppliers_ = std::move(rows);
 }
 
 QCoro::Task<bool> PeopleController::loadSuppliers() {
@@ -91,9 +95,11 @@ QCoro::Task<bool> PeopleController::loadSuppliers() {
 
 QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> addresses) {
     return run([this, fields, addresses]() -> QCoro::Task<void> {
+        QPointer<PeopleController> self(this);
         accountNote_.reset();
         QCoro::Task<Json> adding = backend_.addCustomer(newId_(), fields);
         const Json row = co_await std::move(adding);
+        if (!self) co_return;
         const auto ignored = row.find("accountIgnored");
         const auto note = row.find("accountNote");
         if (ignored != row.end() && *ignored == true && note != row.end() && note->is_string()) {
@@ -103,6 +109,7 @@ QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> a
         for (const Json& address : addresses) {
             QCoro::Task<Json> saving = backend_.addAddress(id, address);
             co_await std::move(saving);
+            if (!self) co_return;
         }
         co_await reloadCustomers();
     }, [this] { return reloadCustomers(); });
@@ -110,26 +117,29 @@ QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> a
 
 QCoro::Task<bool> PeopleController::changeCustomer(std::string id, Json fields) {
     return run([this, id, fields]() -> QCoro::Task<void> {
+        QPointer<PeopleController> self(this);
         QCoro::Task<Json> changing = backend_.changeCustomer(id, fields);
         co_await std::move(changing);
-        co_await reloadCustomers();
+        if (self) co_await reloadCustomers();
     }, [this] { return reloadCustomers(); });
 }
 
 QCoro::Task<bool> PeopleController::deleteCustomer(std::string id) {
     return run([this, id]() -> QCoro::Task<void> {
+        QPointer<PeopleController> self(this);
         QCoro::Task<void> deleting = backend_.deleteCustomer(id);
         co_await std::move(deleting);
-        co_await reloadCustomers();
+        if (self) co_await reloadCustomers();
     }, [this] { return reloadCustomers(); });
 }
 
 QCoro::Task<bool> PeopleController::addSupplier(std::string name, std::optional<std::string> phone) {
     if (phone && phone->empty()) phone.reset();
     return run([this, name, phone]() -> QCoro::Task<void> {
+        QPointer<PeopleController> self(this);
         QCoro::Task<Json> adding = backend_.addSupplier(newId_(), name, phone);
         co_await std::move(adding);
-        co_await reloadSuppliers();
+        if (self) co_await reloadSuppliers();
     }, [this] { return reloadSuppliers(); });
 }
 

@@ -1,5 +1,6 @@
 #include "features/recall/main_recall_activity_screen.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "features/main/main_activity_parts.h"
@@ -14,6 +15,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tv_text_style.h"
+#include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -40,19 +42,51 @@ StatusChip* chipOf(const RecallChip& chip, const QString& key) {
     return shown;
 }
 
-TvRowData rowOf(const MainRecallActivityRecord& record, bool selected, bool arabic) {
-    TvCellPart medicine = TvCellPart::textOf(recallMedicine(record, arabic), {.size = 15, .weight = QFont::DemiBold});
-    TvCellPart batch = TvCellPart::textOf(say(recallBatch(record)), {.size = 14});
-    if (record.batch) batch.direction = Qt::LeftToRight;
+struct RecallRowParts {
+    TvCellPart medicine;
+    TvCellPart batch;
+    TvCellPart found;
+    TvCellPart state;
+};
+
+RecallRowParts partsOf(const MainRecallActivityRecord& record, bool arabic) {
     const RecallChip state = recallStateChip(record);
+    RecallRowParts parts{
+        .medicine = TvCellPart::textOf(recallMedicine(record, arabic), {.size = 15, .weight = QFont::DemiBold}),
+        .batch = TvCellPart::textOf(say(recallBatch(record)), {.size = 14}),
+        .found = TvCellPart::textOf(say(recallFound(record)), {.size = 14}, 2),
+        .state = TvCellPart::chipOf(say(state.words), state.tone)};
+    if (record.batch) parts.batch.direction = Qt::LeftToRight;
+    return parts;
+}
+
+TvRowCell stateCell(TvCellPart state) {
+    return {.lines = {{.parts = {std::move(state)}, .wrap = true}},
+            .key = QStringLiteral("main-recall-state"),
+            .trailing = true};
+}
+
+// A row of the wide table: the medicine, batch, what Main found and the state, each in its column.
+TvRowData tableRowOf(const MainRecallActivityRecord& record, bool selected, bool arabic) {
+    RecallRowParts parts = partsOf(record, arabic);
     return {.key = QStringLiteral("main-recall-row-") + QString::fromStdString(record.id),
-            .cells = {{.lines = {{.parts = {medicine}}}, .key = QStringLiteral("main-recall-medicine")},
-                      {.lines = {{.parts = {batch}}}, .key = QStringLiteral("main-recall-batch")},
-                      {.lines = {{.parts = {TvCellPart::textOf(say(recallFound(record)), {.size = 14}, 2)}}},
-                       .key = QStringLiteral("main-recall-found")},
-                      {.lines = {{.parts = {TvCellPart::chipOf(say(state.words), state.tone)}, .wrap = true}},
-                       .key = QStringLiteral("main-recall-state"),
-                       .trailing = true}},
+            .cells = {{.lines = {{.parts = {parts.medicine}}}, .key = QStringLiteral("main-recall-medicine")},
+                      {.lines = {{.parts = {parts.batch}}}, .key = QStringLiteral("main-recall-batch")},
+                      {.lines = {{.parts = {parts.found}}}, .key = QStringLiteral("main-recall-found")},
+                      stateCell(parts.state)},
+            .selected = selected,
+            .tappable = true};
+}
+
+// A card of a phone-wide list: the medicine over its batch and what Main found, the state at the end.
+TvRowData cardRowOf(const MainRecallActivityRecord& record, bool selected, bool arabic) {
+    RecallRowParts parts = partsOf(record, arabic);
+    parts.medicine.key = QStringLiteral("main-recall-medicine");
+    parts.batch.key = QStringLiteral("main-recall-batch");
+    parts.found.key = QStringLiteral("main-recall-found");
+    return {.key = QStringLiteral("main-recall-row-") + QString::fromStdString(record.id),
+            .cells = {{.lines = {{.parts = {parts.medicine}}, {.parts = {parts.batch}}, {.parts = {parts.found}}}},
+                      stateCell(parts.state)},
             .selected = selected,
             .tappable = true};
 }
@@ -82,7 +116,13 @@ const MainRecallActivityRecord* MainRecallActivityScreen::chosen(
     return shown.empty() ? nullptr : shown.front();
 }
 
+void MainRecallActivityScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (phoneLayout(this) != phone_) render();
+}
+
 void MainRecallActivityScreen::render() {
+    phone_ = phoneLayout(this);
     std::vector<const MainRecallActivityRecord*> shown;
     for (const MainRecallActivityRecord& record : controller_.records()) {
         if (recallShows(record, filter_)) shown.push_back(&record);
@@ -168,12 +208,16 @@ QWidget* MainRecallActivityScreen::list(const std::vector<const MainRecallActivi
     const bool arabic = L::isArabic();
     std::vector<TvRowData> rows;
     rows.reserve(shown.size());
+    const auto rowOf = phone_ ? cardRowOf : tableRowOf;
     for (const MainRecallActivityRecord* record : shown) rows.push_back(rowOf(*record, record == chosen, arabic));
-    auto* table = new TvRowsTable({{L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 280},
-                                   {L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")), 160},
-                                   {L::tr(QStringLiteral("What Main found"), QStringLiteral("ما وجدته المحطة")), 150},
-                                   {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 270, true}},
-                                  60);
+    // Four columns cut their cells on a phone: there each recall is a card of two.
+    auto* table = phone_ ? new TvRowsTable({{QString(), 3}, {QString(), 2, true}}, 60)
+                         : new TvRowsTable({{L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 280},
+                                            {L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")), 160},
+                                            {L::tr(QStringLiteral("What Main found"), QStringLiteral("ما وجدته المحطة")), 150},
+                                            {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 270, true}},
+                                           60);
+    if (phone_) table->setCards({});
     table->setObjectName(QStringLiteral("main-recall-table"));
     table->setRows(std::move(rows));
     connect(table, &TvRowsTable::rowTapped, this, [this](const QString& key) {

@@ -26,6 +26,9 @@ public:
     MainRecallActivityScreen(MainRecallActivityController& controller, std::function<void()> onOpenSync,
                              QWidget* parent = nullptr);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void render();
     QWidget* toolbar();
@@ -38,6 +41,8 @@ private:
     std::function<void()> onOpenSync_;
     RecallFilter filter_ = RecallFilter::all;
     std::optional<std::string> selectedId_;
+    // Drawn for a window as narrow as a phone's.
+    bool phone_ = false;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "features/call_center/call_center_insurance_field.h"
 #include "features/call_center/call_center_recheck.h"
 #include "features/call_center/call_center_panels.h"
+#include "features/counter/interaction_banner.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sales/call_center_order.h"
@@ -33,6 +34,17 @@ protected:
             if (const std::optional<std::string> text = queryValue(request, "q")) asked.push_back(*text);
         }
         return asked;
+    }
+    // The interaction banners on show anywhere, in the page or on their own, and
+    // the warning cards they show.
+    static std::pair<int, int> bannersShown() {
+        std::pair<int, int> shown;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (!widget->isVisible()) continue;
+            if (qobject_cast<InteractionBanner*>(widget) != nullptr) ++shown.first;
+            if (widget->objectName().startsWith(QStringLiteral("interaction-warning-"))) ++shown.second;
+        }
+        return shown;
     }
 };
 
@@ -312,6 +324,26 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-insurance-card")); }));
     for (const char* key : {"cc-insurance-copay", "cc-insurance-card", "cc-insurance-member", "cc-insurance-approval"}) {
         EXPECT_TRUE(fieldText(QString::fromLatin1(key)).isEmpty()) << key;
+    }
+}
+
+// The order's warnings show in one banner, wide and narrow, and after each
+// switch between the two layouts.
+TEST_F(CallCenterScreenTest, TheWarningsShowInOneBannerAtEveryWidth) {
+    callCenter().setInteractions(bleedingWarning(aspirin_, "Aspirin", warfarin_, "Warfarin"));
+    open(1400, 2600);
+    ready();
+    addMedicine(aspirin_);
+    runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
+    ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
+    pass(HumanCallCenterController::kWarningsDelay);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-warnings")); }));
+    for (const int width : {1400, 420, 1400, 420, 800}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(resizeForImage(window_, {width, 2600}));
+        idle();
+        EXPECT_EQ(bannersShown(), (std::pair{1, 1})) << "banners, warning cards";
+        EXPECT_TRUE(shown(QStringLiteral("cc-warnings")));
     }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "call_center_fixture.h"
+#include "features/auth/login_bound_page.h"
 #include "features/call_center/call_center_recheck.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
@@ -86,6 +89,35 @@ TEST_F(HumanCallCenterControllerTest, ClosingThePageStopsThePollAtItsNextWait) {
     cc().dispose();
     pass(std::chrono::seconds(2));
     ASSERT_TRUE(waitUntil([this] { return !cc().checkingStock(); }));
+    EXPECT_EQ(sentTo("/api/v1/pos/call-center/inventory-refreshes/" + callCenter().stockViewIds().front(), "GET"), 0);
+}
+
+// The page lets its controller go as it closes, while the stock view it asked
+// for may still be on its way: the answer that comes afterwards sets no timer
+// and asks for no further read, and the controller goes once its step ended.
+TEST_F(HumanCallCenterControllerTest, AStockViewAnsweredAfterThePageClosedTouchesNothing) {
+    callCenter().setStockDelay(std::chrono::seconds(60));
+    runStep([this] { return cc().load(); });
+    HumanAuthController session(&client_, store_);
+    QPointer<HumanCallCenterController> controller(controller_.get());
+    BoundPages pages = boundPages(BoundWorkflow<HumanCallCenterController>{
+        .controller = [this](HumanAuthController&, LoginBinding) { return std::move(controller_); },
+        .screen = [](HumanCallCenterController&) { return new QWidget; }});
+    std::unique_ptr<LoginBoundPage> page(pages.make(session, std::make_shared<const HumanLoginResponse>(*login_)));
+    accounts_.deliverNext("/api/v1/pos/call-center/branches/" + branch_ + "/inventory-refreshes",
+                          FakeAnswer::Delivery::held);
+    QCoro::Task<void> checking = controller->checkStock();
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(controller) << "kept while its step runs";
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return controller.isNull();
+    })) << "gone once its step ended";
+    EXPECT_EQ(scheduler_.activeTimers(), 0);
     EXPECT_EQ(sentTo("/api/v1/pos/call-center/inventory-refreshes/" + callCenter().stockViewIds().front(), "GET"), 0);
 }
 

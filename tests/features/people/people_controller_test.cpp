@@ -122,5 +122,36 @@ TEST_F(PeopleControllerTest, ASupplierIsAddedWithItsPhoneOnlyWhenGiven) {
     EXPECT_EQ(people_->suppliers().at(1).at("phone"), "0223456789");
 }
 
+// The page may go, and its controller with it, while an answer is on its way:
+// the answer fills nothing and leads to no further request.
+TEST_F(PeopleControllerTest, AnAnswerArrivingAfterTheControllerWentTouchesNothing) {
+    const std::string sara = service().addCustomer({{"name", "Sara Adel"}});
+    struct Case {
+        const char* name;
+        std::string heldPath;
+        std::function<QCoro::Task<bool>(PeopleController&)> step;
+    };
+    const std::vector<Case> cases{
+        {"customers read", kCustomers, [](PeopleController& people) { return people.loadCustomers("sara"); }},
+        {"customer changed", customerPath(sara),
+         [&](PeopleController& people) { return people.changeCustomer(sara, {{"name", "Sara Aly"}}); }},
+        {"supplier added", "/api/v1/inventory/suppliers",
+         [](PeopleController& people) { return people.addSupplier("Nile Drugs", std::nullopt); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        rebuild();
+        service_.deliverNext(each.heldPath, FakeAnswer::Delivery::held);
+        QCoro::Task<bool> running = each.step(*people_);
+        ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+        const std::size_t requests = cloud_.requests().size();
+        people_.reset();
+        QCoreApplication::processEvents();
+        cloud_.releaseHeld();
+        EXPECT_FALSE(runTask(std::move(running)));
+        EXPECT_EQ(cloud_.requests().size(), requests);
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test

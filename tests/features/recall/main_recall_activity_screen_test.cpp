@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QListView>
 
+#include <optional>
+#include <tuple>
+
 #include "features/recall/main_recall_activity_fixture.h"
 #include "features/recall/main_recall_activity_screen.h"
 #include "support/each_look_images.h"
@@ -18,6 +21,7 @@
 #include "ui/controls/tv_rows_table.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_theme.h"
 
 namespace tovera::test {
 namespace {
@@ -160,6 +164,36 @@ TEST_F(MainRecallActivityScreenTest, EachFilterListsItsBucketAndAHiddenChoiceFal
     settle();
     EXPECT_EQ(text(QStringLiteral("main-recall-empty")), "No Recall on this Main yet.");
     saveInEachLook(*screen_, QStringLiteral("main-recall-empty"));
+}
+
+// Four columns at 480 px cut their texts: a window as narrow as a phone's lists
+// each recall as a card whose texts fit, with the same keys and taps, and the
+// table comes back when the window widens.
+TEST_F(MainRecallActivityScreenTest, APhoneWideWindowListsEachRecallAsACardWhoseTextsFit) {
+    open();
+    for (const auto& [width, cards] : {std::pair{480, true}, std::pair{1280, false}, std::pair{480, true}}) {
+        SCOPED_TRACE(width);
+        ASSERT_TRUE(resizeForImage(*screen_, {width, 1400}));
+        settle();
+        ASSERT_NE(table(), nullptr);
+        EXPECT_EQ(table()->header()->isVisible(), !cards);
+        EXPECT_EQ(rows().size(), 4);
+        EXPECT_EQ(cell("recall-1", "main-recall-medicine"), "Panadol Extra");
+        EXPECT_EQ(cell("recall-1", "main-recall-batch"), "LOT-2207");
+        EXPECT_EQ(cell("recall-1", "main-recall-found"), "Stock quarantined");
+        EXPECT_EQ(cell("recall-1", "main-recall-state"), "Applied · waiting to sync");
+    }
+    for (const auto& [key, size, weight] : {std::tuple{"main-recall-medicine", 15, QFont::DemiBold},
+                                            std::tuple{"main-recall-batch", 14, QFont::Normal},
+                                            std::tuple{"main-recall-found", 14, QFont::Normal}}) {
+        const std::optional<QRect> placed = table()->partRect(QStringLiteral("main-recall-row-recall-1"), QString::fromLatin1(key));
+        ASSERT_TRUE(placed.has_value()) << key;
+        const QFontMetrics metrics(ToveraDesign::font(size, weight));
+        EXPECT_LE(metrics.horizontalAdvance(cell("recall-1", key)), placed->width()) << key;
+    }
+    tap(QStringLiteral("recall-1"));
+    EXPECT_EQ(detailTitle(), "Panadol Extra");
+    EXPECT_TRUE(table()->model().row(0).selected);
 }
 
 TEST_F(MainRecallActivityScreenTest, TheRecoveryButtonsFollowTheFailureAndTheUnfinishedTries) {
