@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <csignal>
+#include <optional>
 #include <string>
 
 #include "support/event_loop_wait.h"
@@ -21,6 +23,25 @@ inline void writeChildInput(const QString& name, const std::string& text) {
     QFile out(name);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// The signal a finished child died of when it was not the test's kill: a
+// crash, or a sanitizer's abort, that must not pass as the kill.
+inline std::optional<int> crashSignalOf(const QProcess& child) {
+    if (child.exitStatus() != QProcess::CrashExit) return std::nullopt;
+    // On Unix the exit code of a child that died of a signal is that signal.
+    if (child.exitCode() == SIGKILL) return std::nullopt;
+    return child.exitCode();
+}
+
+// Kills `child`, waits for its end and adds what it wrote since `lines` were
+// read; the test fails when the child had died of anything but that kill.
+inline void killAndRead(QProcess& child, QList<QByteArray>& lines) {
+    child.kill();
+    // A child that ended on its own before the kill has nothing left to wait for.
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
+    EXPECT_EQ(crashSignalOf(child), std::nullopt) << "the child crashed: its error channel is above";
+    lines.append(child.readAllStandardOutput().split('\n'));
 }
 
 // Starts a child that writes the database under `key`, waits for its "open"
@@ -46,10 +67,7 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
         EXPECT_EQ(lines.takeFirst(), "open");
     }
     QThread::msleep(pause);
-    child.kill();
-    // A child that ended on its own before the kill has nothing left to wait for.
-    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
-    lines.append(child.readAllStandardOutput().split('\n'));
+    killAndRead(child, lines);
     return lines;
 }
 
@@ -80,10 +98,7 @@ inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const 
     }
     QDeadlineTimer moment(pause);
     waitUntil([&] { return moment.hasExpired(); });
-    child.kill();
-    // A child that ended on its own before the kill has nothing left to wait for.
-    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
-    lines.append(child.readAllStandardOutput().split('\n'));
+    killAndRead(child, lines);
     return lines;
 }
 

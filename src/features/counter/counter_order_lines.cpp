@@ -177,6 +177,8 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
             ++it;
             continue;
         }
+        // A layout that waits hears no widget go: the line leaves it before it is deleted.
+        column_->removeWidget(it->second->widget);
         delete it->second->widget;
         delete it->second;
         it = rows_.erase(it);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -38,6 +39,22 @@ QString textsUnder(const QWidget* widget) {
     QStringList texts;
     for (const auto* text : widget->findChildren<TextView*>()) texts << text->text();
     return texts.join(QStringLiteral(" | "));
+}
+
+// Each layout item under `root` that holds no live widget of its layout's own widget.
+std::vector<std::string> strayLayoutItems(const QWidget* root) {
+    std::vector<std::string> stray;
+    for (const QLayout* layout : root->findChildren<QLayout*>()) {
+        for (int i = 0; i < layout->count(); ++i) {
+            QLayoutItem* item = layout->itemAt(i);
+            if (item->layout() != nullptr || item->spacerItem() != nullptr) continue;
+            const QWidget* widget = item->widget();
+            if (widget == nullptr || widget->parentWidget() != layout->parentWidget())
+                stray.push_back(layout->parentWidget()->objectName().toStdString() + " #" + std::to_string(i) + " " +
+                                (widget == nullptr ? std::string("deleted") : widget->objectName().toStdString()));
+        }
+    }
+    return stray;
 }
 
 std::optional<CounterOrder> orderIn(const char* status, const char* grand = "100.0000", const char* captured = "0.0000") {
@@ -243,6 +260,36 @@ TEST_F(CounterPanelTest, ALineRenderedAgainKeepsWhatItShowsAndFollowsEachChange)
         }
         show(order(medicine));
         lines.render(*controller.view(), *controller.view()->order, true);
+    }
+}
+
+// While every Remove comes or goes the lines' layout waits; the lines taken off
+// then must still leave it, or its next layout reaches a deleted line.
+TEST_F(CounterPanelTest, LinesTakenOffWhileTheRemovesComeOrGoLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        bool editableBefore;
+        bool editableAfter;
+    };
+    const Case cases[] = {{"the removes come", false, true}, {"the removes go", true, false}, {"the removes stay", true, true}};
+    const Json before = panelOrder("OPEN", "150.0000", "0.0000",
+                                   Json::array({panelLine("line-1", "stock-1", "unit-1", "2.000000", "100.0000"),
+                                                panelLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")}));
+    const Json after =
+        panelOrder("OPEN", "50.0000", "0.0000", Json::array({panelLine("line-3", "stock-2", "unit-1", "1.000000", "50.0000")}));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        QWidget holder;
+        auto* lines = new CounterOrderLines(state, &holder);
+        holder.show();
+        show(before);
+        lines->render(*controller.view(), *controller.view()->order, each.editableBefore);
+        show(after);
+        lines->render(*controller.view(), *controller.view()->order, each.editableAfter);
+        EXPECT_EQ(strayLayoutItems(&holder), std::vector<std::string>{});
+        EXPECT_EQ(lines->findChild<QWidget*>(QStringLiteral("counter-line-line-1")), nullptr);
+        ASSERT_NE(lines->findChild<QWidget*>(QStringLiteral("counter-line-line-3")), nullptr);
+        EXPECT_EQ(lines->layout()->count(), 1);
     }
 }
 
