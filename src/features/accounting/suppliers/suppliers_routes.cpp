@@ -18,7 +18,6 @@
 namespace tovera {
 namespace {
 
-using accounting::Words;
 
 // A page's content, made from the route's path and the location it opened at.
 using ContentAt = std::function<AccountingPageSpec::Content(const QString& path, const QString& location)>;
