@@ -89,9 +89,9 @@ TEST_F(JournalEntryPage, ShowsItsLinesTotalsBranchesAndDocument) {
     bool branches = false;
     for (TextView* view : find(QStringLiteral("entry-about"))->findChildren<TextView*>()) branches |= view->text() == u"Downtown، Uptown";
     EXPECT_TRUE(branches);
-    // The bill's page is not built yet: the way there is off.
+    // The bill's page stands: the way there is on.
     ASSERT_TRUE(shows(QStringLiteral("entry-open-document")));
-    EXPECT_FALSE(find(QStringLiteral("entry-open-document"))->isEnabled());
+    EXPECT_TRUE(find(QStringLiteral("entry-open-document"))->isEnabled());
     find<TvTableRowView>(QStringLiteral("entry-line-1"))->tap();
     settle();
     EXPECT_EQ(router_->location(), u"/accounting/chart/acc-5110/ledger");

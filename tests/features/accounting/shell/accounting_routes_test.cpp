@@ -97,7 +97,7 @@ TEST_F(AccountingRoutes, AFailedSettingsReadShowsItsPanelUntilTryAgainReads) {
     EXPECT_TRUE(shows(QStringLiteral("accounting-mode")));
 }
 
-TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
+TEST_F(AccountingRoutes, TheFrameNamesEverySectionAndOpensIt) {
     signInOwner();
     open(QStringLiteral("/accounting"));
     ASSERT_TRUE(waitFor(QStringLiteral("home-sales")));
@@ -107,7 +107,7 @@ TEST_F(AccountingRoutes, TheFrameNamesTheSectionsAndLeavesOutTheAreasNotBuilt) {
         bool enabled;
     } rows[] = {{"accounting-nav-home", "Home", true},
                 {"accounting-nav-sales-and-money", "Sales and money", true},
-                {"accounting-nav-suppliers", "Suppliers", false},
+                {"accounting-nav-suppliers", "Suppliers", true},
                 {"accounting-nav-expenses", "Expenses", true},
                 {"accounting-nav-fixed-assets", "Fixed assets", true},
                 {"accounting-nav-banks-and-cash", "Banks and cash", true},
