@@ -1,6 +1,7 @@
 #include "features/accounting/assets/fixed_assets_api.h"
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/answer_records.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/payments.h"
@@ -9,24 +10,11 @@
 namespace tovera {
 namespace {
 
-template <class Record>
-QCoro::Task<Record> decoded(QCoro::Task<Json> request) {
-    const Json answer = co_await std::move(request);
-    co_return Record::fromJson(answer);
-}
-
 // The record's own list reader.
 template <class Record>
 QCoro::Task<std::vector<Record>> listed(QCoro::Task<Json> request) {
     const Json answer = co_await std::move(request);
     co_return Record::listFromJson(answer);
-}
-
-// The answer's "items" as records; elements that are not objects are skipped.
-template <class Record>
-QCoro::Task<std::vector<Record>> items(QCoro::Task<Json> request) {
-    const Json answer = co_await std::move(request);
-    co_return objectRecordsInList<Record>(answer, "items");
 }
 
 std::string assetPath(const std::string& id) { return "/fixed-assets/" + id; }
@@ -44,57 +32,57 @@ QCoro::Task<AssetList> CloudFixedAssetsApi::assets(AssetFilter filter) const {
     add("status", filter.status);
     add("branchId", filter.branchId);
     add("typeId", filter.typeId);
-    return decoded<AssetList>(client_.get("/fixed-assets", std::move(query)));
+    return answerRecord<AssetList>(client_.get("/fixed-assets", std::move(query)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::asset(std::string id) const {
-    return decoded<FixedAsset>(client_.get(assetPath(id)));
+    return answerRecord<FixedAsset>(client_.get(assetPath(id)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::create(Json body) const {
-    return decoded<FixedAsset>(client_.post("/fixed-assets", std::move(body)));
+    return answerRecord<FixedAsset>(client_.post("/fixed-assets", std::move(body)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::update(std::string id, Json body) const {
-    return decoded<FixedAsset>(client_.patch(assetPath(id), std::move(body)));
+    return answerRecord<FixedAsset>(client_.patch(assetPath(id), std::move(body)));
 }
 
 QCoro::Task<AssetPreview> CloudFixedAssetsApi::preview(Json body) const {
-    return decoded<AssetPreview>(client_.post("/fixed-assets/preview", std::move(body)));
+    return answerRecord<AssetPreview>(client_.post("/fixed-assets/preview", std::move(body)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::approve(std::string id) const {
-    return decoded<FixedAsset>(client_.post(assetPath(id) + "/approve", Json::object()));
+    return answerRecord<FixedAsset>(client_.post(assetPath(id) + "/approve", Json::object()));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::decline(std::string id, std::string reason) const {
-    return decoded<FixedAsset>(client_.post(assetPath(id) + "/decline", reasonBody(std::move(reason))));
+    return answerRecord<FixedAsset>(client_.post(assetPath(id) + "/decline", reasonBody(std::move(reason))));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::resume(std::string id) const {
-    return decoded<FixedAsset>(client_.post(assetPath(id) + "/resume", Json::object()));
+    return answerRecord<FixedAsset>(client_.post(assetPath(id) + "/resume", Json::object()));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::reverseCharge(std::string id, std::string chargeId, std::string reason) const {
-    return decoded<FixedAsset>(
+    return answerRecord<FixedAsset>(
         client_.post(assetPath(id) + "/charges/" + chargeId + "/reverse", reasonBody(std::move(reason))));
 }
 
 QCoro::Task<DisposalReview> CloudFixedAssetsApi::previewDisposal(std::string id, Json body) const {
-    return decoded<DisposalReview>(client_.post(assetPath(id) + "/disposal/preview", std::move(body)));
+    return answerRecord<DisposalReview>(client_.post(assetPath(id) + "/disposal/preview", std::move(body)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::dispose(std::string id, Json body) const {
-    return decoded<FixedAsset>(client_.post(assetPath(id) + "/disposal", std::move(body)));
+    return answerRecord<FixedAsset>(client_.post(assetPath(id) + "/disposal", std::move(body)));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::undoDisposal(std::string id, std::string reason) const {
-    return decoded<FixedAsset>(client_.post(assetPath(id) + "/disposal/undo", reasonBody(std::move(reason))));
+    return answerRecord<FixedAsset>(client_.post(assetPath(id) + "/disposal/undo", reasonBody(std::move(reason))));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::attach(std::string id, std::string bytes, std::string contentType,
                                                     std::string fileName) const {
-    return decoded<FixedAsset>(
+    return answerRecord<FixedAsset>(
         client_.upload(assetPath(id) + "/attachment", std::move(bytes), std::move(contentType), std::move(fileName)));
 }
 
@@ -107,11 +95,11 @@ QCoro::Task<std::vector<AssetType>> CloudFixedAssetsApi::types() const {
 }
 
 QCoro::Task<AssetType> CloudFixedAssetsApi::createType(Json body) const {
-    return decoded<AssetType>(client_.post("/fixed-asset-types", std::move(body)));
+    return answerRecord<AssetType>(client_.post("/fixed-asset-types", std::move(body)));
 }
 
 QCoro::Task<AssetType> CloudFixedAssetsApi::archiveType(std::string typeId) const {
-    return decoded<AssetType>(client_.post("/fixed-asset-types/" + typeId + "/archive", Json::object()));
+    return answerRecord<AssetType>(client_.post("/fixed-asset-types/" + typeId + "/archive", Json::object()));
 }
 
 QCoro::Task<std::vector<AccountNode>> CloudFixedAssetsApi::accounts() const {
@@ -119,19 +107,19 @@ QCoro::Task<std::vector<AccountNode>> CloudFixedAssetsApi::accounts() const {
 }
 
 QCoro::Task<std::vector<MoneyAccount>> CloudFixedAssetsApi::moneyAccounts() const {
-    return items<MoneyAccount>(client_.get("/money-accounts"));
+    return answerItems<MoneyAccount>(client_.get("/money-accounts"));
 }
 
 QCoro::Task<std::vector<SupplierTerms>> CloudFixedAssetsApi::suppliers() const {
-    return items<SupplierTerms>(client_.get("/api/v1/inventory/suppliers", {{"limit", "200"}}));
+    return answerItems<SupplierTerms>(client_.get("/api/v1/inventory/suppliers", {{"limit", "200"}}));
 }
 
 QCoro::Task<LockPreview> CloudFixedAssetsApi::lockPreview(std::string month) const {
-    return decoded<LockPreview>(client_.get("/periods/" + month + "/lock-preview"));
+    return answerRecord<LockPreview>(client_.get("/periods/" + month + "/lock-preview"));
 }
 
 QCoro::Task<FixedAsset> CloudFixedAssetsApi::fromBillLine(std::string lineId, Json body) const {
-    return decoded<FixedAsset>(client_.post("/fixed-assets/from-bill-line/" + lineId, std::move(body)));
+    return answerRecord<FixedAsset>(client_.post("/fixed-assets/from-bill-line/" + lineId, std::move(body)));
 }
 
 CloudFixedAssetsApi fixedAssetsApiOf(const AccountingScope& scope) { return CloudFixedAssetsApi(scope.workspace().client()); }

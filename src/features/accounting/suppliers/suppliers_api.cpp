@@ -1,6 +1,7 @@
 #include "features/accounting/suppliers/suppliers_api.h"
 
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/answer_records.h"
 #include "protocol/accounting/bills.h"
 #include "protocol/accounting/payments.h"
 #include "protocol/core/members.h"
@@ -9,20 +10,6 @@ namespace tovera {
 namespace {
 
 constexpr char kSuppliers[] = "/../inventory/suppliers";
-
-template <class Record>
-QCoro::Task<Record> decoded(QCoro::Task<Json> request) {
-    const Json answer = co_await std::move(request);
-    co_return Record::fromJson(answer);
-}
-
-// The answer's "items" as records: elements that are not objects are
-// skipped, and "items" that is not a list fails the read.
-template <class Record>
-QCoro::Task<std::vector<Record>> items(QCoro::Task<Json> request) {
-    const Json answer = co_await std::move(request);
-    co_return objectRecordsInList<Record>(answer, "items");
-}
 
 QCoro::Task<void> unread(QCoro::Task<Json> request) { co_await std::move(request); }
 
@@ -71,7 +58,7 @@ std::string billPath(const std::string& id) { return "/bills/" + id; }
 }  // namespace
 
 QCoro::Task<std::vector<SupplierTerms>> CloudSuppliersApi::suppliers() const {
-    return items<SupplierTerms>(client_.get(kSuppliers, {{"limit", "200"}}));
+    return answerItems<SupplierTerms>(client_.get(kSuppliers, {{"limit", "200"}}));
 }
 
 QCoro::Task<std::vector<BillAccount>> CloudSuppliersApi::billAccounts() const {
@@ -79,7 +66,7 @@ QCoro::Task<std::vector<BillAccount>> CloudSuppliersApi::billAccounts() const {
 }
 
 QCoro::Task<std::vector<MoneyAccount>> CloudSuppliersApi::moneyAccounts() const {
-    return items<MoneyAccount>(client_.get("/money-accounts"));
+    return answerItems<MoneyAccount>(client_.get("/money-accounts"));
 }
 
 QCoro::Task<BillPage> CloudSuppliersApi::bills(std::optional<std::string> supplierId,
@@ -87,19 +74,19 @@ QCoro::Task<BillPage> CloudSuppliersApi::bills(std::optional<std::string> suppli
     AccountingQuery query{{"pageSize", "100"}};
     addWhenGiven(query, "status", status);
     addWhenGiven(query, "supplierId", supplierId);
-    return decoded<BillPage>(client_.get("/bills", std::move(query)));
+    return answerRecord<BillPage>(client_.get("/bills", std::move(query)));
 }
 
-QCoro::Task<Bill> CloudSuppliersApi::bill(std::string id) const { return decoded<Bill>(client_.get(billPath(id))); }
+QCoro::Task<Bill> CloudSuppliersApi::bill(std::string id) const { return answerRecord<Bill>(client_.get(billPath(id))); }
 
 QCoro::Task<PaymentPage> CloudSuppliersApi::payments(std::optional<std::string> supplierId) const {
     AccountingQuery query{{"pageSize", "100"}};
     addWhenGiven(query, "supplierId", supplierId);
-    return decoded<PaymentPage>(client_.get("/payments", std::move(query)));
+    return answerRecord<PaymentPage>(client_.get("/payments", std::move(query)));
 }
 
 QCoro::Task<Payment> CloudSuppliersApi::payment(std::string id) const {
-    return decoded<Payment>(client_.get("/payments/" + id));
+    return answerRecord<Payment>(client_.get("/payments/" + id));
 }
 
 QCoro::Task<std::vector<CreditNote>> CloudSuppliersApi::creditNotes(std::optional<std::string> supplierId) const {
@@ -110,43 +97,43 @@ QCoro::Task<std::vector<CreditNote>> CloudSuppliersApi::creditNotes(std::optiona
 }
 
 QCoro::Task<SupplierStatement> CloudSuppliersApi::statement(std::string supplierId) const {
-    return decoded<SupplierStatement>(client_.get("/suppliers/" + supplierId + "/statement"));
+    return answerRecord<SupplierStatement>(client_.get("/suppliers/" + supplierId + "/statement"));
 }
 
 QCoro::Task<AgedPayables> CloudSuppliersApi::agedPayables(std::optional<std::string> branchId) const {
     AccountingQuery query;
     addWhenGiven(query, "branchId", branchId);
-    return decoded<AgedPayables>(client_.get("/reports/aged-payables", std::move(query)));
+    return answerRecord<AgedPayables>(client_.get("/reports/aged-payables", std::move(query)));
 }
 
 QCoro::Task<BillsDue> CloudSuppliersApi::billsDue(std::optional<std::string> through) const {
     AccountingQuery query{{"pageSize", "200"}};
     addWhenGiven(query, "through", through);
-    return decoded<BillsDue>(client_.get("/reports/bills-due", std::move(query)));
+    return answerRecord<BillsDue>(client_.get("/reports/bills-due", std::move(query)));
 }
 
 QCoro::Task<Bill> CloudSuppliersApi::createBill(Json body) const {
-    return decoded<Bill>(client_.post("/bills", std::move(body)));
+    return answerRecord<Bill>(client_.post("/bills", std::move(body)));
 }
 
 QCoro::Task<Bill> CloudSuppliersApi::billAction(std::string id, std::string action,
                                                 std::optional<std::string> reason) const {
     Json body = reason ? Json{{"reason", *reason}} : Json::object();
-    return decoded<Bill>(client_.post(billPath(id) + "/" + action, std::move(body)));
+    return answerRecord<Bill>(client_.post(billPath(id) + "/" + action, std::move(body)));
 }
 
 QCoro::Task<Bill> CloudSuppliersApi::typeInvoice(std::string id, std::string invoiceNumber,
                                                  std::string invoiceDate) const {
     Json body{{"invoiceNumber", std::move(invoiceNumber)}, {"invoiceDate", std::move(invoiceDate)}};
-    return decoded<Bill>(client_.post(billPath(id) + "/invoice", std::move(body)));
+    return answerRecord<Bill>(client_.post(billPath(id) + "/invoice", std::move(body)));
 }
 
 QCoro::Task<Payment> CloudSuppliersApi::pay(Json body) const {
-    return decoded<Payment>(client_.post("/payments", std::move(body)));
+    return answerRecord<Payment>(client_.post("/payments", std::move(body)));
 }
 
 QCoro::Task<Payment> CloudSuppliersApi::reversePayment(std::string id, std::string reason) const {
-    return decoded<Payment>(client_.post("/payments/" + id + "/reverse", Json{{"reason", std::move(reason)}}));
+    return answerRecord<Payment>(client_.post("/payments/" + id + "/reverse", Json{{"reason", std::move(reason)}}));
 }
 
 QCoro::Task<void> CloudSuppliersApi::refund(std::string creditNoteId, BigInteger amount, std::string date,
