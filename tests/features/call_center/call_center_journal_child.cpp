@@ -43,6 +43,13 @@ bool report(const HumanCallCenterController& controller, const std::string& step
 
 bool inDoubt(const std::string& state) { return state == "SENDING" || state == "UNKNOWN"; }
 
+bool stillInDoubt(const HumanCallCenterController& controller, const std::string& id) {
+    for (const SentCallCenterRequest& row : controller.requests()) {
+        if (row.id() == id) return inDoubt(row.state());
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +84,8 @@ int main(int argc, char** argv) {
     for (const SentCallCenterRequest& row : std::vector<SentCallCenterRequest>(controller.requests())) {
         if (!inDoubt(row.state())) continue;
         runTask(controller.checkRequest(row.id()));
-        for (const SentCallCenterRequest& now : controller.requests()) {
-            if (now.id() == row.id() && inDoubt(now.state())) runTask(controller.sendAgain(row.id()));
-        }
+        // Sending again replaces the controller's rows, so it is decided first.
+        if (stillInDoubt(controller, row.id())) runTask(controller.sendAgain(row.id()));
     }
     if (!report(controller, "settled")) return 1;
 

@@ -46,8 +46,10 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, words);
     }
-    // Clicks a busy button and waits for the form to settle.
+    // Clicks a busy button, once shown, and waits for the form to settle. A
+    // button a refresh puts in is shown on the next turn of the event loop.
     void press(const QString& key) {
+        ASSERT_TRUE(waitUntil([&] { return find<TvButton>(key) != nullptr; })) << key.toStdString();
         find<TvButton>(key)->click();
         ASSERT_TRUE(waitUntil([&] {
             auto* form = screen_->findChild<LotDiscountForm*>();
