@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <tuple>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -34,8 +33,21 @@ namespace {
 
 constexpr char kDrawer[] = "drawer-1";
 constexpr char kBank[] = "bank-1";
-constexpr char kCustomerMona[] = "c-1";
-constexpr char kCustomerOmar[] = "c-2";
+// Customers on account: what each owes, open since some days before the books started.
+struct OnAccount {
+    const char* id;
+    const char* name;
+    const char* phone;
+    const char* limit;
+    const char* balance;
+    int daysBeforeStart;
+};
+constexpr OnAccount kOnAccount[] = {{"c-1", "Mona Adel", "01000000001", "2000.0000", "850.0000", 5},
+                                    {"c-2", "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 10}};
+// The insurance company's claim of the books' first month, sent and not paid yet.
+constexpr char kCompanyId[] = "ic-1";
+constexpr char kCompanyName[] = "Nile Care";
+constexpr char kClaimed[] = "760.0000";
 constexpr char kStockAccount[] = "acc-1200";
 constexpr char kFridgeCost[] = "24000.0000";
 // What the pharmacy brought into the books besides its fixed assets.
@@ -198,19 +210,21 @@ void SeededBackOffice::seedAccounts() {
                            {"assetAccountId", "acc-1210"}, {"expenseAccountId", "acc-7101"}, {"accumulatedAccountId", "acc-1290"}});
 
     books.credit.setToday(today);
-    books.credit.addCustomer(kCustomerMona, "Mona Adel", "01000000001", "2000.0000", "850.0000");
-    books.credit.addCustomer(kCustomerOmar, "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 40);
+    for (const OnAccount& customer : kOnAccount) {
+        books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
+                                 static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
+    }
     books.companies.setToday(today);
-    books.companies.addCompany({{"id", "ic-1"}, {"nameEn", "Nile Care"}, {"nameAr", "نايل كير"}, {"claimDay", 5},
+    books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
                                 {"approvalRequired", false}, {"chargesMarketPrice", false}, {"status", "ACTIVE"}, {"rowVersion", 1}});
     books.companies.addClaim({{"id", "cl-1"}, {"number", "CL-" + start.substr(0, 7)}, {"month", iso(QDate(start_.year(), start_.month(), 1))},
-                              {"companyId", "ic-1"}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
-                              {"totals", {{"claimed", "760"}}}, {"settled", {{"open", "760"}}},
+                              {"companyId", kCompanyId}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
+                              {"totals", {{"claimed", kClaimed}}}, {"settled", {{"open", kClaimed}}},
                               {"basis", {{"open", "claimed − paid"}}},
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},
                                                       {"memberName", "Hany Samir"}, {"businessDay", first},
-                                                      {"claimed", "760"}, {"rejected", "0"}, {"returned", false}}})}});
+                                                      {"claimed", kClaimed}, {"rejected", "0"}, {"returned", false}}})}});
 
 }
 
@@ -250,13 +264,12 @@ void SeededBackOffice::seedOverview() {
 
 void SeededBackOffice::seedPeople(const std::string& branchId) {
     FakeHumanPeople& people = humans_->people();
-    for (const auto& [name, phone, balance] : {std::tuple{"Mona Adel", "01000000001", "850.0000"},
-                                              std::tuple{"Omar Fathy", "01000000002", "1240.0000"}}) {
-        people.setBalance(people.addCustomer({{"name", name}, {"phone_normalized", phone}}), balance);
+    for (const OnAccount& customer : kOnAccount) {
+        people.setBalance(people.addCustomer({{"name", customer.name}, {"phone_normalized", customer.phone}}), customer.balance);
     }
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
-                                    {"name_en", "Nile Care"},
+                                    {"name_en", kCompanyName},
                                     {"name_ar", "نايل كير"},
                                     {"discount_percent", "10"},
                                     {"approval_required", false},
@@ -305,6 +318,16 @@ void SeededBackOffice::postBooks() {
     std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
                               {.account = "1120", .debit = amountUnits(kOpeningBank)},
                               {.account = "1200", .debit = amountUnits(kOpeningStock)}};
+    // What customers and the insurance company owed when the books started.
+    BigInteger owed = 0;
+    for (const OnAccount& customer : kOnAccount) {
+        books.addReceivable({customer.id, customer.name, "Customer", amountUnits(customer.balance),
+                             iso(start_.addDays(-customer.daysBeforeStart))});
+        owed += amountUnits(customer.balance);
+    }
+    books.addReceivable({kCompanyId, kCompanyName, "Insurance", amountUnits(kClaimed), iso(start_)});
+    owed += amountUnits(kClaimed);
+    opening.push_back({.account = "1130", .debit = owed});
     for (const Json& asset : families_->assets.assets()) {
         if (memberText(asset, "origin") == "OPENING") opening.push_back({.account = "1210", .debit = memberUnits(asset, "cost")});
     }
@@ -368,14 +391,7 @@ void SeededBackOffice::postBooks() {
     }
     const std::string startMonth = iso(QDate(start_.year(), start_.month(), 1));
     books.setHomeFrame(
-        {{"customersAndCompaniesOwe",
-          {{"amount", "2850.0000"},
-           {"basis", "Aged receivables on " + today},
-           {"parts",
-            {{"customers", {{"amount", "2090.0000"}, {"count", 2}, {"names", {"Mona Adel", "Omar Fathy"}}}},
-             {"companies", {{"amount", "760.0000"}, {"count", 1}}},
-             {"olderThan60", {{"amount", "0.0000"}, {"count", 0}}}}}}},
-         {"comingUp",
+        {{"comingUp",
           {{"billsDue", {{"from", today}, {"to", billsTo}, {"total", moneyText(due)}, {"count", dueCount}, {"basis", "Due bills"}}},
            {"vatReturn",
             {{"month", startMonth},

@@ -2,6 +2,8 @@
 
 #include <QDate>
 
+#include "protocol/accounting/withholding.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -18,9 +20,10 @@ struct ChartAccount {
 };
 
 // The accounts the seeded entries post to, in the chart's order.
-constexpr std::array<ChartAccount, 11> kChart{{
+constexpr std::array<ChartAccount, 12> kChart{{
     {"1110", "Cash in drawer", "نقدية الدرج", "ASSET"},
     {"1120", "Cairo Bank", "بنك القاهرة", "ASSET"},
+    {"1130", "Customers and companies", "العملاء والشركات", "ASSET"},
     {"1160", "VAT on purchases", "ضريبة المشتريات", "ASSET"},
     {"1200", "Inventory", "المخزون", "ASSET"},
     {"1210", "Equipment", "المعدات", "ASSET"},
@@ -159,6 +162,7 @@ std::optional<FakeAnswer> SeededBooks::route(const RecordedRequest& request, con
     if (path == "/reports/balance-sheet") return jsonAnswer(200, balanceSheet(query));
     if (path == "/reports/cash-flow") return jsonAnswer(200, cashFlow(query));
     if (path == "/reports/margins") return jsonAnswer(200, margins(query));
+    if (path == "/reports/aged-receivables") return jsonAnswer(200, agedReceivables(query));
     return std::nullopt;
 }
 
@@ -189,6 +193,31 @@ Json SeededBooks::home(const ReportQuery& query) const {
                      {"inTransit", figure(0, "Card sales waiting for the bank")},
                      {"total", figure(moneyHeld(today_), "Balances above")}};
     home["weOweSuppliers"] = figure(-balance("2100", {}, today_), "Confirmed bills less paid");
+    const Json aged = agedReceivables({});
+    Json names = Json::array();
+    BigInteger customersOwe = 0;
+    BigInteger companiesOwe = 0;
+    BigInteger older = 0;
+    int companies = 0;
+    int olderCount = 0;
+    for (const Receivable& owed : owed_) {
+        (owed.kind == "Customer" ? customersOwe : companiesOwe) += owed.amount;
+        if (owed.kind == "Customer") {
+            names.push_back(owed.name);
+        } else {
+            ++companies;
+        }
+        if (dateOf(owed.since).daysTo(dateOf(today_)) > 60) {
+            older += owed.amount;
+            ++olderCount;
+        }
+    }
+    home["customersAndCompaniesOwe"] = {
+        {"amount", aged["totals"]["balance"]},
+        {"basis", "Aged receivables on " + today_},
+        {"parts", {{"customers", {{"amount", moneyText(customersOwe)}, {"count", names.size()}, {"names", names}}},
+                   {"companies", {{"amount", moneyText(companiesOwe)}, {"count", companies}}},
+                   {"olderThan60", {{"amount", moneyText(older)}, {"count", olderCount}}}}}};
     return home;
 }
 
@@ -432,6 +461,45 @@ Json SeededBooks::margins(const ReportQuery& query) const {
               {"total", checked({{"label", "Total"}, {"returnsAndDiscounts", "0.0000"}})},
               {"basis", "Revenue and cost here against 4100 and 5100 by category"}}},
             {"basis", "Revenue = order lines less tax, after discounts, returns taken off."}};
+}
+
+Json SeededBooks::agedReceivables(const ReportQuery& query) const {
+    const std::string on = valueOr(query, "on", today_);
+    constexpr std::array<const char*, 4> kAges{"age0_30", "age31_60", "age61_90", "ageOver90"};
+    const auto row = [&kAges](const std::string& id, const std::string& name, const std::string& kind,
+                              const std::array<BigInteger, 4>& ages) {
+        Json shown = {{"contactId", id}, {"name", name}, {"kind", kind}};
+        BigInteger balance = 0;
+        for (std::size_t at = 0; at < kAges.size(); ++at) {
+            shown[kAges[at]] = moneyText(ages[at]);
+            balance += ages[at];
+        }
+        shown["paidAhead"] = "0.0000";
+        shown["balance"] = moneyText(balance);
+        return shown;
+    };
+    Json rows = Json::array();
+    std::array<BigInteger, 4> totals{0, 0, 0, 0};
+    for (const Receivable& owed : owed_) {
+        const qint64 age = dateOf(owed.since).daysTo(dateOf(on));
+        if (age < 0) continue;
+        std::array<BigInteger, 4> ages{0, 0, 0, 0};
+        const std::size_t bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+        ages[bucket] = owed.amount;
+        totals[bucket] += owed.amount;
+        rows.push_back(row(owed.contactId, owed.name, owed.kind, ages));
+    }
+    Json total = row("", "", "", totals);
+    const BigInteger books = balance("1130", {}, on);
+    return {{"on", on},
+            {"rows", std::move(rows)},
+            {"ledgerCheck", {{"notPostedYet", "0.0000"}, {"difference", moneyText(books - amountUnits(total["balance"].get<std::string>()))},
+                             {"basis", "Debit − credit on 1130 to " + on}}},
+            {"totals", std::move(total)},
+            {"basis", {{"balance", "Sales on account less payments and returns to the account."},
+                       {"ages", "Age = days from the sale's business day to " + on + "; payments settle the oldest sales first."},
+                       {"paidAhead", "Paid beyond the open sales shows negative."},
+                       {"scope", "The whole pharmacy, whatever branch sold."}}}};
 }
 
 }  // namespace tovera::test

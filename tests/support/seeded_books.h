@@ -15,7 +15,8 @@ namespace tovera::test {
 
 // The posted journal of a seeded pharmacy and the figures worked out from it:
 // the accounting home of a month, the income statement, the trial balance,
-// the balance sheet, the cash flow and the margins, each from the same entries, so the
+// the balance sheet, the cash flow, the margins and the aged receivables,
+// each from the same entries, so the
 // home's sales, the statements and the journal agree. The seed posts the
 // entries; GET "/home" and GET "/reports/<statement>" are answered from them.
 class SeededBooks : public FakeAccountingFamily {
@@ -44,14 +45,25 @@ public:
         BigInteger cost = 0;
     };
 
+    // What a customer or an insurance company owes, open since its oldest sale's business day.
+    struct Receivable {
+        std::string contactId;
+        std::string name;
+        std::string kind;  // "Customer" or "Insurance"
+        BigInteger amount = 0;
+        std::string since;
+    };
+
     void post(Entry entry);
+    // Owed money the entries hold on account 1130.
+    void addReceivable(Receivable owed) { owed_.push_back(std::move(owed)); }
     void recordSold(Sold sold) { sold_.push_back(std::move(sold)); }
     // The drawers and banks, each an account of the chart and the row the home
     // shows of it ("id", "kind", "name", ...) before its book balance.
     void addMoneyAccount(std::string code, Json shown) { money_.emplace_back(std::move(code), std::move(shown)); }
-    // The members of the home answer that the journal does not give (owed
-    // money, what is coming up, the lock); the profit, the money held and
-    // what is owed to suppliers are worked out for the month asked.
+    // The members of the home answer that the journal does not give (what is
+    // coming up, the lock); the profit, the money held, what customers,
+    // companies and suppliers are owed are worked out for the month asked.
     void setHomeFrame(Json frame) { frame_ = std::move(frame); }
 
     // The entries as GET "/journal/<id>" answers them, oldest first, numbered in that order.
@@ -70,6 +82,8 @@ public:
     Json cashFlow(const ReportQuery& query) const;
     // By product (paged), category or branch; every sold line is a medicine of the one branch.
     Json margins(const ReportQuery& query) const;
+    // Each receivable by its age on "on" (else today); one opened after that day is left out.
+    Json agedReceivables(const ReportQuery& query) const;
 
 private:
     struct Period {
@@ -95,6 +109,7 @@ private:
     std::string branchName_;
     std::vector<Entry> entries_;
     std::vector<Sold> sold_;
+    std::vector<Receivable> owed_;
     std::vector<std::pair<std::string, Json>> money_;
     Json frame_ = Json::object();
 };

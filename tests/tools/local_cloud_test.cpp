@@ -139,7 +139,7 @@ std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString
 
 BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::string>()); }
 
-TEST(SeededBooksTest, TheHomeTheJournalAndTheStatementsAgreeOnTheSeededSalesBillsAndFridge) {
+TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
     for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
                                 BooksDay{"on a month's first day, before its first sales day", QDate(2026, 7, 1)},
                                 BooksDay{"in a new year, the books started in the last", QDate(2027, 1, 9)}}) {
@@ -184,8 +184,13 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheStatementsAgreeOnTheSeededSalesBill
         const Json flow = books.cashFlow({{"from", monthStart}, {"to", today}});
         EXPECT_EQ(flow["check"]["difference"], "0.0000");
         EXPECT_EQ(flow["moneyAtEnd"], home["money"]["total"]["amount"]);
-        // The unpaid bill of 4,500.00 and its VAT is what the pharmacy owes.
+        // The unpaid bill of 4,500.00 and its VAT is what the pharmacy owes; two customers and the
+        // insurance claim are what it is owed, as the books hold it.
         EXPECT_EQ(home["weOweSuppliers"]["amount"], "5130.0000");
+        const Json aged = books.agedReceivables({});
+        EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
+        EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
+        EXPECT_EQ(home["customersAndCompaniesOwe"]["amount"], aged["totals"]["balance"]);
     }
 }
 
