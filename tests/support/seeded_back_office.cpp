@@ -322,7 +322,7 @@ void SeededBackOffice::postBooks() {
     BigInteger owed = 0;
     for (const OnAccount& customer : kOnAccount) {
         books.addReceivable({customer.id, customer.name, "Customer", amountUnits(customer.balance),
-                             iso(start_.addDays(-customer.daysBeforeStart))});
+                             iso(start_.addDays(-customer.daysBeforeStart)), customer.phone, customer.limit});
         owed += amountUnits(customer.balance);
     }
     books.addReceivable({kCompanyId, kCompanyName, "Insurance", amountUnits(kClaimed), iso(start_)});

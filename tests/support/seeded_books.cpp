@@ -163,6 +163,13 @@ std::optional<FakeAnswer> SeededBooks::route(const RecordedRequest& request, con
     if (path == "/reports/cash-flow") return jsonAnswer(200, cashFlow(query));
     if (path == "/reports/margins") return jsonAnswer(200, margins(query));
     if (path == "/reports/aged-receivables") return jsonAnswer(200, agedReceivables(query));
+    const std::string statement = "/reports/customer-statement/";
+    if (path == statement + "contacts") return jsonAnswer(200, statementContacts());
+    if (path.starts_with(statement)) {
+        // Another contact is not the pharmacy's: the service's own answer.
+        const std::optional<Json> shown = customerStatement(path.substr(statement.size()), query);
+        return shown ? jsonAnswer(200, *shown) : accountingRefusal(404, "ROUTE_NOT_FOUND", "No such route");
+    }
     return std::nullopt;
 }
 
@@ -500,6 +507,38 @@ Json SeededBooks::agedReceivables(const ReportQuery& query) const {
                        {"ages", "Age = days from the sale's business day to " + on + "; payments settle the oldest sales first."},
                        {"paidAhead", "Paid beyond the open sales shows negative."},
                        {"scope", "The whole pharmacy, whatever branch sold."}}}};
+}
+
+Json SeededBooks::statementContacts() const {
+    Json contacts = Json::array();
+    for (const Receivable& owed : owed_) contacts.push_back({{"contactId", owed.contactId}, {"name", owed.name}, {"kind", owed.kind}});
+    return {{"contacts", std::move(contacts)}};
+}
+
+std::optional<Json> SeededBooks::customerStatement(const std::string& contactId, const ReportQuery& query) const {
+    const auto owed = std::find_if(owed_.begin(), owed_.end(), [&contactId](const Receivable& each) { return each.contactId == contactId; });
+    if (owed == owed_.end()) return std::nullopt;
+    const Period period = periodOf(query);
+    const std::string amount = moneyText(owed->amount);
+    Json contact = {{"id", owed->contactId}, {"name", owed->name}, {"kind", owed->kind}};
+    if (!owed->creditLimit.empty()) {
+        const std::string available = moneyText(amountUnits(owed->creditLimit) - owed->amount);
+        contact.update({{"phone", owed->phone}, {"creditLimit", owed->creditLimit}, {"balance", amount}, {"available", available},
+                        {"basis", {{"available", "limit " + owed->creditLimit + " − balance " + amount}}}});
+    }
+    // What was owed is on the books from their first day.
+    const bool brought = start_ < period.from;
+    Json rows = Json::array();
+    if (!brought && start_ <= period.to) {
+        rows.push_back({{"date", start_}, {"what", "Owed when the books started"}, {"added", amount}, {"balance", amount}});
+    }
+    const std::string closing = brought || !rows.empty() ? amount : "0.0000";
+    Json answer = {{"contact", std::move(contact)}, {"from", period.from}, {"to", period.to}, {"rows", std::move(rows)},
+                   {"closingBalance", closing},
+                   {"basis", {{"rows", "Balance = sales on account − payments − returns to the account, by business day"},
+                              {"closingBalance", brought ? "Brought forward " + amount : "Added " + closing}}}};
+    if (brought) answer["broughtForward"] = amount;
+    return answer;
 }
 
 }  // namespace tovera::test

@@ -15,8 +15,8 @@ namespace tovera::test {
 
 // The posted journal of a seeded pharmacy and the figures worked out from it:
 // the accounting home of a month, the income statement, the trial balance,
-// the balance sheet, the cash flow, the margins and the aged receivables,
-// each from the same entries, so the
+// the balance sheet, the cash flow, the margins, the aged receivables and
+// the customer statements, each from the same entries, so the
 // home's sales, the statements and the journal agree. The seed posts the
 // entries; GET "/home" and GET "/reports/<statement>" are answered from them.
 class SeededBooks : public FakeAccountingFamily {
@@ -52,6 +52,9 @@ public:
         std::string kind;  // "Customer" or "Insurance"
         BigInteger amount = 0;
         std::string since;
+        // A customer's phone and credit limit; empty for a company.
+        std::string phone;
+        std::string creditLimit;
     };
 
     void post(Entry entry);
@@ -84,6 +87,10 @@ public:
     Json margins(const ReportQuery& query) const;
     // Each receivable by its age on "on" (else today); one opened after that day is left out.
     Json agedReceivables(const ReportQuery& query) const;
+    // The receivables as statement contacts, and one's statement from "from" to "to": what it owed
+    // when the books started, brought forward or on the day; none for another contact.
+    Json statementContacts() const;
+    std::optional<Json> customerStatement(const std::string& contactId, const ReportQuery& query) const;
 
 private:
     struct Period {
