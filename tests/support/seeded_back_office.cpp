@@ -59,8 +59,6 @@ constexpr int kCostTenths = 7;
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
-Json money(const std::string& amount, const char* basis) { return {{"amount", amount}, {"basis", basis}}; }
-
 Json drawerAccount() {
     return {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"nameAr", "الدرج الرئيسي"}};
 }
@@ -225,7 +223,6 @@ void SeededBackOffice::seedAccounts() {
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},
                                                       {"memberName", "Hany Samir"}, {"businessDay", first},
                                                       {"claimed", kClaimed}, {"rejected", "0"}, {"returned", false}}})}});
-
 }
 
 // The user account's overview: the last week of the same sales days.
@@ -304,17 +301,31 @@ void SeededBackOffice::seedSuppliers() {
                         .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
 }
 
-// The journal the home and the statements read: the opening balances, every
+// The journal the home and the reports read: the opening balances, every
 // sales day, the supplier bills and what was paid of them, and the fixed
 // assets' charges, each worked out from the rows seeded above.
 void SeededBackOffice::postBooks() {
     SeededBooks& books = families_->posted;
-    using Line = SeededBooks::Line;
     Json drawer = drawerAccount();
     Json bank = reconcileSample::bankAccount();
     books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"basis", "Book balance"}});
     books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"},
                                    {"reconciledTo", iso(start_)}, {"reconciledBasis", "Statement in progress"}});
+    postOpening();
+    postSales();
+    postBills();
+    postCharges();
+    for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
+    const std::string today = iso(today_);
+    drawer["balance"] = moneyText(books.balance("1110", {}, today));
+    bank["balance"] = moneyText(books.balance("1120", {}, today));
+    families_->banks.setAccounts({drawer, bank});
+    frameHome();
+}
+
+void SeededBackOffice::postOpening() {
+    using Line = SeededBooks::Line;
+    SeededBooks& books = families_->posted;
     std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
                               {.account = "1120", .debit = amountUnits(kOpeningBank)},
                               {.account = "1200", .debit = amountUnits(kOpeningStock)}};
@@ -335,7 +346,10 @@ void SeededBackOffice::postBooks() {
     for (const Line& line : opening) brought += line.debit;
     opening.push_back({.account = "3100", .credit = brought});
     books.post({iso(start_), "OPENING", "Opening balances", std::move(opening)});
+}
 
+void SeededBackOffice::postSales() {
+    SeededBooks& books = families_->posted;
     for (const SalesDay& sales : sales_) {
         const BigInteger total = amountUnits(sales.total);
         BigInteger cost = 0;
@@ -349,10 +363,14 @@ void SeededBackOffice::postBooks() {
                     {{.account = "1110", .debit = total}, {.account = "4100", .credit = total},
                      {.account = "5100", .debit = cost}, {.account = "1200", .credit = cost}}});
     }
+}
+
+void SeededBackOffice::postBills() {
+    SeededBooks& books = families_->posted;
     for (const Json& bill : suppliers_.bills) {
         const std::string day = memberText(bill, "billDate");
         const std::string supplier = memberText(bill["supplier"], "name");
-        std::vector<Line> lines;
+        std::vector<SeededBooks::Line> lines;
         for (const Json& line : bill["lines"]) {
             lines.push_back({.account = memberText(line["account"], "id").substr(4), .debit = memberUnits(line, "net")});
         }
@@ -365,21 +383,24 @@ void SeededBackOffice::postBooks() {
                         {{.account = "2100", .debit = paid}, {.account = "1110", .credit = paid}}});
         }
     }
+}
+
+// Each fixed asset's monthly charges posted so far, on the last day of their month.
+void SeededBackOffice::postCharges() {
     for (const Json& asset : families_->assets.assets()) {
         const QDate first = QDate::fromString(QString::fromStdString(memberText(asset, "depreciationStart")), Qt::ISODate);
         const BigInteger charge = memberUnits(asset, "cost") / asset.value("lifeMonths", 1);
         for (int month = 0; month < asset.value("posted", 0); ++month) {
             const QDate end = QDate(first.year(), first.month(), 1).addMonths(month + 1).addDays(-1);
-            books.post({iso(end), "FIXED_ASSET_DEPRECIATION", "Depreciation of " + memberText(asset, "name"),
-                        {{.account = "7101", .debit = charge}, {.account = "1290", .credit = charge}}});
+            families_->posted.post({iso(end), "FIXED_ASSET_DEPRECIATION", "Depreciation of " + memberText(asset, "name"),
+                                    {{.account = "7101", .debit = charge}, {.account = "1290", .credit = charge}}});
         }
     }
-    for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
-    const std::string today = iso(today_);
-    drawer["balance"] = moneyText(books.balance("1110", {}, today));
-    bank["balance"] = moneyText(books.balance("1120", {}, today));
-    families_->banks.setAccounts({drawer, bank});
+}
 
+// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax dates and the lock.
+void SeededBackOffice::frameHome() {
+    const std::string today = iso(today_);
     const std::string billsTo = iso(today_.addDays(14));
     BigInteger due = 0;
     int dueCount = 0;
@@ -390,7 +411,7 @@ void SeededBackOffice::postBooks() {
         ++dueCount;
     }
     const std::string startMonth = iso(QDate(start_.year(), start_.month(), 1));
-    books.setHomeFrame(
+    families_->posted.setHomeFrame(
         {{"comingUp",
           {{"billsDue", {{"from", today}, {"to", billsTo}, {"total", moneyText(due)}, {"count", dueCount}, {"basis", "Due bills"}}},
            {"vatReturn",

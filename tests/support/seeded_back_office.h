@@ -71,6 +71,11 @@ private:
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
     void postBooks();
+    void postOpening();
+    void postSales();
+    void postBills();
+    void postCharges();
+    void frameHome();
 
     QDate today_;
     QDate start_;
