@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,11 @@ protected:
             // The page is made again in the new look.
             ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
             ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
+            // The image shows the part it is taken for, scrolled to where the page holds it.
+            QWidget* shown = WindowDriver(&cloud.window()).visible<QWidget>(key);
+            for (QWidget* holder = shown->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(shown);
+            }
             EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -73,8 +74,17 @@ std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& pr
     };
     const qsizetype before = visibleCount(top, kLineKeys);
     if (!window.wedgeScan(QString::fromStdString(product.barcode))) return failed("the scan could not be sent");
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-quantity")) || visibleCount(top, kLineKeys) > before; })) {
+    const auto offered = [&] { return window.shown(QStringLiteral("counter-quantity")) || visibleCount(top, kLineKeys) > before; };
+    if (!test::waitUntil([&] { return offered() || window.shown(QStringLiteral("counter-choice")); })) {
         return failed("the scanned product was not offered");
+    }
+    // A product sold in more than one unit asks which: the first offered, as a user would.
+    if (auto* choice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
+        static const QRegularExpression option(QRegularExpression::anchoredPattern(QStringLiteral("counter-(unit|batch)-.+")));
+        const QList<QPushButton*> options = choice->findChildren<QPushButton*>(option);
+        if (options.isEmpty()) return failed("no unit to choose");
+        options.front()->click();
+        if (!test::waitUntil(offered)) return failed("the chosen unit was not offered");
     }
     if (window.shown(QStringLiteral("counter-quantity")) &&
         (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
