@@ -40,11 +40,13 @@ protected:
     static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key) {
         for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
             ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
-            // The page is made again in the new look.
+            // The page is made again in the new look, and may be once more as it is laid out for the image.
             ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
             ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
+            QWidget* shown = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (shown = WindowDriver(&cloud.window()).visible<QWidget>(key)) != nullptr; }))
+                << key.toStdString();
             // The image shows the part it is taken for, scrolled to where the page holds it.
-            QWidget* shown = WindowDriver(&cloud.window()).visible<QWidget>(key);
             for (QWidget* holder = shown->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
                 if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(shown);
             }
