@@ -9,9 +9,7 @@
 
 namespace tovera::test {
 
-namespace {
-
-ReportQuery queryOf(const RecordedRequest& request) {
+ReportQuery reportQueryOf(const RecordedRequest& request) {
     ReportQuery query;
     const std::size_t mark = request.target.find('?');
     if (mark == std::string::npos) return query;
@@ -20,6 +18,8 @@ ReportQuery queryOf(const RecordedRequest& request) {
     }
     return query;
 }
+
+namespace {
 
 std::string valueOr(const ReportQuery& query, const std::string& key, const std::string& fallback) {
     const auto found = query.find(key);
@@ -547,7 +547,7 @@ std::optional<FakeAnswer> FakeAccountingReports::sheet(const std::string& key) {
 std::optional<FakeAnswer> FakeAccountingReports::read(const RecordedRequest& request, const std::string& key) const {
     if (const auto set = answers_.find(key); set != answers_.end()) return jsonAnswer(200, set->second);
     if (!seeded_) return std::nullopt;
-    const std::optional<Json> seeded = seeded_reports::answer(key, queryOf(request));
+    const std::optional<Json> seeded = seeded_reports::answer(key, reportQueryOf(request));
     if (!seeded) return std::nullopt;
     return jsonAnswer(200, *seeded);
 }

@@ -11,6 +11,8 @@ namespace tovera::test {
 
 // A report query as the service reads it: every parameter, decoded.
 using ReportQuery = std::map<std::string, std::string>;
+// The query of a request's target, decoded.
+ReportQuery reportQueryOf(const RecordedRequest& request);
 
 // The seeded pharmacy's reports, small and realistic, answered for a query:
 // each answer's totals are the sums of its own lines, worked out by hand, so

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <tuple>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -26,6 +25,7 @@
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
 #include "support/fake_human_service.h"
+#include "support/seeded_books.h"
 #include "support/seeded_pharmacy.h"
 
 namespace tovera::test {
@@ -33,15 +33,34 @@ namespace {
 
 constexpr char kDrawer[] = "drawer-1";
 constexpr char kBank[] = "bank-1";
-constexpr char kCustomerMona[] = "c-1";
-constexpr char kCustomerOmar[] = "c-2";
+// Customers on account: what each owes, open since some days before the books started.
+struct OnAccount {
+    const char* id;
+    const char* name;
+    const char* phone;
+    const char* limit;
+    const char* balance;
+    int daysBeforeStart;
+};
+constexpr OnAccount kOnAccount[] = {{"c-1", "Mona Adel", "01000000001", "2000.0000", "850.0000", 5},
+                                    {"c-2", "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 10}};
+// The insurance company's claim of the books' first month, sent and not paid yet.
+constexpr char kCompanyId[] = "ic-1";
+constexpr char kCompanyName[] = "Nile Care";
+constexpr char kClaimed[] = "760.0000";
+constexpr char kStockAccount[] = "acc-1200";
+constexpr char kFridgeCost[] = "24000.0000";
+// What the pharmacy brought into the books besides its fixed assets.
+constexpr char kOpeningDrawer[] = "3500.0000";
+constexpr char kOpeningBank[] = "20000.0000";
+constexpr char kOpeningStock[] = "60000.0000";
+// The seeded shelf sells at a 30% gross margin.
+constexpr int kCostTenths = 7;
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
-Json money(const std::string& amount, const char* basis) { return {{"amount", amount}, {"basis", basis}}; }
-
 Json drawerAccount() {
-    return {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"nameAr", "الدرج الرئيسي"}, {"balance", "3500.0000"}};
+    return {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"nameAr", "الدرج الرئيسي"}};
 }
 
 }  // namespace
@@ -55,13 +74,16 @@ std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today) {
         BigInteger total = 0;
         int boxes = 0;
         const int orders = 3 + index % 4;
+        std::vector<SoldLine> lines;
         for (int sold = 0; sold < orders; ++sold) {
             const ShelfProduct& product = shelf[static_cast<std::size_t>(index * 5 + sold * 3) % shelf.size()];
             const int count = 1 + (index + sold) % 3;
-            total += amountUnits(product.boxPrice) * count;
+            const BigInteger amount = amountUnits(product.boxPrice) * count;
+            lines.push_back({product.name, count, moneyText(amount)});
+            total += amount;
             boxes += count;
         }
-        days.push_back({iso(day), moneyText(total), orders, boxes});
+        days.push_back({iso(day), moneyText(total), orders, boxes, std::move(lines)});
     }
     return days;
 }
@@ -71,20 +93,23 @@ std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today) {
 class SeededBooksFamilies {
 public:
     SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting,
-                        FakeSupplierBooks& suppliers)
-        : settings(accounting),
+                        FakeSupplierBooks& suppliers, const QDate& today, const QDate& start)
+        : posted(iso(today), iso(start), humans.branches().front().id, humans.branches().front().name),
+          settings(accounting),
           expenses(cloud, humans, accounting),
           supplierLists(cloud, humans, suppliers, banks),
           bills(suppliers, accounting, assets),
           supplierPayments(suppliers, accounting),
           payablesReports(suppliers) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &reports, &periods, &journal, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &posted, &reports, &periods, &journal, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
     }
 
+    // Before the shared report samples: the home and the statements come from the seeded entries.
+    SeededBooks posted;
     FakeAccountingReports reports;
     FakeAccountingPeriods periods;
     FakeAccountingJournal journal;
@@ -107,7 +132,7 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
       sales_(pharmacySalesDays(start_, today)),
       humans_(std::make_unique<FakeHumanService>(cloud)),
       accounting_(std::make_unique<FakeAccountingService>(cloud, *humans_)),
-      families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_, suppliers_)) {
+      families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_, suppliers_, today, start_)) {
     const std::string retail = humans_->branches().front().id;
     humans_->addBranch(kWarehouse, "WAREHOUSE");
     humans_->addStaff(kStaffName, kStaffPassword,
@@ -117,9 +142,12 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
     seedOverview();
     seedPeople(retail);
     seedSuppliers();
+    postBooks();
 }
 
 SeededBackOffice::~SeededBackOffice() = default;
+
+const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
 void SeededBackOffice::seedAccounts() {
     SeededBooksFamilies& books = *families_;
@@ -133,26 +161,10 @@ void SeededBackOffice::seedAccounts() {
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});
 
-    BigInteger monthSales = 0;
-    int number = 0;
-    for (const SalesDay& sales : sales_) {
-        ++number;
-        books.journal.addEntry({{"id", "sales-" + std::to_string(number)},
-                                {"number", "JE-S" + std::to_string(number)},
-                                {"entryDate", sales.day},
-                                {"sourceType", "SALES_DAY"},
-                                {"status", "POSTED"},
-                                {"narration", "Sales of " + sales.day},
-                                {"totalDebit", sales.total},
-                                {"lines", Json::array()}});
-        monthSales += amountUnits(sales.total);
-    }
-
     // The bank's first statement: the card money of two sales days and the bank's charge.
     const std::string first = sales_.front().day;
     const std::string second = sales_.at(1).day;
     const std::string statementEnd = iso(start_.addDays(14));
-    books.banks.setAccounts({drawerAccount(), reconcileSample::bankAccount()});
     books.banks.addStatement({{"id", "s1"},
                               {"moneyAccount", {{"id", kBank}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},
                               {"startsOn", start},
@@ -190,64 +202,27 @@ void SeededBackOffice::seedAccounts() {
     books.assets.setTypes({{{"id", "type-fridge"}, {"name", "Fridges"}, {"method", "STRAIGHT_LINE"}, {"setBy", "LIFE"},
                             {"lifeMonths", 60}, {"charges", "MONTHS"},
                             {"assetAccount", {{"id", "acc-1210"}, {"code", "1210"}, {"name", "Equipment"}}}}});
-    books.assets.addAsset({{"name", "Medicine fridge"}, {"branchId", retail}, {"origin", "PAID"}, {"purchaseDate", start},
-                           {"cost", "24000.00"}, {"moneyAccountId", kBank}, {"depreciationStart", start},
+    books.assets.addAsset({{"name", "Medicine fridge"}, {"branchId", retail}, {"origin", "OPENING"}, {"purchaseDate", start},
+                           {"cost", kFridgeCost}, {"depreciationStart", start},
                            {"method", "STRAIGHT_LINE"}, {"setBy", "LIFE"}, {"lifeMonths", 60}, {"charges", "MONTHS"},
                            {"assetAccountId", "acc-1210"}, {"expenseAccountId", "acc-7101"}, {"accumulatedAccountId", "acc-1290"}});
 
     books.credit.setToday(today);
-    books.credit.addCustomer(kCustomerMona, "Mona Adel", "01000000001", "2000.0000", "850.0000");
-    books.credit.addCustomer(kCustomerOmar, "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 40);
+    for (const OnAccount& customer : kOnAccount) {
+        books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
+                                 static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
+    }
     books.companies.setToday(today);
-    books.companies.addCompany({{"id", "ic-1"}, {"nameEn", "Nile Care"}, {"nameAr", "نايل كير"}, {"claimDay", 5},
+    books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
                                 {"approvalRequired", false}, {"chargesMarketPrice", false}, {"status", "ACTIVE"}, {"rowVersion", 1}});
     books.companies.addClaim({{"id", "cl-1"}, {"number", "CL-" + start.substr(0, 7)}, {"month", iso(QDate(start_.year(), start_.month(), 1))},
-                              {"companyId", "ic-1"}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
-                              {"totals", {{"claimed", "760"}}}, {"settled", {{"open", "760"}}},
+                              {"companyId", kCompanyId}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
+                              {"totals", {{"claimed", kClaimed}}}, {"settled", {{"open", kClaimed}}},
                               {"basis", {{"open", "claimed − paid"}}},
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},
                                                       {"memberName", "Hany Samir"}, {"businessDay", first},
-                                                      {"claimed", "760"}, {"rejected", "0"}, {"returned", false}}})}});
-
-    Json home = {
-        {"month", iso(QDate(today_.year(), today_.month(), 1))},
-        {"today", today},
-        {"branchId", nullptr},
-        {"profit",
-         {{"from", start},
-          {"to", today},
-          {"sales", money(moneyText(monthSales), "Sales days posted from the Main")},
-          {"grossProfit", money(moneyText(monthSales * 3 / 10), "Sales less cost of sales")},
-          {"grossMarginPct", {{"amount", "30.0"}}},
-          // The month's one expense still waits for approval, so nothing is spent yet.
-          {"netProfit", money(moneyText(monthSales * 3 / 10), "Gross profit less posted expenses")}}},
-        {"money",
-         {{"asOf", today},
-          {"accounts",
-           {{{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"balance", "3500.0000"}, {"basis", "Book balance"}},
-            {{"id", kBank}, {"kind", "BANK"}, {"name", "Cairo Bank"}, {"balance", "20885.0000"}, {"basis", "Book balance"},
-             {"reconciledTo", start}, {"reconciledBasis", "Statement in progress"}}}},
-          {"inTransit", money("0.0000", "Card sales waiting for the bank")},
-          {"total", money("24385.0000", "Balances above")}}},
-        {"weOweSuppliers", money("5130.0000", "Confirmed bills less paid")},
-        {"customersAndCompaniesOwe",
-         {{"amount", "2850.0000"},
-          {"basis", "Aged receivables on " + today},
-          {"parts",
-           {{"customers", {{"amount", "2090.0000"}, {"count", 2}, {"names", {"Mona Adel", "Omar Fathy"}}}},
-            {"companies", {{"amount", "760.0000"}, {"count", 1}}},
-            {"olderThan60", {{"amount", "0.0000"}, {"count", 0}}}}}}},
-        {"comingUp",
-         {{"billsDue", {{"from", today}, {"to", iso(today_.addDays(14))}, {"total", "5130.0000"}, {"count", 1}, {"basis", "Due bills"}}},
-          {"vatReturn",
-           {{"month", iso(QDate(start_.year(), start_.month(), 1))},
-            {"netDue", "0.0000"},
-            {"due", {{"ruleDate", iso(today_.addDays(10))}, {"dueOn", iso(today_.addDays(10))}, {"moved", Json::array()}, {"basis", "Due date"}}},
-            {"basis", "Not VAT-registered"}}},
-          {"withholding", {{"from", start}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
-        {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}};
-    accounting_->setHome(std::move(home));
+                                                      {"claimed", kClaimed}, {"rejected", "0"}, {"returned", false}}})}});
 }
 
 // The user account's overview: the last week of the same sales days.
@@ -286,13 +261,12 @@ void SeededBackOffice::seedOverview() {
 
 void SeededBackOffice::seedPeople(const std::string& branchId) {
     FakeHumanPeople& people = humans_->people();
-    for (const auto& [name, phone, balance] : {std::tuple{"Mona Adel", "01000000001", "850.0000"},
-                                              std::tuple{"Omar Fathy", "01000000002", "1240.0000"}}) {
-        people.setBalance(people.addCustomer({{"name", name}, {"phone_normalized", phone}}), balance);
+    for (const OnAccount& customer : kOnAccount) {
+        people.setBalance(people.addCustomer({{"name", customer.name}, {"phone_normalized", customer.phone}}), customer.balance);
     }
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
-                                    {"name_en", "Nile Care"},
+                                    {"name_en", kCompanyName},
                                     {"name_ar", "نايل كير"},
                                     {"discount_percent", "10"},
                                     {"approval_required", false},
@@ -319,12 +293,134 @@ void SeededBackOffice::seedSuppliers() {
     suppliers_.addSupplier({.id = "sup-1", .name = "Nile Pharma", .paymentDays = 30});
     suppliers_.addSupplier({.id = "sup-2", .name = "Delta Medical", .paymentDays = 15});
     Json& paid = suppliers_.addBill({.supplierId = "sup-1", .billDate = iso(start_.addDays(3)), .net = "3200.0000",
-                                     .invoiceNumber = "NP-1001"});
+                                     .accountId = kStockAccount, .invoiceNumber = "NP-1001"});
     paid["status"] = "PAID";
     paid["paid"] = paid["total"];
     paid["outstanding"] = "0.0000";
     suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "4500.0000", .vat = "630.0000",
-                        .invoiceNumber = "DM-2040"});
+                        .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
+}
+
+// The journal the home and the reports read: the opening balances, every
+// sales day, the supplier bills and what was paid of them, and the fixed
+// assets' charges, each worked out from the rows seeded above.
+void SeededBackOffice::postBooks() {
+    SeededBooks& books = families_->posted;
+    Json drawer = drawerAccount();
+    Json bank = reconcileSample::bankAccount();
+    books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"basis", "Book balance"}});
+    books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"},
+                                   {"reconciledTo", iso(start_)}, {"reconciledBasis", "Statement in progress"}});
+    postOpening();
+    postSales();
+    postBills();
+    postCharges();
+    for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
+    const std::string today = iso(today_);
+    drawer["balance"] = moneyText(books.balance("1110", {}, today));
+    bank["balance"] = moneyText(books.balance("1120", {}, today));
+    families_->banks.setAccounts({drawer, bank});
+    frameHome();
+}
+
+void SeededBackOffice::postOpening() {
+    using Line = SeededBooks::Line;
+    SeededBooks& books = families_->posted;
+    std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
+                              {.account = "1120", .debit = amountUnits(kOpeningBank)},
+                              {.account = "1200", .debit = amountUnits(kOpeningStock)}};
+    // What customers and the insurance company owed when the books started.
+    BigInteger owed = 0;
+    for (const OnAccount& customer : kOnAccount) {
+        books.addReceivable({customer.id, customer.name, "Customer", amountUnits(customer.balance),
+                             iso(start_.addDays(-customer.daysBeforeStart)), customer.phone, customer.limit});
+        owed += amountUnits(customer.balance);
+    }
+    books.addReceivable({kCompanyId, kCompanyName, "Insurance", amountUnits(kClaimed), iso(start_)});
+    owed += amountUnits(kClaimed);
+    opening.push_back({.account = "1130", .debit = owed});
+    for (const Json& asset : families_->assets.assets()) {
+        if (memberText(asset, "origin") == "OPENING") opening.push_back({.account = "1210", .debit = memberUnits(asset, "cost")});
+    }
+    BigInteger brought = 0;
+    for (const Line& line : opening) brought += line.debit;
+    opening.push_back({.account = "3100", .credit = brought});
+    books.post({iso(start_), "OPENING", "Opening balances", std::move(opening)});
+}
+
+void SeededBackOffice::postSales() {
+    SeededBooks& books = families_->posted;
+    for (const SalesDay& sales : sales_) {
+        const BigInteger total = amountUnits(sales.total);
+        BigInteger cost = 0;
+        for (const SoldLine& line : sales.lines) {
+            const BigInteger revenue = amountUnits(line.amount);
+            const BigInteger lineCost = revenue * kCostTenths / 10;
+            books.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
+            cost += lineCost;
+        }
+        books.post({sales.day, "SALES_DAY", "Sales of " + sales.day,
+                    {{.account = "1110", .debit = total}, {.account = "4100", .credit = total},
+                     {.account = "5100", .debit = cost}, {.account = "1200", .credit = cost}}});
+    }
+}
+
+void SeededBackOffice::postBills() {
+    SeededBooks& books = families_->posted;
+    for (const Json& bill : suppliers_.bills) {
+        const std::string day = memberText(bill, "billDate");
+        const std::string supplier = memberText(bill["supplier"], "name");
+        std::vector<SeededBooks::Line> lines;
+        for (const Json& line : bill["lines"]) {
+            lines.push_back({.account = memberText(line["account"], "id").substr(4), .debit = memberUnits(line, "net")});
+        }
+        if (memberUnits(bill, "vatTotal") != 0) lines.push_back({.account = "1160", .debit = memberUnits(bill, "vatTotal")});
+        lines.push_back({.account = "2100", .credit = memberUnits(bill, "total")});
+        books.post({day, "SUPPLIER_BILL", "Bill " + memberText(bill, "invoiceNumber") + " of " + supplier, std::move(lines)});
+        // Paid in cash from the drawer on the bill's day.
+        if (const BigInteger paid = memberUnits(bill, "paid"); paid != 0) {
+            books.post({day, "SUPPLIER_PAYMENT", "Paid to " + supplier,
+                        {{.account = "2100", .debit = paid}, {.account = "1110", .credit = paid}}});
+        }
+    }
+}
+
+// Each fixed asset's monthly charges posted so far, on the last day of their month.
+void SeededBackOffice::postCharges() {
+    for (const Json& asset : families_->assets.assets()) {
+        const QDate first = QDate::fromString(QString::fromStdString(memberText(asset, "depreciationStart")), Qt::ISODate);
+        const BigInteger charge = memberUnits(asset, "cost") / asset.value("lifeMonths", 1);
+        for (int month = 0; month < asset.value("posted", 0); ++month) {
+            const QDate end = QDate(first.year(), first.month(), 1).addMonths(month + 1).addDays(-1);
+            families_->posted.post({iso(end), "FIXED_ASSET_DEPRECIATION", "Depreciation of " + memberText(asset, "name"),
+                                    {{.account = "7101", .debit = charge}, {.account = "1290", .credit = charge}}});
+        }
+    }
+}
+
+// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax dates and the lock.
+void SeededBackOffice::frameHome() {
+    const std::string today = iso(today_);
+    const std::string billsTo = iso(today_.addDays(14));
+    BigInteger due = 0;
+    int dueCount = 0;
+    for (const Json& bill : suppliers_.bills) {
+        const std::string dueOn = memberText(bill, "dueDate");
+        if (memberUnits(bill, "outstanding") == 0 || dueOn < today || dueOn > billsTo) continue;
+        due += memberUnits(bill, "outstanding");
+        ++dueCount;
+    }
+    const std::string startMonth = iso(QDate(start_.year(), start_.month(), 1));
+    families_->posted.setHomeFrame(
+        {{"comingUp",
+          {{"billsDue", {{"from", today}, {"to", billsTo}, {"total", moneyText(due)}, {"count", dueCount}, {"basis", "Due bills"}}},
+           {"vatReturn",
+            {{"month", startMonth},
+             {"netDue", "0.0000"},
+             {"due", {{"ruleDate", iso(today_.addDays(10))}, {"dueOn", iso(today_.addDays(10))}, {"moved", Json::array()}, {"basis", "Due date"}}},
+             {"basis", "Not VAT-registered"}}},
+           {"withholding", {{"from", iso(start_)}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
+         {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}});
 }
 
 }  // namespace tovera::test

@@ -13,7 +13,15 @@ namespace tovera::test {
 class FakeAccountingService;
 class FakeCloud;
 class FakeHumanService;
+class SeededBooks;
 class SeededBooksFamilies;
+
+// One order line of a sales day: boxes of a shelf product at its printed price.
+struct SoldLine {
+    std::string product;
+    int boxes = 0;
+    std::string amount;  // four decimals
+};
 
 // One day of the Main's seeded sales as the books post it: a few orders of
 // shelf products, each some boxes at its printed price.
@@ -22,6 +30,7 @@ struct SalesDay {
     std::string total;  // four decimals
     int orders = 0;
     int boxes = 0;
+    std::vector<SoldLine> lines;
 };
 
 // The sales days from `from` up to the day before `today`, made from the
@@ -35,7 +44,8 @@ std::vector<SalesDay> pharmacySalesDays(const QDate& from, const QDate& today);
 // reconcile, an expense held for approval, one attention item, a fixed asset,
 // customers on account, an insurance company with a sent claim and two
 // supplier bills (one paid); the customers, call centre, inbox and lot prices
-// have rows too.
+// have rows too. The home, the journal and the statements are worked out from
+// the entries these rows post, so their figures agree.
 class SeededBackOffice {
 public:
     static constexpr const char* kStaffName = "sara";
@@ -50,6 +60,8 @@ public:
     FakeHumanService& humans() { return *humans_; }
     FakeAccountingService& accounting() { return *accounting_; }
     FakeSupplierBooks& supplierBooks() { return suppliers_; }
+    // The posted journal the accounting home and the statements are worked out from.
+    const SeededBooks& books() const;
     const QDate& accountingStart() const { return start_; }
     const std::vector<SalesDay>& salesDays() const { return sales_; }
 
@@ -58,6 +70,12 @@ private:
     void seedOverview();
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
+    void postBooks();
+    void postOpening();
+    void postSales();
+    void postBills();
+    void postCharges();
+    void frameHome();
 
     QDate today_;
     QDate start_;

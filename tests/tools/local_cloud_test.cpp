@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -14,10 +15,13 @@
 #include "features/main/main_failure_words.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "protocol/accounting/withholding.h"
 #include "support/event_loop_wait.h"
 #include "support/kill_rounds.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/seeded_back_office.h"
+#include "support/seeded_books.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
 #include "ui/preferences_fixture.h"
@@ -36,9 +40,16 @@ protected:
     static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key) {
         for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
             ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
-            // The page is made again in the new look.
+            // The page is made again in the new look, and may be once more as it is laid out for the image.
             ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
             ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
+            QWidget* shown = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (shown = WindowDriver(&cloud.window()).visible<QWidget>(key)) != nullptr; }))
+                << key.toStdString();
+            // The image shows the part it is taken for, scrolled to where the page holds it.
+            for (QWidget* holder = shown->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(shown);
+            }
             EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));
@@ -80,7 +91,7 @@ TEST_F(LocalCloudTest, SignInsThatTheConsoleDidNotPrintAreRefusedAsTheServiceRef
     runTask(cloud->shutDown());
 }
 
-TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenSellsOneScannedLineForCashAndFindsTheReceiptPicture) {
+TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesThatInteractSellsForCashAndFindsTheReceipt) {
     // A state folder left by an earlier run is replaced.
     ASSERT_TRUE(QDir().mkpath(state() + QStringLiteral("/support/mains/left-over")));
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
@@ -104,7 +115,10 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenSellsOneScannedLineForCa
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
 
     failure = local::checkFirstSale(*cloud, [&](const QString& step) {
-        saveEveryLook(*cloud, step, step == QStringLiteral("main") ? QStringLiteral("main-open-printer") : QStringLiteral("counter-paid"));
+        static const std::map<QString, QString> shownBy{{QStringLiteral("main"), QStringLiteral("main-open-printer")},
+                                                        {QStringLiteral("advice"), QStringLiteral("interaction-warning-0")},
+                                                        {QStringLiteral("sale"), QStringLiteral("counter-paid")}};
+        saveEveryLook(*cloud, step, shownBy.at(step));
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     ASSERT_EQ(cloud->receipts().size(), 1);
@@ -121,6 +135,74 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenSellsOneScannedLineForCa
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
         << "the medical data was not downloaded";
     runTask(cloud->shutDown());
+}
+
+// A day the seeded books are opened on, and why it matters.
+struct BooksDay {
+    const char* name;
+    QDate today;
+};
+
+std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
+
+BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::string>()); }
+
+TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
+    for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
+                                BooksDay{"on a month's first day, before its first sales day", QDate(2026, 7, 1)},
+                                BooksDay{"in a new year, the books started in the last", QDate(2027, 1, 9)}}) {
+        SCOPED_TRACE(day.name);
+        FakeCloud cloud;
+        SeededBackOffice office(cloud, day.today);
+        const SeededBooks& books = office.books();
+        const std::string today = iso(day.today);
+        const std::string monthStart = iso(QDate(day.today.year(), day.today.month(), 1));
+
+        BigInteger daysSold = 0;
+        for (const SalesDay& sales : office.salesDays()) {
+            if (sales.day >= monthStart) daysSold += amountUnits(sales.total);
+        }
+        BigInteger journalSold = 0;
+        for (const Json& entry : books.journalEntries()) {
+            if (entry["entryDate"].get<std::string>() < monthStart) continue;
+            for (const Json& line : entry["lines"]) {
+                if (line["accountCode"] == "4100") journalSold += unitsOf(line["credit"]);
+            }
+        }
+        const Json home = books.home({});
+        const Json statement = books.incomeStatement({{"from", monthStart}, {"to", today}});
+        EXPECT_EQ(home["month"], monthStart);
+        EXPECT_EQ(unitsOf(home["profit"]["sales"]["amount"]), daysSold);
+        EXPECT_EQ(unitsOf(statement["sections"][0]["total"]), daysSold);
+        EXPECT_EQ(journalSold, daysSold);
+        EXPECT_EQ(home["profit"]["netProfit"]["amount"], statement["netProfit"]);
+        EXPECT_EQ(daysSold == 0, !statement.contains("grossMarginPct"));
+        // The margins split the same sales by product, and their cost is the ledger's cost of sales.
+        const Json margins = books.margins({{"from", monthStart}, {"to", today}, {"groupBy", "product"}});
+        EXPECT_EQ(unitsOf(margins["totals"]["revenue"]), daysSold);
+        EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["revenueGap"], "0.0000");
+        EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["costGap"], "0.0000");
+
+        // What the books hold on the day balances, and the money they hold is the cash flow's.
+        const Json balance = books.balanceSheet({{"asOf", today}});
+        EXPECT_EQ(balance["totals"]["difference"], "0.0000");
+        const Json trial = books.trialBalance({{"from", iso(office.accountingStart())}, {"to", today}});
+        EXPECT_EQ(trial["totals"]["debit"], trial["totals"]["credit"]);
+        EXPECT_EQ(trial["totals"]["closing"], "0.0000");
+        const Json flow = books.cashFlow({{"from", monthStart}, {"to", today}});
+        EXPECT_EQ(flow["check"]["difference"], "0.0000");
+        EXPECT_EQ(flow["moneyAtEnd"], home["money"]["total"]["amount"]);
+        // The unpaid bill of 4,500.00 and its VAT is what the pharmacy owes; two customers and the
+        // insurance claim are what it is owed, as the books hold it.
+        EXPECT_EQ(home["weOweSuppliers"]["amount"], "5130.0000");
+        const Json aged = books.agedReceivables({});
+        EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
+        EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
+        EXPECT_EQ(home["customersAndCompaniesOwe"]["amount"], aged["totals"]["balance"]);
+        const std::optional<Json> statementOfMonth = books.customerStatement("c-2", {{"from", monthStart}, {"to", today}});
+        ASSERT_TRUE(statementOfMonth);
+        EXPECT_EQ((*statementOfMonth)["closingBalance"], aged["rows"][1]["balance"]);
+    }
 }
 
 // The program as tools/run --local-cloud --check starts it, with a home and a temporary folder of its own.

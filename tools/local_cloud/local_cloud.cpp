@@ -33,12 +33,6 @@ void refuseTakenPort(quint16 port) {
 // One pharmacy, one account number: the Main terminal and the user accounts sign in with it.
 QString accountNumber() { return QString::fromLatin1(test::FakeHumanService::kAccountNumber); }
 
-// The two shelf products the medical data says are harmful together, so the counter warns when both are sold.
-std::pair<const test::ShelfProduct*, const test::ShelfProduct*> interactingProducts() {
-    const std::vector<test::ShelfProduct>& shelf = test::pharmacyShelf();
-    return {&shelf.at(0), &shelf.at(1)};
-}
-
 QString line(const char* label, const QString& value) { return QStringLiteral("    %1 %2").arg(QLatin1String(label), value); }
 
 QStringList signInLines(const LocalCloudAccount& account) {
@@ -47,6 +41,15 @@ QStringList signInLines(const LocalCloudAccount& account) {
 }
 
 }  // namespace
+
+LocalCloud::CounterAdvice LocalCloud::counterAdvice() {
+    const std::vector<test::ShelfProduct>& shelf = test::pharmacyShelf();
+    CounterAdvice advice{&shelf.at(0), &shelf.at(1), {}};
+    for (const test::MedicalPartBody& part : test::sevenMedicalParts(advice.first->productId, advice.second->productId)) {
+        if (part.part == "INTERACTIONS") advice.effect = QString::fromStdString(part.rows.front().at("effect_en").get<std::string>());
+    }
+    return advice;
+}
 
 std::unique_ptr<LocalCloud> LocalCloud::start(const LocalCloudOptions& options) {
     refuseTakenPort(options.port);
@@ -78,8 +81,8 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     products_.display(display);
     login_.requireCredentials(account_.accountNumber.toStdString(), account_.username.toStdString(),
                               account_.password.toStdString());
-    const auto [first, second] = interactingProducts();
-    for (test::MedicalPartBody& part : test::sevenMedicalParts(first->productId, second->productId)) {
+    const CounterAdvice advice = counterAdvice();
+    for (test::MedicalPartBody& part : test::sevenMedicalParts(advice.first->productId, advice.second->productId)) {
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
@@ -123,9 +126,9 @@ QStringList LocalCloud::consoleLines() const {
           << QStringLiteral("  the staff member, who opens the user account's overview, customers, credit and insurance, call")
           << QStringLiteral("  centre, inbox, lot prices and reports; accounting and the user accounts page stay closed:")
           << signInLines(staff_);
-    const auto [first, second] = interactingProducts();
+    const CounterAdvice advice = counterAdvice();
     lines << QStringLiteral("Counter advice: sell %1 and %2 in one order to see an interaction warning.")
-                 .arg(QString::fromStdString(first->name), QString::fromStdString(second->name))
+                 .arg(QString::fromStdString(advice.first->name), QString::fromStdString(advice.second->name))
           << QStringLiteral("Product codes to scan under Sale (type the digits, then Enter):")
           << QStringLiteral("  %1  Calmol (its first batch 10 % off)").arg(QString::fromStdString(test::kGtin));
     int shown = 0;

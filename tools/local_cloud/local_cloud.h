@@ -29,6 +29,10 @@
 #include "updates/shared_update_memory.h"
 #include "updates/update_fakes.h"
 
+namespace tovera::test {
+struct ShelfProduct;
+}
+
 namespace tovera::local {
 
 // Why the local cloud could not start, in one line for the console.
@@ -64,6 +68,14 @@ public:
     ~LocalCloud();
     LocalCloud(const LocalCloud&) = delete;
     LocalCloud& operator=(const LocalCloud&) = delete;
+
+    // The two shelf medicines the medical data says are harmful together, and the harm its warning names.
+    struct CounterAdvice {
+        const test::ShelfProduct* first;
+        const test::ShelfProduct* second;
+        QString effect;
+    };
+    static CounterAdvice counterAdvice();
 
     // What the console tells the person trying it.
     QStringList consoleLines() const;

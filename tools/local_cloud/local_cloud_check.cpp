@@ -4,14 +4,17 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 
+#include "features/accounting/common/money_text.h"
 #include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
+#include "ui/design/text_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/seeded_pharmacy.h"
@@ -20,10 +23,23 @@
 namespace tovera::local {
 namespace {
 
-bool hasVisible(QWidget* window, const QString& pattern) {
+const QString kLineKeys = QStringLiteral("counter-line-[0-9a-f-]{36}");
+
+qsizetype visibleCount(QWidget* window, const QString& pattern) {
     const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
     const QList<QWidget*> widgets = window->findChildren<QWidget*>(key);
-    return std::any_of(widgets.begin(), widgets.end(), [](QWidget* widget) { return widget->isVisible(); });
+    return std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) { return widget->isVisible(); });
+}
+
+bool hasVisible(QWidget* window, const QString& pattern) { return visibleCount(window, pattern) > 0; }
+
+// What the texts under a shown widget say, in order.
+QString textsOf(const QWidget* widget) {
+    QStringList texts;
+    if (widget != nullptr) {
+        for (const TextView* view : widget->findChildren<TextView*>()) texts << view->text();
+    }
+    return texts.join(QLatin1Char(' '));
 }
 
 // The Main's surfaced failure, for the line that says why a step did not end.
@@ -48,6 +64,44 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
     }
     QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("human-login-password")), Qt::Key_Return);
     return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
+}
+
+// Scans a product at the counter, answers its quantity when asked and waits for its line.
+std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product) {
+    test::WindowDriver window(top);
+    const auto failed = [&product](const char* step) {
+        return std::optional<QString>(QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromStdString(product.name));
+    };
+    const qsizetype before = visibleCount(top, kLineKeys);
+    if (!window.wedgeScan(QString::fromStdString(product.barcode))) return failed("the scan could not be sent");
+    const auto offered = [&] { return window.shown(QStringLiteral("counter-quantity")) || visibleCount(top, kLineKeys) > before; };
+    if (!test::waitUntil([&] { return offered() || window.shown(QStringLiteral("counter-choice")); })) {
+        return failed("the scanned product was not offered");
+    }
+    // A product sold in more than one unit asks which: the first offered, as a user would.
+    if (auto* choice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
+        static const QRegularExpression option(QRegularExpression::anchoredPattern(QStringLiteral("counter-(unit|batch)-.+")));
+        const QList<QPushButton*> options = choice->findChildren<QPushButton*>(option);
+        if (options.isEmpty()) return failed("no unit to choose");
+        options.front()->click();
+        if (!test::waitUntil(offered)) return failed("the chosen unit was not offered");
+    }
+    if (window.shown(QStringLiteral("counter-quantity")) &&
+        (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
+         !window.click(QStringLiteral("counter-save-line")))) {
+        return failed("the line could not be saved");
+    }
+    if (!test::waitUntil([&] { return visibleCount(top, kLineKeys) > before && !window.shown(QStringLiteral("counter-busy")); })) {
+        return failed("no line was added");
+    }
+    return std::nullopt;
+}
+
+// The counter's first interaction warning names both medicines and the harm.
+bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& advice) {
+    const TextView* line = window.visible<TextView>(QStringLiteral("interaction-line-0"));
+    return line != nullptr && line->text().contains(QString::fromStdString(advice.first->name)) &&
+           line->text().contains(QString::fromStdString(advice.second->name)) && line->text().contains(advice.effect);
 }
 
 }  // namespace
@@ -97,23 +151,22 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     if (!window.click(QStringLiteral("order-type-PICK_UP"))) return failed("no pick-up order");
     if (!test::waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); })) return failed("the counter stays busy");
 
+    // The counter warns of the two medicines the medical data says are harmful together, once it has the data.
+    if (!test::waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products > 0; })) {
+        return failed("the medical data was not downloaded");
+    }
+    const LocalCloud::CounterAdvice advice = LocalCloud::counterAdvice();
+    for (const test::ShelfProduct* medicine : {advice.first, advice.second}) {
+        if (const std::optional<QString> problem = addScannedLine(app.window(), *medicine)) return problem;
+    }
+    if (!test::waitUntil([&] { return warns(window, advice); })) return failed("the counter did not warn of the interaction");
+    if (reached) reached(QStringLiteral("advice"));
+
     const auto& shelf = test::pharmacyShelf();
     const auto product = std::find_if(shelf.begin(), shelf.end(),
                                       [](const test::ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
     if (product == shelf.end()) return failed("no product to scan");
-    if (!window.wedgeScan(QString::fromStdString(product->barcode))) return failed("the scan could not be sent");
-    const QString lines = QStringLiteral("counter-line-[0-9a-f-]{36}");
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-quantity")) || hasVisible(app.window(), lines); })) {
-        return failed("the scanned product was not offered");
-    }
-    if (window.shown(QStringLiteral("counter-quantity")) &&
-        (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
-         !window.click(QStringLiteral("counter-save-line")))) {
-        return failed("the line could not be saved");
-    }
-    if (!test::waitUntil([&] { return hasVisible(app.window(), lines) && !window.shown(QStringLiteral("counter-busy")); })) {
-        return failed("no line was added");
-    }
+    if (const std::optional<QString> problem = addScannedLine(app.window(), *product)) return problem;
 
     if (!window.click(QStringLiteral("counter-approve")) || !window.click(QStringLiteral("counter-approve-confirm")) ||
         !test::waitUntil([&] { return hasVisible(app.window(), QStringLiteral("counter-review-[0-9a-f-]{36}")); })) {
@@ -164,9 +217,16 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("home-sales")) && window.shown(QStringLiteral("attention-item-att-1")); })) {
         return failed("the accounting home did not show the books");
     }
+    const MoneyText* homeSales = window.visible<QWidget>(QStringLiteral("home-sales"))->findChild<MoneyText*>();
+    const QString sales = homeSales != nullptr ? homeSales->text() : QString();
     tell("accounting-home");
+    // The income statement opens on the month to date, the home's month.
     app.router().go(QStringLiteral("/accounting/reports/profit-and-loss"));
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("pl-net-profit")); })) return failed("the income statement did not load");
+    const QString revenue = textsOf(window.visible<QWidget>(QStringLiteral("pl-total-sales")));
+    if (sales.isEmpty() || !revenue.contains(sales)) {
+        return QStringLiteral("the home's sales (%1) are not the income statement's (%2)").arg(sales, revenue);
+    }
     tell("report");
 
     if (!window.click(QStringLiteral("return-to-entry")) ||

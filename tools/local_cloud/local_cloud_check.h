@@ -10,16 +10,17 @@ namespace tovera::local {
 class LocalCloud;
 
 // What a new user does first, done by the window's controls: signs in with the
-// console's credentials, installs the pharmacy, picks the fake printer, sells
-// one scanned line for cash and finds the receipt's picture. `reached` is told
-// "main" at the signed-in Main and "sale" at the paid sale. Answers the step
-// that failed, or none.
+// console's credentials, installs the pharmacy, picks the fake printer, scans
+// the two medicines that interact and finds the counter's warning, scans one
+// more line, sells the order for cash and finds the receipt's picture.
+// `reached` is told "main" at the signed-in Main, "advice" at the warning and
+// "sale" at the paid sale. Answers the step that failed, or none.
 std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 // What a new user does next, from the workspace chooser: signs in as the
-// owner, finds the user account's home, the accounting home and one report,
-// signs out and signs in to accounting as the staff member, who finds it
-// closed. `reached` is told "owner-home", "accounting-home", "report" and
+// owner, finds the user account's home, the accounting home and the income
+// statement, whose sales for the month to date are the home's, signs out and
+// signs in to accounting as the staff member, who finds it closed. `reached` is told "owner-home", "accounting-home", "report" and
 // "staff" at each. Answers the step that failed, or none.
 std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 

@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
             } else {
-                say(QStringLiteral("Check passed: the owner read the accounting home and a report, accounting stayed closed to "
-                                   "the staff member, and one line sold for cash; receipt saved as ") +
+                say(QStringLiteral("Check passed: the owner read the accounting home and the income statement with the same "
+                                   "sales, accounting stayed closed to the staff member, the counter warned of two medicines "
+                                   "that interact and the order sold for cash; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();

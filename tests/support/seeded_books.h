@@ -1,0 +1,124 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "protocol/core/exact_values.h"
+#include "protocol/core/json.h"
+#include "support/fake_accounting_answers.h"
+#include "support/fake_accounting_reports.h"
+
+namespace tovera::test {
+
+// The posted journal of a seeded pharmacy and the figures worked out from it:
+// the accounting home of a month, the income statement, the trial balance,
+// the balance sheet, the cash flow, the margins, the aged receivables and
+// the customer statements, each from the same entries, so the
+// home's sales, the statements and the journal agree. The seed posts the
+// entries; GET "/home" and GET "/reports/<statement>" are answered from them.
+class SeededBooks : public FakeAccountingFamily {
+public:
+    struct Line {
+        std::string account;  // a code of the chart below
+        BigInteger debit = 0;
+        BigInteger credit = 0;
+    };
+    struct Entry {
+        std::string day;  // "YYYY-MM-DD"
+        std::string sourceType;
+        std::string narration;
+        std::vector<Line> lines;
+    };
+
+    // `today` and the books' first day, "YYYY-MM-DD"; the one branch the entries belong to.
+    SeededBooks(std::string today, std::string start, std::string branchId, std::string branchName);
+
+    // One order line a sales day's entry holds, for the margins.
+    struct Sold {
+        std::string day;
+        std::string product;
+        int boxes = 0;
+        BigInteger revenue = 0;
+        BigInteger cost = 0;
+    };
+
+    // What a customer or an insurance company owes, open since its oldest sale's business day.
+    struct Receivable {
+        std::string contactId;
+        std::string name;
+        std::string kind;  // "Customer" or "Insurance"
+        BigInteger amount = 0;
+        std::string since;
+        // A customer's phone and credit limit; empty for a company.
+        std::string phone;
+        std::string creditLimit;
+    };
+
+    void post(Entry entry);
+    // Owed money the entries hold on account 1130.
+    void addReceivable(Receivable owed) { owed_.push_back(std::move(owed)); }
+    void recordSold(Sold sold) { sold_.push_back(std::move(sold)); }
+    // The drawers and banks, each an account of the chart and the row the home
+    // shows of it ("id", "kind", "name", ...) before its book balance.
+    void addMoneyAccount(std::string code, Json shown) { money_.emplace_back(std::move(code), std::move(shown)); }
+    // The members of the home answer that the journal does not give (what is
+    // coming up, the lock); the profit, the money held, what customers,
+    // companies and suppliers are owed are worked out for the month asked.
+    void setHomeFrame(Json frame) { frame_ = std::move(frame); }
+
+    // The entries as GET "/journal/<id>" answers them, oldest first, numbered in that order.
+    std::vector<Json> journalEntries() const;
+    // The income statement's sales of a period, days included.
+    BigInteger sales(const std::string& from, const std::string& to) const;
+    // Debits less credits of `account` on entries from `from` (empty: the start) to `to`, days included.
+    BigInteger balance(const std::string& account, const std::string& from, const std::string& to) const;
+
+    std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
+
+    Json home(const ReportQuery& query) const;
+    Json incomeStatement(const ReportQuery& query) const;
+    Json trialBalance(const ReportQuery& query) const;
+    Json balanceSheet(const ReportQuery& query) const;
+    Json cashFlow(const ReportQuery& query) const;
+    // By product (paged), category or branch; every sold line is a medicine of the one branch.
+    Json margins(const ReportQuery& query) const;
+    // Each receivable by its age on "on" (else today); one opened after that day is left out.
+    Json agedReceivables(const ReportQuery& query) const;
+    // The receivables as statement contacts, and one's statement from "from" to "to": what it owed
+    // when the books started, brought forward or on the day; none for another contact.
+    Json statementContacts() const;
+    std::optional<Json> customerStatement(const std::string& contactId, const ReportQuery& query) const;
+
+private:
+    struct Period {
+        std::string from;
+        std::string to;
+    };
+    struct Profit {
+        BigInteger sales = 0;
+        BigInteger cost = 0;
+        BigInteger expenses = 0;
+    };
+
+    Period periodOf(const ReportQuery& query) const;
+    BigInteger moneyHeld(const std::string& to) const;
+    // Debits to the money accounts less credits, of the entries of `sourceType` in the period.
+    BigInteger moneyMoved(const std::string& sourceType, const Period& period) const;
+    Profit profit(const Period& period) const;
+    Json profitSections(const Profit& profit, const std::optional<Profit>& compare, bool byBranch) const;
+
+    std::string today_;
+    std::string start_;
+    std::string branchId_;
+    std::string branchName_;
+    std::vector<Entry> entries_;
+    std::vector<Sold> sold_;
+    std::vector<Receivable> owed_;
+    std::vector<std::pair<std::string, Json>> money_;
+    Json frame_ = Json::object();
+};
+
+}  // namespace tovera::test
