@@ -17,8 +17,7 @@
 #include "features/accounting/suppliers/suppliers_parts.h"
 #include "protocol/accounting/bills.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/list_item_card.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
@@ -62,10 +61,17 @@ QString invoiceOf(const Bill& bill) { return qtext(bill.invoiceNumber.value_or(b
 
 QString dueOf(const Bill& bill) { return bill.dueDate ? shortDay(qtext(*bill.dueDate)) : QStringLiteral("—"); }
 
+TvCellPart amountPart(const QString& text, QFont::Weight weight = QFont::Normal) {
+    return TvCellPart::fittedOf(text, {15, weight, &ToveraColors::text}, moneyDirection());
+}
+
+TvRowCell cellOf(TvCellPart part, bool trailing = false) { return {.lines = {{.parts = {std::move(part)}}}, .trailing = trailing}; }
+
+// The bills are painted rows, not a widget a cell: a page of 100 is drawn each time the filters change.
 class BillsBody : public QWidget {
 public:
     BillsBody(const AccountingScope& scope, const AccountingLinks& links, const BillPage& page, BillsFilters filters, bool phone)
-        : scope_(scope), links_(links) {
+        : scope_(scope), links_(links), page_(page) {
         auto* state = new PickField<std::optional<std::string>>(filters.state, stateChoices(), filters.setState,
                                                                 QStringLiteral("bills-state"));
         auto* supplier = new PickField<std::optional<std::string>>(filters.supplier, supplierChoices(page.items),
@@ -88,11 +94,10 @@ public:
                                      QStringLiteral("bills-who-approves")));
         }
         if (phone) {
-            for (const Bill& bill : page.items) parts.push_back(card(bill));
-            if (page.items.empty()) parts.push_back(noBills());
+            parts.push_back(page.items.empty() ? noBills() : cards());
             parts.push_back(newBill());
         } else {
-            parts.push_back(table(page));
+            parts.push_back(table());
         }
         banks::holdPage(this, column(parts, phone ? 12 : 20));
     }
@@ -103,14 +108,22 @@ private:
                                        QStringLiteral("/accounting/suppliers/bills/new"), links_, scope_.workspace().can("post"));
     }
 
-    std::function<void()> opener(const Bill& bill) {
-        return [navigate = links_.navigate, id = qtext(bill.id)] { navigate(QStringLiteral("/accounting/suppliers/bills/") + id); };
+    static QString rowKey(const Bill& bill) { return QStringLiteral("bill-row-") + qtext(bill.id); }
+
+    void opensTheBill(TvRowsTable* rows) {
+        connect(rows, &TvRowsTable::rowTapped, this, [navigate = links_.navigate](const QString& key) {
+            navigate(QStringLiteral("/accounting/suppliers/bills/") + key.mid(QStringLiteral("bill-row-").size()));
+        });
     }
 
-    QWidget* statusOf(const Bill& bill) {
+    TvCellPart statusOf(const Bill& bill) const {
         const accounting::BillStatusWords status = accounting::billStatus(scope_, bill);
-        return expenses::endChip({status.words, status.tone}, QStringLiteral("bill-status-") + qtext(bill.id));
+        TvCellPart chip = TvCellPart::chipOf(status.words, status.tone);
+        chip.key = QStringLiteral("bill-status-") + qtext(bill.id);
+        return chip;
     }
+
+    QString amountOf(const std::string& value) const { return money(scope_, qtext(value)); }
 
     QWidget* noBills() {
         auto* none = new TextView(say(u"No bill in this view.", u"لا توجد فواتير في هذا العرض."), {15, QFont::Normal, &ToveraColors::mutedText});
@@ -119,46 +132,58 @@ private:
         return none;
     }
 
-    TextView* amount(const std::string& value, QFont::Weight weight = QFont::Normal, bool oneLine = false) {
-        return accounting::amountCell(money(scope_, qtext(value)), weight, oneLine);
+    // A phone's cards: the invoice over the supplier, due day and what is left; the total and status at the end.
+    QWidget* cards() {
+        std::vector<TvRowData> rows;
+        rows.reserve(page_.items.size());
+        for (const Bill& bill : page_.items) {
+            const QString detail = qtext(bill.supplier.name) + say(u" · due ", u" · تستحق ") + dueOf(bill) +
+                                   say(u" · left ", u" · المتبقي ") + accountingAmount(qtext(bill.outstanding));
+            TvRowCell text{.lines = {{.parts = {TvCellPart::textOf(invoiceOf(bill), {15, QFont::DemiBold, &ToveraColors::text}, 2)}},
+                                     {.parts = {TvCellPart::textOf(detail, {13, QFont::Normal, &ToveraColors::mutedText}, 2)}}}};
+            TvRowCell end{.lines = {{.parts = {amountPart(amountOf(bill.total), QFont::DemiBold)}}, {.parts = {statusOf(bill)}}},
+                          .spacing = 4,
+                          .trailing = true};
+            rows.push_back({.key = rowKey(bill), .cells = {std::move(text), std::move(end)}, .tappable = true});
+        }
+        auto* list = new TvRowsTable({{QString(), 3}, {QString(), 2, true}}, 64);
+        list->setCards({});
+        list->setObjectName(QStringLiteral("bills-cards"));
+        list->setRows(std::move(rows));
+        opensTheBill(list);
+        return list;
     }
 
-    QWidget* card(const Bill& bill) {
-        const QString detail = qtext(bill.supplier.name) + say(u" · due ", u" · تستحق ") + dueOf(bill) + say(u" · left ", u" · المتبقي ") +
-                               accountingAmount(qtext(bill.outstanding));
-        auto* card = new ListItemCard(invoiceOf(bill), detail, column({amount(bill.total, QFont::DemiBold, true), statusOf(bill)}, 4));
-        card->setObjectName(QStringLiteral("bill-row-") + qtext(bill.id));
-        card->setOnTap(opener(bill));
-        return card;
-    }
-
-    QWidget* table(const BillPage& page) {
-        QString title = say(u"%1 bills", u"%1 فاتورة").arg(page.total);
-        if (static_cast<std::int64_t>(page.items.size()) < page.total) title += accounting::showingLatestText(page.items.size());
+    QWidget* table() {
+        QString title = say(u"%1 bills", u"%1 فاتورة").arg(page_.total);
+        if (static_cast<std::int64_t>(page_.items.size()) < page_.total) title += accounting::showingLatestText(page_.items.size());
         QWidget* child = nullptr;
-        if (page.items.empty()) {
+        if (page_.items.empty()) {
             child = noBills();
         } else {
-            std::vector<TvTableRow> rows;
-            rows.reserve(page.items.size());
-            for (const Bill& bill : page.items) {
-                auto* supplier = new TextView(qtext(bill.supplier.name), {15, QFont::Normal, &ToveraColors::text});
-                supplier->setMaxLines(2);
-                rows.push_back({.key = QStringLiteral("bill-row-") + qtext(bill.id),
-                                .cells = {new TextView(invoiceOf(bill), {15, QFont::Medium, &ToveraColors::text}), supplier,
-                                          new TextView(shortDay(qtext(bill.billDate)), {14, QFont::Normal, &ToveraColors::text}),
-                                          new TextView(dueOf(bill), {14, QFont::Normal, &ToveraColors::text}), amount(bill.total),
-                                          amount(bill.outstanding), statusOf(bill)},
-                                .onTap = opener(bill)});
+            std::vector<TvRowData> rows;
+            rows.reserve(page_.items.size());
+            for (const Bill& bill : page_.items) {
+                rows.push_back({.key = rowKey(bill),
+                                .cells = {cellOf(TvCellPart::textOf(invoiceOf(bill), {15, QFont::Medium, &ToveraColors::text})),
+                                          cellOf(TvCellPart::textOf(qtext(bill.supplier.name), {15, QFont::Normal, &ToveraColors::text}, 2)),
+                                          cellOf(TvCellPart::textOf(shortDay(qtext(bill.billDate)), {14, QFont::Normal, &ToveraColors::text})),
+                                          cellOf(TvCellPart::textOf(dueOf(bill), {14, QFont::Normal, &ToveraColors::text})),
+                                          cellOf(amountPart(amountOf(bill.total)), true), cellOf(amountPart(amountOf(bill.outstanding)), true),
+                                          cellOf(statusOf(bill), true)},
+                                .tappable = true});
             }
-            child = new TvTable({{say(u"Invoice", u"الفاتورة"), 190},
-                                 {say(u"Supplier", u"المورد"), 250},
-                                 {say(u"Date", u"التاريخ"), 80},
-                                 {say(u"Due", u"الاستحقاق"), 80},
-                                 {say(u"Total", u"الإجمالي"), 130, true},
-                                 {say(u"Left to pay", u"المتبقي"), 130, true},
-                                 {say(u"Status", u"الحالة"), 260, true}},
-                                std::move(rows), 60);
+            auto* table = new TvRowsTable({{say(u"Invoice", u"الفاتورة"), 190},
+                                           {say(u"Supplier", u"المورد"), 250},
+                                           {say(u"Date", u"التاريخ"), 80},
+                                           {say(u"Due", u"الاستحقاق"), 80},
+                                           {say(u"Total", u"الإجمالي"), 130, true},
+                                           {say(u"Left to pay", u"المتبقي"), 130, true},
+                                           {say(u"Status", u"الحالة"), 260, true}},
+                                          60);
+            table->setRows(std::move(rows));
+            opensTheBill(table);
+            child = table;
         }
         auto* panel = new TitledPanel({.title = title,
                                        .subtitle = say(u"Open bills from earlier months stay in the list until paid",
@@ -171,6 +196,7 @@ private:
 
     AccountingScope scope_;
     AccountingLinks links_;
+    BillPage page_;
 };
 
 }  // namespace

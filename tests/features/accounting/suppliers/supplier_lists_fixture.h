@@ -11,6 +11,7 @@
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
 
@@ -89,7 +90,9 @@ protected:
     }
     int rowsIn(const QString& key) const {
         const QWidget* holder = find(key);
-        const auto* table = holder ? holder->findChild<TvTable*>() : nullptr;
+        if (holder == nullptr) return -1;
+        if (const auto* rows = holder->findChild<TvRowsTable*>()) return rows->model().rowCount();
+        const auto* table = holder->findChild<TvTable*>();
         return table ? table->rowCount() : -1;
     }
     void narrow() { ASSERT_TRUE(resizeForImage(*view_, QSize(420, 900))); }

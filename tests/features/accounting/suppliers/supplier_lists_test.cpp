@@ -21,6 +21,27 @@ protected:
         for (int at = 0; box && at < box->count(); ++at) labels << box->itemText(at);
         return labels;
     }
+    // The painted rows of the bills, as a table or as a phone's cards.
+    const TvRowsTable* billRows() const {
+        if (const auto* cards = find<TvRowsTable>(QStringLiteral("bills-cards"))) return cards;
+        const QWidget* list = find(QStringLiteral("bills-list"));
+        return list ? list->findChild<TvRowsTable*>() : nullptr;
+    }
+    // What the bill's row reads out, or the texts of one of its parts.
+    QString billRow(const std::string& id, const QString& part = {}) const {
+        const TvRowsTable* rows = billRows();
+        const std::optional<int> at = rows ? rows->model().rowKeyed(QStringLiteral("bill-row-") + QString::fromStdString(id)) : std::nullopt;
+        if (!at) return QStringLiteral("<no row of %1>").arg(QString::fromStdString(id));
+        return part.isEmpty() ? rows->model().data(rows->model().index(*at), Qt::DisplayRole).toString() : rows->model().textOf(*at, part);
+    }
+    void tapBill(const std::string& id) {
+        const TvRowsTable* rows = billRows();
+        ASSERT_NE(rows, nullptr);
+        const std::optional<QRect> rect = rows->rowRect(QStringLiteral("bill-row-") + QString::fromStdString(id));
+        ASSERT_TRUE(rect.has_value());
+        QTest::mouseClick(rows->view()->viewport(), Qt::LeftButton, {}, QPoint(rect->left() + 8, rect->center().y()));
+        settle();
+    }
     // Waits for the read that follows a pick.
     void pickAndWait(const QString& key, const QString& label) {
         const std::size_t reads = accounting_.requestsTo("/bills").size();
@@ -69,14 +90,10 @@ TEST_F(BillsTabTest, ARowShowsItsInvoiceOrNumberItsDueDayAndOpensTheBill) {
     const std::string bare = bill(kCairo, "CONFIRMED", std::nullopt).at("id");
     signInOwner();
     openBills();
-    const auto* plain = find<TvTableRowView>(QStringLiteral("bill-row-") + QString::fromStdString(bare));
-    ASSERT_NE(plain, nullptr);
-    EXPECT_TRUE(plain->spokenText().startsWith(QStringLiteral("BILL-0002, Cairo Med, 1 Jun, —, EGP 100.00, EGP 100.00")))
-        << plain->spokenText().toStdString();
-    EXPECT_EQ(chipText(QStringLiteral("bill-status-") + QString::fromStdString(bare)), u"No due date · supplier has no payment days");
-    const auto* invoiced = find<TvTableRowView>(QStringLiteral("bill-row-") + QString::fromStdString(withInvoice));
-    EXPECT_TRUE(invoiced->spokenText().startsWith(QStringLiteral("INV-1, Nile Pharma, 1 Jun, 1 Jul,"))) << invoiced->spokenText().toStdString();
-    tapRow(QStringLiteral("bill-row-") + QString::fromStdString(withInvoice));
+    EXPECT_TRUE(billRow(bare).startsWith(QStringLiteral("BILL-0002, Cairo Med, 1 Jun, —, EGP 100.00, EGP 100.00"))) << billRow(bare).toStdString();
+    EXPECT_EQ(billRow(bare, QStringLiteral("bill-status-") + QString::fromStdString(bare)), u"No due date · supplier has no payment days");
+    EXPECT_TRUE(billRow(withInvoice).startsWith(QStringLiteral("INV-1, Nile Pharma, 1 Jun, 1 Jul,"))) << billRow(withInvoice).toStdString();
+    tapBill(withInvoice);
     EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(withInvoice));
 }
 
@@ -120,10 +137,11 @@ TEST_F(BillsTabTest, APhoneShowsCardsWithTheSupplierDueAndLeft) {
     open(QStringLiteral("/accounting"));
     narrow();
     open(QStringLiteral("/accounting/suppliers/bills"));
-    const QString key = QStringLiteral("bill-row-") + QString::fromStdString(id);
-    ASSERT_TRUE(waitFor(key));
-    EXPECT_TRUE(textsIn(key).contains(u"Nile Pharma · due 1 Jul · left 100.00")) << textsIn(key).join(u" | ").toStdString();
+    ASSERT_TRUE(waitFor(QStringLiteral("bills-cards")));
+    EXPECT_EQ(billRow(id), u"INV-1, Nile Pharma · due 1 Jul · left 100.00, EGP 100.00, Due 1 Jul") << billRow(id).toStdString();
     EXPECT_TRUE(shows(QStringLiteral("bills-new")));
+    tapBill(id);
+    EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(id));
 }
 
 TEST(PaymentWords, WhatAPaymentPaidAndItsState) {
