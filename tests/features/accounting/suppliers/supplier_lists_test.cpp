@@ -1,4 +1,7 @@
 #include "features/accounting/suppliers/payments_tab.h"
+
+#include <QListView>
+
 #include "features/accounting/suppliers/supplier_lists_fixture.h"
 #include "protocol/accounting/payments.h"
 
