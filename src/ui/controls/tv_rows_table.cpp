@@ -35,6 +35,16 @@ constexpr qsizetype kHeightsKept = 20000;
 // Kilobytes of drawn parts kept: the rows of a few screens.
 constexpr qsizetype kImagesKeptKb = 24 * 1024;
 
+// Cell heights by signature, shared by every table: a page that builds its
+// table anew on each redraw finds its cells measured already. A change of
+// look empties it, whether or not a table is alive to hear it.
+QHash<QString, int>& cellHeights() {
+    static QHash<QString, int> heights;
+    [[maybe_unused]] static const QMetaObject::Connection forgetting =
+        QObject::connect(&ToveraLook::instance(), &ToveraLook::changed, [] { heights.clear(); });
+    return heights;
+}
+
 QString partText(const TvCellPart& part) {
     return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
 }
@@ -244,7 +254,8 @@ void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
 }
 
 void TvRowsDelegate::forgetHeights() {
-    heights_.clear();
+    // Also here: a table told of the change before the shared cells were forgotten measures anew all the same.
+    cellHeights().clear();
     rowHeights_.clear();
     images_.clear();
 }
@@ -373,7 +384,7 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
 }
 
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
-    // Rows read again mostly show cells already measured: each is measured once per width.
+    // Rows read again mostly show cells already measured: each is measured once per width and look.
     // Fixed-width numbers, then each text after its length, so no two cells share a signature.
     QString signature;
     signature.reserve(128);
@@ -383,16 +394,20 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
         signature += line.wrap ? u'w' : u'-';
         appendNumber(signature, static_cast<int>(line.parts.size()));
         for (const TvCellPart& part : line.parts) {
-            for (const int number : {static_cast<int>(part.kind), part.maxLines, static_cast<int>(part.style.weight),
-                                     part.iconSize, part.button.minimumHeight, static_cast<int>(part.stretch),
-                                     static_cast<int>(part.text.size())})
+            for (const int number :
+                 {static_cast<int>(part.kind), part.maxLines, static_cast<int>(part.style.weight), part.iconSize,
+                  part.button.minimumHeight, part.button.minimumWidth, part.button.maximumWidth.value_or(-1),
+                  part.button.paddingStart, part.button.paddingEnd, static_cast<int>(part.button.paddedTapTarget),
+                  part.direction ? static_cast<int>(*part.direction) : -1, static_cast<int>(part.stretch),
+                  static_cast<int>(part.text.size())})
                 appendNumber(signature, number);
             appendNumber(signature, part.style.size);
             appendNumber(signature, part.button.fontSize);
             signature += part.text;
         }
     }
-    if (const auto known = heights_.constFind(signature); known != heights_.constEnd()) return *known;
+    QHash<QString, int>& heights = cellHeights();
+    if (const auto known = heights.constFind(signature); known != heights.constEnd()) return *known;
     const std::vector<Line> lines = linesOf(cell, room, direction);
     int height = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -400,8 +415,8 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
         for (const TvCellPart* part : lines[i].parts) lineHeight = std::max(lineHeight, measure(*part, room, direction).height());
         height += lineHeight + (i > 0 ? cell.spacing : 0);
     }
-    if (heights_.size() > kHeightsKept) heights_.clear();
-    heights_.insert(signature, height);
+    if (heights.size() > kHeightsKept) heights.clear();
+    heights.insert(signature, height);
     return height;
 }
 

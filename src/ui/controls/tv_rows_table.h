@@ -187,7 +187,6 @@ private:
     std::optional<TvRowCards> cards_;
     int tintedRow_ = -1;
     QColor tint_;
-    mutable QHash<QString, int> heights_;
     mutable QCache<QString, QImage> images_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
     mutable std::vector<int> rowHeights_;
