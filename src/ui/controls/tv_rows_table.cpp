@@ -1,5 +1,6 @@
 #include "ui/controls/tv_rows_table.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -32,17 +33,28 @@ constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
-// Kilobytes of drawn parts kept: the rows of a few screens.
+// Kilobytes of drawn parts kept, for every table together: the rows of a few screens.
 constexpr qsizetype kImagesKeptKb = 24 * 1024;
 
-// Cell heights by signature, shared by every table: a page that builds its
-// table anew on each redraw finds its cells measured already. A change of
-// look empties it, whether or not a table is alive to hear it.
-QHash<QString, int>& cellHeights() {
-    static QHash<QString, int> heights;
+// Cell heights and drawn parts by signature, shared by every table: a page
+// that builds its table anew on each redraw finds its cells measured and
+// drawn already. A change of look empties both, whether or not a table is
+// alive to hear it.
+struct SharedCells {
+    QHash<QString, int> heights;
+    QCache<QString, QImage> images{kImagesKeptKb};
+
+    void forget() {
+        heights.clear();
+        images.clear();
+    }
+};
+
+SharedCells& sharedCells() {
+    static SharedCells cells;
     [[maybe_unused]] static const QMetaObject::Connection forgetting =
-        QObject::connect(&ToveraLook::instance(), &ToveraLook::changed, [] { heights.clear(); });
-    return heights;
+        QObject::connect(&ToveraLook::instance(), &ToveraLook::changed, [] { cells.forget(); });
+    return cells;
 }
 
 QString partText(const TvCellPart& part) {
@@ -238,7 +250,6 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
-    images_.setMaxCost(kImagesKeptKb);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
@@ -254,10 +265,9 @@ void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
 }
 
 void TvRowsDelegate::forgetHeights() {
-    // Also here: a table told of the change before the shared cells were forgotten measures anew all the same.
-    cellHeights().clear();
+    // Also here: a table told of the change before the shared cells were forgotten measures and draws anew all the same.
+    sharedCells().forget();
     rowHeights_.clear();
-    images_.clear();
 }
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
@@ -343,7 +353,8 @@ QWidget* TvRowsDelegate::stamp(const TvCellPart& part, QSize size, Qt::LayoutDir
 
 const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const {
     const QString signature = drawnSignature(part, size, direction, ratio);
-    if (const QImage* known = images_.object(signature)) return *known;
+    QCache<QString, QImage>& images = sharedCells().images;
+    if (const QImage* known = images.object(signature)) return *known;
     auto* image = new QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image->setDevicePixelRatio(ratio);
     image->fill(Qt::transparent);
@@ -351,7 +362,7 @@ const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::Layo
     stamp(part, size, direction)->render(image, QPoint(), QRegion(), QWidget::DrawChildren);
     const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     const QImage& kept = *image;
-    images_.insert(signature, image, kilobytes);
+    images.insert(signature, image, kilobytes);
     return kept;
 }
 
@@ -406,7 +417,7 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
             signature += part.text;
         }
     }
-    QHash<QString, int>& heights = cellHeights();
+    QHash<QString, int>& heights = sharedCells().heights;
     if (const auto known = heights.constFind(signature); known != heights.constEnd()) return *known;
     const std::vector<Line> lines = linesOf(cell, room, direction);
     int height = 0;
