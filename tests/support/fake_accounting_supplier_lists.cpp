@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "protocol/core/business_days.h"
@@ -109,6 +110,7 @@ std::optional<FakeAnswer> FakeAccountingSupplierLists::inventory(const RecordedR
         bearer && bearer->starts_with("Bearer ") ? humans_.holderOf(bearer->substr(7)) : nullptr;
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Bearer token required");
     if (!FakeHumanService::opens(*caller, "suppliers")) return FakeAnswer::problem(403, "FORBIDDEN", "Suppliers section required");
+    if (terms && termsRefusal_) return *std::exchange(termsRefusal_, std::nullopt);
     if (terms) return changeTerms(request, path.substr(root.size() + 1));
     const std::optional<std::string> limit = queryValue(request, "limit");
     if (!limit || limit->empty() || limit->size() > 3 || limit->find_first_not_of("0123456789") != std::string::npos ||
@@ -136,7 +138,9 @@ FakeAnswer FakeAccountingSupplierLists::changeTerms(const RecordedRequest& reque
     if (!fits) return FakeAnswer::problem(400, "VALIDATION", "payment_days and withholding_type required");
     (*row)["payment_days"] = *days;
     (*row)["withholding_type"] = *type;
-    return jsonAnswer(200, *row);
+    FakeAnswer answer = jsonAnswer(200, *row);
+    if (std::exchange(loseTerms_, false)) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
+    return answer;
 }
 
 }  // namespace tovera::test

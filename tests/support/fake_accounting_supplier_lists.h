@@ -30,6 +30,7 @@ class FakeSupplierBooks;
 //   200) and PATCH "/api/v1/inventory/suppliers/<id>" with both
 //   "payment_days" (a whole number of days or null) and "withholding_type"
 //   (a type or null). Other requests go on to the cloud's handler before it.
+//   A terms change can be refused once, or applied with its answer lost.
 class FakeAccountingSupplierLists : public FakeAccountingFamily {
 public:
     FakeAccountingSupplierLists(FakeCloud& cloud, const FakeHumanService& humans, FakeSupplierBooks& books,
@@ -39,6 +40,11 @@ public:
     FakeAccountingSupplierLists& operator=(const FakeAccountingSupplierLists&) = delete;
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
+
+    // The next terms change is answered with this and changes nothing.
+    void refuseNextTerms(FakeAnswer answer) { termsRefusal_ = std::move(answer); }
+    // The next terms change is applied, then its answer is lost.
+    void loseNextTermsReply() { loseTerms_ = true; }
 
     static constexpr const char* kSuppliers = "/api/v1/inventory/suppliers";
 
@@ -52,6 +58,8 @@ private:
     const FakeHumanService& humans_;
     FakeSupplierBooks& books_;
     const FakeAccountingBanks& banks_;
+    std::optional<FakeAnswer> termsRefusal_;
+    bool loseTerms_ = false;
 };
 
 }  // namespace tovera::test

@@ -208,7 +208,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
         note["sourceRef"] = number;
         payment["advanceCreditNote"] = {{"id", memberText(note, "id")}, {"status", "OPEN"}};
     }
-    books_.payments.insert(books_.payments.begin(), payment);
+    books_.payments.push_back(payment);
     return jsonAnswer(201, payment);
 }
 

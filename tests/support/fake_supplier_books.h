@@ -36,6 +36,7 @@ public:
         std::optional<std::string> branchId;
     };
 
+    // Each kind in the order it was made; the lists answer the newest first.
     std::vector<Json> suppliers;
     std::vector<Json> bills;
     std::vector<Json> payments;

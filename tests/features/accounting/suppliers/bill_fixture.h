@@ -7,27 +7,24 @@
 #include "features/accounting/accounting_fixture.h"
 #include "protocol/core/decode.h"
 #include "support/fake_accounting_assets.h"
+#include "support/fake_accounting_banks.h"
 #include "support/fake_accounting_bills.h"
+#include "support/fake_accounting_supplier_lists.h"
 #include "support/fake_supplier_books.h"
 #include "ui/controls/status_chip.h"
 
 namespace tovera::test {
 
 // The supplier bill pages against the fake service's bill routes, over
-// shared supplier books, a chart with an expense and a fixed-asset account,
-// and two asset types. The pharmacy is VAT-registered, withholds 2 % on
-// services and asks approval above 5,000.
+// shared supplier books and the inventory's supplier rows, a chart with an
+// expense and a fixed-asset account, and two asset types. The pharmacy is
+// VAT-registered, withholds 2 % on services and asks approval above 5,000.
 class BillFixture : public AccountingFixture {
 protected:
     void SetUp() override {
         AccountingFixture::SetUp();
         accounting_.addFamily(assets_);
         accounting_.addFamily(bills_);
-        // The inventory's supplier rows with their terms, as the supplier list reads them.
-        cloud_.handleWith([this, next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
-            if (request.method == "GET" && request.path() == "/api/v1/inventory/suppliers") return jsonAnswer(200, Json(books_.suppliers));
-            return next ? next(request) : std::nullopt;
-        });
         assets_.setChart(Json::array({node("acc-6100", "6100", "Cleaning", "EXPENSE"), node("acc-1210", "1210", "Equipment", "ASSET"),
                                       node("acc-1290", "1290", "Accumulated depreciation", "ASSET"),
                                       node("acc-7101", "7101", "Depreciation expense", "EXPENSE")}));
@@ -81,6 +78,8 @@ protected:
     }
 
     FakeSupplierBooks books_;
+    FakeAccountingBanks banks_;
+    FakeAccountingSupplierLists lists_{cloud_, humans_, books_, banks_};
     FakeAccountingAssets assets_;
     FakeAccountingBills bills_{books_, accounting_, assets_};
 };

@@ -81,7 +81,8 @@ TEST_F(BillsDuePage, OnAPhoneEachBillIsACardThatPaysIt) {
     ASSERT_TRUE(waitFor(row(held_)));
     EXPECT_EQ(find<ListItemCard>(row(held_)) != nullptr, true);
     EXPECT_EQ(textsIn(row(held_)), QStringLiteral("Nile Pharma · INV-200|Due 5 Jul · in 5 days · on hold: price disputed|EGP 250.00"));
-    EXPECT_EQ(find(QStringLiteral("due-table")), nullptr);
+    // A table drawn before the window narrowed goes once its deletion runs.
+    EXPECT_TRUE(waitUntil([this] { return find(QStringLiteral("due-table")) == nullptr; }));
     tap(row(today_));
     EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/pay?supplier=sup-cairo&bill=") + QString::fromStdString(today_));
 }

@@ -145,7 +145,7 @@ TEST_F(NewBillScreenTest, WithoutALimitSupplierOrRightTheFormSaysSo) {
 }
 
 TEST_F(NewBillScreenTest, AUserWhoCannotPostSeesTheFormClosed) {
-    signInStaff({"accounting"});
+    signInStaff({"accounting", "suppliers"});
     openForm();
     EXPECT_TRUE(shows(QStringLiteral("accounting-needs-post")));
     fillReady(QStringLiteral("40"));

@@ -10,7 +10,9 @@
 #include "features/accounting/accounting_fixture.h"
 #include "support/chosen_path.h"
 #include "support/fake_accounting_answers.h"
+#include "support/fake_accounting_banks.h"
 #include "support/fake_accounting_payables_reports.h"
+#include "support/fake_accounting_supplier_lists.h"
 #include "support/fake_supplier_books.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/tv_table.h"
@@ -23,7 +25,7 @@ namespace tovera::test {
 // the change of their terms.
 class PayablesReportsFixture : public AccountingFixture {
 protected:
-    static constexpr const char* kSuppliers = "/api/v1/inventory/suppliers";
+    static constexpr const char* kSuppliers = FakeAccountingSupplierLists::kSuppliers;
 
     void SetUp() override {
         AccountingFixture::SetUp();
@@ -33,15 +35,6 @@ protected:
         books_.addSupplier({.id = "sup-nile", .name = "Nile Pharma", .paymentDays = 30, .withholdingType = "SUPPLIES"});
         books_.addSupplier({.id = "sup-delta", .name = "Delta Services", .withholdingType = "SERVICES"});
         books_.addSupplier({.id = "sup-cairo", .name = "Cairo Medical", .paymentDays = 60});
-        next_ = cloud_.handler();
-        cloud_.handleWith([this](const RecordedRequest& request) -> std::optional<FakeAnswer> {
-            if (request.path() == kSuppliers || request.path().starts_with(std::string(kSuppliers) + "/")) return inventory(request);
-            return next_ ? next_(request) : std::nullopt;
-        });
-    }
-    void TearDown() override {
-        AccountingFixture::TearDown();
-        cloud_.handleWith(next_);
     }
 
     Json& bill(const std::string& supplier, const std::string& date, const std::string& net,
@@ -69,12 +62,14 @@ protected:
         return books_.payments.back();
     }
 
-    // The next terms change is applied and its answer lost, or refused.
-    void loseNextTermsReply() { loseTerms_ = true; }
-    void refuseSuppliers(bool refuse) { refuseSuppliers_ = refuse; }
-    void refuseNextTerms() { refuseTerms_ = true; }
     // The bodies of the terms changes received, in order.
-    std::vector<Json> termsChanges;
+    std::vector<Json> termsChanges() const {
+        std::vector<Json> bodies;
+        for (const RecordedRequest& request : cloud_.requests()) {
+            if (request.method == "PATCH" && request.path().starts_with(std::string(kSuppliers) + "/")) bodies.push_back(*objectBody(request));
+        }
+        return bodies;
+    }
 
     QString saved(const QString& name) const { return path(name); }
     // The texts shown under the key, in order, joined by "|".
@@ -105,38 +100,10 @@ protected:
     void narrow() { ASSERT_TRUE(resizeForImage(*view_, QSize(420, 900))); }
 
     FakeSupplierBooks books_;
+    FakeAccountingBanks banks_;
+    FakeAccountingSupplierLists lists_{cloud_, humans_, books_, banks_};
     FakeAccountingPayablesReports reports_{books_};
     ChosenPath files_;
-
-private:
-    std::optional<FakeAnswer> inventory(const RecordedRequest& request) {
-        if (request.method == "GET" && request.path() == kSuppliers) {
-            if (refuseSuppliers_) return accountingRefusal(403, "FORBIDDEN", "The Suppliers section is not open.");
-            return jsonAnswer(200, {{"items", books_.suppliers}, {"total", books_.suppliers.size()}});
-        }
-        if (request.method != "PATCH") return accountingRefusal(405, "METHOD_NOT_ALLOWED", "Not here.");
-        if (refuseTerms_) {
-            refuseTerms_ = false;
-            return accountingRefusal(422, "VALIDATION_ERROR", "Payment days do not fit.");
-        }
-        Json* row = books_.supplier(request.path().substr(std::string(kSuppliers).size() + 1));
-        const std::optional<Json> body = objectBody(request);
-        if (row == nullptr || !body) return accountingRefusal(404, "NOT_FOUND", "No such supplier.");
-        termsChanges.push_back(*body);
-        (*row)["payment_days"] = body->value("payment_days", Json(nullptr));
-        (*row)["withholding_type"] = body->value("withholding_type", Json(nullptr));
-        FakeAnswer answer = jsonAnswer(200, *row);
-        if (loseTerms_) {
-            loseTerms_ = false;
-            answer.delivered(FakeAnswer::Delivery::closeAfterRequest);
-        }
-        return answer;
-    }
-
-    FakeCloud::Handler next_;
-    bool loseTerms_ = false;
-    bool refuseSuppliers_ = false;
-    bool refuseTerms_ = false;
 };
 
 }  // namespace tovera::test

@@ -4,42 +4,13 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/printing/payment_voucher.h"
+#include "support/fake_accounting_banks.h"
+#include "support/fake_accounting_supplier_lists.h"
 #include "support/fake_accounting_supplier_payments.h"
 #include "support/fake_supplier_books.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera::test {
-
-// The supplier lists the record-payment page reads, filtered by supplier as
-// the service does, straight from the books.
-class PaymentPageLists : public FakeAccountingFamily {
-public:
-    explicit PaymentPageLists(FakeSupplierBooks& books) : books_(books) {}
-
-    std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override {
-        if (request.method != "GET") return std::nullopt;
-        const std::vector<Json>* rows = path == "/bills"          ? &books_.bills
-                                        : path == "/credit-notes" ? &books_.creditNotes
-                                        : path == "/payments"     ? &books_.payments
-                                                                  : nullptr;
-        if (rows == nullptr) return std::nullopt;
-        const std::optional<std::string> supplier = queryValue(request, "supplierId");
-        Json items = Json::array();
-        for (const Json& row : *rows) {
-            if (!supplier || row["supplier"].value("id", "") == *supplier) items.push_back(row);
-        }
-        const std::size_t total = items.size();
-        return jsonAnswer(200, {{"items", std::move(items)}, {"total", total}});
-    }
-    // The inventory's supplier rows, outside the accounting API.
-    std::optional<FakeAnswer> inventory(const RecordedRequest& request) const {
-        if (request.method != "GET" || request.path() != "/api/v1/inventory/suppliers") return std::nullopt;
-        return jsonAnswer(200, {{"items", Json(books_.suppliers)}});
-    }
-
-private:
-    FakeSupplierBooks& books_;
-};
 
 // The owner signed in to books with two suppliers: Nile Pharma (30 days,
 // supplies withheld at 1 %) owed two bills and holding a return credit note,
@@ -51,10 +22,6 @@ protected:
         device_.paymentVoucher = paymentVoucher;
         accounting_.addFamily(payments_);
         accounting_.addFamily(lists_);
-        cloud_.handleWith([this, next = cloud_.handler()](const RecordedRequest& request) -> std::optional<FakeAnswer> {
-            if (std::optional<FakeAnswer> answer = lists_.inventory(request)) return answer;
-            return next ? next(request) : std::nullopt;
-        });
         accounting_.setSettings({{"mode", "AUTOMATIC"}, {"withholdingSupplies", "0.01"}});
         books_.addSupplier({"sup-nile", "Nile Pharma", 30, "SUPPLIES"});
         books_.addSupplier({"sup-delta", "Delta Services", std::nullopt, std::nullopt});
@@ -83,12 +50,13 @@ protected:
     Json payDirectly(const Json& body) {
         RecordedRequest request{"POST", std::string(FakeAccountingService::kRoot) + "/payments", {}, WireJson::javascript(body)};
         payments_.route(request, "/payments");
-        return books_.payments.front();
+        return books_.payments.back();
     }
 
     FakeSupplierBooks books_;
     FakeAccountingSupplierPayments payments_{books_, accounting_};
-    PaymentPageLists lists_{books_};
+    FakeAccountingBanks banks_;
+    FakeAccountingSupplierLists lists_{cloud_, humans_, books_, banks_};
     std::string earlier_;
     std::string later_;
     std::string note_;

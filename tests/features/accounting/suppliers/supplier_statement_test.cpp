@@ -105,8 +105,7 @@ TEST_F(StatementPage, ASupplierWithNothingOwedHasNoOverdueAndNoUnusedCredit) {
 
 TEST_F(StatementPage, WithoutTheSuppliersSectionThePageShowsWithoutTerms) {
     seedNile();
-    refuseSuppliers(true);
-    signInOwner();
+    signInStaff({"accounting", "accounting_post"});
     openNile();
     EXPECT_EQ(subtitle(), QStringLiteral("Supplier statement · Terms need the Suppliers section"));
     EXPECT_EQ(find(QStringLiteral("statement-edit-terms")), nullptr);
@@ -142,8 +141,8 @@ TEST_F(StatementPage, TheTermsChangeSendsTheDaysAndTypeAndThePageReadsThemAgain)
     pick(QStringLiteral("terms-type"), 2);
     click(QStringLiteral("terms-save"));
     ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("terms-days")) == nullptr; }));
-    ASSERT_EQ(termsChanges.size(), 1u);
-    EXPECT_EQ(termsChanges[0].dump(), R"({"payment_days":30,"withholding_type":"SERVICES"})");
+    ASSERT_EQ(termsChanges().size(), 1u);
+    EXPECT_EQ(termsChanges()[0].dump(), R"({"payment_days":30,"withholding_type":"SERVICES"})");
     ASSERT_TRUE(waitUntil([this] { return subtitle().endsWith(QStringLiteral("withholding 3% (services)")); }));
     EXPECT_EQ(supplierReads(), 2u);
 
@@ -152,8 +151,8 @@ TEST_F(StatementPage, TheTermsChangeSendsTheDaysAndTypeAndThePageReadsThemAgain)
     type(QStringLiteral("terms-days"), QString());
     pick(QStringLiteral("terms-type"), 0);
     click(QStringLiteral("terms-save"));
-    ASSERT_TRUE(waitUntil([this] { return termsChanges.size() == 2; }));
-    EXPECT_EQ(termsChanges[1].dump(), R"({"payment_days":null,"withholding_type":null})");
+    ASSERT_TRUE(waitUntil([this] { return termsChanges().size() == 2; }));
+    EXPECT_EQ(termsChanges()[1].dump(), R"({"payment_days":null,"withholding_type":null})");
     ASSERT_TRUE(waitUntil([this] { return figure(QStringLiteral("statement-terms")) == QStringLiteral("No terms"); }));
     EXPECT_EQ(subtitle(), QStringLiteral("Supplier statement · no payment days (bills have no due date) · no withholding"));
 }
@@ -164,11 +163,11 @@ TEST_F(StatementPage, ALostTermsReplyClosesTheDialogAndThePageShowsWhatTheServer
     openNile();
     openTerms();
     type(QStringLiteral("terms-days"), QStringLiteral("45"));
-    loseNextTermsReply();
+    lists_.loseNextTermsReply();
     click(QStringLiteral("terms-save"));
     ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("terms-days")) == nullptr; }));
     ASSERT_TRUE(waitUntil([this] { return figure(QStringLiteral("statement-terms")) == QStringLiteral("45 days"); }));
-    EXPECT_EQ(termsChanges.size(), 1u);
+    EXPECT_EQ(termsChanges().size(), 1u);
     EXPECT_EQ(supplierReads(), 2u);
 }
 
@@ -178,7 +177,7 @@ TEST_F(StatementPage, ARefusedTermsChangeKeepsTheDialogOpenWithWhatWasTyped) {
     openNile();
     openTerms();
     type(QStringLiteral("terms-days"), QStringLiteral("45"));
-    refuseNextTerms();
+    lists_.refuseNextTerms(accountingRefusal(422, "VALIDATION_ERROR", "Payment days do not fit."));
     click(QStringLiteral("terms-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
     EXPECT_EQ(textOf(QStringLiteral("submit-failure")), QStringLiteral("Some values do not fit. Check them and try again."));
@@ -196,8 +195,8 @@ TEST_F(StatementPage, AMixedTypeShowsNoPickAndIsSentUnchanged) {
     openTerms();
     EXPECT_EQ(find<QComboBox>(QStringLiteral("terms-type"))->currentIndex(), -1);
     click(QStringLiteral("terms-save"));
-    ASSERT_TRUE(waitUntil([this] { return termsChanges.size() == 1; }));
-    EXPECT_EQ(termsChanges[0].dump(), R"({"payment_days":60,"withholding_type":"MIXED"})");
+    ASSERT_TRUE(waitUntil([this] { return termsChanges().size() == 1; }));
+    EXPECT_EQ(termsChanges()[0].dump(), R"({"payment_days":60,"withholding_type":"MIXED"})");
 }
 
 TEST_F(StatementPage, TheExportNamesTheSupplierAndAsksForItsStatement) {
