@@ -278,6 +278,27 @@ TEST_F(RowsTableTest, RowHeightsFollowChangedTextsAndWidthsButNotButtonsEnabledI
     EXPECT_EQ(presses.at(0).at(1).toString(), QStringLiteral("add-b"));
 }
 
+// Tables share their measured cells: one built after the text grew measures its rows anew.
+TEST_F(RowsTableTest, ATableBuiltAfterTheTextGrewIsTallerThanOneOfTheSameRowsBefore) {
+    const QString words = QStringLiteral("Film-coated tablets for the aches of a cold. ").repeated(4);
+    const std::vector<TvRowData> rows{
+        {.key = QStringLiteral("a"), .cells = {{.lines = {{.parts = {TvCellPart::textOf(words, {.size = 14}, 0)}}}}}}};
+    const auto heightOfANewTable = [&rows] {
+        TvRowsTable table(columns(), 40);
+        table.setRows(rows);
+        showAt(table, 700, 400);
+        settle();
+        return table.view()->height();
+    };
+    const int before = heightOfANewTable();
+    EXPECT_EQ(heightOfANewTable(), before);
+    const ToveraTextScaler kept = ToveraLook::instance().textScaler();
+    ToveraLook::instance().setTextScaler(ToveraTextScaler(1.5, 3));
+    const int grown = heightOfANewTable();
+    ToveraLook::instance().setTextScaler(kept);
+    EXPECT_GT(grown, before);
+}
+
 // Parts are drawn once and kept: what is drawn again must still follow the part's state, the theme and its text.
 TEST_F(RowsTableTest, KeptDrawingsFollowButtonStatesTheThemeAndTexts) {
     TvRowsTable table(columns(), 64);

@@ -160,8 +160,9 @@ void HumanCallCenterJournal::bound(Json& json) const {
 
 QCoro::Task<void> HumanCallCenterJournal::save(Document& document) {
     bound(document.json);
-    QCoro::Task<void> writing = documents_.write(document.key, document.json);
-    co_await std::move(writing);
+    // Moved through the write, not copied: the rows are many. Whoever saves last gives the document back.
+    QCoro::Task<Json> writing = documents_.writeAndHold(document.key, std::move(document.json));
+    document.json = co_await std::move(writing);
 }
 
 QCoro::Task<std::vector<CallCenterCustomer>> HumanCallCenterJournal::customers(HumanLoginResponse login) {
@@ -193,6 +194,7 @@ QCoro::Task<void> HumanCallCenterJournal::addCustomer(HumanLoginResponse login, 
     document.json[kCustomers].push_back(customer.toJson());
     QCoro::Task<void> saving = save(document);
     co_await std::move(saving);
+    documents_.giveBack(document.key, std::move(document.json));
 }
 
 QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::send(HumanLoginResponse login, std::string branchId,
@@ -300,6 +302,7 @@ QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::settle(Document docum
     const SentCallCenterRequest settled(row);
     QCoro::Task<void> saving = save(document);
     co_await std::move(saving);
+    documents_.giveBack(document.key, std::move(document.json));
     if (failure) std::rethrow_exception(failure);
     co_return settled;
 }

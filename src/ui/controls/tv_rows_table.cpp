@@ -1,5 +1,6 @@
 #include "ui/controls/tv_rows_table.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -32,8 +33,29 @@ constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
-// Kilobytes of drawn parts kept: the rows of a few screens.
+// Kilobytes of drawn parts kept, for every table together: the rows of a few screens.
 constexpr qsizetype kImagesKeptKb = 24 * 1024;
+
+// Cell heights and drawn parts by signature, shared by every table: a page
+// that builds its table anew on each redraw finds its cells measured and
+// drawn already. A change of look empties both, whether or not a table is
+// alive to hear it.
+struct SharedCells {
+    QHash<QString, int> heights;
+    QCache<QString, QImage> images{kImagesKeptKb};
+
+    void forget() {
+        heights.clear();
+        images.clear();
+    }
+};
+
+SharedCells& sharedCells() {
+    static SharedCells cells;
+    [[maybe_unused]] static const QMetaObject::Connection forgetting =
+        QObject::connect(&ToveraLook::instance(), &ToveraLook::changed, [] { cells.forget(); });
+    return cells;
+}
 
 QString partText(const TvCellPart& part) {
     return part.kind == TvCellPart::Kind::icon ? QString() : part.text;
@@ -228,7 +250,6 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
-    images_.setMaxCost(kImagesKeptKb);
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
@@ -244,9 +265,9 @@ void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
 }
 
 void TvRowsDelegate::forgetHeights() {
-    heights_.clear();
+    // Also here: a table told of the change before the shared cells were forgotten measures and draws anew all the same.
+    sharedCells().forget();
     rowHeights_.clear();
-    images_.clear();
 }
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
@@ -332,7 +353,8 @@ QWidget* TvRowsDelegate::stamp(const TvCellPart& part, QSize size, Qt::LayoutDir
 
 const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const {
     const QString signature = drawnSignature(part, size, direction, ratio);
-    if (const QImage* known = images_.object(signature)) return *known;
+    QCache<QString, QImage>& images = sharedCells().images;
+    if (const QImage* known = images.object(signature)) return *known;
     auto* image = new QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image->setDevicePixelRatio(ratio);
     image->fill(Qt::transparent);
@@ -340,7 +362,7 @@ const QImage& TvRowsDelegate::drawn(const TvCellPart& part, QSize size, Qt::Layo
     stamp(part, size, direction)->render(image, QPoint(), QRegion(), QWidget::DrawChildren);
     const qsizetype kilobytes = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     const QImage& kept = *image;
-    images_.insert(signature, image, kilobytes);
+    images.insert(signature, image, kilobytes);
     return kept;
 }
 
@@ -373,7 +395,7 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
 }
 
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
-    // Rows read again mostly show cells already measured: each is measured once per width.
+    // Rows read again mostly show cells already measured: each is measured once per width and look.
     // Fixed-width numbers, then each text after its length, so no two cells share a signature.
     QString signature;
     signature.reserve(128);
@@ -383,16 +405,20 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
         signature += line.wrap ? u'w' : u'-';
         appendNumber(signature, static_cast<int>(line.parts.size()));
         for (const TvCellPart& part : line.parts) {
-            for (const int number : {static_cast<int>(part.kind), part.maxLines, static_cast<int>(part.style.weight),
-                                     part.iconSize, part.button.minimumHeight, static_cast<int>(part.stretch),
-                                     static_cast<int>(part.text.size())})
+            for (const int number :
+                 {static_cast<int>(part.kind), part.maxLines, static_cast<int>(part.style.weight), part.iconSize,
+                  part.button.minimumHeight, part.button.minimumWidth, part.button.maximumWidth.value_or(-1),
+                  part.button.paddingStart, part.button.paddingEnd, static_cast<int>(part.button.paddedTapTarget),
+                  part.direction ? static_cast<int>(*part.direction) : -1, static_cast<int>(part.stretch),
+                  static_cast<int>(part.text.size())})
                 appendNumber(signature, number);
             appendNumber(signature, part.style.size);
             appendNumber(signature, part.button.fontSize);
             signature += part.text;
         }
     }
-    if (const auto known = heights_.constFind(signature); known != heights_.constEnd()) return *known;
+    QHash<QString, int>& heights = sharedCells().heights;
+    if (const auto known = heights.constFind(signature); known != heights.constEnd()) return *known;
     const std::vector<Line> lines = linesOf(cell, room, direction);
     int height = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -400,8 +426,8 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
         for (const TvCellPart* part : lines[i].parts) lineHeight = std::max(lineHeight, measure(*part, room, direction).height());
         height += lineHeight + (i > 0 ? cell.spacing : 0);
     }
-    if (heights_.size() > kHeightsKept) heights_.clear();
-    heights_.insert(signature, height);
+    if (heights.size() > kHeightsKept) heights.clear();
+    heights.insert(signature, height);
     return height;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
-#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QMargins>
@@ -187,8 +186,6 @@ private:
     std::optional<TvRowCards> cards_;
     int tintedRow_ = -1;
     QColor tint_;
-    mutable QHash<QString, int> heights_;
-    mutable QCache<QString, QImage> images_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
     mutable std::vector<int> rowHeights_;
     mutable std::pair<int, Qt::LayoutDirection> rowHeightsAt_{-1, Qt::LeftToRight};
