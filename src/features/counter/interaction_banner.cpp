@@ -118,16 +118,28 @@ void InteractionBanner::resizeEvent(QResizeEvent* event) {
 }
 
 void InteractionBanner::build() {
-    std::map<QString, QWidget*> previous = std::move(cards_);
-    cards_.clear();
-    for (const auto& [signature, shown] : previous) column_->removeWidget(shown);
-    clearLayout(column_);
-    const auto dropUnused = [&] {
-        for (const auto& [signature, shown] : previous) delete shown;
-    };
     const bool phone = phoneLayout(this);
     builtPhone_ = phone;
     const std::vector<InteractionWarning> ranked = rankedWarnings(warnings_);
+    const bool collapsed = collapsible_ && collapsed_;
+    const std::size_t count = ranked.empty() ? 0 : collapsed ? 1 : ranked.size();
+    QStringList signatures;
+    for (std::size_t i = 0; i < count; ++i) signatures << signatureOf(static_cast<int>(i), ranked[i], collapsed, phone);
+    // The same cards in the same words and sizes: nothing to lay out or paint again.
+    const QString key = QStringList{QString::number(phone), QString::number(needMedicalData_),
+                                    QString::number(ToveraLanguage::isArabic()), QString::number(ranked.size()),
+                                    signatures.join(QChar(0x1E))}
+                            .join(QChar(0x1D));
+    if (key == shownKey_) return;
+    shownKey_ = key;
+
+    std::map<QString, QWidget*> previous = std::move(cards_);
+    cards_.clear();
+    for (const auto& [signature, widget] : previous) column_->removeWidget(widget);
+    clearLayout(column_);
+    const auto dropUnused = [&] {
+        for (const auto& [signature, widget] : previous) delete widget;
+    };
     // Shown only once built: showing a banner not yet placed lays it out as a
     // window of its own, whose resize would build it again halfway through.
     if (ranked.empty()) {
@@ -140,7 +152,6 @@ void InteractionBanner::build() {
         setVisible(needMedicalData_);
         return;
     }
-    const bool collapsed = collapsible_ && collapsed_;
     auto* titleRow = new QHBoxLayout;
     const QString title = ranked.size() == 1
                               ? ToveraLanguage::tr(QStringLiteral("Interaction warnings"), QStringLiteral("تحذيرات التداخلات الدوائية"))
@@ -164,17 +175,15 @@ void InteractionBanner::build() {
         titleRow->addWidget(toggle);
     }
     column_->addLayout(titleRow);
-    const std::size_t count = collapsed ? 1 : ranked.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const int index = static_cast<int>(i);
-        const QString signature = signatureOf(index, ranked[i], collapsed, phone);
+        const QString& signature = signatures[static_cast<qsizetype>(i)];
         const auto kept = previous.find(signature);
         QWidget* shown = nullptr;
         if (kept != previous.end()) {
             shown = kept->second;
             previous.erase(kept);
         } else {
-            shown = card(index, ranked[i], collapsed, phone);
+            shown = card(static_cast<int>(i), ranked[i], collapsed, phone);
         }
         cards_.emplace(signature, shown);
         column_->addWidget(shown);

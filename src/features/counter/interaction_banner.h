@@ -54,6 +54,8 @@ private:
     QVBoxLayout* column_;
     // The cards shown, by everything they show: a rebuild keeps those that did not change.
     std::map<QString, QWidget*> cards_;
+    // Everything the last build showed, as one text: a build that would show the same does nothing.
+    QString shownKey_;
 };
 
 }  // namespace tovera

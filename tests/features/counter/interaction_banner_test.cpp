@@ -190,5 +190,25 @@ TEST_F(InteractionBannerTest, TitleCountsSeveralWarnings) {
     EXPECT_TRUE(titles.contains("Interaction warnings"));
 }
 
+// The same warnings again keep every widget; one warning more rewords the title.
+TEST_F(InteractionBannerTest, TheSameWarningsAgainKeepEveryWidget) {
+    std::vector<InteractionWarning> warnings{warning(finding("AVOID", "PD", "a"), {finding("WATCH", "PK", "d")}),
+                                             warning(finding("WATCH", "PD", "b"), {}, "x", "y")};
+    InteractionBanner banner(warnings, false, true);
+    test::showAt(banner, 800, 600);
+    const QList<QWidget*> shown = banner.findChildren<QWidget*>();
+    banner.setWarnings(warnings, false);
+    settled();
+    EXPECT_EQ(banner.findChildren<QWidget*>(), shown);
+
+    warnings.push_back(warning(finding("CAUTION", "PD", "c"), {}, "z", "w"));
+    banner.setWarnings(warnings, false);
+    settled();
+    QStringList texts;
+    for (auto* view : banner.findChildren<TextView*>()) texts << view->text();
+    EXPECT_TRUE(texts.contains("Interaction warnings · 3"));
+    EXPECT_TRUE(has(banner, "interaction-warning-2"));
+}
+
 }  // namespace
 }  // namespace tovera
