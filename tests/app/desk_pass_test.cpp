@@ -119,6 +119,11 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
         ASSERT_TRUE(waitUntil([this, sale] { return !main().busy() && (!sale || shown(QStringLiteral("counter-search"))); }));
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-") + section.name, [&] {
             if (!sale) return;
+            // What the counter shows can still wait on the loop once the page reads as settled.
+            ASSERT_TRUE(waitUntil([this] {
+                return shown(QStringLiteral("counter-search")) && shown(QStringLiteral("counter-catalogue")) &&
+                       shown(QStringLiteral("counter-total"));
+            })) << "the counter's parts do not show";
             // Scanning, choosing and the order's total, all without scrolling.
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));

@@ -63,9 +63,11 @@ MainRuntime::MainRuntime(std::shared_ptr<MainStorage> storage, MainLoginResponse
                          CheckpointSchemas schemas, MainRuntimeEnvironment environment)
     : storage_(std::move(storage)), login_(std::move(login)), client_(client), environment_(std::move(environment)) {
     services_ = std::make_unique<MainServices>(*storage_, login_, client_, links(), std::move(schemas), environment_);
-    reports_ = connect(&services_->routine(), &RoutineSynchronizer::reported, this,
-                       [health = &services_->syncHealth()](const RoutineReport& report) { health->observe(report); });
-    clockListener_ = client_.serverClock().addListener([this] { clockChanged(); });
+    // The report comes after the cycle's own publications: the health it changes is published again.
+    reports_ = connect(&services_->routine(), &RoutineSynchronizer::reported, this, [this](const RoutineReport& report) {
+        if (services_->syncHealth().observe(report)) publishInBackground();
+    });
+    clockListener_ = client_.serverClock().addListener([this] { publishInBackground(); });
     connect(&services_->medical(), &MedicalDownload::changed, this, &MainRuntime::medicalChanged);
 }
 
@@ -209,7 +211,7 @@ void MainRuntime::surface(ProblemDetails problem) {
     }(this, std::move(problem));
 }
 
-void MainRuntime::clockChanged() {
+void MainRuntime::publishInBackground() {
     if (closed_) return;
     [](MainRuntime* runtime) -> QCoro::Task<void> {
         try {

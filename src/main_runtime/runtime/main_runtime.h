@@ -165,7 +165,8 @@ private:
     void surface(ProblemDetails problem);
     // The pass link: a routine pass whose snapshot error fails it, then the automatic day jobs.
     QCoro::Task<void> pass();
-    void clockChanged();
+    // A fresh snapshot for what changed outside a queued operation (the server clock, the sync health).
+    void publishInBackground();
     void requireOpen() const;
     QCoro::Task<void> recoverRecallActionsNow(std::string directiveId);
     QCoro::Task<void> retryRecallNow(std::string directiveId);

@@ -20,13 +20,22 @@ bool pausesUploads(const std::exception_ptr& problem) {
 
 }  // namespace
 
-void MainSyncHealth::observe(const RoutineReport& report) {
+bool MainSyncHealth::observe(const RoutineReport& report) {
     const UploadProgress& upload = report.upload;
     const bool rejected = upload.state == UploadState::rejected;
-    uploadsPaused_ = upload.problem && pausesUploads(upload.problem);
-    uploadProblem_ = (upload.problem && !uploadsPaused_) || rejected;
-    unsupportedRejection_ = rejected && upload.errorCode == "UNSUPPORTED_OPERATION";
-    if (!upload.problem && !report.failure && upload.state == UploadState::empty) lastCleanSync_ = clock_.now();
+    const bool paused = upload.problem && pausesUploads(upload.problem);
+    const bool problem = (upload.problem && !paused) || rejected;
+    const bool unsupported = rejected && upload.errorCode == "UNSUPPORTED_OPERATION";
+    const bool firstClean = !lastCleanSync_.has_value();
+    bool changed = paused != uploadsPaused_ || problem != uploadProblem_ || unsupported != unsupportedRejection_;
+    uploadsPaused_ = paused;
+    uploadProblem_ = problem;
+    unsupportedRejection_ = unsupported;
+    if (!upload.problem && !report.failure && upload.state == UploadState::empty) {
+        lastCleanSync_ = clock_.now();
+        changed = changed || firstClean;
+    }
+    return changed;
 }
 
 }  // namespace tovera

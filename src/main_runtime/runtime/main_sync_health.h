@@ -16,7 +16,8 @@ public:
     explicit MainSyncHealth(const Clock& clock) : clock_(clock) {}
 
     // Each report overwrites the flags; only a clean cycle stamps the last clean sync.
-    void observe(const RoutineReport& report);
+    // True when what the status shows of it changed: a flag, or the first clean sync.
+    bool observe(const RoutineReport& report);
 
     bool uploadsPaused() const noexcept { return uploadsPaused_; }
     bool uploadProblem() const noexcept { return uploadProblem_; }

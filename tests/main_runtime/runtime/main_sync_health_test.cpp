@@ -77,6 +77,30 @@ TEST(MainSyncHealthTest, ARejectionKeepsTheLastCleanSyncAndTheNextCleanCycleClea
     EXPECT_EQ(health.lastCleanSync(), clock.now());
 }
 
+// The runtime publishes a fresh status only when a report changes what the status shows.
+TEST(MainSyncHealthTest, AReportSaysWhetherWhatTheStatusShowsChanged) {
+    test::ManualClock clock;
+    MainSyncHealth health(clock);
+    const struct {
+        const char* name;
+        RoutineReport report;
+        bool changed;
+    } steps[] = {
+        {"paused", report(UploadState::unknown, {}, problem(503, "UPLOADS_PAUSED")), true},
+        {"paused again", report(UploadState::unknown, {}, problem(503, "UPLOADS_PAUSED")), false},
+        {"uploads back, still sending", report(UploadState::bounded), true},
+        {"first clean cycle", report(UploadState::empty), true},
+        {"another clean cycle", report(UploadState::empty), false},
+        {"rejected", report(UploadState::rejected, "UNSUPPORTED_OPERATION"), true},
+        {"clean again", report(UploadState::empty), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        clock.advance(std::chrono::minutes(1));
+        EXPECT_EQ(health.observe(step.report), step.changed);
+    }
+}
+
 TEST(MainRuntimeSnapshotTest, TheClockIsOffOnlyBeyondTenMinutesEitherWay) {
     using std::chrono::microseconds;
     using std::chrono::seconds;
