@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -98,6 +99,43 @@ std::vector<std::string> checkedLotIds(const Json& payload, const LotsByMember& 
     }
     return ids;
 }
+
+// The lot document of each allocation: the count's own members, then the
+// allocation's. The count's part is written once; an allocation whose keys
+// could reorder or replace it is written whole.
+class LotDocumentText {
+public:
+    explicit LotDocumentText(Json head) : head_(std::move(head)) {}
+
+    std::string of(const Json& allocation) {
+        if (!headText_) {
+            headText_ = WireJson::javascript(head_);
+            headText_->pop_back();
+        }
+        if (!followsHead(allocation)) {
+            Json document = head_;
+            for (const auto& [key, value] : allocation.items()) document[key] = value;
+            return WireJson::javascript(document);
+        }
+        std::string members = WireJson::javascript(allocation);
+        members.front() = ',';
+        return *headText_ + members;
+    }
+
+private:
+    // Written after the head as it stands: no key of the head, and none that
+    // JavaScript order would put first as an array index.
+    bool followsHead(const Json& allocation) const {
+        if (!allocation.is_object() || allocation.empty()) return false;
+        for (const auto& [key, value] : allocation.items()) {
+            if (key.empty() || (key.front() >= '0' && key.front() <= '9') || head_.contains(key)) return false;
+        }
+        return true;
+    }
+
+    Json head_;
+    std::optional<std::string> headText_;
+};
 
 }  // namespace
 
@@ -243,20 +281,17 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
         }
     }
 
-    const std::string countId = stringField(payload_, "count_id");
+    LotDocumentText documents(Json{{"pharmacy_id", pharmacyId},
+                                   {"branch_id", branchId},
+                                   {"count_id", stringField(payload_, "count_id")},
+                                   {"command_id", commandId}});
     for (const Json& allocation : payload_.at("allocations")) {
         BigInteger delta = quantityOf(allocation, "allocated_base_quantity");
         if (memberIs(allocation, "direction", "OUT")) delta = -delta;
         const std::string movementId = uuidField(allocation, "movement_id");
         const std::string lotId = uuidField(allocation, "inventory_lot_id");
         transaction.addStockEffect(Quantity::fromUnits(delta), movementId, lotId);
-        Json document = Json::object();
-        document["pharmacy_id"] = pharmacyId;
-        document["branch_id"] = branchId;
-        document["count_id"] = countId;
-        document["command_id"] = commandId;
-        for (const auto& [key, value] : allocation.items()) document[key] = value;
-        transaction.putDocument(kLotDocumentKind, lotId, WireJson::javascript(document));
+        transaction.putDocument(kLotDocumentKind, lotId, documents.of(allocation));
     }
 }
 
