@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/working_quantities.h"
 #include "main_runtime/write/main_transaction.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
@@ -77,6 +79,64 @@ bool sameExpiry(const Json& lot, const Json& allocation) {
     return true;
 }
 
+using LotsByMember = std::unordered_multimap<std::string, const Json*>;
+
+// The lots whose working quantity the checks read, so that one reading serves
+// them all: every lot of the counted stocks and every allocated lot. Ids that
+// are not text are left out; the checks refuse them before asking.
+std::vector<std::string> checkedLotIds(const Json& payload, const LotsByMember& lotsByStock) {
+    std::vector<std::string> ids;
+    for (const Json& line : payload.at("lines")) {
+        const std::string* stockId = textMember(line, "branch_batch_stock_id");
+        if (stockId == nullptr) continue;
+        const auto [first, last] = lotsByStock.equal_range(*stockId);
+        for (auto at = first; at != last; ++at) {
+            if (const std::string* id = textMember(*at->second, "id")) ids.push_back(*id);
+        }
+    }
+    for (const Json& allocation : payload.at("allocations")) {
+        if (const std::string* id = textMember(allocation, "inventory_lot_id")) ids.push_back(*id);
+    }
+    return ids;
+}
+
+// The lot document of each allocation: the count's own members, then the
+// allocation's. The count's part is written once; an allocation whose keys
+// could reorder or replace it is written whole.
+class LotDocumentText {
+public:
+    explicit LotDocumentText(Json head) : head_(std::move(head)) {}
+
+    std::string of(const Json& allocation) {
+        if (!headText_) {
+            headText_ = WireJson::javascript(head_);
+            headText_->pop_back();
+        }
+        if (!followsHead(allocation)) {
+            Json document = head_;
+            for (const auto& [key, value] : allocation.items()) document[key] = value;
+            return WireJson::javascript(document);
+        }
+        std::string members = WireJson::javascript(allocation);
+        members.front() = ',';
+        return *headText_ + members;
+    }
+
+private:
+    // Written after the head as it stands: no key of the head, and none that
+    // JavaScript order would put first as an array index.
+    bool followsHead(const Json& allocation) const {
+        if (!allocation.is_object() || allocation.empty()) return false;
+        for (const auto& [key, value] : allocation.items()) {
+            if (key.empty() || (key.front() >= '0' && key.front() <= '9') || head_.contains(key)) return false;
+        }
+        return true;
+    }
+
+    Json head_;
+    std::optional<std::string> headText_;
+};
+
 }  // namespace
 
 CountAdjustment::CountAdjustment(Json payload) : payload_(std::move(payload)) {
@@ -131,12 +191,13 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
     const std::vector<Json> batches = rowsOf(db, "catalog.manufacturing_batches");
     const std::vector<Json> products = rowsOf(db, "catalog.pharmacy_products");
     const std::vector<Json> initializations = rowsOf(db, "inventory.item_initializations");
-    std::unordered_multimap<std::string, const Json*> lotsByStock;
-    std::unordered_multimap<std::string, const Json*> lotsById;
+    LotsByMember lotsByStock;
+    LotsByMember lotsById;
     for (const Json& lot : lots) {
         if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) lotsByStock.emplace(*stock, &lot);
         if (const std::string* id = textMember(lot, "id")) lotsById.emplace(*id, &lot);
     }
+    const WorkingQuantities working(storage, checkedLotIds(payload_, lotsByStock));
     const std::string& pharmacyId = scope.pharmacyId();
     const std::string& branchId = scope.branchId();
 
@@ -172,20 +233,28 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
                                               memberIs(row, "branch_id", branchId);
                                    }).empty();
         if (!initialized) throw StateError("Count item requires existing initialization evidence");
-        BigInteger working = 0;
+        BigInteger onHand = 0;
         const auto [first, last] = lotsByStock.equal_range(stockId);
-        for (auto at = first; at != last; ++at) working += storage.workingQuantity(uuidField(*at->second, "id")).units();
-        if (working != quantityOf(line, "expected_base_quantity_snapshot")) {
+        for (auto at = first; at != last; ++at) onHand += working.of(uuidField(*at->second, "id")).units();
+        if (onHand != quantityOf(line, "expected_base_quantity_snapshot")) {
             throw StateError("Local Count snapshot changed");
         }
     }
 
     std::map<std::string, BigInteger> outByLot;
+    // Nothing is written before every check, so each stock's lots are read once.
+    std::map<std::string, std::vector<FefoLot>> lotsOfStock;
+    const auto saleLotsOf = [&](const std::string& stockId) -> const std::vector<FefoLot>& {
+        auto found = lotsOfStock.find(stockId);
+        if (found != lotsOfStock.end()) return found->second;
+        std::vector<FefoLot> read = saleLots.loadFrom(storage, saleLots.rows(storage, {stockId}), stockId);
+        return lotsOfStock.emplace(stockId, std::move(read)).first->second;
+    };
     for (const Json& allocation : payload_.at("allocations")) {
         const std::string lotId = uuidField(allocation, "inventory_lot_id");
-        const BigInteger working = storage.workingQuantity(lotId).units();
+        const BigInteger onHand = working.of(lotId).units();
         if (memberIsTrue(allocation, "is_new_lot")) {
-            if (working != 0) throw StateError("New Count lot already has stock");
+            if (onHand != 0) throw StateError("New Count lot already has stock");
             continue;
         }
         const auto [first, last] = lotsById.equal_range(lotId);
@@ -203,30 +272,26 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
             // Held and quarantined as the hold owner sees them: the local effects
             // not yet in the checkpoint count too, so a count never takes held stock.
             const std::string stockId = stringField(allocation, "branch_batch_stock_id");
-            const std::vector<FefoLot> stockLots =
-                saleLots.loadFrom(storage, saleLots.rows(storage, {stockId}), stockId);
+            const std::vector<FefoLot>& stockLots = saleLotsOf(stockId);
             const auto current = std::find_if(stockLots.begin(), stockLots.end(),
                                               [&](const FefoLot& candidate) { return candidate.lotId() == lotId; });
             if (current == stockLots.end()) throw StateError("Count lot provenance changed");
-            const BigInteger available = working - current->onHold().units() - current->quarantine().units();
+            const BigInteger available = onHand - current->onHold().units() - current->quarantine().units();
             if (out > available) throw StateError("Count deduction exceeds currently available stock");
         }
     }
 
-    const std::string countId = stringField(payload_, "count_id");
+    LotDocumentText documents(Json{{"pharmacy_id", pharmacyId},
+                                   {"branch_id", branchId},
+                                   {"count_id", stringField(payload_, "count_id")},
+                                   {"command_id", commandId}});
     for (const Json& allocation : payload_.at("allocations")) {
         BigInteger delta = quantityOf(allocation, "allocated_base_quantity");
         if (memberIs(allocation, "direction", "OUT")) delta = -delta;
         const std::string movementId = uuidField(allocation, "movement_id");
         const std::string lotId = uuidField(allocation, "inventory_lot_id");
         transaction.addStockEffect(Quantity::fromUnits(delta), movementId, lotId);
-        Json document = Json::object();
-        document["pharmacy_id"] = pharmacyId;
-        document["branch_id"] = branchId;
-        document["count_id"] = countId;
-        document["command_id"] = commandId;
-        for (const auto& [key, value] : allocation.items()) document[key] = value;
-        transaction.putDocument(kLotDocumentKind, lotId, WireJson::javascript(document));
+        transaction.putDocument(kLotDocumentKind, lotId, documents.of(allocation));
     }
 }
 

@@ -37,6 +37,13 @@ void validateLine(const Json& line) {
     requireLine(!reason.empty() && utf16Length(reason) <= 2000);
 }
 
+// The member's text as stringField reads it, without a copy: a thousand lines read each of their lot ids thrice.
+const std::string& textField(const Json& object, std::string_view key) {
+    const std::string* text = textMember(object, key);
+    if (text == nullptr) throw FormatException("Expected string " + std::string(key));
+    return *text;
+}
+
 }  // namespace
 
 void SupplierReturnDirectiveRules::validate(const RetailDirectiveRecovery& recovery) const {
@@ -99,10 +106,10 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
     const Json& lines = payload.at("lines");
     std::vector<Quantity> quantities;
     quantities.reserve(lines.size());
-    std::map<std::string, BigInteger> taken;
+    std::map<std::string_view, BigInteger> taken;
     for (const Json& line : lines) {
-        quantities.emplace_back(stringField(line, "base_unit_quantity"));
-        taken[stringField(line, "inventory_lot_id")] += quantities.back().units();
+        quantities.emplace_back(textField(line, "base_unit_quantity"));
+        taken[textField(line, "inventory_lot_id")] += quantities.back().units();
     }
 
     DirectivePlan plan;
@@ -110,10 +117,10 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
     std::vector<const FefoLot*> lineLots;
     lineLots.reserve(lines.size());
     for (const Json& line : lines) {
-        const auto found = byId.find(stringField(line, "inventory_lot_id"));
+        const auto found = byId.find(textField(line, "inventory_lot_id"));
         if (found == byId.end()) throw StateError("Supplier return lot is not installed on this Main");
         const FefoLot& lot = *lineLots.emplace_back(found->second);
-        if (taken.at(lot.lotId()) <= lot.quarantine().units()) continue;
+        if (taken.at(std::string_view(lot.lotId())) <= lot.quarantine().units()) continue;
         plan.document["supplier_return_id"] = nullptr;
         plan.document["confirmed_at"] = nullptr;
         plan.document["shortage_inventory_lot_id"] = lot.lotId();
@@ -138,7 +145,7 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
         const std::string& batchId = batchOf(lot.stockId());
         Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot, batchId, returnId,
                                       quantities[index], instant, "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");
-        addEffectMember(effect, "unit_cost_snapshot", Money(stringField(line, "unit_cost_snapshot")).toWire());
+        addEffectMember(effect, "unit_cost_snapshot", Money(textField(line, "unit_cost_snapshot")).toWire());
         addEffectMember(effect, "reason", line.at("reason"));
         plan.effects.push_back(std::move(effect));
     }

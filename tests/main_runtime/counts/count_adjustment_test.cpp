@@ -137,6 +137,33 @@ TEST_F(CountAdjustmentCommitTest, WritesOneEffectAndLotDocumentPerAllocation) {
     EXPECT_EQ(commit(payload("5", Json::array())), "Local Count snapshot changed");
 }
 
+TEST_F(CountAdjustmentCommitTest, ALotDocumentIsTheCountsMembersThenTheAllocations) {
+    struct Shape {
+        const char* name;
+        std::function<void(Json&)> mutate;
+    };
+    // The count's members come first unless the allocation names one of them or an index key.
+    const std::vector<Shape> shapes = {
+        {"plain", [](Json&) {}},
+        {"its own count id", [](Json& a) { a["count_id"] = testUuid(674100); }},
+        {"an index key", [](Json& a) { a["7"] = "seven"; }},
+    };
+    int n = 0;
+    for (const Shape& shape : shapes) {
+        const std::string lot = testUuid(674000 + ++n);
+        Json counted = allocation(10 + n, "IN", "1", lot);
+        counted["is_new_lot"] = true;
+        shape.mutate(counted);
+        ASSERT_EQ(commit(payload("6", Json::array({counted}))), "committed") << shape.name;
+        Json expected = {{"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
+                         {"count_id", kCount}, {"command_id", testUuid(679999)}};
+        for (const auto& [key, value] : counted.items()) expected[key] = value;
+        EXPECT_EQ(scalar("SELECT raw_json FROM local_documents WHERE kind='COUNT_ALLOCATION_LOT' AND id='" + lot + "'"),
+                  WireJson::javascript(expected))
+            << shape.name;
+    }
+}
+
 TEST_F(CountAdjustmentCommitTest, RefusesWhatTheMainsStockNoLongerAllowsAndWritesNothing) {
     struct Case {
         const char* name;
