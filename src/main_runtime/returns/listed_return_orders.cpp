@@ -16,11 +16,8 @@ std::optional<std::string> columnText(const SqliteStatement& row, int column) {
 std::vector<ListedReturnOrder> listedReturnOrders(SqliteConnection& db) {
     // A closed sale is listed only while its approval command can be restored.
     auto rows = db.prepare(
-        "SELECT id,coalesce(status,''),problem,receipt_order,order_number,business_date FROM local_return_orders o "
-        "WHERE problem IS NOT NULL OR (status<>'RETURNED_FULLY' AND EXISTS(SELECT 1 FROM local_requests r "
-        "JOIN local_outbox x ON x.operation_id=r.operation_id "
-        "WHERE r.actor_key=o.approval_actor AND r.request_id=o.approval_request_id)) "
-        "ORDER BY document_rowid DESC");
+        "SELECT id,coalesce(status,''),problem,receipt_order,order_number,business_date FROM local_return_orders "
+        "WHERE problem IS NOT NULL OR (status<>'RETURNED_FULLY' AND approval_kept) ORDER BY document_rowid DESC");
     std::vector<ListedReturnOrder> orders;
     while (rows.step()) {
         orders.push_back({rows.text(0), rows.text(1), columnText(rows, 2), rows.int64(3) != 0, columnText(rows, 4),

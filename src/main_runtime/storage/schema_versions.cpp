@@ -542,13 +542,20 @@ constexpr std::string_view version29[] = {
 // its approval command. Rows are kept for the three statuses the page reads and
 // for documents it cannot read; `problem` names the first check a document
 // fails, so that the page decodes that one alone and fails as it would. A value
-// is kept only when it is text. An upgraded file fills it from the documents it
-// holds.
+// is kept only when it is text. `approval_kept` tells whether the approval
+// command's result is stored: results are never changed or removed and each
+// names an outbox envelope that is never removed either, so it is set when the
+// document or the result is written. An upgraded file fills it from the
+// documents it holds.
 constexpr std::string_view version30[] = {
     "CREATE TABLE local_return_orders(document_rowid INTEGER PRIMARY KEY,id TEXT NOT NULL UNIQUE,status TEXT,"
-    "problem TEXT,approval_actor TEXT,approval_request_id TEXT,receipt_order INTEGER NOT NULL,order_number TEXT,"
-    "business_date TEXT)",
-    "CREATE VIEW local_return_order_view AS SELECT document_rowid,id,status,"
+    "problem TEXT,approval_actor TEXT,approval_request_id TEXT,approval_kept INTEGER NOT NULL,"
+    "receipt_order INTEGER NOT NULL,order_number TEXT,business_date TEXT)",
+    "CREATE INDEX local_return_orders_approval ON local_return_orders(approval_actor,approval_request_id)",
+    "CREATE VIEW local_return_order_view AS SELECT document_rowid,id,status,problem,approval_actor,"
+    "approval_request_id,EXISTS(SELECT 1 FROM local_requests r WHERE r.actor_key=approval_actor AND "
+    "r.request_id=approval_request_id) AS approval_kept,receipt_order,order_number,business_date FROM ("
+    "SELECT document_rowid,id,status,"
     "CASE WHEN NOT readable THEN 'document' "
     "WHEN json_type(d,'$.receipt') IS NOT 'object' THEN 'receipt' "
     "WHEN json_type(d,'$.approval_actor') IS NOT 'text' THEN 'approval_actor' "
@@ -565,7 +572,7 @@ constexpr std::string_view version30[] = {
     "FROM (SELECT rowid AS document_rowid,id,raw_json,"
     "CASE WHEN json_valid(raw_json) THEN json_type(raw_json)='object' ELSE 0 END AS readable "
     "FROM local_documents WHERE kind='MAIN_LOCAL_ORDER'))) "
-    "WHERE NOT readable OR status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY')",
+    "WHERE NOT readable OR status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY'))",
     "CREATE TRIGGER return_order_document AFTER INSERT ON local_documents WHEN NEW.kind='MAIN_LOCAL_ORDER' BEGIN "
     "INSERT OR REPLACE INTO local_return_orders SELECT * FROM local_return_order_view "
     "WHERE id=NEW.id AND document_rowid=NEW.rowid; END",
@@ -577,6 +584,9 @@ constexpr std::string_view version30[] = {
     "CREATE TRIGGER return_order_document_removal AFTER DELETE ON local_documents "
     "WHEN OLD.kind='MAIN_LOCAL_ORDER' BEGIN "
     "DELETE FROM local_return_orders WHERE document_rowid=OLD.rowid; END",
+    "CREATE TRIGGER return_order_approval AFTER INSERT ON local_requests BEGIN "
+    "UPDATE local_return_orders SET approval_kept=1 "
+    "WHERE approval_actor=NEW.actor_key AND approval_request_id=NEW.request_id; END",
     "INSERT INTO local_return_orders SELECT * FROM local_return_order_view",
 };
 

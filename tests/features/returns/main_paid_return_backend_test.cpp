@@ -347,7 +347,7 @@ TEST_F(MainPaidReturnBackendTest, AnUpgradedDatabaseListsTheSameSalesAndReturns)
     runTask(runtime_->services().storage().serialized([](StorageTransaction& transaction) {
         transaction.connection().exec(
             "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
-            "DROP TRIGGER return_order_document_removal; DROP VIEW local_return_order_view;"
+            "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
             "DROP TABLE local_return_orders; PRAGMA user_version=29");
     }));
     runTask(runtime_->close());

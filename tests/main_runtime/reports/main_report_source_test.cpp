@@ -409,7 +409,7 @@ TEST_F(MainReportSourceTest, AnUpgradedDatabaseGivesTheSameOrdersAsDocumentsWrit
             "DROP TRIGGER report_order_document_removal; DROP VIEW local_report_order_view;"
             "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;"
             "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
-            "DROP TRIGGER return_order_document_removal; DROP VIEW local_return_order_view;"
+            "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
             "DROP TABLE local_return_orders; PRAGMA user_version=27");
     });
     Json shares = payment("v", "CARD", "80.0000");

@@ -389,7 +389,7 @@ TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
                 "local_replica_rows(checkpoint_id,json_extract(raw_json,'$.effective_expiry_date')) "
                 "WHERE kind='inventory.inventory_lots'");
         db.exec("DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
-                "DROP TRIGGER return_order_document_removal; DROP VIEW local_return_order_view;"
+                "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
                 "DROP TABLE local_return_orders;");
         db.exec("PRAGMA user_version = 28");
     });

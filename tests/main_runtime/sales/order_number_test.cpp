@@ -266,7 +266,7 @@ TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
                 "DROP TRIGGER report_order_document_removal; DROP VIEW local_report_order_view;"
                 "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;"
                 "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
-                "DROP TRIGGER return_order_document_removal; DROP VIEW local_return_order_view;"
+                "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
                 "DROP TABLE local_return_orders;");
         db.exec("DROP TRIGGER unmarked_order_document; DROP TRIGGER unmarked_order_document_change;"
                 "DROP TRIGGER unmarked_order_row; DROP TABLE local_order_number_marks;"

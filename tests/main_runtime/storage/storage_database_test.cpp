@@ -35,8 +35,8 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 void expectWholeCurrentSchema(SqliteConnection& db) {
     EXPECT_EQ(userVersion(db), 30);
     EXPECT_EQ(countOf(db, tablesQuery), 71);
-    EXPECT_EQ(countOf(db, triggersQuery), 55);
-    EXPECT_EQ(countOf(db, indexesQuery), 25);
+    EXPECT_EQ(countOf(db, triggersQuery), 56);
+    EXPECT_EQ(countOf(db, indexesQuery), 26);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -192,8 +192,8 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_report_orders", "local_report_orders_day", "local_report_order_view", "report_order_document",
          "report_order_document_change", "report_order_document_removal", "local_replica_rows_expiry"},
         {"local_replica_rows_expiring"},
-        {"local_return_orders", "local_return_order_view", "return_order_document", "return_order_document_change",
-         "return_order_document_removal"},
+        {"local_return_orders", "local_return_orders_approval", "local_return_order_view", "return_order_document",
+         "return_order_document_change", "return_order_document_removal", "return_order_approval"},
     };
     ASSERT_EQ(added.size(), 30u);
 
@@ -421,7 +421,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 25);
+    EXPECT_EQ(countOf(db, indexesQuery), 26);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -767,7 +767,8 @@ TEST_F(CurrentSchemaTest, ListedReturnRowsFollowTheirOrderDocuments) {
     const auto rows = [this](const char* from) {
         std::vector<std::string> kept;
         auto all = db_.prepare(std::string("SELECT quote(document_rowid)||quote(id)||quote(status)||quote(problem)||"
-                                           "quote(approval_actor)||quote(approval_request_id)||quote(receipt_order)||"
+                                           "quote(approval_actor)||quote(approval_request_id)||quote(approval_kept)||"
+                                           "quote(receipt_order)||"
                                            "quote(order_number)||quote(business_date) FROM ") +
                                from + " ORDER BY document_rowid");
         while (all.step()) kept.push_back(all.text(0));
@@ -789,6 +790,11 @@ TEST_F(CurrentSchemaTest, ListedReturnRowsFollowTheirOrderDocuments) {
         add.reset();
     }
     expectInStep("added", 3);
+    EXPECT_EQ(scalar("SELECT approval_kept FROM local_return_orders WHERE id='closed'"), "0");
+    db_.exec("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
+             "VALUES('a','r','hash','{}','op-1')");
+    expectInStep("its approval kept", 3);
+    EXPECT_EQ(scalar("SELECT approval_kept FROM local_return_orders WHERE id='closed'"), "1");
     EXPECT_EQ(scalar("SELECT order_number||business_date||(problem IS NULL) FROM local_return_orders WHERE id='closed'"),
               "N-12025-03-011");
     EXPECT_EQ(scalar("SELECT problem FROM local_return_orders WHERE id='numbered'"), "approval_actor");
