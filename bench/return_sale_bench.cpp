@@ -1,8 +1,8 @@
 // Loading the original sale of a return, and the return screen's one read of
-// the returnable sales and local returns, on an encrypted Main database of
-// 1,000, 10,000 and 100,000 finished sales. The loader looks through the
-// outbox for the Main's own returns not yet confirmed and the read names every
-// kept sale, so the history's length shows in both.
+// the returnable sales and local returns with one sale opened, on an encrypted
+// Main database of 1,000, 10,000 and 100,000 finished sales. The loader looks
+// through the outbox for the Main's own returns not yet confirmed and the read
+// lists every kept sale, so the history's length shows in both.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bench_files.h"
@@ -88,9 +89,10 @@ void LoadOriginalSale(benchmark::State& state) {
 void ReadReturnable(benchmark::State& state) {
     const int sales = static_cast<int>(state.range(0));
     MainPaidReturnBackend backend(*databases.of(sales).runtime);
-    std::size_t listed = 0;
-    for (auto _ : state) listed = runTask(backend.read(), kLongJob).sales().size();
-    if (listed != static_cast<std::size_t>(sales)) state.SkipWithError("not every finished sale listed");
+    std::optional<PaidReturnView> view;
+    for (auto _ : state) view = runTask(backend.read(kReturnedOrder), kLongJob);
+    if (view->sales().size() != static_cast<std::size_t>(sales)) state.SkipWithError("not every finished sale listed");
+    if (!view->sales().back().contains("lines")) state.SkipWithError("the opened sale not read in full");
     state.SetComplexityN(sales);
 }
 

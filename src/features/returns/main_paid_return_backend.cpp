@@ -1,20 +1,18 @@
 #include "features/returns/main_paid_return_backend.h"
 
 #include <exception>
-#include <map>
 #include <utility>
 
+#include "features/returns/return_sale_entries.h"
 #include "main_runtime/data/main_display.h"
 #include "main_runtime/data/returns_records.h"
 #include "main_runtime/data/sales_records.h"
 #include "main_runtime/data/screen_states.h"
+#include "main_runtime/returns/listed_return_orders.h"
 #include "main_runtime/returns/original_return_sale.h"
 #include "main_runtime/returns/paid_return_service.h"
 #include "main_runtime/returns/paid_return_workflow.h"
 #include "main_runtime/runtime/main_runtime.h"
-#include "main_runtime/sales/local_catalogue.h"
-#include "main_runtime/sales/order_payments.h"
-#include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_execution_authority.h"
@@ -34,112 +32,6 @@ namespace {
 
 constexpr const char* kLogTag = "main_paid_return_backend";
 
-std::string textOf(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump();
-}
-
-Json paymentEntry(const OrderPaymentLine& line) {
-    Json entry{{"name", textOrNull(line.name)},
-               {"method", textOrNull(line.method)},
-               {"amount", line.amount},
-               {"percent", textOrNull(line.percent)},
-               {"id", textOrNull(line.captureId)}};
-    if (line.creditKind) entry["credit"] = *line.creditKind;
-    return entry;
-}
-
-// Lot id to what the screen shows of it: its batch number and expiry.
-class LotWords {
-public:
-    explicit LotWords(const SaleCatalogueSnapshot& snapshot) {
-        for (const Json& batch : snapshot.records("catalog.manufacturing_batches")) {
-            if (const std::string* id = textMember(batch, "id")) batches_[*id] = memberOrNull(batch, "batch_number");
-        }
-        for (const Json& stock : snapshot.records("inventory.branch_batch_stocks")) {
-            const std::string* id = textMember(stock, "id");
-            const std::string* batch = textMember(stock, "manufacturing_batch_id");
-            if (id != nullptr && batch != nullptr) stocks_[*id] = *batch;
-        }
-        for (const Json& lot : snapshot.records("inventory.inventory_lots")) {
-            if (const std::string* id = textMember(lot, "id")) lots_[*id] = lot;
-        }
-    }
-
-    Json named(Json allocation) const {
-        const std::string* lotId = textMember(allocation, "inventory_lot_id");
-        if (lotId == nullptr) return allocation;
-        const auto lot = lots_.find(*lotId);
-        if (lot == lots_.end()) return allocation;
-        const std::string* stockId = textMember(lot->second, "branch_batch_stock_id");
-        const auto stock = stockId != nullptr ? stocks_.find(*stockId) : stocks_.end();
-        const auto batch = stock != stocks_.end() ? batches_.find(stock->second) : batches_.end();
-        if (batch != batches_.end() && !batch->second.is_null()) allocation["batch_number"] = batch->second;
-        allocation["expiry"] = memberIs(lot->second, "expiry_precision", "MONTH")
-                                   ? memberOrNull(lot->second, "original_expiry_value")
-                                   : memberOrNull(lot->second, "effective_expiry_date");
-        return allocation;
-    }
-
-private:
-    std::map<std::string, Json> batches_;
-    std::map<std::string, std::string> stocks_;
-    std::map<std::string, Json> lots_;
-};
-
-Json namedLine(const SaleCatalogueSnapshot& snapshot, Json line) {
-    try {
-        const SaleCatalogueLine sold =
-            snapshot.line(stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"));
-        const Json product = sold.product();
-        const ProductNames& names = snapshot.productNames();
-        line["name"] = textOrNull(names.english(product));
-        if (const std::optional<std::string> arabic = names.arabic(product)) line["name_ar"] = *arabic;
-        line["unit_name"] = textOrNull(sold.unitName());
-    } catch (const std::exception&) {
-        logFailure(kLogTag, std::current_exception());
-    }
-    return line;
-}
-
-// The sale entry of a closed order, or nothing when its approval command is no longer kept.
-std::optional<Json> saleEntry(const StorageTransaction& transaction, const SaleCatalogueSnapshot& snapshot,
-                              const LotWords& lots, const std::string& orderId, const Json& order,
-                              const std::string& status) {
-    const Json& receipt = objectField(order, "receipt");
-    const std::string actor = stringField(order, "approval_actor");
-    const std::string requestId = stringField(order, "approval_request_id");
-    const std::optional<StoredLocalResult> approval = transaction.recover(actor, requestId);
-    if (!approval) return std::nullopt;
-    const Json payload = approval->envelope().payload();
-    if (!payload.is_object()) throw FormatException("Expected object payload");
-
-    Json lines = Json::array();
-    if (const Json* list = findMember(payload, "lines"); list != nullptr && list->is_array()) {
-        for (const Json& line : *list) lines.push_back(line.is_object() ? namedLine(snapshot, line) : line);
-    }
-    Json allocations = Json::array();
-    if (const Json* list = findMember(payload, "allocations"); list != nullptr && list->is_array()) {
-        for (const Json& allocation : *list) {
-            allocations.push_back(allocation.is_object() ? lots.named(allocation) : allocation);
-        }
-    }
-    const Json& receiptOrder = memberOrNull(receipt, "order");
-    std::vector<Json> payments;
-    if (const Json* list = findMember(receipt, "payments"); list != nullptr && list->is_array()) {
-        for (const Json& payment : *list) {
-            if (payment.is_object()) payments.push_back(payment);
-        }
-    }
-    const Json* grand = receiptOrder.is_object() ? findMember(receiptOrder, "grand_total") : nullptr;
-    Json shown = Json::array();
-    for (const OrderPaymentLine& line : orderPaymentLines(payments, grand != nullptr ? textOf(*grand) : "0")) {
-        shown.push_back(paymentEntry(line));
-    }
-    return Json{{"id", orderId}, {"status", status},         {"order", receiptOrder},
-                {"lines", lines},                 {"allocations", allocations}, {"payments", shown}};
-}
-
 Json paymentNamesOf(SqliteConnection& db, const std::string& orderId) {
     Json names = Json::object();
     const std::optional<std::string> document = SalesRecords(db).order(orderId);
@@ -155,13 +47,6 @@ Json paymentNamesOf(SqliteConnection& db, const std::string& orderId) {
         if (id != nullptr && name != nullptr) names[*id] = *name;
     }
     return names;
-}
-
-const Json* findById(const std::vector<Json>& entries, const std::string& id) {
-    for (const Json& entry : entries) {
-        if (memberIs(entry, "id", id)) return &entry;
-    }
-    return nullptr;
 }
 
 std::string answerState(const Json& request) {
@@ -183,11 +68,11 @@ std::string MainPaidReturnBackend::approvalKey() const {
     return "PAID_RETURN_APPROVAL/" + runtime_.services().storage().scope().key();
 }
 
-QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
+QCoro::Task<PaidReturnView> MainPaidReturnBackend::read(std::optional<std::string> opened) {
     MainServices& services = runtime_.services();
     MainStorage& storage = services.storage();
     auto job = [&storage, authority = services.execution(), &workflow = services.paidReturnWorkflow(),
-                key = approvalKey()](StorageTransaction& transaction) {
+                key = approvalKey(), opened = std::move(opened)](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         std::optional<std::string> blocked;
         try {
@@ -196,18 +81,16 @@ QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
             logFailure(kLogTag, std::current_exception());
             blocked = "MAIN_TRANSITION_BLOCKED";
         }
-        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        const LotWords lots(snapshot);
-
+        ReturnSaleEntries entries(storage, transaction);
         std::vector<Json> sales;
-        std::vector<Json> returnedFully;
-        for (const LocalDocument& document : SalesRecords(db).ordersNewestFirst()) {
-            const Json order = syncObject(document.rawJson);
-            const std::string* status = textMember(order, "status");
-            if (status == nullptr || !isOneOf(*status, {"CLOSED", "RETURNED_PARTIALLY", "RETURNED_FULLY"})) continue;
-            std::optional<Json> entry = saleEntry(transaction, snapshot, lots, document.id, order, *status);
-            if (!entry) continue;
-            (*status == "RETURNED_FULLY" ? returnedFully : sales).push_back(std::move(*entry));
+        for (const ListedReturnOrder& order : listedReturnOrders(db)) {
+            if (!order.problem && order.id != opened) {
+                sales.push_back(ReturnSaleEntries::listed(order));
+                continue;
+            }
+            // Decoded whole, a document the list cannot show fails the read as it always did.
+            const std::optional<Json>& entry = entries.full(order.id);
+            if (entry && !memberIs(*entry, "status", "RETURNED_FULLY")) sales.push_back(*entry);
         }
 
         std::vector<Json> returns;
@@ -223,9 +106,7 @@ QCoro::Task<PaidReturnView> MainPaidReturnBackend::read() {
             }
             const std::string orderId = stringField(intent, "original_order_id");
             Json entry = Json::object();
-            const Json* order = findById(sales, orderId);
-            if (order == nullptr) order = findById(returnedFully, orderId);
-            if (order != nullptr) entry["order"] = *order;
+            if (const std::optional<Json>& order = entries.full(orderId)) entry["order"] = *order;
             entry["payment_names"] = paymentNamesOf(db, orderId);
             entry["id"] = id;
             entry["order_id"] = orderId;

@@ -16,12 +16,14 @@ class OriginalReturnSale;
 // What the Main's return screen stands on: one consistent read of the
 // returnable sales and local returns, the screen's saved state, the one
 // approval request of this Main, and the steps of a return through the
-// workflow and the service.
+// workflow and the service. The read lists every returnable sale from the
+// rows kept beside the order documents and builds in full only the opened
+// sale and the original sales of the returns.
 class MainPaidReturnBackend final : public PaidReturnBackend {
 public:
     explicit MainPaidReturnBackend(MainRuntime& runtime) : runtime_(runtime) {}
 
-    QCoro::Task<PaidReturnView> read() override;
+    QCoro::Task<PaidReturnView> read(std::optional<std::string> opened) override;
     QCoro::Task<std::optional<Json>> readUi() override;
     QCoro::Task<void> saveUi(Json state) override;
 

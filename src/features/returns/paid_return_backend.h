@@ -18,7 +18,10 @@ class PaidReturnBackend {
 public:
     virtual ~PaidReturnBackend() = default;
 
-    virtual QCoro::Task<PaidReturnView> read() = 0;
+    // Every returnable sale as the list shows it, the `opened` one in full
+    // with its lines, lots and payments, as are the original sales of the
+    // returns.
+    virtual QCoro::Task<PaidReturnView> read(std::optional<std::string> opened) = 0;
     virtual QCoro::Task<std::optional<Json>> readUi() = 0;
     virtual QCoro::Task<void> saveUi(Json state) = 0;
     // The intent id; the screen state names it before the cloud is asked.

@@ -98,7 +98,7 @@ QCoro::Task<void> PaidReturnController::refresh() {
             }
         }
     }
-    QCoro::Task<PaidReturnView> viewing = backend_->read();
+    QCoro::Task<PaidReturnView> viewing = backend_->read(openedOrderId_);
     view_ = co_await std::move(viewing);
 }
 
@@ -115,6 +115,15 @@ QCoro::Task<void> PaidReturnController::save() {
 
 QCoro::Task<void> PaidReturnController::load() {
     QCoro::Task<void> frame = work([]() -> QCoro::Task<void> { co_return; });
+    co_await std::move(frame);
+}
+
+QCoro::Task<void> PaidReturnController::open(std::string orderId) {
+    if (openedOrderId_ == orderId) co_return;
+    QCoro::Task<void> frame = work([this, orderId = std::move(orderId)]() -> QCoro::Task<void> {
+        openedOrderId_ = orderId;
+        co_return;
+    });
     co_await std::move(frame);
 }
 

@@ -17,8 +17,8 @@
 namespace tovera {
 
 // The state of the Main's return screen and its only way to the backend: the
-// latest view, the active return, the draft of one sale's portions, the note
-// of each return and the last failure. One operation runs at a time; one
+// latest view, the sale it holds in full, the active return, the draft of one
+// sale's portions, the note of each return and the last failure. One operation runs at a time; one
 // that arrives meanwhile is dropped, never queued. Every operation ends with
 // a full refresh and keeps its failure instead of throwing.
 class PaidReturnController final : public StepController {
@@ -32,12 +32,16 @@ public:
     const std::optional<std::string>& rawResult() const noexcept { return rawResult_; }
     const std::exception_ptr& failure() const noexcept { return failure_; }
     const std::optional<std::string>& draftOrderId() const noexcept { return draftOrderId_; }
+    // The sale whose lines, lots and payments every refresh reads.
+    const std::optional<std::string>& openedOrderId() const noexcept { return openedOrderId_; }
     std::vector<ReturnDraftPortion> draftPortions() const { return portions_; }
     std::optional<ReturnNote> noteOf(const std::optional<std::string>& id) const;
     // The entry of the view's returns with the active id.
     const Json* activeReturn() const;
 
     QCoro::Task<void> load();
+    // Reads the view again with this sale in full.
+    QCoro::Task<void> open(std::string orderId);
     QCoro::Task<void> checkApproval();
     QCoro::Task<void> requestApproval(ReturnDraft draft, std::vector<Json> lines, std::optional<std::string> orderNumber);
     QCoro::Task<void> prepare(ReturnDraft draft, std::optional<ReturnNote> note);
@@ -69,6 +73,7 @@ private:
     std::optional<std::string> rawResult_;
     std::exception_ptr failure_;
     std::optional<std::string> draftOrderId_;
+    std::optional<std::string> openedOrderId_;
     // In insertion order; entries are replaced in place, never removed.
     std::vector<std::pair<std::string, ReturnNote>> notes_;
     std::vector<ReturnDraftPortion> portions_;

@@ -356,6 +356,7 @@ void PaidReturnScreen::choose() {
     if (!orderId_ || std::none_of(ofDay.begin(), ofDay.end(), [&](const Json* s) { return memberIs(*s, "id", *orderId_); })) {
         orderId_ = ofDay.empty() ? std::nullopt : text(*ofDay.front(), "id");
     }
+    if (orderId_ && orderId_ != inputs_.controller.openedOrderId()) openChosen();
     const Json* sale = chosenSale();
     const std::vector<Json> lines = sale ? listOf(*sale, "lines") : std::vector<Json>{};
     if (!holds(lines, lineId_)) lineId_ = lines.empty() ? std::nullopt : text(lines.front(), "id");
@@ -374,6 +375,15 @@ void PaidReturnScreen::choose() {
             if (quantityField_) quantityField_->setText(shown);
         });
     }
+}
+
+void PaidReturnScreen::openChosen() {
+    // After the frame: a build never starts an operation of the controller.
+    QTimer::singleShot(0, this, [this] {
+        if (!orderId_ || inputs_.controller.busy()) return;
+        QCoro::Task<void> opening = inputs_.controller.open(*orderId_);
+        Q_UNUSED(opening);
+    });
 }
 
 void PaidReturnScreen::render() {
@@ -461,7 +471,10 @@ QWidget* PaidReturnScreen::toolbar(const Json* active) {
     }
     QWidget* order = select(QStringLiteral("return-order-field"), ToveraLanguage::tr("Original paid order", "الطلب المدفوع الأصلي"),
                             orderId_, orders, onOrder);
-    order->findChild<QComboBox*>()->setObjectName(QStringLiteral("return-order"));
+    auto* orderBox = order->findChild<QComboBox*>();
+    orderBox->setObjectName(QStringLiteral("return-order"));
+    // Blank until its lines arrive, so the order shown is always the one the panel below shows.
+    if (const Json* sale = chosenSale(); sale != nullptr && !sale->contains("lines")) orderBox->setCurrentIndex(-1);
     if (shape_.toolbarRow) {
         order->setMaximumWidth(420);
         auto* line = row({dayButton, order, load});

@@ -69,6 +69,8 @@ private:
     Shape shapeAt(int width) const;
     void render();
     void choose();
+    // The chosen sale is listed without its lines until the controller holds it in full.
+    void openChosen();
     QWidget* page();
     QWidget* toolbar(const Json* active);
     QWidget* notices();

@@ -536,11 +536,65 @@ constexpr std::string_view version29[] = {
     "WHERE kind='inventory.inventory_lots'",
 };
 
+// What the paid returns page lists of each order document it may show, kept
+// beside it by triggers in the statement that writes it, so that the page lists
+// every returnable sale from these rows instead of decoding every document and
+// its approval command. Rows are kept for the three statuses the page reads and
+// for documents it cannot read; `problem` names the first check a document
+// fails, so that the page decodes that one alone and fails as it would. A value
+// is kept only when it is text. `approval_kept` tells whether the approval
+// command's result is stored: results are never changed or removed and each
+// names an outbox envelope that is never removed either, so it is set when the
+// document or the result is written. An upgraded file fills it from the
+// documents it holds.
+constexpr std::string_view version30[] = {
+    "CREATE TABLE local_return_orders(document_rowid INTEGER PRIMARY KEY,id TEXT NOT NULL UNIQUE,status TEXT,"
+    "problem TEXT,approval_actor TEXT,approval_request_id TEXT,approval_kept INTEGER NOT NULL,"
+    "receipt_order INTEGER NOT NULL,order_number TEXT,business_date TEXT)",
+    "CREATE INDEX local_return_orders_approval ON local_return_orders(approval_actor,approval_request_id)",
+    "CREATE VIEW local_return_order_view AS SELECT document_rowid,id,status,problem,approval_actor,"
+    "approval_request_id,EXISTS(SELECT 1 FROM local_requests r WHERE r.actor_key=approval_actor AND "
+    "r.request_id=approval_request_id) AS approval_kept,receipt_order,order_number,business_date FROM ("
+    "SELECT document_rowid,id,status,"
+    "CASE WHEN NOT readable THEN 'document' "
+    "WHEN json_type(d,'$.receipt') IS NOT 'object' THEN 'receipt' "
+    "WHEN json_type(d,'$.approval_actor') IS NOT 'text' THEN 'approval_actor' "
+    "WHEN json_type(d,'$.approval_request_id') IS NOT 'text' THEN 'approval_request_id' END AS problem,"
+    "iif(json_type(d,'$.approval_actor')='text',d->>'$.approval_actor',NULL) AS approval_actor,"
+    "iif(json_type(d,'$.approval_request_id')='text',d->>'$.approval_request_id',NULL) AS approval_request_id,"
+    "json_type(d,'$.receipt.order') IS 'object' AS receipt_order,"
+    "iif(json_type(d,'$.receipt.order.order_number')='text',d->>'$.receipt.order.order_number',NULL) "
+    "AS order_number,"
+    "iif(json_type(d,'$.receipt.order.business_date')='text',d->>'$.receipt.order.business_date',NULL) "
+    "AS business_date "
+    "FROM (SELECT document_rowid,id,readable,d,iif(json_type(d,'$.status')='text',d->>'$.status',NULL) AS status "
+    "FROM (SELECT document_rowid,id,readable,iif(readable,raw_json,'{}') AS d "
+    "FROM (SELECT rowid AS document_rowid,id,raw_json,"
+    "CASE WHEN json_valid(raw_json) THEN json_type(raw_json)='object' ELSE 0 END AS readable "
+    "FROM local_documents WHERE kind='MAIN_LOCAL_ORDER'))) "
+    "WHERE NOT readable OR status IN ('CLOSED','RETURNED_PARTIALLY','RETURNED_FULLY'))",
+    "CREATE TRIGGER return_order_document AFTER INSERT ON local_documents WHEN NEW.kind='MAIN_LOCAL_ORDER' BEGIN "
+    "INSERT OR REPLACE INTO local_return_orders SELECT * FROM local_return_order_view "
+    "WHERE id=NEW.id AND document_rowid=NEW.rowid; END",
+    "CREATE TRIGGER return_order_document_change AFTER UPDATE OF kind,id,raw_json ON local_documents "
+    "WHEN OLD.kind='MAIN_LOCAL_ORDER' OR NEW.kind='MAIN_LOCAL_ORDER' BEGIN "
+    "DELETE FROM local_return_orders WHERE document_rowid=OLD.rowid; "
+    "INSERT OR REPLACE INTO local_return_orders SELECT * FROM local_return_order_view "
+    "WHERE id=NEW.id AND document_rowid=NEW.rowid; END",
+    "CREATE TRIGGER return_order_document_removal AFTER DELETE ON local_documents "
+    "WHEN OLD.kind='MAIN_LOCAL_ORDER' BEGIN "
+    "DELETE FROM local_return_orders WHERE document_rowid=OLD.rowid; END",
+    "CREATE TRIGGER return_order_approval AFTER INSERT ON local_requests BEGIN "
+    "UPDATE local_return_orders SET approval_kept=1 "
+    "WHERE approval_actor=NEW.actor_key AND approval_request_id=NEW.request_id; END",
+    "INSERT INTO local_return_orders SELECT * FROM local_return_order_view",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26, version27, version28, version29,
+    version25, version26, version27, version28, version29, version30,
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/returns/main_paid_return_backend.h"
 #include "features/returns/paid_return_controller.h"
 #include "features/returns/return_quantities.h"
@@ -83,7 +85,7 @@ protected:
 TEST_F(MainPaidReturnBackendTest, ACashReturnIsPreparedAndRecordedThroughTheControllerAndFoundAgain) {
     const std::string orderId = sold(1, "3");
     auto screen = controller();
-    runTask(screen->load());
+    runTask(screen->open(orderId));
     ASSERT_TRUE(screen->view());
     ASSERT_EQ(screen->view()->sales().size(), 1u);
     const Json sale = screen->view()->sales().at(0);
@@ -122,7 +124,7 @@ TEST_F(MainPaidReturnBackendTest, ACashReturnIsPreparedAndRecordedThroughTheCont
 TEST_F(MainPaidReturnBackendTest, AFullyReturnedOrderLeavesTheSalesButItsReturnStillShowsIt) {
     const std::string orderId = sold(1, "2");
     auto screen = controller();
-    runTask(screen->load());
+    runTask(screen->open(orderId));
     draftWhole(*screen, screen->view()->sales().at(0));
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
     runTask(screen->execute(true));
@@ -134,7 +136,7 @@ TEST_F(MainPaidReturnBackendTest, AFullyReturnedOrderLeavesTheSalesButItsReturnS
 TEST_F(MainPaidReturnBackendTest, APreparationRefusedIsStillTheActiveReturn) {
     const std::string orderId = sold(1, "3");
     auto screen = controller();
-    runTask(screen->load());
+    runTask(screen->open(orderId));
     draftFirst(*screen, screen->view()->sales().at(0), "1");
     returns_->refuseNext("prepare", 422);
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
@@ -147,7 +149,7 @@ TEST_F(MainPaidReturnBackendTest, APreparationRefusedIsStillTheActiveReturn) {
 TEST_F(MainPaidReturnBackendTest, AnAuthorizationWhoseAnswerWasLostIsAskedAgainUnderTheSameRequest) {
     const std::string orderId = sold(1, "3");
     auto screen = controller();
-    runTask(screen->load());
+    runTask(screen->open(orderId));
     draftFirst(*screen, screen->view()->sales().at(0), "1");
     runTask(screen->prepare(ReturnDraft(false, orderId, testUuid(990), screen->draftPortions()), std::nullopt));
     const std::string returnId = *screen->activeId();
@@ -165,20 +167,20 @@ TEST_F(MainPaidReturnBackendTest, AnAuthorizationWhoseAnswerWasLostIsAskedAgainU
 
 TEST_F(MainPaidReturnBackendTest, ApprovalIsNeededUnlessTheBranchSaysOtherwiseAndASwitchOffDropsAWaitingRequest) {
     MainPaidReturnBackend returns = backend();
-    EXPECT_TRUE(runTask(returns.read()).needsApproval());
+    EXPECT_TRUE(runTask(returns.read(std::nullopt)).needsApproval());
 
     MainStorage& storage = runtime_->services().storage();
     const Json waiting{{"order_id", "order"}, {"intent", Json::object()}, {"display", Json::object()},
                        {"answer", Json{{"state", "WAITING"}}}};
     runTask(ScreenStates(storage).save(returns.approvalKey(), waiting));
     putDisplay(Json{{"paid_returns", Json{{"need_approval", true}, {"owner_user_id", "owner-1"}}}});
-    PaidReturnView view = runTask(returns.read());
+    PaidReturnView view = runTask(returns.read(std::nullopt));
     EXPECT_TRUE(view.needsApproval());
     EXPECT_EQ(view.ownerUserId(), "owner-1");
     EXPECT_TRUE(view.pendingApproval());
 
     putDisplay(Json{{"paid_returns", Json{{"need_approval", false}}}});
-    view = runTask(returns.read());
+    view = runTask(returns.read(std::nullopt));
     EXPECT_FALSE(view.needsApproval());
     EXPECT_FALSE(view.pendingApproval());
     EXPECT_FALSE(runTask(ScreenStates(storage).read(returns.approvalKey())));
@@ -186,7 +188,7 @@ TEST_F(MainPaidReturnBackendTest, ApprovalIsNeededUnlessTheBranchSaysOtherwiseAn
     Json approved = waiting;
     approved["answer"]["state"] = "APPROVED";
     runTask(ScreenStates(storage).save(returns.approvalKey(), approved));
-    EXPECT_TRUE(runTask(returns.read()).pendingApproval());
+    EXPECT_TRUE(runTask(returns.read(std::nullopt)).pendingApproval());
     EXPECT_EQ(refusalOf<StateError>([&] {
                   runTask(returns.requestApproval(ReturnDraft(false, "order", "user", {}), {}, std::nullopt));
               }),
@@ -247,9 +249,113 @@ TEST_F(MainPaidReturnBackendTest, AnApprovedReturnWhosePreparationFailedStaysApp
     EXPECT_EQ(runTask(returns.prepareApproved()), intentId);
     EXPECT_FALSE(savedApproval(returns));
     EXPECT_EQ(stageOf(intentId), "PREPARED");
-    const PaidReturnView view = runTask(returns.read());
+    const PaidReturnView view = runTask(returns.read(std::nullopt));
     ASSERT_EQ(view.returns().size(), 1u);
     EXPECT_EQ(view.returns().at(0).at("intent").at("created_by_user_id"), approver);
+}
+
+// The list carries what it shows of every returnable sale; the opened sale and
+// the original sales of the returns come in full, as their documents hold them.
+TEST_F(MainPaidReturnBackendTest, EverySaleIsListedAndOnlyTheOpenedOneAndTheReturnedOnesComeInFull) {
+    const std::string older = sold(1, "1");
+    const std::string newer = sold(2, "1");
+    MainPaidReturnBackend returns = backend();
+    const PaidReturnView listed = runTask(returns.read(std::nullopt));
+    ASSERT_EQ(listed.sales().size(), 2u);
+    EXPECT_EQ(listed.sales().at(0).at("id"), newer);
+    EXPECT_EQ(listed.sales().at(1).at("id"), older);
+    for (const Json& entry : listed.sales()) {
+        EXPECT_FALSE(entry.contains("lines")) << entry.dump();
+        const PaidReturnView opened = runTask(returns.read(entry.at("id").get<std::string>()));
+        const auto full = std::find_if(opened.sales().begin(), opened.sales().end(),
+                                       [&](const Json& sale) { return sale.at("id") == entry.at("id"); });
+        ASSERT_NE(full, opened.sales().end());
+        EXPECT_EQ(full->at("status"), entry.at("status"));
+        EXPECT_FALSE(full->at("lines").empty());
+        EXPECT_TRUE(full->at("order").at("business_date").is_string());
+        for (const char* shown : {"order_number", "business_date"}) {
+            EXPECT_EQ(full->at("order").value(shown, Json()), entry.at("order").value(shown, Json())) << shown;
+        }
+        EXPECT_EQ(std::count_if(opened.sales().begin(), opened.sales().end(),
+                                [](const Json& sale) { return sale.contains("lines"); }),
+                  1);
+    }
+
+    auto screen = controller();
+    runTask(screen->open(newer));
+    const Json sale = screen->view()->sales().at(0);
+    draftFirst(*screen, sale, "1");
+    runTask(screen->prepare(ReturnDraft(false, newer, testUuid(990), screen->draftPortions()), std::nullopt));
+    ASSERT_EQ(messageOf(screen->failure()), "none");
+    const PaidReturnView withReturn = runTask(returns.read(std::nullopt));
+    EXPECT_FALSE(withReturn.sales().at(0).contains("lines"));
+    EXPECT_EQ(withReturn.returns().at(0).at("order").at("lines"), sale.at("lines"));
+}
+
+// A document the list cannot show is decoded whole, so the read fails as it always did.
+TEST_F(MainPaidReturnBackendTest, AnOrderDocumentThatCannotBeListedFailsTheReadWithItsOwnFault) {
+    const struct {
+        std::string document;
+        std::string failure;
+    } cases[] = {
+        {"[1]", "Expected direct Full Sync object"},
+        {R"({"status":"CLOSED"})", "Expected object receipt"},
+        {R"({"status":"RETURNED_FULLY","receipt":{}})", "Expected string approval_actor"},
+        {R"({"status":"RETURNED_PARTIALLY","receipt":{},"approval_actor":"a","approval_request_id":7})",
+         "Expected string approval_request_id"},
+    };
+    sold(1, "3");
+    MainPaidReturnBackend returns = backend();
+    for (const auto& c : cases) {
+        runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
+            LocalDocuments(transaction.connection()).add("MAIN_LOCAL_ORDER", "broken", c.document);
+        }));
+        EXPECT_EQ(refusalOf<FormatException>([&] { runTask(returns.read(std::nullopt)); }), c.failure) << c.document;
+        // An open order is never listed, so it is never decoded.
+        runTask(runtime_->services().storage().serialized([&](StorageTransaction& transaction) {
+            LocalDocuments(transaction.connection()).put("MAIN_LOCAL_ORDER", "broken", R"({"status":"OPEN"})");
+        }));
+        EXPECT_EQ(runTask(returns.read(std::nullopt)).sales().size(), 1u) << c.document;
+        runTask(runtime_->services().storage().serialized([](StorageTransaction& transaction) {
+            transaction.connection().exec("DELETE FROM local_documents WHERE id='broken'");
+        }));
+    }
+}
+
+// A file of the release before the listed rows: its upgrade fills them from
+// the documents it holds, so it lists the same sales and returns as before.
+TEST_F(MainPaidReturnBackendTest, AnUpgradedDatabaseListsTheSameSalesAndReturns) {
+    sold(1, "1");
+    const std::string returned = sold(2, "2");
+    {
+        auto screen = controller();
+        runTask(screen->open(returned));
+        draftFirst(*screen, screen->view()->sales().at(0), "1");
+        runTask(screen->prepare(ReturnDraft(false, returned, testUuid(990), screen->draftPortions()), std::nullopt));
+        runTask(screen->execute(true));
+        ASSERT_EQ(messageOf(screen->failure()), "none");
+    }
+    const auto viewJson = [this](const std::optional<std::string>& opened) {
+        const PaidReturnView view = runTask(backend().read(opened));
+        return Json{{"sales", view.sales()}, {"returns", view.returns()}};
+    };
+    const Json before = viewJson(std::nullopt);
+    const Json openedBefore = viewJson(returned);
+    ASSERT_EQ(before.at("sales").size(), 2u);
+    EXPECT_EQ(before.at("sales").at(0).at("status"), "RETURNED_PARTIALLY");
+
+    runTask(runtime_->services().storage().serialized([](StorageTransaction& transaction) {
+        transaction.connection().exec(
+            "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
+            "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
+            "DROP TABLE local_return_orders; PRAGMA user_version=29");
+    }));
+    runTask(runtime_->close());
+    runtime_.reset();
+    openRuntime();
+
+    EXPECT_EQ(viewJson(std::nullopt), before);
+    EXPECT_EQ(viewJson(returned), openedBefore);
 }
 
 }  // namespace

@@ -149,6 +149,21 @@ TEST_F(PaidReturnControllerTest, StepsOfTheActiveReturnNeedOneAndKeepTheirFailur
     EXPECT_EQ(controller_->rawResult(), R"({"result":"done"})");
 }
 
+TEST_F(PaidReturnControllerTest, TheOpenedSaleIsReadInFullAtEveryRefreshUntilAnotherIsOpened) {
+    runTask(controller_->load());
+    EXPECT_EQ(backend_->lastOpened, std::nullopt);
+    runTask(controller_->open("order-1"));
+    EXPECT_EQ(backend_->lastOpened, "order-1");
+    EXPECT_EQ(controller_->openedOrderId(), "order-1");
+    const auto reads = std::count(backend_->calls().begin(), backend_->calls().end(), "read");
+    runTask(controller_->open("order-1"));
+    EXPECT_EQ(std::count(backend_->calls().begin(), backend_->calls().end(), "read"), reads) << "already open";
+    runTask(controller_->load());
+    EXPECT_EQ(backend_->lastOpened, "order-1");
+    runTask(controller_->open("order-2"));
+    EXPECT_EQ(backend_->lastOpened, "order-2");
+}
+
 TEST_F(PaidReturnControllerTest, ADisposedControllerStartsNothingAndTellsNobody) {
     QSignalSpy changes(controller_.get(), &PaidReturnController::changed);
     controller_->dispose();

@@ -186,6 +186,27 @@ TEST_F(PaidReturnScreenTest, ThePageOpensOnTheLatestDayItsNewestOrderAndTheLotsQ
     EXPECT_EQ(find<QComboBox>("return-order")->currentText(), "ORD-100");
 }
 
+// The list carries every sale without its lines; the page has the one it shows read in full.
+TEST_F(PaidReturnScreenTest, TheSaleThePageShowsIsOpenedWhereverTheChoiceComesFrom) {
+    Json listed = saleOf("order-old", "ORD-100", "2025-03-01", cash());
+    listed.erase("lines");
+    listed.erase("allocations");
+    script_->sales.back() = listed;
+    open();
+    ASSERT_TRUE(waitUntil([this] { return backend_->lastOpened == "order-new"; }));
+    EXPECT_EQ(controller_->openedOrderId(), "order-new");
+
+    screen_->findScanned("ORD-100");
+    ASSERT_TRUE(waitUntil([this] { return backend_->lastOpened == "order-old"; }));
+    settle();
+    EXPECT_EQ(find<QComboBox>("return-order")->currentIndex(), -1) << "no order shown before its lines";
+    script_->sales.back() = saleOf("order-old", "ORD-100", "2025-03-01", cash());
+    reload();
+    EXPECT_EQ(find<QComboBox>("return-order")->currentText(), "ORD-100");
+    EXPECT_TRUE(find<QWidget>("return-line-row-order-old-line"));
+    EXPECT_EQ(find<QLineEdit>("return-quantity")->text(), "1.5");
+}
+
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {
     script_->returns = {storedReturn("r-1", "AUTHORIZED", quoteOf("10.0000"))};
     script_->ui = Json{{"version", 1}, {"active_id", "r-1"}, {"raw_result", nullptr}};

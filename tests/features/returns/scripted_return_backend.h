@@ -49,9 +49,11 @@ public:
     std::optional<ReturnDraft> lastDraft;
     std::vector<Json> lastLines;
     std::optional<bool> lastCash;
+    std::optional<std::string> lastOpened;
 
-    QCoro::Task<PaidReturnView> read() override {
+    QCoro::Task<PaidReturnView> read(std::optional<std::string> opened) override {
         calls_.push_back("read");
+        lastOpened = std::move(opened);
         co_return PaidReturnView(script_->sales, script_->returns, script_->blocked, script_->needApproval,
                                  script_->ownerUserId, script_->approval);
     }

@@ -388,6 +388,9 @@ TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
         db.exec("CREATE INDEX local_replica_rows_expiry ON "
                 "local_replica_rows(checkpoint_id,json_extract(raw_json,'$.effective_expiry_date')) "
                 "WHERE kind='inventory.inventory_lots'");
+        db.exec("DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
+                "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
+                "DROP TABLE local_return_orders;");
         db.exec("PRAGMA user_version = 28");
     });
     reopen();

@@ -264,7 +264,10 @@ TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
         SqliteConnection& db = transaction.connection();
         db.exec("DROP TRIGGER report_order_document; DROP TRIGGER report_order_document_change;"
                 "DROP TRIGGER report_order_document_removal; DROP VIEW local_report_order_view;"
-                "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;");
+                "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;"
+                "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
+                "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
+                "DROP TABLE local_return_orders;");
         db.exec("DROP TRIGGER unmarked_order_document; DROP TRIGGER unmarked_order_document_change;"
                 "DROP TRIGGER unmarked_order_row; DROP TABLE local_order_number_marks;"
                 "DROP TABLE local_unmarked_order_documents; DROP TABLE local_unmarked_order_rows;"

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "main_runtime/migrated_database.h"
@@ -32,10 +33,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 29);
-    EXPECT_EQ(countOf(db, tablesQuery), 70);
-    EXPECT_EQ(countOf(db, triggersQuery), 52);
-    EXPECT_EQ(countOf(db, indexesQuery), 25);
+    EXPECT_EQ(userVersion(db), 30);
+    EXPECT_EQ(countOf(db, tablesQuery), 71);
+    EXPECT_EQ(countOf(db, triggersQuery), 56);
+    EXPECT_EQ(countOf(db, indexesQuery), 26);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -191,12 +192,14 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_report_orders", "local_report_orders_day", "local_report_order_view", "report_order_document",
          "report_order_document_change", "report_order_document_removal", "local_replica_rows_expiry"},
         {"local_replica_rows_expiring"},
+        {"local_return_orders", "local_return_orders_approval", "local_return_order_view", "return_order_document",
+         "return_order_document_change", "return_order_document_removal", "return_order_approval"},
     };
-    ASSERT_EQ(added.size(), 29u);
+    ASSERT_EQ(added.size(), 30u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 29; ++version) {
+    for (int version = 1; version <= 30; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -212,11 +215,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 28; ++from) {
+    for (int from = 1; from <= 29; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 29) << "from " << from;
+        EXPECT_EQ(userVersion(db), 30) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -418,7 +421,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 25);
+    EXPECT_EQ(countOf(db, indexesQuery), 26);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -428,7 +431,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {30, 100, -1}) {
+    for (const int version : {31, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -442,7 +445,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 29}, {29, 29}, {28, 30}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 30}, {30, 30}, {29, 31}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -457,7 +460,7 @@ TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
     auto reopened = openFile("current.sqlite");
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
     StorageDatabase::migrate(reopened);
-    EXPECT_EQ(countOf(reopened, tablesQuery), 69);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 70);
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
 }
 
@@ -477,8 +480,8 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 29);
-    EXPECT_EQ(countOf(db, tablesQuery), 70);
+    EXPECT_EQ(userVersion(db), 30);
+    EXPECT_EQ(countOf(db, tablesQuery), 71);
 }
 
 // ---- Keys, references and evidence protection of a current file ----
@@ -756,6 +759,53 @@ TEST_F(CurrentSchemaTest, WriteOnceColumnsAcceptOnlyTheirFirstValue) {
     // The attempt's checkpoint may come and go.
     db_.exec("UPDATE local_full_sync_attempts SET checkpoint_id='cp-1'");
     db_.exec("UPDATE local_full_sync_attempts SET checkpoint_id=NULL");
+}
+
+// The returns page's rows are what their view makes of the documents after
+// every insert, change and removal, whatever the document holds.
+TEST_F(CurrentSchemaTest, ListedReturnRowsFollowTheirOrderDocuments) {
+    const auto rows = [this](const char* from) {
+        std::vector<std::string> kept;
+        auto all = db_.prepare(std::string("SELECT quote(document_rowid)||quote(id)||quote(status)||quote(problem)||"
+                                           "quote(approval_actor)||quote(approval_request_id)||quote(approval_kept)||"
+                                           "quote(receipt_order)||"
+                                           "quote(order_number)||quote(business_date) FROM ") +
+                               from + " ORDER BY document_rowid");
+        while (all.step()) kept.push_back(all.text(0));
+        return kept;
+    };
+    const auto expectInStep = [&](const std::string& step, std::size_t listed) {
+        EXPECT_EQ(rows("local_return_orders"), rows("local_return_order_view")) << step;
+        EXPECT_EQ(rows("local_return_orders").size(), listed) << step;
+    };
+    const char* closed = R"({"status":"CLOSED","approval_actor":"a","approval_request_id":"r",)"
+                         R"("receipt":{"order":{"order_number":"N-1","business_date":"2025-03-01"}}})";
+    auto add = db_.prepare("INSERT INTO local_documents(kind,id,raw_json) VALUES(?,?,?)");
+    for (const auto& [kind, id, document] : {std::tuple{"MAIN_LOCAL_ORDER", "closed", closed},
+                                             {"MAIN_LOCAL_ORDER", "open", R"({"status":"OPEN"})"},
+                                             {"MAIN_LOCAL_ORDER", "broken", "not json"},
+                                             {"MAIN_LOCAL_ORDER", "numbered", R"({"status":"RETURNED_FULLY","receipt":{"order":{"order_number":7}}})"},
+                                             {"POS_ORDER", "echo", closed}}) {
+        add.bindText(1, kind).bindText(2, id).bindText(3, document).run();
+        add.reset();
+    }
+    expectInStep("added", 3);
+    EXPECT_EQ(scalar("SELECT approval_kept FROM local_return_orders WHERE id='closed'"), "0");
+    db_.exec("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
+             "VALUES('a','r','hash','{}','op-1')");
+    expectInStep("its approval kept", 3);
+    EXPECT_EQ(scalar("SELECT approval_kept FROM local_return_orders WHERE id='closed'"), "1");
+    EXPECT_EQ(scalar("SELECT order_number||business_date||(problem IS NULL) FROM local_return_orders WHERE id='closed'"),
+              "N-12025-03-011");
+    EXPECT_EQ(scalar("SELECT problem FROM local_return_orders WHERE id='numbered'"), "approval_actor");
+
+    db_.exec(R"(UPDATE local_documents SET raw_json='{"status":"RETURNED_PARTIALLY","receipt":{}}' WHERE id='open')");
+    db_.exec(R"(UPDATE local_documents SET raw_json='{"status":"APPROVED"}' WHERE id='broken')");
+    expectInStep("changed", 3);
+    db_.exec("UPDATE local_documents SET kind='POS_ORDER' WHERE id='closed' AND kind='MAIN_LOCAL_ORDER'");
+    expectInStep("moved away", 2);
+    db_.exec("DELETE FROM local_documents WHERE id IN ('open','numbered')");
+    expectInStep("removed", 0);
 }
 
 }  // namespace
