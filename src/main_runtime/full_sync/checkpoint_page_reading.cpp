@@ -7,9 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "main_runtime/full_sync/checkpoint_content_checks.h"
 #include "main_runtime/full_sync/checkpoint_datasets.h"
-#include "main_runtime/full_sync/checkpoint_record_conflict.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/replica_row_inserts.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
@@ -30,12 +32,13 @@ bool sameRecord(std::string_view dataset, const Json& kept, const Json& row, con
     return schemas.equivalentRecord(dataset, kept, row);
 }
 
-// One staged page decoded and its rows checked and keyed, off the grouping
-// loop. A failure keeps the keys of the rows before it, so the grouping meets
-// it where a page read row by row would.
+// One staged page decoded and its rows checked, keyed and written as text,
+// off the writing loop. A failure keeps the rows before it, so the writing
+// meets it where a page read row by row would.
 struct DecodedPage {
     std::optional<CheckpointPage> page;
     std::vector<std::string> keys;
+    std::vector<std::string> texts;
     std::exception_ptr failure;
 };
 
@@ -53,6 +56,7 @@ DecodedPage decodedPage(const std::string& text, const CheckpointPageDescriptor&
             CheckpointDatasets::checkStagedRow(dataset, row, schemas, scope);
             decoded.keys.push_back(ownReader ? lowerAscii(stringField(row, ownKeyField(dataset)))
                                              : schemas.recordKey(dataset, row));
+            decoded.texts.push_back(WireJson::javascript(row));
         }
     } catch (...) {
         decoded.failure = std::current_exception();
@@ -60,55 +64,72 @@ DecodedPage decodedPage(const std::string& text, const CheckpointPageDescriptor&
     return decoded;
 }
 
-// Adds a decoded page to the content in page order; rethrows its failure.
-void addPage(DecodedPage decoded, const CheckpointSchemas& schemas, CheckpointContent& content) {
+// Writes a decoded page's rows in page order and keeps what the content
+// holds of them; rethrows the page's failure.
+void addPage(DecodedPage decoded, const CheckpointSchemas& schemas, ReplicaRowInserts& inserts,
+             CheckpointContent& content) {
     if (!decoded.page) std::rethrow_exception(decoded.failure);
     const std::string& dataset = decoded.page->kind();
+    const std::vector<Json>& rows = decoded.page->rows();
     if (CheckpointDatasets::isCredit(dataset) || CheckpointDatasets::isLoyalty(dataset)) {
-        std::vector<Json>& rows = content.credit[dataset];
-        rows.insert(rows.end(), decoded.page->rows().begin(), decoded.page->rows().end());
+        std::vector<Json>& kept = content.credit[dataset];
+        kept.insert(kept.end(), rows.begin(), rows.end());
         return;
     }
-    CheckpointRecords& records = content.grouped.dataset(dataset);
-    const std::vector<Json>& rows = decoded.page->rows();
+    CheckpointRecords* grouped = CheckpointContentChecks::reads(dataset) ? &content.grouped.dataset(dataset) : nullptr;
     for (std::size_t at = 0; at < decoded.keys.size(); ++at) {
-        const std::string& key = decoded.keys[at];
-        if (const Json* kept = records.find(key); kept != nullptr && !sameRecord(dataset, *kept, rows[at], schemas)) {
-            throw CheckpointRecordConflict();
-        }
-        records.put(key, rows[at]);
+        const Json& row = rows[at];
+        inserts.put(dataset, decoded.keys[at], decoded.texts[at],
+                    [&](const Json& kept) { return sameRecord(dataset, kept, row, schemas); });
+        if (grouped != nullptr) grouped->put(decoded.keys[at], row);
     }
     if (decoded.failure) std::rethrow_exception(decoded.failure);
 }
 
-}  // namespace
-
-CheckpointContent CheckpointStore::readPages(const std::vector<std::string>& texts,
-                                             const std::vector<CheckpointPageDescriptor>& descriptors,
-                                             const CheckpointSchemas& schemas, const MainStoreScope& scope) {
-    CheckpointContent content;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        addPage(decodedPage(texts[i], descriptors.at(i), schemas, scope), schemas, content);
-    }
-    return content;
+// The staged texts of pages [first, first + count), in page order.
+std::vector<std::string> stagedPageTexts(SqliteConnection& db, const std::string& checkpointId, std::size_t first,
+                                         std::size_t count) {
+    auto rows = db.prepare("SELECT raw_page FROM local_checkpoint_pages WHERE checkpoint_id=? AND page_number>=? "
+                           "ORDER BY page_number LIMIT ?");
+    rows.bindText(1, checkpointId)
+        .bindInt64(2, static_cast<std::int64_t>(first))
+        .bindInt64(3, static_cast<std::int64_t>(count));
+    std::vector<std::string> texts;
+    while (rows.step()) texts.push_back(rows.text(0));
+    return texts;
 }
 
-CheckpointContent CheckpointStore::readInBackground(std::vector<std::string> texts,
-                                                    std::vector<CheckpointPageDescriptor> descriptors,
-                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope) {
-    // Pages are decoded on the pool a window at a time and grouped here in
-    // page order, so that only a window of decoded pages is held at once.
-    const std::size_t window = std::max<std::size_t>(1, std::size_t(QThreadPool::globalInstance()->maxThreadCount()) * 2);
+std::size_t totalLength(const std::vector<std::string>& texts) {
+    std::size_t length = 0;
+    for (const std::string& text : texts) length += utf16Length(text);
+    return length;
+}
+
+}  // namespace
+
+CheckpointContent CheckpointStore::writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
+                                                   const CheckpointSchemas& schemas, const MainStoreScope& scope) {
+    const std::vector<CheckpointPageDescriptor>& descriptors = staged.pages();
+    ReplicaRowInserts inserts(db, staged.checkpointId(), descriptors);
     CheckpointContent content;
-    for (std::size_t first = 0; first < texts.size(); first += window) {
-        std::vector<std::size_t> positions(std::min(window, texts.size() - first));
-        std::iota(positions.begin(), positions.end(), first);
-        std::vector<DecodedPage> decoded = QtConcurrent::blockingMapped<std::vector<DecodedPage>>(
-            positions, [&](std::size_t at) { return decodedPage(texts[at], descriptors.at(at), schemas, scope); });
-        for (std::size_t at = 0; at < decoded.size(); ++at) {
-            std::string().swap(texts[first + at]);
-            addPage(std::move(decoded[at]), schemas, content);
+    // A window of pages is read and decoded at once, on the pool when its
+    // texts are long, then written here in page order: only a window of page
+    // texts and decoded pages is held at once.
+    const std::size_t window = std::max<std::size_t>(1, std::size_t(QThreadPool::globalInstance()->maxThreadCount()) * 2);
+    for (std::size_t first = 0; first < descriptors.size(); first += window) {
+        const std::vector<std::string> texts = stagedPageTexts(db, staged.checkpointId(), first, window);
+        const auto decode = [&](std::size_t at) {
+            return decodedPage(texts[at], descriptors.at(first + at), schemas, scope);
+        };
+        std::vector<std::size_t> positions(texts.size());
+        std::iota(positions.begin(), positions.end(), 0);
+        std::vector<DecodedPage> decoded;
+        if (totalLength(texts) < kBackgroundThreshold) {
+            for (const std::size_t at : positions) decoded.push_back(decode(at));
+        } else {
+            decoded = QtConcurrent::blockingMapped<std::vector<DecodedPage>>(positions, decode);
         }
+        for (DecodedPage& page : decoded) addPage(std::move(page), schemas, inserts, content);
     }
     return content;
 }
