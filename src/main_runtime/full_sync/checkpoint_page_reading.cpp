@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -76,12 +77,11 @@ void addPage(DecodedPage decoded, const CheckpointSchemas& schemas, ReplicaRowIn
         kept.insert(kept.end(), rows.begin(), rows.end());
         return;
     }
-    CheckpointRecords* grouped = CheckpointContentChecks::reads(dataset) ? &content.grouped.dataset(dataset) : nullptr;
-    for (std::size_t at = 0; at < decoded.keys.size(); ++at) {
-        const Json& row = rows[at];
-        inserts.put(dataset, decoded.keys[at], decoded.texts[at],
-                    [&](const Json& kept) { return sameRecord(dataset, kept, row, schemas); });
-        if (grouped != nullptr) grouped->put(decoded.keys[at], row);
+    inserts.putPage(dataset, decoded.keys, decoded.texts,
+                    [&](std::size_t at, const Json& kept) { return sameRecord(dataset, kept, rows[at], schemas); });
+    if (CheckpointContentChecks::reads(dataset)) {
+        CheckpointRecords& grouped = content.grouped.dataset(dataset);
+        for (std::size_t at = 0; at < decoded.keys.size(); ++at) grouped.put(decoded.keys[at], rows[at]);
     }
     if (decoded.failure) std::rethrow_exception(decoded.failure);
 }
@@ -99,37 +99,67 @@ std::vector<std::string> stagedPageTexts(SqliteConnection& db, const std::string
     return texts;
 }
 
-std::size_t totalLength(const std::vector<std::string>& texts) {
-    std::size_t length = 0;
-    for (const std::string& text : texts) length += utf16Length(text);
-    return length;
-}
+// The staged pages read a window at a time and decoded on the pool, each
+// window while the one before it is written: only two windows of page texts
+// and decoded pages are held at once. The pool work touches no database.
+class StagedPageWindows {
+public:
+    StagedPageWindows(SqliteConnection& db, const CheckpointManifest& staged, const CheckpointSchemas& schemas,
+                      const MainStoreScope& scope)
+        : db_(db),
+          staged_(staged),
+          schemas_(schemas),
+          scope_(scope),
+          window_(std::max<std::size_t>(1, std::size_t(QThreadPool::globalInstance()->maxThreadCount()) * 2)) {
+        decodeFrom(0);
+    }
+    StagedPageWindows(const StagedPageWindows&) = delete;
+    StagedPageWindows& operator=(const StagedPageWindows&) = delete;
+    // A failure may leave a window decoding, which reads the schemas and the scope.
+    ~StagedPageWindows() { decoding_.waitForFinished(); }
+
+    // The next window's pages in page order, the one after it set decoding; empty after the last.
+    QList<std::shared_ptr<DecodedPage>> next() {
+        QList<std::shared_ptr<DecodedPage>> decoded = decoding_.results();
+        if (!decoded.empty()) decodeFrom(first_ + window_);
+        return decoded;
+    }
+
+private:
+    void decodeFrom(std::size_t first) {
+        first_ = first;
+        auto texts = std::make_shared<const std::vector<std::string>>(
+            first < staged_.pages().size() ? stagedPageTexts(db_, staged_.checkpointId(), first, window_)
+                                           : std::vector<std::string>());
+        std::vector<std::size_t> positions(texts->size());
+        std::iota(positions.begin(), positions.end(), first);
+        decoding_ = QtConcurrent::mapped(std::move(positions), [this, texts, first](std::size_t at) {
+            return std::make_shared<DecodedPage>(
+                decodedPage((*texts)[at - first], staged_.pages().at(at), schemas_, scope_));
+        });
+    }
+
+    SqliteConnection& db_;
+    const CheckpointManifest& staged_;
+    const CheckpointSchemas& schemas_;
+    const MainStoreScope& scope_;
+    const std::size_t window_;
+    std::size_t first_ = 0;
+    QFuture<std::shared_ptr<DecodedPage>> decoding_;
+};
 
 }  // namespace
 
 CheckpointContent CheckpointStore::writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope) {
-    const std::vector<CheckpointPageDescriptor>& descriptors = staged.pages();
-    ReplicaRowInserts inserts(db, staged.checkpointId(), descriptors);
+    ReplicaRowInserts inserts(db, staged.checkpointId(), staged.pages());
     CheckpointContent content;
-    // A window of pages is read and decoded at once, on the pool when its
-    // texts are long, then written here in page order: only a window of page
-    // texts and decoded pages is held at once.
-    const std::size_t window = std::max<std::size_t>(1, std::size_t(QThreadPool::globalInstance()->maxThreadCount()) * 2);
-    for (std::size_t first = 0; first < descriptors.size(); first += window) {
-        const std::vector<std::string> texts = stagedPageTexts(db, staged.checkpointId(), first, window);
-        const auto decode = [&](std::size_t at) {
-            return decodedPage(texts[at], descriptors.at(first + at), schemas, scope);
-        };
-        std::vector<std::size_t> positions(texts.size());
-        std::iota(positions.begin(), positions.end(), 0);
-        std::vector<DecodedPage> decoded;
-        if (totalLength(texts) < kBackgroundThreshold) {
-            for (const std::size_t at : positions) decoded.push_back(decode(at));
-        } else {
-            decoded = QtConcurrent::blockingMapped<std::vector<DecodedPage>>(positions, decode);
+    StagedPageWindows windows(db, staged, schemas, scope);
+    for (QList<std::shared_ptr<DecodedPage>> decoded = windows.next(); !decoded.empty(); decoded = windows.next()) {
+        for (std::shared_ptr<DecodedPage>& page : decoded) {
+            addPage(std::move(*page), schemas, inserts, content);
+            page.reset();
         }
-        for (DecodedPage& page : decoded) addPage(std::move(page), schemas, inserts, content);
     }
     return content;
 }
