@@ -7,8 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "main_runtime/loyalty/checkpoint_snapshots.h"
 #include "main_runtime/main_login_sample.h"
 #include "protocol/core/wire_json.h"
+#include "resident_memory.h"
 #include "support/checkpoint_pages.h"
 #include "support/fake_cloud.h"
 #include "support/manual_transport_clock.h"
@@ -32,15 +34,7 @@ using namespace tovera;
 using bench::files;
 
 // The peak resident set of this process in MiB since the last reset.
-double peakResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peakResidentMiB() { return static_cast<double>(bench::residentKib("VmHWM:")) / 1024.0; }
 
 void StageCheckpoint(benchmark::State& state) {
     const auto rows = static_cast<std::size_t>(state.range(0));
@@ -58,7 +52,7 @@ void StageCheckpoint(benchmark::State& state) {
         const test::CheckpointPages pages = test::stagingCheckpoint(context, rows);
         cloud.answer(pages.captureAnswer());
         cloud.handleWith(pages.pageAnswerer());
-        resetPeakResident();
+        bench::resetPeakResident();
         state.ResumeTiming();
         test::runTask(downloader.captureAndStage(context, false), std::chrono::minutes(10));
         peak = std::max(peak, peakResidentMiB());
@@ -84,10 +78,14 @@ void InstallCheckpoint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const CheckpointContext context = test::stagingContext(files().scope, ++checkpoint);
-        // Eight rows besides the orders: identity, policy, one stock, two lots, a product name.
-        test::CheckpointPages pages = test::installableCheckpoint(context, checkpoint, rows - 8);
-        test::stagePages(store, context, test::withCreditSnapshot(pages));
-        resetPeakResident();
+        {
+            // Eight rows besides the orders: identity, policy, one stock, two lots, a product name.
+            test::CheckpointPages pages = test::installableCheckpoint(context, checkpoint, rows - 8);
+            test::stagePages(store, context, test::withCreditSnapshot(pages));
+        }
+        // The staged fixture is given back first, so the peak is what the installation holds.
+        malloc_trim(0);
+        bench::resetPeakResident();
         state.ResumeTiming();
         test::runTask(store.install(context), std::chrono::minutes(10));
         peak = std::max(peak, peakResidentMiB());

@@ -10,8 +10,9 @@
 
 namespace tovera {
 
-// A staged checkpoint read back: the credit and loyalty rows in page order,
-// for their snapshots, and every other dataset grouped by record key.
+// What an installation keeps of a staged checkpoint while it writes the rows:
+// the credit and loyalty rows in page order, for their snapshots, and the
+// datasets the content checks read, grouped by record key.
 struct CheckpointContent {
     std::map<std::string, std::vector<Json>, std::less<>> credit;
     GroupedCheckpoint grouped;

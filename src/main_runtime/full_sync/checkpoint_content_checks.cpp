@@ -100,6 +100,12 @@ BigInteger bucketUnits(const Json& row, std::string_view key) {
 
 }  // namespace
 
+bool CheckpointContentChecks::reads(std::string_view dataset) {
+    return isOneOf(dataset, {"identity.pharmacies", "identity.branches", "identity.terminals",
+                             "pos.branch_payment_policy", "sync.incorporated_source_effects",
+                             "sync.operation_receipts", "inventory.branch_batch_stocks", "inventory.inventory_lots"});
+}
+
 void CheckpointContentChecks::identity(const GroupedCheckpoint& grouped, const CheckpointManifest& manifest) {
     const Json* branch = singleRow(grouped, "identity.branches");
     const Json* pharmacy = singleRow(grouped, "identity.pharmacies");

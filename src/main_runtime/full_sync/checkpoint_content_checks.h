@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
@@ -26,6 +27,10 @@ struct StockBuckets {
 class CheckpointContentChecks {
 public:
     CheckpointContentChecks() = delete;
+
+    // The datasets the checks read, the only ones an installation keeps
+    // grouped besides writing them; the snapshots read their receipts too.
+    static bool reads(std::string_view dataset);
 
     // This Main in a retail branch with a payment policy; else
     // "Missing scoped Main/branch/payment configuration".

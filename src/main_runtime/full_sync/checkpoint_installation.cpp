@@ -12,8 +12,6 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/text.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 
@@ -54,32 +52,21 @@ void requireForwardBoundaries(const StorageTransaction& transaction, const Store
     }
 }
 
-std::vector<std::string> stagedPageTexts(SqliteConnection& db, const std::string& checkpointId) {
-    auto rows = db.prepare("SELECT page_number,raw_page FROM local_checkpoint_pages WHERE checkpoint_id=? "
-                           "ORDER BY page_number");
-    rows.bindText(1, checkpointId);
-    std::vector<std::string> texts;
-    while (rows.step()) texts.push_back(rows.text(1));
-    return texts;
+std::size_t stagedPageCount(SqliteConnection& db, const std::string& checkpointId) {
+    auto pages = db.prepare("SELECT count(*) FROM local_checkpoint_pages WHERE checkpoint_id=?");
+    pages.bindText(1, checkpointId);
+    pages.step();
+    return static_cast<std::size_t>(pages.int64(0));
 }
 
-std::size_t totalLength(const std::vector<std::string>& texts) {
-    std::size_t length = 0;
-    for (const std::string& text : texts) length += utf16Length(text);
-    return length;
-}
-
-// One prepared statement for every row, each row's text made as it is inserted.
-void insertReplicaRows(SqliteConnection& db, const std::string& checkpointId, const GroupedCheckpoint& grouped) {
-    auto insert = db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)");
-    insert.bindText(1, checkpointId);
-    for (const std::string& dataset : grouped.names()) {
-        insert.bindText(2, dataset);
-        for (const auto& [key, row] : grouped.rowsOf(dataset).rows()) {
-            insert.bindText(3, key).bindText(4, WireJson::javascript(row)).run();
-            insert.reset();
-        }
+// Whether a document of a root or line kind of the commercial retention is kept.
+bool holdsCommercialDocuments(SqliteConnection& db) {
+    auto kinds = db.prepare("SELECT DISTINCT kind FROM local_documents");
+    while (kinds.step()) {
+        const std::string kind = kinds.text(0);
+        if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) return true;
     }
+    return false;
 }
 
 std::vector<std::string> baselineValues(const std::map<std::string, Quantity>& baselines) {
@@ -100,8 +87,15 @@ QCoro::Task<InstalledCheckpoint> CheckpointStore::install(CheckpointContext cont
     InstalledCheckpoint installation = co_await storage_.serialized(std::move(job));
     const MainJournalCompactor compactor(storage_);
     co_await compactor.compact();
-    const MainCommercialRetention retention(storage_);
-    co_await retention.sweep();
+    // Without a document of a kind the sweep removes, it would walk every row and remove nothing.
+    auto candidates = [](StorageTransaction& transaction) {
+        return holdsCommercialDocuments(transaction.connection());
+    };
+    const bool sweeping = co_await storage_.read(std::move(candidates));
+    if (sweeping) {
+        const MainCommercialRetention retention(storage_);
+        co_await retention.sweep();
+    }
     co_await pruneOlder();
     co_return installation;
 }
@@ -128,13 +122,11 @@ InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransacti
     }
     requireForwardBoundaries(transaction, stored, staged);
 
-    std::vector<std::string> texts = stagedPageTexts(db, checkpointId);
-    if (texts.size() != staged.pages().size()) {
+    if (stagedPageCount(db, checkpointId) != staged.pages().size()) {
         throw IncompleteCheckpoint();
     }
-    const CheckpointContent content = totalLength(texts) < kBackgroundThreshold
-                                          ? readPages(texts, staged.pages(), schemas, scope)
-                                          : readInBackground(std::move(texts), staged.pages(), schemas, scope);
+    // The rows go in first; a check that fails afterwards rolls them back with the rest.
+    const CheckpointContent content = writeStagedRows(db, staged, schemas, scope);
     const GroupedCheckpoint& grouped = content.grouped;
     CheckpointContentChecks::identity(grouped, staged);
     CheckpointContentChecks::sourceEffectApplications(db, grouped, staged);
@@ -144,7 +136,6 @@ InstalledCheckpoint CheckpointStore::installInTransaction(const StorageTransacti
         throw StateError("Local installation clock precedes checkpoint capture");
     }
 
-    insertReplicaRows(db, checkpointId, grouped);
     db.exec("DELETE FROM stock_baselines");
     insertMany(db, "stock_baselines(lot_id,quantity)", 2, baselineValues(baselines));
     db.prepare("UPDATE main_metadata SET checkpoint_id=?,incorporated_sequence=? WHERE id=1")

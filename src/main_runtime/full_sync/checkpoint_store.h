@@ -57,8 +57,8 @@ public:
                                                           CheckpointPageDescriptor descriptor);
 
     // Installs the fully staged checkpoint of the context in one transaction,
-    // then compacts, sweeps and prunes; the active checkpoint again gives its
-    // installation.
+    // then compacts, sweeps while a document of a kind the sweep removes is
+    // kept, and prunes; the active checkpoint again gives its installation.
     QCoro::Task<InstalledCheckpoint> install(CheckpointContext context);
     QCoro::Task<std::optional<InstalledCheckpoint>> installed(std::string checkpointId);
 
@@ -70,14 +70,11 @@ private:
                                                     const SnapshotInstall& installSnapshots,
                                                     const MainStoreScope& scope, const ProtocolInstant& now);
     static std::optional<InstalledCheckpoint> installedIn(SqliteConnection& db, const std::string& checkpointId);
-    // Decodes and groups the staged page texts, given in page-number order.
-    static CheckpointContent readPages(const std::vector<std::string>& texts,
-                                       const std::vector<CheckpointPageDescriptor>& descriptors,
-                                       const CheckpointSchemas& schemas, const MainStoreScope& scope);
-    // The same with the pages decoded on the pool, waited for; the pool work touches no database.
-    static CheckpointContent readInBackground(std::vector<std::string> texts,
-                                              std::vector<CheckpointPageDescriptor> descriptors,
-                                              const CheckpointSchemas& schemas, const MainStoreScope& scope);
+    // Writes the staged pages' rows as the checkpoint's replica rows, reading
+    // the pages a window at a time in page-number order; gives the credit and
+    // loyalty rows and the datasets the content checks read.
+    static CheckpointContent writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
+                                             const CheckpointSchemas& schemas, const MainStoreScope& scope);
     // `values` holds the rows one after another, `columns` values each.
     static void insertMany(SqliteConnection& db, std::string_view target, std::size_t columns,
                            const std::vector<std::string>& values);

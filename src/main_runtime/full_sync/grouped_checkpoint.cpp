@@ -2,11 +2,6 @@
 
 namespace tovera {
 
-const Json* CheckpointRecords::find(const std::string& key) const {
-    const auto found = positions_.find(key);
-    return found == positions_.end() ? nullptr : &rows_[found->second].second;
-}
-
 void CheckpointRecords::put(const std::string& key, Json row) {
     const auto [position, added] = positions_.emplace(key, rows_.size());
     if (added) {

@@ -16,8 +16,6 @@ namespace tovera {
 // first appeared.
 class CheckpointRecords {
 public:
-    // The row kept under the key, or nullptr.
-    const Json* find(const std::string& key) const;
     // Keeps the row under the key; under a key already kept it replaces that row in its place.
     void put(const std::string& key, Json row);
 
@@ -29,7 +27,7 @@ private:
     std::unordered_map<std::string, std::size_t> positions_;
 };
 
-// A checkpoint's rows grouped by dataset, datasets in the order of their first page.
+// Rows of a checkpoint's datasets grouped by dataset, datasets in the order of their first page.
 class GroupedCheckpoint {
 public:
     // The records of the dataset, made empty on first use.

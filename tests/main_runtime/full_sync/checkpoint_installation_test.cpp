@@ -245,6 +245,33 @@ TEST_F(CheckpointInstallationTest, RowsOfOneKeyThatWriteOneInstantDifferentlyAre
         << "the later row stands in the earlier one's place";
 }
 
+TEST_F(CheckpointInstallationTest, ADatasetPagedAgainAfterOthersStaysTogetherInKeyOrderOfFirstAppearance) {
+    // Checkpoint 2 over checkpoint 1, so its rows follow rows already in the table.
+    installCheckpoint(1);
+    const CheckpointContext context = stagingContext(scope(), 2);
+    CheckpointPages pages = installableCheckpoint(context, 2);
+    // After the product name and loyalty pages: a new order and order 1 again, the same record.
+    pages.dataset("pos.orders", {installedOrder(3), installedOrder(1)});
+    stage(context, pages);
+    install(context);
+    EXPECT_EQ(value("SELECT group_concat(kind||' '||record_key,',') FROM (SELECT * FROM local_replica_rows "
+                    "WHERE kind IN ('pos.orders','catalog.product_names') ORDER BY rowid)"),
+              "pos.orders " + keyOf(testUuid(100000)) + ",pos.orders " + keyOf(testUuid(100001)) + ",pos.orders " +
+                  keyOf(testUuid(100002)) + ",pos.orders " + keyOf(testUuid(100003)) +
+                  ",catalog.product_names abcdef00-0000-4000-8000-000000000002");
+    EXPECT_EQ(count("SELECT count(*) FROM local_replica_rows"), 12);
+}
+
+TEST_F(CheckpointInstallationTest, TheSweepAfterTheInstallationRemovesAFinishedSaleBeforeTheCutoff) {
+    // Closed a month before the history cutoff, with no owner: nothing keeps it.
+    exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER','" + testUuid(900) +
+         "','{\"id\":\"" + testUuid(900) + "\",\"status\":\"CLOSED\",\"updated_at\":\"2025-01-01T00:00:00Z\"}')");
+    installCheckpoint(1);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='POS_ORDER'"), 0);
+    EXPECT_EQ(value("SELECT id FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL'"),
+              "POS_ORDER/" + testUuid(900));
+}
+
 // The replica rows of a fresh database that installed checkpoint 1 with
 // staged page texts of exactly `length` UTF-16 code units, the padded note left out.
 class InstallationThresholdTest : public CheckpointInstallationTest {
