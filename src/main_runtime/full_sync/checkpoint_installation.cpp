@@ -59,16 +59,6 @@ std::size_t stagedPageCount(SqliteConnection& db, const std::string& checkpointI
     return static_cast<std::size_t>(pages.int64(0));
 }
 
-// Whether a document of a root or line kind of the commercial retention is kept.
-bool holdsCommercialDocuments(SqliteConnection& db) {
-    auto kinds = db.prepare("SELECT DISTINCT kind FROM local_documents");
-    while (kinds.step()) {
-        const std::string kind = kinds.text(0);
-        if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) return true;
-    }
-    return false;
-}
-
 std::vector<std::string> baselineValues(const std::map<std::string, Quantity>& baselines) {
     std::vector<std::string> values;
     for (const auto& [lotId, quantity] : baselines) values.insert(values.end(), {lotId, quantity.toWire()});
@@ -87,15 +77,8 @@ QCoro::Task<InstalledCheckpoint> CheckpointStore::install(CheckpointContext cont
     InstalledCheckpoint installation = co_await storage_.serialized(std::move(job));
     const MainJournalCompactor compactor(storage_);
     co_await compactor.compact();
-    // Without a document of a kind the sweep removes, it would walk every row and remove nothing.
-    auto candidates = [](StorageTransaction& transaction) {
-        return holdsCommercialDocuments(transaction.connection());
-    };
-    const bool sweeping = co_await storage_.read(std::move(candidates));
-    if (sweeping) {
-        const MainCommercialRetention retention(storage_);
-        co_await retention.sweep();
-    }
+    const MainCommercialRetention retention(storage_);
+    co_await retention.sweep();
     co_await pruneOlder();
     co_return installation;
 }

@@ -57,8 +57,8 @@ public:
                                                           CheckpointPageDescriptor descriptor);
 
     // Installs the fully staged checkpoint of the context in one transaction,
-    // then compacts, sweeps while a document of a kind the sweep removes is
-    // kept, and prunes; the active checkpoint again gives its installation.
+    // then compacts, sweeps and prunes; the active checkpoint again gives its
+    // installation.
     QCoro::Task<InstalledCheckpoint> install(CheckpointContext context);
     QCoro::Task<std::optional<InstalledCheckpoint>> installed(std::string checkpointId);
 
