@@ -47,6 +47,15 @@ struct Mapped {
     }
 };
 
+template <typename T, typename Make>
+Mapped<T> attempt(Make make) {
+    try {
+        return {make(), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
 // `make` of every row of the page on the pool, in row order; a failure waits
 // until its row is taken, so rows fail in the order they fail when read alone.
 // Each slot is filled where it lies, so no result is copied or gathered under a lock.
@@ -55,13 +64,7 @@ std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
     std::vector<Mapped<T>> mapped(page.size());
     std::vector<std::size_t> rows(page.size());
     std::iota(rows.begin(), rows.end(), std::size_t{0});
-    QtConcurrent::blockingMap(rows, [&](std::size_t at) {
-        try {
-            mapped[at].value.emplace(make(page[at]));
-        } catch (...) {
-            mapped[at].failure = std::current_exception();
-        }
-    });
+    QtConcurrent::blockingMap(rows, [&](std::size_t at) { mapped[at] = attempt<T>([&] { return make(page[at]); }); });
     return mapped;
 }
 
@@ -273,11 +276,8 @@ private:
         for (std::string_view key : kOwnerResultKeys) {
             if (const std::string* owned = textMember(result, key)) read.owned.push_back(lowerAscii(*owned));
         }
-        try {
-            read.references.value = MainCommercialRetention::references(Json::array({payload, result}));
-        } catch (...) {
-            read.references.failure = std::current_exception();
-        }
+        read.references = attempt<std::set<std::string>>(
+            [&] { return MainCommercialRetention::references(Json::array({payload, result})); });
         return read;
     }
 
@@ -419,17 +419,31 @@ private:
         return std::nullopt;
     }
 
+    // A document decoded on the pool with the identifiers its node takes, which
+    // fail, when they do, where the node is made.
+    struct ReadDocument {
+        CommercialDocument document;
+        Mapped<std::set<std::string>> aliases;
+        Mapped<std::set<std::string>> references;
+    };
+
+    static ReadDocument readDocument(const StoredRow& row) {
+        ReadDocument read{{row.cells[0].text, row.cells[1].text, syncObject(documentText(row)), std::nullopt, {}}};
+        read.aliases = attempt<std::set<std::string>>([&] { return MainCommercialRetention::aliases(read.document); });
+        read.references =
+            attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(read.document.raw); });
+        return read;
+    }
+
     void addDocuments() {
         forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            std::vector<Json> objects = objectsOf(page, documentText);
-            for (std::size_t at = 0; at < page.size(); ++at) {
-                addDocument(CommercialDocument{page[at].cells[0].text, page[at].cells[1].text, std::move(objects[at]),
-                                               std::nullopt, {}});
-            }
+            std::vector<Mapped<ReadDocument>> read = mappedOnPool<ReadDocument>(page, readDocument);
+            for (Mapped<ReadDocument>& one : read) addDocument(one.take());
         });
     }
 
-    void addDocument(CommercialDocument document) {
+    void addDocument(ReadDocument read) {
+        CommercialDocument& document = read.document;
         const auto commercialClass = MainCommercialRetention::classOf(document.kind);
         const std::optional<CommercialDocument> parent = parentOf(document);
         const CommercialDocument& governing = parent ? *parent : document;
@@ -460,8 +474,7 @@ private:
         const std::optional<bool> evidenceRoot = evidenceRootOf(document);
         const bool keep = evidenceRoot ? *evidenceRoot : !removable;
 
-        RetentionNode node{document.key(), MainCommercialRetention::aliases(document),
-                           MainCommercialRetention::references(document.raw), keep, std::nullopt};
+        RetentionNode node{document.key(), read.aliases.take(), read.references.take(), keep, std::nullopt};
         if (removable) {
             node.document =
                 RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
