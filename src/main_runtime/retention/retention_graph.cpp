@@ -1,5 +1,7 @@
 #include "main_runtime/retention/retention_graph.h"
 
+#include <set>
+
 #include "main_runtime/storage/paged_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -11,10 +13,8 @@ namespace {
 constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_nodes(seq INTEGER PRIMARY KEY,node_key TEXT NOT NULL UNIQUE,"
     "keep INTEGER NOT NULL,kept INTEGER NOT NULL DEFAULT 0,doc_kind TEXT,doc_id TEXT,owner_operation_ids TEXT,"
-    "order_recovery TEXT);"
+    "order_recovery TEXT,references_json TEXT NOT NULL);"
     "CREATE TABLE retention_scratch_aliases(ident TEXT NOT NULL,seq INTEGER NOT NULL,PRIMARY KEY(ident,seq)) "
-    "WITHOUT ROWID;"
-    "CREATE TABLE retention_scratch_references(seq INTEGER NOT NULL,ident TEXT NOT NULL,PRIMARY KEY(seq,ident)) "
     "WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_frontier(seq INTEGER PRIMARY KEY);"
     "CREATE TABLE retention_scratch_reached(seq INTEGER PRIMARY KEY);"
@@ -29,17 +29,24 @@ constexpr std::string_view kCreate =
 // secure delete holds memory in step with its size, emptying it does not.
 constexpr std::string_view kDrop =
     "DELETE FROM retention_scratch_nodes;DELETE FROM retention_scratch_aliases;"
-    "DELETE FROM retention_scratch_references;DELETE FROM retention_scratch_frontier;"
+    "DELETE FROM retention_scratch_frontier;"
     "DELETE FROM retention_scratch_reached;DELETE FROM retention_scratch_owners;"
     "DELETE FROM retention_scratch_parents;"
     "DROP TABLE retention_scratch_nodes;DROP TABLE retention_scratch_aliases;"
-    "DROP TABLE retention_scratch_references;DROP TABLE retention_scratch_frontier;"
+    "DROP TABLE retention_scratch_frontier;"
     "DROP TABLE retention_scratch_reached;DROP TABLE retention_scratch_owners;DROP TABLE retention_scratch_parents;";
 
 std::vector<std::string> textList(const std::string& text) {
     std::vector<std::string> list;
     for (const Json& element : parseJsonText(text)) list.push_back(element.get<std::string>());
     return list;
+}
+
+// A node's references with its aliases, as one JSON list: a row per node, not per identifier.
+std::string referencesText(const RetentionNode& node) {
+    std::set<std::string> ids = node.references;
+    ids.insert(node.aliases.begin(), node.aliases.end());
+    return WireJson::javascript(Json(ids));
 }
 
 // Creates the tables before the statements over them are prepared.
@@ -62,14 +69,14 @@ RetentionGraph::RetentionGraph(SqliteConnection& db)
           "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
           "payload_latest_failure FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing")),
       findNode_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
-      clearReferences_(db_.prepare("DELETE FROM retention_scratch_references WHERE seq=?")),
       writeNode_(db_.prepare(
-          "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery) "
-          "VALUES(?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,doc_kind=excluded.doc_kind,"
-          "doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
-          "order_recovery=excluded.order_recovery RETURNING seq")),
+          "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery,"
+          "references_json) VALUES(?,?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,"
+          "doc_kind=excluded.doc_kind,doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
+          "order_recovery=excluded.order_recovery,references_json=excluded.references_json RETURNING seq")),
       insertAlias_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)")),
-      insertReference_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_references(seq,ident) VALUES(?,?)")) {}
+      insertRoot_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_frontier(seq) VALUES(?)")),
+      clearRoot_(db_.prepare("DELETE FROM retention_scratch_frontier WHERE seq=?")) {}
 
 void RetentionGraph::drop() { db_.exec(kDrop); }
 
@@ -114,41 +121,36 @@ void RetentionGraph::add(const RetentionNode& node) {
         if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
     }
     findNode_.bindText(1, node.key);
-    if (findNode_.step()) {
-        clearReferences_.bindInt64(1, findNode_.int64(0)).run();
-        clearReferences_.reset();
-    }
+    const bool replacing = findNode_.step();
     findNode_.reset();
     writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
     writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
     writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
-    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery);
+    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery).bindText(7, referencesText(node));
     writeNode_.step();
     const std::int64_t seq = writeNode_.int64(0);
     writeNode_.reset();
-
-    const auto refer = [&](const std::string& id) {
-        insertReference_.bindInt64(1, seq).bindText(2, id).run();
-        insertReference_.reset();
-    };
+    // The roots are the walk's first frontier, kept as they come so the walk never scans every node.
+    if (node.keep || replacing) {
+        SqliteStatement& root = node.keep ? insertRoot_ : clearRoot_;
+        root.bindInt64(1, seq).run();
+        root.reset();
+    }
     for (const std::string& id : node.aliases) {
         insertAlias_.bindText(1, id).bindInt64(2, seq).run();
         insertAlias_.reset();
-        refer(id);
     }
-    for (const std::string& id : node.references) refer(id);
 }
 
 void RetentionGraph::walk() {
     // Breadth first over the whole frontier at once: the kept set is everything
     // reachable from a root, whatever order the nodes are visited in.
-    db_.exec(
-        "UPDATE retention_scratch_nodes SET kept=1 WHERE keep=1;"
-        "INSERT INTO retention_scratch_frontier(seq) SELECT seq FROM retention_scratch_nodes WHERE keep=1;");
+    db_.exec("UPDATE retention_scratch_nodes SET kept=1 WHERE seq IN (SELECT seq FROM retention_scratch_frontier)");
     auto reach = db_.prepare(
         "INSERT OR IGNORE INTO retention_scratch_reached(seq) SELECT a.seq FROM retention_scratch_frontier f "
-        "JOIN retention_scratch_references r ON r.seq=f.seq JOIN retention_scratch_aliases a ON a.ident=r.ident "
-        "JOIN retention_scratch_nodes n ON n.seq=a.seq WHERE n.kept=0");
+        "CROSS JOIN retention_scratch_nodes m ON m.seq=f.seq CROSS JOIN json_each(m.references_json) r "
+        "CROSS JOIN retention_scratch_aliases a ON a.ident=r.value CROSS JOIN retention_scratch_nodes n ON n.seq=a.seq "
+        "WHERE n.kept=0");
     for (;;) {
         reach.run();
         reach.reset();

@@ -82,10 +82,10 @@ private:
     SqliteStatement insertOwner_;
     SqliteStatement selectOwners_;
     SqliteStatement findNode_;
-    SqliteStatement clearReferences_;
     SqliteStatement writeNode_;
     SqliteStatement insertAlias_;
-    SqliteStatement insertReference_;
+    SqliteStatement insertRoot_;
+    SqliteStatement clearRoot_;
 };
 
 }  // namespace tovera

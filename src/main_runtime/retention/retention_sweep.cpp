@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <numeric>
+#include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
@@ -24,31 +29,54 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/bundle_receipt.h"
+#include "protocol/sync/operation_envelope.h"
 
 namespace tovera {
 namespace {
+
+// What the pool made of one row: its value, or the failure to raise in its place.
+template <typename T>
+struct Mapped {
+    std::optional<T> value;
+    std::exception_ptr failure;
+
+    T take() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*value);
+    }
+};
+
+template <typename T, typename Make>
+Mapped<T> attempt(Make make) {
+    try {
+        return {make(), nullptr};
+    } catch (...) {
+        return {std::nullopt, std::current_exception()};
+    }
+}
+
+// `make` of every row of the page on the pool, in row order; a failure waits
+// until its row is taken, so rows fail in the order they fail when read alone.
+// Each slot is filled where it lies, so no result is copied or gathered under a lock.
+template <typename T, typename Row, typename Make>
+std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
+    std::vector<Mapped<T>> mapped(page.size());
+    std::vector<std::size_t> rows(page.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    QtConcurrent::blockingMap(rows, [&](std::size_t at) { mapped[at] = attempt<T>([&] { return make(page[at]); }); });
+    return mapped;
+}
 
 // The page's row texts decoded as objects on the pool, in row order; the
 // first text that is no object fails as it does when read alone.
 template <typename Row, typename TextOf>
 std::vector<Json> objectsOf(const std::vector<Row>& page, TextOf textOf) {
-    struct Decoded {
-        Json object;
-        std::exception_ptr failure;
-    };
-    std::vector<Decoded> decoded = QtConcurrent::blockingMapped<std::vector<Decoded>>(page, [&](const Row& row) {
-        try {
-            return Decoded{syncObject(textOf(row)), nullptr};
-        } catch (...) {
-            return Decoded{Json(), std::current_exception()};
-        }
-    });
+    std::vector<Mapped<Json>> decoded =
+        mappedOnPool<Json>(page, [&](const Row& row) { return syncObject(textOf(row)); });
     std::vector<Json> objects;
     objects.reserve(decoded.size());
-    for (Decoded& one : decoded) {
-        if (one.failure) std::rethrow_exception(one.failure);
-        objects.push_back(std::move(one.object));
-    }
+    for (Mapped<Json>& one : decoded) objects.push_back(one.take());
     return objects;
 }
 
@@ -196,44 +224,94 @@ private:
     }
 
     void addCommands() {
-        const PagedSelect commands{"r.actor_key,r.request_id,r.result_json,o.envelope",
-                                   "local_requests r JOIN local_outbox o ON o.operation_id=r.operation_id",
-                                   "1",
-                                   {"r.rowid"}};
+        // The receipt joined by the outbox key, which is the envelope's id but for a damaged row.
+        const PagedSelect commands{
+            "r.actor_key,r.request_id,r.result_json,o.envelope,o.operation_id,c.http_status,c.raw_json",
+            "local_requests r JOIN local_outbox o ON o.operation_id=r.operation_id "
+            "LEFT JOIN local_cloud_receipts c ON c.operation_id=o.operation_id",
+            "1",
+            {"r.rowid"}};
         forEachPage(db_, commands, pageRows_, [&](const std::vector<StoredRow>& page) {
-            for (const StoredRow& row : page) addCommand(row.cells[0].text, row.cells[1].text, row.cells[2].text,
-                                                         row.cells[3].text);
+            std::vector<Mapped<ReadCommand>> read =
+                mappedOnPool<ReadCommand>(page, [&](const StoredRow& row) { return readCommand(row); });
+            for (std::size_t at = 0; at < page.size(); ++at) addCommand(page[at], read[at].take());
         });
     }
 
-    void addCommand(const std::string& actorKey, const std::string& requestId, const std::string& resultText,
-                    const std::string& envelopeBytes) {
-        const OperationEnvelope envelope = OperationEnvelope::restore(envelopeBytes);
-        const Json result = syncObject(resultText);
+    // A stored command as far as it is read without the connection, checked in
+    // the order a command is checked: the envelope, the result, the scope, the
+    // receipt, then its references; only what the graph takes is kept.
+    struct ReadCommand {
+        OperationEnvelope envelope;
+        // Unset when the joined receipt is not the envelope's, to be looked up by its id.
+        std::optional<bool> receiptApplied;
+        bool resultHasReceipt = false;
+        std::optional<std::string> payloadLatest;
+        std::optional<std::string> payloadLatestFailure;
+        // The lower-cased documents the result names, in owner key order.
+        std::vector<std::string> owned;
+        Mapped<std::set<std::string>> references;
+    };
+
+    ReadCommand readCommand(const StoredRow& row) const {
+        OperationEnvelope envelope = OperationEnvelope::restore(row.cells[3].text);
+        const Json result = syncObject(row.cells[2].text);
         const Json payload = envelope.payload();
         if (envelope.pharmacyId() != scope_.pharmacyId() || envelope.branchId() != scope_.branchId() ||
             envelope.terminalId() != scope_.terminalId()) {
             throw StateError("Commercial owner belongs to another Main scope");
         }
-        const auto receipt = SyncStore::receiptInTransaction(db_, envelope.id());
-        if (receipt) receipt->requireMatches(envelope);
-        const bool applied = receipt && receipt->isApplied() &&
-                             envelope.localSequence().compareTo(boundary_.incorporated) <= 0;
+        ReadCommand read{std::move(envelope)};
+        if (read.envelope.id() == row.cells[4].text) {
+            read.receiptApplied = receiptApplied(read.envelope, receiptOf(row));
+        }
         const Json* receiptObject = findMember(result, "receipt");
-        RetentionOwner owner{envelope.id(), actorKey, requestId, envelope.operation().operationType(), applied,
-                             receiptObject != nullptr && receiptObject->is_object()};
+        read.resultHasReceipt = receiptObject != nullptr && receiptObject->is_object();
         // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
         try {
-            if (const auto latest = MainCommercialRetention::latest(payload)) owner.payloadLatest = latest->text();
+            if (const auto latest = MainCommercialRetention::latest(payload)) read.payloadLatest = latest->text();
         } catch (const FormatException& failure) {
-            owner.payloadLatestFailure = failure.message();
+            read.payloadLatestFailure = failure.message();
         }
         for (std::string_view key : kOwnerResultKeys) {
-            if (const std::string* owned = textMember(result, key)) graph_.fileOwner(lowerAscii(*owned), owner);
+            if (const std::string* owned = textMember(result, key)) read.owned.push_back(lowerAscii(*owned));
         }
+        read.references = attempt<std::set<std::string>>(
+            [&] { return MainCommercialRetention::references(Json::array({payload, result})); });
+        return read;
+    }
+
+    static std::optional<BundleReceipt> receiptOf(const StoredRow& row) {
+        const StoredCell& httpStatus = row.cells[5];
+        if (httpStatus.type == SqliteColumnType::null) return std::nullopt;
+        return BundleReceipt::fromHttp(static_cast<int>(httpStatus.integer), row.cells[6].text);
+    }
+
+    // Whether the stored receipt, when there is one, says applied; it must answer this envelope.
+    static bool receiptApplied(const OperationEnvelope& envelope, const std::optional<BundleReceipt>& receipt) {
+        if (receipt) receipt->requireMatches(envelope);
+        return receipt && receipt->isApplied();
+    }
+
+    void addCommand(const StoredRow& row, ReadCommand read) {
+        const std::string& requestId = row.cells[1].text;
+        const OperationEnvelope& envelope = read.envelope;
+        if (!read.receiptApplied) {
+            read.receiptApplied = receiptApplied(envelope, SyncStore::receiptInTransaction(db_, envelope.id()));
+        }
+        const bool applied = *read.receiptApplied && envelope.localSequence().compareTo(boundary_.incorporated) <= 0;
+        const RetentionOwner owner{envelope.id(),
+                                   row.cells[0].text,
+                                   requestId,
+                                   envelope.operation().operationType(),
+                                   applied,
+                                   read.resultHasReceipt,
+                                   std::move(read.payloadLatest),
+                                   std::move(read.payloadLatestFailure)};
+        for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
         graph_.add({"operation/" + envelope.id(),
                     {lowerAscii(envelope.id()), lowerAscii(requestId)},
-                    MainCommercialRetention::references(Json::array({payload, result})),
+                    read.references.take(),
                     !applied,
                     std::nullopt});
     }
@@ -280,12 +358,14 @@ private:
         return ProtocolInstant::parseResponse(*owner.payloadLatest);
     }
 
-    Json storedResult(const RetentionOwner& owner) const {
+    std::string storedResultText(const RetentionOwner& owner) const {
         auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
         row.bindText(1, owner.actorKey).bindText(2, owner.requestId);
         row.step();
-        return syncObject(row.text(0));
+        return row.text(0);
     }
+
+    Json storedResult(const RetentionOwner& owner) const { return syncObject(storedResultText(owner)); }
 
     static bool sameMember(const Json& left, const Json& right, std::string_view key) {
         const Json& a = memberOrNull(left, key);
@@ -339,17 +419,31 @@ private:
         return std::nullopt;
     }
 
+    // A document decoded on the pool with the identifiers its node takes, which
+    // fail, when they do, where the node is made.
+    struct ReadDocument {
+        CommercialDocument document;
+        Mapped<std::set<std::string>> aliases;
+        Mapped<std::set<std::string>> references;
+    };
+
+    static ReadDocument readDocument(const StoredRow& row) {
+        ReadDocument read{{row.cells[0].text, row.cells[1].text, syncObject(documentText(row)), std::nullopt, {}}};
+        read.aliases = attempt<std::set<std::string>>([&] { return MainCommercialRetention::aliases(read.document); });
+        read.references =
+            attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(read.document.raw); });
+        return read;
+    }
+
     void addDocuments() {
         forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            std::vector<Json> objects = objectsOf(page, documentText);
-            for (std::size_t at = 0; at < page.size(); ++at) {
-                addDocument(CommercialDocument{page[at].cells[0].text, page[at].cells[1].text, std::move(objects[at]),
-                                               std::nullopt, {}});
-            }
+            std::vector<Mapped<ReadDocument>> read = mappedOnPool<ReadDocument>(page, readDocument);
+            for (Mapped<ReadDocument>& one : read) addDocument(one.take());
         });
     }
 
-    void addDocument(CommercialDocument document) {
+    void addDocument(ReadDocument read) {
+        CommercialDocument& document = read.document;
         const auto commercialClass = MainCommercialRetention::classOf(document.kind);
         const std::optional<CommercialDocument> parent = parentOf(document);
         const CommercialDocument& governing = parent ? *parent : document;
@@ -380,8 +474,7 @@ private:
         const std::optional<bool> evidenceRoot = evidenceRootOf(document);
         const bool keep = evidenceRoot ? *evidenceRoot : !removable;
 
-        RetentionNode node{document.key(), MainCommercialRetention::aliases(document),
-                           MainCommercialRetention::references(document.raw), keep, std::nullopt};
+        RetentionNode node{document.key(), read.aliases.take(), read.references.take(), keep, std::nullopt};
         if (removable) {
             node.document =
                 RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
@@ -508,13 +601,44 @@ private:
                  });
     }
 
-    Json proofOf(const CommercialDocument& document, const RemovableDocument& removable) {
+    // What a removal reads from the connection: the document's text and, for a
+    // sale with a recovery, its closing result's text.
+    struct StoredRemoval {
+        const RemovableDocument* removable;
+        std::string text;
+        std::optional<std::string> closingText;
+    };
+
+    StoredRemoval storedRemoval(const RemovableDocument& removable) {
+        StoredRemoval stored{&removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
+        if (!removable.recovery) return stored;
+        const std::string closureRequest = removable.recovery->at("closure_request").get<std::string>();
+        for (const RetentionOwner& owner : graph_.owners(lowerAscii(removable.id))) {
+            if (owner.requestId == closureRequest) {
+                stored.closingText = storedResultText(owner);
+                break;
+            }
+        }
+        return stored;
+    }
+
+    // A removed document's proof, made without the connection.
+    struct Proof {
+        std::string documentKey;
+        std::string originalHash;
+        std::string text;
+    };
+
+    Proof proofOf(const StoredRemoval& stored) const {
+        const RemovableDocument& removable = *stored.removable;
+        const CommercialDocument document{removable.kind, removable.id, syncObject(stored.text), std::nullopt, {}};
         std::set<std::string> aliases = MainCommercialRetention::aliases(document);
         std::set<std::string> references = MainCommercialRetention::references(document.raw);
         references.insert(aliases.begin(), aliases.end());
+        const std::string originalHash = WireJson::canonicalHash(document.raw);
         Json proof{{"kind", document.kind},
                    {"id", document.id},
-                   {"original_hash", WireJson::canonicalHash(document.raw)},
+                   {"original_hash", originalHash},
                    {"checkpoint_id", boundary_.checkpointId},
                    {"checkpoint_hash", boundary_.checkpointHash},
                    {"history_cutoff_at", boundary_.cutoff.text()},
@@ -522,48 +646,40 @@ private:
                    {"alias_ids", sortedText(std::move(aliases))},
                    {"reference_ids", sortedText(std::move(references))}};
         if (removable.recovery) {
-            const Json& recovery = *removable.recovery;
-            const std::string closureRequest = recovery.at("closure_request").get<std::string>();
-            std::optional<Json> closing;
-            for (const RetentionOwner& owner : graph_.owners(lowerAscii(document.id))) {
-                if (owner.requestId == closureRequest) {
-                    closing = storedResult(owner);
-                    break;
-                }
-            }
             // The recovery named an owner filed under the sale, so it is there.
-            if (!closing) throw std::logic_error("Sale recovery without its closing owner");
+            if (!stored.closingText) throw std::logic_error("Sale recovery without its closing owner");
+            const Json closing = syncObject(*stored.closingText);
             const Json& raw = document.raw;
             const Json essentials = RetainedCommercialEvidence::saleEssentials(
                 document.id, memberOrNull(raw, "status"), memberOrNull(raw, "version"),
                 memberOrNull(raw, "approval_actor"), memberOrNull(raw, "approval_request_id"),
-                memberOrNull(raw, "commercial"), memberOrNull(*closing, "receipt"),
-                memberOrNull(*closing, "captured_total"));
-            proof["order_recovery"] = recovery;
+                memberOrNull(raw, "commercial"), memberOrNull(closing, "receipt"),
+                memberOrNull(closing, "captured_total"));
+            proof["order_recovery"] = *removable.recovery;
             proof["recovery_hash"] = WireJson::canonicalHash(essentials);
         }
-        return proof;
+        return {document.key(), originalHash, WireJson::javascript(proof)};
     }
 
     // Writes the document's proof unless the same one is there; returns its key.
-    std::string prove(const CommercialDocument& document, const Json& proof) const {
+    std::string prove(const Proof& proof) const {
         const LocalDocuments documents(db_);
-        const std::string hash = proof.at("original_hash").get<std::string>();
-        std::string proofKind(kProofKind);
-        std::string proofId = document.key();
-        if (const auto earlier = documents.one(proofKind, proofId);
-            earlier && !memberIs(syncObject(*earlier), "original_hash", hash)) {
-            proofKind = kRevisionKind;
-            proofId += "/" + hash;
+        const auto sameContent = [&](const std::string& text) {
+            return memberIs(syncObject(text), "original_hash", proof.originalHash);
+        };
+        const auto earlier = documents.one(kProofKind, proof.documentKey);
+        if (!earlier) {
+            documents.add(kProofKind, proof.documentKey, proof.text);
+            return std::string(kProofKind) + "/" + proof.documentKey;
         }
-        if (const auto existing = documents.one(proofKind, proofId)) {
-            if (!memberIs(syncObject(*existing), "original_hash", hash)) {
-                throw StateError("Retained commercial proof conflicts");
-            }
+        if (sameContent(*earlier)) return std::string(kProofKind) + "/" + proof.documentKey;
+        const std::string revisionId = proof.documentKey + "/" + proof.originalHash;
+        if (const auto existing = documents.one(kRevisionKind, revisionId)) {
+            if (!sameContent(*existing)) throw StateError("Retained commercial proof conflicts");
         } else {
-            documents.add(proofKind, proofId, WireJson::javascript(proof));
+            documents.add(kRevisionKind, revisionId, proof.text);
         }
-        return proofKind + "/" + proofId;
+        return std::string(kRevisionKind) + "/" + revisionId;
     }
 
     static void sortText(Json& list) {
@@ -578,12 +694,18 @@ private:
         Json proofKeys = Json::array();
         auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
         graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
-            for (const RemovableDocument& removable : page) {
-                const std::optional<CommercialDocument> document = storedDocument(removable.kind, removable.id);
-                proofKeys.push_back(prove(*document, proofOf(*document, removable)));
-                remove.bindText(1, removable.kind).bindText(2, removable.id).run();
+            // Read first, then proved on the pool: the writes below touch none of what was read.
+            std::vector<StoredRemoval> stored;
+            stored.reserve(page.size());
+            for (const RemovableDocument& removable : page) stored.push_back(storedRemoval(removable));
+            std::vector<Mapped<Proof>> proofs =
+                mappedOnPool<Proof>(stored, [&](const StoredRemoval& one) { return proofOf(one); });
+            for (std::size_t at = 0; at < page.size(); ++at) {
+                const Proof proof = proofs[at].take();
+                proofKeys.push_back(prove(proof));
+                remove.bindText(1, page[at].kind).bindText(2, page[at].id).run();
                 remove.reset();
-                pruned.push_back(document->key());
+                pruned.push_back(proof.documentKey);
             }
         });
         if (pruned.empty()) return;
