@@ -262,6 +262,16 @@ TEST_F(CheckpointInstallationTest, ADatasetPagedAgainAfterOthersStaysTogetherInK
     EXPECT_EQ(count("SELECT count(*) FROM local_replica_rows"), 12);
 }
 
+TEST_F(CheckpointInstallationTest, TheSweepAfterTheInstallationRemovesAFinishedSaleBeforeTheCutoff) {
+    // Closed a month before the history cutoff, with no owner: nothing keeps it.
+    exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('POS_ORDER','" + testUuid(900) +
+         "','{\"id\":\"" + testUuid(900) + "\",\"status\":\"CLOSED\",\"updated_at\":\"2025-01-01T00:00:00Z\"}')");
+    installCheckpoint(1);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='POS_ORDER'"), 0);
+    EXPECT_EQ(value("SELECT id FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL'"),
+              "POS_ORDER/" + testUuid(900));
+}
+
 // The replica rows of a fresh database that installed checkpoint 1 with
 // staged page texts of exactly `length` UTF-16 code units, the padded note left out.
 class InstallationThresholdTest : public CheckpointInstallationTest {
