@@ -1,5 +1,6 @@
 #include "main_runtime/retention/retention_graph.h"
 
+#include <algorithm>
 #include <set>
 
 #include "main_runtime/storage/paged_rows.h"
@@ -25,17 +26,6 @@ constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
     "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
 
-// Emptied before they are dropped: dropping a full table under the cipher's
-// secure delete holds memory in step with its size, emptying it does not.
-constexpr std::string_view kDrop =
-    "DELETE FROM retention_scratch_nodes;DELETE FROM retention_scratch_aliases;"
-    "DELETE FROM retention_scratch_frontier;"
-    "DELETE FROM retention_scratch_reached;DELETE FROM retention_scratch_owners;"
-    "DELETE FROM retention_scratch_parents;"
-    "DROP TABLE retention_scratch_nodes;DROP TABLE retention_scratch_aliases;"
-    "DROP TABLE retention_scratch_frontier;"
-    "DROP TABLE retention_scratch_reached;DROP TABLE retention_scratch_owners;DROP TABLE retention_scratch_parents;";
-
 std::vector<std::string> textList(const std::string& text) {
     std::vector<std::string> list;
     for (const Json& element : parseJsonText(text)) list.push_back(element.get<std::string>());
@@ -50,15 +40,16 @@ std::string referencesText(const RetentionNode& node) {
 }
 
 // Creates the tables before the statements over them are prepared.
-SqliteConnection& withScratchTables(SqliteConnection& db) {
-    db.exec(kCreate);
-    return db;
+SqliteConnection& withGraphTables(RetentionScratch& scratch) {
+    scratch.connection().exec(kCreate);
+    return scratch.connection();
 }
 
 }  // namespace
 
-RetentionGraph::RetentionGraph(SqliteConnection& db)
-    : db_(withScratchTables(db)),
+RetentionGraph::RetentionGraph(SqliteConnection& main)
+    : scratch_(main),
+      db_(withGraphTables(scratch_)),
       insertCandidate_(db_.prepare("INSERT INTO retention_scratch_parents(lower_id,position,kind,id) VALUES(?,?,?,?)")),
       firstCandidate_(
           db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1")),
@@ -68,7 +59,6 @@ RetentionGraph::RetentionGraph(SqliteConnection& db)
       selectOwners_(db_.prepare(
           "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
           "payload_latest_failure FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing")),
-      findNode_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
       writeNode_(db_.prepare(
           "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery,"
           "references_json) VALUES(?,?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,"
@@ -77,8 +67,6 @@ RetentionGraph::RetentionGraph(SqliteConnection& db)
       insertAlias_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)")),
       insertRoot_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_frontier(seq) VALUES(?)")),
       clearRoot_(db_.prepare("DELETE FROM retention_scratch_frontier WHERE seq=?")) {}
-
-void RetentionGraph::drop() { db_.exec(kDrop); }
 
 void RetentionGraph::noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id) {
     insertCandidate_.bindText(1, lowerId).bindInt64(2, ++candidates_).bindText(3, kind).bindText(4, id).run();
@@ -120,9 +108,6 @@ void RetentionGraph::add(const RetentionNode& node) {
         ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
         if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
     }
-    findNode_.bindText(1, node.key);
-    const bool replacing = findNode_.step();
-    findNode_.reset();
     writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
     writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
     writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
@@ -130,6 +115,9 @@ void RetentionGraph::add(const RetentionNode& node) {
     writeNode_.step();
     const std::int64_t seq = writeNode_.int64(0);
     writeNode_.reset();
+    // A new row takes the next seq; a replaced one keeps its earlier, lower seq.
+    const bool replacing = seq <= lastSeq_;
+    lastSeq_ = std::max(lastSeq_, seq);
     // The roots are the walk's first frontier, kept as they come so the walk never scans every node.
     if (node.keep || replacing) {
         SqliteStatement& root = node.keep ? insertRoot_ : clearRoot_;

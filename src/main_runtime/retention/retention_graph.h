@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main_runtime/retention/retention_scratch.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/json.h"
 
@@ -44,13 +45,13 @@ struct RetentionNode {
 };
 
 // The identifier graph of one sweep with its owner and parent indexes. It
-// lives in scratch tables of the sweep's own write transaction, so a branch
-// with years of history never has its graph in memory: only the rows of the
-// node being added or of one page are. The tables go with drop(), or with the
-// transaction's rollback.
+// lives in tables of the sweep's scratch file, so a branch with years of
+// history never has its graph in memory: only the rows of the node being added
+// or of one page are. The tables go with the graph.
 class RetentionGraph {
 public:
-    explicit RetentionGraph(SqliteConnection& db);
+    // The graph beside the Main database of `main`.
+    explicit RetentionGraph(SqliteConnection& main);
 
     // Files a root or line document under its lower-cased id, in document order.
     void noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id);
@@ -70,18 +71,18 @@ public:
     void forEachRemovable(std::size_t pageRows,
                           const std::function<void(const std::vector<RemovableDocument>&)>& visit);
 
-    void drop();
-
 private:
+    RetentionScratch scratch_;
     SqliteConnection& db_;
     std::int64_t filings_ = 0;
     std::int64_t candidates_ = 0;
+    // The highest node seq given so far.
+    std::int64_t lastSeq_ = 0;
     // Prepared once: a sweep adds a node per stored row.
     SqliteStatement insertCandidate_;
     SqliteStatement firstCandidate_;
     SqliteStatement insertOwner_;
     SqliteStatement selectOwners_;
-    SqliteStatement findNode_;
     SqliteStatement writeNode_;
     SqliteStatement insertAlias_;
     SqliteStatement insertRoot_;

@@ -3,6 +3,9 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <functional>
+#include <memory>
+
 #include <algorithm>
 #include <array>
 #include <exception>
@@ -67,6 +70,58 @@ std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
     QtConcurrent::blockingMap(rows, [&](std::size_t at) { mapped[at] = attempt<T>([&] { return make(page[at]); }); });
     return mapped;
 }
+
+// Pages mapped on the pool one page ahead of the thread that takes them, so
+// the connection's work on one page overlaps the decoding of the next. Rows
+// are taken in order, each with what `make` made of it.
+template <typename T, typename Row>
+class PipelinedPages {
+public:
+    using Make = std::function<T(const Row&)>;
+    using Take = std::function<void(const Row&, Mapped<T>&)>;
+
+    PipelinedPages(Make make, Take take) : make_(std::move(make)), take_(std::move(take)) {}
+
+    // Starts mapping `rows`, then takes the page fed before.
+    void feed(std::vector<Row> rows) {
+        auto next = std::make_unique<Page>(std::move(rows), make_);
+        takePending();
+        pending_ = std::move(next);
+    }
+
+    // Takes the last page fed.
+    void finish() { takePending(); }
+
+private:
+    struct Page {
+        std::vector<Row> rows;
+        std::vector<Mapped<T>> mapped;
+        std::vector<std::size_t> order;
+        QFuture<void> done;
+
+        Page(std::vector<Row> given, const Make& make) : rows(std::move(given)), mapped(rows.size()), order(rows.size()) {
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            done = QtConcurrent::map(order, [this, &make](std::size_t at) {
+                mapped[at] = attempt<T>([&] { return make(rows[at]); });
+            });
+        }
+        // The pool may still be filling this page when a take before it fails.
+        ~Page() { done.waitForFinished(); }
+        Page(const Page&) = delete;
+        Page& operator=(const Page&) = delete;
+    };
+
+    void takePending() {
+        if (!pending_) return;
+        const std::unique_ptr<Page> page = std::move(pending_);
+        page->done.waitForFinished();
+        for (std::size_t at = 0; at < page->rows.size(); ++at) take_(page->rows[at], page->mapped[at]);
+    }
+
+    Make make_;
+    Take take_;
+    std::unique_ptr<Page> pending_;
+};
 
 // The page's row texts decoded as objects on the pool, in row order; the
 // first text that is no object fails as it does when read alone.
@@ -175,7 +230,7 @@ bool appliedPastCheckpoint(SqliteConnection& db, const SweepBoundary& boundary) 
     return state.step() && ProtocolInt64::parse(state.text(0)).compareTo(boundary.branchRevision) > 0;
 }
 
-// One sweep over an open write transaction; the graph lives in scratch tables of it.
+// One sweep over an open write transaction, its graph in a scratch file.
 class Sweep {
 public:
     Sweep(const StorageTransaction& transaction, const MainStoreScope& scope, SweepBoundary boundary,
@@ -200,7 +255,6 @@ public:
         addPendingSources();
         graph_.walk();
         removeUnreached();
-        graph_.drop();
     }
 
 private:
@@ -231,11 +285,11 @@ private:
             "LEFT JOIN local_cloud_receipts c ON c.operation_id=o.operation_id",
             "1",
             {"r.rowid"}};
-        forEachPage(db_, commands, pageRows_, [&](const std::vector<StoredRow>& page) {
-            std::vector<Mapped<ReadCommand>> read =
-                mappedOnPool<ReadCommand>(page, [&](const StoredRow& row) { return readCommand(row); });
-            for (std::size_t at = 0; at < page.size(); ++at) addCommand(page[at], read[at].take());
-        });
+        PipelinedPages<ReadCommand, StoredRow> pages(
+            [&](const StoredRow& row) { return readCommand(row); },
+            [&](const StoredRow& row, Mapped<ReadCommand>& read) { addCommand(row, read.take()); });
+        forEachPage(db_, commands, pageRows_, [&](const std::vector<StoredRow>& page) { pages.feed(page); });
+        pages.finish();
     }
 
     // A stored command as far as it is read without the connection, checked in
@@ -436,10 +490,10 @@ private:
     }
 
     void addDocuments() {
-        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            std::vector<Mapped<ReadDocument>> read = mappedOnPool<ReadDocument>(page, readDocument);
-            for (Mapped<ReadDocument>& one : read) addDocument(one.take());
-        });
+        PipelinedPages<ReadDocument, StoredRow> pages(
+            readDocument, [&](const StoredRow&, Mapped<ReadDocument>& read) { addDocument(read.take()); });
+        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) { pages.feed(page); });
+        pages.finish();
     }
 
     void addDocument(ReadDocument read) {
@@ -604,13 +658,13 @@ private:
     // What a removal reads from the connection: the document's text and, for a
     // sale with a recovery, its closing result's text.
     struct StoredRemoval {
-        const RemovableDocument* removable;
+        RemovableDocument removable;
         std::string text;
         std::optional<std::string> closingText;
     };
 
     StoredRemoval storedRemoval(const RemovableDocument& removable) {
-        StoredRemoval stored{&removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
+        StoredRemoval stored{removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
         if (!removable.recovery) return stored;
         const std::string closureRequest = removable.recovery->at("closure_request").get<std::string>();
         for (const RetentionOwner& owner : graph_.owners(lowerAscii(removable.id))) {
@@ -630,7 +684,7 @@ private:
     };
 
     Proof proofOf(const StoredRemoval& stored) const {
-        const RemovableDocument& removable = *stored.removable;
+        const RemovableDocument& removable = stored.removable;
         const CommercialDocument document{removable.kind, removable.id, syncObject(stored.text), std::nullopt, {}};
         std::set<std::string> aliases = MainCommercialRetention::aliases(document);
         std::set<std::string> references = MainCommercialRetention::references(document.raw);
@@ -693,21 +747,24 @@ private:
         Json pruned = Json::array();
         Json proofKeys = Json::array();
         auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
+        // Read on the connection, proved on the pool while the page before is written:
+        // the writes touch none of what is read.
+        PipelinedPages<Proof, StoredRemoval> pages(
+            [&](const StoredRemoval& stored) { return proofOf(stored); },
+            [&](const StoredRemoval& stored, Mapped<Proof>& made) {
+                const Proof proof = made.take();
+                proofKeys.push_back(prove(proof));
+                remove.bindText(1, stored.removable.kind).bindText(2, stored.removable.id).run();
+                remove.reset();
+                pruned.push_back(proof.documentKey);
+            });
         graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
-            // Read first, then proved on the pool: the writes below touch none of what was read.
             std::vector<StoredRemoval> stored;
             stored.reserve(page.size());
             for (const RemovableDocument& removable : page) stored.push_back(storedRemoval(removable));
-            std::vector<Mapped<Proof>> proofs =
-                mappedOnPool<Proof>(stored, [&](const StoredRemoval& one) { return proofOf(one); });
-            for (std::size_t at = 0; at < page.size(); ++at) {
-                const Proof proof = proofs[at].take();
-                proofKeys.push_back(prove(proof));
-                remove.bindText(1, page[at].kind).bindText(2, page[at].id).run();
-                remove.reset();
-                pruned.push_back(proof.documentKey);
-            }
+            pages.feed(std::move(stored));
         });
+        pages.finish();
         if (pruned.empty()) return;
         sortText(pruned);
         sortText(proofKeys);

@@ -1,5 +1,7 @@
 #include "main_runtime/storage/main_database_cipher.h"
 
+#include "main_runtime/storage/database_key.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -36,19 +38,6 @@ bool isKeyText(const std::string& text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-std::string newKey() {
-    std::array<unsigned char, keyBytes> bytes{};
-    if (RAND_bytes(bytes.data(), keyBytes) != 1) throw StateError("Secure random source failed");
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string key;
-    key.reserve(2 * keyBytes);
-    for (unsigned char byte : bytes) {
-        key.push_back(digits[byte >> 4]);
-        key.push_back(digits[byte & 0x0f]);
-    }
-    return key;
 }
 
 SqliteConnection openRaw(const QString& file) { return SqliteConnection::open(sqlitePath(file), sqliteVfs()); }
@@ -143,6 +132,19 @@ QCoro::Task<void> onOwnThread(std::function<void()> work) {
 
 }  // namespace
 
+std::string newDatabaseKey() {
+    std::array<unsigned char, keyBytes> bytes{};
+    if (RAND_bytes(bytes.data(), keyBytes) != 1) throw StateError("Secure random source failed");
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string key;
+    key.reserve(2 * keyBytes);
+    for (unsigned char byte : bytes) {
+        key.push_back(digits[byte >> 4]);
+        key.push_back(digits[byte & 0x0f]);
+    }
+    return key;
+}
+
 MainFileState mainFileState(const QString& file) {
     const QFileInfo info(file);
     if (!info.exists() || info.size() == 0) return MainFileState::missing;
@@ -235,7 +237,7 @@ QCoro::Task<std::optional<std::string>> MainDatabaseKeys::read(QString file) con
 
 QCoro::Task<std::string> MainDatabaseKeys::obtain(QString file) const {
     if (std::optional<std::string> stored = co_await read(file)) co_return *stored;
-    const std::string key = newKey();
+    const std::string key = newDatabaseKey();
     co_await store_->write(nameFor(file), key);
     const std::optional<std::string> kept = co_await store_->read(nameFor(file));
     if (kept != key) throw StateError("Main database key was not kept");
@@ -250,7 +252,7 @@ QCoro::Task<void> MainDatabaseKeys::forget(QString file) const { co_await store_
 
 QCoro::Task<void> MainDatabaseKeys::proveStoreWorks() const {
     const std::string name = "tovera.main.db.probe";
-    const std::string value = newKey();
+    const std::string value = newDatabaseKey();
     co_await store_->write(name, value);
     const std::optional<std::string> kept = co_await store_->read(name);
     co_await store_->remove(name);

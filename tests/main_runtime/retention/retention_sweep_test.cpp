@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -377,6 +379,35 @@ TEST_F(CommercialRetentionTest, TheBoundaryDecidesWhetherASweepRuns) {
     EXPECT_EQ(sweep(), "Retained commercial proof conflicts");
     EXPECT_TRUE(kept(1)) << "a failed sweep leaves everything as it was";
     EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'retention_scratch%'"), 0);
+}
+
+TEST_F(CommercialRetentionTest, TheGraphFileGoesWithEverySweepAndOneLeftByACrashIsReplaced) {
+    applyAll(sell(1));
+    installThroughLast();
+    const std::filesystem::path file = std::filesystem::absolute(storage_->file().toStdString());
+    const auto namesBeside = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    };
+    const std::set<std::string> before = namesBeside();
+
+    const std::string key = "MAIN_LOCAL_ORDER/" + orderOf(1);
+    putDocument("LOCAL_PRUNED_COMMERCIAL", key, Json{{"original_hash", "other"}});
+    putDocument("LOCAL_PRUNED_COMMERCIAL_REVISION",
+                key + "/" + WireJson::canonicalHash(*document("MAIN_LOCAL_ORDER", orderOf(1))),
+                Json{{"original_hash", "also other"}});
+    EXPECT_EQ(sweep(), "Retained commercial proof conflicts");
+    EXPECT_TRUE(kept(1));
+    EXPECT_EQ(namesBeside(), before) << "a failed sweep";
+
+    exec("DELETE FROM local_documents WHERE kind LIKE 'LOCAL_PRUNED_COMMERCIAL%'");
+    std::ofstream(file.string() + "-retention") << "pages under a key nobody has any more";
+    EXPECT_EQ(sweep(), "swept");
+    EXPECT_FALSE(kept(1));
+    EXPECT_EQ(namesBeside(), before) << "a sweep after a crash left its graph file";
 }
 
 TEST_F(CommercialRetentionTest, AnUnreadableTimeFailsOnlyTheSweepThatNeedsIt) {
