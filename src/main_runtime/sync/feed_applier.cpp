@@ -1,5 +1,6 @@
 #include "main_runtime/sync/feed_applier.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -113,27 +114,21 @@ QCoro::Task<void> FeedApplier::apply(BranchFeedPage page) const {
 }
 
 QCoro::Task<void> FeedApplier::apply(std::vector<BranchFeedPage> pages) const {
-    std::vector<BranchFeedPage> checked;
-    std::exception_ptr refused;
-    try {
-        for (const BranchFeedPage& page : pages) {
-            if (!sameIdText(page.branchId(), storage_.scope().branchId())) {
-                throw StateError("Feed belongs to another branch");
-            }
-            // Decoded again from its own text, so every change is checked once more.
-            checked.push_back(BranchFeedPage::decode(page.rawBody(), page.branchId(), page.sinceRevision()));
-        }
-    } catch (...) {
-        refused = std::current_exception();
-    }
-    if (!checked.empty()) {
-        auto job = [checked = std::move(checked), owners = owners_](StorageTransaction& transaction) {
+    // A page is made only by decoding its own text, so its changes are checked
+    // already; its branch is what is left to check.
+    const auto foreign = std::find_if(pages.begin(), pages.end(), [this](const BranchFeedPage& page) {
+        return !sameIdText(page.branchId(), storage_.scope().branchId());
+    });
+    const bool refused = foreign != pages.end();
+    pages.erase(foreign, pages.end());
+    if (!pages.empty()) {
+        auto job = [checked = std::move(pages), owners = owners_](StorageTransaction& transaction) {
             return applyPages(transaction, checked, owners);
         };
         const LaterPageFailure later = co_await storage_.serialized(std::move(job));
         if (later.failure) std::rethrow_exception(later.failure);
     }
-    if (refused) std::rethrow_exception(refused);
+    if (refused) throw StateError("Feed belongs to another branch");
 }
 
 QCoro::Task<void> FeedApplier::acknowledge(Confirm confirm) const {

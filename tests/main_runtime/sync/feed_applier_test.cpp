@@ -182,6 +182,8 @@ struct PullRow {
     std::string stored;
     std::int64_t applied = 0;
     std::vector<std::int64_t> pulledAfter;
+    // The page, counted from 0, that another branch's feed answers.
+    std::optional<std::size_t> otherBranchPage;
 };
 
 std::ostream& operator<<(std::ostream& out, const PullRow& row) { return out << row.name; }
@@ -201,6 +203,9 @@ const std::vector<PullRow>& pullRows() {
         {"a refused first page keeps nothing",
          {{testChange(1), refusedChange(2)}, {testChange(3)}, {}}, false, 10, "StateError: Refused by owner", "|0", 0,
          {0, 2, 3}},
+        {"a page of another branch keeps the pages before it and drops those after it",
+         {{testChange(1)}, {testChange(2)}, {testChange(3)}, {testChange(4)}, {}}, false, 10,
+         "StateError: Feed belongs to another branch", "1,2|2", 2, {0, 1, 2, 3, 4}, 2},
         {"a failed pull keeps the pages pulled before it",
          {{testChange(1)}, {testChange(2)}, {}}, true, 10, "StateError: Pull cut", "1,2|2", 2, {0, 1, 2}},
     };
@@ -216,7 +221,10 @@ TEST_P(FeedPullTest, PagesPulledWhileOthersApplyEndAsIfAppliedOneByOne) {
         pulledAfter.push_back(since.value());
         const std::size_t turn = pulledAfter.size() - 1;
         if (row.lastPullFails && turn + 1 == row.pages.size()) throw StateError("Pull cut");
-        co_return feedPage(since.value(), row.pages.at(turn));
+        if (turn != row.otherBranchPage) co_return feedPage(since.value(), row.pages.at(turn));
+        std::vector<Json> changes = row.pages.at(turn);
+        for (Json& change : changes) change["branch_id"] = test::sample::kOther;
+        co_return feedPage(since.value(), changes, test::sample::kOther);
     };
     std::string outcome;
     try {

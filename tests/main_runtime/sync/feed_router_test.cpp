@@ -219,6 +219,23 @@ TEST_F(FeedRouterTest, AnEchoGoesToTheOwnerOfItsCorrelatedEnvelope) {
     });
 }
 
+// The outbox never rewrites an envelope; one damaged all the same routes nothing.
+TEST_F(FeedRouterTest, AnEchoOfADamagedEnvelopeIsRefused) {
+    const std::string closure = envelopeOf("ORDER_CLOSURE/3", 1);
+    inJob([](StorageTransaction& transaction) { transaction.connection().exec("DROP TRIGGER immutable_outbox"); });
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"json_remove(CAST(envelope AS TEXT),'$.operation_type')", "FormatException: Outbox envelope lacks its operation type"},
+        {"json_set(CAST(envelope AS TEXT),'$.operation_type',3)", "FormatException: Outbox envelope lacks its operation type"},
+        {"'{\"operation_type\":'", "SqliteError: malformed JSON"},
+    };
+    for (const auto& [damage, expected] : rows) {
+        inJob([&](StorageTransaction& transaction) {
+            transaction.connection().exec("UPDATE local_outbox SET envelope=CAST(" + damage + " AS BLOB)");
+        });
+        EXPECT_EQ(routeOf(keyed("POS_ORDER/2"), closure), expected) << damage;
+    }
+}
+
 TEST_F(FeedRouterTest, ASourceEffectOfThisBranchsLotIsKeptAsItsPayload) {
     const auto sourceKey = keyed("SOURCE_TRANSFER_EFFECT/2");
     const Json kept = sourceEffect(test::kLateLot);
