@@ -19,7 +19,7 @@ std::filesystem::path fileOf(const std::string& path) {
 std::string scratchPathBeside(SqliteConnection& main) {
     auto list = main.prepare("SELECT file FROM pragma_database_list WHERE name='main'");
     list.step();
-    return list.text(0) + "-retention";
+    return list.text(0) + kRetentionScratchSuffix;
 }
 
 // A file a crashed sweep left is of no use without its key.

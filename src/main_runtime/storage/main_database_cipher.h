@@ -35,6 +35,9 @@ std::string_view mainFileStateText(MainFileState state);
 // written (never trusted), and the verified copy waiting to replace the file.
 QString encryptingFile(const QString& file);
 QString encryptedFile(const QString& file);
+// Appended to the database file's name: the retention sweep's scratch file
+// while a sweep runs (a crash leaves it behind, unreadable without its key).
+inline constexpr char kRetentionScratchSuffix[] = "-retention";
 
 // The name SQLite is given for `file`: its absolute path, in the Windows
 // extended-length form on Windows.

@@ -310,8 +310,8 @@ QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
     const bool folderExists = QFileInfo(folder).isDir();
     if (folderExists) {
         OwnerLock lock = OwnerLock::acquire(file + QStringLiteral(".owner"));
-        for (const char* suffix :
-             {"", "-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted"}) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted",
+                                   kRetentionScratchSuffix}) {
             storage_files::removeIfExists(file + suffix);
         }
         lock.release();

@@ -377,7 +377,8 @@ TEST_F(MainStorageTest, EraseRefusesAnOpenFileAndOtherwiseRemovesEverythingOfIt)
         EXPECT_STREQ(failure.what(), "Main database is still open");
     }
     runTask(storage->close());
-    for (const char* suffix : {"-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted"}) {
+    for (const char* suffix :
+         {"-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted", "-retention"}) {
         QFile companion(file() + suffix);
         ASSERT_TRUE(companion.open(QIODevice::WriteOnly));
     }
