@@ -1,6 +1,5 @@
 #include <QCoro/QCoroTask>
 
-#include <array>
 #include <map>
 #include <utility>
 
@@ -17,14 +16,10 @@ namespace tovera {
 
 namespace {
 
-// Staged pages of installed checkpoints, then replica rows of every checkpoint
-// but a named active one; each statement removes one batch of at most its bound.
-constexpr std::array<std::string_view, 2> kPruneBatches = {
+// One batch of at most the bound of the staged pages of installed checkpoints.
+constexpr std::string_view kStagedPagesPruning =
     "DELETE FROM local_checkpoint_pages WHERE rowid IN (SELECT rowid FROM local_checkpoint_pages "
-    "WHERE checkpoint_id IN (SELECT checkpoint_id FROM local_checkpoint_installations) LIMIT ?)",
-    "DELETE FROM local_replica_rows WHERE rowid IN (SELECT rowid FROM local_replica_rows WHERE checkpoint_id<>"
-    "(SELECT checkpoint_id FROM main_metadata WHERE id=1 AND checkpoint_id<>'') LIMIT ?)",
-};
+    "WHERE checkpoint_id IN (SELECT checkpoint_id FROM local_checkpoint_installations) LIMIT ?)";
 
 struct StoredBoundaries {
     std::optional<std::string> checkpointId;
@@ -79,7 +74,7 @@ QCoro::Task<InstalledCheckpoint> CheckpointStore::install(CheckpointContext cont
     co_await compactor.compact();
     const MainCommercialRetention retention(storage_);
     co_await retention.sweep();
-    co_await pruneOlder();
+    co_await pruneStagedPages();
     co_return installation;
 }
 
@@ -164,18 +159,16 @@ void CheckpointStore::insertMany(SqliteConnection& db, std::string_view target, 
     }
 }
 
-QCoro::Task<void> CheckpointStore::pruneOlder() {
-    for (const std::string_view sql : kPruneBatches) {
-        std::int64_t removed = 0;
-        do {
-            auto batch = [sql](StorageTransaction& transaction) {
-                SqliteConnection& db = transaction.connection();
-                db.prepare(sql).bindInt64(1, kPruneBatch).run();
-                return db.changes();
-            };
-            removed = co_await storage_.serialized(std::move(batch));
-        } while (removed >= kPruneBatch);
-    }
+QCoro::Task<void> CheckpointStore::pruneStagedPages() {
+    std::int64_t removed = 0;
+    do {
+        auto batch = [](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            db.prepare(kStagedPagesPruning).bindInt64(1, kPruneBatch).run();
+            return db.changes();
+        };
+        removed = co_await storage_.serialized(std::move(batch));
+    } while (removed >= kPruneBatch);
 }
 
 }  // namespace tovera

@@ -11,6 +11,7 @@
 #include "main_runtime/full_sync/checkpoint_content_checks.h"
 #include "main_runtime/full_sync/checkpoint_datasets.h"
 #include "main_runtime/full_sync/checkpoint_store.h"
+#include "main_runtime/full_sync/replica_generation.h"
 #include "main_runtime/full_sync/replica_row_inserts.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/members.h"
@@ -152,6 +153,7 @@ private:
 
 CheckpointContent CheckpointStore::writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope) {
+    replaceReplicaGeneration(db);
     ReplicaRowInserts inserts(db, staged.checkpointId(), staged.pages());
     CheckpointContent content;
     StagedPageWindows windows(db, staged, schemas, scope);

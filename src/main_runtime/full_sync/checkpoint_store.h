@@ -29,7 +29,8 @@ class StorageTransaction;
 // another copy is compared with it and a difference is a
 // CheckpointRecordConflict. Kept texts are decoded again whenever used.
 // A fully staged checkpoint is installed as the Main's new baseline in one
-// transaction, after which older checkpoint data is pruned.
+// transaction, which drops the previous generation of replica rows; its
+// staged pages are pruned after it.
 class CheckpointStore {
 public:
     // Replaces the branch's credit and loyalty snapshots with those the
@@ -40,7 +41,7 @@ public:
     // Page texts this long (UTF-16 code units) or longer are decoded off the event loop.
     static constexpr std::size_t kBackgroundThreshold = 262144;
 
-    // Rows removed per pruning transaction.
+    // Staged pages removed per pruning transaction.
     static constexpr std::int64_t kPruneBatch = 500;
     // Rows per multi-row insert statement.
     static constexpr std::size_t kInsertChunk = 200;
@@ -70,16 +71,17 @@ private:
                                                     const SnapshotInstall& installSnapshots,
                                                     const MainStoreScope& scope, const ProtocolInstant& now);
     static std::optional<InstalledCheckpoint> installedIn(SqliteConnection& db, const std::string& checkpointId);
-    // Writes the staged pages' rows as the checkpoint's replica rows, reading
-    // the pages a window at a time in page-number order; gives the credit and
-    // loyalty rows and the datasets the content checks read.
+    // Writes the staged pages' rows as the checkpoint's replica rows in place
+    // of the previous generation, reading the pages a window at a time in
+    // page-number order; gives the credit and loyalty rows and the datasets
+    // the content checks read.
     static CheckpointContent writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
                                              const CheckpointSchemas& schemas, const MainStoreScope& scope);
     // `values` holds the rows one after another, `columns` values each.
     static void insertMany(SqliteConnection& db, std::string_view target, std::size_t columns,
                            const std::vector<std::string>& values);
-    // Removes staged pages of installed checkpoints, then replica rows of inactive ones, in batches.
-    QCoro::Task<void> pruneOlder();
+    // Removes the staged pages of installed checkpoints in batches.
+    QCoro::Task<void> pruneStagedPages();
 
 
     // The staged manifest of the context's checkpoint, matched to the context.

@@ -197,7 +197,7 @@ TEST_F(CheckpointInstallationTest, ARefusedInstallationChangesNothingAndKeepsWha
 }
 
 TEST_F(CheckpointInstallationTest, ALaterCheckpointReplacesTheEarlierWholeAndPruningLeavesOnlyItsRows) {
-    // 1,200 orders make the old generation take several pruning batches.
+    // 1,200 orders make the old generation fill many pages of the table.
     installCheckpoint(1, 1200);
     const std::string creditBefore = value("SELECT raw_json FROM local_documents WHERE kind='MAIN_CREDIT_SNAPSHOT'");
     const CheckpointContext pending = stagingContext(scope(), 3);
@@ -228,6 +228,29 @@ TEST_F(CheckpointInstallationTest, ALaterCheckpointReplacesTheEarlierWholeAndPru
     EXPECT_EQ(refusalOf([&] { install(stagingContext(scope(), 1)); }),
               "StateError: Historical checkpoint cannot replace active state");
     EXPECT_EQ(digest(), before);
+}
+
+TEST_F(CheckpointInstallationTest, TheReplicaTableKeepsItsDefinitionsAndWhatTheyDoAcrossGenerations) {
+    const std::string layout =
+        "SELECT group_concat(type||' '||name||' '||ifnull(sql,''),';') FROM (SELECT * FROM sqlite_schema "
+        "WHERE tbl_name='local_replica_rows' ORDER BY type,name)";
+    const std::string fresh = value(layout);
+    installCheckpoint(1, 4);
+    const CheckpointContext second = stagingContext(scope(), 2);
+    stage(second, installableCheckpoint(second, 2, 2));
+    install(second);
+
+    EXPECT_EQ(value(layout), fresh);
+    EXPECT_EQ(value("PRAGMA integrity_check"), "ok") << "each index holds every row written";
+    EXPECT_EQ(value("SELECT kind FROM local_replica_rows INDEXED BY local_replica_rows_id "
+                    "WHERE lower(json_extract(raw_json,'$.id'))='" + lowerAscii(installedLot(2, 1)) + "'"),
+              "inventory.inventory_lots");
+    EXPECT_EQ(count("SELECT count(*) FROM local_unmarked_order_rows WHERE checkpoint_id='" + second.checkpointId() +
+                    "'"),
+              2)
+        << "each installed order row is listed for numbering";
+    EXPECT_EQ(refusalOf([&] { exec("UPDATE local_replica_rows SET raw_json='{}'"); }),
+              "SqliteError: Immutable checkpoint generation");
 }
 
 TEST_F(CheckpointInstallationTest, RowsOfOneKeyThatWriteOneInstantDifferentlyAreOneRecord) {
