@@ -106,7 +106,7 @@ public:
                    const IdMaker& newId)
         : snapshot_(snapshot), context_(context), newId_(newId), rows_(snapshot),
           removed_(removedUnitIds(db, snapshot.scope())),
-          setUp_(setUpProductIds(db, snapshot.scope())) {}
+          setUp_(db, snapshot.scope()) {}
 
     std::string build(const std::string& actionId, const ReceivingDraft& draft) {
         Json lines = Json::array();
@@ -296,7 +296,7 @@ private:
     const IdMaker& newId_;
     IndexedCatalogueRows rows_;
     std::set<std::string> removed_;
-    std::set<std::string> setUp_;
+    SetUpProducts setUp_;
     std::map<std::string, LotIdentity> identities_;
     std::vector<Item> items_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {
@@ -163,7 +165,9 @@ public:
             }
         }
         const Json* existingStock = stockOf(line);
-        if (!isNewLot(db_, snapshot_, line.lotId())) throw StateError("Every receipt requires a new supplied lot identity");
+        if (catalogueHoldsLot(line.lotId()) || isProvisionalLot(db_, line.lotId())) {
+            throw StateError("Every receipt requires a new supplied lot identity");
+        }
 
         std::optional<InitializationItem> item = establishment(line, product, pharmacyProductId);
         if (line.boxPrice() && (item || existingStock != nullptr)) {
@@ -177,11 +181,12 @@ public:
             });
             stock["box_selling_price"] = priced->price().toWire();
         }
+        Json json = line.toJson();
         if (!recallCompanionKept(cache_.rows("inventory.batch_recalls"), line.batchId(), scope_.pharmacyId(),
-                                 findMember(line.toJson(), "recall_companion"))) {
+                                 findMember(json, "recall_companion"))) {
             throw StateError("Original active Recall root/companion required");
         }
-        return ReceiptLinePlan{line, batch, std::move(stock), std::move(item)};
+        return ReceiptLinePlan{line, std::move(json), batch, std::move(stock), std::move(item)};
     }
 
     void requireManifestCovered() const {
@@ -266,6 +271,19 @@ private:
             throw StateError("One active actual adoption/local product required");
         }
         return stringField(*adopted, "id");
+    }
+
+    // The catalogue's lots are asked for once for all the receipt's lines; ids match ignoring case.
+    bool catalogueHoldsLot(const std::string& lotId) {
+        if (!catalogueLots_) {
+            std::vector<std::string> ids;
+            for (const PurchaseReceiptLine& line : payload_.lines()) ids.push_back(line.lotId());
+            catalogueLots_.emplace();
+            for (const Json& lot : snapshot_.recordsById(kLots, ids)) {
+                if (const std::string* id = textMember(lot, "id")) catalogueLots_->insert(lowerAscii(*id));
+            }
+        }
+        return catalogueLots_->contains(lowerAscii(lotId));
     }
 
     Json batchOf(const PurchaseReceiptLine& line, const LineProduct& product) const {
@@ -368,6 +386,7 @@ private:
     std::map<std::string, std::string> batchOfStock_;
     // The products this receipt establishes here.
     std::set<std::string> firstItems_;
+    std::optional<std::set<std::string>> catalogueLots_;
 };
 
 }  // namespace
