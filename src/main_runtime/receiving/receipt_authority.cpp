@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main_runtime/catalogue/stock_settings.h"
 #include "main_runtime/data/local_documents.h"
@@ -58,6 +60,10 @@ public:
     // The rows of the kind whose member is the text `value`.
     const Rows& where(std::string_view kind, RowMember member, const std::string& value) const {
         return indexed_.with(kind, member, value);
+    }
+
+    void prefetch(std::string_view kind, RowMember member, const std::vector<std::string>& values) const {
+        indexed_.prefetch(kind, member, values);
     }
 
     const Json& one(std::string_view kind, const std::string& id) const {
@@ -126,6 +132,23 @@ public:
                 throw StateError("Installed receipt identity/number already exists");
             }
         }
+    }
+
+    // The rows the lines' plans look up, found in one query a lookup instead of one a line.
+    void prefetchLines() const {
+        std::map<std::pair<std::string_view, RowMember>, std::vector<std::string>> asked;
+        for (const PurchaseReceiptLine& line : payload_.lines()) {
+            const LineProduct product{line.kind() == "PHARMACY", line.productId(), scope_.pharmacyId()};
+            asked[{"catalog.pharmacy_products", product.own ? RowMember::id : RowMember::productId}].push_back(
+                line.productId());
+            if (!product.own) asked[{"catalog.central_products", RowMember::id}].push_back(line.productId());
+            asked[{"catalog.packaging_units", RowMember::id}].push_back(line.unitId());
+            asked[{kBatches, product.member()}].push_back(line.productId());
+            asked[{kBatches, RowMember::id}].push_back(line.batchId());
+            asked[{kStocks, RowMember::batchId}].push_back(line.batchId());
+            asked[{kStocks, RowMember::id}].push_back(line.stockId());
+        }
+        for (const auto& [lookup, values] : asked) cache_.prefetch(lookup.first, lookup.second, values);
     }
 
     ReceiptLinePlan plan(const PurchaseReceiptLine& line) {
@@ -410,6 +433,7 @@ std::vector<ReceiptLinePlan> MainReceiptAuthority::verify(const StorageTransacti
     ReceiptVerification verification(transaction.connection(), scope_, snapshot, payload);
     verification.requireSupplier();
     verification.requireNewIdentity();
+    verification.prefetchLines();
     std::vector<ReceiptLinePlan> plans;
     plans.reserve(payload.lines().size());
     for (const PurchaseReceiptLine& line : payload.lines()) plans.push_back(verification.plan(line));
