@@ -106,9 +106,10 @@ public:
                    const IdMaker& newId)
         : snapshot_(snapshot), context_(context), newId_(newId), rows_(snapshot),
           removed_(removedUnitIds(db, snapshot.scope())),
-          setUp_(setUpProductIds(db, snapshot.scope())) {}
+          setUp_(db, snapshot.scope()) {}
 
     std::string build(const std::string& actionId, const ReceivingDraft& draft) {
+        prefetch(draft);
         Json lines = Json::array();
         for (const ReceivingLineDraft& line : draft.lines) lines.push_back(lineOf(line));
         Json receipt{{"id", newId_()},
@@ -147,6 +148,30 @@ private:
         BigInteger total = 0;
         Json lots = Json::array();
     };
+
+    // The rows the lines look up, found in one query a lookup instead of one a line.
+    void prefetch(const ReceivingDraft& draft) {
+        std::vector<std::string> productIds;
+        std::vector<std::string> unitIds;
+        for (const ReceivingLineDraft& line : draft.lines) {
+            productIds.push_back(line.productId);
+            unitIds.push_back(line.packagingUnitId);
+        }
+        rows_.prefetch("catalog.pharmacy_products", RowMember::id, productIds);
+        rows_.prefetch("catalog.packaging_units", RowMember::id, unitIds);
+        std::vector<std::string> centralIds;
+        std::vector<std::string> ownIds;
+        for (const std::string& productId : productIds) {
+            for (const Json* row : rows_.with("catalog.pharmacy_products", RowMember::id, productId)) {
+                const std::string* centralId = textMember(*row, "product_id");
+                if (centralId != nullptr) centralIds.push_back(*centralId);
+                else ownIds.push_back(productId);
+            }
+        }
+        rows_.prefetch("catalog.central_products", RowMember::id, centralIds);
+        rows_.prefetch("catalog.manufacturing_batches", RowMember::productId, centralIds);
+        rows_.prefetch("catalog.manufacturing_batches", RowMember::pharmacyProductId, ownIds);
+    }
 
     const Json& productRow(const std::string& productId) {
         const Json* found = nullptr;
@@ -296,7 +321,7 @@ private:
     const IdMaker& newId_;
     IndexedCatalogueRows rows_;
     std::set<std::string> removed_;
-    std::set<std::string> setUp_;
+    SetUpProducts setUp_;
     std::map<std::string, LotIdentity> identities_;
     std::vector<Item> items_;
 };

@@ -71,7 +71,7 @@ std::optional<StockSettings> settingsOf(const Json& row, const Json* central, co
 
 // What a product's entry tells of its batches and stocks, set in place so that a rebuilt entry keeps its order.
 void setStockMembers(Json& entry, const Json& row, const Json* central, const std::vector<const Json*>& batches,
-                     const std::vector<const Json*>& stocks, const std::set<std::string>& setUp,
+                     const std::vector<const Json*>& stocks, const SetUpProducts& setUp,
                      const std::string& branchId) {
     entry["initialized"] = setUp.contains(lenientText(row, "id"));
     entry["stocked_batches"] = stockedBatchesOf(batches, stocks);
@@ -229,9 +229,31 @@ std::set<std::string> removedUnitIds(SqliteConnection& db, const MainStoreScope&
 }
 
 std::set<std::string> setUpProductIds(SqliteConnection& db, const MainStoreScope& scope) {
-    std::set<std::string> ids = ReceivingRecords(db).setUpHereIds();
-    const std::shared_ptr<const std::set<std::string>> installed = installedInitializedProducts(db, scope);
-    ids.insert(installed->begin(), installed->end());
+    return SetUpProducts(db, scope).all();
+}
+
+SetUpProducts::SetUpProducts(SqliteConnection& db, const MainStoreScope& scope)
+    : installed_(installedInitializedProducts(db, scope)), here_(ReceivingRecords(db).setUpHereIds()) {}
+
+bool SetUpProducts::contains(const std::string& pharmacyProductId) const {
+    return here_.contains(pharmacyProductId) || installed_->contains(pharmacyProductId);
+}
+
+std::set<std::string> SetUpProducts::differingFrom(const SetUpProducts& other) const {
+    std::set<std::string> candidates;
+    std::set_symmetric_difference(here_.begin(), here_.end(), other.here_.begin(), other.here_.end(),
+                                  std::inserter(candidates, candidates.end()));
+    if (installed_ != other.installed_) {
+        std::set_symmetric_difference(installed_->begin(), installed_->end(), other.installed_->begin(),
+                                      other.installed_->end(), std::inserter(candidates, candidates.end()));
+    }
+    std::erase_if(candidates, [&](const std::string& id) { return contains(id) == other.contains(id); });
+    return candidates;
+}
+
+std::set<std::string> SetUpProducts::all() const {
+    std::set<std::string> ids = here_;
+    ids.insert(installed_->begin(), installed_->end());
     return ids;
 }
 
@@ -239,7 +261,7 @@ ReceivingCatalogueLists::ReceivingCatalogueLists(const SaleCatalogueSnapshot& sn
                                                  const MainStoreScope& scope, const ReceivingCatalogueLists* earlier)
     : installed_(InstalledRowsStamp::of(db)),
       priceChanges_(priceChangeTexts(snapshot)),
-      setUp_(setUpProductIds(db, scope)),
+      setUp_(db, scope),
       removed_(removedUnitIds(db, scope)) {
     for (std::string_view kind : kReadKinds) laidOver_.emplace(std::string(kind), snapshot.laidOverRecords(kind));
     if (earlier != nullptr && sameSourcesBesideStock(*earlier)) {
@@ -285,15 +307,11 @@ std::set<std::string> ReceivingCatalogueLists::movedKeys(const ReceivingCatalogu
         keys.insert(receivingBatchKey(batch));
     }
 
-    Texts setUpChanged;
-    std::set_symmetric_difference(earlier.setUp_.begin(), earlier.setUp_.end(), setUp_.begin(), setUp_.end(),
-                                  std::back_inserter(setUpChanged));
+    const std::set<std::string> setUpChanged = setUp_.differingFrom(earlier.setUp_);
     if (!setUpChanged.empty()) {
-        for (const auto& [key, entries] : byKey_) {
+        for (const auto& [key, entries] : *byKey_) {
             for (const auto& [index, row] : entries) {
-                if (std::binary_search(setUpChanged.begin(), setUpChanged.end(), lenientText(*row, "id"))) {
-                    keys.insert(key);
-                }
+                if (setUpChanged.contains(lenientText(*row, "id"))) keys.insert(key);
             }
         }
     }
@@ -323,6 +341,7 @@ void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, Sq
     const ProductNames& names = snapshot.productNames();
 
     static const std::vector<const Json*> kNone;
+    Places byKey;
     productRows_ = snapshot.decodedRecords(kProducts);
     std::vector<Json> products;
     products.reserve(productRows_->size());
@@ -348,10 +367,11 @@ void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, Sq
         setStockMembers(entry, row, central != centralById.end() ? central->second : nullptr, batches, stocks, setUp_,
                         scope.branchId());
         entry["codes"] = codes.of(row);
-        byKey_[std::move(key)].emplace_back(products.size(), &row);
+        byKey[std::move(key)].emplace_back(products.size(), &row);
         products.push_back(std::move(entry));
     }
     products_ = std::move(products);
+    byKey_ = std::make_shared<const Places>(std::move(byKey));
 
     const auto catalogueUnits = snapshot.decodedRecords(kUnits);
     std::vector<Json> units;
@@ -372,16 +392,14 @@ void ReceivingCatalogueLists::rebuildMoved(const ReceivingCatalogueLists& earlie
     units_ = earlier.units_;
     products_ = earlier.products_;
     const std::set<std::string> keys = movedKeys(earlier, snapshot, db);
-    std::vector<Json>* products = nullptr;
     for (const std::string& key : keys) {
-        const auto group = byKey_.find(key);
-        if (group == byKey_.end()) continue;
+        const auto group = byKey_->find(key);
+        if (group == byKey_->end()) continue;
         const OwnStock stock(snapshot, key);
-        // The list is copied only when one of its products moved.
-        if (products == nullptr) products = &products_.edit();
         for (const auto& [index, row] : group->second) {
             const std::optional<Json> central = centralOf(snapshot, *row);
-            setStockMembers((*products)[index], *row, central ? &*central : nullptr, stock.batches(), stock.stocks(),
+            // Only the part of the list holding the product is copied.
+            setStockMembers(products_.edit(index), *row, central ? &*central : nullptr, stock.batches(), stock.stocks(),
                             setUp_, scope.branchId());
         }
     }

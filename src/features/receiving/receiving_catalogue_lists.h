@@ -33,6 +33,22 @@ std::set<std::string> removedUnitIds(SqliteConnection& db, const MainStoreScope&
 // The pharmacy products set up here, by the server or by this Main.
 std::set<std::string> setUpProductIds(SqliteConnection& db, const MainStoreScope& scope);
 
+// The same products, asked one by one: the server's set is shared while the
+// installed rows stay put, so holding it copies none of the catalogue.
+class SetUpProducts {
+public:
+    SetUpProducts(SqliteConnection& db, const MainStoreScope& scope);
+
+    bool contains(const std::string& pharmacyProductId) const;
+    // The products set up in one of the two and not in the other.
+    std::set<std::string> differingFrom(const SetUpProducts& other) const;
+    std::set<std::string> all() const;
+
+private:
+    std::shared_ptr<const std::set<std::string>> installed_;
+    std::set<std::string> here_;
+};
+
 // The products and packaging units the receiving view lists, with what they
 // were read from. Read again over an earlier list, only the products whose
 // batches or stocks moved are built again, as long as nothing else they come
@@ -61,12 +77,13 @@ private:
     InstalledRowsStamp installed_;
     std::map<std::string, Texts, std::less<>> laidOver_;
     Texts priceChanges_;
-    std::set<std::string> setUp_;
+    SetUpProducts setUp_;
     std::set<std::string> removed_;
     // The pharmacy product rows the list was built from, and the listed ones
     // by the key their batches carry, each with its place in the list.
+    using Places = std::unordered_map<std::string, std::vector<std::pair<std::size_t, const Json*>>>;
     std::shared_ptr<const std::vector<Json>> productRows_;
-    std::unordered_map<std::string, std::vector<std::pair<std::size_t, const Json*>>> byKey_;
+    std::shared_ptr<const Places> byKey_;
     ReceivingRows products_;
     ReceivingRows units_;
 };

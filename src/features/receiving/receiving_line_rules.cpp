@@ -35,7 +35,9 @@ bool sameProduct(const Json& unit, const Json& product) {
     return id != nullptr && memberIs(unit, "pharmacy_product_id", *id);
 }
 
-const Json* byId(const std::vector<Json>& rows, const std::optional<std::string>& id) {
+// Over the view's shared rows or a plain list alike.
+template <typename Rows>
+const Json* byId(const Rows& rows, const std::optional<std::string>& id) {
     if (!id) return nullptr;
     for (const Json& row : rows) {
         if (memberIs(row, "id", *id)) return &row;
@@ -143,7 +145,7 @@ QString bonusLabel(const Json* unit) {
 
 QString productName(const Json& product) { return q(productRowName(&product, ToveraLanguage::isArabic())); }
 
-std::vector<const Json*> byName(const std::vector<Json>& products) {
+std::vector<const Json*> byName(const ReceivingRows& products) {
     std::vector<std::pair<QString, const Json*>> keyed;
     keyed.reserve(products.size());
     for (const Json& row : products) keyed.emplace_back(productName(row).toLower(), &row);

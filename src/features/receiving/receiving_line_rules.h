@@ -38,7 +38,7 @@ QString bonusLabel(const Json* unit);
 // The product's name in the language in force.
 QString productName(const Json& product);
 // The products ordered by their lower-cased name in the language in force.
-std::vector<const Json*> byName(const std::vector<Json>& products);
+std::vector<const Json*> byName(const ReceivingRows& products);
 // A known box price written without trailing zeros: 12.50 as 12.5, 30.00 as 30.
 QString shortPrice(const std::string& price);
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,27 +63,61 @@ private:
 };
 
 // What the receiving screen shows of the Main, read in one transaction.
-// Catalogue rows as a view lists them, read only: copies share one list, so a
-// view handed out again copies none of its rows.
+// Catalogue rows as a view lists them, read only: copies share the rows, kept
+// in parts, so a view handed out again copies none of them and a changed row
+// copies only its own part.
 class ReceivingRows {
 public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Json;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Json*;
+        using reference = const Json&;
+
+        Iterator() = default;
+        Iterator(const ReceivingRows* rows, std::size_t index) : rows_(rows), index_(index) {}
+        const Json& operator*() const { return (*rows_)[index_]; }
+        const Json* operator->() const { return &(*rows_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const Iterator& left, const Iterator& right) { return left.index_ == right.index_; }
+
+    private:
+        const ReceivingRows* rows_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
     ReceivingRows() = default;
-    ReceivingRows(std::shared_ptr<const std::vector<Json>> rows) : rows_(std::move(rows)) {}
-    ReceivingRows(std::vector<Json> rows) : rows_(std::make_shared<const std::vector<Json>>(std::move(rows))) {}
+    // Shares the rows, read only, as one part.
+    ReceivingRows(std::shared_ptr<const std::vector<Json>> rows);
+    ReceivingRows(std::vector<Json> rows);
     ReceivingRows(std::initializer_list<Json> rows) : ReceivingRows(std::vector<Json>(rows)) {}
 
-    operator const std::vector<Json>&() const noexcept { return rows(); }
-    const std::vector<Json>& rows() const noexcept;
-    std::vector<Json>::const_iterator begin() const noexcept { return rows().begin(); }
-    std::vector<Json>::const_iterator end() const noexcept { return rows().end(); }
-    std::size_t size() const noexcept { return rows().size(); }
-    bool empty() const noexcept { return rows().empty(); }
-    const Json& operator[](std::size_t index) const { return rows()[index]; }
-    // The rows of this copy alone, to change without touching the others.
-    std::vector<Json>& edit();
+    Iterator begin() const noexcept { return {this, 0}; }
+    Iterator end() const noexcept { return {this, size_}; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const Json& operator[](std::size_t index) const { return (*parts_[index / partSize_])[index % partSize_]; }
+    // The row of this copy alone, to change without touching the others.
+    Json& edit(std::size_t index);
+    std::vector<Json> toVector() const { return {begin(), end()}; }
 
 private:
-    std::shared_ptr<const std::vector<Json>> rows_;
+    // A part held by one copy alone is changed in place.
+    std::vector<std::shared_ptr<std::vector<Json>>> parts_;
+    std::size_t partSize_ = 1;
+    std::size_t size_ = 0;
+    // Rows shared from elsewhere, never changed in place.
+    bool borrowed_ = false;
 };
 
 struct ReceivingView {

@@ -51,13 +51,16 @@ namespace {
 constexpr int kWidePage = 1000;
 constexpr int kDialogFrom = 600;
 
-bool holdsId(const std::vector<Json>& rows, const std::optional<std::string>& id) {
+// Over the view's shared rows or a plain list alike.
+template <typename Rows>
+bool holdsId(const Rows& rows, const std::optional<std::string>& id) {
     return id && std::any_of(rows.begin(), rows.end(), [&](const Json& row) { return memberIs(row, "id", *id); });
 }
 
-std::optional<std::string> firstId(const std::vector<Json>& rows) {
+template <typename Rows>
+std::optional<std::string> firstId(const Rows& rows) {
     if (rows.empty()) return std::nullopt;
-    return textOrNone(rows.front(), "id");
+    return textOrNone(*rows.begin(), "id");
 }
 
 std::vector<std::string> codesOf(const Json& product) {
@@ -518,7 +521,11 @@ QCoro::Task<void> ReceivingScreen::scan(QString text) {
         co_return;
     }
     const ScannedCode code = ScannedCode::parse(text.toStdString());
-    const std::vector<Json> matches = code.pick(view->products.rows(), codesOf);
+    std::vector<const Json*> products;
+    products.reserve(view->products.size());
+    for (const Json& product : view->products) products.push_back(&product);
+    const std::vector<const Json*> matches =
+        code.pick(products, [](const Json* product) { return codesOf(*product); });
     if (matches.size() > 1) {
         const QString shown = q(code.text());
         showNote(ToveraLanguage::tr(QStringLiteral("More than one medicine has the code ") + shown +
@@ -528,7 +535,7 @@ QCoro::Task<void> ReceivingScreen::scan(QString text) {
         co_return;
     }
     if (matches.size() == 1) {
-        QCoro::Task<void> applying = applyScan(code, matches.front());
+        QCoro::Task<void> applying = applyScan(code, *matches.front());
         co_await std::move(applying);
         co_return;
     }

@@ -10,10 +10,13 @@
 namespace tovera {
 
 bool isNewLot(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const std::string& lotId) {
-    if (!snapshot.recordsById("inventory.inventory_lots", {lotId}).empty()) return false;
+    return snapshot.recordsById("inventory.inventory_lots", {lotId}).empty() && !isProvisionalLot(db, lotId);
+}
+
+bool isProvisionalLot(SqliteConnection& db, const std::string& lotId) {
     auto provisional = db.prepare("SELECT 1 FROM local_receipt_metadata WHERE kind='inventory.inventory_lots' AND id=?");
     provisional.bindText(1, lotId);
-    return !provisional.step();
+    return provisional.step();
 }
 
 bool nonZeroProjection(const Json& stock) {

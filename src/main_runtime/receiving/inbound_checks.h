@@ -13,6 +13,8 @@ class SqliteConnection;
 
 // Neither installed nor written by an earlier receipt of this Main.
 bool isNewLot(SqliteConnection& db, const SaleCatalogueSnapshot& snapshot, const std::string& lotId);
+// A lot an earlier receipt of this Main wrote.
+bool isProvisionalLot(SqliteConnection& db, const std::string& lotId);
 
 // Any of the stock row's three projections given and not zero.
 bool nonZeroProjection(const Json& stock);

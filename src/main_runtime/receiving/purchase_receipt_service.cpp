@@ -71,8 +71,7 @@ CommitProjection MainPurchaseReceiptService::write(const MainTransaction& transa
     std::set<std::string> establishedIds;
     for (const ReceiptLinePlan& plan : plans) {
         const PurchaseReceiptLine& line = plan.line;
-        const Json lineJson = line.toJson();
-        const InboundLine inbound{lineJson, line.batchId(), line.stockId(), line.lotId(), line.movementId(),
+        const InboundLine inbound{plan.json, line.batchId(), line.stockId(), line.lotId(), line.movementId(),
                                   line.precision(), line.baseQuantity(), line.cost(), line.lotReceivedAt()};
         writeInboundLine(transaction, inbound, plan.batch, plan.stock);
         lotIds.push_back(line.lotId());

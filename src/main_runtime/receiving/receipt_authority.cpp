@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main_runtime/catalogue/stock_settings.h"
 #include "main_runtime/data/local_documents.h"
@@ -19,6 +22,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {
@@ -56,6 +60,10 @@ public:
     // The rows of the kind whose member is the text `value`.
     const Rows& where(std::string_view kind, RowMember member, const std::string& value) const {
         return indexed_.with(kind, member, value);
+    }
+
+    void prefetch(std::string_view kind, RowMember member, const std::vector<std::string>& values) const {
+        indexed_.prefetch(kind, member, values);
     }
 
     const Json& one(std::string_view kind, const std::string& id) const {
@@ -126,6 +134,23 @@ public:
         }
     }
 
+    // The rows the lines' plans look up, found in one query a lookup instead of one a line.
+    void prefetchLines() const {
+        std::map<std::pair<std::string_view, RowMember>, std::vector<std::string>> asked;
+        for (const PurchaseReceiptLine& line : payload_.lines()) {
+            const LineProduct product{line.kind() == "PHARMACY", line.productId(), scope_.pharmacyId()};
+            asked[{"catalog.pharmacy_products", product.own ? RowMember::id : RowMember::productId}].push_back(
+                line.productId());
+            if (!product.own) asked[{"catalog.central_products", RowMember::id}].push_back(line.productId());
+            asked[{"catalog.packaging_units", RowMember::id}].push_back(line.unitId());
+            asked[{kBatches, product.member()}].push_back(line.productId());
+            asked[{kBatches, RowMember::id}].push_back(line.batchId());
+            asked[{kStocks, RowMember::batchId}].push_back(line.batchId());
+            asked[{kStocks, RowMember::id}].push_back(line.stockId());
+        }
+        for (const auto& [lookup, values] : asked) cache_.prefetch(lookup.first, lookup.second, values);
+    }
+
     ReceiptLinePlan plan(const PurchaseReceiptLine& line) {
         const LineProduct product{line.kind() == "PHARMACY", line.productId(), scope_.pharmacyId()};
         const std::string pharmacyProductId = adoption(line, product);
@@ -163,7 +188,9 @@ public:
             }
         }
         const Json* existingStock = stockOf(line);
-        if (!isNewLot(db_, snapshot_, line.lotId())) throw StateError("Every receipt requires a new supplied lot identity");
+        if (catalogueHoldsLot(line.lotId()) || isProvisionalLot(db_, line.lotId())) {
+            throw StateError("Every receipt requires a new supplied lot identity");
+        }
 
         std::optional<InitializationItem> item = establishment(line, product, pharmacyProductId);
         if (line.boxPrice() && (item || existingStock != nullptr)) {
@@ -177,11 +204,12 @@ public:
             });
             stock["box_selling_price"] = priced->price().toWire();
         }
+        Json json = line.toJson();
         if (!recallCompanionKept(cache_.rows("inventory.batch_recalls"), line.batchId(), scope_.pharmacyId(),
-                                 findMember(line.toJson(), "recall_companion"))) {
+                                 findMember(json, "recall_companion"))) {
             throw StateError("Original active Recall root/companion required");
         }
-        return ReceiptLinePlan{line, batch, std::move(stock), std::move(item)};
+        return ReceiptLinePlan{line, std::move(json), batch, std::move(stock), std::move(item)};
     }
 
     void requireManifestCovered() const {
@@ -266,6 +294,19 @@ private:
             throw StateError("One active actual adoption/local product required");
         }
         return stringField(*adopted, "id");
+    }
+
+    // The catalogue's lots are asked for once for all the receipt's lines; ids match ignoring case.
+    bool catalogueHoldsLot(const std::string& lotId) {
+        if (!catalogueLots_) {
+            std::vector<std::string> ids;
+            for (const PurchaseReceiptLine& line : payload_.lines()) ids.push_back(line.lotId());
+            catalogueLots_.emplace();
+            for (const Json& lot : snapshot_.recordsById(kLots, ids)) {
+                if (const std::string* id = textMember(lot, "id")) catalogueLots_->insert(lowerAscii(*id));
+            }
+        }
+        return catalogueLots_->contains(lowerAscii(lotId));
     }
 
     Json batchOf(const PurchaseReceiptLine& line, const LineProduct& product) const {
@@ -368,6 +409,7 @@ private:
     std::map<std::string, std::string> batchOfStock_;
     // The products this receipt establishes here.
     std::set<std::string> firstItems_;
+    std::optional<std::set<std::string>> catalogueLots_;
 };
 
 }  // namespace
@@ -391,6 +433,7 @@ std::vector<ReceiptLinePlan> MainReceiptAuthority::verify(const StorageTransacti
     ReceiptVerification verification(transaction.connection(), scope_, snapshot, payload);
     verification.requireSupplier();
     verification.requireNewIdentity();
+    verification.prefetchLines();
     std::vector<ReceiptLinePlan> plans;
     plans.reserve(payload.lines().size());
     for (const PurchaseReceiptLine& line : payload.lines()) plans.push_back(verification.plan(line));

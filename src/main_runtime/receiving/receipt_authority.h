@@ -18,6 +18,8 @@ class StorageTransaction;
 // (existing or new) and, for a product first stocked here, its manifest item.
 struct ReceiptLinePlan {
     PurchaseReceiptLine line;
+    // The line's object, decoded once for the check and the write.
+    Json json;
     Json batch;
     Json stock;
     std::optional<InitializationItem> item;

@@ -22,6 +22,8 @@ public:
 
     // The rows of the kind whose member is exactly the text, in catalogue order.
     const std::vector<const Json*>& with(std::string_view kind, RowMember member, const std::string& text) const;
+    // Finds the rows of many texts in one query, for the lookups a job is about to make.
+    void prefetch(std::string_view kind, RowMember member, const std::vector<std::string>& texts) const;
 
 private:
     using Key = std::tuple<std::string, RowMember, std::string>;
@@ -29,6 +31,8 @@ private:
         std::vector<Json> rows;
         std::vector<const Json*> pointers;
     };
+
+    const std::vector<const Json*>& kept(Key key, std::vector<Json> rows) const;
 
     const SaleCatalogueSnapshot& snapshot_;
     mutable std::map<Key, Found> found_;

@@ -38,7 +38,7 @@ protected:
         throw std::out_of_range(id);
     }
     static std::string catalogueListsOf(const ReceivingRows& products, const ReceivingRows& units) {
-        return Json{{"products", Json(products.rows())}, {"units", Json(units.rows())}}.dump();
+        return Json{{"products", Json(products.toVector())}, {"units", Json(units.toVector())}}.dump();
     }
 
     struct Move {
@@ -115,9 +115,9 @@ TEST_F(MainReceivingBackendTest, TheViewListsActiveSuppliersAndProductsWithWhatR
 TEST_F(MainReceivingBackendTest, AViewReadAgainShowsWhatMovedSinceItsLastRead) {
     const auto lists = [](const ReceivingView& view) {
         Json shown = Json::object();
-        shown["products"] = Json(view.products.rows());
-        shown["units"] = Json(view.units.rows());
-        shown["order_lines"] = Json(view.orderLines.rows());
+        shown["products"] = Json(view.products.toVector());
+        shown["units"] = Json(view.units.toVector());
+        shown["order_lines"] = Json(view.orderLines.toVector());
         shown["receipts"] = view.receipts;
         shown["suppliers"] = view.suppliers;
         shown["orders"] = view.orders;

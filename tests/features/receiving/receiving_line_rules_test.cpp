@@ -135,7 +135,7 @@ TEST_F(ReceivingLineRules, CostsAndPricesAreConvertedBetweenTheUnitsTheyWereType
     LineEntry jar{.productId = "pp-2", .unitId = "jar", .paid = "3", .cost = "4", .price = "10"};
     EXPECT_FALSE(lineOf(view_, jar)) << "a price without a single box unit or a single base unit";
     ReceivingView based = view_;
-    based.units.edit()[3]["is_base_unit"] = true;
+    based.units.edit(3)["is_base_unit"] = true;
     EXPECT_EQ(lineOf(based, jar)->boxSellingPrice, "10.0000");
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "features/receiving/receiving_records.h"
 #include "protocol/core/failures.h"
 
@@ -31,6 +35,46 @@ TEST(ReceivingLinesTotal, SumsThePaidAmountsOrAnswersNoneForANumberItCannotRead)
 TEST(ReceivingActionRecord, ReadsItsIdAndRefusesATextThatIsNoObject) {
     EXPECT_EQ(ReceivingAction(R"({"id":"a","schema_version":"6"})").id(), "a");
     EXPECT_THROW(ReceivingAction("[1]").toJson(), FormatException);
+}
+
+std::vector<Json> numbered(std::size_t count) {
+    std::vector<Json> rows;
+    for (std::size_t n = 0; n < count; ++n) rows.push_back(Json{{"n", n}});
+    return rows;
+}
+
+// A row changed in one copy stays as it was in the copies made before, wherever it lies in the list.
+TEST(ReceivingRows, AnEditedCopyLeavesTheOthersAsTheyWere) {
+    struct Case {
+        std::string what;
+        ReceivingRows rows;
+        std::vector<std::size_t> edited;
+    };
+    const std::size_t many = 1000;
+    const std::vector<Case> cases{
+        {"one row", ReceivingRows(numbered(1)), {0}},
+        {"first and last of a long list", ReceivingRows(numbered(many)), {0, many - 1}},
+        {"twice in one part and once in another", ReceivingRows(numbered(many)), {3, 4, 700}},
+        {"borrowed rows", ReceivingRows(std::make_shared<const std::vector<Json>>(numbered(many))), {0, 500}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Json> before = c.rows.toVector();
+        ReceivingRows changed = c.rows;
+        for (std::size_t index : c.edited) changed.edit(index)["changed"] = true;
+        ReceivingRows later = changed;
+        later.edit(c.edited.front())["later"] = true;
+
+        EXPECT_EQ(c.rows.toVector(), before) << c.what;
+        std::vector<Json> expected = before;
+        for (std::size_t index : c.edited) expected[index]["changed"] = true;
+        EXPECT_EQ(changed.toVector(), expected) << c.what;
+        expected[c.edited.front()]["later"] = true;
+        EXPECT_EQ(later.toVector(), expected) << c.what;
+        EXPECT_EQ(later.size(), before.size()) << c.what;
+    }
+    const ReceivingRows none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(none.begin() == none.end());
 }
 
 }  // namespace

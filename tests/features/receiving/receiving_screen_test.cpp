@@ -78,8 +78,8 @@ QString withoutIsolates(QString text) {
 }
 
 Json& productIn(ReceivingView& view, const std::string& id) {
-    for (Json& product : view.products.edit()) {
-        if (memberIs(product, "id", id)) return product;
+    for (std::size_t i = 0; i < view.products.size(); ++i) {
+        if (memberIs(view.products[i], "id", id)) return view.products.edit(i);
     }
     throw StateError("no product " + id);
 }
@@ -280,7 +280,7 @@ TEST_F(ReceivingScreenTest, ACodeThatDoesNotShowWhereItsBatchEndsAsksAndScansWai
 
 TEST_F(ReceivingScreenTest, ACodeOfTwoMedicinesChoosesNothingAndSaysSo) {
     edit_ = [](ReceivingView& view) {
-        for (Json& product : view.products.edit()) product["codes"] = Json::array({"CODE-2"});
+        for (std::size_t i = 0; i < view.products.size(); ++i) view.products.edit(i)["codes"] = Json::array({"CODE-2"});
     };
     open();
     choose(QStringLiteral("receive-product"), kOwnProduct);

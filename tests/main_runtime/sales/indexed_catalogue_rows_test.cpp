@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
@@ -60,6 +64,20 @@ TEST_F(IndexedCatalogueRowsTest, FindTheRowsOfTheWholeKindWithExactlyTheTextInIt
             for (const Json* row : rows.with(c.kind, c.member, c.value)) found.push_back(*row);
             EXPECT_EQ(found, whole) << c.kind << " " << c.memberName << " " << c.value;
             EXPECT_EQ(&rows.with(c.kind, c.member, c.value), &rows.with(c.kind, c.member, c.value)) << "asked once";
+        }
+        // Found for all the cases of a lookup at once, each case's rows are the same.
+        const IndexedCatalogueRows prefetched(snapshot);
+        for (const LookupCase& c : cases) {
+            std::vector<std::string> values;
+            for (const LookupCase& other : cases) {
+                if (std::string_view(other.kind) == c.kind && other.member == c.member) values.push_back(other.value);
+            }
+            prefetched.prefetch(c.kind, c.member, values);
+            std::vector<Json> alone;
+            for (const Json* row : rows.with(c.kind, c.member, c.value)) alone.push_back(*row);
+            std::vector<Json> together;
+            for (const Json* row : prefetched.with(c.kind, c.member, c.value)) together.push_back(*row);
+            EXPECT_EQ(together, alone) << c.kind << " " << c.memberName << " " << c.value;
         }
         // The cases look at rows, not only at their absence.
         EXPECT_EQ(rows.with("catalog.manufacturing_batches", RowMember::productId, kCentralProduct).size(), 3u);
