@@ -1,14 +1,13 @@
 // The commercial retention sweep: the boundary, the identifier graph built
-// page by page into scratch tables, the keep walk and the removal with proofs.
+// page by page in a scratch file of its own, the keep walk and the removal with proofs.
 
 #include <QtConcurrent/QtConcurrentMap>
-
-#include <functional>
-#include <memory>
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <set>
