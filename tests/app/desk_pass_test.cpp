@@ -11,6 +11,7 @@
 #include "frames/main_section.h"
 #include "frames/user_section.h"
 #include "support/fake_human_inbox.h"
+#include "support/pending_layouts.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
 
@@ -48,13 +49,6 @@ void expectSidebarReachable(QWidget& window) {
 // What a route change or a new look replaced goes now, as the app's own loop
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
-// A page that rendered what it read while the window was resized has its
-// layouts still to run; each one laid out can ask its parent's for the next
-// pass, so pass as many times as layouts nest.
-void layOutPending() {
-    for (int depth = 0; depth < 32; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
 
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's

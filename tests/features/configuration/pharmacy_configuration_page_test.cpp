@@ -9,6 +9,7 @@
 #include "features/configuration/pharmacy_configuration_page.h"
 #include "features/configuration/setting_switch_panels.h"
 #include "features/counts/count_policy_panel.h"
+#include "support/pending_layouts.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -61,6 +62,7 @@ protected:
         }));
         // Each layout above a grown panel runs on its own posted request.
         for (int pass = 0; pass < 3; ++pass) settle();
+        layOutPending();
     }
     std::string readCountPolicyOf(QWidget& page, const std::string& branchId) {
         press(page, QStringLiteral("read-count-policy-") + QString::fromStdString(branchId));

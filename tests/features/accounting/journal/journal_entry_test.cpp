@@ -164,6 +164,8 @@ TEST_F(JournalEntryPage, ARefusedOrUnconfirmedReversalKeepsTheDialogOpen) {
     openEntry("manual");
     click(QStringLiteral("entry-reverse"));
     ASSERT_TRUE(waitFor(QStringLiteral("reverse-reason")));
+    // Confirm waits for the open months as well as the reason.
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("reverse-why")).startsWith(u"Type why"); }));
     type(QStringLiteral("reverse-reason"), QStringLiteral("Wrong account"));
     struct Case {
         const char* code;
