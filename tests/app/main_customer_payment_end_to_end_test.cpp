@@ -100,7 +100,9 @@ TEST_F(MainCustomerPaymentEndToEndTest, AnOfflinePaymentPrintsItsReceiptAndUploa
 
     ASSERT_TRUE(waitUntil([this] { return printer_.jobs().size() == 1 && shown(QStringLiteral("customer-payment-next")); }))
         << "the payment was not saved and printed";
-    EXPECT_EQ(chipText(), QStringLiteral("Saved on Main · waiting to sync"));
+    // The state chip is made anew with the receipt and shows on the event loop's next turn.
+    EXPECT_TRUE(waitUntil([this] { return chipText() == QStringLiteral("Saved on Main · waiting to sync"); }))
+        << chipText().toStdString();
     const std::vector<OperationEnvelope> recorded = paymentEnvelopes();
     ASSERT_EQ(recorded.size(), 1u) << "one local command";
     const std::string operationId = recorded.front().id();
