@@ -23,6 +23,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/order_number.h"
+#include "main_runtime/sales/order_number_marks.h"
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -44,7 +45,12 @@ public:
     explicit CounterMain(int products, int finishedOrders = kFinishedOrders) {
         CounterRuntimeTest::SetUp(bench::catalogueOf(products, kLots / products));
         runtime = &open();
-        inRuntime([finishedOrders](SqliteConnection& db) { writeFinishedOrders(db, finishedOrders); });
+        inRuntime([finishedOrders](SqliteConnection& db) {
+            writeFinishedOrders(db, finishedOrders);
+            // Numbering takes in orders as they arrive; here they arrived at once, so they are taken in
+            // now, or the first OPEN timed (whichever benchmark it falls in) pays for all of them.
+            OrderNumberMarks(db).highest(kBranchCode + "-");
+        });
     }
     ~CounterMain() override { TearDown(); }
     void TestBody() override {}
@@ -135,11 +141,14 @@ void TenLineOpenThroughTheCounter(benchmark::State& state) {
     CounterMain& main = mainOf(products);
     MainCounterBackend backend(counterServices(*main.runtime));
     const std::vector<CounterCartLine> cart = main.lines(products);
-    for (auto _ : state) {
+    const auto openOrder = [&] {
         const CounterAction action = runTask(backend.prepare(
             {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = cart, .orderType = "PICK_UP"}));
-        benchmark::DoNotOptimize(runTask(backend.execute(action)));
-    }
+        return runTask(backend.execute(action));
+    };
+    // The first OPEN on a Main fills what later ones find kept; the service's figure starts warm too.
+    openOrder();
+    for (auto _ : state) benchmark::DoNotOptimize(openOrder());
 }
 
 // The number alone, as the counter's OPEN draws it for the Main's business day.
@@ -269,8 +278,7 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     MainRuntime& runtime = *main.runtime;
     const MainSaleContext context = runTask(runtime.mainSaleContext());
     const std::vector<CounterCartLine> cart = main.lines(products);
-    for (auto _ : state) {
-        state.PauseTiming();
+    const auto quoted = [&] {
         const std::string orderId = main.action();
         auto quote = [&](StorageTransaction& transaction) {
             const auto catalogue = LocalSaleCatalogue(runtime.services().storage()).snapshotInTransaction(transaction);
@@ -284,7 +292,13 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
                                   .orderType = "PICK_UP"},
                                  lines);
         };
-        const CommercialOrder order = runTask(runtime.services().storage().read(std::move(quote)));
+        return runTask(runtime.services().storage().read(std::move(quote)));
+    };
+    // Started warm, as the counter's figure is.
+    runTask(runtime.orders().open(quoted(), context, main.action()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const CommercialOrder order = quoted();
         state.ResumeTiming();
         benchmark::DoNotOptimize(runTask(runtime.orders().open(order, context, main.action())));
     }

@@ -12,6 +12,7 @@
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/text_set.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
@@ -238,17 +239,18 @@ std::optional<std::vector<InstalledLotStock>> installedLotStocks(const StorageTr
     std::vector<InstalledLotStock> found;
     if (lotIds.empty()) return found;
     // The rows and order of the catalogue's read by id; SQLite reads the two members out of each row.
-    std::string sql =
+    // The ids go in as one text set: a thousand parameters cost more to prepare and bind than the read.
+    const std::string sql =
         "SELECT json_extract(raw_json,'$.id'),json_type(raw_json,'$.branch_batch_stock_id'),"
         "json_extract(raw_json,'$.branch_batch_stock_id') FROM local_replica_rows WHERE "
         "+local_replica_rows.checkpoint_id=(SELECT checkpoint_id FROM main_metadata WHERE id=1) AND +kind=? "
-        "AND lower(json_extract(raw_json,'$.id')) IN (?";
-    for (std::size_t n = 1; n < lotIds.size(); ++n) sql += ",?";
-    sql += ") AND json_type(raw_json,'$.id')='text' ORDER BY record_key";
+        "AND lower(json_extract(raw_json,'$.id')) " + std::string(kInTextSet) +
+        " AND json_type(raw_json,'$.id')='text' ORDER BY record_key";
     auto rows = db.prepare(sql);
-    rows.bindText(1, kind);
-    int index = 2;
-    for (const std::string& id : lotIds) rows.bindText(index++, lowerAscii(id));
+    std::vector<std::string> lowered;
+    lowered.reserve(lotIds.size());
+    for (const std::string& id : lotIds) lowered.push_back(lowerAscii(id));
+    rows.bindText(1, kind).bindText(2, textSet(lowered));
     // The index read ignores case; the ids are matched exactly.
     const std::set<std::string> wanted(lotIds.begin(), lotIds.end());
     while (rows.step()) {

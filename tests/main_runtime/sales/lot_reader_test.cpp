@@ -11,6 +11,7 @@
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/members.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -409,6 +410,43 @@ TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(indexes, std::vector<std::string>{"local_replica_rows_expiring"});
+}
+
+TEST_F(SaleLotsTest, NamedLotsGiveTheirStocksForTheirExactIdsInStoredOrder) {
+    install();
+    // An upper-case id stored first and a lower-case one last, so that neither id order nor letter case is the order.
+    const std::string upper = "FFFFFFFF-0000-4000-8000-000000000001";
+    const std::string lower = "00000000-0000-4000-8000-0000000000ff";
+    inJob([&](StorageTransaction& transaction) {
+        auto add = transaction.connection().prepare(
+            "INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+            "VALUES(?,'inventory.inventory_lots',?,?)");
+        for (const auto& [key, id] : {std::pair{"0-first", upper}, std::pair{"~-last", lower}}) {
+            const Json row = SeededMainDatabase::lot(id, kCentralStock, "2026-05-31", "1.000000");
+            add.bindText(1, sample::kCheckpoint).bindText(2, key).bindText(3, WireJson::javascript(row)).run();
+            add.reset();
+        }
+    });
+    struct Case {
+        const char* name;
+        std::vector<std::string> asked;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {"both, asked last first", {lower, upper}, {upper, lower}},
+        {"an id in another letter case is not the lot", {lowerAscii(upper), "00000000-0000-4000-8000-0000000000FF"}, {}},
+        {"a missing id is left out", {countedId(9, 99), lower}, {lower}},
+    };
+    for (const Case& c : cases) {
+        const auto named = runTask(storage_->read([&](StorageTransaction& t) { return installedLotStocks(t, c.asked); }));
+        ASSERT_TRUE(named.has_value()) << c.name;
+        std::vector<std::string> ids;
+        for (const InstalledLotStock& lot : *named) {
+            ids.push_back(lot.lotId);
+            EXPECT_EQ(lot.stockId, kCentralStock) << c.name;
+        }
+        EXPECT_EQ(ids, c.found) << c.name;
+    }
 }
 
 }  // namespace
