@@ -131,6 +131,63 @@ TEST_F(TextViewTest, ATextWholeOnOneLinePaintsAsThatLineLaidOutOnItsOwn) {
     }
 }
 
+// How a text breaks on its own at one width: its line count and widest line.
+std::pair<int, qreal> brokenOnItsOwn(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(width);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {lines, widest};
+}
+
+// Views share how the same words break: one in another font, size, direction,
+// line limit or language, laid out after the others, still breaks as its own.
+TEST_F(TextViewTest, ViewsOfTheSameWordsInOtherStylesEachBreakAsTheirOwn) {
+    struct Case {
+        const char* change;
+        TvTextStyle style;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int maxLines = 0;
+        const char* locale = "en";
+    };
+    const std::vector<Case> cases = {
+        {"plain", {.size = 13}},
+        {"bold", {.size = 13, .weight = QFont::Bold}},
+        {"larger", {.size = 18}},
+        {"right to left", {.size = 13}, Qt::RightToLeft},
+        {"one line", {.size = 13}, Qt::LeftToRight, 1},
+        {"two lines", {.size = 13}, Qt::LeftToRight, 2},
+        {"Arabic page", {.size = 13}, Qt::LeftToRight, 0, "ar"},
+    };
+    const QString words = QStringLiteral("Clopidogrel with omeprazole lowers the effect; كلوبيدوجريل مع أوميبرازول");
+    constexpr int narrow = 90;
+    for (const Case& c : cases) {
+        show(c.locale, false);
+        TextView view(words, c.style);
+        view.setTextDirection(c.direction);
+        view.setMaxLines(c.maxLines);
+        const ToveraLook& look = ToveraLook::instance();
+        const qreal lineHeight = look.textScaler().scale(c.style.size) * look.theme().lineHeight;
+        const QFont font = c.style.font();
+        const auto [naturalLines, naturalWidth] = brokenOnItsOwn(words, font, c.direction, 1 << 20);
+        const auto [narrowLines, narrowWidth] = brokenOnItsOwn(words, font, c.direction, narrow);
+        const int shownLines = c.maxLines > 0 ? std::min(c.maxLines, narrowLines) : narrowLines;
+        EXPECT_EQ(naturalLines, 1) << c.change;
+        EXPECT_EQ(view.sizeHint().width(), qCeil(naturalWidth)) << c.change;
+        EXPECT_EQ(view.heightForWidth(narrow), qCeil(lineHeight * shownLines)) << c.change;
+        if (c.maxLines == 0) EXPECT_EQ(view.minimumSizeHint().width(), qCeil(brokenOnItsOwn(words, font, c.direction, 1).second)) << c.change;
+    }
+}
+
 TEST_F(TextViewTest, ALookChangeLaysTheTextOutAgain) {
     TextView used(kWrapping, {.size = 13});
     const QImage light = paintedAt(used, 260);

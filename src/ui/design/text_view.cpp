@@ -1,6 +1,7 @@
 #include "ui/design/text_view.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -13,6 +14,23 @@ namespace {
 constexpr int unbounded = 1 << 20;
 // Widths kept: the natural one, the narrowest and the few a layout tries.
 constexpr std::size_t widthsKept = 4;
+// Breakings shared between views, forgotten all at once past this many.
+constexpr qsizetype breakingsShared = 2048;
+
+// Everything the lines of a text at one width depend on.
+struct Breaking {
+    QString text;
+    QFont font;
+    Qt::LayoutDirection direction;
+    int maxLines;
+    int width;
+
+    friend bool operator==(const Breaking&, const Breaking&) = default;
+};
+
+size_t qHash(const Breaking& breaking, size_t seed = 0) {
+    return qHashMulti(seed, breaking.text, breaking.font, static_cast<int>(breaking.direction), breaking.maxLines, breaking.width);
+}
 
 // The text with its line breaks as one paragraph, wrapping anywhere a word does not fit.
 std::unique_ptr<QTextLayout> paragraphOf(QString text, const QFont& font, Qt::LayoutDirection direction) {
@@ -127,10 +145,22 @@ TextView::Laid TextView::layOutAnew(int width) const {
     laid.lineHeight = look.textScaler().scale(style_.size) * look.theme().lineHeight;
     if (text_.isEmpty()) return laid;
 
+    // Lists and repeated cards show the same words in the same font many
+    // times: each width of them is broken once. Never freed, for its fonts
+    // must not be destroyed after the application.
+    static auto* const shared = new QHash<Breaking, Laid>();
+    const Breaking breaking{text_, style_.font(), direction(), maxLines_, width};
+    if (const auto known = shared->constFind(breaking); known != shared->cend()) {
+        const qreal lineHeight = laid.lineHeight;
+        laid = *known;
+        laid.lineHeight = lineHeight;
+        return laid;
+    }
+
     // Other widths are broken apart, so that the paragraph keeps its natural
     // lines for the widths they fit in, the ones most often painted.
     std::unique_ptr<QTextLayout> apart;
-    if (width != unbounded) apart = paragraphOf(text_, style_.font(), direction());
+    if (width != unbounded) apart = paragraphOf(text_, breaking.font, direction());
     QTextLayout& layout = apart ? *apart : paragraph();
     const QString& paragraph = layout.text();
     breakAt(layout, width);
@@ -153,6 +183,8 @@ TextView::Laid TextView::layOutAnew(int width) const {
         rest.replace(QChar::LineSeparator, u' ');
         laid.lines.back() = QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, width);
     }
+    if (shared->size() >= breakingsShared) shared->clear();
+    shared->insert(breaking, laid);
     return laid;
 }
 
