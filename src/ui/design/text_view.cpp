@@ -55,11 +55,40 @@ void placeOnLine(QTextLine line, qreal top, qreal lineHeight, const QFontMetrics
     line.setPosition(QPointF(0, baseline - line.ascent()));
 }
 
-// A text shown whole on one line is drawn from its paragraph, broken at the
-// painted width unless it is left-aligned, which starts it at the same place
-// whatever width it was broken at. Null when each line needs its own layout.
-QTextLayout* wholeLineOf(QTextLayout& paragraph, const QStringList& shown, int width, Qt::Alignment visual, qreal lineHeight) {
-    if (shown.size() != 1 || shown.front() != paragraph.text()) return nullptr;
+// A text drawn whole on one line, and the alignment and width it is broken
+// for (any width when left-aligned), so that views drawn otherwise keep their own.
+struct Drawing {
+    QString text;
+    QFont font;
+    Qt::LayoutDirection direction;
+    int alignment;
+    int width;
+
+    friend bool operator==(const Drawing&, const Drawing&) = default;
+};
+
+size_t qHash(const Drawing& drawing, size_t seed = 0) {
+    return qHashMulti(seed, drawing.text, drawing.font, static_cast<int>(drawing.direction), drawing.alignment, drawing.width);
+}
+
+// A view whose measuring took shared lines has not shaped its paragraph: it
+// draws one shaped once for all the views showing the same words.
+QTextLayout& sharedDrawing(const QTextLayout& own, int width, Qt::Alignment visual) {
+    static auto* const shared = new QHash<Drawing, std::shared_ptr<QTextLayout>>();
+    const Qt::LayoutDirection direction = own.textOption().textDirection();
+    const Drawing drawing{own.text(), own.font(), direction, static_cast<int>(visual), (visual & Qt::AlignLeft) ? 0 : width};
+    if (const auto known = shared->constFind(drawing); known != shared->cend()) return **known;
+    if (shared->size() >= breakingsShared) shared->clear();
+    std::shared_ptr<QTextLayout> layout = paragraphOf(own.text(), own.font(), direction);
+    layout->setCacheEnabled(true);
+    return **shared->insert(drawing, std::move(layout));
+}
+
+// A text shown whole on one line is drawn from a paragraph, broken at the
+// painted width unless it is left-aligned. Null when each line needs its own layout.
+QTextLayout* wholeLineOf(QTextLayout& own, const QStringList& shown, int width, Qt::Alignment visual, qreal lineHeight) {
+    if (shown.size() != 1 || shown.front() != own.text()) return nullptr;
+    QTextLayout& paragraph = own.lineCount() > 0 ? own : sharedDrawing(own, width, visual);
     if (paragraph.textOption().alignment() != visual) {
         QTextOption option = paragraph.textOption();
         option.setAlignment(visual);
