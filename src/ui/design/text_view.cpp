@@ -14,22 +14,24 @@ namespace {
 constexpr int unbounded = 1 << 20;
 // Widths kept: the natural one, the narrowest and the few a layout tries.
 constexpr std::size_t widthsKept = 4;
-// Breakings shared between views, forgotten all at once past this many.
-constexpr qsizetype breakingsShared = 2048;
+// Layouts of each kind shared between views, forgotten all at once past this many.
+constexpr qsizetype layoutsShared = 2048;
 
-// Everything the lines of a text at one width depend on.
-struct Breaking {
+// What a layout shared between views depends on: the words, their font and
+// direction, a width and one setting, the line limit of lines broken or the
+// alignment of a line drawn.
+struct LayoutKey {
     QString text;
     QFont font;
     Qt::LayoutDirection direction;
-    int maxLines;
+    int setting;
     int width;
 
-    friend bool operator==(const Breaking&, const Breaking&) = default;
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
 };
 
-size_t qHash(const Breaking& breaking, size_t seed = 0) {
-    return qHashMulti(seed, breaking.text, breaking.font, static_cast<int>(breaking.direction), breaking.maxLines, breaking.width);
+size_t qHash(const LayoutKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, static_cast<int>(key.direction), key.setting, key.width);
 }
 
 // The text with its line breaks as one paragraph, wrapping anywhere a word does not fit.
@@ -55,30 +57,16 @@ void placeOnLine(QTextLine line, qreal top, qreal lineHeight, const QFontMetrics
     line.setPosition(QPointF(0, baseline - line.ascent()));
 }
 
-// A text drawn whole on one line, and the alignment and width it is broken
-// for (any width when left-aligned), so that views drawn otherwise keep their own.
-struct Drawing {
-    QString text;
-    QFont font;
-    Qt::LayoutDirection direction;
-    int alignment;
-    int width;
-
-    friend bool operator==(const Drawing&, const Drawing&) = default;
-};
-
-size_t qHash(const Drawing& drawing, size_t seed = 0) {
-    return qHashMulti(seed, drawing.text, drawing.font, static_cast<int>(drawing.direction), drawing.alignment, drawing.width);
-}
-
 // A view whose measuring took shared lines has not shaped its paragraph: it
-// draws one shaped once for all the views showing the same words.
+// draws one shaped once for all the views showing the same words. Each
+// alignment and width (any, for a line drawn left-aligned) has its own, so
+// that views drawn otherwise do not break one in turn.
 QTextLayout& sharedDrawing(const QTextLayout& own, int width, Qt::Alignment visual) {
-    static auto* const shared = new QHash<Drawing, std::shared_ptr<QTextLayout>>();
+    static auto* const shared = new QHash<LayoutKey, std::shared_ptr<QTextLayout>>();
     const Qt::LayoutDirection direction = own.textOption().textDirection();
-    const Drawing drawing{own.text(), own.font(), direction, static_cast<int>(visual), (visual & Qt::AlignLeft) ? 0 : width};
+    const LayoutKey drawing{own.text(), own.font(), direction, static_cast<int>(visual), (visual & Qt::AlignLeft) ? 0 : width};
     if (const auto known = shared->constFind(drawing); known != shared->cend()) return **known;
-    if (shared->size() >= breakingsShared) shared->clear();
+    if (shared->size() >= layoutsShared) shared->clear();
     std::shared_ptr<QTextLayout> layout = paragraphOf(own.text(), own.font(), direction);
     layout->setCacheEnabled(true);
     return **shared->insert(drawing, std::move(layout));
@@ -177,8 +165,8 @@ TextView::Laid TextView::layOutAnew(int width) const {
     // Lists and repeated cards show the same words in the same font many
     // times: each width of them is broken once. Never freed, for its fonts
     // must not be destroyed after the application.
-    static auto* const shared = new QHash<Breaking, Laid>();
-    const Breaking breaking{text_, style_.font(), direction(), maxLines_, width};
+    static auto* const shared = new QHash<LayoutKey, Laid>();
+    const LayoutKey breaking{text_, style_.font(), direction(), maxLines_, width};
     if (const auto known = shared->constFind(breaking); known != shared->cend()) {
         const qreal lineHeight = laid.lineHeight;
         laid = *known;
@@ -212,7 +200,7 @@ TextView::Laid TextView::layOutAnew(int width) const {
         rest.replace(QChar::LineSeparator, u' ');
         laid.lines.back() = QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, width);
     }
-    if (shared->size() >= breakingsShared) shared->clear();
+    if (shared->size() >= layoutsShared) shared->clear();
     shared->insert(breaking, laid);
     return laid;
 }
