@@ -184,7 +184,9 @@ TEST_F(TextViewTest, ViewsOfTheSameWordsInOtherStylesEachBreakAsTheirOwn) {
         EXPECT_EQ(naturalLines, 1) << c.change;
         EXPECT_EQ(view.sizeHint().width(), qCeil(naturalWidth)) << c.change;
         EXPECT_EQ(view.heightForWidth(narrow), qCeil(lineHeight * shownLines)) << c.change;
-        if (c.maxLines == 0) EXPECT_EQ(view.minimumSizeHint().width(), qCeil(brokenOnItsOwn(words, font, c.direction, 1).second)) << c.change;
+        if (c.maxLines == 0) {
+            EXPECT_EQ(view.minimumSizeHint().width(), qCeil(brokenOnItsOwn(words, font, c.direction, 1).second)) << c.change;
+        }
     }
 }
 
