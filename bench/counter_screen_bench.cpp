@@ -81,12 +81,27 @@ InteractionWarning warning(int n) {
                                finding("AVOID", "PD", "Kidney strain")});
 }
 
+// 45 warnings from the first-th on.
+std::vector<InteractionWarning> warningsFrom(int first) {
+    std::vector<InteractionWarning> warnings;
+    for (int n = first; n < first + 45; ++n) warnings.push_back(warning(n));
+    return warnings;
+}
+
+// A new list: 45 pairs no banner of this process has shown before, made outside the timing.
+std::vector<InteractionWarning> unseenWarnings(benchmark::State& state) {
+    static int shown = 0;
+    state.PauseTiming();
+    std::vector<InteractionWarning> warnings = warningsFrom(45 * ++shown);
+    state.ResumeTiming();
+    return warnings;
+}
+
 // 45 warnings reach the banner: rank, word, lay out and paint. Arg 0: a new
 // list each time (nothing shown before); arg 1: the same list again, as after
 // a scan that changed no warning.
 void bannerOf45(benchmark::State& state) {
-    std::vector<InteractionWarning> warnings;
-    for (int n = 0; n < 45; ++n) warnings.push_back(warning(n));
+    const std::vector<InteractionWarning> warnings = warningsFrom(0);
     InteractionBanner banner({}, false, false);
     banner.resize(900, 400);
     banner.show();
@@ -94,7 +109,7 @@ void bannerOf45(benchmark::State& state) {
     if (same) banner.setWarnings(warnings, false);
     for (auto _ : state) {
         if (!same) banner.setWarnings({}, false);
-        banner.setWarnings(warnings, false);
+        banner.setWarnings(same ? warnings : unseenWarnings(state), false);
         banner.resize(900, banner.heightForWidth(900) > 0 ? banner.heightForWidth(900) : banner.sizeHint().height());
         QApplication::processEvents();
         banner.repaint();
@@ -105,8 +120,7 @@ void bannerOf45(benchmark::State& state) {
 // The same, as a window shows it: the banner in a scrolling page of a
 // 900 x 1000 window, of which one frame paints what is in view.
 void bannerOf45InAWindow(benchmark::State& state) {
-    std::vector<InteractionWarning> warnings;
-    for (int n = 0; n < 45; ++n) warnings.push_back(warning(n));
+    const std::vector<InteractionWarning> warnings = warningsFrom(0);
     QScrollArea page;
     page.setWidgetResizable(true);
     auto* banner = new InteractionBanner({}, false, false);
@@ -118,7 +132,7 @@ void bannerOf45InAWindow(benchmark::State& state) {
     QApplication::processEvents();
     for (auto _ : state) {
         if (!same) banner->setWarnings({}, false);
-        banner->setWarnings(warnings, false);
+        banner->setWarnings(same ? warnings : unseenWarnings(state), false);
         QApplication::processEvents();
         page.repaint();
     }

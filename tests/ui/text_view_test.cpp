@@ -1,4 +1,8 @@
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +10,7 @@
 #include <vector>
 
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/look_fixture.h"
 
 namespace tovera {
@@ -50,6 +55,138 @@ TEST_F(TextViewTest, AViewAskedManyWidthsAndChangesPaintsAsOneMadeAfresh) {
         }
         EXPECT_EQ(used.sizeHint(), fresh.sizeHint()) << c.change;
         EXPECT_EQ(used.minimumSizeHint(), fresh.minimumSizeHint()) << c.change;
+    }
+}
+
+// One line painted the way a view always painted each of its lines: laid out
+// on its own, unwrapped, aligned in the width and centred in the line height.
+class LineOnItsOwn : public QWidget {
+public:
+    LineOnItsOwn(const QString& text, const TvTextStyle& style, Qt::LayoutDirection direction, Qt::Alignment alignment)
+        : text_(text), style_(style), direction_(direction), alignment_(alignment) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ToveraLook& look = ToveraLook::instance();
+        const qreal lineHeight = look.textScaler().scale(style_.size) * look.theme().lineHeight;
+        const QFontMetricsF metrics(style_.font());
+        QTextLayout layout(text_, style_.font());
+        QTextOption option(QStyle::visualAlignment(direction_, alignment_));
+        option.setTextDirection(direction_);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(width());
+        layout.endLayout();
+        const qreal baseline = (lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+        line.setPosition(QPointF(0, baseline - line.ascent()));
+        QPainter painter(this);
+        painter.setPen(style_.resolvedColor());
+        layout.draw(&painter, QPointF(0, 0));
+    }
+
+private:
+    QString text_;
+    TvTextStyle style_;
+    Qt::LayoutDirection direction_;
+    Qt::Alignment alignment_;
+};
+
+// A text shown whole on one line is drawn from the paragraph the view measured
+// with, whatever widths it was asked before: it must paint as its line on its own.
+TEST_F(TextViewTest, ATextWholeOnOneLinePaintsAsThatLineLaidOutOnItsOwn) {
+    struct Case {
+        const char* text;
+        QString value;
+    };
+    const std::vector<Case> texts = {
+        {"Latin", QStringLiteral("Warfarin raises the risk of bleeding")},
+        {"Arabic", QStringLiteral("ايبوبروفين مع الوارفارين")},
+        {"mixed", QStringLiteral("Aspirin 100 mg + وارفارين: تأثير")},
+        {"combining marks", QStringLiteral("Cafe\u0301 nai\u0308ve \u0627\u064e\u0644\u0652")},
+        {"tabs", QStringLiteral("Dose\t2\ttimes")},
+        {"one letter", QStringLiteral("x")},
+    };
+    const std::vector<std::pair<Qt::LayoutDirection, Qt::Alignment>> placements = {
+        {Qt::LeftToRight, Qt::AlignLeading}, {Qt::LeftToRight, Qt::AlignTrailing}, {Qt::LeftToRight, Qt::AlignHCenter},
+        {Qt::RightToLeft, Qt::AlignLeading}, {Qt::RightToLeft, Qt::AlignTrailing}, {Qt::RightToLeft, Qt::AlignHCenter},
+    };
+    const TvTextStyle style{.size = 13};
+    for (const Case& c : texts) {
+        for (const auto& [direction, alignment] : placements) {
+            TextView view(c.value, style);
+            view.setTextDirection(direction);
+            view.setAlignment(alignment);
+            // As a layout asks: the natural width, the narrowest, then the width given.
+            const int natural = view.sizeHint().width();
+            view.minimumSizeHint();
+            for (const int width : {natural + 40, natural, natural + 3}) {
+                const QImage painted = paintedAt(view, width);
+                LineOnItsOwn line(c.value, style, direction, alignment);
+                line.resize(painted.size());
+                EXPECT_EQ(painted, line.grab().toImage()) << c.text << " " << direction << " " << alignment << " at " << width;
+            }
+        }
+    }
+}
+
+// How a text breaks on its own at one width: its line count and widest line.
+std::pair<int, qreal> brokenOnItsOwn(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
+        line.setLineWidth(width);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {lines, widest};
+}
+
+// Views share how the same words break: one in another font, size, direction,
+// line limit or language, laid out after the others, still breaks as its own.
+TEST_F(TextViewTest, ViewsOfTheSameWordsInOtherStylesEachBreakAsTheirOwn) {
+    struct Case {
+        const char* change;
+        TvTextStyle style;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        int maxLines = 0;
+        const char* locale = "en";
+    };
+    const std::vector<Case> cases = {
+        {"plain", {.size = 13}},
+        {"bold", {.size = 13, .weight = QFont::Bold}},
+        {"larger", {.size = 18}},
+        {"right to left", {.size = 13}, Qt::RightToLeft},
+        {"one line", {.size = 13}, Qt::LeftToRight, 1},
+        {"two lines", {.size = 13}, Qt::LeftToRight, 2},
+        {"Arabic page", {.size = 13}, Qt::LeftToRight, 0, "ar"},
+    };
+    const QString words = QStringLiteral("Clopidogrel with omeprazole lowers the effect; كلوبيدوجريل مع أوميبرازول");
+    constexpr int narrow = 90;
+    for (const Case& c : cases) {
+        show(c.locale, false);
+        TextView view(words, c.style);
+        view.setTextDirection(c.direction);
+        view.setMaxLines(c.maxLines);
+        const ToveraLook& look = ToveraLook::instance();
+        const qreal lineHeight = look.textScaler().scale(c.style.size) * look.theme().lineHeight;
+        const QFont font = c.style.font();
+        const auto [naturalLines, naturalWidth] = brokenOnItsOwn(words, font, c.direction, 1 << 20);
+        const auto [narrowLines, narrowWidth] = brokenOnItsOwn(words, font, c.direction, narrow);
+        const int shownLines = c.maxLines > 0 ? std::min(c.maxLines, narrowLines) : narrowLines;
+        EXPECT_EQ(naturalLines, 1) << c.change;
+        EXPECT_EQ(view.sizeHint().width(), qCeil(naturalWidth)) << c.change;
+        EXPECT_EQ(view.heightForWidth(narrow), qCeil(lineHeight * shownLines)) << c.change;
+        if (c.maxLines == 0) {
+            EXPECT_EQ(view.minimumSizeHint().width(), qCeil(brokenOnItsOwn(words, font, c.direction, 1).second)) << c.change;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/design/text_view.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -13,6 +14,81 @@ namespace {
 constexpr int unbounded = 1 << 20;
 // Widths kept: the natural one, the narrowest and the few a layout tries.
 constexpr std::size_t widthsKept = 4;
+// Layouts of each kind shared between views, forgotten all at once past this many.
+constexpr qsizetype layoutsShared = 2048;
+
+// What a layout shared between views depends on: the words, their font and
+// direction, a width and one setting, the line limit of lines broken or the
+// alignment of a line drawn.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    Qt::LayoutDirection direction;
+    int setting;
+    int width;
+
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+};
+
+size_t qHash(const LayoutKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.font, static_cast<int>(key.direction), key.setting, key.width);
+}
+
+// The text with its line breaks as one paragraph, wrapping anywhere a word does not fit.
+std::unique_ptr<QTextLayout> paragraphOf(QString text, const QFont& font, Qt::LayoutDirection direction) {
+    text.replace(u'\n', QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout->setTextOption(option);
+    return layout;
+}
+
+void breakAt(QTextLayout& layout, int width) {
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(std::max(1, width));
+    layout.endLayout();
+}
+
+// The extra line height is shared evenly above and below the glyphs.
+void placeOnLine(QTextLine line, qreal top, qreal lineHeight, const QFontMetricsF& metrics) {
+    const qreal baseline = top + (lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    line.setPosition(QPointF(0, baseline - line.ascent()));
+}
+
+// A view whose measuring took shared lines has not shaped its paragraph: it
+// draws one shaped once for all the views showing the same words. Each
+// alignment and width (any, for a line drawn left-aligned) has its own, so
+// that views drawn otherwise do not break one in turn.
+QTextLayout& sharedDrawing(const QTextLayout& own, int width, Qt::Alignment visual) {
+    static auto* const shared = new QHash<LayoutKey, std::shared_ptr<QTextLayout>>();
+    const Qt::LayoutDirection direction = own.textOption().textDirection();
+    const LayoutKey drawing{own.text(), own.font(), direction, static_cast<int>(visual), (visual & Qt::AlignLeft) ? 0 : width};
+    if (const auto known = shared->constFind(drawing); known != shared->cend()) return **known;
+    if (shared->size() >= layoutsShared) shared->clear();
+    std::shared_ptr<QTextLayout> layout = paragraphOf(own.text(), own.font(), direction);
+    layout->setCacheEnabled(true);
+    return **shared->insert(drawing, std::move(layout));
+}
+
+// A text shown whole on one line is drawn from a paragraph, broken at the
+// painted width unless it is left-aligned. Null when each line needs its own layout.
+QTextLayout* wholeLineOf(QTextLayout& own, const QStringList& shown, int width, Qt::Alignment visual, qreal lineHeight) {
+    if (shown.size() != 1 || shown.front() != own.text()) return nullptr;
+    QTextLayout& paragraph = own.lineCount() > 0 ? own : sharedDrawing(own, width, visual);
+    if (paragraph.textOption().alignment() != visual) {
+        QTextOption option = paragraph.textOption();
+        option.setAlignment(visual);
+        paragraph.setTextOption(option);
+    }
+    const bool brokenAtWidth = paragraph.lineCount() > 0 && paragraph.lineAt(0).width() == std::max(1, width);
+    const bool startsAnywhere = (visual & Qt::AlignLeft) && paragraph.lineCount() == 1;
+    if (!brokenAtWidth && !startsAnywhere) breakAt(paragraph, width);
+    if (paragraph.lineCount() != 1) return nullptr;
+    placeOnLine(paragraph.lineAt(0), 0, lineHeight, QFontMetricsF(paragraph.font()));
+    return &paragraph;
+}
 
 }  // namespace
 
@@ -73,13 +149,9 @@ const TextView::Laid& TextView::layOut(int width) const {
 
 QTextLayout& TextView::paragraph() const {
     if (!paragraph_) {
-        QString text = text_;
-        text.replace(u'\n', QChar::LineSeparator);
-        paragraph_ = std::make_unique<QTextLayout>(text, style_.font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(direction());
-        paragraph_->setTextOption(option);
+        paragraph_ = paragraphOf(text_, style_.font(), direction());
+        // Kept shaped after each break, for the last may be drawn as it is.
+        paragraph_->setCacheEnabled(true);
     }
     return *paragraph_;
 }
@@ -90,16 +162,31 @@ TextView::Laid TextView::layOutAnew(int width) const {
     laid.lineHeight = look.textScaler().scale(style_.size) * look.theme().lineHeight;
     if (text_.isEmpty()) return laid;
 
-    QTextLayout& layout = paragraph();
+    // Lists and repeated cards show the same words in the same font many
+    // times: each width of them is broken once. Never freed, for its fonts
+    // must not be destroyed after the application.
+    static auto* const shared = new QHash<LayoutKey, Laid>();
+    const LayoutKey breaking{text_, style_.font(), direction(), maxLines_, width};
+    if (const auto known = shared->constFind(breaking); known != shared->cend()) {
+        const qreal lineHeight = laid.lineHeight;
+        laid = *known;
+        laid.lineHeight = lineHeight;
+        return laid;
+    }
+
+    // Other widths are broken apart, so that the paragraph keeps its natural
+    // lines for the widths they fit in, the ones most often painted.
+    std::unique_ptr<QTextLayout> apart;
+    if (width != unbounded) apart = paragraphOf(text_, breaking.font, direction());
+    QTextLayout& layout = apart ? *apart : paragraph();
     const QString& paragraph = layout.text();
-    layout.beginLayout();
+    breakAt(layout, width);
     std::vector<std::pair<int, int>> ranges;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(1, width));
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
         ranges.emplace_back(line.textStart(), line.textLength());
         laid.widest = std::max(laid.widest, line.naturalTextWidth());
     }
-    layout.endLayout();
 
     const bool cut = maxLines_ > 0 && static_cast<int>(ranges.size()) > maxLines_;
     const std::size_t shown = cut ? static_cast<std::size_t>(maxLines_) : ranges.size();
@@ -113,6 +200,8 @@ TextView::Laid TextView::layOutAnew(int width) const {
         rest.replace(QChar::LineSeparator, u' ');
         laid.lines.back() = QFontMetricsF(layout.font()).elidedText(rest, Qt::ElideRight, width);
     }
+    if (shared->size() >= layoutsShared) shared->clear();
+    shared->insert(breaking, laid);
     return laid;
 }
 
@@ -148,13 +237,13 @@ const std::vector<std::unique_ptr<QTextLayout>>& TextView::paintedLines(int widt
         option.setTextDirection(direction());
         option.setWrapMode(QTextOption::NoWrap);
         line->setTextOption(option);
+        // Drawn from the glyphs its layout shaped, not shaped again.
+        line->setCacheEnabled(true);
         line->beginLayout();
         QTextLine only = line->createLine();
         only.setLineWidth(width);
         line->endLayout();
-        // The extra line height is shared evenly above and below the glyphs.
-        const qreal baseline = top + (laid.lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
-        only.setPosition(QPointF(0, baseline - only.ascent()));
+        placeOnLine(only, top, laid.lineHeight, metrics);
         painted_.push_back(std::move(line));
         top += laid.lineHeight;
     }
@@ -163,11 +252,15 @@ const std::vector<std::unique_ptr<QTextLayout>>& TextView::paintedLines(int widt
 }
 
 void TextView::paintEvent(QPaintEvent*) {
-    const std::vector<std::unique_ptr<QTextLayout>>& lines = paintedLines(width());
-    if (lines.empty()) return;
+    const Laid& laid = layOut(width());
+    if (laid.lines.isEmpty()) return;
     QPainter painter(this);
     painter.setPen(style_.resolvedColor());
-    for (const auto& line : lines) line->draw(&painter, QPointF(0, 0));
+    if (QTextLayout* whole = wholeLineOf(paragraph(), laid.lines, width(), QStyle::visualAlignment(direction(), alignment_), laid.lineHeight)) {
+        whole->draw(&painter, QPointF(0, 0));
+        return;
+    }
+    for (const auto& line : paintedLines(width())) line->draw(&painter, QPointF(0, 0));
 }
 
 void TextView::changeEvent(QEvent* event) {

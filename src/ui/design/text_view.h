@@ -57,9 +57,9 @@ private:
     // until the text, its style or its direction changes.
     const Laid& layOut(int width) const;
     Laid layOutAnew(int width) const;
-    // The whole text, shaped once and broken again for each width asked.
+    // The whole text, broken at its natural width or the painted one; drawn when shown whole.
     QTextLayout& paragraph() const;
-    // Each line of the width painted, shaped once and placed on its baseline.
+    // Otherwise each line of the width painted, on its own and on its baseline.
     const std::vector<std::unique_ptr<QTextLayout>>& paintedLines(int width) const;
     Qt::LayoutDirection direction() const;
     void restyle();
