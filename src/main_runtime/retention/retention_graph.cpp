@@ -105,6 +105,7 @@ void RetentionGraph::add(const RetentionNode& node) {
     std::optional<std::string> ownerIds;
     std::optional<std::string> recovery;
     if (node.document) {
+        holdsRemovable_ = true;
         ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
         if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
     }

@@ -70,6 +70,9 @@ std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
     return mapped;
 }
 
+// When a row whose `make` failed fails: in its turn, or before any row of its page is taken.
+enum class PageFailures { inTurn, first };
+
 // Pages mapped on the pool one page ahead of the thread that takes them, so
 // the connection's work on one page overlaps the decoding of the next. Rows
 // are taken in order, each with what `make` made of it.
@@ -79,7 +82,8 @@ public:
     using Make = std::function<T(const Row&)>;
     using Take = std::function<void(const Row&, Mapped<T>&)>;
 
-    PipelinedPages(Make make, Take take) : make_(std::move(make)), take_(std::move(take)) {}
+    PipelinedPages(Make make, Take take, PageFailures failures = PageFailures::inTurn)
+        : make_(std::move(make)), take_(std::move(take)), failures_(failures) {}
 
     // Starts mapping `rows`, then takes the page fed before.
     void feed(std::vector<Row> rows) {
@@ -114,11 +118,17 @@ private:
         if (!pending_) return;
         const std::unique_ptr<Page> page = std::move(pending_);
         page->done.waitForFinished();
+        if (failures_ == PageFailures::first) {
+            for (const Mapped<T>& made : page->mapped) {
+                if (made.failure) std::rethrow_exception(made.failure);
+            }
+        }
         for (std::size_t at = 0; at < page->rows.size(); ++at) take_(page->rows[at], page->mapped[at]);
     }
 
     Make make_;
     Take take_;
+    PageFailures failures_;
     std::unique_ptr<Page> pending_;
 };
 
@@ -246,12 +256,15 @@ public:
         addCommands();
         addProofs();
         addDocuments();
+        // What follows can only keep nodes: with nothing removable it is read for its checks alone.
+        filing_ = graph_.holdsRemovable();
         addCheckpointRows();
         addInitializationItems();
         addPendingReturns();
         addRequiredWork();
         addReceiptIdentities();
         addPendingSources();
+        if (!filing_) return;
         graph_.walk();
         removeUnreached();
     }
@@ -535,40 +548,79 @@ private:
         graph_.add(node);
     }
 
-    void addCheckpointRows() {
-        forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) {
-            const std::vector<Json> objects =
-                objectsOf(page, [](const ReplicaRow& row) -> const std::string& { return row.rawJson; });
-            for (std::size_t at = 0; at < page.size(); ++at) addCheckpointRow(page[at], objects[at]);
-        });
+    // A node past the documents: a root or a row that passes reachability on.
+    void addKeeping(const RetentionNode& node) {
+        if (filing_) graph_.add(node);
     }
 
-    void addCheckpointRow(const ReplicaRow& row, const Json& object) {
+    // A checkpoint row as far as it is read without the connection; the lot's
+    // stock is left to the connection, and what may fail fails when taken, in
+    // the order the row is checked.
+    struct ReadCheckpointRow {
+        // Set for a lot with an id, which stays while it holds stock.
+        std::optional<std::string> lotId;
+        // For a lot: whether stock is on hold or in quarantine.
+        Mapped<bool> heldProjection;
+        // What the row's kind and status keep, for any other row.
+        bool keep = false;
+        // For a commercial row: whether it lacks an activity time or has one at or after the cutoff.
+        std::optional<Mapped<bool>> recent;
+        std::set<std::string> aliases;
+        Mapped<std::set<std::string>> references;
+    };
+
+    ReadCheckpointRow readCheckpointRow(const ReplicaRow& row) const {
+        const Json object = syncObject(row.rawJson);
         const std::string* id = textMember(object, "id");
         const std::string& kind = row.kind;
-        bool keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";
+        ReadCheckpointRow read;
         if (kind == "inventory.inventory_lots" && id != nullptr) {
-            keep = transaction_.workingQuantity(*id).units() > 0 || positiveQuantity(object, "on_hold_projection") ||
-                   positiveQuantity(object, "quarantine_projection");
-        } else if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
-                   (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
-            const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
-                                                                   : findMember(object, "status");
-            const bool finalStatus = status != nullptr && status->is_string() &&
-                                     isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
-            keep = keep || !finalStatus;
+            read.lotId = *id;
+            read.heldProjection = attempt<bool>([&] {
+                return positiveQuantity(object, "on_hold_projection") ||
+                       positiveQuantity(object, "quarantine_projection");
+            });
+        } else {
+            read.keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";
+            if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
+                (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
+                const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
+                                                                       : findMember(object, "status");
+                const bool finalStatus = status != nullptr && status->is_string() &&
+                                         isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
+                read.keep = read.keep || !finalStatus;
+            }
         }
         if (isOneOf(kind, kCommercialRowKinds)) {
-            const auto latest = MainCommercialRetention::latest(object);
-            keep = keep || !latest || latest->compareTo(boundary_.cutoff) >= 0;
+            read.recent = attempt<bool>([&] {
+                const auto latest = MainCommercialRetention::latest(object);
+                return !latest || latest->compareTo(boundary_.cutoff) >= 0;
+            });
         }
-        std::set<std::string> aliases;
-        addLowerText(aliases, id);
+        addLowerText(read.aliases, id);
         for (const auto& [rowKind, field] : kRowParentFields) {
-            if (rowKind == kind) addLowerText(aliases, textMember(object, field));
+            if (rowKind == kind) addLowerText(read.aliases, textMember(object, field));
         }
-        graph_.add({"checkpoint/" + kind + "/" + row.recordKey, std::move(aliases),
-                    MainCommercialRetention::references(object), keep, std::nullopt});
+        read.references = attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(object); });
+        return read;
+    }
+
+    // Every row of a page is an object before any row of it is looked at.
+    void addCheckpointRows() {
+        PipelinedPages<ReadCheckpointRow, ReplicaRow> pages(
+            [&](const ReplicaRow& row) { return readCheckpointRow(row); },
+            [&](const ReplicaRow& row, Mapped<ReadCheckpointRow>& read) { addCheckpointRow(row, read.take()); },
+            PageFailures::first);
+        forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) { pages.feed(page); });
+        pages.finish();
+    }
+
+    void addCheckpointRow(const ReplicaRow& row, ReadCheckpointRow read) {
+        bool keep = read.keep;
+        if (read.lotId) keep = transaction_.workingQuantity(*read.lotId).units() > 0 || read.heldProjection.take();
+        if (read.recent) keep = read.recent->take() || keep;
+        addKeeping({"checkpoint/" + row.kind + "/" + row.recordKey, std::move(read.aliases), read.references.take(),
+                    keep, std::nullopt});
     }
 
     static Json cellValue(const StoredCell& cell) {
@@ -587,7 +639,7 @@ private:
 
     void addRoots(const PagedSelect& select, const std::function<RetentionNode(const StoredRow&)>& nodeOf) {
         forEachPage(db_, select, pageRows_, [&](const std::vector<StoredRow>& page) {
-            for (const StoredRow& row : page) graph_.add(nodeOf(row));
+            for (const StoredRow& row : page) addKeeping(nodeOf(row));
         });
     }
 
@@ -616,7 +668,7 @@ private:
 
     void addRequiredWork() {
         for (const RemoteRequiredWork& item : RequiredWorkStore::unresolvedInTransaction(db_, scope_)) {
-            graph_.add({"required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(),
+            addKeeping({"required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(),
                         {},
                         MainCommercialRetention::references(Json{{"raw_latest", item.rawText()}}),
                         true,
@@ -781,6 +833,8 @@ private:
     SweepBoundary boundary_;
     std::size_t pageRows_;
     RetentionGraph graph_;
+    // Whether the nodes past the documents go into the graph.
+    bool filing_ = true;
 };
 
 }  // namespace
