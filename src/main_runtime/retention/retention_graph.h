@@ -39,9 +39,13 @@ struct RetentionOwner {
 struct RetentionNode {
     std::string key;
     std::set<std::string> aliases;
-    std::set<std::string> references;
+    // What the node refers to with its own aliases, as the JSON list the walk reads.
+    std::string reach;
     bool keep = false;
     std::optional<RemovableDocument> document;
+
+    // The reach of a node with these aliases and references: one row per node, not per identifier.
+    static std::string reachOf(const std::set<std::string>& aliases, std::set<std::string> references);
 };
 
 // The identifier graph of one sweep with its owner and parent indexes. It

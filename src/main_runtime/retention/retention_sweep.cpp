@@ -316,7 +316,9 @@ private:
         std::optional<std::string> payloadLatestFailure;
         // The lower-cased documents the result names, in owner key order.
         std::vector<std::string> owned;
-        Mapped<std::set<std::string>> references;
+        // The command's own ids, and what its payload and result reach besides.
+        std::set<std::string> aliases;
+        Mapped<std::string> reach;
     };
 
     ReadCommand readCommand(const StoredRow& row) const {
@@ -342,8 +344,10 @@ private:
         for (std::string_view key : kOwnerResultKeys) {
             if (const std::string* owned = textMember(result, key)) read.owned.push_back(lowerAscii(*owned));
         }
-        read.references = attempt<std::set<std::string>>(
-            [&] { return MainCommercialRetention::references(Json::array({payload, result})); });
+        read.aliases = {lowerAscii(read.envelope.id()), lowerAscii(row.cells[1].text)};
+        read.reach = attempt<std::string>([&] {
+            return RetentionNode::reachOf(read.aliases, MainCommercialRetention::references(Json::array({payload, result})));
+        });
         return read;
     }
 
@@ -375,11 +379,7 @@ private:
                                    std::move(read.payloadLatest),
                                    std::move(read.payloadLatestFailure)};
         for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
-        graph_.add({"operation/" + envelope.id(),
-                    {lowerAscii(envelope.id()), lowerAscii(requestId)},
-                    read.references.take(),
-                    !applied,
-                    std::nullopt});
+        graph_.add({"operation/" + envelope.id(), std::move(read.aliases), read.reach.take(), !applied, std::nullopt});
     }
 
     void addProofs() {
@@ -397,8 +397,8 @@ private:
                         if (id.is_string()) aliases.insert(id.get<std::string>());
                     }
                 }
-                graph_.add({"proof/" + row.cells[0].text + "/" + row.cells[1].text, std::move(aliases),
-                            MainCommercialRetention::references(proof), false, std::nullopt});
+                graph_.add(nodeReaching("proof/" + row.cells[0].text + "/" + row.cells[1].text, std::move(aliases), proof,
+                                        false));
             }
         });
     }
@@ -490,14 +490,17 @@ private:
     struct ReadDocument {
         CommercialDocument document;
         Mapped<std::set<std::string>> aliases;
-        Mapped<std::set<std::string>> references;
+        Mapped<std::string> reach;
     };
 
     static ReadDocument readDocument(const StoredRow& row) {
         ReadDocument read{{row.cells[0].text, row.cells[1].text, syncObject(documentText(row)), std::nullopt, {}}};
         read.aliases = attempt<std::set<std::string>>([&] { return MainCommercialRetention::aliases(read.document); });
-        read.references =
-            attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(read.document.raw); });
+        // Without aliases the node fails on them first, so the reach never counts.
+        read.reach = attempt<std::string>([&] {
+            return RetentionNode::reachOf(read.aliases.value.value_or(std::set<std::string>{}),
+                                          MainCommercialRetention::references(read.document.raw));
+        });
         return read;
     }
 
@@ -540,7 +543,7 @@ private:
         const std::optional<bool> evidenceRoot = evidenceRootOf(document);
         const bool keep = evidenceRoot ? *evidenceRoot : !removable;
 
-        RetentionNode node{document.key(), read.aliases.take(), read.references.take(), keep, std::nullopt};
+        RetentionNode node{document.key(), read.aliases.take(), read.reach.take(), keep, std::nullopt};
         if (removable) {
             node.document =
                 RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
@@ -566,7 +569,7 @@ private:
         // For a commercial row: whether it lacks an activity time or has one at or after the cutoff.
         std::optional<Mapped<bool>> recent;
         std::set<std::string> aliases;
-        Mapped<std::set<std::string>> references;
+        Mapped<std::string> reach;
     };
 
     ReadCheckpointRow readCheckpointRow(const ReplicaRow& row) const {
@@ -601,7 +604,8 @@ private:
         for (const auto& [rowKind, field] : kRowParentFields) {
             if (rowKind == kind) addLowerText(read.aliases, textMember(object, field));
         }
-        read.references = attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(object); });
+        read.reach = attempt<std::string>(
+            [&] { return RetentionNode::reachOf(read.aliases, MainCommercialRetention::references(object)); });
         return read;
     }
 
@@ -619,8 +623,8 @@ private:
         bool keep = read.keep;
         if (read.lotId) keep = transaction_.workingQuantity(*read.lotId).units() > 0 || read.heldProjection.take();
         if (read.recent) keep = read.recent->take() || keep;
-        addKeeping({"checkpoint/" + row.kind + "/" + row.recordKey, std::move(read.aliases), read.references.take(),
-                    keep, std::nullopt});
+        addKeeping({"checkpoint/" + row.kind + "/" + row.recordKey, std::move(read.aliases), read.reach.take(), keep,
+                    std::nullopt});
     }
 
     static Json cellValue(const StoredCell& cell) {
@@ -637,6 +641,12 @@ private:
         return object;
     }
 
+    // A node with no document, reaching what `object` refers to.
+    static RetentionNode nodeReaching(std::string key, std::set<std::string> aliases, const Json& object, bool keep) {
+        std::string reach = RetentionNode::reachOf(aliases, MainCommercialRetention::references(object));
+        return {std::move(key), std::move(aliases), std::move(reach), keep, std::nullopt};
+    }
+
     void addRoots(const PagedSelect& select, const std::function<RetentionNode(const StoredRow&)>& nodeOf) {
         forEachPage(db_, select, pageRows_, [&](const std::vector<StoredRow>& page) {
             for (const StoredRow& row : page) addKeeping(nodeOf(row));
@@ -647,11 +657,8 @@ private:
         addRoots({"*", "local_initialization_items", "1", {"pharmacy_product_id"}}, [](const StoredRow& row) {
             Json object = columnsObject(row);
             object["raw_payload"] = object.at("raw_json");
-            return RetentionNode{"initialization/" + object.at("pharmacy_product_id").get<std::string>(),
-                                 {},
-                                 MainCommercialRetention::references(object),
-                                 true,
-                                 std::nullopt};
+            return nodeReaching("initialization/" + object.at("pharmacy_product_id").get<std::string>(), {}, object,
+                                true);
         });
     }
 
@@ -661,18 +668,14 @@ private:
                   "s.stage NOT IN ('APPLIED','CANCELLED','PREPARE_REJECTED')",
                   {"i.id"}},
                  [](const StoredRow& row) {
-                     return RetentionNode{"pending-return/" + row.cells[0].text, {},
-                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                     return nodeReaching("pending-return/" + row.cells[0].text, {}, columnsObject(row), true);
                  });
     }
 
     void addRequiredWork() {
         for (const RemoteRequiredWork& item : RequiredWorkStore::unresolvedInTransaction(db_, scope_)) {
-            addKeeping({"required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(),
-                        {},
-                        MainCommercialRetention::references(Json{{"raw_latest", item.rawText()}}),
-                        true,
-                        std::nullopt});
+            addKeeping(nodeReaching("required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(), {},
+                                    Json{{"raw_latest", item.rawText()}}, true));
         }
     }
 
@@ -685,8 +688,7 @@ private:
                      object["operation_id"] = row.cells[3].text;
                      const bool keep =
                          kind == "inventory.inventory_lots" && transaction_.workingQuantity(id).units() > 0;
-                     return RetentionNode{"receipt-metadata/" + kind + "/" + id, {lowerAscii(id)},
-                                          MainCommercialRetention::references(object), keep, std::nullopt};
+                     return nodeReaching("receipt-metadata/" + kind + "/" + id, {lowerAscii(id)}, object, keep);
                  });
     }
 
@@ -701,8 +703,7 @@ private:
                   {"a.effect_id"},
                   {boundary_.checkpointId}},
                  [](const StoredRow& row) {
-                     return RetentionNode{"pending-source/" + row.cells[0].text, {},
-                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                     return nodeReaching("pending-source/" + row.cells[0].text, {}, columnsObject(row), true);
                  });
     }
 
