@@ -32,13 +32,6 @@ std::vector<std::string> textList(const std::string& text) {
     return list;
 }
 
-// A node's references with its aliases, as one JSON list: a row per node, not per identifier.
-std::string referencesText(const RetentionNode& node) {
-    std::set<std::string> ids = node.references;
-    ids.insert(node.aliases.begin(), node.aliases.end());
-    return WireJson::javascript(Json(ids));
-}
-
 // Creates the tables before the statements over them are prepared.
 SqliteConnection& withGraphTables(RetentionScratch& scratch) {
     scratch.connection().exec(kCreate);
@@ -46,6 +39,11 @@ SqliteConnection& withGraphTables(RetentionScratch& scratch) {
 }
 
 }  // namespace
+
+std::string RetentionNode::reachOf(const std::set<std::string>& aliases, std::set<std::string> references) {
+    references.insert(aliases.begin(), aliases.end());
+    return WireJson::javascript(Json(references));
+}
 
 RetentionGraph::RetentionGraph(SqliteConnection& main)
     : scratch_(main),
@@ -105,13 +103,14 @@ void RetentionGraph::add(const RetentionNode& node) {
     std::optional<std::string> ownerIds;
     std::optional<std::string> recovery;
     if (node.document) {
+        holdsRemovable_ = true;
         ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
         if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
     }
     writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
     writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
     writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
-    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery).bindText(7, referencesText(node));
+    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery).bindText(7, node.reach);
     writeNode_.step();
     const std::int64_t seq = writeNode_.int64(0);
     writeNode_.reset();

@@ -39,9 +39,13 @@ struct RetentionOwner {
 struct RetentionNode {
     std::string key;
     std::set<std::string> aliases;
-    std::set<std::string> references;
+    // What the node refers to with its own aliases, as the JSON list the walk reads.
+    std::string reach;
     bool keep = false;
     std::optional<RemovableDocument> document;
+
+    // The reach of a node with these aliases and references: one row per node, not per identifier.
+    static std::string reachOf(const std::set<std::string>& aliases, std::set<std::string> references);
 };
 
 // The identifier graph of one sweep with its owner and parent indexes. It
@@ -65,6 +69,8 @@ public:
     // Adds a node in graph order; a node with the same key replaces the earlier
     // one in its place, while the earlier one's aliases stay filed under the key.
     void add(const RetentionNode& node);
+    // Whether any node added carried a removable document.
+    bool holdsRemovable() const { return holdsRemovable_; }
     // Marks every root, and every node whose alias a kept node refers to, as kept.
     void walk();
     // The documents of nodes left unkept, in graph order, at most `pageRows` at a time.
@@ -78,6 +84,7 @@ private:
     std::int64_t candidates_ = 0;
     // The highest node seq given so far.
     std::int64_t lastSeq_ = 0;
+    bool holdsRemovable_ = false;
     // Prepared once: a sweep adds a node per stored row.
     SqliteStatement insertCandidate_;
     SqliteStatement firstCandidate_;

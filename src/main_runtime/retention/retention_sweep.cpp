@@ -70,6 +70,9 @@ std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
     return mapped;
 }
 
+// When a row whose `make` failed fails: in its turn, or before any row of its page is taken.
+enum class PageFailures { inTurn, first };
+
 // Pages mapped on the pool one page ahead of the thread that takes them, so
 // the connection's work on one page overlaps the decoding of the next. Rows
 // are taken in order, each with what `make` made of it.
@@ -79,7 +82,8 @@ public:
     using Make = std::function<T(const Row&)>;
     using Take = std::function<void(const Row&, Mapped<T>&)>;
 
-    PipelinedPages(Make make, Take take) : make_(std::move(make)), take_(std::move(take)) {}
+    PipelinedPages(Make make, Take take, PageFailures failures = PageFailures::inTurn)
+        : make_(std::move(make)), take_(std::move(take)), failures_(failures) {}
 
     // Starts mapping `rows`, then takes the page fed before.
     void feed(std::vector<Row> rows) {
@@ -114,11 +118,17 @@ private:
         if (!pending_) return;
         const std::unique_ptr<Page> page = std::move(pending_);
         page->done.waitForFinished();
+        if (failures_ == PageFailures::first) {
+            for (const Mapped<T>& made : page->mapped) {
+                if (made.failure) std::rethrow_exception(made.failure);
+            }
+        }
         for (std::size_t at = 0; at < page->rows.size(); ++at) take_(page->rows[at], page->mapped[at]);
     }
 
     Make make_;
     Take take_;
+    PageFailures failures_;
     std::unique_ptr<Page> pending_;
 };
 
@@ -246,12 +256,15 @@ public:
         addCommands();
         addProofs();
         addDocuments();
+        // What follows can only keep nodes: with nothing removable it is read for its checks alone.
+        filing_ = graph_.holdsRemovable();
         addCheckpointRows();
         addInitializationItems();
         addPendingReturns();
         addRequiredWork();
         addReceiptIdentities();
         addPendingSources();
+        if (!filing_) return;
         graph_.walk();
         removeUnreached();
     }
@@ -303,7 +316,9 @@ private:
         std::optional<std::string> payloadLatestFailure;
         // The lower-cased documents the result names, in owner key order.
         std::vector<std::string> owned;
-        Mapped<std::set<std::string>> references;
+        // The command's own ids, and what its payload and result reach besides.
+        std::set<std::string> aliases;
+        Mapped<std::string> reach;
     };
 
     ReadCommand readCommand(const StoredRow& row) const {
@@ -329,8 +344,10 @@ private:
         for (std::string_view key : kOwnerResultKeys) {
             if (const std::string* owned = textMember(result, key)) read.owned.push_back(lowerAscii(*owned));
         }
-        read.references = attempt<std::set<std::string>>(
-            [&] { return MainCommercialRetention::references(Json::array({payload, result})); });
+        read.aliases = {lowerAscii(read.envelope.id()), lowerAscii(row.cells[1].text)};
+        read.reach = attempt<std::string>([&] {
+            return RetentionNode::reachOf(read.aliases, MainCommercialRetention::references(Json::array({payload, result})));
+        });
         return read;
     }
 
@@ -362,11 +379,7 @@ private:
                                    std::move(read.payloadLatest),
                                    std::move(read.payloadLatestFailure)};
         for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
-        graph_.add({"operation/" + envelope.id(),
-                    {lowerAscii(envelope.id()), lowerAscii(requestId)},
-                    read.references.take(),
-                    !applied,
-                    std::nullopt});
+        graph_.add({"operation/" + envelope.id(), std::move(read.aliases), read.reach.take(), !applied, std::nullopt});
     }
 
     void addProofs() {
@@ -384,8 +397,8 @@ private:
                         if (id.is_string()) aliases.insert(id.get<std::string>());
                     }
                 }
-                graph_.add({"proof/" + row.cells[0].text + "/" + row.cells[1].text, std::move(aliases),
-                            MainCommercialRetention::references(proof), false, std::nullopt});
+                graph_.add(nodeReaching("proof/" + row.cells[0].text + "/" + row.cells[1].text, std::move(aliases), proof,
+                                        false));
             }
         });
     }
@@ -477,14 +490,17 @@ private:
     struct ReadDocument {
         CommercialDocument document;
         Mapped<std::set<std::string>> aliases;
-        Mapped<std::set<std::string>> references;
+        Mapped<std::string> reach;
     };
 
     static ReadDocument readDocument(const StoredRow& row) {
         ReadDocument read{{row.cells[0].text, row.cells[1].text, syncObject(documentText(row)), std::nullopt, {}}};
         read.aliases = attempt<std::set<std::string>>([&] { return MainCommercialRetention::aliases(read.document); });
-        read.references =
-            attempt<std::set<std::string>>([&] { return MainCommercialRetention::references(read.document.raw); });
+        // Without aliases the node fails on them first, so the reach never counts.
+        read.reach = attempt<std::string>([&] {
+            return RetentionNode::reachOf(read.aliases.value.value_or(std::set<std::string>{}),
+                                          MainCommercialRetention::references(read.document.raw));
+        });
         return read;
     }
 
@@ -527,7 +543,7 @@ private:
         const std::optional<bool> evidenceRoot = evidenceRootOf(document);
         const bool keep = evidenceRoot ? *evidenceRoot : !removable;
 
-        RetentionNode node{document.key(), read.aliases.take(), read.references.take(), keep, std::nullopt};
+        RetentionNode node{document.key(), read.aliases.take(), read.reach.take(), keep, std::nullopt};
         if (removable) {
             node.document =
                 RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
@@ -535,40 +551,80 @@ private:
         graph_.add(node);
     }
 
-    void addCheckpointRows() {
-        forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) {
-            const std::vector<Json> objects =
-                objectsOf(page, [](const ReplicaRow& row) -> const std::string& { return row.rawJson; });
-            for (std::size_t at = 0; at < page.size(); ++at) addCheckpointRow(page[at], objects[at]);
-        });
+    // A node past the documents: a root or a row that passes reachability on.
+    void addKeeping(const RetentionNode& node) {
+        if (filing_) graph_.add(node);
     }
 
-    void addCheckpointRow(const ReplicaRow& row, const Json& object) {
+    // A checkpoint row as far as it is read without the connection; the lot's
+    // stock is left to the connection, and what may fail fails when taken, in
+    // the order the row is checked.
+    struct ReadCheckpointRow {
+        // Set for a lot with an id, which stays while it holds stock.
+        std::optional<std::string> lotId;
+        // For a lot: whether stock is on hold or in quarantine.
+        Mapped<bool> heldProjection;
+        // What the row's kind and status keep, for any other row.
+        bool keep = false;
+        // For a commercial row: whether it lacks an activity time or has one at or after the cutoff.
+        std::optional<Mapped<bool>> recent;
+        std::set<std::string> aliases;
+        Mapped<std::string> reach;
+    };
+
+    ReadCheckpointRow readCheckpointRow(const ReplicaRow& row) const {
+        const Json object = syncObject(row.rawJson);
         const std::string* id = textMember(object, "id");
         const std::string& kind = row.kind;
-        bool keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";
+        ReadCheckpointRow read;
         if (kind == "inventory.inventory_lots" && id != nullptr) {
-            keep = transaction_.workingQuantity(*id).units() > 0 || positiveQuantity(object, "on_hold_projection") ||
-                   positiveQuantity(object, "quarantine_projection");
-        } else if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
-                   (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
-            const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
-                                                                   : findMember(object, "status");
-            const bool finalStatus = status != nullptr && status->is_string() &&
-                                     isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
-            keep = keep || !finalStatus;
+            read.lotId = *id;
+            read.heldProjection = attempt<bool>([&] {
+                return positiveQuantity(object, "on_hold_projection") ||
+                       positiveQuantity(object, "quarantine_projection");
+            });
+        } else {
+            read.keep = kind.find("initialization") != std::string::npos || kind == "inventory.branch_day_controls";
+            if ((kind.starts_with("inventory.") || kind.starts_with("pos.") || kind.starts_with("sync.")) &&
+                (textMember(object, "status") != nullptr || textMember(object, "state") != nullptr)) {
+                const Json* status = isAbsentOrNull(object, "status") ? findMember(object, "state")
+                                                                       : findMember(object, "status");
+                const bool finalStatus = status != nullptr && status->is_string() &&
+                                         isOneOf(status->get_ref<const std::string&>(), kFinalRowStatuses);
+                read.keep = read.keep || !finalStatus;
+            }
         }
         if (isOneOf(kind, kCommercialRowKinds)) {
-            const auto latest = MainCommercialRetention::latest(object);
-            keep = keep || !latest || latest->compareTo(boundary_.cutoff) >= 0;
+            read.recent = attempt<bool>([&] {
+                const auto latest = MainCommercialRetention::latest(object);
+                return !latest || latest->compareTo(boundary_.cutoff) >= 0;
+            });
         }
-        std::set<std::string> aliases;
-        addLowerText(aliases, id);
+        addLowerText(read.aliases, id);
         for (const auto& [rowKind, field] : kRowParentFields) {
-            if (rowKind == kind) addLowerText(aliases, textMember(object, field));
+            if (rowKind == kind) addLowerText(read.aliases, textMember(object, field));
         }
-        graph_.add({"checkpoint/" + kind + "/" + row.recordKey, std::move(aliases),
-                    MainCommercialRetention::references(object), keep, std::nullopt});
+        read.reach = attempt<std::string>(
+            [&] { return RetentionNode::reachOf(read.aliases, MainCommercialRetention::references(object)); });
+        return read;
+    }
+
+    // Every row of a page is an object before any row of it is looked at.
+    void addCheckpointRows() {
+        PipelinedPages<ReadCheckpointRow, ReplicaRow> pages(
+            [&](const ReplicaRow& row) { return readCheckpointRow(row); },
+            [&](const ReplicaRow& row, Mapped<ReadCheckpointRow>& read) { addCheckpointRow(row, read.take()); },
+            PageFailures::first);
+        forEachCurrentRowPage(db_, pageRows_, [&](const std::vector<ReplicaRow>& page) { pages.feed(page); });
+        pages.finish();
+    }
+
+    void addCheckpointRow(const ReplicaRow& row, ReadCheckpointRow read) {
+        bool keep = read.keep;
+        if (read.lotId) keep = transaction_.workingQuantity(*read.lotId).units() > 0 || read.heldProjection.take();
+        if (read.recent) keep = read.recent->take() || keep;
+        addKeeping({"checkpoint/" + row.kind + "/" + row.recordKey, std::move(read.aliases), read.reach.take(), keep,
+                    std::nullopt});
     }
 
     static Json cellValue(const StoredCell& cell) {
@@ -585,9 +641,15 @@ private:
         return object;
     }
 
+    // A node with no document, reaching what `object` refers to.
+    static RetentionNode nodeReaching(std::string key, std::set<std::string> aliases, const Json& object, bool keep) {
+        std::string reach = RetentionNode::reachOf(aliases, MainCommercialRetention::references(object));
+        return {std::move(key), std::move(aliases), std::move(reach), keep, std::nullopt};
+    }
+
     void addRoots(const PagedSelect& select, const std::function<RetentionNode(const StoredRow&)>& nodeOf) {
         forEachPage(db_, select, pageRows_, [&](const std::vector<StoredRow>& page) {
-            for (const StoredRow& row : page) graph_.add(nodeOf(row));
+            for (const StoredRow& row : page) addKeeping(nodeOf(row));
         });
     }
 
@@ -595,11 +657,8 @@ private:
         addRoots({"*", "local_initialization_items", "1", {"pharmacy_product_id"}}, [](const StoredRow& row) {
             Json object = columnsObject(row);
             object["raw_payload"] = object.at("raw_json");
-            return RetentionNode{"initialization/" + object.at("pharmacy_product_id").get<std::string>(),
-                                 {},
-                                 MainCommercialRetention::references(object),
-                                 true,
-                                 std::nullopt};
+            return nodeReaching("initialization/" + object.at("pharmacy_product_id").get<std::string>(), {}, object,
+                                true);
         });
     }
 
@@ -609,18 +668,14 @@ private:
                   "s.stage NOT IN ('APPLIED','CANCELLED','PREPARE_REJECTED')",
                   {"i.id"}},
                  [](const StoredRow& row) {
-                     return RetentionNode{"pending-return/" + row.cells[0].text, {},
-                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                     return nodeReaching("pending-return/" + row.cells[0].text, {}, columnsObject(row), true);
                  });
     }
 
     void addRequiredWork() {
         for (const RemoteRequiredWork& item : RequiredWorkStore::unresolvedInTransaction(db_, scope_)) {
-            graph_.add({"required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(),
-                        {},
-                        MainCommercialRetention::references(Json{{"raw_latest", item.rawText()}}),
-                        true,
-                        std::nullopt});
+            addKeeping(nodeReaching("required/" + std::string(requiredWorkKindName(item.kind())) + "/" + item.key(), {},
+                                    Json{{"raw_latest", item.rawText()}}, true));
         }
     }
 
@@ -633,8 +688,7 @@ private:
                      object["operation_id"] = row.cells[3].text;
                      const bool keep =
                          kind == "inventory.inventory_lots" && transaction_.workingQuantity(id).units() > 0;
-                     return RetentionNode{"receipt-metadata/" + kind + "/" + id, {lowerAscii(id)},
-                                          MainCommercialRetention::references(object), keep, std::nullopt};
+                     return nodeReaching("receipt-metadata/" + kind + "/" + id, {lowerAscii(id)}, object, keep);
                  });
     }
 
@@ -649,8 +703,7 @@ private:
                   {"a.effect_id"},
                   {boundary_.checkpointId}},
                  [](const StoredRow& row) {
-                     return RetentionNode{"pending-source/" + row.cells[0].text, {},
-                                          MainCommercialRetention::references(columnsObject(row)), true, std::nullopt};
+                     return nodeReaching("pending-source/" + row.cells[0].text, {}, columnsObject(row), true);
                  });
     }
 
@@ -781,6 +834,8 @@ private:
     SweepBoundary boundary_;
     std::size_t pageRows_;
     RetentionGraph graph_;
+    // Whether the nodes past the documents go into the graph.
+    bool filing_ = true;
 };
 
 }  // namespace

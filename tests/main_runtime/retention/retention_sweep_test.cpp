@@ -431,6 +431,50 @@ TEST_F(CommercialRetentionTest, AnUnreadableTimeFailsOnlyTheSweepThatNeedsIt) {
     EXPECT_TRUE(kept(4)) << "the failed sweep removed nothing";
 }
 
+TEST_F(CommercialRetentionTest, EveryCheckpointRowIsCheckedWhetherOrNotAnythingCanGo) {
+    struct Damage {
+        std::string fault;
+        std::string kind;
+        Json row;
+        std::string expected;
+    };
+    const std::vector<Damage> damages{
+        {"an unreadable activity time", "pos.orders",
+         Json{{"id", testUuid(90)}, {"status", "CLOSED"}, {"closed_at", "yesterday"}}, "Expected zoned protocol instant"},
+        {"an unreadable held quantity", "inventory.inventory_lots",
+         Json{{"id", testUuid(91)}, {"on_hold_projection", "some"}}, "Expected decimal text"},
+        {"an unreadable embedded text", "inventory.stock_counts", Json{{"id", testUuid(92)}, {"raw_payload", "{"}},
+         "Invalid JSON text at byte 2"},
+    };
+    const auto failures = [&] {
+        std::vector<std::string> seen;
+        for (const Damage& damage : damages) {
+            addReplicaRow(kCheckpoint, damage.kind, damage.row, "damaged");
+            seen.push_back(sweep());
+            exec("DELETE FROM local_replica_rows WHERE record_key='damaged'");
+        }
+        return seen;
+    };
+    std::vector<std::string> expected;
+    for (const Damage& damage : damages) expected.push_back(damage.expected);
+
+    Json recent = saleShape();
+    recent["at"] = "2025-02-10T00:00:00Z";
+    applyAll(sell(1, recent));
+    installThroughLast();
+    EXPECT_EQ(failures(), expected) << "nothing can go";
+
+    applyAll(sell(2));
+    exec("DELETE FROM local_checkpoint_installations");
+    exec("DELETE FROM local_checkpoint_stage");
+    installThroughLast();
+    EXPECT_EQ(failures(), expected) << "an old sale can go";
+    EXPECT_TRUE(kept(2));
+    ASSERT_EQ(sweep(), "swept");
+    EXPECT_TRUE(kept(1));
+    EXPECT_FALSE(kept(2));
+}
+
 TEST_F(CommercialRetentionTest, ARebuiltSaleMustLinkToItsOwnOrder) {
     const std::vector<StoredLocalResult> commands = sell(1);
     applyAll(commands);
