@@ -100,9 +100,16 @@ TEST_F(CallCenterJournalProcessTest, EveryRestartDecodesTheJournalAndEveryOrderR
                     return port.order(std::move(branch), std::move(id));
                 }));
             } catch (const std::exception&) {
-                runTask(last.journal.resend(*last.session.response(), row.id(), [&port, branch = row.branchId()](CallCenterOrderIntent intent) {
-                    return port.sendOrder(branch, std::move(intent));
-                }));
+                // A loss armed for a child killed before its send falls on this send: the row stays in doubt,
+                // as on the page, and the next round settles it.
+                try {
+                    runTask(last.journal.resend(*last.session.response(), row.id(),
+                                                [&port, branch = row.branchId()](CallCenterOrderIntent intent) {
+                                                    return port.sendOrder(branch, std::move(intent));
+                                                }));
+                } catch (const std::exception& lostAnswer) {
+                    std::cout << row.id() << ": " << lostAnswer.what() << std::endl;
+                }
             }
         }
     }
