@@ -241,6 +241,56 @@ TEST_F(LocalSaleCatalogueTest, KeptDecodedRowsFollowEveryWriteOfTheInstalledRows
     EXPECT_EQ(after->size(), first->size());
 }
 
+// The decoded pending receipts are kept from one snapshot to the next, so a
+// receipt's row written again, a new receipt and a rolled back one must each
+// reach the next snapshot's lookups.
+TEST_F(LocalSaleCatalogueTest, KeptPendingReceiptsFollowEveryChangeOfTheirRows) {
+    install();
+    const std::string lotsKind = "inventory.inventory_lots";
+    const auto quantitiesOf = [this, lotsKind] {
+        return fromSnapshot([lotsKind](const SaleCatalogueSnapshot& snap) {
+            std::vector<std::string> quantities;
+            for (const Json& lot : snap.recordsByMember(lotsKind, RowMember::stockId, {kCentralStock})) {
+                quantities.push_back(lot.at("id").get<std::string>() + " " +
+                                     lot.at("physical_on_hand_projection").get<std::string>());
+            }
+            return quantities;
+        });
+    };
+    const std::vector<std::string> installed = quantitiesOf();
+    const auto with = [&installed](std::vector<std::string> laidOver) {
+        std::vector<std::string> all = installed;
+        all.insert(all.end(), laidOver.begin(), laidOver.end());
+        return all;
+    };
+    const std::string newLot = countedId(9, 20);
+    recordReceipt(lotsKind, SeededMainDatabase::lot(newLot, kCentralStock, "2027-01-31", "5.000000"), 1);
+    EXPECT_EQ(quantitiesOf(), with({newLot + " 5.000000"}));
+    EXPECT_EQ(quantitiesOf(), with({newLot + " 5.000000"})) << "asked again unchanged";
+
+    inJob([&](StorageTransaction& transaction) {
+        transaction.connection()
+            .prepare("UPDATE local_receipt_metadata SET raw_json=? WHERE id=?")
+            .bindText(1, WireJson::javascript(SeededMainDatabase::lot(newLot, kCentralStock, "2027-01-31", "7.000000")))
+            .bindText(2, newLot)
+            .run();
+    });
+    const std::string secondLot = countedId(9, 21);
+    recordReceipt(lotsKind, SeededMainDatabase::lot(secondLot, kCentralStock, "2027-02-28", "2.000000"), 2);
+    EXPECT_EQ(quantitiesOf(), with({newLot + " 7.000000", secondLot + " 2.000000"}));
+
+    EXPECT_THROW(inJob([&](StorageTransaction& transaction) {
+                     transaction.connection().exec("DELETE FROM local_receipt_metadata");
+                     EXPECT_EQ(catalogue().snapshotInTransaction(transaction).recordsByMember(
+                                   lotsKind, RowMember::stockId, {kCentralStock}).size(),
+                               installed.size())
+                         << "the job's own write";
+                     throw StateError("roll back");
+                 }),
+                 StateError);
+    EXPECT_EQ(quantitiesOf(), with({newLot + " 7.000000", secondLot + " 2.000000"}));
+}
+
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
     inJob([](StorageTransaction& transaction) {
         transaction.connection()
