@@ -20,10 +20,6 @@ const std::string kLots = "inventory.inventory_lots";
 
 std::string textOf(const Json& record) { return WireJson::javascript(record); }
 
-std::string lot(unsigned n, const std::string& stockId) {
-    return textOf({{"id", countedId(9, n)}, {"branch_batch_stock_id", stockId}, {"quantity", "1.000000"}});
-}
-
 // Stored rows kept in memory, found as the installed tables find them: by
 // scanning the kind in its order.
 class MemoryRows final : public StoredSaleRows {
@@ -74,8 +70,13 @@ void expectLookupsAsScanned(const SaleRecords& records, const std::vector<WhereC
     }
 }
 
-const std::string kStockA = countedId(8, 1);
-const std::string kStockB = countedId(8, 2);
+// Ids holding letters, so that another letter case is another text.
+const std::string kStockA = countedId(0xa, 1);
+const std::string kStockB = countedId(0xa, 2);
+
+std::string lot(unsigned n, const std::string& stockId) {
+    return textOf({{"id", countedId(0xf, n)}, {"branch_batch_stock_id", stockId}, {"quantity", "1.000000"}});
+}
 
 // Lots of two stocks interleaved, one naming its stock in capitals, one by a
 // number, one without it, and two under one id in another letter case.
@@ -84,10 +85,10 @@ const Texts kHeldLots{
     lot(2, kStockB),
     lot(3, kStockA),
     lot(4, upperAscii(kStockB)),
-    textOf({{"id", countedId(9, 5)}, {"branch_batch_stock_id", 12}}),
-    textOf({{"id", countedId(9, 6)}}),
+    textOf({{"id", countedId(0xf, 5)}, {"branch_batch_stock_id", 12}}),
+    textOf({{"id", countedId(0xf, 6)}}),
     lot(7, kStockB),
-    textOf({{"id", upperAscii(countedId(9, 1))}, {"branch_batch_stock_id", kStockB}}),
+    textOf({{"id", upperAscii(countedId(0xf, 1))}, {"branch_batch_stock_id", kStockB}}),
 };
 
 const std::vector<WhereCase> kCases{
@@ -95,10 +96,10 @@ const std::vector<WhereCase> kCases{
     {"two stocks give each lot once, in held order", kLots, RowMember::stockId, {kStockB, kStockA, kStockB}},
     {"a stock id in another case is another stock", kLots, RowMember::stockId, {upperAscii(kStockB)}},
     {"a member that is a number is no text", kLots, RowMember::stockId, {"12"}},
-    {"ids match in any case", kLots, RowMember::id, {upperAscii(countedId(9, 3))}},
-    {"an id held twice in two cases gives both", kLots, RowMember::id, {countedId(9, 1)}},
-    {"ids of several lots", kLots, RowMember::id, {countedId(9, 7), countedId(9, 2)}},
-    {"nothing matches", kLots, RowMember::id, {countedId(9, 99)}},
+    {"ids match in any case", kLots, RowMember::id, {upperAscii(countedId(0xf, 3))}},
+    {"an id held twice in two cases gives both", kLots, RowMember::id, {countedId(0xf, 1)}},
+    {"ids of several lots", kLots, RowMember::id, {countedId(0xf, 7), countedId(0xf, 2)}},
+    {"nothing matches", kLots, RowMember::id, {countedId(0xf, 99)}},
     {"no values", kLots, RowMember::id, {}},
     {"a member no record has", kLots, RowMember::batchId, {kStockA}},
     {"a kind without held records", kStocks, RowMember::id, {kStockA, kStockB}},
@@ -110,7 +111,7 @@ TEST(SaleRecordsTest, HeldLookupsFindWhatAScanOfTheKindFinds) {
     expectLookupsAsScanned(records, kCases);
     // The cases see records, not only their absence.
     EXPECT_EQ(records.where(kLots, RowMember::stockId, {kStockB, kStockA}).size(), 5u);
-    EXPECT_EQ(records.where(kLots, RowMember::id, {countedId(9, 1)}).size(), 2u);
+    EXPECT_EQ(records.where(kLots, RowMember::id, {countedId(0xf, 1)}).size(), 2u);
 }
 
 TEST(SaleRecordsTest, LaidOverLookupsFindWhatAScanOfStoredAndLaidOverRecordsFinds) {
