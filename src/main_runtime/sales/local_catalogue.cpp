@@ -10,6 +10,7 @@
 #include "main_runtime/loyalty/loyalty_settings.h"
 #include "main_runtime/sales/decoded_rows.h"
 #include "main_runtime/sales/held_row_lookups.h"
+#include "main_runtime/sales/laid_over_decodes.h"
 #include "main_runtime/sales/lot_change_readers.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -85,22 +86,23 @@ private:
 // local document adds a record only under an id no record of its kind has.
 class LaidOverRecords {
 public:
-    explicit LaidOverRecords(const InstalledSaleRows& installed) : installed_(installed) {}
+    LaidOverRecords(const InstalledSaleRows& installed, LaidOverDecodes& decodes)
+        : installed_(installed), decodes_(decodes) {}
 
     // A pending receipt's row replaces any earlier record of its id.
     void replace(const std::string& kind, std::string text) {
         Texts& texts = records_[kind];
-        if (const std::optional<std::string> id = saleRecordId(text)) {
+        if (const std::optional<std::string> id = idOf(text)) {
             // Every held text with an id has it filed, so only a filed id can be replaced.
             if (!ids_[kind].insert(*id).second) {
-                std::erase_if(texts, [&](const std::string& held) { return saleRecordId(held) == id; });
+                std::erase_if(texts, [&](const std::string& held) { return idOf(held) == id; });
             }
         }
         texts.push_back(std::move(text));
     }
 
     void addIfNew(const std::string& kind, std::string text) {
-        const std::optional<std::string> id = saleRecordId(text);
+        const std::optional<std::string> id = idOf(text);
         if (!id || known(kind, *id)) return;
         ids_[kind].insert(*id);
         records_[kind].push_back(std::move(text));
@@ -116,7 +118,10 @@ public:
     RecordsByKind take() { return std::move(records_); }
 
 private:
+    std::optional<std::string> idOf(const std::string& text) const { return textOrNone(*decodes_.decoded(text), "id"); }
+
     const InstalledSaleRows& installed_;
+    LaidOverDecodes& decodes_;
     RecordsByKind records_;
     std::map<std::string, std::set<std::string>> ids_;
 };
@@ -207,7 +212,9 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
     std::string checkpointId = checkpointIdOf(db, scope);
 
     const auto installed = std::make_shared<const InstalledSaleRows>(db);
-    LaidOverRecords laidOver(*installed);
+    LaidOverDecodes& decodes = LaidOverDecodes::of(db);
+    decodes.startRound();
+    LaidOverRecords laidOver(*installed, decodes);
     overlayPendingReceipts(db, laidOver);
     addNewDocuments(db, {"TRANSFER_BATCH"}, "catalog.manufacturing_batches", laidOver);
 
@@ -229,7 +236,8 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
         if (kind == "inventory.branch_batch_stocks") overlayLotPrices(texts, priceChanges);
         if (kind == "pos.customers") applyCustomerChanges(changes, *zone, texts);
     };
-    SaleRecords records(installed, laidOver.take(), std::move(adjust), std::move(adjustedKinds));
+    SaleRecords records(installed, laidOver.take(), std::move(adjust), std::move(adjustedKinds),
+                        [&decodes](const std::string& text) { return decodes.decoded(text); });
 
     std::vector<Json> lotDiscountRows;
     for (const std::string& text : records.all("inventory.lot_discounts")) lotDiscountRows.push_back(syncObject(text));

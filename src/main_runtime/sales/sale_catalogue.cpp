@@ -1,6 +1,5 @@
 #include "main_runtime/sales/sale_catalogue.h"
 
-#include "main_runtime/sales/flat_rows.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -89,9 +88,7 @@ std::vector<Json> SaleCatalogueSnapshot::recordsById(std::string_view kind, cons
 
 std::vector<Json> SaleCatalogueSnapshot::recordsByMember(std::string_view kind, RowMember member,
                                                          const std::vector<std::string>& values) const {
-    std::vector<Json> records;
-    for (const std::string& text : records_.where(kind, member, values)) records.push_back(decodedRow(text));
-    return records;
+    return records_.decodedWhere(kind, member, values);
 }
 
 Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {

@@ -11,21 +11,14 @@ namespace {
 
 const std::vector<std::string> kNoTexts;
 
-std::string_view memberKey(RowMember member) {
-    switch (member) {
-        case RowMember::id: return "id";
-        case RowMember::stockId: return "branch_batch_stock_id";
-        case RowMember::productId: return "product_id";
-        case RowMember::pharmacyProductId: return "pharmacy_product_id";
-        case RowMember::batchId: return "manufacturing_batch_id";
-    }
-    return "id";
+std::shared_ptr<const Json> decodedAlone(const std::string& text) {
+    return std::make_shared<const Json>(decodedRow(text));
 }
 
 }  // namespace
 
 bool saleRecordMatches(const Json& record, RowMember member, const std::vector<std::string>& values) {
-    const Json* value = findMember(record, memberKey(member));
+    const Json* value = findMember(record, rowMemberKey(member));
     if (value == nullptr || !value->is_string()) return false;
     const std::string& text = value->get_ref<const std::string&>();
     if (member != RowMember::id) return std::find(values.begin(), values.end(), text) != values.end();
@@ -45,15 +38,11 @@ std::shared_ptr<const std::vector<Json>> StoredSaleRows::decodedAll(std::string_
 }
 
 SaleRecords::SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver,
-                         StoredAdjustment adjustStored, std::set<std::string, std::less<>> adjustedKinds)
+                         StoredAdjustment adjustStored, std::set<std::string, std::less<>> adjustedKinds,
+                         const HeldKindRecords::Decode& decodeLaidOver)
     : stored_(std::move(stored)), held_(std::move(laidOver)), adjustStored_(std::move(adjustStored)),
       adjustedKinds_(std::move(adjustedKinds)) {
-    for (const auto& [kind, texts] : held_) {
-        std::set<std::string>& ids = heldIds_[kind];
-        for (const std::string& text : texts) {
-            if (std::optional<std::string> id = saleRecordId(text)) ids.insert(std::move(*id));
-        }
-    }
+    for (const auto& [kind, texts] : held_) heldRecords_.emplace(kind, HeldKindRecords(texts, decodeLaidOver));
 }
 
 const std::vector<std::string>& SaleRecords::heldOf(std::string_view kind) const {
@@ -61,22 +50,20 @@ const std::vector<std::string>& SaleRecords::heldOf(std::string_view kind) const
     return found == held_.end() ? kNoTexts : found->second;
 }
 
-const std::vector<Json>& SaleRecords::heldDecodedOf(std::string_view kind) const {
-    auto found = heldDecoded_.find(kind);
-    if (found == heldDecoded_.end()) {
-        std::vector<Json> decoded;
-        for (const std::string& text : heldOf(kind)) decoded.push_back(decodedRow(text));
-        found = heldDecoded_.emplace(std::string(kind), std::move(decoded)).first;
+const HeldKindRecords& SaleRecords::heldRecordsOf(std::string_view kind) const {
+    auto found = heldRecords_.find(kind);
+    if (found == heldRecords_.end()) {
+        found = heldRecords_.emplace(std::string(kind), HeldKindRecords(heldOf(kind), decodedAlone)).first;
     }
     return found->second;
 }
 
 // The stored texts no held record replaces, adjusted.
 std::vector<std::string> SaleRecords::storedOnly(std::string_view kind, std::vector<std::string> texts) const {
-    if (const auto replaced = heldIds_.find(kind); replaced != heldIds_.end() && !replaced->second.empty()) {
+    if (const std::set<std::string>& replaced = heldRecordsOf(kind).ids(); !replaced.empty()) {
         std::erase_if(texts, [&](const std::string& text) {
             const std::optional<std::string> id = saleRecordId(text);
-            return id && replaced->second.contains(*id);
+            return id && replaced.contains(*id);
         });
     }
     if (adjustStored_) adjustStored_(kind, texts);
@@ -102,30 +89,40 @@ std::shared_ptr<const std::vector<Json>> SaleRecords::decoded(std::string_view k
     }
     if (stored && held.empty()) return stored;
     auto rows = std::make_shared<std::vector<Json>>();
+    const HeldKindRecords& heldRecords = heldRecordsOf(kind);
     if (stored) {
-        const auto replaced = heldIds_.find(kind);
         rows->reserve(stored->size() + held.size());
         for (const Json& row : *stored) {
-            const std::optional<std::string> id = replaced != heldIds_.end() ? textOrNone(row, "id") : std::nullopt;
-            if (!id || !replaced->second.contains(*id)) rows->push_back(row);
+            const std::string* id = textMember(row, "id");
+            if (id == nullptr || !heldRecords.ids().contains(*id)) rows->push_back(row);
         }
     }
-    const std::vector<Json>& heldRows = heldDecodedOf(kind);
-    rows->insert(rows->end(), heldRows.begin(), heldRows.end());
+    for (const std::shared_ptr<const Json>& row : heldRecords.rows()) rows->push_back(*row);
     return rows;
+}
+
+std::vector<std::string> SaleRecords::storedWhere(std::string_view kind, RowMember member,
+                                                  const std::vector<std::string>& values) const {
+    return stored_ ? storedOnly(kind, stored_->where(kind, member, values)) : std::vector<std::string>{};
 }
 
 std::vector<std::string> SaleRecords::where(std::string_view kind, RowMember member,
                                             const std::vector<std::string>& values) const {
     if (values.empty()) return {};
-    std::vector<std::string> texts =
-        stored_ ? storedOnly(kind, stored_->where(kind, member, values)) : std::vector<std::string>{};
+    std::vector<std::string> texts = storedWhere(kind, member, values);
     const std::vector<std::string>& held = heldOf(kind);
-    const std::vector<Json>& decoded = heldDecodedOf(kind);
-    for (std::size_t index = 0; index < held.size(); ++index) {
-        if (saleRecordMatches(decoded[index], member, values)) texts.push_back(held[index]);
-    }
+    for (std::size_t index : heldRecordsOf(kind).matching(member, values)) texts.push_back(held[index]);
     return texts;
+}
+
+std::vector<Json> SaleRecords::decodedWhere(std::string_view kind, RowMember member,
+                                            const std::vector<std::string>& values) const {
+    if (values.empty()) return {};
+    std::vector<Json> records;
+    for (const std::string& text : storedWhere(kind, member, values)) records.push_back(decodedRow(text));
+    const HeldKindRecords& held = heldRecordsOf(kind);
+    for (std::size_t index : held.matching(member, values)) records.push_back(*held.rows()[index]);
+    return records;
 }
 
 std::vector<Json> SaleRecords::initializationItemsOf(const std::string& pharmacyProductId) const {

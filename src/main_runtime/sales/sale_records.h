@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main_runtime/catalogue/current_rows.h"
+#include "main_runtime/sales/held_kind_records.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -41,14 +42,18 @@ public:
 
     SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems);
     // `adjustedKinds` are those the adjustment may change; the stored rows of
-    // the others are shared decoded as they are.
+    // the others are shared decoded as they are. The laid-over records are
+    // decoded here by `decodeLaidOver`, which may give forms shared with others.
     SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver, StoredAdjustment adjustStored,
-                std::set<std::string, std::less<>> adjustedKinds);
+                std::set<std::string, std::less<>> adjustedKinds, const HeldKindRecords::Decode& decodeLaidOver);
 
     std::vector<std::string> all(std::string_view kind) const;
     // The records of all(), decoded; shared while no held record or adjustment changes the stored ones.
     std::shared_ptr<const std::vector<Json>> decoded(std::string_view kind) const;
     std::vector<std::string> where(std::string_view kind, RowMember member,
+                                   const std::vector<std::string>& values) const;
+    // The records of where(), decoded.
+    std::vector<Json> decodedWhere(std::string_view kind, RowMember member,
                                    const std::vector<std::string>& values) const;
     std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const;
     // The held records of the kind as texts: those laid over the stored rows, or all when none are stored.
@@ -57,15 +62,16 @@ public:
 private:
     const std::vector<std::string>& heldOf(std::string_view kind) const;
     // heldOf decoded, once per kind.
-    const std::vector<Json>& heldDecodedOf(std::string_view kind) const;
+    const HeldKindRecords& heldRecordsOf(std::string_view kind) const;
     std::vector<std::string> storedOnly(std::string_view kind, std::vector<std::string> texts) const;
+    std::vector<std::string> storedWhere(std::string_view kind, RowMember member,
+                                         const std::vector<std::string>& values) const;
 
     std::shared_ptr<const StoredSaleRows> stored_;
     RecordsByKind held_;
     StoredAdjustment adjustStored_;
     std::set<std::string, std::less<>> adjustedKinds_;
-    mutable std::map<std::string, std::vector<Json>, std::less<>> heldDecoded_;
-    std::map<std::string, std::set<std::string>, std::less<>> heldIds_;
+    mutable std::map<std::string, HeldKindRecords, std::less<>> heldRecords_;
     std::vector<Json> initializationItems_;
 };
 

@@ -241,6 +241,60 @@ TEST_F(LocalSaleCatalogueTest, KeptDecodedRowsFollowEveryWriteOfTheInstalledRows
     EXPECT_EQ(after->size(), first->size());
 }
 
+// The decoded pending receipts are kept from one snapshot to the next, so a
+// receipt the Main's sequence has passed, a new receipt and a rolled back one
+// must each reach the next snapshot's lookups.
+TEST_F(LocalSaleCatalogueTest, KeptPendingReceiptsFollowEveryChangeOfTheirRows) {
+    install();
+    const std::string lotsKind = "inventory.inventory_lots";
+    const auto lotIdsIn = [lotsKind](const SaleCatalogueSnapshot& snap) {
+        std::vector<std::string> ids;
+        for (const Json& lot : snap.recordsByMember(lotsKind, RowMember::stockId, {kCentralStock})) {
+            ids.push_back(lot.at("id").get<std::string>());
+        }
+        return ids;
+    };
+    const auto lotIds = [this, &lotIdsIn] { return fromSnapshot(lotIdsIn); };
+    const std::vector<std::string> installed = lotIds();
+    const auto with = [&installed](std::vector<std::string> laidOver) {
+        std::vector<std::string> all = installed;
+        all.insert(all.end(), laidOver.begin(), laidOver.end());
+        return all;
+    };
+    const auto receiveLot = [](SqliteConnection& db, const std::string& id, int sequence) {
+        putPendingReceipt(db, "inventory.inventory_lots",
+                          SeededMainDatabase::lot(id, kCentralStock, "2027-01-31", "5.000000"), countedId(7, sequence),
+                          sequence);
+    };
+    const std::string first = countedId(9, 20);
+    const std::string second = countedId(9, 21);
+    inJob([&](StorageTransaction& transaction) {
+        receiveLot(transaction.connection(), first, 1);
+        receiveLot(transaction.connection(), second, 2);
+    });
+    EXPECT_EQ(lotIds(), with({first, second}));
+    EXPECT_EQ(lotIds(), with({first, second})) << "asked again unchanged";
+
+    inJob([](StorageTransaction& transaction) {
+        transaction.connection().exec("UPDATE main_metadata SET incorporated_sequence='1' WHERE id=1");
+    });
+    EXPECT_EQ(lotIds(), with({second})) << "the first incorporated";
+    const std::string third = countedId(9, 22);
+    inJob([&](StorageTransaction& transaction) { receiveLot(transaction.connection(), third, 3); });
+    EXPECT_EQ(lotIds(), with({second, third}));
+
+    const std::string rolledBack = countedId(9, 23);
+    EXPECT_THROW(inJob([&](StorageTransaction& transaction) {
+                     receiveLot(transaction.connection(), rolledBack, 4);
+                     EXPECT_EQ(lotIdsIn(catalogue().snapshotInTransaction(transaction)),
+                               with({second, third, rolledBack}))
+                         << "the job's own write";
+                     throw StateError("roll back");
+                 }),
+                 StateError);
+    EXPECT_EQ(lotIds(), with({second, third}));
+}
+
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
     inJob([](StorageTransaction& transaction) {
         transaction.connection()
