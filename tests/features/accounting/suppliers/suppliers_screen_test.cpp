@@ -121,7 +121,10 @@ TEST_F(SuppliersScreenTest, ABranchReadsTheAgeingOfThatBranchOnlyAndTheBillsDueO
     const std::string first = humans_.branches().front().id;
     pick(QStringLiteral("suppliers-branch"), 1);
     ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/reports/aged-payables").size() == 2; }));
+    // The old list stays shown under the busy line until the branch's whole read has ended.
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("busy-bar")); }));
     ASSERT_TRUE(waitFor(QStringLiteral("suppliers-list")));
+    EXPECT_EQ(accounting_.requestsTo("/reports/bills-due").size(), 2U);
     EXPECT_EQ(lastQuery("/reports/aged-payables"), "branchId=" + first);
     EXPECT_EQ(lastQuery("/reports/bills-due"), "pageSize=200&through=2026-07-30");
     EXPECT_EQ(find<QComboBox>(QStringLiteral("suppliers-branch"))->currentIndex(), 1);
