@@ -31,23 +31,56 @@ TvTone toneOf(const std::string& severity) {
 // A tone's soft card with a stripe of its strong colour along the start edge.
 class WarningCard : public QWidget {
 public:
-    explicit WarningCard(TvTone tone) : tone_(tone) {}
+    explicit WarningCard(TvTone tone) : tone_(tone), body_(new Body(*this)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const TvToneColors colours = toneColors(tone_);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
         painter.setClipPath(shape);
-        painter.fillRect(rect(), colours.background);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        painter.fillRect(rtl ? QRect(width() - 4, 0, 4, height()) : QRect(0, 0, 4, height()), colours.foreground);
+        fill(painter, height());
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        body_->setGeometry(0, radius, width(), std::max(0, height() - 2 * radius));
     }
 
 private:
+    static constexpr int radius = 10;
+
+    // The straight-sided rows between the corners, painted opaque (the soft
+    // tones are): neither the page under them nor the card's own rounded fill
+    // is painted there, which took the most of a long list's paint.
+    class Body : public QWidget {
+    public:
+        explicit Body(const WarningCard& card) : QWidget(const_cast<WarningCard*>(&card)), card_(card) {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            card_.fill(painter, height());
+        }
+
+    private:
+        const WarningCard& card_;
+    };
+
+    // The background and the stripe, over the card's width and `rows` rows.
+    void fill(QPainter& painter, int rows) const {
+        const TvToneColors colours = toneColors(tone_);
+        painter.fillRect(QRect(0, 0, width(), rows), colours.background);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        painter.fillRect(QRect(rtl ? width() - 4 : 0, 0, 4, rows), colours.foreground);
+    }
+
     TvTone tone_;
+    Body* body_;
 };
 
 // A row the whole of which opens or closes a card's further findings.
