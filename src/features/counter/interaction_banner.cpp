@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+
 #include "features/counter/interaction_words.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/tap_feedback.h"
@@ -28,46 +32,34 @@ TvTone toneOf(const std::string& severity) {
     return TvTone::neutral;
 }
 
-// A tone's soft card with a stripe of its strong colour along the start edge.
-class WarningCard : public QWidget {
-public:
-    explicit WarningCard(TvTone tone) : tone_(tone) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const TvToneColors colours = toneColors(tone_);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.setClipPath(shape);
-        painter.fillRect(rect(), colours.background);
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        painter.fillRect(rtl ? QRect(width() - 4, 0, 4, height()) : QRect(0, 0, 4, height()), colours.foreground);
-    }
-
-private:
-    TvTone tone_;
-};
-
 // A row the whole of which opens or closes a card's further findings.
 class MoreButton : public QWidget {
 public:
-    MoreButton(const QString& text, bool open, qreal size, std::function<void()> onTap) : tap_(new TapFeedback(this)) {
+    MoreButton()
+        : text_(new TextView(this)),
+          icon_(new IconGlyph(QString(), 22, &ToveraColors::brand, IconGlyph::Form::rounded, this)),
+          tap_(new TapFeedback(this)) {
         setMinimumHeight(48);
-        setAccessibleName(text);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        row->addWidget(new TextView(text, TvTextStyle{size, QFont::DemiBold, &ToveraColors::brand}, this), 0, Qt::AlignVCenter);
-        row->addWidget(new IconGlyph(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 22,
-                                     &ToveraColors::brand, IconGlyph::Form::rounded, this),
-                       0, Qt::AlignVCenter);
+        row->addWidget(text_, 0, Qt::AlignVCenter);
+        row->addWidget(icon_, 0, Qt::AlignVCenter);
         row->addStretch(1);
+    }
+
+    void fill(const QString& text, bool open, qreal size, std::function<void()> onTap) {
+        setAccessibleName(text);
+        text_->setText(text);
+        if (const TvTextStyle style{size, QFont::DemiBold, &ToveraColors::brand}; text_->textStyle() != style)
+            text_->setTextStyle(style);
+        icon_->setName(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
         tap_->setAction(std::move(onTap));
     }
 
 private:
+    TextView* text_;
+    IconGlyph* icon_;
     TapFeedback* tap_;
 };
 
@@ -76,7 +68,166 @@ TextView* keyed(TextView* view, const QString& key) {
     return view;
 }
 
+// A card's text filled again: the style is set only when it differs, for setting it lays the text out anew.
+void showText(TextView* view, const QString& key, const QString& text, const TvTextStyle& style) {
+    keyed(view, key)->setText(text);
+    if (view->textStyle() != style) view->setTextStyle(style);
+}
+
 }  // namespace
+
+// Everything a card shows, worded once for its signature and its widgets.
+struct InteractionBanner::Content {
+    struct Finding {
+        TvTone tone;
+        QString line;
+        std::optional<QString> advice;
+    };
+
+    Pair pair;
+    TvTone tone;
+    QString line;
+    std::optional<QString> advice;
+    // Empty when there are no further findings to open, or the banner is collapsed.
+    QString more;
+    bool open = false;
+    std::vector<Finding> findings;
+};
+
+// A tone's soft card with a stripe of its strong colour along the start edge,
+// holding a warning's line, advice and open findings. A card no longer shown
+// waits, out of the banner, to show another warning that takes the same widgets.
+class InteractionBanner::Card : public QWidget {
+public:
+    // The widgets a card holds besides its line.
+    struct Form {
+        bool advice = false;
+        bool more = false;
+        // Whether each open finding has advice.
+        std::vector<bool> findingAdvice;
+
+        static Form of(const Content& content) {
+            Form form{content.advice.has_value(), !content.more.isEmpty(), {}};
+            for (const Content::Finding& finding : content.findings) form.findingAdvice.push_back(finding.advice.has_value());
+            return form;
+        }
+        friend bool operator==(const Form&, const Form&) = default;
+    };
+
+    explicit Card(Form form) : form_(std::move(form)), body_(new Body(*this)), line_(new TextView(this)) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(16, 10, 12, 10);
+        column->setSpacing(0);
+        column->addWidget(line_);
+        if (form_.advice) {
+            column->addSpacing(4);
+            advice_ = new TextView(this);
+            column->addWidget(advice_);
+        }
+        if (form_.more) {
+            more_ = new MoreButton;
+            column->addWidget(more_);
+        }
+        for (const bool advice : form_.findingAdvice) {
+            column->addSpacing(6);
+            const auto& [line, itsAdvice] = findings_.emplace_back(new TextView(this), advice ? new TextView(this) : nullptr);
+            column->addWidget(line);
+            if (itsAdvice != nullptr) column->addWidget(itsAdvice);
+        }
+    }
+
+    const Form& form() const noexcept { return form_; }
+
+    // Shows `content` as the index-th card; `onMore` opens or closes its findings.
+    void fill(int index, const Content& content, bool phone, std::function<void()> onMore) {
+        const QString n = QString::number(index);
+        setObjectName(QStringLiteral("interaction-warning-") + n);
+        tone_ = content.tone;
+        update();
+        body_->update();
+        showText(line_, QStringLiteral("interaction-line-") + n, content.line,
+                 TvTextStyle{phone ? 15.0 : 17.0, QFont::DemiBold, toneRoles(content.tone).foreground});
+        if (advice_ != nullptr) showText(advice_, QStringLiteral("interaction-advice-") + n, *content.advice, TvTextStyle{phone ? 14.0 : 16.0});
+        if (more_ != nullptr) {
+            more_->setObjectName(QStringLiteral("interaction-more-") + n);
+            more_->fill(content.more, content.open, phone ? 14.0 : 15.0, std::move(onMore));
+        }
+        for (std::size_t j = 0; j < findings_.size(); ++j) {
+            const QString key = n + u'-' + QString::number(j);
+            const Content::Finding& finding = content.findings[j];
+            showText(findings_[j].first, QStringLiteral("interaction-detail-") + key, finding.line,
+                     TvTextStyle{phone ? 14.0 : 15.0, QFont::Medium, toneRoles(finding.tone).foreground});
+            if (findings_[j].second != nullptr)
+                showText(findings_[j].second, QStringLiteral("interaction-detail-advice-") + key, *finding.advice,
+                         TvTextStyle{phone ? 14.0 : 15.0});
+        }
+    }
+
+    // Taken out of the banner as a destroyed card would be: without the focus,
+    // out of the window's focus chain (a card filled again joins its end, as a
+    // new one does) and nameless, so that no key finds it while it waits.
+    void retire() {
+        if (QWidget* focused = window()->focusWidget(); focused != nullptr && isAncestorOf(focused)) focused->clearFocus();
+        setParent(nullptr);
+        setObjectName(QString());
+        for (QWidget* child : findChildren<QWidget*>()) child->setObjectName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.setClipPath(shape);
+        fill(painter, height());
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        body_->setGeometry(0, radius, width(), std::max(0, height() - 2 * radius));
+    }
+
+private:
+    static constexpr int radius = 10;
+
+    // The straight-sided rows between the corners, painted opaque (the soft
+    // tones are): neither the page under them nor the card's own rounded fill
+    // is painted there, which took the most of a long list's paint.
+    class Body : public QWidget {
+    public:
+        explicit Body(const Card& card) : QWidget(const_cast<Card*>(&card)), card_(card) {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            card_.fill(painter, height());
+        }
+
+    private:
+        const Card& card_;
+    };
+
+    // The background and the stripe, over the card's width and `rows` rows.
+    void fill(QPainter& painter, int rows) const {
+        const TvToneColors colours = toneColors(tone_);
+        painter.fillRect(QRect(0, 0, width(), rows), colours.background);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        painter.fillRect(QRect(rtl ? width() - 4 : 0, 0, 4, rows), colours.foreground);
+    }
+
+    Form form_;
+    TvTone tone_ = TvTone::neutral;
+    Body* body_;
+    TextView* line_;
+    TextView* advice_ = nullptr;
+    MoreButton* more_ = nullptr;
+    // Each open finding's line and, when it has one, its advice.
+    std::vector<std::pair<TextView*, TextView*>> findings_;
+};
 
 InteractionBanner::InteractionBanner(std::vector<InteractionWarning> warnings, bool needMedicalData, bool collapsible,
                                      QWidget* parent)
@@ -88,6 +239,8 @@ InteractionBanner::InteractionBanner(std::vector<InteractionWarning> warnings, b
     column_->setSpacing(8);
     build();
 }
+
+InteractionBanner::~InteractionBanner() = default;
 
 bool InteractionBanner::shows(const std::vector<InteractionWarning>& warnings, bool needMedicalData) {
     return !warnings.empty() || needMedicalData;
@@ -123,8 +276,12 @@ void InteractionBanner::build() {
     const std::vector<InteractionWarning> ranked = rankedWarnings(warnings_);
     const bool collapsed = collapsible_ && collapsed_;
     const std::size_t count = ranked.empty() ? 0 : collapsed ? 1 : ranked.size();
+    std::vector<Content> contents;
     QStringList signatures;
-    for (std::size_t i = 0; i < count; ++i) signatures << signatureOf(static_cast<int>(i), ranked[i], collapsed, phone);
+    for (std::size_t i = 0; i < count; ++i) {
+        contents.push_back(contentOf(ranked[i], collapsed));
+        signatures << signatureOf(static_cast<int>(i), contents.back(), phone);
+    }
     // The same cards in the same words and sizes: nothing to lay out or paint again.
     const QString key = QStringList{QString::number(phone), QString::number(needMedicalData_),
                                     QString::number(ToveraLanguage::isArabic()), QString::number(ranked.size()),
@@ -133,17 +290,20 @@ void InteractionBanner::build() {
     if (key == shownKey_) return;
     shownKey_ = key;
 
-    std::map<QString, QWidget*> previous = std::move(cards_);
+    std::map<QString, Card*> previous = std::move(cards_);
     cards_.clear();
-    for (const auto& [signature, widget] : previous) column_->removeWidget(widget);
+    for (const auto& [signature, card] : previous) column_->removeWidget(card);
     clearLayout(column_);
-    const auto dropUnused = [&] {
-        for (const auto& [signature, widget] : previous) delete widget;
-    };
+    std::vector<Card*> kept(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i)
+        if (auto same = previous.extract(signatures[static_cast<qsizetype>(i)])) kept[i] = same.mapped();
+    for (const auto& [signature, card] : previous) {
+        card->retire();
+        spare_.emplace_back(card);
+    }
     // Shown only once built: showing a banner not yet placed lays it out as a
     // window of its own, whose resize would build it again halfway through.
     if (ranked.empty()) {
-        dropUnused();
         if (needMedicalData_)
             column_->addWidget(keyed(new TextView(ToveraLanguage::tr(QStringLiteral("Interaction warnings start after Main downloads the medical data."),
                                                                      QStringLiteral("تبدأ تحذيرات التداخلات الدوائية بعد أن تنزّل المحطة الرئيسية البيانات الدوائية.")),
@@ -176,74 +336,51 @@ void InteractionBanner::build() {
     }
     column_->addLayout(titleRow);
     for (std::size_t i = 0; i < count; ++i) {
-        const QString& signature = signatures[static_cast<qsizetype>(i)];
-        const auto kept = previous.find(signature);
-        QWidget* shown = nullptr;
-        if (kept != previous.end()) {
-            shown = kept->second;
-            previous.erase(kept);
-        } else {
-            shown = card(static_cast<int>(i), ranked[i], collapsed, phone);
-        }
-        cards_.emplace(signature, shown);
-        column_->addWidget(shown);
+        Card* card = kept[i] != nullptr ? kept[i] : cardFor(static_cast<int>(i), contents[i], phone);
+        cards_.emplace(signatures[static_cast<qsizetype>(i)], card);
+        column_->addWidget(card);
     }
-    dropUnused();
     setVisible(true);
 }
 
-QString InteractionBanner::signatureOf(int index, const InteractionWarning& warning, bool collapsed, bool phone) const {
+InteractionBanner::Content InteractionBanner::contentOf(const InteractionWarning& warning, bool collapsed) const {
     const bool arabic = ToveraLanguage::isArabic();
-    const bool open = openPairs_.contains(pairOf(warning));
-    QStringList parts{QString::number(index), QString::number(collapsed), QString::number(phone), QString::number(open),
-                      QString::fromStdString(warning.severity()), interactionLine(warning, arabic),
-                      adviceLine(warning, arabic).value_or(QString()), QString::number(warning.details().size()),
-                      QString::fromStdString(warning.products()[0]), QString::fromStdString(warning.products()[1])};
-    if (open)
+    Content content{pairOf(warning), toneOf(warning.severity()), interactionLine(warning, arabic), std::nullopt, QString(), false, {}};
+    if (collapsed) return content;
+    content.advice = adviceLine(warning, arabic);
+    if (warning.details().empty()) return content;
+    content.more = moreFindings(static_cast<int>(warning.details().size()), arabic);
+    content.open = openPairs_.contains(content.pair);
+    if (content.open)
         for (const WarningText& detail : rankedWarnings(warning.details()))
-            parts << QString::fromStdString(detail.severity()) << findingLine(detail, arabic) << adviceLine(detail, arabic).value_or(QString());
+            content.findings.push_back({toneOf(detail.severity()), findingLine(detail, arabic), adviceLine(detail, arabic)});
+    return content;
+}
+
+QString InteractionBanner::signatureOf(int index, const Content& content, bool phone) {
+    QStringList parts{QString::number(index), QString::number(phone), QString::number(static_cast<int>(content.tone)), content.line,
+                      content.advice.value_or(QString()), content.more, QString::number(content.open),
+                      QString::fromStdString(content.pair.first), QString::fromStdString(content.pair.second)};
+    for (const Content::Finding& finding : content.findings)
+        parts << QString::number(static_cast<int>(finding.tone)) << finding.line << finding.advice.value_or(QString());
     return parts.join(QChar(0x1F));
 }
 
-QWidget* InteractionBanner::card(int index, const InteractionWarning& warning, bool collapsed, bool phone) {
-    const bool arabic = ToveraLanguage::isArabic();
-    const QString n = QString::number(index);
-    auto* box = new WarningCard(toneOf(warning.severity()));
-    box->setObjectName(QStringLiteral("interaction-warning-") + n);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 10, 12, 10);
-    column->setSpacing(0);
-    const ToveraColorRole strong = toneRoles(toneOf(warning.severity())).foreground;
-    column->addWidget(keyed(new TextView(interactionLine(warning, arabic), TvTextStyle{phone ? 15.0 : 17.0, QFont::DemiBold, strong}, box),
-                            QStringLiteral("interaction-line-") + n));
-    if (collapsed) return box;
-    if (const auto advice = adviceLine(warning, arabic)) {
-        column->addSpacing(4);
-        column->addWidget(keyed(new TextView(*advice, TvTextStyle{phone ? 14.0 : 16.0}, box), QStringLiteral("interaction-advice-") + n));
+InteractionBanner::Card* InteractionBanner::cardFor(int index, const Content& content, bool phone) {
+    const Card::Form form = Card::Form::of(content);
+    const auto spare = std::find_if(spare_.begin(), spare_.end(), [&](const auto& card) { return card->form() == form; });
+    Card* card = nullptr;
+    if (spare != spare_.end()) {
+        card = spare->release();
+        spare_.erase(spare);
+    } else {
+        card = new Card(form);
     }
-    if (warning.details().empty()) return box;
-    const Pair pair = pairOf(warning);
-    const bool open = openPairs_.contains(pair);
-    auto* more = new MoreButton(moreFindings(static_cast<int>(warning.details().size()), arabic), open, phone ? 14.0 : 15.0,
-                                [this, pair] {
-                                    if (!openPairs_.erase(pair)) openPairs_.insert(pair);
-                                    QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
-                                });
-    more->setObjectName(QStringLiteral("interaction-more-") + n);
-    column->addWidget(more);
-    if (!open) return box;
-    const std::vector<WarningText> details = rankedWarnings(warning.details());
-    for (std::size_t j = 0; j < details.size(); ++j) {
-        const QString key = n + u'-' + QString::number(j);
-        const ToveraColorRole detailStrong = toneRoles(toneOf(details[j].severity())).foreground;
-        column->addSpacing(6);
-        column->addWidget(keyed(new TextView(findingLine(details[j], arabic), TvTextStyle{phone ? 14.0 : 15.0, QFont::Medium, detailStrong}, box),
-                                QStringLiteral("interaction-detail-") + key));
-        if (const auto advice = adviceLine(details[j], arabic))
-            column->addWidget(keyed(new TextView(*advice, TvTextStyle{phone ? 14.0 : 15.0}, box),
-                                    QStringLiteral("interaction-detail-advice-") + key));
-    }
-    return box;
+    card->fill(index, content, phone, [this, pair = content.pair] {
+        if (!openPairs_.erase(pair)) openPairs_.insert(pair);
+        QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+    });
+    return card;
 }
 
 }  // namespace tovera

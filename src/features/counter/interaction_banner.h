@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ public:
 
     InteractionBanner(std::vector<InteractionWarning> warnings, bool needMedicalData, bool collapsible,
                       QWidget* parent = nullptr);
+    ~InteractionBanner() override;
 
     // Whether a banner is worth adding: there are warnings, or no check could run.
     static bool shows(const std::vector<InteractionWarning>& warnings, bool needMedicalData);
@@ -40,10 +42,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Content;
+    class Card;
+
     static Pair pairOf(const InteractionWarning& warning);
     void build();
-    QWidget* card(int index, const InteractionWarning& warning, bool collapsed, bool phone);
-    QString signatureOf(int index, const InteractionWarning& warning, bool collapsed, bool phone) const;
+    Content contentOf(const InteractionWarning& warning, bool collapsed) const;
+    static QString signatureOf(int index, const Content& content, bool phone);
+    // A waiting card of the same form filled with `content`, or a new one.
+    Card* cardFor(int index, const Content& content, bool phone);
 
     std::vector<InteractionWarning> warnings_;
     bool needMedicalData_;
@@ -53,7 +60,9 @@ private:
     bool builtPhone_ = false;
     QVBoxLayout* column_;
     // The cards shown, by everything they show: a rebuild keeps those that did not change.
-    std::map<QString, QWidget*> cards_;
+    std::map<QString, Card*> cards_;
+    // Cards no longer shown, to be filled with other warnings rather than built and destroyed.
+    std::vector<std::unique_ptr<Card>> spare_;
     // Everything the last build showed, as one text: a build that would show the same does nothing.
     QString shownKey_;
 };
