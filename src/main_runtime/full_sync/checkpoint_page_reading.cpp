@@ -153,7 +153,7 @@ private:
 
 CheckpointContent CheckpointStore::writeStagedRows(SqliteConnection& db, const CheckpointManifest& staged,
                                                    const CheckpointSchemas& schemas, const MainStoreScope& scope) {
-    replaceReplicaGeneration(db);
+    ReplicaGeneration generation = ReplicaGeneration::replace(db);
     ReplicaRowInserts inserts(db, staged.checkpointId(), staged.pages());
     CheckpointContent content;
     StagedPageWindows windows(db, staged, schemas, scope);
@@ -163,6 +163,7 @@ CheckpointContent CheckpointStore::writeStagedRows(SqliteConnection& db, const C
             page.reset();
         }
     }
+    generation.complete(staged.checkpointId());
     return content;
 }
 

@@ -20,11 +20,21 @@ std::int64_t firstFreeRowid(SqliteConnection& db) {
 }
 
 // One statement for the page: a statement journal and a statement run per
-// page, not per row. A key inserted before is left out and not returned.
+// page, not per row. A key inserted before is left out, its rowid left free.
+// Nothing is returned: RETURNING would gather the page's rowids in a table of its own.
 std::string insertSql(std::size_t rows) {
     std::string sql = "INSERT INTO local_replica_rows(rowid,checkpoint_id,kind,record_key,raw_json) VALUES ";
     for (std::size_t n = 0; n < rows; ++n) sql += n == 0 ? "(?,?,?,?,?)" : ",(?,?,?,?,?)";
-    return sql + " ON CONFLICT DO NOTHING RETURNING rowid";
+    return sql + " ON CONFLICT DO NOTHING";
+}
+
+// Which of the `count` rowids from `first` hold a row.
+std::vector<bool> takenRowids(SqliteConnection& db, std::int64_t first, std::size_t count) {
+    auto taken = db.prepare("SELECT rowid FROM local_replica_rows WHERE rowid BETWEEN ? AND ?");
+    taken.bindInt64(1, first).bindInt64(2, first + static_cast<std::int64_t>(count) - 1);
+    std::vector<bool> rows(count, false);
+    while (taken.step()) rows[static_cast<std::size_t>(taken.int64(0) - first)] = true;
+    return rows;
 }
 
 }  // namespace
@@ -62,8 +72,10 @@ void ReplicaRowInserts::putPage(const std::string& dataset, const std::vector<st
             .bindText(column + 4, keys[at])
             .bindText(column + 5, texts[at]);
     }
-    std::vector<bool> inserted(keys.size(), false);
-    while (insert.step()) inserted[static_cast<std::size_t>(insert.int64(0) - first)] = true;
+    insert.run();
+    // Nearly every page meets no key twice.
+    if (db_.changes() == static_cast<std::int64_t>(keys.size())) return;
+    const std::vector<bool> inserted = takenRowids(db_, first, keys.size());
     for (std::size_t at = 0; at < keys.size(); ++at) {
         if (inserted[at]) continue;
         replaceKept(dataset, keys[at], texts[at], [&](const Json& kept) { return same(at, kept); });

@@ -253,6 +253,36 @@ TEST_F(CheckpointInstallationTest, TheReplicaTableKeepsItsDefinitionsAndWhatThey
               "SqliteError: Immutable checkpoint generation");
 }
 
+TEST_F(CheckpointInstallationTest, EachOrderRowOfAGenerationIsListedOnceForNumberingAndARefusalListsNone) {
+    const auto listed = [&](const std::string& table, const std::string& checkpointId) {
+        return value("SELECT group_concat(kind||' '||record_key,',') FROM (SELECT * FROM " + table +
+                     " WHERE checkpoint_id='" + checkpointId + "' AND kind='pos.orders' ORDER BY record_key)");
+    };
+    const CheckpointContext context = stagingContext(scope(), 1);
+    CheckpointPages pages = installableCheckpoint(context, 1);
+    pages.dataset("pos.orders", {installedOrder(1)});
+    stage(context, pages);
+    install(context);
+    EXPECT_EQ(count("SELECT count(*) FROM local_unmarked_order_rows"), 3) << "a key met twice is listed once";
+    EXPECT_EQ(listed("local_unmarked_order_rows", context.checkpointId()),
+              listed("local_replica_rows", context.checkpointId()));
+
+    // Refused after its rows and their listing went in.
+    const auto layout = [&] {
+        return value("SELECT group_concat(name||ifnull(sql,''),';') FROM (SELECT * FROM sqlite_schema "
+                     "WHERE tbl_name='local_replica_rows' ORDER BY name)");
+    };
+    const std::string before = layout();
+    const CheckpointContext refused = stagingContext(scope(), 2);
+    CheckpointPages early = installableCheckpoint(refused, 2);
+    early.manifestKey("captured_at", "2025-03-01T05:00:00.000001Z")
+        .manifestKey("history_cutoff_at", "2025-01-30T05:00:00.000001Z");
+    stage(refused, early);
+    EXPECT_EQ(refusalOf([&] { install(refused); }), "StateError: Local installation clock precedes checkpoint capture");
+    EXPECT_EQ(count("SELECT count(*) FROM local_unmarked_order_rows"), 3);
+    EXPECT_EQ(layout(), before);
+}
+
 TEST_F(CheckpointInstallationTest, RowsOfOneKeyThatWriteOneInstantDifferentlyAreOneRecord) {
     const CheckpointContext context = stagingContext(scope(), 1);
     CheckpointPages pages = installableCheckpoint(context, 1);
