@@ -267,7 +267,7 @@ ReceivingCatalogueLists::ReceivingCatalogueLists(const SaleCatalogueSnapshot& sn
     if (earlier != nullptr && sameSourcesBesideStock(*earlier)) {
         rebuildMoved(*earlier, snapshot, db, scope);
     } else {
-        buildAll(snapshot, db, scope);
+        buildAll(snapshot, scope);
     }
 }
 
@@ -318,8 +318,7 @@ std::set<std::string> ReceivingCatalogueLists::movedKeys(const ReceivingCatalogu
     return keys;
 }
 
-void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db,
-                                       const MainStoreScope& scope) {
+void ReceivingCatalogueLists::buildAll(const SaleCatalogueSnapshot& snapshot, const MainStoreScope& scope) {
     const auto batchRows = snapshot.decodedRecords(kBatches);
     const auto stockRows = snapshot.decodedRecords(kStocks);
     const auto centralRows = snapshot.decodedRecords(kCentrals);

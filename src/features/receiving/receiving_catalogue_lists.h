@@ -70,7 +70,7 @@ private:
     // The keys of the products whose batches or stocks may differ from the earlier list's.
     std::set<std::string> movedKeys(const ReceivingCatalogueLists& earlier, const SaleCatalogueSnapshot& snapshot,
                                     SqliteConnection& db) const;
-    void buildAll(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db, const MainStoreScope& scope);
+    void buildAll(const SaleCatalogueSnapshot& snapshot, const MainStoreScope& scope);
     void rebuildMoved(const ReceivingCatalogueLists& earlier, const SaleCatalogueSnapshot& snapshot,
                       SqliteConnection& db, const MainStoreScope& scope);
 
