@@ -196,7 +196,7 @@ private:
     // is painted there, which took the most of a long list's paint.
     class Body : public QWidget {
     public:
-        explicit Body(const Card& card) : QWidget(const_cast<Card*>(&card)), card_(card) {
+        explicit Body(Card& card) : QWidget(&card), card_(card) {
             setAttribute(Qt::WA_OpaquePaintEvent);
             setAttribute(Qt::WA_TransparentForMouseEvents);
         }
