@@ -17,3 +17,12 @@ if(CMAKE_AR MATCHES "(^|/)(llvm-)?ar$")
         set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
     endforeach()
 endif()
+# Links share a pool sized by memory: the sanitizer links of the test programs
+# take gigabytes each, and at the default job count they came together.
+cmake_host_system_information(RESULT tovera_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR tovera_link_jobs "${tovera_memory_mib} / 6144")
+if(tovera_link_jobs LESS 1)
+    set(tovera_link_jobs 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS tovera_link=${tovera_link_jobs})
+set(CMAKE_JOB_POOL_LINK tovera_link)

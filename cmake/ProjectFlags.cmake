@@ -17,3 +17,10 @@ if(TOVERA_BUILD_FUZZ)
     target_compile_options(tovera_flags INTERFACE ${TOVERA_FUZZ_FLAGS})
     target_link_options(tovera_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(TOVERA_SANITIZE)
+    # A sanitizer's stack trace needs only line tables: full debug information
+    # made the tree about three times larger and every link slower.
+    foreach(lang C CXX)
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+    endforeach()
+endif()
