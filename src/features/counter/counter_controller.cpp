@@ -42,14 +42,14 @@ void CounterController::dispose() {
 
 void CounterController::whenIdle(std::function<void()> then) { onIdle_ = std::move(then); }
 
-CounterController::RunningCall::RunningCall(CounterController& controller) : controller_(controller) {
-    ++controller_.running_;
+CounterController::RunningCall::RunningCall(CounterController& controller) : controller_(&controller) {
+    ++controller.running_;
 }
 
 CounterController::RunningCall::~RunningCall() {
-    if (--controller_.running_ > 0 || !controller_.onIdle_) return;
-    const std::function<void()> then = std::move(controller_.onIdle_);
-    controller_.onIdle_ = nullptr;
+    if (!controller_ || --controller_->running_ > 0 || !controller_->onIdle_) return;
+    const std::function<void()> then = std::move(controller_->onIdle_);
+    controller_->onIdle_ = nullptr;
     then();
 }
 
@@ -80,18 +80,23 @@ Json CounterController::journal() const {
                 {"history", std::move(history)}};
 }
 
+// Every step below checks that the controller is still there after each wait:
+// its owner may have deleted it while the backend answered.
 QCoro::Task<void> CounterController::saveJournal() {
+    const QPointer<CounterController> self(this);
     Json state = journal();
     co_await backend_.saveUi(std::move(state));
+    if (!self) co_return;
     if (history_.size() > kHistoryKept) {
         history_.erase(history_.begin(), history_.end() - static_cast<std::ptrdiff_t>(kHistoryKept));
     }
 }
 
 QCoro::Task<void> CounterController::readView() {
+    const QPointer<CounterController> self(this);
     std::optional<std::string> orderId = orderId_;
     CounterView view = co_await backend_.read(std::move(orderId));
-    view_ = std::make_shared<const CounterView>(std::move(view));
+    if (self) view_ = std::make_shared<const CounterView>(std::move(view));
 }
 
 void CounterController::appendHistory(Json entry) { history_.push_back(std::move(entry)); }
@@ -99,6 +104,7 @@ void CounterController::appendHistory(Json entry) { history_.push_back(std::move
 QCoro::Task<void> CounterController::perform(CounterStep step) {
     const RunningCall running(*this);
     if (!begin(true)) co_return;
+    const QPointer<CounterController> self(this);
     try {
         std::optional<std::string> orderType = step.orderType;
         if (!orderType && step.kind == "EDIT") {
@@ -114,42 +120,54 @@ QCoro::Task<void> CounterController::perform(CounterStep step) {
                                        .orderId = orderId_,
                                        .orderType = orderType,
                                        .payments = step.payments};
-        pending_ = co_await backend_.prepare(std::move(preparation));
+        CounterAction prepared = co_await backend_.prepare(std::move(preparation));
+        if (!self) co_return;
+        pending_ = std::move(prepared);
         co_await saveJournal();
+        if (!self) co_return;
         co_await execute();
     } catch (...) {
+        if (!self) co_return;
         error_ = std::current_exception();
     }
-    finish();
+    if (self) finish();
 }
 
 QCoro::Task<void> CounterController::execute() {
+    const QPointer<CounterController> self(this);
     const CounterAction action = *pending_;
     std::exception_ptr failure;
     try {
         const CounterResult result = co_await backend_.execute(action);
+        if (!self) co_return;
         orderId_ = result.orderId;
         appendHistory(historyEntry(action, "result", Json::parse(result.result)));
         pending_.reset();
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self) co_return;
     if (!failure) {
         try {
             co_await saveJournal();
         } catch (...) {
             logFailure(kLogTag, std::current_exception());
+            if (!self) co_return;
             pending_ = action;
             history_.pop_back();
             throw;
         }
+        if (!self) co_return;
         co_await readView();
         co_return;
     }
-    if (!co_await surelyRefused(failure)) std::rethrow_exception(failure);
+    const bool refused = co_await surelyRefused(failure);
+    if (!self) co_return;
+    if (!refused) std::rethrow_exception(failure);
     appendHistory(historyEntry(action, "state", "REFUSED_BEFORE_COMMIT"));
     pending_.reset();
     co_await saveJournal();
+    if (!self) co_return;
     co_await readView();
     std::rethrow_exception(failure);
 }
@@ -178,8 +196,10 @@ QCoro::Task<bool> CounterController::surelyRefused(std::exception_ptr failure) {
 QCoro::Task<void> CounterController::load() {
     const RunningCall running(*this);
     if (!begin(false)) co_return;
+    const QPointer<CounterController> self(this);
     try {
         const std::optional<Json> stored = co_await backend_.readUi();
+        if (!self) co_return;
         if (stored) {
             const auto version = stored->find("version");
             if (version == stored->end() || !version->is_number_integer() || version->get<std::int64_t>() != 1) {
@@ -199,20 +219,23 @@ QCoro::Task<void> CounterController::load() {
         }
         co_await readView();
     } catch (...) {
+        if (!self) co_return;
         error_ = std::current_exception();
     }
-    finish();
+    if (self) finish();
 }
 
 QCoro::Task<void> CounterController::recover() {
     const RunningCall running(*this);
     if (!pending_ || !begin(false)) co_return;
+    const QPointer<CounterController> self(this);
     try {
         co_await execute();
     } catch (...) {
+        if (!self) co_return;
         error_ = std::current_exception();
     }
-    finish();
+    if (self) finish();
 }
 
 QCoro::Task<void> CounterController::discardUncommitted() {
@@ -221,28 +244,35 @@ QCoro::Task<void> CounterController::discardUncommitted() {
     busy_ = true;
     error_ = nullptr;
     notify();
+    const QPointer<CounterController> self(this);
     try {
         const CounterAction action = *pending_;
-        if (co_await backend_.committed(action)) throw StateError("Committed action must recover its original result");
+        const bool committed = co_await backend_.committed(action);
+        if (!self) co_return;
+        if (committed) throw StateError("Committed action must recover its original result");
         appendHistory(historyEntry(action, "state", "CANCELLED_BEFORE_COMMIT"));
         pending_.reset();
         co_await saveJournal();
+        if (!self) co_return;
         co_await readView();
     } catch (...) {
+        if (!self) co_return;
         error_ = std::current_exception();
     }
-    finish();
+    if (self) finish();
 }
 
 QCoro::Task<void> CounterController::refresh() {
     const RunningCall running(*this);
     if (!begin(false)) co_return;
+    const QPointer<CounterController> self(this);
     try {
         co_await readView();
     } catch (...) {
+        if (!self) co_return;
         error_ = std::current_exception();
     }
-    finish();
+    if (self) finish();
 }
 
 QCoro::Task<void> CounterController::refreshQuietly() {
@@ -267,17 +297,19 @@ QCoro::Task<void> CounterController::refreshQuietly() {
 QCoro::Task<void> CounterController::newDraft() {
     const RunningCall running(*this);
     if (busy_ || pending_) co_return;
+    const QPointer<CounterController> self(this);
     orderId_.reset();
     co_await saveJournal();
-    co_await refresh();
+    if (self) co_await refresh();
 }
 
 QCoro::Task<void> CounterController::selectOrder(std::string orderId) {
     const RunningCall running(*this);
     if (busy_ || pending_) co_return;
+    const QPointer<CounterController> self(this);
     orderId_ = std::move(orderId);
     co_await saveJournal();
-    co_await refresh();
+    if (self) co_await refresh();
 }
 
 QCoro::Task<std::vector<CatalogueHit>> CounterController::searchCatalogue(std::string query) {
@@ -296,6 +328,7 @@ QCoro::Task<std::vector<CatalogueHit>> CounterController::searchCatalogue(std::s
 QCoro::Task<std::optional<std::string>> CounterController::addCustomer(CounterCustomerEntry customer) {
     const RunningCall running(*this);
     if (!begin(false)) co_return std::nullopt;
+    const QPointer<CounterController> self(this);
     try {
         CounterNewCustomer request{.requestId = newId_(),
                                    .name = customer.name,
@@ -307,10 +340,12 @@ QCoro::Task<std::optional<std::string>> CounterController::addCustomer(CounterCu
         } else {
             id = co_await backend_.addCustomer(std::move(request));
         }
+        if (!self) co_return id;
         co_await readView();
-        finish();
+        if (self) finish();
         co_return id;
     } catch (...) {
+        if (!self) co_return std::nullopt;
         error_ = std::current_exception();
     }
     finish();

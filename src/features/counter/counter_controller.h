@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -42,7 +43,9 @@ struct CounterCustomerEntry {
 // journal under "pending" before it runs and settled after, so an action in
 // doubt after a failure or a restart is recovered under its own id or
 // discarded once the backend confirms it never committed. User operations
-// run one at a time: a call made while busy is dropped.
+// run one at a time: a call made while busy is dropped. The owner may delete
+// the controller while a call waits on the backend: the call then ends at its
+// next step without touching it.
 class CounterController final : public QObject {
     Q_OBJECT
 
@@ -89,7 +92,7 @@ signals:
     void changed();
 
 private:
-    // Counts one call of the controller for as long as it runs.
+    // Counts one call of the controller for as long as it runs, or until the controller is gone.
     class RunningCall {
     public:
         explicit RunningCall(CounterController& controller);
@@ -98,7 +101,7 @@ private:
         RunningCall& operator=(const RunningCall&) = delete;
 
     private:
-        CounterController& controller_;
+        QPointer<CounterController> controller_;
     };
 
     // Sets busy and clears the error; false when the operation must not start.

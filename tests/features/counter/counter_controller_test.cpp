@@ -47,6 +47,8 @@ protected:
         return *controller_;
     }
     void perform(std::string kind) { runTask(controller().perform({.kind = std::move(kind)})); }
+    // As its owner does when its page goes; the next controller() is a new one.
+    void deleteController() { controller_.reset(); }
 
     ScriptedCounterBackend backend;
     RefreshEvents events;
@@ -284,6 +286,38 @@ TEST_F(CounterControllerTest, DropsAUserStepWhileAnotherRunsAndHearsNothingOnceD
     EXPECT_EQ(backend.reads, reads);
     perform("OPEN");
     EXPECT_TRUE(backend.prepared.empty());
+}
+
+// The owner may delete the controller while a user step waits on the backend:
+// the step ends there, touching nothing of the controller and asking nothing more.
+TEST_F(CounterControllerTest, AStepWhoseControllerWasDeletedWhileItWaitedEndsThere) {
+    struct Case {
+        const char* name;
+        std::optional<CallGate> ScriptedCounterBackend::*gate;
+        std::function<bool(const ScriptedCounterBackend&)> waiting;
+    };
+    const std::vector<Case> cases{
+        {"in the execution", &ScriptedCounterBackend::executeGate,
+         [](const ScriptedCounterBackend& asked) { return asked.executed.size() == 1; }},
+        {"in the view read after it", &ScriptedCounterBackend::readGate,
+         [](const ScriptedCounterBackend& asked) { return asked.reads == 1; }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        backend.executed.clear();
+        backend.saved.clear();
+        backend.reads = 0;
+        (backend.*each.gate).emplace();
+        QCoro::Task<void> step = controller().perform({.kind = "OPEN"});
+        ASSERT_TRUE(each.waiting(backend));
+        const std::size_t saved = backend.saved.size();
+        deleteController();
+        (backend.*each.gate)->open();
+        runTask(std::move(step));
+        EXPECT_EQ(backend.saved.size(), saved) << "the journal of a deleted controller was written";
+        EXPECT_EQ(backend.reads, each.gate == &ScriptedCounterBackend::readGate ? 1 : 0);
+        (backend.*each.gate).reset();
+    }
 }
 
 }  // namespace

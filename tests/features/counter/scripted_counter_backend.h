@@ -38,7 +38,9 @@ public:
     std::function<void()> readFails;
     std::optional<Json> storedUi;
     CounterView nextView;
+    // Gates the reads and the executions wait at while set.
     std::optional<CallGate> readGate;
+    std::optional<CallGate> executeGate;
     // The hits of each search, and a gate each search waits at (one per search, in order).
     std::function<std::vector<CatalogueHit>(const std::string&)> searchHits;
     std::vector<CallGate> searchGates;
@@ -71,6 +73,10 @@ public:
     }
     QCoro::Task<CounterResult> execute(CounterAction action) override {
         executed.push_back(action.id());
+        if (executeGate) {
+            QFuture<void> gate = executeGate->future();
+            co_await gate;
+        }
         if (executeFails) executeFails();
         co_return CounterResult{action.orderId(), "{\"version\":\"1\"}"};
     }
