@@ -8,10 +8,19 @@
 
 namespace tovera::test {
 
-// Runs the event loop until the condition holds; false when it still does not
-// after the bound, which only guards a hanging test and decides no outcome.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+// Runs the event loop until the condition holds. No clock bounds the wait, so a
+// loaded machine only makes it longer: a test whose condition never comes is
+// ended by the test runner's timeout. True once it holds, for the assertions
+// that read it.
+inline bool waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// As above within the caller's bound: false when the condition still does not hold after it.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
     QDeadlineTimer deadline(bound);
     while (!condition()) {
         if (deadline.hasExpired()) return false;

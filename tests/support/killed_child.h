@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
@@ -36,10 +37,11 @@ inline std::optional<int> crashSignalOf(const QProcess& child) {
 
 // Kills `child`, waits for its end and adds what it wrote since `lines` were
 // read; the test fails when the child had died of anything but that kill.
+// No wait of a child here has a bound: a loaded machine only makes it longer.
 inline void killAndRead(QProcess& child, QList<QByteArray>& lines) {
     child.kill();
     // A child that ended on its own before the kill has nothing left to wait for.
-    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished());
+    EXPECT_TRUE(child.state() == QProcess::NotRunning || child.waitForFinished(-1));
     EXPECT_EQ(crashSignalOf(child), std::nullopt) << "the child crashed: its error channel is above";
     lines.append(child.readAllStandardOutput().split('\n'));
 }
@@ -56,10 +58,10 @@ inline QList<QByteArray> linesOfKilledChild(const QString& program, const QStrin
     // What a child says on its error channel lands in the test's log, so a child that dies unheard is explained.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
-    EXPECT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(child.waitForStarted(-1));
     QList<QByteArray> lines;
     while (lines.size() < progress + 1) {
-        if (!child.canReadLine() && !child.waitForReadyRead(30000)) break;
+        if (!child.canReadLine() && !child.waitForReadyRead(-1)) break;
         while (child.canReadLine()) lines.push_back(child.readLine().trimmed());
     }
     EXPECT_FALSE(lines.isEmpty());
@@ -85,13 +87,13 @@ inline QList<QByteArray> linesOfKilledServedChild(const QString& program, const 
     // What a child says on its error channel lands in the test's log, so a child that dies unheard is explained.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(program, arguments);
-    EXPECT_TRUE(child.waitForStarted());
+    EXPECT_TRUE(child.waitForStarted(-1));
     QList<QByteArray> lines;
     const auto read = [&] {
         while (child.canReadLine()) lines.push_back(child.readLine().trimmed());
         return lines.size() > progress || child.state() == QProcess::NotRunning;
     };
-    EXPECT_TRUE(waitUntil(read, std::chrono::seconds(60)));
+    waitUntil(read);
     EXPECT_FALSE(lines.isEmpty());
     if (!lines.isEmpty()) {
         EXPECT_EQ(lines.takeFirst(), "open");

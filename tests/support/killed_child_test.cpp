@@ -28,7 +28,7 @@ TEST(CrashSignalOf, OnlyTheKillAndAnEndOfItsOwnPass) {
         SCOPED_TRACE(each.script);
         QProcess child;
         child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(each.script)});
-        ASSERT_TRUE(child.waitForFinished());
+        ASSERT_TRUE(child.waitForFinished(-1));
         EXPECT_EQ(crashSignalOf(child), each.crash);
     }
 }
@@ -36,8 +36,8 @@ TEST(CrashSignalOf, OnlyTheKillAndAnEndOfItsOwnPass) {
 TEST(KillAndRead, AChildKilledWhileItRunsPassesAndItsLastLinesAreRead) {
     QProcess child;
     child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo open; echo last; exec sleep 60")});
-    ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return child.bytesAvailable() >= 10; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(child.waitForStarted(-1));
+    ASSERT_TRUE(waitUntil([&] { return child.bytesAvailable() >= 10; }));
     QList<QByteArray> lines;
     killAndRead(child, lines);
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);

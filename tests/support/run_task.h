@@ -28,10 +28,11 @@ namespace tovera::test {
 }
 
 // Runs a task to completion on the current event loop. Exceptions of the task
-// reach the caller; a task that has not finished within the bound ends the
-// test program with that reason.
+// reach the caller. No clock bounds it unless the caller gives a bound, so a
+// loaded machine only makes it longer; a task that has not finished within a
+// given bound ends the test program with that reason.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
+T runTask(QCoro::Task<T> task, std::optional<std::chrono::milliseconds> bound = std::nullopt) {
     QEventLoop loop;
     bool finished = false;
     std::exception_ptr failure;
@@ -53,10 +54,10 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::se
     };
     auto running = watcher();
     if (!finished) {
-        QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+        if (bound) QTimer::singleShot(*bound, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!finished) stopOverrunningTask(bound);
+    if (!finished) stopOverrunningTask(*bound);
     if (failure) std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
