@@ -123,6 +123,8 @@ public:
     // The next request to `path` (exact, without query) is applied and its
     // answer delivered `how` (closeAfterRequest: applied, answer lost).
     void deliverNext(std::string path, FakeAnswer::Delivery how) { deliveries_[std::move(path)] = how; }
+    // Forgets the delivery asked for the next request to `path`; true when no request had taken it yet.
+    bool forgetDelivery(const std::string& path) { return deliveries_.erase(path) != 0; }
     // The next request to `path` with a valid token gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
 

@@ -74,43 +74,37 @@ TEST_F(CallCenterJournalProcessTest, EveryRestartDecodesTheJournalAndEveryOrderR
     int lost = 0;
     for (int child = 0; child < kChildren; ++child) {
         SCOPED_TRACE("child " + std::to_string(child) + ", seed " + std::to_string(seed));
-        if (lose(random)) {
-            service_.deliverNext(orders, FakeAnswer::Delivery::closeAfterRequest);
-            ++lost;
-        }
+        const bool losing = lose(random);
+        if (losing) service_.deliverNext(orders, FakeAnswer::Delivery::closeAfterRequest);
         const QList<QByteArray> lines =
             killedChild(TOVERA_CALL_CENTER_JOURNAL_CHILD,
                         {QString::fromStdString(branch_), QString::fromStdString(customer_), QString::fromStdString(medicine_),
                          QString::number(child)},
                         pause(random), progress(random));
         closed += static_cast<int>(lines.count("closed"));
+        // A loss armed for a child killed before it sent is disarmed: it belongs to that child alone.
+        if (losing && !service_.forgetDelivery(orders)) ++lost;
         Session restarted(*this);
         EXPECT_NO_THROW(restarted.requests()) << "the journal decodes";
     }
 
-    // Every request in doubt is settled the way a restarted page does: read first, then the same request again.
+    // Every request in doubt is settled the way a restarted page does: read first, then, when the
+    // service never had it, the same request again. No answer is lost now, so each settles.
     Session last(*this);
-    for (int round = 0; round < 2; ++round) {
-        for (const SentCallCenterRequest& row : last.requests()) {
-            const std::string state = row.state();
-            if (state != "SENDING" && state != "UNKNOWN") continue;
-            CloudCallCenterPort port(last.client, *last.session.response());
-            try {
-                runTask(last.journal.check(*last.session.response(), row.id(), [&port](std::string branch, std::string id) {
-                    return port.order(std::move(branch), std::move(id));
-                }));
-            } catch (const std::exception&) {
-                // A loss armed for a child killed before its send falls on this send: the row stays in doubt,
-                // as on the page, and the next round settles it.
-                try {
-                    runTask(last.journal.resend(*last.session.response(), row.id(),
-                                                [&port, branch = row.branchId()](CallCenterOrderIntent intent) {
-                                                    return port.sendOrder(branch, std::move(intent));
-                                                }));
-                } catch (const std::exception& lostAnswer) {
-                    std::cout << row.id() << ": " << lostAnswer.what() << std::endl;
-                }
-            }
+    for (const SentCallCenterRequest& row : last.requests()) {
+        const std::string state = row.state();
+        if (state != "SENDING" && state != "UNKNOWN") continue;
+        CloudCallCenterPort port(last.client, *last.session.response());
+        try {
+            runTask(last.journal.check(*last.session.response(), row.id(), [&port](std::string branch, std::string id) {
+                return port.order(std::move(branch), std::move(id));
+            }));
+        } catch (const std::exception&) {
+            EXPECT_NO_THROW(runTask(last.journal.resend(*last.session.response(), row.id(),
+                                                        [&port, branch = row.branchId()](CallCenterOrderIntent intent) {
+                                                            return port.sendOrder(branch, std::move(intent));
+                                                        })))
+                << row.id();
         }
     }
     const std::vector<SentCallCenterRequest> kept = last.requests();
