@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -94,14 +95,24 @@ protected:
         addBackend_ = std::make_unique<MainProductAddBackend>(*runtime_, []() -> QCoro::Task<bool> { co_return true; });
     }
     void TearDown() override {
-        window_.reset();
-        controller_.reset();
+        leavePage();
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
         PurchaseReceivingTest::TearDown();
     }
 
-    void open(QSize size = QSize(1280, 1000)) {
+    // As a page that is left does: the screen goes, and its controller once the step it runs has ended.
+    void leavePage() {
         window_.reset();
+        if (!controller_) return;
+        const QPointer<ReceivingController> leaving = controller_.release();
+        leaving->release();
+        waitUntil([&leaving] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return leaving.isNull();
+        });
+    }
+    void open(QSize size = QSize(1280, 1000)) {
+        leavePage();
         controller_ = std::make_unique<ReceivingController>(std::make_unique<EditedBackend>(*runtime_, edit_, refusals_));
         window_ = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window_.get());
