@@ -86,11 +86,12 @@ TEST_F(AssetApproval, ApprovingSendsAnEmptyObjectAndShowsTheActiveAsset) {
     signInOwner();
     openAsset(id);
     click(QStringLiteral("asset-approve"));
-    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-approve")); }));
+    // The page shows the asset it read after the approval, not only a page without the button.
+    ASSERT_TRUE(waitFor(QStringLiteral("asset-book-panel")));
+    EXPECT_FALSE(shows(QStringLiteral("asset-approve")));
     ASSERT_EQ(accounting_.requestsTo(path(id, "approve")).size(), 1u);
     EXPECT_EQ(accounting_.requestsTo(path(id, "approve")).front().body, "{}");
     EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
-    EXPECT_TRUE(shows(QStringLiteral("asset-book-panel")));
     EXPECT_FALSE(shows(QStringLiteral("asset-approving")));
 }
 
@@ -107,7 +108,9 @@ TEST_F(AssetApproval, ARefusedApprovalIsWordedUnderTheButtonAndALostOneIsReadAga
     const std::size_t reads = accounting_.requestsTo("/fixed-assets/" + id).size();
     accounting_.loseNextReply(path(id, "approve"));
     click(QStringLiteral("asset-approve"));
-    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-approve")); }));
+    // The asset read again shows it active.
+    ASSERT_TRUE(waitFor(QStringLiteral("asset-book-panel")));
+    EXPECT_FALSE(shows(QStringLiteral("asset-approve")));
     EXPECT_EQ(accounting_.requestsTo(path(id, "approve")).size(), 2u);
     EXPECT_EQ(accounting_.requestsTo("/fixed-assets/" + id).size(), reads + 1);
     EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
