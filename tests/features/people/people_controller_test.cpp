@@ -123,25 +123,41 @@ TEST_F(PeopleControllerTest, ASupplierIsAddedWithItsPhoneOnlyWhenGiven) {
 }
 
 // The page may go, and its controller with it, while an answer is on its way:
-// the answer fills nothing and leads to no further request.
+// the answer, a refusal or the read after a lost one fills nothing and leads to
+// no further request.
 TEST_F(PeopleControllerTest, AnAnswerArrivingAfterTheControllerWentTouchesNothing) {
     const std::string sara = service().addCustomer({{"name", "Sara Adel"}});
     struct Case {
         const char* name;
-        std::string heldPath;
+        std::function<void()> hold;
         std::function<QCoro::Task<bool>(PeopleController&)> step;
     };
+    const auto held = [this](std::string path) {
+        return [this, path] { service_.deliverNext(path, FakeAnswer::Delivery::held); };
+    };
     const std::vector<Case> cases{
-        {"customers read", kCustomers, [](PeopleController& people) { return people.loadCustomers("sara"); }},
-        {"customer changed", customerPath(sara),
+        {"customers read", held(kCustomers), [](PeopleController& people) { return people.loadCustomers("sara"); }},
+        {"customers read refused",
+         [this] {
+             service_.refuseNext(kCustomers, FakeAnswer::problem(503, "UNAVAILABLE", "Unavailable")
+                                                 .delivered(FakeAnswer::Delivery::held));
+         },
+         [](PeopleController& people) { return people.loadCustomers("sara"); }},
+        {"customer changed", held(customerPath(sara)),
          [&](PeopleController& people) { return people.changeCustomer(sara, {{"name", "Sara Aly"}}); }},
-        {"supplier added", "/api/v1/inventory/suppliers",
+        {"list read after a lost change",
+         [&] {
+             service_.deliverNext(customerPath(sara), FakeAnswer::Delivery::closeAfterRequest);
+             service_.deliverNext(kCustomers, FakeAnswer::Delivery::held);
+         },
+         [&](PeopleController& people) { return people.changeCustomer(sara, {{"name", "Sara Adel"}}); }},
+        {"supplier added", held("/api/v1/inventory/suppliers"),
          [](PeopleController& people) { return people.addSupplier("Nile Drugs", std::nullopt); }},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         rebuild();
-        service_.deliverNext(each.heldPath, FakeAnswer::Delivery::held);
+        each.hold();
         QCoro::Task<bool> running = each.step(*people_);
         ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
         const std::size_t requests = cloud_.requests().size();
