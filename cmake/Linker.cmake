@@ -1,12 +1,23 @@
 # Links with lld where it is installed: it links the test executables and the
 # app module several times faster than the default linker. Set before any
-# target, so third-party libraries and the project's own link alike.
+# target, so third-party libraries and the project's own link alike. A newer
+# lld is preferred: it packs relative relocations (DT_RELR), which the
+# sanitizers' check data made a third of each shared layer and much of every
+# test process's start. gcc runs the ld.lld it finds in the -B folder.
 include(CheckLinkerFlag)
-find_program(TOVERA_LLD NAMES ld.lld)
+find_program(TOVERA_LLD NAMES ld.lld-16 ld.lld)
 if(TOVERA_LLD)
-    check_linker_flag(CXX -fuse-ld=lld TOVERA_LINKER_LLD)
+    file(REAL_PATH "${TOVERA_LLD}" tovera_lld_path)
+    cmake_path(GET tovera_lld_path PARENT_PATH tovera_lld_folder)
+    set(tovera_lld_options -B${tovera_lld_folder} -fuse-ld=lld)
+    check_linker_flag(CXX "${tovera_lld_options}" TOVERA_LINKER_LLD)
     if(TOVERA_LINKER_LLD)
-        add_link_options(-fuse-ld=lld)
+        add_link_options(${tovera_lld_options})
+        check_linker_flag(CXX "${tovera_lld_options};-Wl,-z,pack-relative-relocs;-Wl,--fatal-warnings"
+            TOVERA_LINKER_RELR)
+        if(TOVERA_LINKER_RELR)
+            add_link_options(-Wl,-z,pack-relative-relocs)
+        endif()
     endif()
 endif()
 # Thin archives: a layer's static library names its object files instead of
