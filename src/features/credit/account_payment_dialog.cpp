@@ -17,6 +17,7 @@
 #include "features/credit/insurance_parts.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
@@ -270,7 +271,7 @@ void AccountPaymentForm::refresh() {
     replaceHeld(balanceAfterHolder_, balanceAfter_, after);
     if (places_ && intoHolder_->count() == 0) {
         PickField<QString>::Choices choices;
-        if (places_->value("accounting", false)) {
+        if (memberIsTrue(*places_, "accounting")) {
             for (const Json& account : creditList(*places_, "moneyAccounts")) {
                 const QString arabic = creditText(account, "labelAr");
                 choices.emplace_back(QStringLiteral("acct:") + creditText(account, "id"),
@@ -289,7 +290,7 @@ void AccountPaymentForm::refresh() {
                 }
                 choices.emplace_back(QStringLiteral("cash:") + branchId, label);
             }
-            if (places_->value("bankNameTyped", false)) {
+            if (memberIsTrue(*places_, "bankNameTyped")) {
                 choices.emplace_back(QStringLiteral("bank"),
                                      L::tr(QStringLiteral("A bank (type its name)"), QStringLiteral("بنك (اكتب اسمه)")));
             }

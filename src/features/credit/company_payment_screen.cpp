@@ -17,6 +17,7 @@
 #include "features/credit/insurance_parts.h"
 #include "router/route.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
@@ -325,7 +326,7 @@ const Json* CompanyPaymentScreen::company() const {
 std::vector<std::pair<QString, QString>> CompanyPaymentScreen::intoItems() const {
     std::vector<std::pair<QString, QString>> items;
     if (!moneyPlaces_) return items;
-    if (moneyPlaces_->value("accounting", false) == true) {
+    if (memberIsTrue(*moneyPlaces_, "accounting")) {
         for (const Json& account : creditList(*moneyPlaces_, "moneyAccounts")) {
             const QString kind = creditText(account, "kind");
             if (kind != u"BANK" && kind != u"DRAWER") continue;
@@ -346,7 +347,7 @@ std::vector<std::pair<QString, QString>> CompanyPaymentScreen::intoItems() const
         }
         items.emplace_back(QStringLiteral("cash:") + branchId, label);
     }
-    if (moneyPlaces_->value("bankNameTyped", false) == true) {
+    if (memberIsTrue(*moneyPlaces_, "bankNameTyped")) {
         items.emplace_back(QStringLiteral("bank"), L::tr(QStringLiteral("A bank (type its name)"), QStringLiteral("بنك (اكتب اسمه)")));
     }
     return items;
