@@ -1,5 +1,6 @@
 #include "features/credit/account_payment_dialog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -247,6 +248,7 @@ void AccountPaymentForm::buildForm() {
          },
          .width = 560},
         fullScreen_, [this] { close_(disarmed_ ? std::optional(AccountPaymentResult::unconfirmed) : std::nullopt); });
+    cancel_ = frame_->findChild<QAbstractButton*>(QStringLiteral("credit-dialog-cancel"));
     layout_->addWidget(frame_);
     refresh();
 }
@@ -327,13 +329,18 @@ QCoro::Task<void> AccountPaymentForm::save() {
     QPointer<AccountPaymentForm> self(this);
     std::shared_ptr<CreditApi> api = scope_.api;
     for (QWidget* field : locked_) field->setEnabled(false);
+    // Closing now would leave the opener unaware of a payment the service may record.
+    cancel_->setEnabled(false);
     Json answer;
     try {
         QCoro::Task<Json> sent = api->recordCustomerPayment(body());
         answer = co_await std::move(sent);
     } catch (const AccountingFailure& failure) {
-        if (self && failure.kind() != AccountingFailure::Kind::unconfirmed) {
-            for (QWidget* field : self->locked_) field->setEnabled(true);
+        if (self) {
+            self->cancel_->setEnabled(true);
+            if (failure.kind() != AccountingFailure::Kind::unconfirmed) {
+                for (QWidget* field : self->locked_) field->setEnabled(true);
+            }
         }
         throw;
     }
@@ -382,6 +389,7 @@ void AccountPaymentForm::showReceipt(const Json& answer) {
     // The form's fields go with it; nothing refers to them from here on.
     amount_ = nullptr;
     submit_ = nullptr;
+    cancel_ = nullptr;
     locked_.clear();
     replaceHeld(layout_, frame_, receipt);
 }
