@@ -24,6 +24,7 @@ public:
                      int oldestDays = 0);
     void setCompanies(std::vector<Json> companies) { companies_ = std::move(companies); }
     void setMoneyPlaces(Json places) { places_ = std::move(places); }
+    const Json& moneyPlaces() const noexcept { return places_; }
     void setPaymentMethods(std::vector<Json> methods) { methods_ = std::move(methods); }
     void addPayment(Json payment) { payments_.push_back(std::move(payment)); }
     // The business day the statements give as "today".

@@ -272,6 +272,13 @@ void FakeCloud::releaseHeld(std::string body) {
     releaseHeld();
 }
 
+void FakeCloud::dropHeld() {
+    if (!held_) return;
+    const QPointer<QSslSocket> socket = held_->first;
+    held_.reset();
+    if (socket) socket->disconnectFromHost();
+}
+
 void FakeCloud::serveCertificate(const QSslCertificate& certificate, const QSslKey& key) {
     QSslConfiguration tls = server_.sslConfiguration();
     tls.setLocalCertificate(certificate);

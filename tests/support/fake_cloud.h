@@ -104,6 +104,8 @@ public:
     void releaseHeld();
     // The held answer with its body written now, from what the request held.
     void releaseHeld(std::string body);
+    // The held request's connection closes unanswered: a reply lost after the request was applied.
+    void dropHeld();
     bool holding() const { return held_.has_value(); }
 
     // Serves this certificate from the next connection on and drops the open

@@ -1,5 +1,6 @@
 #include "features/credit/account_payment_dialog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include "features/credit/insurance_parts.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
@@ -246,6 +248,7 @@ void AccountPaymentForm::buildForm() {
          },
          .width = 560},
         fullScreen_, [this] { close_(disarmed_ ? std::optional(AccountPaymentResult::unconfirmed) : std::nullopt); });
+    cancel_ = frame_->findChild<QAbstractButton*>(QStringLiteral("credit-dialog-cancel"));
     layout_->addWidget(frame_);
     refresh();
 }
@@ -270,7 +273,7 @@ void AccountPaymentForm::refresh() {
     replaceHeld(balanceAfterHolder_, balanceAfter_, after);
     if (places_ && intoHolder_->count() == 0) {
         PickField<QString>::Choices choices;
-        if (places_->value("accounting", false)) {
+        if (memberIsTrue(*places_, "accounting")) {
             for (const Json& account : creditList(*places_, "moneyAccounts")) {
                 const QString arabic = creditText(account, "labelAr");
                 choices.emplace_back(QStringLiteral("acct:") + creditText(account, "id"),
@@ -289,7 +292,7 @@ void AccountPaymentForm::refresh() {
                 }
                 choices.emplace_back(QStringLiteral("cash:") + branchId, label);
             }
-            if (places_->value("bankNameTyped", false)) {
+            if (memberIsTrue(*places_, "bankNameTyped")) {
                 choices.emplace_back(QStringLiteral("bank"),
                                      L::tr(QStringLiteral("A bank (type its name)"), QStringLiteral("بنك (اكتب اسمه)")));
             }
@@ -326,13 +329,18 @@ QCoro::Task<void> AccountPaymentForm::save() {
     QPointer<AccountPaymentForm> self(this);
     std::shared_ptr<CreditApi> api = scope_.api;
     for (QWidget* field : locked_) field->setEnabled(false);
+    // Closing now would leave the opener unaware of a payment the service may record.
+    cancel_->setEnabled(false);
     Json answer;
     try {
         QCoro::Task<Json> sent = api->recordCustomerPayment(body());
         answer = co_await std::move(sent);
     } catch (const AccountingFailure& failure) {
-        if (self && failure.kind() != AccountingFailure::Kind::unconfirmed) {
-            for (QWidget* field : self->locked_) field->setEnabled(true);
+        if (self) {
+            self->cancel_->setEnabled(true);
+            if (failure.kind() != AccountingFailure::Kind::unconfirmed) {
+                for (QWidget* field : self->locked_) field->setEnabled(true);
+            }
         }
         throw;
     }
@@ -381,6 +389,7 @@ void AccountPaymentForm::showReceipt(const Json& answer) {
     // The form's fields go with it; nothing refers to them from here on.
     amount_ = nullptr;
     submit_ = nullptr;
+    cancel_ = nullptr;
     locked_.clear();
     replaceHeld(layout_, frame_, receipt);
 }

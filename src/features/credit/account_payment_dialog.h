@@ -13,6 +13,7 @@
 #include "features/credit/credit_scope.h"
 #include "protocol/core/json.h"
 
+class QAbstractButton;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -93,6 +94,7 @@ private:
     QWidget* methodField_ = nullptr;
     TextView* problemLine_ = nullptr;
     SubmitButton* submit_ = nullptr;
+    QAbstractButton* cancel_ = nullptr;
     std::vector<QWidget*> locked_;
 };
 

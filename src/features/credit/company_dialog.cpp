@@ -18,6 +18,7 @@
 #include "features/credit/credit_scope.h"
 #include "features/credit/credit_words.h"
 #include "features/credit/insurance_parts.h"
+#include "protocol/core/members.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/display_formats.h"
@@ -80,7 +81,7 @@ CompanyForm::CompanyForm(const CreditScope& scope, bool fullScreen, std::optiona
       scope_(scope),
       company_(std::move(company)),
       close_(std::move(close)),
-      approval_(company_ ? company_->value("approvalRequired", false) == true : true),
+      approval_(company_ ? memberIsTrue(*company_, "approvalRequired") : true),
       problemLine_(creditErrorLine(QStringLiteral("company-problem"))) {
     const Json none = Json::object();
     const Json& known = company_ ? *company_ : none;
@@ -110,7 +111,7 @@ CompanyForm::CompanyForm(const CreditScope& scope, bool fullScreen, std::optiona
                                          [this](const bool& required) { approval_ = required; }, QStringLiteral("company-approval"));
     market_ = new QCheckBox(L::tr(QStringLiteral("Charge the latest market price"), QStringLiteral("المحاسبة بأحدث سعر في السوق")));
     market_->setObjectName(QStringLiteral("company-market-price"));
-    market_->setChecked(known.value("chargesMarketPrice", false) == true);
+    market_->setChecked(memberIsTrue(known, "chargesMarketPrice"));
     std::vector<QWidget*> body;
     if (company_) {
         body.push_back(new TextView(companyName(known), {.size = 15, .color = &ToveraColors::mutedText}));

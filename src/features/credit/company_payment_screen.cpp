@@ -17,6 +17,7 @@
 #include "features/credit/insurance_parts.h"
 #include "router/route.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
@@ -136,6 +137,7 @@ CompanyPaymentScreen::CompanyPaymentScreen(const CreditScope& scope, std::option
         views_.clear();
         problemLine_ = nullptr;
         submit_ = nullptr;
+        form_ = nullptr;
         CreditPageSetup setup{.tab = CreditTab::payments};
         if (failure_) {
             QWidget* panel = creditFailurePanel(*failure_, [this] {
@@ -171,6 +173,9 @@ CompanyPaymentScreen::CompanyPaymentScreen(const CreditScope& scope, std::option
         }
         setup.phoneSubtitle = phoneSubtitle.join(QStringLiteral(" · "));
         QWidget* form = formBody(phone);
+        // A form built again while a save is on its way stays locked.
+        form->setEnabled(!saving_);
+        form_ = form;
         if (phone) {
             setup.phoneCards = std::vector<QWidget*>{form};
             setup.phoneFooter = {phoneLink(QStringLiteral("pay-cancel"), L::tr(QStringLiteral("Cancel"), QStringLiteral("إلغاء")),
@@ -325,7 +330,7 @@ const Json* CompanyPaymentScreen::company() const {
 std::vector<std::pair<QString, QString>> CompanyPaymentScreen::intoItems() const {
     std::vector<std::pair<QString, QString>> items;
     if (!moneyPlaces_) return items;
-    if (moneyPlaces_->value("accounting", false) == true) {
+    if (memberIsTrue(*moneyPlaces_, "accounting")) {
         for (const Json& account : creditList(*moneyPlaces_, "moneyAccounts")) {
             const QString kind = creditText(account, "kind");
             if (kind != u"BANK" && kind != u"DRAWER") continue;
@@ -346,7 +351,7 @@ std::vector<std::pair<QString, QString>> CompanyPaymentScreen::intoItems() const
         }
         items.emplace_back(QStringLiteral("cash:") + branchId, label);
     }
-    if (moneyPlaces_->value("bankNameTyped", false) == true) {
+    if (memberIsTrue(*moneyPlaces_, "bankNameTyped")) {
         items.emplace_back(QStringLiteral("bank"), L::tr(QStringLiteral("A bank (type its name)"), QStringLiteral("بنك (اكتب اسمه)")));
     }
     return items;
@@ -409,15 +414,35 @@ Json CompanyPaymentScreen::body() const {
 }
 
 QCoro::Task<void> CompanyPaymentScreen::save() {
-    if (problem() || disarmed_) co_return;
+    if (problem() || disarmed_ || saving_) co_return;
     QPointer<CompanyPaymentScreen> self(this);
     std::shared_ptr<CreditApi> api = scope_.api;
     unconfirmedShown_ = false;
-    QCoro::Task<Json> sent = api->recordCompanyPayment(body());
-    Json answer = co_await std::move(sent);
+    // The outcome is the screen's, not the button's: the form may be built
+    // again (a resize across the phone width) while the request is out.
+    saving_ = true;
+    if (form_) form_->setEnabled(false);
+    Json answer;
+    try {
+        QCoro::Task<Json> sent = api->recordCompanyPayment(body());
+        answer = co_await std::move(sent);
+    } catch (const AccountingFailure& failure) {
+        if (self) self->endSave(failure.kind() == AccountingFailure::Kind::unconfirmed);
+        throw;
+    } catch (...) {
+        if (self) self->endSave(false);
+        throw;
+    }
     if (!self) co_return;
+    self->saving_ = false;
     self->saved_ = std::move(answer);
     self->redraw();
+}
+
+void CompanyPaymentScreen::endSave(bool lost) {
+    saving_ = false;
+    if (lost) unconfirmed();
+    else if (form_) form_->setEnabled(true);
 }
 
 void CompanyPaymentScreen::unconfirmed() {
@@ -710,7 +735,6 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
     submit_ = new SubmitButton({.label = L::tr(QStringLiteral("Save payment"), QStringLiteral("حفظ السداد")),
                                 .action = [this] { return save(); },
                                 .list = listWords(),
-                                .onUnconfirmed = [this] { unconfirmed(); },
                                 .stretch = phone,
                                 .failureText = [](const AccountingFailure& failure) -> std::optional<QString> {
                                     return creditFailureText(failure, listWords());

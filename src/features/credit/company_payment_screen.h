@@ -74,6 +74,8 @@ private:
     QCoro::Task<void> askHint(std::shared_ptr<CompanyClaimEntry> entry);
     QCoro::Task<void> addRejected(std::shared_ptr<CompanyClaimEntry> entry);
     QCoro::Task<void> save();
+    // A save that did not go through: a lost reply disarms the screen and reads the claims again.
+    void endSave(bool lost);
     void unconfirmed();
     void redraw();
     // The figures of the changed entry (all without one), the problem and the Save button.
@@ -109,6 +111,7 @@ private:
     QString note_;
     std::optional<Json> saved_;
     bool started_ = false;
+    bool saving_ = false;
     bool disarmed_ = false;
     bool unconfirmedShown_ = false;
     bool redrawPending_ = false;
@@ -118,6 +121,7 @@ private:
     std::vector<EntryView> views_;
     QPointer<TextView> problemLine_;
     QPointer<SubmitButton> submit_;
+    QPointer<QWidget> form_;
 };
 
 // The screen of a location "/human/credit/company-payment?company=<id>&claim=<id>",

@@ -1,5 +1,6 @@
 #include "features/credit/credit_dialog.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -85,6 +86,12 @@ QWidget* creditDialogFrame(CreditDialogSetup setup, bool fullScreen, std::functi
     if (action) buttons->addWidget(action);
     outer->addLayout(buttons);
     return frame;
+}
+
+void pressCreditDialogCancel(QWidget* content) {
+    if (content == nullptr) return;
+    auto* cancel = content->findChild<QAbstractButton*>(QStringLiteral("credit-dialog-cancel"));
+    if (cancel != nullptr && cancel->isVisibleTo(content) && cancel->isEnabled()) cancel->click();
 }
 
 }  // namespace tovera

@@ -33,11 +33,15 @@ struct CreditDialogSetup {
 // centred under that; otherwise title, a scrolling body `width` wide and the
 // buttons at the end. "Cancel" ("credit-dialog-cancel") runs `cancel`.
 QWidget* creditDialogFrame(CreditDialogSetup setup, bool fullScreen, std::function<void()> cancel);
+// Presses the "Cancel" the content shows, when it is enabled.
+void pressCreditDialogCancel(QWidget* content);
 
 // Opens a dialog over the opener's window whose content sees a copy of the
 // opener's scope, and completes with the value it is closed with, or none
-// when it is cancelled, dismissed or goes away. A press outside closes it
-// only when `dismissible`.
+// when it is cancelled, dismissed or goes away. Unless `dismissible`,
+// Escape and closing the window do what the content's "Cancel" does, and
+// nothing while it is disabled or not shown, so the content alone decides
+// how it closes (a save on its way, a reply lost).
 template <class T>
 QCoro::Task<std::optional<T>> showCreditDialog(
     QWidget* opener, const CreditScope& scope,
@@ -50,11 +54,15 @@ QCoro::Task<std::optional<T>> showCreditDialog(
     // The scope lives as long as the dialog.
     QObject::connect(host.data(), &QObject::destroyed, [copy] {});
     host->setModal(true);
-    if (!dismissible) host->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    host->setPage(build(*copy, fullScreen, [result, host](std::optional<T> value) {
+    QWidget* page = build(*copy, fullScreen, [result, host](std::optional<T> value) {
         *result = std::move(value);
         if (host) host->accept();
-    }));
+    });
+    if (!dismissible) {
+        host->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        host->setDismiss([shown = QPointer<QWidget>(page)] { pressCreditDialogCancel(shown); });
+    }
+    host->setPage(page);
     host->open();
     co_await dialogResult(host);
     co_return *result;

@@ -71,6 +71,11 @@ CreditPhonePageHost::CreditPhonePageHost(QWidget* context, bool cover)
 
 void CreditPhonePageHost::setPage(QWidget* page) { column_->addWidget(page); }
 
+void CreditPhonePageHost::reject() {
+    if (dismiss_) dismiss_();
+    else QDialog::reject();
+}
+
 // The page keeps covering the window as it is resized.
 bool CreditPhonePageHost::eventFilter(QObject* watched, QEvent* event) {
     if (cover_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {

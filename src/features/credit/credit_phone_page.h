@@ -36,6 +36,9 @@ class CreditPhonePageHost : public QDialog {
 public:
     explicit CreditPhonePageHost(QWidget* context, bool cover = true);
     void setPage(QWidget* page);
+    // What Escape and closing the window do in place of closing it.
+    void setDismiss(std::function<void()> dismiss) { dismiss_ = std::move(dismiss); }
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +46,7 @@ protected:
 private:
     QVBoxLayout* column_;
     bool cover_;
+    std::function<void()> dismiss_;
 };
 
 // Shows the built page over the context's window and completes with the value

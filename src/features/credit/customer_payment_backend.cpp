@@ -53,8 +53,7 @@ QCoro::Task<CustomerPaymentPage> MainCustomerPaymentBackend::read() {
             std::vector<Json> customers;
             std::vector<std::string> ids;
             for (const Json& customer : catalogue.records("pos.customers")) {
-                const auto walkIn = customer.find("is_walk_in");
-                if (walkIn != customer.end() && walkIn->is_boolean() && walkIn->get<bool>()) continue;
+                if (memberIsTrue(customer, "is_walk_in")) continue;
                 const auto id = customer.find("id");
                 if (id == customer.end() || id->is_null()) continue;
                 ids.push_back(id->is_string() ? id->get<std::string>() : id->dump());
@@ -121,8 +120,15 @@ QCoro::Task<CustomerPaymentRecord> MainCustomerPaymentBackend::save(std::string 
         // Recorded all the same: routine sync uploads it later.
         logFailure(kLogTag, error);
     }
-    QCoro::Task<std::vector<CustomerPaymentRecord>> listing = payments.list();
-    const std::vector<CustomerPaymentRecord> listed = co_await std::move(listing);
+    // The payment is committed: a failed read of its upload status leaves it
+    // as recorded, never reported as unsaved, or a second press records it twice.
+    std::vector<CustomerPaymentRecord> listed;
+    try {
+        QCoro::Task<std::vector<CustomerPaymentRecord>> listing = payments.list();
+        listed = co_await std::move(listing);
+    } catch (const std::exception& error) {
+        logFailure(kLogTag, error);
+    }
     const auto found = std::find_if(listed.begin(), listed.end(),
                                     [&recorded](const CustomerPaymentRecord& payment) { return payment.id == recorded.id; });
     co_return found != listed.end() ? *found : recorded;

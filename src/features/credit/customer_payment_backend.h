@@ -39,7 +39,8 @@ class CustomerPaymentBackend {
 public:
     virtual ~CustomerPaymentBackend() = default;
     virtual QCoro::Task<CustomerPaymentPage> read() = 0;
-    // The recorded payment with the status its upload has once the immediate upload attempt has ended.
+    // The recorded payment with the status its upload has once the immediate upload attempt has ended
+    // (without one when that status cannot be read: a committed payment is never a failed save).
     virtual QCoro::Task<CustomerPaymentRecord> save(std::string amount, CustomerPaymentAccount account,
                                                     PaymentMethodRef method, std::optional<std::string> received,
                                                     std::string requestId) = 0;

@@ -296,6 +296,7 @@ QCoro::Task<void> CustomerPaymentScreen::save() {
     failure_ = nullptr;
     printNotice_.reset();
     refresh();
+    std::optional<CustomerPaymentRecord> payment;
     try {
         const std::string requestId = newId_();
         const QString received = trimmedText(received_->text());
@@ -304,17 +305,7 @@ QCoro::Task<void> CustomerPaymentScreen::save() {
         std::shared_ptr<CustomerPaymentBackend> backend = backend_;
         QCoro::Task<CustomerPaymentRecord> saving =
             backend->save(trimmedText(amount_->text()).toStdString(), *account, *method, cash, requestId);
-        CustomerPaymentRecord payment = co_await std::move(saving);
-        if (self) {
-            self->saved_ = std::move(payment);
-            self->refresh();
-            QCoro::Task<void> printing = self->print();
-            co_await std::move(printing);
-        }
-        if (self) {
-            QCoro::Task<void> reading = self->load();
-            co_await std::move(reading);
-        }
+        payment = co_await std::move(saving);
     } catch (...) {
         if (self) {
             self->failure_ = std::current_exception();
@@ -322,6 +313,18 @@ QCoro::Task<void> CustomerPaymentScreen::save() {
         }
     }
     if (!self) co_return;
+    // From here the payment is recorded: the print and the read after it keep
+    // their own failures, so the form never opens again for a second payment.
+    if (payment) {
+        self->saved_ = std::move(payment);
+        self->refresh();
+        QCoro::Task<void> printing = self->print();
+        co_await std::move(printing);
+        if (!self) co_return;
+        QCoro::Task<void> reading = self->load();
+        co_await std::move(reading);
+        if (!self) co_return;
+    }
     self->saving_ = false;
     self->refresh();
 }
@@ -350,8 +353,8 @@ QCoro::Task<void> CustomerPaymentScreen::print() {
             notice = L::tr(QStringLiteral("No receipt printer is chosen on this device; the receipt is on the screen."),
                            QStringLiteral("لا توجد طابعة إيصالات مختارة على هذا الجهاز؛ الإيصال معروض على الشاشة."));
         }
-    } catch (const std::exception& error) {
-        logFailure("customer_payment_screen", error);
+    } catch (...) {
+        logFailure("customer_payment_screen", std::current_exception());
         notice = L::tr(QStringLiteral("The receipt did not print. The payment is saved; print it again."),
                        QStringLiteral("لم يُطبع الإيصال. الدفعة محفوظة؛ اطبعه مرة أخرى."));
     }

@@ -12,6 +12,7 @@
 #include "features/credit/credit_parts.h"
 #include "features/credit/credit_scope.h"
 #include "features/credit/credit_words.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -98,7 +99,7 @@ QWidget* InsuranceCompaniesTab::view(const std::vector<Json>& companies, std::fu
                 QStringList line{L::tr(QStringLiteral("Discount %1%"), QStringLiteral("خصم %1%")).arg(percentText(creditText(company, "discountPercent"))),
                                  L::tr(QStringLiteral("claim day %1"), QStringLiteral("يوم المطالبة %1")).arg(creditText(company, "claimDay")),
                                  daysToPay(company, true)};
-                if (company.value("chargesMarketPrice", false) == true) {
+                if (memberIsTrue(company, "chargesMarketPrice")) {
                     line << L::tr(QStringLiteral("latest market price at co-pay 0%"), QStringLiteral("أحدث سعر في السوق عند تحمل 0%"));
                 }
                 cards.push_back(new PhoneCard({.title = companyName(company),
@@ -134,14 +135,14 @@ QWidget* InsuranceCompaniesTab::view(const std::vector<Json>& companies, std::fu
                     if (!creditText(company, key).isEmpty()) second << creditText(company, key);
                 }
                 const auto [chip, tone] = statusChip(company);
-                const bool market = company.value("chargesMarketPrice", false) == true;
+                const bool market = memberIsTrue(company, "chargesMarketPrice");
                 rows.push_back(
                     {.key = QStringLiteral("company-row-") + id,
                      .cells = {twoLines(companyName(company), second.join(QStringLiteral(" · "))),
                                TvRowCell{.lines = {TvCellLine{.parts = {TvCellPart::textOf(
                                              percentText(creditText(company, "discountPercent")) + u'%', {.size = 15})}}},
                                          .trailing = true},
-                               textCell(company.value("approvalRequired", false) == true
+                               textCell(memberIsTrue(company, "approvalRequired")
                                             ? L::tr(QStringLiteral("Required"), QStringLiteral("مطلوب"))
                                             : L::tr(QStringLiteral("Not needed"), QStringLiteral("غير مطلوب"))),
                                twoLines(L::tr(QStringLiteral("Day %1"), QStringLiteral("يوم %1")).arg(creditText(company, "claimDay")),

@@ -18,6 +18,7 @@
 #include "features/credit/credit_words.h"
 #include "features/credit/insurance_parts.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_bar.h"
 #include "ui/controls/busy_button.h"
@@ -203,7 +204,7 @@ QCoro::Task<void> MarketPriceForm::choose(std::pair<QString, QString> product) {
         if (!self) co_return;
         std::vector<Json> charging;
         for (const Json& company : companies) {
-            if (company.value("chargesMarketPrice", false) == true && creditText(company, "status") == u"ACTIVE") {
+            if (memberIsTrue(company, "chargesMarketPrice") && creditText(company, "status") == u"ACTIVE") {
                 charging.push_back(company);
             }
         }

@@ -12,6 +12,7 @@
 #include "features/credit/credit_parts.h"
 #include "features/credit/credit_words.h"
 #include "features/credit/insurance_parts.h"
+#include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -42,7 +43,7 @@ std::vector<Json> rejectableLines(const Json& claim) {
     }
     std::vector<Json> kept;
     for (const Json& line : lines) {
-        if (creditText(line, "kind") != u"SALE" || line.value("returned", false) == true) continue;
+        if (creditText(line, "kind") != u"SALE" || memberIsTrue(line, "returned")) continue;
         if (returned.contains(creditText(line, "orderNumber"))) continue;
         kept.push_back(line);
     }

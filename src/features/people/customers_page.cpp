@@ -17,6 +17,7 @@
 #include "features/people/people_controller.h"
 #include "platform/scheduler.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/modal_spinner.h"
 #include "ui/controls/notice_banner.h"
@@ -375,7 +376,7 @@ QCoro::Task<void> CustomersPage::remove(Json row) {
 
 QCoro::Task<void> CustomersPage::switchDiscount(Json row, bool on) {
     const QPointer<CustomersPage> shown(this);
-    if (on && row.value("loyalty_active", true) == true) {
+    if (on && memberIsNotFalse(row, "loyalty_active")) {
         const QString name = firstStrongIsolate(rowText(row, "name"));
         QCoro::Task<bool> asking = showTvConfirm(
             this,

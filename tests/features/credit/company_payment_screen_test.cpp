@@ -1,8 +1,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 
 #include "features/credit/company_payment_screen.h"
+#include "features/credit/credit_parts.h"
 #include "features/credit/rejected_line_dialog.h"
 #include "features/credit/insurance_fixture.h"
 
@@ -166,6 +168,38 @@ TEST_F(CompanyPaymentTest, ALostReplyDisarmsTheScreenAndReadsTheClaimsAgainSoNot
     EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-2")), QStringLiteral("EGP 20.00"));
     EXPECT_FALSE(saveEnabled());
     EXPECT_TRUE(shows(QStringLiteral("pay-unconfirmed")));
+}
+
+// The form is built again when the window crosses the phone width; the save
+// on its way and its lost reply belong to the screen, not to the old button.
+TEST_F(CompanyPaymentTest, ASaveOnItsWayOutlivesTheFormBeingBuiltAgain) {
+    openPayment();
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("100"));
+    pick(QStringLiteral("pay-into"), 0);
+    ASSERT_TRUE(saveEnabled());
+    accounting_.holdNextReply(FakeAccountingCompanies::kPayments);
+    find<QAbstractButton>(QStringLiteral("pay-save"))->click();
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    auto* page = view_->findChild<CreditPage*>();
+    ASSERT_NE(page, nullptr);
+    view_->resize(420, 900);
+    ASSERT_TRUE(waitUntil([page] { return page->phone(); }));
+    settle();
+    ASSERT_NE(find(QStringLiteral("pay-save")), nullptr);
+    EXPECT_FALSE(saveEnabled()) << "the payment is still on its way";
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("pay-received-cl-2"))->isEnabled());
+    find<QAbstractButton>(QStringLiteral("pay-save"))->click();
+    settle();
+    EXPECT_EQ(paymentsSent(), 1U);
+
+    const std::size_t readsBefore = claimReads();
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([&] { return claimReads() == readsBefore + 1 && !screen()->disarmed() && !screen()->entries().empty(); }))
+        << "a lost reply reads the claims again";
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-unconfirmed")));
+    EXPECT_EQ(companies_.companyPayments().size(), 1U);
+    EXPECT_TRUE(screen()->entries().front()->received.isEmpty()) << "the typed amounts are gone";
+    EXPECT_FALSE(saveEnabled());
 }
 
 TEST_F(CompanyPaymentTest, TheHintFollowsOnlyTheLatestReceivedTextAndUseFillsTheWithheldField) {

@@ -1,7 +1,9 @@
 #include <QAbstractButton>
+#include <QTest>
 
 #include "features/credit/account_payment_dialog.h"
 #include "features/credit/credit_fixture.h"
+#include "features/credit/credit_phone_page.h"
 #include "ui/controls/busy_button.h"
 
 namespace tovera::test {
@@ -18,6 +20,7 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("account-payment-into")));
     }
     AccountPaymentForm* form() const { return view_->findChild<AccountPaymentForm*>(); }
+    CreditPhonePageHost* host() const { return view_->findChild<CreditPhonePageHost*>(); }
     bool saveEnabled() const {
         auto* save = find<QAbstractButton>(QStringLiteral("account-payment-save"));
         return save != nullptr && save->isEnabled();
@@ -125,6 +128,57 @@ TEST_F(CreditPaymentTest, ALostReplyDisarmsTheDialogAndTheListIsReadBeforeAnythi
     EXPECT_GT(credit_.requests().size(), asked) << "the list was read again";
     EXPECT_EQ(credit_.requests().back().path(), "/api/v1/pos/credit/accounts");
     EXPECT_EQ(credit_.balanceOf("c-1"), "1150.5000");
+}
+
+// Escape and Cancel must never end the dialog without the tab hearing of a
+// payment the service may have recorded.
+TEST_F(CreditPaymentTest, NeitherCancelNorEscapeClosesTheDialogWhileThePaymentIsOnItsWay) {
+    openDialog();
+    fillIn(QStringLiteral("100"));
+    accounting_.holdNextReply(FakeAccountingCredit::kPayments);
+    find<QAbstractButton>(QStringLiteral("account-payment-save"))->click();
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("credit-dialog-cancel"))->isEnabled());
+    QTest::keyClick(host(), Qt::Key_Escape);
+    settle();
+    ASSERT_NE(form(), nullptr) << "Escape closed the dialog with the payment on its way";
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitFor(QStringLiteral("account-payment-number")));
+    QTest::keyClick(host(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(shows(QStringLiteral("account-payment-done"))) << "the receipt closes by Done, which reads the tab again";
+    const std::size_t reads = credit_.requests().size();
+    click(QStringLiteral("account-payment-done"));
+    EXPECT_TRUE(waitUntil([&] { return credit_.requests().size() > reads; }));
+    EXPECT_EQ(credit_.customerPayments().size(), 1U);
+}
+
+TEST_F(CreditPaymentTest, EscapeAfterALostReplyClosesLikeCancelSoTheTabReadsAgain) {
+    openDialog();
+    fillIn(QStringLiteral("100"));
+    accounting_.loseNextReply(FakeAccountingCredit::kPayments);
+    click(QStringLiteral("account-payment-save"));
+    ASSERT_TRUE(waitUntil([this] { return form() && form()->disarmed(); }));
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("credit-dialog-cancel"))->isEnabled()) << "the only way out";
+    const std::size_t asked = credit_.requests().size();
+    QTest::keyClick(host(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor(QStringLiteral("account-payment-unconfirmed")));
+    settle();
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_GT(credit_.requests().size(), asked) << "the list was read again";
+    EXPECT_EQ(credit_.requests().back().path(), "/api/v1/pos/credit/accounts");
+    EXPECT_EQ(credit_.customerPayments().size(), 1U);
+}
+
+TEST_F(CreditPaymentTest, EscapeBeforeSavingCancelsAndSendsNothing) {
+    openDialog();
+    fillIn(QStringLiteral("100"));
+    const std::size_t asked = credit_.requests().size();
+    QTest::keyClick(host(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return form() == nullptr; }));
+    settle();
+    EXPECT_EQ(credit_.requests().size(), asked) << "a cancelled dialog neither saves nor reads";
+    EXPECT_FALSE(shows(QStringLiteral("account-payment-unconfirmed")));
 }
 
 TEST_F(CreditPaymentTest, MoneyAccountsOfTheBooksAskForABranchOnlyWhenTheyHaveNone) {

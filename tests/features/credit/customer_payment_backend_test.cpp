@@ -5,7 +5,9 @@
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "main_runtime/sales/payment_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 
 namespace tovera::test {
 namespace {
@@ -15,7 +17,10 @@ namespace {
 class CustomerPaymentBackendTest : public CounterRuntimeTest {
 protected:
     void SetUp() override {
-        CounterRuntimeTest::SetUp();
+        CounterRuntimeTest::SetUp(SeededMainDatabase().with(
+            "pos.customers", Json{{"id", kWalkIn}, {"pharmacy_id", sample::kPharmacyId}, {"status", "ACTIVE"},
+                                  {"name", "Walk-in"}, {"updated_at", "2024-01-01T00:00:00Z"},
+                                  {"phone_normalized", nullptr}, {"is_walk_in", true}}));
         open();
     }
     void storeCredit() {
@@ -27,7 +32,9 @@ protected:
             {"basis", {{"synced", "Synced 08:00"}}},
             {"payment_methods",
              {{{"id", countedId(3, 5)}, {"system_key", "ON_ACCOUNT"}, {"display_name", "On account"}, {"status", "ACTIVE"}}}},
-            {"customers", {{{"customer_id", kCustomer}, {"credit_limit", "1000.0000"}, {"balance", "300.0000"}}}},
+            {"customers",
+             {{{"customer_id", kCustomer}, {"credit_limit", "1000.0000"}, {"balance", "300.0000"}},
+              {{"customer_id", kWalkIn}, {"credit_limit", "50.0000"}, {"balance", "10.0000"}}}},
             {"companies", Json::array()},
             {"products", Json::array()}};
         runTask(saveCreditSnapshot(runtime_->services().storage(), CreditSnapshot::fromDirective(directive)));
@@ -62,6 +69,34 @@ TEST_F(CustomerPaymentBackendTest, AnOfflinePaymentIsRecordedOnceAndCountedInThe
     EXPECT_EQ(moneyText(after.accounts[0].account.unsyncedPayments), "150.0000");
     EXPECT_EQ(moneyText(after.accounts[0].account.balanceNow()), "150.0000");
     EXPECT_EQ(runTask(runtime_->services().customerPayments().list()).size(), 1U);
+}
+
+TEST_F(CustomerPaymentBackendTest, AWalkInCustomerIsNeverListedEvenWhenTheSnapshotHoldsTheirAccount) {
+    storeCredit();
+    MainCustomerPaymentBackend backend(*runtime_);
+    const CustomerPaymentPage page = runTask(backend.read());
+    ASSERT_EQ(page.accounts.size(), 1U);
+    EXPECT_EQ(page.accounts[0].id, kCustomer);
+}
+
+// The payment is committed before its upload status is read back: a failed
+// read must not make it look unsaved, or the cashier records it twice.
+TEST_F(CustomerPaymentBackendTest, APaymentWhoseStatusCannotBeReadBackIsStillRecorded) {
+    storeCredit();
+    inRuntime([](SqliteConnection& db) {
+        db.exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('MAIN_CUSTOMER_PAYMENT','unreadable','{\"id\":\"unreadable\"}')");
+    });
+    ASSERT_THROW(runTask(runtime_->services().customerPayments().list()), std::exception) << "the list cannot be read";
+    MainCustomerPaymentBackend backend(*runtime_);
+    const CustomerPaymentPage page = runTask(backend.read());
+    ASSERT_EQ(page.accounts.size(), 1U);
+    const CustomerPaymentRecord saved =
+        runTask(backend.save("150", page.accounts[0], page.methods[0], "200", "22222222-2222-4222-8222-222222222222"));
+    EXPECT_EQ(moneyText(saved.amount), "150.0000");
+    EXPECT_TRUE(saved.waiting());
+    EXPECT_EQ(saved.number.rfind("CP-", 0), 0U) << saved.number;
+    const CustomerPaymentPage after = runTask(backend.read());
+    EXPECT_EQ(moneyText(after.accounts[0].account.unsyncedPayments), "150.0000") << "recorded once";
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ protected:
     void open(QSize size = {1280, 800}) {
         screen_ = std::make_unique<CustomerPaymentScreen>(
             backend_, [this] { return "request-" + std::to_string(++ids_); }, [this] { ++cancels_; },
-            []() -> QCoro::Task<ReceiptPrinter*> { co_return nullptr; });
+            printer_);
         screen_->resize(size);
         screen_->show();
         ASSERT_TRUE(test::waitUntil([this] { return backend_->reads > 0; }));
@@ -110,6 +110,7 @@ protected:
     }
 
     std::shared_ptr<StubBackend> backend_ = std::make_shared<StubBackend>();
+    CustomerPaymentScreen::Printer printer_ = []() -> QCoro::Task<ReceiptPrinter*> { co_return nullptr; };
     std::unique_ptr<CustomerPaymentScreen> screen_;
     int ids_ = 0;
     int cancels_ = 0;
@@ -191,6 +192,36 @@ TEST_F(CustomerPaymentScreenTest, ARefusalShowsItsOwnWordsAndTheFormOpensAgain) 
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TextView* text) {
         return text->text() == QStringLiteral("Cash received is less than the amount.");
     }));
+}
+
+// Once the Main has recorded the payment, no failure after it may open the
+// form again: the next press would record a second payment.
+TEST_F(CustomerPaymentScreenTest, ARecordedPaymentStaysRecordedWhateverFailsAfterIt) {
+    printer_ = []() -> QCoro::Task<ReceiptPrinter*> {
+        throw 42;  // not even a std::exception
+        co_return nullptr;
+    };
+    open();
+    choose(QStringLiteral("customer-payment-customer"), 0);
+    choose(QStringLiteral("customer-payment-method"), 1);
+    find<QLineEdit>(QStringLiteral("customer-payment-amount"))->setText(QStringLiteral("100"));
+    backend_->readFailure = true;
+    press(QStringLiteral("customer-payment-save"));
+    ASSERT_TRUE(test::waitUntil([this] { return backend_->reads == 2; })) << "read again after the save";
+    settle();
+    ASSERT_TRUE(screen_->saved().has_value());
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("customer-payment-amount"))->isEnabled()) << "the form stays locked";
+    EXPECT_TRUE(shows(QStringLiteral("customer-payment-next")));
+    EXPECT_FALSE(shows(QStringLiteral("customer-payment-save")));
+    ASSERT_TRUE(shows(QStringLiteral("customer-payment-print-notice")));
+    const auto texts = screen_->findChildren<TextView*>();
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const TextView* text) {
+        return text->text().startsWith(QStringLiteral("The payment was not saved"));
+    }));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TextView* text) {
+        return text->text() == QStringLiteral("The receipt did not print. The payment is saved; print it again.");
+    }));
+    EXPECT_EQ(backend_->saves.size(), 1U);
 }
 
 TEST_F(CustomerPaymentScreenTest, TheReceiptShowsChangeOnlyAboveTheAmountAndABalanceBelowZero) {

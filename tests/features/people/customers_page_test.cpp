@@ -163,6 +163,20 @@ TEST_F(CustomersPageTest, TheDiscountSwitchAsksOnlyWhenItTurnsPointsOff) {
     EXPECT_EQ(service().customer(omar_)->at("discount_active"), false);
 }
 
+// Points sent as null are on, as the points column shows them: turning the
+// discount on still warns that it turns them off.
+TEST_F(CustomersPageTest, TheDiscountSwitchAsksForACustomerWhosePointsCameAsNull) {
+    const std::string nada = service().addCustomer({{"name", "Nada"}, {"loyalty_active", nullptr}, {"discount_kind", "PERCENT"},
+                                                    {"discount_value", "5.0000"}});
+    open();
+    press(nada, QStringLiteral("customer-discount-"));
+    TvConfirmDialog* asked = confirmation();
+    ASSERT_NE(asked, nullptr);
+    asked->reject();
+    settle();
+    EXPECT_EQ(patches(), 0u);
+}
+
 TEST_F(CustomersPageTest, ATappedCustomerShowsTheirPointsAndBackShowsTheSameList) {
     open();
     auto* search = page_->findChild<QLineEdit*>(QStringLiteral("customers-search"));
