@@ -4,7 +4,7 @@ namespace tovera::bench {
 
 using namespace tovera::test;
 
-SeededMainDatabase catalogueOf(int products, int lotsPerProduct) {
+SeededMainDatabase catalogueOf(int products, int lotsPerProduct, bool strips) {
     SeededMainDatabase seed;
     for (int n = 1; n <= products; ++n) {
         const std::string central = countedId(0x1, n);
@@ -26,6 +26,11 @@ SeededMainDatabase catalogueOf(int products, int lotsPerProduct) {
             .with("catalog.manufacturing_batches", manufacturing)
             .with("inventory.branch_batch_stocks", SaleCatalogueRecords::stock(stock, batch, "30.0000"))
             .with("inventory.item_initializations", SaleCatalogueRecords::initialization(adoption, 100 + n));
+        if (strips) {
+            Json strip = SaleCatalogueRecords::centralUnit(countedId(0x9, n), "STRIP", "10", false);
+            strip["product_id"] = central;
+            seed.with("catalog.packaging_units", strip);
+        }
         for (int lot = 0; lot < lotsPerProduct; ++lot) {
             const std::string expiry = "2027-" + std::string(lot % 12 < 9 ? "0" : "") + std::to_string(lot % 12 + 1) + "-28";
             seed.with("inventory.inventory_lots",

@@ -59,7 +59,14 @@ struct LanAnswer {
 // Every failure is a MainLanDisconnected.
 class LanHttpClient {
 public:
-    static constexpr std::size_t kAnswerLimit = 16u * 1024u * 1024u;
+    // The largest answer is the counter view, which carries every sellable
+    // unit of the catalogue as a choice of about 416 bytes (bench/lan_view_bench):
+    // room for 50,000 products sold by box and strip at 640 bytes a choice,
+    // for longer names in both languages and more codes, and for the view's
+    // customers and orders.
+    static constexpr std::size_t kLargestViewChoices = 100'000;
+    static constexpr std::size_t kChoiceBytes = 640;
+    static constexpr std::size_t kAnswerLimit = kLargestViewChoices * kChoiceBytes + 16u * 1024u * 1024u;
 
     explicit LanHttpClient(std::shared_ptr<TransportClock> clock = {});
     ~LanHttpClient();

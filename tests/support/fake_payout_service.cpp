@@ -134,13 +134,13 @@ std::optional<FakeAnswer> FakePayoutService::handle(const RecordedRequest& reque
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
     const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
-    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
     if (call != "categories" && !FakeHumanService::opens(*user, "payouts")) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Management payouts section required");
     }
     if ((call == "list" || call == "draw") && !users_.worksIn(*user, target)) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     }
+    if (std::optional<FakeAnswer> refused = script_.takeRefusal(call)) return *refused;
     return script_.deliver(call, serve(call, target, request, *user));
 }
 

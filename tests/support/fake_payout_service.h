@@ -38,7 +38,7 @@ public:
                               std::string businessDate = "2024-05-01");
     // The next call of this name ("list", "draw", "checks", "dismiss", "categories") does its work and its answer is lost.
     void loseNextAnswer(std::string call) { script_.loseNextAnswer(std::move(call)); }
-    // The next call of this name gets `answer` and changes nothing.
+    // The next call of this name that passes the token, section and branch checks gets `answer` and changes nothing.
     void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }
 
     // Every payout made, in the order made.

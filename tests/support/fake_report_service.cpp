@@ -124,13 +124,9 @@ std::optional<FakeAnswer> FakeReportService::handle(const RecordedRequest& reque
     if (!report && !suppliers && !lotList && !change) return next_ ? next_(request) : std::nullopt;
     const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
-    if (const auto scripted = scripted_.find(path); scripted != scripted_.end()) {
-        FakeAnswer answer = scripted->second;
-        scripted_.erase(scripted);
-        return answer;
-    }
     if (suppliers) {
         if (request.target != "/api/v1/inventory/suppliers?q=&limit=200") return invalid("q and limit required");
+        if (std::optional<FakeAnswer> scripted = takeScripted(path)) return *scripted;
         return jsonAnswer(200, suppliers_);
     }
     if (lotList) {
@@ -142,11 +138,20 @@ std::optional<FakeAnswer> FakeReportService::handle(const RecordedRequest& reque
     return this->report(request, path.substr(std::string(kReports).size()), *user);
 }
 
+std::optional<FakeAnswer> FakeReportService::takeScripted(const std::string& path) {
+    const auto scripted = scripted_.find(path);
+    if (scripted == scripted_.end()) return std::nullopt;
+    FakeAnswer answer = scripted->second;
+    scripted_.erase(scripted);
+    return answer;
+}
+
 FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::string& resource,
                                      const FakeHumanService::Account& user) {
     const Query query = queryOf(request);
     if (resource == "today") {
         if (query != Query{{"pharmacy_id", FakeHumanService::kPharmacy}}) return forbidden("Foreign pharmacy");
+        if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
         return jsonAnswer(200, today_);
     }
     const std::optional<ReportRules> rules = rulesOf(resource);
@@ -188,14 +193,16 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
         const std::string to = *valueOf(query, "to");
         if (!isDay(from) || !isDay(to) || to < from) return invalid("A period of days required");
     }
+    if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
     const auto body = reports_.find(resource);
     if (body == reports_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No report set");
     return jsonAnswer(200, body->second);
 }
 
 FakeAnswer FakeReportService::lots(const RecordedRequest& request, const std::string& branchId,
-                                   const FakeHumanService::Account& user) const {
+                                   const FakeHumanService::Account& user) {
     if (!users_.worksIn(user, branchId)) return forbidden("Branch not open to this user");
+    if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
     const Query query = queryOf(request);
     Json items = Json::array();
     for (const auto& [branch, row] : lots_) {
@@ -226,6 +233,7 @@ FakeAnswer FakeReportService::setDiscount(const RecordedRequest& request, const 
     }
     if (row == nullptr) return FakeAnswer::problem(404, "NOT_FOUND", "No such lot");
     if (!users_.worksIn(user, branchId)) return forbidden("Branch not open to this user");
+    if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
     const std::string requestId = lowerAscii(body->at("request_id").get<std::string>());
     FakeAnswer answer = jsonAnswer(200, Json{{"branch_batch_stock_id", stockId}, {"percent", body->at("percent")}});
     if (const auto earlier = changes_.find(requestId); earlier != changes_.end()) {

@@ -34,7 +34,7 @@ public:
     void setBusinessDate(Json body) { today_ = std::move(body); }
     // The body of the supplier list; [] unless set.
     void setSuppliers(Json body) { suppliers_ = std::move(body); }
-    // The next request of this path (without its query) gets `answer` before any check.
+    // The next request of this path (without its query) that passes its checks gets `answer` in place of its own.
     void answerNext(std::string path, FakeAnswer answer) { scripted_.insert_or_assign(std::move(path), std::move(answer)); }
 
     // A lot of the branch: its row as the lot list shows it (it must hold
@@ -50,8 +50,9 @@ private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer report(const RecordedRequest& request, const std::string& resource,
                       const FakeHumanService::Account& user);
-    FakeAnswer lots(const RecordedRequest& request, const std::string& branchId,
-                    const FakeHumanService::Account& user) const;
+    FakeAnswer lots(const RecordedRequest& request, const std::string& branchId, const FakeHumanService::Account& user);
+    // The answer scripted for the path, taken once.
+    std::optional<FakeAnswer> takeScripted(const std::string& path);
     FakeAnswer setDiscount(const RecordedRequest& request, const std::string& stockId,
                            const FakeHumanService::Account& user);
 

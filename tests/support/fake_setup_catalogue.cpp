@@ -147,11 +147,6 @@ std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& requ
     if (!ours) return next_ ? next_(request) : std::nullopt;
     const FakeHumanService::Account* caller = bearerUser(human_, request);
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Sign in again");
-    if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
-        FakeAnswer answer = refusal->second;
-        refusals_.erase(refusal);
-        return answer;
-    }
     // The pharmacy's own products are the setup section's, the recalls the
     // recall section's; the central catalogue reads are open to every account.
     if (path.starts_with(recallsPath()) && !FakeHumanService::opens(*caller, "recall")) {
@@ -161,6 +156,11 @@ std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& requ
     const bool own = path.starts_with(pharmacy + "/products") || path.starts_with(pharmacy + "/local-products");
     if (own && !FakeHumanService::opens(*caller, "setup")) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Setup section required");
+    }
+    if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
+        FakeAnswer answer = refusal->second;
+        refusals_.erase(refusal);
+        return answer;
     }
     FakeAnswer answer = route(request, caller->id);
     if (lost_.erase(path) != 0) answer.delivered(FakeAnswer::Delivery::closeAfterRequest);

@@ -45,7 +45,7 @@ public:
 
     // The next request to `path` (exact, without query) is applied and its answer lost.
     void loseNext(std::string path) { lost_.insert(std::move(path)); }
-    // The next request to `path` gets `answer` and changes nothing.
+    // The next request to `path` that passes the token and section checks gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
     // The pharmacy row search answers 404 without a code, as a service without that route.
     void withoutRowSearch() { rowSearch_ = false; }

@@ -188,13 +188,13 @@ std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& req
     }
     const FakeHumanService::Account* caller = bearerUser(accounts_, request);
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
+    if (path.starts_with(kTransfers) && !FakeHumanService::opens(*caller, "transfers")) {
+        return FakeAnswer::problem(403, "FORBIDDEN", "Transfers section required");
+    }
     if (const auto refusal = refusals_.find(path); refusal != refusals_.end()) {
         FakeAnswer answer = refusal->second;
         refusals_.erase(refusal);
         return answer;
-    }
-    if (path.starts_with(kTransfers) && !FakeHumanService::opens(*caller, "transfers")) {
-        return FakeAnswer::problem(403, "FORBIDDEN", "Transfers section required");
     }
     FakeAnswer answer = route(request, *caller);
     if (const auto how = deliveries_.find(path); how != deliveries_.end()) {

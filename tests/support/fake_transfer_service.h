@@ -58,7 +58,7 @@ public:
 
     // The next request to `path` (exact) is applied and its answer delivered `how`.
     void deliverNext(std::string path, FakeAnswer::Delivery how) { deliveries_[std::move(path)] = how; }
-    // The next request to `path` with a valid token gets `answer` and changes nothing.
+    // The next request to `path` that passes the token and section checks gets `answer` and changes nothing.
     void refuseNext(std::string path, FakeAnswer answer) { refusals_.insert_or_assign(std::move(path), std::move(answer)); }
     // The path of a transfer route: "" for the transfer, else "/approve", "/receive", ...
     static std::string path(const std::string& transferId, const std::string& rest = "");

@@ -248,6 +248,35 @@ TEST_F(LanCounterTest, AnAnswerIsReadUpToItsLimit) {
     EXPECT_EQ(outcomeOf([&] { runTask(lan.readCustomer(kOrder)); }).message, "Main is not reachable: response too large");
 }
 
+TEST_F(LanCounterTest, AnAnswerAsLargeAsTheViewOfTwentyThousandProductsSoldByBoxAndStripIsTaken) {
+    const CounterChoice choice{.stockId = "0d0d0d0d-1111-4222-8333-000000000001",
+                               .unitId = "1e1e1e1e-1111-4222-8333-000000000001",
+                               .name = "Amoxicillin 500 mg capsules",
+                               .unit = "STRIP",
+                               .price = "57.5000",
+                               .available = "30.000000",
+                               .codes = {"6223000000017"},
+                               .batch = "B2408",
+                               .firstExpiry = "2027-03-31",
+                               .factor = "10.000000",
+                               .storagePlace = "Shelf A3",
+                               .productId = "3a3a3a3a-1111-4222-8333-000000000001",
+                               .unitName = "STRIP",
+                               .nameAr = "\xD8\xA3\xD9\x85\xD9\x88\xD9\x83\xD8\xB3\xD9\x8A"
+                                         "\xD8\xB3\xD9\x8A\xD9\x84\xD9\x8A\xD9\x86"};
+    const std::string one = WireJson::javascript(choice.toJson());
+    std::string view = R"({"customers":[],"choices":[)";
+    for (int n = 0; n < 40'000; ++n) view += (n == 0 ? "" : ",") + one;
+    view += R"(],"orders":[],"currency":"EGP"})";
+    ASSERT_GT(view.size(), 16u * 1024u * 1024u);
+
+    LanHttpClient client(clock_);
+    client.setPin(std::make_shared<CertificatePin>(CertificatePin::exact(main_.fingerprint())));
+    main_.answer(FakeAnswer::json(200, view));
+    const LanRequest request{.verb = "GET", .url = QUrl(main_.origin().toString() + QStringLiteral("/local/v1/view"))};
+    EXPECT_EQ(runTask(client.exchange(request, std::chrono::seconds(10))).body.size(), view.size());
+}
+
 TEST_F(LanCounterTest, AMainWithAnotherCertificateFailsEveryCallBeforeAnyRequestIsSent) {
     LanCounterBackend lan = backend();
     main_.answer(jsonAnswer({{"id", kOrder}}));

@@ -75,7 +75,7 @@ public:
         socket_->setReadBufferSize(static_cast<qint64>(LanRequestFlow::kMaxWaitingBytes));
         connect(socket_, &QSslSocket::encrypted, this, &Connection::progress);
         connect(socket_, &QSslSocket::readyRead, this, &Connection::progress);
-        connect(socket_, &QSslSocket::encryptedBytesWritten, this, &Connection::progress);
+        connect(socket_, &QSslSocket::encryptedBytesWritten, this, &Connection::taken);
         connect(socket_, &QSslSocket::disconnected, this, &Connection::leave);
         connect(socket_, &QSslSocket::errorOccurred, this, &Connection::leave);
         deadline_ = host_.parts_.scheduler.once(kHandshakeLimit, [this] { drop(); });
@@ -86,6 +86,9 @@ public:
     // Until it is gone, waiting for its deletion; only those still here count.
     bool here() const noexcept { return !gone_; }
     const std::string& peer() const noexcept { return peer_; }
+    // It has shown a live session: it is never dropped to make room.
+    bool proven() const noexcept { return proven_; }
+    void prove() noexcept { proven_ = true; }
     std::optional<std::string> remoteAddress() const {
         if (peer_.empty()) return std::nullopt;
         return peer_;
@@ -123,7 +126,7 @@ public:
         bytes += text;
         socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
         flow_.setUnsent(unsent());
-        settle();
+        settle(true);
         if (!keep) {
             socket_->disconnectFromHost();
             return;
@@ -132,13 +135,23 @@ public:
         QMetaObject::invokeMethod(this, [this] { progress(); }, Qt::QueuedConnection);
     }
 
+    void drop() {
+        deadline_.reset();
+        socket_->abort();
+        leave();
+    }
+
 private:
-    void progress() {
+    void progress() { step(false); }
+    // The terminal took answer bytes.
+    void taken() { step(true); }
+
+    void step(bool answered) {
         if (!socket_->isEncrypted()) return;
         flow_.setUnsent(unsent());
         pull();
         next();
-        settle();
+        settle(answered);
     }
 
     // Moves what the flow has room for from the socket.
@@ -167,10 +180,15 @@ private:
         host_.serve(QPointer<Connection>(this), std::move(*head));
     }
 
-    // A fresh deadline whenever the turn passes; none while the Main works.
-    void settle() {
+    // A fresh deadline whenever the turn passes, and whenever an answer is
+    // written or taken while the terminal has its answers to take: a slow
+    // link keeps its connection while it makes progress. A request's own
+    // limit runs from its first byte; none runs while the Main works.
+    void settle(bool answered = false) {
         const LanRequestFlow::Turn turn = flow_.turn();
-        if (turn == turn_ && watched_) return;
+        const bool renewed = answered && (turn == LanRequestFlow::Turn::terminalIdle ||
+                                          turn == LanRequestFlow::Turn::terminalReading);
+        if (turn == turn_ && watched_ && !renewed) return;
         watched_ = true;
         turn_ = turn;
         switch (turn) {
@@ -182,12 +200,6 @@ private:
     }
 
     void arm(std::chrono::seconds limit) { deadline_ = host_.parts_.scheduler.once(limit, [this] { drop(); }); }
-
-    void drop() {
-        deadline_.reset();
-        socket_->abort();
-        leave();
-    }
 
     void leave() {
         gone_ = true;
@@ -201,6 +213,7 @@ private:
     LanRequestFlow::Turn turn_ = LanRequestFlow::Turn::terminalIdle;
     bool watched_ = false;  // a turn's deadline has replaced the handshake's
     bool gone_ = false;
+    bool proven_ = false;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
 };
@@ -263,11 +276,37 @@ void MainLanHost::admit(qintptr descriptor) {
     const std::vector<const Connection*> open = connections();
     const auto fromPeer = static_cast<std::size_t>(
         std::count_if(open.begin(), open.end(), [&](const Connection* c) { return c->peer() == peer; }));
-    if (open.size() >= kMaxConnections || fromPeer >= kMaxConnectionsPerAddress) {
+    const bool room = fromPeer < kMaxConnectionsPerAddress &&
+                      (open.size() < kMaxConnections || (pairedTillAt(peer) && makeRoom()));
+    if (!room) {
         socket->abort();
         return;
     }
     new Connection(*this, socket.release(), peer);
+}
+
+bool MainLanHost::pairedTillAt(const std::string& peer) const {
+    return std::any_of(tills_.begin(), tills_.end(), [&](const auto& till) {
+        return till.second == peer && parts_.sessions.isActive(till.first);
+    });
+}
+
+bool MainLanHost::makeRoom() {
+    // The oldest first: it is the nearest its own deadline.
+    for (QObject* child : children()) {
+        auto* connection = dynamic_cast<Connection*>(child);
+        if (connection && connection->here() && !connection->proven()) {
+            connection->drop();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainLanHost::sessionShown(const QPointer<Connection>& connection, const std::string& terminalId) {
+    if (!connection) return;
+    connection->prove();
+    tills_.insert_or_assign(terminalId, connection->peer());
 }
 
 void MainLanHost::acceptFailed(int error) {
@@ -348,6 +387,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
         const auto terminal = paired.find("terminal_id");
         if (alive && terminal != paired.end() && terminal->is_string()) {
             sessions.noteDevice(terminal->get<std::string>(), LanDevice::fromHeaders(head.headers));
+            sessionShown(connection, terminal->get<std::string>());
         }
         co_return paired;
     }
@@ -361,6 +401,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
+    sessionShown(connection, child.terminalId);
 
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ class ScheduledTimer;
 // Connections are taken under the host's own rules, none of which needs a
 // session: a cap in total and per peer address, a deadline for the TLS
 // handshake, for a whole request head and body and for a terminal to take
-// its answers, and bounded bytes waiting on each connection.
+// its answers, and bounded bytes waiting on each connection. A full host
+// still takes a paired terminal, from the address its live session was last
+// shown from: the oldest connection that has shown no live session makes room.
 class MainLanHost final : public QObject {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1'048'576;
@@ -91,6 +94,12 @@ private:
 
     std::vector<const Connection*> connections() const;
     void admit(qintptr descriptor);
+    // A terminal whose session is live was last seen at that address.
+    bool pairedTillAt(const std::string& peer) const;
+    // Drops the oldest connection that has shown no live session; false when none.
+    bool makeRoom();
+    // The terminal's live session was shown on that connection.
+    void sessionShown(const QPointer<Connection>& connection, const std::string& terminalId);
     void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
@@ -102,6 +111,8 @@ private:
     QTcpServer* server_ = nullptr;
     QSslConfiguration securityContext_;
     std::unique_ptr<ScheduledTimer> resume_;
+    // Terminal id to the peer address its session was last shown from.
+    std::map<std::string, std::string> tills_;
 };
 
 }  // namespace tovera

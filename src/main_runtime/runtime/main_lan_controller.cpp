@@ -143,30 +143,32 @@ QCoro::Task<void> MainLanController::start(int port) {
     emit changed();
     QPointer<MainLanController> self(this);
     const int generation = generation_;
-    auto host = std::make_unique<MainLanHost>(MainLanHost::Parts{
-        parts_.service, parts_.sessions, parts_.pairing, parts_.scheduler,
-        [this, generation](std::exception_ptr failure) { servingStopped(generation, std::move(failure)); }},
-        this);
+    // The controller's child, owned by it alone: a controller destroyed while
+    // the identity is read takes the host with it.
+    auto stopped = [this, generation](std::exception_ptr failure) { servingStopped(generation, std::move(failure)); };
+    QPointer<MainLanHost> host = new MainLanHost(
+        MainLanHost::Parts{parts_.service, parts_.sessions, parts_.pairing, parts_.scheduler, std::move(stopped)}, this);
+    bool serving = false;
     std::exception_ptr failure;
     try {
         QCoro::Task<LanIdentity> reading = parts_.identity();
         const LanIdentity identity = co_await std::move(reading);
         if (!self) co_return;
-        if (closed_ || generation_ != generation) {
-            host.reset();
-        } else {
+        if (!closed_ && generation_ == generation) {
             parts_.pairing->setFingerprint(identity.fingerprint());
             host->start(parts_.hostAddress, static_cast<quint16>(port), identity.securityContext());
+            serving = true;
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
+    if (!serving) delete host.data();
     if (failure) {
         if (generation_ == generation) parts_.pairing->setFingerprint(std::nullopt);
         startFailure_ = failure;
-    } else if (host) {
-        host_ = std::move(host);
+    } else if (serving) {
+        host_ = host;
         if (parts_.keepScreenOn) co_await parts_.keepScreenOn(true);
         if (!self) co_return;
         co_await announceOn(host_ ? static_cast<int>(host_->port()) : port);
@@ -199,17 +201,19 @@ QCoro::Task<void> MainLanController::announceOn(int port) {
 
 QCoro::Task<void> MainLanController::stop() {
     ++generation_;
-    std::unique_ptr<MainLanHost> host = std::move(host_);
+    const QPointer<MainLanHost> host = std::exchange(host_, nullptr);
     parts_.pairing->cancelAll();
     parts_.pairing->setFingerprint(std::nullopt);
     parts_.sessions.revokeAll();
     QPointer<MainLanController> self(this);
     if (StopAnnouncing stopping = std::exchange(stopAnnouncing_, {})) {
         co_await stopping();
+        // A controller destroyed meanwhile took its host with it.
+        if (!self) co_return;
     }
     if (host) {
         host->close();
-        host.reset();
+        delete host.data();
         if (parts_.keepScreenOn) co_await parts_.keepScreenOn(false);
     }
     if (self) emit changed();

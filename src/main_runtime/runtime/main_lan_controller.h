@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -86,7 +87,7 @@ public:
     void disconnect(const std::string& terminalId);
     QCoro::Task<std::vector<Json>> terminals() const { return parts_.terminals(); }
 
-    bool serving() const noexcept { return host_ != nullptr; }
+    bool serving() const noexcept { return !host_.isNull(); }
     bool starting() const noexcept { return starting_; }
     bool closed() const noexcept { return closed_; }
     std::optional<int> port() const;
@@ -118,7 +119,8 @@ private:
     QCoro::Task<void> endServing(std::exception_ptr failure);
 
     Parts parts_;
-    std::unique_ptr<MainLanHost> host_;
+    // The controller's child; none while not serving.
+    QPointer<MainLanHost> host_;
     bool starting_ = false;
     bool closed_ = false;
     int generation_ = 0;

@@ -210,6 +210,27 @@ TEST_F(HumanAuthControllerTest, A401HandedBackEndsTheOwnerFlowStillWaitingAsASig
     EXPECT_FALSE(controller_->failure());
 }
 
+TEST_F(HumanAuthControllerTest, TheEndedLoginsAnswerIsNotKeptByTheControllerItSignedOut) {
+    signInOwner();
+    const std::string branch = service_.branches().front().id;
+    service_.deliverNext("/api/v1/pos/branches/" + branch + "/payment-configuration", FakeAnswer::Delivery::held);
+    QCoro::Task<void> reading = controller_->readPaymentConfiguration(branch);
+    ASSERT_TRUE(waitUntil([this] { return cloud_.holding(); }));
+    runTask(controller_->handleSetupAuthentication(controller_->response(),
+                                                   ProblemDetails::fromJson(401, {{"code", "UNAUTHENTICATED"}})));
+    ASSERT_FALSE(controller_->signedIn());
+
+    // Nobody signs in again: the flow's answer still lands nowhere.
+    QSignalSpy changes(controller_.get(), &HumanAuthController::changed);
+    cloud_.releaseHeld();
+    runTask(std::move(reading));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_FALSE(controller_->paymentConfiguration());
+    EXPECT_FALSE(controller_->paymentBranch());
+    EXPECT_FALSE(controller_->busy());
+    EXPECT_EQ(english(), "Session expired or revoked. Please sign in again.");
+}
+
 TEST_F(HumanAuthControllerTest, BranchRefreshReadsTheListAgainAndKeepsTheSessionOnARefusal) {
     signInOwner();
     service_.addBranch("Harbour");

@@ -5,7 +5,10 @@
 #include "human_session_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/main_store_scope.h"
+#include "support/fake_payout_service.h"
+#include "support/fake_report_service.h"
 #include "support/fake_return_requests.h"
+#include "support/fake_setup_catalogue.h"
 #include "support/fake_transfer_service.h"
 #include "transport/cloud_transport.h"
 
@@ -95,6 +98,47 @@ TEST_F(UserAccountServiceTest, AScriptedRefusalWaitsForAValidTokenAndUnknownFiel
     Json extra = known;
     extra["remember"] = true;
     EXPECT_EQ(loginWith(extra), 400);
+}
+
+TEST_F(UserAccountServiceTest, EachSectionIsCheckedBeforeAScriptedRefusalOfItsRoutes) {
+    FakeTransferService transfers(cloud_, service_);
+    FakeSetupCatalogue setup(cloud_, service_);
+    FakePayoutService payouts(cloud_, service_);
+    FakeReportService reports(cloud_, service_);
+    const FakeAnswer busy = FakeAnswer::problem(503, "BUSY", "Busy");
+    const std::string products = "/api/v1/catalog/pharmacies/" + std::string(FakeHumanService::kPharmacy) + "/products";
+    const std::string sales = "/api/v1/reports/sales";
+    struct Row {
+        std::string section;
+        std::string path;  // with its query
+        std::function<void()> refuseNext;
+    };
+    const std::vector<Row> rows = {
+        {"transfers", FakeTransferService::kTransfers,
+         [&] { transfers.refuseNext(FakeTransferService::kTransfers, busy); }},
+        {"setup", products, [&] { setup.refuseNext(products, busy); }},
+        {"recall", setup.recallsPath() + "/batches/" + downtown_,
+         [&] { setup.refuseNext(setup.recallsPath() + "/batches/" + downtown_, busy); }},
+        {"payouts", "/api/v1/pos/branches/" + downtown_ + "/management-payouts",
+         [&] { payouts.refuseNext("list", busy); }},
+        {"report_sales",
+         sales + "?pharmacy_id=" + FakeHumanService::kPharmacy + "&branch_ids=" + downtown_ +
+             "&from=2024-03-01&to=2024-03-15",
+         [&] { reports.answerNext(sales, busy); }},
+    };
+    service_.addStaff("omar", "omar-password", {"overview"}, {downtown_});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.section);
+        const std::string holder = "holder" + std::to_string(&row - rows.data());
+        service_.addStaff(holder, "holder-password", {row.section}, {downtown_});
+        row.refuseNext();
+        signIn("omar", "omar-password");
+        EXPECT_EQ(answerStatus("GET", row.path, login().token()), 403) << "without the section";
+        runTask(controller_->logout());
+        signIn(holder, "holder-password");
+        EXPECT_EQ(answerStatus("GET", row.path, login().token()), 503) << "the refusal waited for its section";
+        runTask(controller_->logout());
+    }
 }
 
 TEST_F(UserAccountServiceTest, ATransferCreationWithAMemberTheServiceDoesNotKnowIsRefused) {

@@ -44,6 +44,65 @@ protected:
         }));
         return answer + socket.readAll().toStdString();
     }
+
+    // `count` connections from `source` that never start TLS.
+    void openSilent(const QString& source, std::size_t count) {
+        for (std::size_t n = 0; n < count; ++n) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(source));
+            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), host_->port());
+            silent_.push_back(std::move(socket));
+        }
+    }
+    // The host holds `connections` and has closed `refused` of the silent ones.
+    bool taken(std::size_t connections, std::size_t refused) {
+        return waitUntil([&] {
+            const auto closed = std::count_if(silent_.begin(), silent_.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            });
+            return host_->held().connections == connections && static_cast<std::size_t>(closed) == refused;
+        });
+    }
+    // Sixteen silent connections from each of four addresses other than the till's fill the host.
+    void fillFromOtherAddresses() {
+        silent_.clear();
+        const std::size_t addresses = MainLanHost::kMaxConnections / MainLanHost::kMaxConnectionsPerAddress;
+        for (std::size_t address = 2; address < 2 + addresses; ++address) {
+            openSilent(QStringLiteral("127.0.0.%1").arg(address), MainLanHost::kMaxConnectionsPerAddress);
+        }
+        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+    }
+    // A fresh pool, so the till's next call opens a new connection.
+    void tillReconnects() {
+        client_->closeNow();
+        ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
+        client_ = std::make_shared<LanHttpClient>();
+        client_->setPin(std::make_shared<CertificatePin>(CertificatePin::exact(identity_->fingerprint())));
+    }
+
+    // The terminal's socket, once the host has finished its handshake too.
+    void connectEncrypted(QSslSocket& socket) {
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto* served = host_->findChild<QSslSocket*>();
+            return socket.isEncrypted() && served != nullptr && served->isEncrypted();
+        }));
+    }
+
+    std::vector<std::unique_ptr<QTcpSocket>> silent_;
+};
+
+// A customer's name as long as a big catalogue makes the view.
+class LanHostLargeViewTest : public MainLanHostTest {
+protected:
+    void SetUp() override {
+        SeededMainDatabase seed;
+        seed.change([](SaleCatalogueRecords& records) {
+            records.record("pos.customers", kCustomer)["name"] = std::string(std::size_t{1} << 20, 'a');
+        });
+        LanHostTest::SetUp(std::move(seed));
+    }
 };
 
 TEST_F(MainLanHostTest, ChecksTheSessionBeforeAnyRouteAndEachRouteItsInput) {
@@ -146,37 +205,40 @@ TEST_F(MainLanHostTest, ARequestTricklingInIsDroppedAtItsLimitCountedFromItsFirs
 }
 
 TEST_F(MainLanHostTest, TakesConnectionsUnderItsCapsAndDropsThoseThatNeverStartTls) {
-    std::vector<std::unique_ptr<QTcpSocket>> silent;
-    const auto open = [&](const QString& source, std::size_t count) {
-        for (std::size_t n = 0; n < count; ++n) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->bind(QHostAddress(source));
-            socket->connectToHost(QHostAddress(QHostAddress::LocalHost), host_->port());
-            silent.push_back(std::move(socket));
-        }
-    };
-    const auto taken = [&](std::size_t connections, std::size_t refused) {
-        return waitUntil([&] {
-            const auto closed = std::count_if(silent.begin(), silent.end(), [](const auto& socket) {
-                return socket->state() == QAbstractSocket::UnconnectedState;
-            });
-            return host_->held().connections == connections &&
-                   static_cast<std::size_t>(closed) == refused;
-        });
-    };
     constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
-    open(QStringLiteral("127.0.0.2"), perAddress + 3);
+    openSilent(QStringLiteral("127.0.0.2"), perAddress + 3);
     ASSERT_TRUE(taken(perAddress, 3));
     // Three more addresses fill the host; a fourth finds no room.
     for (std::size_t address = 3; address <= MainLanHost::kMaxConnections / perAddress + 2; ++address) {
-        open(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
     ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 3 + perAddress));
     EXPECT_THROW(call("GET", "/local/v1/status"), MainLanDisconnected);
 
     scheduler_.advance(MainLanHost::kHandshakeLimit);
-    ASSERT_TRUE(taken(0, silent.size()));
+    ASSERT_TRUE(taken(0, silent_.size()));
     EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+}
+
+TEST_F(MainLanHostTest, APairedTillGetsInWhileSilentConnectionsKeepTheHostFull) {
+    const HttpHeaders session{{"authorization", "Bearer " + secondaryToken()}};
+    ASSERT_EQ(call("GET", "/local/v1/view", session).status, 200);
+    // The flood comes back as fast as the host drops it; each time the till reconnects.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        tillReconnects();
+        fillFromOtherAddresses();
+        EXPECT_EQ(call("GET", "/local/v1/view", session).status, 200);
+        EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+        EXPECT_EQ(host_->held().connections, MainLanHost::kMaxConnections);
+        scheduler_.advance(MainLanHost::kHandshakeLimit);
+        ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 1; }));
+    }
+    // Its session ended, the till's address gets no room in a full host.
+    tillReconnects();
+    fillFromOtherAddresses();
+    sessions().revokeTerminal(kChild);
+    EXPECT_THROW(call("GET", "/local/v1/status"), MainLanDisconnected);
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
@@ -230,6 +292,52 @@ TEST_F(MainLanHostTest, DropsAKeptAliveConnectionLeftSilentAndOneThatNeverStarts
     scheduler_.advance(std::chrono::seconds(1));
     EXPECT_EQ(host_->held().connections, 0u);
     EXPECT_TRUE(waitUntil([&] { return plain.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(MainLanHostTest, EveryAnswerRenewsTheIdleDeadlineOfAKeptAliveConnection) {
+    QSslSocket socket;
+    connectEncrypted(socket);
+    // Answered at once, with no wait for the Main: a status and a refusal.
+    for (const char* request : {"GET /local/v1/status HTTP/1.1\r\n\r\n", "GET /local/v1/view HTTP/1.1\r\n\r\n"}) {
+        scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
+        socket.write(request);
+        std::string answer;
+        ASSERT_TRUE(waitUntil([&] {
+            answer += socket.readAll().toStdString();
+            return answer.ends_with("}");
+        }));
+        EXPECT_EQ(host_->held().connections, 1u) << request;
+    }
+    scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 1u);
+    scheduler_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 0u);
+}
+
+TEST_F(LanHostLargeViewTest, AnAnswerIsDroppedOnlyOnceTheTerminalStopsTakingIt) {
+    QSslSocket socket;
+    // The terminal takes what it reads only: the rest waits in the network and in the host.
+    socket.setReadBufferSize(16 * 1024);
+    connectEncrypted(socket);
+    auto* served = host_->findChild<QSslSocket*>();
+    served->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8 * 1024);
+    int taken = 0;
+    QObject::connect(served, &QSslSocket::encryptedBytesWritten, [&] { ++taken; });
+    socket.write(QByteArray::fromStdString("GET /local/v1/view HTTP/1.1\r\nauthorization: Bearer " + secondaryToken() +
+                                           "\r\n\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return host_->held().answerBytes > 4 * LanRequestFlow::kMaxUnsentBytes; }));
+
+    scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
+    const int before = taken;
+    ASSERT_TRUE(waitUntil([&] {
+        socket.readAll();
+        return taken > before;
+    }));
+    ASSERT_GT(host_->held().answerBytes, LanRequestFlow::kMaxUnsentBytes);
+    scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 1u) << "the terminal took part of its answer meanwhile";
+    scheduler_.advance(std::chrono::seconds(1));
+    EXPECT_EQ(host_->held().connections, 0u) << "it took nothing since";
 }
 
 TEST_F(MainLanHostTest, AnUnexpectedFailureIsOne500ProblemAndLogsItsTypeOnly) {

@@ -77,6 +77,10 @@ protected:
     }
     static QCoro::Task<std::optional<std::string>> branchName() { co_return std::string("  Nile · Maadi "); }
     static QCoro::Task<std::vector<Json>> noTerminals() { co_return std::vector<Json>{}; }
+    static QCoro::Task<LanIdentity> identityOnceOpen(QFuture<void> opened, LanIdentity identity) {
+        co_await opened;
+        co_return identity;
+    }
     QCoro::Task<void> keepOn(bool on) {
         screen_.push_back(on);
         co_return;
@@ -196,6 +200,25 @@ TEST_F(MainLanControllerTest, AStopDuringAStartClosesTheNewHost) {
     EXPECT_FALSE(controller.startFailure());
     EXPECT_TRUE(announced_.empty());
     EXPECT_TRUE(screen_.empty());
+}
+
+TEST_F(MainLanControllerTest, AControllerDestroyedWhileTheIdentityIsReadTakesItsHostOnce) {
+    // As when a sign-out ends the runtime while the keyring asks to be unlocked.
+    open();
+    QPromise<void> gate;
+    gate.start();
+    const LanIdentity identity = LanIdentity::generate(utc_);
+    QFuture<void> unlocked = gate.future();
+    // The read holds what it needs itself: the controller's parts go with it.
+    auto controller = std::make_unique<MainLanController>(
+        parts([unlocked, identity] { return identityOnceOpen(unlocked, identity); }));
+    QCoro::Task<void> starting = controller->start(0);
+    ASSERT_TRUE(controller->starting());
+    controller.reset();
+    gate.finish();
+    runTask(std::move(starting));
+    EXPECT_TRUE(screen_.empty());
+    EXPECT_TRUE(announced_.empty());
 }
 
 TEST_F(MainLanControllerTest, AFailedStartIsKeptUntilTheNextStartAndAnnouncementsAreOptional) {
