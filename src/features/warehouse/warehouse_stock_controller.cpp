@@ -7,9 +7,9 @@
 #include "main_runtime/catalogue/unit_amounts.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
-#include "protocol/receiving/receipt_bonus.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
+#include "protocol/receiving/receipt_bonus.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
