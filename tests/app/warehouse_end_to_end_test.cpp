@@ -143,7 +143,7 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     addLine(folic, QStringLiteral("Folic"), QStringLiteral("F-1"), QStringLiteral("5"), false);
     const std::string other = fake().addOpenCount(store_, "FULL");
     confirmSave();
-    const QString named = QStringLiteral("Another count is open in Central store: the FULL count ") +
+    const QString named = QStringLiteral("Another count is open in Central store: the full count ") +
                           QString::fromStdString(other).left(8) +
                           QStringLiteral(", a draft. Starting stock is saved only while no other count is open: have that "
                                          "count finished or cancelled, then save again.");

@@ -207,7 +207,8 @@ QWidget* callCenterOrderPanel(CallCenterPageState& state) {
     send->setEnabled(controller.canSend());
     QObject::connect(send, &QPushButton::clicked, send, [&controller] { QCoro::Task<void> sending = controller.send(); });
     children.push_back(send);
-    if (!controller.canSend() && !controller.lines().empty()) {
+    // A send in doubt is told by its request card and the "Send again" note, not by what the form lacks.
+    if (!controller.canSend() && !controller.lines().empty() && !controller.sendInDoubt()) {
         children.push_back(noteText(
             L::tr(QStringLiteral("To send: choose a customer and the order type, fill in the insurance if chosen, check stock "
                                  "now, and make sure Main is taking orders."),

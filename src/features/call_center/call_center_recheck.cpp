@@ -25,7 +25,7 @@ QCoro::Task<void> CallCenterRecheck::checkAll() {
     QPointer<HumanCallCenterController> controller = controller_;
     for (const std::string& id : open) {
         if (!controller || controller->busy()) break;
-        QCoro::Task<void> reading = controller->checkRequest(id);
+        QCoro::Task<void> reading = controller->recheckRequest(id);
         co_await std::move(reading);
     }
     *checking = false;

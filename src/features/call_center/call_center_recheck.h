@@ -17,7 +17,8 @@ class Scheduler;
 // a pending one, and one whose answer was lost or never came (in doubt or
 // still sending), which is settled from the service's own view of it rather
 // than sent again. A check the controller drops while it is busy waits for
-// the next round.
+// the next round. A failed check shows only in its row: the page's problem
+// stays the user's own.
 class CallCenterRecheck {
 public:
     static constexpr std::chrono::seconds kEvery{15};

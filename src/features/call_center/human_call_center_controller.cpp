@@ -96,7 +96,7 @@ std::optional<std::string> HumanCallCenterController::insuranceMissing() const {
 bool HumanCallCenterController::canSend() const {
     return !busy_ && branchId_ && customerId_ && orderType_ && (orderType_ != "DELIVERY" || deliveryFee()) &&
            !insuranceMissing() && !lines_.empty() && stockCheck_ && stockCheck_->completed() && branchStatus_ &&
-           branchStatus_->availableForOrders();
+           branchStatus_->availableForOrders() && !sendInDoubt_;
 }
 
 std::optional<std::string> HumanCallCenterController::currency() const {
@@ -152,12 +152,14 @@ void HumanCallCenterController::setProblemOf(const std::exception_ptr& failure) 
     }
 }
 
-QCoro::Task<void> HumanCallCenterController::run(Step step) {
+QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem) {
     if (!live() || busy_) co_return;
     QPointer<HumanCallCenterController> self(this);
     busy_ = true;
-    problem_.reset();
-    sellFirstBatch_.reset();
+    if (problem == Problem::owned) {
+        problem_.reset();
+        sellFirstBatch_.reset();
+    }
     notify();
     std::exception_ptr failure;
     try {
@@ -167,7 +169,7 @@ QCoro::Task<void> HumanCallCenterController::run(Step step) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) setProblemOf(failure);
+    if (failure && problem == Problem::owned) setProblemOf(failure);
     if (live()) {
         std::exception_ptr unreadable;
         try {
@@ -175,6 +177,7 @@ QCoro::Task<void> HumanCallCenterController::run(Step step) {
             std::vector<SentCallCenterRequest> requests = co_await std::move(reading);
             if (!self) co_return;
             requests_ = std::move(requests);
+            followSendInDoubt();
             QCoro::Task<std::vector<CallCenterCustomer>> remembered = journal_.customers(port_.login());
             std::vector<CallCenterCustomer> customers = co_await std::move(remembered);
             if (!self) co_return;
@@ -529,17 +532,36 @@ QCoro::Task<void> HumanCallCenterController::doSend() {
     std::vector<CallCenterLineLabel> labels;
     for (const CallCenterCartLine& line : lines_) labels.push_back(line.label);
     const std::string branchId = *branchId_;
+    // Until the journal's row says otherwise the order may have gone: the cart waits for that row.
+    sendInDoubt_ = intent.requestId();
     QCoro::Task<SentCallCenterRequest> sending =
         journal_.send(port_.login(), branchId, customerName, std::move(intent), std::move(labels), senderFor(branchId),
                       utcIsoText(setup_.clock->now()));
     co_await std::move(sending);
     if (!self) co_return;
+    sendInDoubt_.reset();
+    clearCart();
+}
+
+void HumanCallCenterController::clearCart() {
     lines_.clear();
     orderType_.reset();
     deliveryFeeId_.reset();
     insuranceCompanyId_.reset();
     copay_ = card_ = member_ = approval_ = std::string();
     keepWarnings();
+}
+
+void HumanCallCenterController::followSendInDoubt() {
+    if (!sendInDoubt_) return;
+    const auto row = std::find_if(requests_.begin(), requests_.end(),
+                                  [this](const SentCallCenterRequest& kept) { return kept.id() == *sendInDoubt_; });
+    // No row: the journal stopped the send before anything went out.
+    const std::string state = row == requests_.end() ? std::string() : row->state();
+    if (state == "UNKNOWN" || state == "SENDING") return;
+    sendInDoubt_.reset();
+    // Refused, the order never went and the cart may go again; otherwise the service holds it.
+    if (!state.empty() && state != "REFUSED") clearCart();
 }
 
 QCoro::Task<void> HumanCallCenterController::sendAgain(std::string requestId) {
@@ -553,13 +575,23 @@ QCoro::Task<void> HumanCallCenterController::sendAgain(std::string requestId) {
 }
 
 QCoro::Task<void> HumanCallCenterController::checkRequest(std::string requestId) {
-    return run([this, requestId]() -> QCoro::Task<void> {
-        HumanCallCenterJournal::Reader reader = [port = port_](std::string branchId, std::string id) mutable {
-            return port.order(std::move(branchId), std::move(id));
-        };
-        QCoro::Task<SentCallCenterRequest> checking = journal_.check(port_.login(), requestId, std::move(reader));
-        co_await std::move(checking);
-    });
+    return check(std::move(requestId), Problem::owned);
+}
+
+QCoro::Task<void> HumanCallCenterController::recheckRequest(std::string requestId) {
+    return check(std::move(requestId), Problem::kept);
+}
+
+QCoro::Task<void> HumanCallCenterController::check(std::string requestId, Problem problem) {
+    return run(
+        [this, requestId]() -> QCoro::Task<void> {
+            HumanCallCenterJournal::Reader reader = [port = port_](std::string branchId, std::string id) mutable {
+                return port.order(std::move(branchId), std::move(id));
+            };
+            QCoro::Task<SentCallCenterRequest> checking = journal_.check(port_.login(), requestId, std::move(reader));
+            co_await std::move(checking);
+        },
+        problem);
 }
 
 void HumanCallCenterController::dispose() { disposed_ = true; }

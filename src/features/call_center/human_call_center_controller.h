@@ -160,7 +160,10 @@ public:
     const CreditCompany* insuranceCompany() const;
     // "COPAY", "CARD", "APPROVAL" or none.
     std::optional<std::string> insuranceMissing() const;
+    // False also while the cart's last send is in doubt: it goes once, settled by its own id.
     bool canSend() const;
+    // The request id of the cart's send whose answer never came, until its row settles.
+    const std::optional<std::string>& sendInDoubt() const noexcept { return sendInDoubt_; }
     std::optional<std::string> currency() const;
     bool offersAlternatives() const;
 
@@ -193,6 +196,9 @@ public:
     QCoro::Task<void> send();
     QCoro::Task<void> sendAgain(std::string requestId);
     QCoro::Task<void> checkRequest(std::string requestId);
+    // The periodic re-check of one request: as checkRequest, but the page's
+    // problem stays as the user's last step left it.
+    QCoro::Task<void> recheckRequest(std::string requestId);
     void dispose();
     // Disposes the controller, which deletes itself once its running step has ended.
     void release();
@@ -203,8 +209,14 @@ signals:
 private:
     using Step = std::function<QCoro::Task<void>()>;
     struct Lookup;
+    // Whether a run clears and sets the page's problem, or leaves it alone.
+    enum class Problem { owned, kept };
 
-    QCoro::Task<void> run(Step step);
+    QCoro::Task<void> run(Step step, Problem problem = Problem::owned);
+    QCoro::Task<void> check(std::string requestId, Problem problem);
+    void clearCart();
+    // Empties the cart once the row of its doubtful send shows the service holds it.
+    void followSendInDoubt();
     void notify();
     bool live() const;
     QCoro::Task<void> wait(std::chrono::microseconds delay);
@@ -263,6 +275,7 @@ private:
     std::optional<bool> warningsOn_;
     std::vector<InteractionWarning> warnings_;
     std::vector<SentCallCenterRequest> requests_;
+    std::optional<std::string> sendInDoubt_;
     int warningsGeneration_ = 0;
     std::optional<std::string> warningsKey_;
     std::map<std::string, std::shared_ptr<Lookup>> ingredientLookups_;

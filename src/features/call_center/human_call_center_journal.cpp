@@ -9,6 +9,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/identity/user_identity.h"
 #include "protocol/sales/call_center_order.h"
@@ -24,6 +25,14 @@ const char* const kUnreadable = "Saved Call Center request is unreadable";
 bool settledState(const std::string& state) { return state == "APPROVED" || state == "REJECTED" || state == "REFUSED"; }
 
 std::string requestIdOf(const Json& row) { return stringField(row.at("intent"), "request_id"); }
+
+// A settled row ages from when it settled; a row settled before that was kept, from when it was sent.
+std::int64_t settledMicroseconds(const Json& row) {
+    const Json* settledAt = findMember(row, "settled_at");
+    const std::string at = settledAt != nullptr && settledAt->is_string() ? settledAt->get<std::string>()
+                                                                          : stringField(row, "sent_at");
+    return ProtocolInstant::parse(at).microseconds();
+}
 
 CallCenterOrderView viewOf(const std::string& text, const Json& row) {
     return CallCenterOrderView(text, stringField(row, "branch_id"), {.requestId = requestIdOf(row)});
@@ -145,8 +154,7 @@ void HumanCallCenterJournal::bound(Json& json) const {
     Json& rows = json[kRequests];
     Json kept = Json::array();
     for (Json& row : rows) {
-        if (settledState(stringField(row, "state")) &&
-            ProtocolInstant::parse(stringField(row, "sent_at")).microseconds() < oldest) {
+        if (settledState(stringField(row, "state")) && settledMicroseconds(row) < oldest) {
             continue;
         }
         kept.push_back(std::move(row));
@@ -278,6 +286,7 @@ QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::settle(Document docum
         failure = std::current_exception();
     }
     Json& row = document.requests().at(index);
+    const bool wasSettled = settledState(stringField(row, "state"));
     if (answer) {
         row["raw_view"] = answer->storedText();
         row["state"] = answer->state();
@@ -299,6 +308,7 @@ QCoro::Task<SentCallCenterRequest> HumanCallCenterJournal::settle(Document docum
         }
         if (refusal == nullptr && row.at("state") == "SENDING") row["state"] = "UNKNOWN";
     }
+    if (!wasSettled && settledState(stringField(row, "state"))) row["settled_at"] = utcIsoText(clock_.now());
     const SentCallCenterRequest settled(row);
     QCoro::Task<void> saving = save(document);
     co_await std::move(saving);

@@ -79,9 +79,10 @@ private:
 // remembers for them, one document per user and service origin in the
 // journal store. A row is written before its order goes out and records the
 // outcome after, so an order whose answer was lost is settled later under the
-// same request identity. The document is kept bounded: settled rows older
-// than kSettledKeptFor and all but the kCustomersKept newest customers are
-// dropped when it is written; a row still in doubt or pending is never dropped.
+// same request identity. The document is kept bounded: rows settled longer
+// ago than kSettledKeptFor (counted from "settled_at", which a row gets when
+// it settles) and all but the kCustomersKept newest customers are dropped
+// when it is written; a row still in doubt or pending is never dropped.
 class HumanCallCenterJournal {
 public:
     static constexpr const char* kJournal = "tovera.human.call-center.v1";

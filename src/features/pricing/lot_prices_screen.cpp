@@ -142,8 +142,8 @@ QWidget* LotPricesScreen::lotForm(const Json& lot) {
     current->setObjectName(QStringLiteral("lot-price-current"));
     current->setLayoutDirection(moneyDirection());
     price_->setPlaceholderText(QString());
-    const QString priceLabel =
-        currencyLabel(QStringLiteral("New box price"), QStringLiteral("سعر العلبة الجديد"), controller_.finder().currency());
+    // In the currency the lot's amounts are shown in, whatever the branch's.
+    const QString priceLabel = currencyLabel(QStringLiteral("New box price"), QStringLiteral("سعر العلبة الجديد"), QStringLiteral("EGP"));
     const QString reasonLabel = L::tr(QStringLiteral("Reason (optional)"), QStringLiteral("السبب (اختياري)"));
     price_->setAccessibleName(priceLabel);
     reason_->setAccessibleName(reasonLabel);

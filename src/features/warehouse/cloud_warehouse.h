@@ -54,9 +54,11 @@ public:
     QCoro::Task<void> receive(std::string branchId, std::string receiptId, std::optional<std::string> invoiceTotal,
                               std::vector<WarehouseLine> lines, std::string receiptNumber, std::string supplierId);
     // Starts, imports, counts, seals and approves the INITIAL count `countId`,
-    // resuming it where the service stands. `earlierAttempts` are the page's
-    // own earlier save ids: open ones are cancelled; any other open count
-    // stops the save with OpenCountInTheWay before anything changes.
+    // resuming it where the service stands. The user's own earlier attempts
+    // (INITIAL counts among `earlierAttempts`, the page's own earlier save
+    // ids, or marked as started by the signed-in user) are cancelled when
+    // open; any other open count stops the save with OpenCountInTheWay before
+    // anything changes.
     QCoro::Task<void> saveStartingStock(std::string branchId, std::string countId, std::vector<WarehouseLine> lines,
                                         std::vector<std::string> earlierAttempts = {});
 

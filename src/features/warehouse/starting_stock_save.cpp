@@ -31,6 +31,16 @@ std::string countIdOf(const Json& count) {
     return id.get<std::string>();
 }
 
+// An earlier starting-stock attempt of this user: one of the page's own ids,
+// or an INITIAL count the count itself says the user started, in whatever
+// session, so a cut-off save never outlives the page that could cancel it.
+bool ownAttempt(const Json& count, const std::vector<std::string>& earlierAttempts, const std::string& userId) {
+    const Json& id = memberOrNull(count, "id");
+    if (!id.is_string() || !memberIs(count, "count_type", "INITIAL")) return false;
+    return std::find(earlierAttempts.begin(), earlierAttempts.end(), id.get<std::string>()) != earlierAttempts.end() ||
+           sameIdIgnoringCase(memberOrNull(count, "started_by_user_id"), userId);
+}
+
 bool refusedByService(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -71,11 +81,8 @@ QCoro::Task<void> CloudWarehouse::saveStartingStock(std::string branchId, std::s
             own = count;
             continue;
         }
-        const bool earlier = id.is_string() && memberIs(count, "count_type", "INITIAL") &&
-                             std::find(earlierAttempts.begin(), earlierAttempts.end(), id.get<std::string>()) !=
-                                 earlierAttempts.end();
         // Someone else's count is never cancelled from here: it is named, and nothing changes.
-        if (!earlier) {
+        if (!ownAttempt(count, earlierAttempts, login_.user().id())) {
             throw OpenCountInTheWay(textForm(id), textForm(memberOrNull(count, "count_type")),
                                     textForm(memberOrNull(count, "status")));
         }

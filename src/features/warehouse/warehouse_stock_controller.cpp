@@ -6,8 +6,10 @@
 #include "features/warehouse/warehouse_stock_words.h"
 #include "main_runtime/catalogue/unit_amounts.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
+#include "protocol/receiving/receipt_bonus.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -100,10 +102,24 @@ bool WarehouseStockController::invoiceTotalBad() const {
     return !trimWhiteSpace(text(Field::invoiceTotal)).empty() && !invoiceTotal();
 }
 
+bool WarehouseStockController::lineTooLarge() const {
+    const std::optional<std::string> quantity = typedValue(Field::quantity);
+    const std::optional<std::string> cost = typedValue(Field::cost);
+    if (!quantity || !cost) return false;
+    try {
+        BigInteger units = Money(receiptPaidAmount(*quantity, *cost)).units();
+        for (const WarehouseLine& line : lines_) units += Money(line.paidAmount()).units();
+        static_cast<void>(Money(Money::fromUnits(units).toWire()));
+        return false;
+    } catch (const FormatException&) {
+        return true;
+    }
+}
+
 bool WarehouseStockController::lineReady() const {
     const bool common = picked_ && chosenUnit() != nullptr && typedValue(Field::batch) &&
                         WarehouseExpiry::parse(text(Field::expiry)) && typedValue(Field::quantity) &&
-                        typedValue(Field::cost);
+                        typedValue(Field::cost) && !lineTooLarge();
     return common && (!receiving_ || (typedValue(Field::boxPrice) && typedValue(Field::bonus)));
 }
 

@@ -61,6 +61,9 @@ public:
     std::optional<QString> saved() const;
     const std::optional<std::string>& saveId() const noexcept { return saveId_; }
 
+    // True while the typed quantity and cost are valid but their amount, with
+    // the lines' total, is beyond what an amount holds: such a line is refused.
+    bool lineTooLarge() const;
     bool lineReady() const;
     bool ready() const;
     bool invoiceTotalBad() const;

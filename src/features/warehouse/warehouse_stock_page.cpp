@@ -8,6 +8,7 @@
 #include "features/auth/user_account_parts.h"
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_lines_panel.h"
+#include "features/warehouse/warehouse_stock_words.h"
 #include "transport/human_cloud_client.h"
 #include "ui/currency_label.h"
 #include "ui/controls/action_styles.h"
@@ -236,6 +237,10 @@ QWidget* WarehouseStockPage::pickedBlock() {
                                 field(Field::expiry, bilingual(QStringLiteral("Expiry"), QStringLiteral("تاريخ الصلاحية")),
                                       bilingual(QStringLiteral("11/2027 or 15/11/2027"), QStringLiteral("11/2027 أو 15/11/2027"))),
                                 row(amounts)};
+    lineTooLarge_ = new TextView(ToveraLanguage::tr(lineTooLargeWords()),
+                                 {.size = 13, .color = TvColor(toneRoles(TvTone::error).foreground)});
+    lineTooLarge_->setObjectName(QStringLiteral("warehouse-line-too-large"));
+    parts.push_back(lineTooLarge_);
     if (receiving) {
         parts.push_back(field(Field::boxPrice, currencyLabel(QStringLiteral("Box selling price"), QStringLiteral("سعر بيع العلبة"), currency())));
     }
@@ -294,6 +299,7 @@ QWidget* WarehouseStockPage::linesPanel() {
 void WarehouseStockPage::refreshFigures() {
     const bool busy = controller_.busy();
     if (addButton_) addButton_->setEnabled(!busy && controller_.lineReady());
+    if (lineTooLarge_) lineTooLarge_->setVisible(controller_.lineTooLarge());
     if (saveButton_) saveButton_->setEnabled(!busy && controller_.ready());
     if (invoiceBad_) {
         const bool bad = controller_.invoiceTotalBad();

@@ -56,6 +56,7 @@ private:
     QPointer<TvButton> saveButton_;
     QPointer<TextView> invoiceNote_;
     QPointer<TextView> invoiceBad_;
+    QPointer<TextView> lineTooLarge_;
     QPointer<StatusChip> difference_;
 };
 

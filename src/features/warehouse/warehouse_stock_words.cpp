@@ -1,6 +1,7 @@
 #include "features/warehouse/warehouse_stock_words.h"
 
 #include <set>
+#include <utility>
 
 #include "features/warehouse/cloud_warehouse.h"
 #include "protocol/core/failure_log.h"
@@ -68,18 +69,27 @@ QStringList unfinishedTransfers(const ProblemDetails& problem) {
     return numbers;
 }
 
+// The kind of count as the sentence names it; a type this page does not know stays as the service wrote it.
+std::pair<QString, QString> countTypeWords(const std::string& type) {
+    if (type == "INITIAL") return {QStringLiteral("starting stock"), QStringLiteral("المخزون الافتتاحي")};
+    if (type == "FULL") return {QStringLiteral("full"), QStringLiteral("كامل")};
+    if (type == "CYCLE") return {QStringLiteral("partial"), QStringLiteral("جزئي")};
+    const QString raw = QString::fromStdString(type);
+    return {raw, ltrIsolate(raw)};
+}
+
 QString openCountText(const OpenCountInTheWay& count, const QString& branch) {
-    const QString type = QString::fromStdString(count.countType());
+    const auto [typeEn, typeAr] = countTypeWords(count.countType());
     const QString id = QString::fromStdString(count.countId()).left(8);
     const bool draft = count.status() == "DRAFT";
     const bool review = count.status() == "PENDING_REVIEW";
     const QString status = QString::fromStdString(count.status());
-    return bilingual(QStringLiteral("Another count is open in ") + branch + QStringLiteral(": the ") + type +
+    return bilingual(QStringLiteral("Another count is open in ") + branch + QStringLiteral(": the ") + typeEn +
                   QStringLiteral(" count ") + id + QStringLiteral(", ") +
                   (draft ? QStringLiteral("a draft") : review ? QStringLiteral("waiting for review") : status) +
                   QStringLiteral(". Starting stock is saved only while no other count is open: have that count "
                                  "finished or cancelled, then save again."),
-              QStringLiteral("يوجد جرد آخر مفتوح في ") + name(branch) + QStringLiteral(": جرد ") + ltrIsolate(type) +
+              QStringLiteral("يوجد جرد آخر مفتوح في ") + name(branch) + QStringLiteral(": جرد ") + typeAr +
                   QStringLiteral(" رقم ") + ltrIsolate(id) + QStringLiteral("، ") +
                   (draft ? QStringLiteral("مسودة") : review ? QStringLiteral("بانتظار المراجعة") : ltrIsolate(status)) +
                   QStringLiteral(". يُحفظ المخزون الافتتاحي فقط حين لا يكون هناك جرد آخر مفتوح: أنهِ ذلك الجرد أو "
@@ -144,6 +154,11 @@ QString problemWords(const ProblemDetails& problem, const QString& branch, const
 }  // namespace
 
 Words invoiceMatchesWords() { return {QStringLiteral("Matches the invoice"), QStringLiteral("مطابقة للفاتورة")}; }
+
+Words lineTooLargeWords() {
+    return {QStringLiteral("This quantity at this cost comes to more than the lines can hold. Check both."),
+            QStringLiteral("هذه الكمية بهذه التكلفة تزيد عما تتسع له السطور. راجع الاثنين.")};
+}
 
 QString invoiceDifferenceText(const QString& amount, bool more) {
     if (more) {

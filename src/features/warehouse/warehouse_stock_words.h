@@ -10,6 +10,8 @@
 namespace tovera {
 
 Words invoiceMatchesWords();
+// Under the amounts while the typed line, with the lines before it, overflows an amount.
+Words lineTooLargeWords();
 // "Invoice is <d> more than the lines" (or less).
 QString invoiceDifferenceText(const QString& amount, bool more);
 // "Received into <branch>." or "Starting stock of <branch> saved.".

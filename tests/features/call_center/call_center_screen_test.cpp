@@ -269,10 +269,12 @@ TEST_F(CallCenterScreenTest, ALostAnswerIsSentAgainAsTheSameRequest) {
     EXPECT_FALSE(shown(QStringLiteral("cc-request-0-note")));
     EXPECT_TRUE(showsText(QStringLiteral("\"Send again\" sends the very same request, never a new one.")));
     EXPECT_TRUE(shown(QStringLiteral("cc-line-0"))) << "a failed send keeps the order";
+    EXPECT_FALSE(enabled(QStringLiteral("cc-send"))) << "the same cart never goes under a new request";
 
     click(QStringLiteral("cc-request-0-again"));
     ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
     EXPECT_FALSE(shown(QStringLiteral("cc-request-0-again")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-line-0"))) << "the service holds the order: its cart is emptied";
     EXPECT_EQ(callCenter().orders().size(), 1u) << "the order the service kept first, never a second";
     EXPECT_EQ(sentTo(ordersPath()), 2);
 }
@@ -398,16 +400,19 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
                  {"details", {{"batch_number", "A-0"}, {"first_expiry", "2026-01-31"}}}};
     accounts_.refuseNext(ordersPath(), FakeAnswer::json(409, WireJson::javascript(refusal)));
     sendNow();
-    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
-    sendNow();
     cc().removeLine(0);
     addMedicine(warfarin_);
+    sendNow();
+    // Last: a send in doubt keeps its cart from going again.
+    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
     sendNow();
     idle();
     ASSERT_EQ(cc().requests().size(), 5u);
     std::vector<std::string> states;
     for (const SentCallCenterRequest& request : cc().requests()) states.push_back(request.state());
-    EXPECT_EQ(states, (std::vector<std::string>{"PENDING", "UNKNOWN", "REFUSED", "REJECTED", "APPROVED"}));
+    EXPECT_EQ(states, (std::vector<std::string>{"UNKNOWN", "PENDING", "REFUSED", "REJECTED", "APPROVED"}));
+    EXPECT_FALSE(enabled(QStringLiteral("cc-send")));
+    EXPECT_FALSE(shown(QStringLiteral("cc-send-needs"))) << "nothing is missing: the send waits for its answer";
     EXPECT_TRUE(waitText(QStringLiteral("cc-request-2-note"), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31.")));
     EXPECT_TRUE(waitText(QStringLiteral("cc-request-3-note"), QStringLiteral("Not approved: not enough stock at the branch")));
     save(QStringLiteral("requests"));

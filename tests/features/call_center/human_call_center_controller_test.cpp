@@ -230,15 +230,15 @@ TEST_F(HumanCallCenterControllerTest, RefusalsOfTheFirstSendingBecomeTheirProble
         EXPECT_EQ(problem(), c.problem);
         EXPECT_EQ(cc().requests().at(0).state(), c.state);
         EXPECT_EQ(cc().lines().size(), 1u);  // the cart stays
+        // A refused order never went: the cart may go again; one in doubt may not.
+        EXPECT_EQ(cc().canSend(), c.state == "REFUSED");
+        if (c.problem == "SELL_FIRST") {
+            ASSERT_TRUE(cc().sellFirstBatch());
+            EXPECT_EQ(cc().sellFirstBatch()->batchNumber, "B-7");
+        }
         cc().removeLine(0);
     }
     EXPECT_TRUE(callCenter().orders().empty());
-    addMedicine(warfarin_);
-    cc().chooseOrderType("PICK_UP");
-    accounts_.refuseNext(ordersPath(), cases[1].answer);
-    runStep([this] { return cc().send(); });
-    ASSERT_TRUE(cc().sellFirstBatch());
-    EXPECT_EQ(cc().sellFirstBatch()->batchNumber, "B-7");
 }
 
 TEST_F(HumanCallCenterControllerTest, ALostAnswerIsSettledByTheRecheckAsTheServicesOneOrder) {
@@ -253,14 +253,60 @@ TEST_F(HumanCallCenterControllerTest, ALostAnswerIsSettledByTheRecheckAsTheServi
     ASSERT_EQ(cc().requests().size(), 1u);
     EXPECT_EQ(cc().requests()[0].state(), "UNKNOWN");
     EXPECT_EQ(callCenter().orders().size(), 1u);
+    // The cart may have gone: pressing send again sends nothing.
+    EXPECT_EQ(cc().sendInDoubt(), cc().requests()[0].id());
+    EXPECT_FALSE(cc().canSend());
+    runStep([this] { return cc().send(); });
+    EXPECT_EQ(sentTo(ordersPath()), 1);
 
     pass(CallCenterRecheck::kEvery);
     ASSERT_TRUE(waitUntil([this] { return cc().requests()[0].state() == "PENDING"; }));
+    settled();
+    // The service holds it: the cart is emptied as after an answered send.
+    EXPECT_FALSE(cc().sendInDoubt());
+    EXPECT_TRUE(cc().lines().empty());
+    EXPECT_FALSE(cc().orderType());
+    EXPECT_EQ(cc().customerId(), customerId_);
     pass(CallCenterRecheck::kEvery);
     ASSERT_TRUE(waitUntil([this] { return cc().requests()[0].state() == "APPROVED"; }));
     EXPECT_EQ(callCenter().orders().size(), 1u);
     EXPECT_EQ(sentTo(ordersPath()), 1);
     EXPECT_EQ(cc().requests()[0].view()->orderId(), callCenter().orders().begin()->second.at("order_id"));
+}
+
+// The order failed before the service took it: the re-check finds no such
+// request every round, which shows in the row alone; "Send again" sends the
+// very same request and the cart goes once.
+TEST_F(HumanCallCenterControllerTest, AnOrderTheServiceNeverGotIsSentAgainUnderItsOwnIdWhileTheBannerStaysTheUsers) {
+    CallCenterRecheck recheck(cc(), scheduler_);
+    ready();
+    addMedicine(warfarin_);
+    cc().chooseOrderType("PICK_UP");
+    accounts_.refuseNext(ordersPath(), FakeAnswer::problem(503, "DOWN", "Down"));
+    runStep([this] { return cc().send(); });
+    ASSERT_EQ(cc().requests().size(), 1u);
+    const std::string requestId = cc().requests()[0].id();
+    EXPECT_EQ(cc().requests()[0].state(), "UNKNOWN");
+    EXPECT_TRUE(callCenter().orders().empty());
+
+    EXPECT_FALSE(cc().addLine(cc().choices().front(), cc().units().front(), "0"));
+    const std::string readPath = "/api/v1/pos/call-center/orders/" + requestId;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        pass(CallCenterRecheck::kEvery);
+        ASSERT_TRUE(waitUntil([&] { return sentTo(readPath, "GET") == round && !cc().busy(); }));
+        EXPECT_EQ(problem(), "QUANTITY_NEEDED") << "the re-check keeps the user's problem";
+        EXPECT_EQ(cc().requests()[0].state(), "UNKNOWN");
+    }
+    EXPECT_FALSE(cc().canSend());
+
+    runStep([&] { return cc().sendAgain(requestId); });
+    EXPECT_EQ(problem(), "none");
+    ASSERT_EQ(callCenter().orders().size(), 1u);
+    EXPECT_EQ(callCenter().orders().begin()->first, requestId);
+    EXPECT_EQ(cc().requests()[0].state(), "PENDING");
+    EXPECT_TRUE(cc().lines().empty());
+    EXPECT_FALSE(cc().sendInDoubt());
 }
 
 TEST_F(HumanCallCenterControllerTest, ACustomerCreationRepeatedAfterAFailureKeepsItsRequestId) {

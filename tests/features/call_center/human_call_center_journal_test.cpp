@@ -255,27 +255,32 @@ TEST_F(HumanCallCenterJournalTest, AForeignOrUnreadableDocumentFailsEveryOperati
     }
 }
 
-TEST_F(HumanCallCenterJournalTest, OnlySettledRowsPastTheirTimeAreDroppedAndCustomersAreCapped) {
+TEST_F(HumanCallCenterJournalTest, OnlyRowsSettledPastTheirTimeAreDroppedAndCustomersAreCapped) {
     struct Case {
         std::string outcome;  // an answer's state, or a failure's status
-        int daysOld;
+        std::chrono::hours settledAgo;
         bool kept;
     };
-    const std::vector<Case> cases = {{"APPROVED", 31, false}, {"APPROVED", 29, true}, {"REJECTED", 31, false},
-                                     {"409", 31, false},      {"PENDING", 90, true},  {"500", 90, true}};
+    const std::chrono::hours day(24);
+    const std::vector<Case> cases = {{"APPROVED", 31 * day, false}, {"APPROVED", 30 * day, true},
+                                     {"APPROVED", 29 * day, true},  {"REJECTED", 31 * day, false},
+                                     {"409", 31 * day, false},      {"PENDING", 90 * day, true},
+                                     {"500", 90 * day, true}};
+    const UtcDateTime now = clock_.now();
     int n = 0;
     for (const Case& c : cases) {
-        const std::string sentAt = utcIsoText(clock_.now() - std::chrono::hours(24 * c.daysOld));
+        clock_.set(now - c.settledAgo);
         ++n;
         if (std::isdigit(static_cast<unsigned char>(c.outcome[0]))) {
             try {
-                send(n, failing(problemOf(std::stoi(c.outcome))), sentAt);
+                send(n, failing(problemOf(std::stoi(c.outcome))));
             } catch (const ProblemFailure&) {
             }
         } else {
-            send(n, answering(c.outcome), sentAt);
+            send(n, answering(c.outcome));
         }
     }
+    clock_.set(now);
     for (int customer = 0; customer < 205; ++customer) {
         runTask(journal_.addCustomer(loginOf(), {idOf(9, customer), "C" + std::to_string(customer), std::nullopt}));
     }
@@ -290,6 +295,45 @@ TEST_F(HumanCallCenterJournalTest, OnlySettledRowsPastTheirTimeAreDroppedAndCust
     ASSERT_EQ(customers.size(), HumanCallCenterJournal::kCustomersKept);
     EXPECT_EQ(customers.front().name, "C5");
     EXPECT_EQ(customers.back().name, "C204");
+}
+
+// A request that waited long for Main is kept its full time once it settles, not dropped by its sending day.
+TEST_F(HumanCallCenterJournalTest, ARowAgesFromTheMomentItSettled) {
+    const UtcDateTime now = clock_.now();
+    clock_.set(now - std::chrono::hours(24 * 90));
+    send(1, answering("PENDING"));
+    clock_.set(now);
+    EXPECT_EQ(runTask(journal_.check(loginOf(), idOf(1, 1), reading("APPROVED"))).state(), "APPROVED");
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(stored().at("requests").at(0).at("settled_at"), utcIsoText(now));
+
+    // A later read of the same answer does not make it younger.
+    clock_.advance(std::chrono::hours(24 * 20));
+    runTask(journal_.check(loginOf(), idOf(1, 1), reading("APPROVED")));
+    clock_.advance(std::chrono::hours(24 * 10) + std::chrono::microseconds(1));
+    runTask(journal_.addCustomer(loginOf(), {kCustomer, "Mona Adel", std::nullopt}));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(HumanCallCenterJournalTest, AFailedCheckTurnsOnlyARowStillSendingIntoDoubt) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"APPROVED", "APPROVED"}, {"PENDING", "PENDING"}, {"REJECTED", "REJECTED"},
+        {"UNKNOWN", "UNKNOWN"},   {"SENDING", "UNKNOWN"}};
+    int n = 0;
+    for (const auto& [before, after] : cases) {
+        SCOPED_TRACE(before);
+        ++n;
+        send(n, answering("PENDING"));
+        Json document = stored();
+        document["requests"].back()["state"] = before;
+        storeDocument(document);
+        const HumanCallCenterJournal::Reader failingRead = [](std::string, std::string) -> QCoro::Task<CallCenterOrderView> {
+            throw problemOf(0);
+            co_return CallCenterOrderView(std::string(), kBranch);
+        };
+        EXPECT_THROW(runTask(journal_.check(loginOf(), idOf(1, n), failingRead)), ProblemFailure);
+        EXPECT_EQ(stored().at("requests").back().at("state"), after);
+    }
 }
 
 TEST(CallCenterRecords, SellFirstNeedsItsCodeAndAnObjectOfDetails) {

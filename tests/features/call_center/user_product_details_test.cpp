@@ -2,6 +2,7 @@
 
 #include "../journals/journal_fixture.h"
 #include "features/auth/user_account_parts.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
@@ -82,6 +83,25 @@ TEST_F(UserProductDetailsTest, OnlyMedicalNotAvailableWith503GivesTheMinimalCard
     EXPECT_THROW(details(centralProduct(nullptr)), ProblemFailure);
     cloud_.answer(FakeAnswer::problem(503, "UNAVAILABLE", "Down"));
     EXPECT_THROW(details(centralProduct(nullptr)), ProblemFailure);
+}
+
+TEST(OwnProductDetails, CarryOnlyTheOwnRowsNameAndADescriptionThatIsNotBlank) {
+    const std::vector<std::pair<Json, std::optional<std::string>>> cases = {
+        {" Own words ", " Own words "}, {"   ", std::nullopt}, {nullptr, std::nullopt}, {7, std::nullopt}};
+    for (const auto& [description, shown] : cases) {
+        SCOPED_TRACE(description.dump());
+        const ProductMedical card =
+            ownProductDetails(kProduct, {{"local_name", "Home syrup"}, {"local_description", description}});
+        EXPECT_EQ(card.productId(), kProduct);
+        EXPECT_EQ(card.nameEn(), "Home syrup");
+        EXPECT_EQ(card.descriptionEn(), shown);
+        EXPECT_FALSE(card.nameAr());
+        EXPECT_FALSE(card.usageType());
+        EXPECT_TRUE(card.ingredients().empty());
+        EXPECT_TRUE(card.effects().empty());
+        EXPECT_FALSE(card.descriptionAr());
+    }
+    EXPECT_THROW(ownProductDetails(kProduct, {{"local_name", " "}}), FormatException);
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
 }
 
+TEST_F(LotPricesScreenTest, TheNewPriceIsAskedInTheCurrencyTheLotsAmountsShow) {
+    service_.setBranchCountry(downtown_, "SA");
+    addAmoxil();
+    open();
+    search(QStringLiteral("amox"));
+    ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(QStringLiteral("lot-price-new")) != nullptr; }));
+    EXPECT_TRUE(text(QStringLiteral("lot-price-current")).contains(QStringLiteral("EGP")));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-price-new"))->accessibleName(), QStringLiteral("New box price (EGP)"));
+}
+
 TEST_F(LotPricesScreenTest, WithTwoBranchesNoneIsChosenAndAScanAsksForOne) {
     signInClerk();
     controller_ = std::make_unique<LotPricesController>(CloudLotPrices(client_, login()), branches());

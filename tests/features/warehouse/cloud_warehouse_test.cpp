@@ -220,6 +220,33 @@ TEST_F(CloudWarehouseTest, AnotherUsersOpenCountStopsTheSaveNamedAndOnlyTheOwnEa
     EXPECT_EQ(fake().approvals(kSecond), 1);
 }
 
+// The page that started a save is gone: its count still says who started it,
+// so the same user's next save cancels it, while another user's starting
+// stock left open is named and left alone.
+TEST_F(CloudWarehouseTest, AnEarlierSessionsAttemptIsKnownByItsCountAndCancelledAnotherUsersIsNot) {
+    const WarehouseProduct calmol = carried("Calmol");
+    service_.deliverNext(importPath(kFirst), FakeAnswer::Delivery::closeAfterRequest);
+    EXPECT_NE(failedSave(kFirst, {line(calmol, "B-1")}), nullptr);
+    const std::string elsewhere = fake().addOpenCount(store_, "INITIAL");
+
+    warehouse_.emplace(client_, *controller_->response());  // a page opened again
+    const std::exception_ptr stopped = failedSave(kSecond, {line(calmol, "B-1")});
+    try {
+        std::rethrow_exception(stopped);
+    } catch (const OpenCountInTheWay& count) {
+        EXPECT_EQ(count.countId(), elsewhere);
+        EXPECT_EQ(count.countType(), "INITIAL");
+    } catch (...) {
+        ADD_FAILURE() << "another failure";
+    }
+    EXPECT_EQ(fake().count(elsewhere).at("status"), "DRAFT");
+
+    fake().cancelCount(elsewhere);
+    save(kSecond, {line(calmol, "B-1")});
+    EXPECT_EQ(fake().count(kFirst).at("status"), "CANCELLED") << "the user's own attempt of the earlier page";
+    EXPECT_EQ(fake().count(kSecond).at("status"), "CONFIRMED");
+}
+
 TEST_F(CloudWarehouseTest, ARefusedImportCancelsTheOwnCountAndPassesTheRefusalOn) {
     const WarehouseProduct calmol = carried("Calmol");
     save(kFirst, {line(calmol, "B-1")});

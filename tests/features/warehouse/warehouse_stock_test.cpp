@@ -157,7 +157,7 @@ TEST_F(WarehouseStockTest, ALostSaveKeepsItsIdAndAnotherUsersCountStopsTheNextUn
     EXPECT_FALSE(stock->saveId().has_value()) << "a new line makes a new document";
     const std::string other = service_.warehouse().addOpenCount(store_, "FULL");
     runTask(stock->save());
-    EXPECT_TRUE(stock->problemText().startsWith(QStringLiteral("Another count is open in Central store: the FULL count ") +
+    EXPECT_TRUE(stock->problemText().startsWith(QStringLiteral("Another count is open in Central store: the full count ") +
                                                 QString::fromStdString(other).left(8) + QStringLiteral(", a draft.")))
         << stock->problemText().toStdString();
     EXPECT_EQ(service_.warehouse().count(*attempt).at("status"), "DRAFT");
@@ -171,6 +171,44 @@ TEST_F(WarehouseStockTest, ALostSaveKeepsItsIdAndAnotherUsersCountStopsTheNextUn
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts[1].at("status"), "CONFIRMED");
     EXPECT_EQ(counts[1].at("lines").size(), 2u);
+}
+
+// A quantity and a cost the fields take can still come to more than an
+// amount holds, alone or with the lines before: the line is refused with
+// words, and the page never computes with it.
+TEST_F(WarehouseStockTest, ALineBeyondAnAmountIsRefusedWithWordsAloneOrWithTheLinesBefore) {
+    std::unique_ptr<WarehouseStockController> receipt = page(true);
+    product("Calmol");
+    addLine(*receipt, "Calmol", "100000", "5000000000");  // 500,000,000,000,000
+    receipt->setText(Field::search, "Calmol");
+    runTask(receipt->search());
+    runTask(receipt->pick(0));
+    receipt->setText(Field::batch, "B-2");
+    receipt->setText(Field::expiry, "11/2027");
+    receipt->setText(Field::boxPrice, "15");
+    const struct {
+        const char* quantity;
+        const char* bonus;
+        const char* cost;
+        bool tooLarge;
+    } cases[] = {{"100000", "1", "100000000000", true},
+                 {"100000", "", "5000000000", true},
+                 {"99999", "", "5000000000", false},
+                 {"0", "", "100000000000", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity + std::string(" at ") + c.cost);
+        receipt->setText(Field::quantity, c.quantity);
+        receipt->setText(Field::bonus, c.bonus);
+        receipt->setText(Field::cost, c.cost);
+        EXPECT_EQ(receipt->lineTooLarge(), c.tooLarge);
+        if (c.tooLarge) EXPECT_FALSE(receipt->lineReady());
+    }
+    receipt->setText(Field::quantity, "100000");
+    receipt->addLine();
+    EXPECT_EQ(receipt->lines().size(), 1u);
+    EXPECT_EQ(receipt->linesTotal(), "500000000000000.0000");
+    EXPECT_EQ(ToveraLanguage::tr(lineTooLargeWords()),
+              QStringLiteral("This quantity at this cost comes to more than the lines can hold. Check both."));
 }
 
 TEST_F(WarehouseStockTest, EveryRefusalHasTheWordsOfItsCase) {
@@ -205,6 +243,10 @@ TEST_F(WarehouseStockTest, EveryRefusalHasTheWordsOfItsCase) {
                         "their branch, or cancel them in Transfers, then save again.")},
         {refusal(409, transfers), QStringLiteral("Tovera did not accept this: Transfers are open")},
         {std::make_exception_ptr(FormatException("Row list required")), QStringLiteral("That did not work. Try again.")},
+        {std::make_exception_ptr(OpenCountInTheWay("c1234567-0000", "INITIAL", "DRAFT")),
+         QStringLiteral("Another count is open in Central store: the starting stock count c1234567, a draft. Starting "
+                        "stock is saved only while no other count is open: have that count finished or cancelled, then "
+                        "save again.")},
         {std::make_exception_ptr(OpenCountInTheWay("c1234567-0000", "PARTIAL", "PENDING_REVIEW")),
          QStringLiteral("Another count is open in Central store: the PARTIAL count c1234567, waiting for review. Starting "
                         "stock is saved only while no other count is open: have that count finished or cancelled, then "
