@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,9 @@ protected:
         serveSellingDay(branch_, login_, fullSync_, products_);
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_, paymentTerminal_);
+            // The service's checkpoint holds every envelope it applied from this Main.
+            const std::string through = std::to_string(branch_.appliedThrough());
+            pages.manifestKey("server_sequence", through).manifestKey("incorporated_through_sequence", through);
         });
     }
 
@@ -135,6 +139,39 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
             << "the new customer was not chosen";
         click(QStringLiteral("order-type-PICK_UP"));
+    }
+
+    // One box of the scanned product sold to a new customer and paid in cash at the counter.
+    void sellOneBoxPaidInCash() {
+        app_->router().go(QStringLiteral("/main/sale"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+        counterSettles();
+        ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
+        counterSettles();
+        wedgeScan(QString::fromStdString(kGtin));
+        const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
+        ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << noticeText().toStdString();
+        click(unit);
+        typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1"));
+        click(QStringLiteral("counter-save-line"));
+        ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
+        counterSettles();
+        click(QStringLiteral("counter-approve"));
+        click(QStringLiteral("counter-approve-confirm"));
+        ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
+        counterSettles();
+        click(QStringLiteral("counter-take-payment"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
+        auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
+        ASSERT_NE(method, nullptr);
+        method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
+        // Typed as the screen shows money: two decimals.
+        const std::string total = counterScreen()->state().view()->order->grandTotal().value_or("");
+        typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
+        click(QStringLiteral("payment-review"));
+        click(QStringLiteral("payment-summary-confirm"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-paid")); })) << "the order was not paid";
+        counterSettles();
     }
 
     // The receipt printer is the network one on this computer.

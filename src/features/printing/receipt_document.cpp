@@ -186,6 +186,15 @@ QString ReceiptDocument::clientDue() const {
     return qText(moneyText(due));
 }
 
+QString ReceiptDocument::linesTotal() const {
+    BigInteger total = 0;
+    for (const ReceiptLine& line : fields_.lines) {
+        total += unitsOrZero(line.total.toStdString());
+        if (line.discount) total -= unitsOrZero(line.discount->toStdString());
+    }
+    return qText(moneyText(total));
+}
+
 bool ReceiptDocument::isZero(const QString& text) {
     static const QRegularExpression zero(QRegularExpression::anchoredPattern(QStringLiteral("-?0*(\\.0*)?")));
     return zero.match(text).hasMatch();

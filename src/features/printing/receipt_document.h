@@ -92,6 +92,9 @@ public:
     // The grand total less the insurance shares, as money text; a grand total
     // or share that is no money text fails with its FormatException.
     QString clientDue() const;
+    // What the printed lines come to: their amounts less their discounts, as
+    // money text; an amount that is no money text counts as nothing.
+    QString linesTotal() const;
 
     // Zero for printing: "-0", "0.000", ".", "" and the like.
     static bool isZero(const QString& text);

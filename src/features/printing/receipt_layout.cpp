@@ -91,7 +91,8 @@ QWidget* orderBox(const ReceiptPaper& paper, const ReceiptDocument::Fields& fiel
     return box;
 }
 
-QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument::Fields& fields) {
+QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument& document) {
+    const ReceiptDocument::Fields& fields = document.fields();
     auto* table = new PaperTable({3.6, 2.0, 2.0, 2.4}, paper.scaled(2), paper.scaled(3));
     table->setObjectName(QStringLiteral("receipt-lines"));
     table->addRow({paper.cell(paper.t(u"Name", u"الاسم"), true), paper.cell(paper.t(u"Unit", u"الوحدة"), true),
@@ -106,7 +107,7 @@ QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument::Fields& fi
         }
     }
     table->addRow({paper.cell(paper.t(u"Total", u"الإجمالي"), true), paper.cell({}), paper.cell({}),
-                   paper.cell(displayDecimal(roundedMoney(fields.subtotal)), true, true)});
+                   paper.cell(displayDecimal(roundedMoney(document.linesTotal())), true, true)});
     return table;
 }
 
@@ -122,7 +123,8 @@ void addTotals(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocum
     if (!ReceiptDocument::isZero(fields.taxTotal)) {
         column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), displayDecimal(roundedMoney(fields.taxTotal)), {}));
     }
-    column->addWidget(paper.row(paper.t(u"Net", u"الصافي"), displayDecimal(roundedMoney(fields.grandTotal)), {}));
+    // The counter's own word for the grand total: its "Net subtotal" is the amount before tax.
+    column->addWidget(paper.row(paper.t(u"Total", u"الإجمالي"), displayDecimal(roundedMoney(fields.grandTotal)), {}));
     column->addWidget(paper.row(paper.t(u"Due", u"المطلوب"),
                                 displayDecimal(document.clientDue()) + u' ' + fields.currency, {.bold = true}));
 }
@@ -185,7 +187,7 @@ QWidget* receiptWidget(const ReceiptDocument& document, bool arabic, double widt
     addPaperSpace(column, 6 * paper.s());
     column->addWidget(orderBox(paper, fields));
     addPaperSpace(column, 6 * paper.s());
-    column->addWidget(linesTable(paper, fields));
+    column->addWidget(linesTable(paper, document));
     addPaperSpace(column, 6 * paper.s());
     addTotals(column, paper, document);
     addPayments(column, paper, document, arabic);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "features/printing/off_screen_render.h"
 #include "features/printing/paper_widgets.h"
@@ -49,18 +50,63 @@ TEST_F(ReceiptLayoutTest, ShowsTheDocumentsTexts) {
     const QStringList shown = texts(*page);
     for (const char* expected : {"Wishing you good health", "Nile Pharmacy", "Heliopolis", "Customer :",
                                  "Mona Adel...4567", "Receipt no. :", "MN-20260305-0042", "Pick-up", "Items :", "3",
-                                 "1,234.50", "-2.00", "Discount :", "Tax :", "10.14", "Net :", "1,242.64",
-                                 "Due :", "1,042.64 EGP", "Cash :", "1,000.00", "Visa :", "42.64",
+                                 "25.50", "-2.00", "77.50", "Discount :", "Tax :", "10.14", "Total :",
+                                 "Due :", "57.50 EGP", "Cash :", "50.00", "Visa :", "7.50",
                                  "Points used :", "120 (12.00 EGP)", "Points earned :", "12", "Points balance :",
                                  "340", "Receipt date :", "05/03/2026  14:07", "12 Baghdad St, Heliopolis, Cairo",
                                  "Returns only with this receipt", "Tovera · توفيرا"}) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
     }
     // The insurance share is not the customer's payment.
-    EXPECT_FALSE(shown.contains(QStringLiteral("200.00")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("20.00")));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("receipt-order-box")), nullptr);
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("receipt-lines")), nullptr);
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("receipt-barcode")), nullptr);
+}
+
+// Prices that hold their tax: the order's subtotal is the amount before tax, which no line shows.
+ReceiptDocument taxedOneLineReceipt() {
+    ReceiptDocument::Fields fields = test::bareReceipt().fields();
+    fields.lines = {{QStringLiteral("Panadol Extra"), QStringLiteral("1"), QStringLiteral("BOX"), QStringLiteral("24.0000"),
+                     std::nullopt}};
+    fields.subtotal = QStringLiteral("21.0500");
+    fields.taxTotal = QStringLiteral("2.9500");
+    fields.grandTotal = QStringLiteral("24.0000");
+    return ReceiptDocument(fields);
+}
+
+TEST_F(ReceiptLayoutTest, TheTablesTotalRowAddsUpTheLinesAboveIt) {
+    struct Case {
+        const char* name;
+        ReceiptDocument document;
+        QString linesTotal;
+        QString grandTotal;
+    };
+    const std::vector<Case> cases{
+        {"taxed", taxedOneLineReceipt(), QStringLiteral("24.00"), QStringLiteral("24.00")},
+        {"discounted", test::sampleReceipt(), QStringLiteral("77.50"), QStringLiteral("77.50")},
+    };
+    for (const Case& c : cases) {
+        for (const bool arabic : {false, true}) {
+            const std::unique_ptr<QWidget> page(receiptWidget(c.document, arabic, 384));
+            const auto* table = page->findChild<QWidget*>(QStringLiteral("receipt-lines"));
+            ASSERT_NE(table, nullptr);
+            const QList<PaperText*> cells = table->findChildren<PaperText*>();
+            ASSERT_GE(cells.size(), 8);
+            EXPECT_EQ(cells[cells.size() - 4]->text(), arabic ? QStringLiteral("الإجمالي") : QStringLiteral("Total"));
+            EXPECT_EQ(cells.back()->text(), c.linesTotal) << c.name;
+            // The grand total reads as the counter's "Total"; nothing calls it net.
+            const QStringList shown = texts(*page);
+            const QString total = arabic ? QStringLiteral("الإجمالي :") : QStringLiteral("Total :");
+            const qsizetype at = shown.indexOf(total);
+            ASSERT_GE(at, 0) << c.name;
+            EXPECT_EQ(shown.value(at + 1), c.grandTotal) << c.name;
+            EXPECT_FALSE(shown.contains(arabic ? QStringLiteral("الصافي :") : QStringLiteral("Net :"))) << c.name;
+        }
+    }
+    const QStringList taxed = texts(*std::unique_ptr<QWidget>(receiptWidget(taxedOneLineReceipt(), false, 384)));
+    EXPECT_FALSE(taxed.contains(QStringLiteral("21.05")));
+    EXPECT_TRUE(taxed.contains(QStringLiteral("2.95")));
 }
 
 TEST_F(ReceiptLayoutTest, ABareReceiptNamesTheOrderAndPaysCash) {
@@ -84,8 +130,8 @@ TEST_F(ReceiptLayoutTest, ScalesEveryFontSizeWithThePaper) {
     const std::unique_ptr<QWidget> wide(receiptWidget(test::sampleReceipt(), false, 576));
     EXPECT_DOUBLE_EQ(textOf(*narrow, QStringLiteral("Nile Pharmacy"))->paperStyle().size, 28);
     EXPECT_DOUBLE_EQ(textOf(*wide, QStringLiteral("Nile Pharmacy"))->paperStyle().size, 42);
-    EXPECT_DOUBLE_EQ(textOf(*narrow, QStringLiteral("Net :"))->paperStyle().size, 19);
-    EXPECT_DOUBLE_EQ(textOf(*wide, QStringLiteral("Net :"))->paperStyle().size, 28.5);
+    EXPECT_DOUBLE_EQ(textOf(*narrow, QStringLiteral("Total :"))->paperStyle().size, 19);
+    EXPECT_DOUBLE_EQ(textOf(*wide, QStringLiteral("Total :"))->paperStyle().size, 28.5);
     EXPECT_EQ(textOf(*wide, QStringLiteral("Qty"))->fit(), PaperText::Fit::oneLine);
 }
 

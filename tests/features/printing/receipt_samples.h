@@ -29,13 +29,14 @@ inline ReceiptDocument sampleReceipt(int lineCount = 3) {
         if (i == 1) line.discount = QStringLiteral("2.0000");
         fields.lines.push_back(line);
     }
-    fields.subtotal = QStringLiteral("1234.5000");
+    // The totals of the three lines, their prices holding the tax: 25.50 + (26.50 - 2.00) + 27.50.
+    fields.subtotal = QStringLiteral("69.3600");
     fields.discountTotal = QStringLiteral("2.0000");
     fields.taxTotal = QStringLiteral("10.1400");
-    fields.grandTotal = QStringLiteral("1242.6400");
-    fields.payments = {{std::nullopt, QStringLiteral("CASH"), QStringLiteral("1000.0000"), std::nullopt},
-                       {QStringLiteral("INSURANCE"), QStringLiteral("CARD"), QStringLiteral("200.0000"), std::nullopt},
-                       {std::nullopt, QStringLiteral("CARD"), QStringLiteral("42.6400"), QStringLiteral("Visa")}};
+    fields.grandTotal = QStringLiteral("77.5000");
+    fields.payments = {{std::nullopt, QStringLiteral("CASH"), QStringLiteral("50.0000"), std::nullopt},
+                       {QStringLiteral("INSURANCE"), QStringLiteral("CARD"), QStringLiteral("20.0000"), std::nullopt},
+                       {std::nullopt, QStringLiteral("CARD"), QStringLiteral("7.5000"), QStringLiteral("Visa")}};
     fields.loyalty = ReceiptLoyalty{QStringLiteral("12"), QStringLiteral("120"), QStringLiteral("12.0000"),
                                     QStringLiteral("340")};
     return ReceiptDocument(fields);
