@@ -43,9 +43,7 @@ protected:
         serveSellingDay(branch_, login_, fullSync_, products_);
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             pages = pharmacyCheckpoint(capturedContext(scope_, pages), seed_, branch_.revision(), tills_, paymentTerminal_);
-            // The service's checkpoint holds every envelope it applied from this Main.
-            const std::string through = std::to_string(branch_.appliedThrough());
-            pages.manifestKey("server_sequence", through).manifestKey("incorporated_through_sequence", through);
+            holdAppliedEnvelopes(pages, branch_);
         });
     }
 

@@ -313,6 +313,11 @@ CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointP
                              ProtocolInt64::parse(manifest.at("after_sequence").get<std::string>()));
 }
 
+void holdAppliedEnvelopes(CheckpointPages& pages, const FakeBranchService& branch) {
+    const std::string through = std::to_string(branch.appliedThrough());
+    pages.manifestKey("server_sequence", through).manifestKey("incorporated_through_sequence", through);
+}
+
 void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSyncService& fullSync,
                      FakeProductService& products) {
     for (const char* list : {"/api/v1/sync/terminal-operations", "/api/v1/sync/source-effects/",

@@ -80,4 +80,8 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
 // The context of the checkpoint a capture is answering, read from the pages it made.
 CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointPages& pages);
 
+// A checkpoint captured now holds every envelope the service applied from the Main,
+// whatever sequence the Main said it had incorporated when it asked.
+void holdAppliedEnvelopes(CheckpointPages& pages, const FakeBranchService& branch);
+
 }  // namespace tovera::test

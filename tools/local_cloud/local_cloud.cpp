@@ -87,6 +87,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
         pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
+        test::holdAppliedEnvelopes(pages, branch_);
     });
     discountAfterSetup();
     QObject::connect(&printer_, &test::FakePrinter::jobReceived, &cloud_, [this] { saveReceipt(); });
