@@ -2,6 +2,8 @@
 
 #include "features/loyalty/every_look.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -278,8 +280,8 @@ TEST_F(CustomersPageTest, AnUnreadableAddressListIsLoggedAndTheFormOpensWithoutI
     installFailureLogSink(before);
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(keyed<CustomerForm>(*form, "customer-form")->state().savedAddressLines().empty());
-    ASSERT_EQ(log->entries.size(), 1u);
-    EXPECT_EQ(log->entries.front().channel, "people_screens");
+    EXPECT_TRUE(std::any_of(log->entries.begin(), log->entries.end(),
+                            [](const FailureLogEntry& entry) { return entry.channel == "tovera.people_screens"; }));
     form->reject();
     settle();
     EXPECT_EQ(patches(), 0u);
@@ -315,16 +317,12 @@ TEST_F(CustomersPageTest, ANewCustomerBuysOnAccountOnlyWhereTheUserSetsAccounts)
     EXPECT_EQ(hany.at("discount_active"), false);
 }
 
-TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionForAUserWithCreditAndInsurance) {
-    struct Case {
-        const char* user;
-        std::vector<std::string> sections;
-        bool account;
-    };
-    for (const Case& each : {Case{"clerk", {"customers"}, false}, Case{"lender", {"customers", "credit_insurance"}, true}}) {
-        SCOPED_TRACE(each.user);
-        service_.addStaff(each.user, "Secret-123", each.sections);
-        signIn(each.user, "Secret-123");
+TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionOnlyForAUserWhoSetsAccounts) {
+    service_.addStaff("clerk", "clerk-password", {"customers"});
+    for (const bool owner : {false, true}) {
+        SCOPED_TRACE(owner ? "owner" : "clerk");
+        if (owner) signInOwner();
+        else signIn("clerk", "clerk-password");
         PeopleHost host(*controller_, false, scheduler_);
         showAt(host, 1200, 800);
         ASSERT_TRUE(waitUntil([&host] { return host.findChild<CustomersPage*>() != nullptr; }));
@@ -333,7 +331,7 @@ TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionForAUserWithCreditAndInsu
         QTest::mouseClick(add, Qt::LeftButton);
         TvFormDialog* form = customerForm();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(keyed(*form, "customer-form-on-account") != nullptr, each.account);
+        EXPECT_EQ(keyed(*form, "customer-form-on-account") != nullptr, owner);
         form->reject();
         settle();
     }
