@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "protocol/core/exact_values.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera::test {
@@ -26,6 +28,22 @@ bool holds(const Json& row, const char* key, const std::string& query) {
 }
 
 bool isTrue(const Json& body, const char* key) { return body.contains(key) && body.at(key) == true; }
+
+// The service keeps a discount and a credit limit as money of four places,
+// refuses other texts, and reads null as none.
+std::optional<FakeAnswer> keepMoney(Json& members) {
+    for (const char* key : {"discount_value", "credit_limit"}) {
+        const auto found = members.find(key);
+        if (found == members.end() || found->is_null()) continue;
+        try {
+            if (!found->is_string()) throw FormatException("Expected decimal text");
+            *found = Money(found->get<std::string>()).toWire();
+        } catch (const FormatException&) {
+            return FakeAnswer::problem(400, "VALIDATION_FAILED", std::string("Decimal required: ") + key);
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -75,6 +93,18 @@ std::string FakeHumanPeople::addSupplier(std::string legalName, std::optional<st
     return id;
 }
 
+Json FakeHumanPeople::addAddress(const std::string& customerId, Json members) {
+    members["id"] = newId_();
+    members["pharmacy_id"] = pharmacyId_;
+    addresses_[customerId].push_back(members);
+    return members;
+}
+
+std::vector<Json> FakeHumanPeople::addresses(const std::string& customerId) const {
+    const auto found = addresses_.find(customerId);
+    return found == addresses_.end() ? std::vector<Json>{} : found->second;
+}
+
 void FakeHumanPeople::changeLoyaltyElsewhere(const Json& members) {
     for (auto& [key, value] : members.items()) loyalty_[key] = value;
     loyalty_["row_version"] = loyalty_.at("row_version").get<std::int64_t>() + 1;
@@ -103,14 +133,21 @@ FakeAnswer FakeHumanPeople::customersRoute(const RecordedRequest& request, const
     if (row == nullptr) return FakeAnswer::problem(404, "NOT_FOUND", "No such customer");
     if (tail.empty() && request.method == "PATCH") return changeCustomer(*row, body);
     if (tail.empty() && request.method == "DELETE") return deleteCustomer(id);
+    if (tail == "/addresses" && request.method == "GET") return jsonAnswer(200, Json(addresses(id)));
     if (tail == "/addresses" && request.method == "POST") {
+        if (std::optional<FakeAnswer> unknown =
+                unknownField(body, {"pharmacy_id", "recipient_name", "recipient_phone_normalized", "country_code",
+                                    "governorate", "region_city", "street", "building_number", "landmark"})) {
+            return *unknown;
+        }
         if (body.value("pharmacy_id", "") != pharmacyId_) return FakeAnswer::problem(400, "VALIDATION", "Pharmacy required");
-        Json address = body;
-        address.erase("pharmacy_id");
-        address["id"] = newId_();
-        address["pharmacy_id"] = pharmacyId_;
-        addresses_[id].push_back(address);
-        return jsonAnswer(201, address);
+        for (const char* key : {"governorate", "region_city", "street", "building_number"}) {
+            const auto part = body.find(key);
+            if (part == body.end() || !part->is_string() || part->get<std::string>().empty()) {
+                return FakeAnswer::problem(400, "VALIDATION_FAILED", std::string(key) + " required");
+            }
+        }
+        return jsonAnswer(201, addAddress(id, body));
     }
     if (tail == "/loyalty" && request.method == "GET") {
         const auto found = points_.find(id);
@@ -159,6 +196,7 @@ FakeAnswer FakeHumanPeople::createCustomer(const Json& body, const Account& call
         members.erase("on_account");
         members.erase("credit_limit");
     }
+    if (std::optional<FakeAnswer> refused = keepMoney(members)) return *refused;
     const std::string id = addCustomer(members);
     customerRequests_[requestId] = id;
     Json answer = *customer(id);
@@ -187,7 +225,9 @@ FakeAnswer FakeHumanPeople::changeCustomer(Json& row, const Json& body) {
     if (isTrue(body, "on_account") && row.at("is_walk_in") == true) {
         return FakeAnswer::problem(409, "WALK_IN_NO_ACCOUNT", "The walk-in customer has no account");
     }
-    for (auto& [key, value] : body.items()) row[key] = value;
+    Json kept = body;
+    if (std::optional<FakeAnswer> refused = keepMoney(kept)) return *refused;
+    for (auto& [key, value] : kept.items()) row[key] = value;
     if (isTrue(body, "discount_active")) row["loyalty_active"] = false;
     if (isTrue(body, "loyalty_active")) row["discount_active"] = false;
     return jsonAnswer(200, row);

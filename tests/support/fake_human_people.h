@@ -15,7 +15,9 @@ namespace tovera::test {
 
 // The people and loyalty routes of the fake user-account service: the
 // pharmacy's customers (searched by name or phone, added once per request
-// id, changed, deleted unless they have orders), their addresses and points,
+// id, changed, deleted unless they have orders; a discount and a credit limit
+// kept as money of four places), their addresses (listed, and added with the
+// four parts of a place) and points,
 // the suppliers and the branches' supplier returns, and the loyalty settings
 // with their row version and change history. A customer's discount and points
 // exclude each other as the service keeps them; a stale row version answers
@@ -37,6 +39,10 @@ public:
     void setBalance(const std::string& customerId, std::string balance) { balances_[customerId] = std::move(balance); }
     const Json* customer(const std::string& id) const;
     const std::vector<Json>& customers() const { return customers_; }
+    // An address of the customer as the service keeps it; returns its row.
+    Json addAddress(const std::string& customerId, Json members);
+    // The customer's address rows, as the service lists them.
+    std::vector<Json> addresses(const std::string& customerId) const;
     // The customer's points answer, as the service sends it.
     void setPoints(const std::string& customerId, Json loyalty) { points_[customerId] = std::move(loyalty); }
 

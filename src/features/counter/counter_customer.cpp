@@ -92,8 +92,7 @@ QCoro::Task<void> CounterOrderStart::startOrder() {
 QCoro::Task<void> CounterOrderStart::newCustomer() {
     QPointer<CounterOrderStart> self = this;
     if (!state_.mounted()) co_return;
-    std::optional<Json> noCustomer;
-    const auto form = co_await showCustomerForm(state_.screen, std::move(noCustomer), false);
+    const auto form = co_await showCustomerForm(state_.screen, CustomerFormUse{});
     if (!form || !shown(self)) co_return;
     CounterCustomerEntry entry;
     entry.name = textField(form->fields, "name").value_or("");
@@ -144,8 +143,7 @@ QCoro::Task<void> CounterOrderStart::changeCustomer(std::string customerId) {
         co_return;
     }
     if (!shown(self)) co_return;
-    std::optional<Json> shownCustomer = customer;
-    const auto form = co_await showCustomerForm(state_.screen, std::move(shownCustomer), true);
+    const auto form = co_await showCustomerForm(state_.screen, CustomerFormUse{.customer = customer, .phoneAndIdOnly = true});
     if (!form || !shown(self)) co_return;
     const auto phone = textField(form->fields, "phone_normalized");
     const auto idNumber = textField(form->fields, "id_number");

@@ -1,20 +1,27 @@
 #include "features/credit/customer_form_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 
+#include "features/credit/credit_dialog.h"
+#include "features/credit/credit_phone_page.h"
 #include "platform/desktop/dialog_result.h"
-#include "protocol/core/failures.h"
-#include "protocol/core/text.h"
+#include "ui/controls/action_styles.h"
+#include "ui/controls/notice_banner.h"
+#include "ui/controls/tick_words.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
-#include "ui/display_formats.h"
+#include "ui/design/window_rules.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -22,15 +29,9 @@ namespace tovera {
 
 namespace {
 
-bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-bool asciiCapital(QChar c) { return c >= u'A' && c <= u'Z'; }
+using L = ToveraLanguage;
 
-QString withoutAny(const QString& text, QStringView removed) {
-    QString kept;
-    for (QChar c : trimmedText(text))
-        if (!isWhiteSpace(c.unicode()) && !removed.contains(c)) kept += c;
-    return kept;
-}
+constexpr int kFormWidth = 420;
 
 QLineEdit* formField(const QString& key, bool ltr) {
     auto* field = new QLineEdit;
@@ -41,135 +42,186 @@ QLineEdit* formField(const QString& key, bool ltr) {
     return field;
 }
 
-std::optional<QString> textMember(const std::optional<Json>& row, const char* key) {
-    if (!row) return std::nullopt;
-    const auto found = row->find(key);
-    if (found == row->end() || !found->is_string()) return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
+// The label a labeledField put over its field.
+TextView* labelOf(QWidget* labeled) { return labeled->findChild<TextView*>(QString(), Qt::FindDirectChildrenOnly); }
+
+QCheckBox* switchBox(const QString& key, bool on) {
+    auto* box = new QCheckBox;
+    box->setObjectName(key);
+    box->setChecked(on);
+    return box;
 }
+
+// The form in a dialog of its own width, scrolling once it is taller than the window allows.
+class FormScroll : public QScrollArea {
+public:
+    FormScroll(CustomerForm* form, int tallest) : form_(form), tallest_(tallest) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        form->setAutoFillBackground(false);
+        setWidget(form);
+    }
+
+    // Takes the form's height, up to the tallest, and the dialog follows.
+    void fit(QDialog* dialog) {
+        QLayout* content = form_->layout();
+        content->activate();
+        const int wanted = content->hasHeightForWidth() ? content->totalHeightForWidth(kFormWidth) : content->sizeHint().height();
+        setFixedHeight(std::min(wanted, tallest_));
+        QLayout* frame = dialog->layout();
+        frame->invalidate();
+        frame->activate();
+        dialog->resize(dialog->width(), frame->hasHeightForWidth() ? frame->totalHeightForWidth(dialog->width())
+                                                                   : frame->sizeHint().height());
+    }
+
+private:
+    CustomerForm* form_;
+    int tallest_;
+};
 
 }  // namespace
 
-std::optional<std::string> customerIdNumber(const QString& text) {
-    const QString normal = withoutAny(text, u"-").toUpper();
-    if (normal.isEmpty()) return std::nullopt;
-    if (std::all_of(normal.begin(), normal.end(), asciiDigit)) {
-        if (normal.size() != 14) throw FormatException("national id");
-        return normal.toStdString();
-    }
-    const bool shape = std::all_of(normal.begin(), normal.end(), [](QChar c) { return asciiDigit(c) || asciiCapital(c); });
-    if (!shape || normal.size() < 6 || normal.size() > 20 || std::none_of(normal.begin(), normal.end(), asciiCapital))
-        throw FormatException("passport");
-    return normal.toStdString();
-}
-
-std::optional<QString> customerIdNumberProblem(const QString& text, bool arabic) {
-    try {
-        customerIdNumber(text);
-        return std::nullopt;
-    } catch (const FormatException& failure) {
-        if (failure.message() == "national id")
-            return arabic ? QStringLiteral("الرقم القومي 14 رقمًا.") : QStringLiteral("A national ID number is 14 digits.");
-        return arabic ? QStringLiteral("اكتب الرقم القومي من 14 رقمًا أو رقم جواز السفر (من 6 إلى 20 حرفًا ورقمًا).")
-                      : QStringLiteral("Type the 14-digit national ID or the passport number (6 to 20 letters and digits).");
-    }
-}
-
-std::optional<std::string> customerPhone(const QString& text) {
-    const QString normal = withoutAny(text, u"-()");
-    const QStringView digits = normal.startsWith(u'+') ? QStringView(normal).mid(1) : QStringView(normal);
-    if (digits.size() < 7 || digits.size() > 15 || !std::all_of(digits.begin(), digits.end(), asciiDigit)) return std::nullopt;
-    return normal.toStdString();
-}
-
-// One new address being typed: governorate, city or area, street, building, landmark.
-struct CustomerForm::Address {
+// One new address being typed: its box, heading and five fields.
+struct CustomerForm::AddressBox {
     QWidget* box;
     TextView* heading;
     std::array<QLineEdit*, 5> fields;
-
-    QString text(std::size_t i) const { return trimmedText(fields[i]->text()); }
-    bool empty() const {
-        return std::all_of(fields.begin(), fields.end(), [](QLineEdit* field) { return isBlankText(field->text()); });
-    }
-    bool complete() const {
-        return std::none_of(fields.begin(), fields.begin() + 4, [](QLineEdit* field) { return isBlankText(field->text()); });
-    }
-    Json toJson(const std::string& name, const std::string& phone) const {
-        Json address = {{"recipient_name", name},
-                        {"recipient_phone_normalized", phone},
-                        {"country_code", "EG"},
-                        {"governorate", text(0).toStdString()},
-                        {"region_city", text(1).toStdString()},
-                        {"street", text(2).toStdString()},
-                        {"building_number", text(3).toStdString()}};
-        if (!text(4).isEmpty()) address["landmark"] = text(4).toStdString();
-        return address;
-    }
 };
 
-CustomerForm::CustomerForm(std::optional<Json> customer, bool phoneAndIdOnly, QWidget* parent)
-    : QWidget(parent), customer_(std::move(customer)), phoneAndIdOnly_(phoneAndIdOnly) {
+CustomerForm::CustomerForm(CustomerFormUse use, QWidget* parent) : QWidget(parent), state_(std::move(use)) {
     setObjectName(QStringLiteral("customer-form"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    phone_ = formField(QStringLiteral("customer-form-phone"), true);
-    phone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    phone_->setText(textMember(customer_, "phone_normalized").value_or(QString()));
-    idNumber_ = formField(QStringLiteral("customer-form-id-number"), true);
-    idNumber_->setText(textMember(customer_, "id_number").value_or(QString()));
-    const QString phoneLabel = ToveraLanguage::tr(QStringLiteral("Phone"), QStringLiteral("الهاتف"));
-    const QString idLabel = ToveraLanguage::tr(QStringLiteral("ID number (optional) · national ID or passport"),
-                                               QStringLiteral("رقم الهوية (اختياري) · الرقم القومي أو جواز السفر"));
-    if (phoneAndIdOnly_) {
-        column->addWidget(new TextView(textMember(customer_, "name").value_or(QString()), TvTextStyle{15, QFont::DemiBold}, this));
-        column->addWidget(labeledField(phoneLabel, phone_));
-        column->addWidget(labeledField(idLabel, idNumber_));
-        auto* note = new TextView(ToveraLanguage::tr(QStringLiteral("Saved online for the whole pharmacy. Name, discount and account stay in the user account."),
-                                                     QStringLiteral("يُحفظ على الإنترنت للصيدلية كلها. الاسم والخصم والحساب تبقى في حساب المستخدم.")),
-                                  fieldLabelStyle(), this);
-        column->addWidget(note);
+    QLineEdit* phone = field(QStringLiteral("customer-form-phone"), true, &state_.phone);
+    phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    QLineEdit* idNumber = field(QStringLiteral("customer-form-id-number"), true, &state_.idNumber);
+    const QString phoneLabel = L::tr(QStringLiteral("Phone"), QStringLiteral("الهاتف"));
+    const QString idLabel = L::tr(QStringLiteral("ID number (optional) · national ID or passport"),
+                                  QStringLiteral("رقم الهوية (اختياري) · الرقم القومي أو جواز السفر"));
+    if (state_.use().phoneAndIdOnly) {
+        column->addWidget(new TextView(state_.name, TvTextStyle{15, QFont::DemiBold}, this));
+        column->addWidget(labeledField(phoneLabel, phone));
+        column->addWidget(labeledField(idLabel, idNumber));
+        column->addWidget(new TextView(L::tr(QStringLiteral("Saved online for the whole pharmacy. Name, discount and account stay in the user account."),
+                                             QStringLiteral("يُحفظ على الإنترنت للصيدلية كلها. الاسم والخصم والحساب تبقى في حساب المستخدم.")),
+                                       fieldLabelStyle(), this));
     } else {
-        name_ = formField(QStringLiteral("customer-form-name"), false);
-        name_->setText(textMember(customer_, "name").value_or(QString()));
-        column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Name"), QStringLiteral("الاسم")), name_));
-        column->addWidget(labeledField(phoneLabel, phone_));
-        column->addWidget(labeledField(idLabel, idNumber_));
-        addressColumn_ = new QVBoxLayout;
-        addressColumn_->setSpacing(14);
-        column->addLayout(addressColumn_);
-        auto* add = new TvButton(tvButton(TvButtonKind::secondary),
-                                 ToveraLanguage::tr(QStringLiteral("Add address (optional)"), QStringLiteral("إضافة عنوان (اختياري)")), this);
-        add->setObjectName(QStringLiteral("customer-form-add-address"));
-        connect(add, &QPushButton::clicked, this, [this] { addAddress(); });
-        auto* addRow = new QHBoxLayout;
-        addRow->addWidget(add);
-        addRow->addStretch(1);
-        column->addLayout(addRow);
+        QLineEdit* name = field(QStringLiteral("customer-form-name"), false, &state_.name);
+        column->addWidget(labeledField(L::tr(QStringLiteral("Name"), QStringLiteral("الاسم")), name));
+        column->addWidget(labeledField(phoneLabel, phone));
+        column->addWidget(labeledField(idLabel, idNumber));
+        buildSections(column);
     }
     problem_ = new TextView({}, TvTextStyle{14, QFont::Medium, &ToveraColors::red}, this);
     problem_->setObjectName(QStringLiteral("customer-form-problem"));
-    problem_->hide();
     column->addWidget(problem_);
+    refresh();
 }
 
 CustomerForm::~CustomerForm() = default;
 
+QLineEdit* CustomerForm::field(const QString& key, bool ltr, QString* kept) {
+    QLineEdit* edit = formField(key, ltr);
+    edit->setText(*kept);
+    connect(edit, &QLineEdit::textChanged, this, [kept](const QString& text) { *kept = text; });
+    return edit;
+}
+
+void CustomerForm::buildSections(QVBoxLayout* column) {
+    const CustomerFormUse& use = state_.use();
+    if (use.showStatus) {
+        QCheckBox* active = switchBox(QStringLiteral("customer-form-active"), state_.active);
+        connect(active, &QCheckBox::toggled, this, [this](bool on) { state_.active = on; });
+        column->addWidget(tickRow(active, L::tr(QStringLiteral("Active customer"), QStringLiteral("عميل نشط"))));
+    }
+    if (use.showDiscount) {
+        discountKind_ = new QComboBox;
+        discountKind_->setObjectName(QStringLiteral("customer-form-discount-kind"));
+        discountKind_->setMinimumHeight(44);
+        discountKind_->addItem(L::tr(QStringLiteral("None"), QStringLiteral("بدون")), int(CustomerDiscountKind::none));
+        discountKind_->addItem(L::tr(QStringLiteral("Percentage"), QStringLiteral("نسبة مئوية")), int(CustomerDiscountKind::percent));
+        discountKind_->addItem(L::tr(QStringLiteral("Fixed amount"), QStringLiteral("مبلغ ثابت")), int(CustomerDiscountKind::fixed));
+        discountKind_->setCurrentIndex(discountKind_->findData(int(state_.discountKind())));
+        connect(discountKind_, &QComboBox::activated, this, [this](int index) {
+            state_.chooseDiscountKind(static_cast<CustomerDiscountKind>(discountKind_->itemData(index).toInt()));
+            const QSignalBlocker quiet(discountActive_);
+            discountActive_->setChecked(state_.discountActive);
+            refresh();
+        });
+        column->addWidget(labeledField(L::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")), discountKind_));
+        discountValue_ = field(QStringLiteral("customer-form-discount-value"), true, &state_.discountValue);
+        discountValue_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        discountValueField_ = labeledField(QString(), discountValue_);
+        discountValueLabel_ = labelOf(discountValueField_);
+        column->addWidget(discountValueField_);
+        discountActive_ = switchBox(QStringLiteral("customer-form-discount-active"), state_.discountActive);
+        connect(discountActive_, &QCheckBox::toggled, this, [this](bool on) {
+            state_.discountActive = on;
+            refresh();
+        });
+        discountActiveRow_ = tickRow(discountActive_, L::tr(QStringLiteral("Discount active"), QStringLiteral("الخصم مفعّل")));
+        column->addWidget(discountActiveRow_);
+        pointsOff_ = new NoticeBanner(TvTone::info,
+                                      L::tr(QStringLiteral("This discount turns the customer's loyalty points off."),
+                                            QStringLiteral("هذا الخصم يوقف نقاط الولاء للعميل.")),
+                                      L::tr(QStringLiteral("Points come back on only by hand, on the customer's page, and that turns the discount off."),
+                                            QStringLiteral("لا تعود النقاط إلا يدويًا من صفحة العميل، وعندها يتوقف الخصم.")));
+        pointsOff_->setObjectName(QStringLiteral("customer-form-points-off"));
+        column->addWidget(pointsOff_);
+    }
+    if (use.showAccount && state_.walkIn()) {
+        column->addWidget(noteText(L::tr(QStringLiteral("The walk-in customer cannot buy on account."),
+                                         QStringLiteral("العميل العابر لا يمكنه الشراء على الحساب."))));
+    } else if (use.showAccount) {
+        QCheckBox* onAccount = switchBox(QStringLiteral("customer-form-on-account"), state_.onAccount);
+        connect(onAccount, &QCheckBox::toggled, this, [this](bool on) {
+            state_.onAccount = on;
+            refresh();
+        });
+        column->addWidget(tickRow(onAccount, L::tr(QStringLiteral("Buys on account (آجل)"), QStringLiteral("يشتري على الحساب (آجل)")),
+                                  TvTextStyle{15, QFont::DemiBold}));
+        QLineEdit* limit = field(QStringLiteral("customer-form-credit-limit"), true, &state_.creditLimit);
+        limit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        creditLimitField_ = labeledField(L::tr(QStringLiteral("Credit limit (EGP)"), QStringLiteral("حد الائتمان (ج.م)")), limit);
+        column->addWidget(creditLimitField_);
+        column->addWidget(noteText(L::tr(QStringLiteral("Main blocks a sale on account above the limit. The balance shows in Credit and insurance › Customer accounts."),
+                                         QStringLiteral("تمنع المحطة الرئيسية البيع على الحساب فوق الحد. يظهر الرصيد في الآجل والتأمين › حسابات العملاء."))));
+    }
+    if (!use.savedAddresses.empty()) {
+        column->addWidget(subheading(L::tr(QStringLiteral("Addresses"), QStringLiteral("العناوين"))));
+        for (const QString& line : state_.savedAddressLines()) column->addWidget(new TextView(line, TvTextStyle{.size = 14}));
+    }
+    addressColumn_ = new QVBoxLayout;
+    addressColumn_->setSpacing(14);
+    column->addLayout(addressColumn_);
+    auto* add = new TvButton(tvButton(TvButtonKind::secondary),
+                             L::tr(QStringLiteral("Add address (optional)"), QStringLiteral("إضافة عنوان (اختياري)")), this);
+    add->setObjectName(QStringLiteral("customer-form-add-address"));
+    connect(add, &QPushButton::clicked, this, [this] { addAddress(); });
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(add);
+    addRow->addStretch(1);
+    column->addLayout(addRow);
+}
+
 QString CustomerForm::title() const {
-    if (phoneAndIdOnly_) return ToveraLanguage::tr(QStringLiteral("Change phone and ID number"), QStringLiteral("تعديل الهاتف ورقم الهوية"));
-    return customer_ ? ToveraLanguage::tr(QStringLiteral("Change customer"), QStringLiteral("تعديل العميل"))
-                     : ToveraLanguage::tr(QStringLiteral("New customer"), QStringLiteral("عميل جديد"));
+    if (state_.use().phoneAndIdOnly) return L::tr(QStringLiteral("Change phone and ID number"), QStringLiteral("تعديل الهاتف ورقم الهوية"));
+    return state_.changing() ? L::tr(QStringLiteral("Change customer"), QStringLiteral("تعديل العميل"))
+                             : L::tr(QStringLiteral("New customer"), QStringLiteral("عميل جديد"));
 }
 
 QString CustomerForm::saveLabel() const {
-    return customer_ ? ToveraLanguage::tr(QStringLiteral("Save"), QStringLiteral("حفظ"))
-                     : ToveraLanguage::tr(QStringLiteral("Add customer"), QStringLiteral("إضافة العميل"));
+    return state_.changing() ? L::tr(QStringLiteral("Save"), QStringLiteral("حفظ"))
+                             : L::tr(QStringLiteral("Add customer"), QStringLiteral("إضافة العميل"));
 }
 
 void CustomerForm::addAddress() {
-    auto address = std::make_unique<Address>();
-    Address* held = address.get();
+    auto address = std::make_unique<AddressBox>();
+    AddressBox* held = address.get();
     held->box = new QWidget(this);
     auto* column = new QVBoxLayout(held->box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +229,7 @@ void CustomerForm::addAddress() {
     auto* head = new QHBoxLayout;
     held->heading = new TextView({}, TvTextStyle{15, QFont::DemiBold}, held->box);
     head->addWidget(held->heading, 1, Qt::AlignVCenter);
-    auto* remove = new TvButton(tvButton(TvButtonKind::ghost), ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف")), held->box);
+    auto* remove = new TvButton(tvButton(TvButtonKind::ghost), L::tr(QStringLiteral("Remove"), QStringLiteral("حذف")), held->box);
     connect(remove, &QPushButton::clicked, this, [this, held] { removeAddress(held); });
     head->addWidget(remove);
     column->addLayout(head);
@@ -186,85 +238,106 @@ void CustomerForm::addAddress() {
                                        {QStringLiteral("Street"), QStringLiteral("الشارع")},
                                        {QStringLiteral("Building"), QStringLiteral("رقم المبنى")},
                                        {QStringLiteral("Landmark (optional)"), QStringLiteral("علامة مميزة (اختياري)")}}};
-    for (std::size_t i = 0; i < 5; ++i) {
-        held->fields[i] = formField({}, false);
-        column->addWidget(labeledField(ToveraLanguage::tr(labels[i]), held->fields[i]));
+    for (std::size_t part = 0; part < labels.size(); ++part) {
+        QLineEdit* edit = formField({}, false);
+        connect(edit, &QLineEdit::textChanged, this, [this, held, part](const QString& text) {
+            const auto at = std::find_if(addresses_.begin(), addresses_.end(), [held](const auto& box) { return box.get() == held; });
+            state_.newAddresses[std::size_t(at - addresses_.begin())].parts[part] = text;
+        });
+        held->fields[part] = edit;
+        column->addWidget(labeledField(L::tr(labels[part]), edit));
     }
     addressColumn_->addWidget(held->box);
     addresses_.push_back(std::move(address));
-    renumber();
+    state_.newAddresses.emplace_back();
+    refresh();
 }
 
-void CustomerForm::removeAddress(Address* address) {
-    const auto found = std::find_if(addresses_.begin(), addresses_.end(), [&](const auto& each) { return each.get() == address; });
+void CustomerForm::removeAddress(AddressBox* box) {
+    const auto found = std::find_if(addresses_.begin(), addresses_.end(), [box](const auto& each) { return each.get() == box; });
     if (found == addresses_.end()) return;
+    state_.newAddresses.erase(state_.newAddresses.begin() + (found - addresses_.begin()));
+    // The press that removes it comes from inside the box.
     (*found)->box->hide();
     (*found)->box->setParent(nullptr);
     (*found)->box->deleteLater();
     addresses_.erase(found);
-    renumber();
+    refresh();
 }
 
-void CustomerForm::renumber() {
+void CustomerForm::refresh() {
+    if (discountKind_ != nullptr) {
+        const bool details = state_.discountDetailsShown();
+        discountValueField_->setVisible(details);
+        discountActiveRow_->setVisible(details);
+        const QString label = state_.discountKind() == CustomerDiscountKind::percent
+                                  ? L::tr(QStringLiteral("Discount %"), QStringLiteral("نسبة الخصم %"))
+                                  : L::tr(QStringLiteral("Discount amount per order"), QStringLiteral("مبلغ الخصم لكل طلب"));
+        discountValueLabel_->setText(label);
+        discountValue_->setAccessibleName(label);
+        pointsOff_->setVisible(state_.pointsNoticeShown());
+    }
+    if (creditLimitField_ != nullptr) creditLimitField_->setVisible(state_.creditLimitShown());
     static constexpr std::array<const char*, 5> parts{"governorate", "city", "street", "building", "landmark"};
     for (std::size_t i = 0; i < addresses_.size(); ++i) {
-        addresses_[i]->heading->setText(ToveraLanguage::tr(QStringLiteral("Address"), QStringLiteral("العنوان")) + u' ' +
-                                        QString::number(i + 1));
+        addresses_[i]->heading->setText(L::tr(QStringLiteral("Address"), QStringLiteral("العنوان")) + u' ' +
+                                        QString::number(state_.newAddressNumber(i)));
         for (std::size_t k = 0; k < parts.size(); ++k)
             addresses_[i]->fields[k]->setObjectName(QStringLiteral("customer-address-%1-%2").arg(i).arg(QLatin1String(parts[k])));
     }
-}
-
-std::optional<QString> CustomerForm::problem(const std::optional<std::string>& phone) const {
-    const bool arabic = ToveraLanguage::isArabic();
-    if (!phoneAndIdOnly_ && isBlankText(name_->text()))
-        return ToveraLanguage::tr(QStringLiteral("Enter the customer's name."), QStringLiteral("أدخل اسم العميل."));
-    if (!phone)
-        return ToveraLanguage::tr(QStringLiteral("Enter the customer's phone, 7 to 15 digits."),
-                                  QStringLiteral("أدخل هاتف العميل من 7 إلى 15 رقمًا."));
-    if (auto id = customerIdNumberProblem(idNumber_->text(), arabic)) return id;
-    for (const auto& address : addresses_)
-        if (!address->empty() && !address->complete())
-            return ToveraLanguage::tr(QStringLiteral("Fill governorate, city, street and building for each address, or remove it."),
-                                      QStringLiteral("املأ المحافظة والمدينة والشارع ورقم المبنى لكل عنوان أو احذفه."));
-    return std::nullopt;
+    problem_->setVisible(state_.problem().has_value());
+    if (state_.problem()) problem_->setText(L::tr(*state_.problem()));
+    emit reshaped();
 }
 
 std::optional<CustomerFormResult> CustomerForm::save() {
-    const std::optional<std::string> phone = customerPhone(phone_->text());
-    if (const std::optional<QString> found = problem(phone)) {
-        problem_->setText(*found);
-        problem_->show();
-        return std::nullopt;
-    }
-    const std::optional<std::string> id = customerIdNumber(idNumber_->text());
-    const Json idValue = id ? Json(*id) : Json(nullptr);
-    if (phoneAndIdOnly_) return CustomerFormResult{{{"phone_normalized", *phone}, {"id_number", idValue}}, {}};
-    const std::string name = trimmedText(name_->text()).toStdString();
-    Json fields = {{"name", name}, {"phone_normalized", *phone}};
-    const bool hadId = customer_ && customer_->contains("id_number") && !(*customer_)["id_number"].is_null();
-    if (id || hadId) fields["id_number"] = idValue;
-    std::vector<Json> addresses;
-    for (const auto& address : addresses_)
-        if (!address->empty()) addresses.push_back(address->toJson(name, *phone));
-    return CustomerFormResult{std::move(fields), std::move(addresses)};
+    std::optional<CustomerFormResult> result = state_.save();
+    refresh();
+    return result;
 }
 
-QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context, std::optional<Json> customer,
-                                                                bool phoneAndIdOnly) {
-    auto* form = new CustomerForm(std::move(customer), phoneAndIdOnly);
+QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context, CustomerFormUse use) {
+    const bool fullScreen = use.showDiscount && phoneLayout(context);
+    auto* form = new CustomerForm(std::move(use));
     auto result = std::make_shared<std::optional<CustomerFormResult>>();
+    if (fullScreen) {
+        QPointer<CreditPhonePageHost> host = new CreditPhonePageHost(context);
+        host->setObjectName(QStringLiteral("customer-form-dialog"));
+        host->setModal(true);
+        auto* save = new TvButton(actionStyle(TvButtonKind::primary, 52), form->saveLabel());
+        save->setObjectName(QStringLiteral("customer-form-save"));
+        save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(save, &QPushButton::clicked, form, [form, result, host] {
+            *result = form->save();
+            if (*result && host) host->accept();
+        });
+        const std::optional<QString> name =
+            form->state().changing() ? std::optional<QString>(form->state().name) : std::nullopt;
+        QWidget* page = creditDialogFrame({.title = form->title(), .subtitle = name, .body = {form},
+                                           .action = [save](bool) -> QWidget* { return save; }},
+                                          true, [host] {
+                                              if (host) host->reject();
+                                          });
+        page->setObjectName(QStringLiteral("customer-form-fullscreen"));
+        host->setPage(page);
+        host->open();
+        co_await dialogResult(host);
+        co_return *result;
+    }
+    auto* scroll = new FormScroll(form, std::max(280, context->window()->height() - 200));
     TvForm frame;
     frame.title = form->title();
     frame.submitLabel = form->saveLabel();
     frame.submitKey = QStringLiteral("customer-form-save");
-    frame.width = 420;
-    QPointer<TvFormDialog> dialog = new TvFormDialog(frame, form, [form, result](TvFormDialog& self) {
+    frame.width = kFormWidth;
+    QPointer<TvFormDialog> dialog = new TvFormDialog(frame, scroll, [form, result](TvFormDialog& self) {
         *result = form->save();
         if (*result) self.accept();
     }, context->window());
     dialog->setObjectName(QStringLiteral("customer-form-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(form, &CustomerForm::reshaped, dialog, [scroll, dialog] { scroll->fit(dialog); });
+    scroll->fit(dialog);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

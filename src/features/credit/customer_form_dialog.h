@@ -2,70 +2,70 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
-#include "protocol/core/json.h"
+#include "features/credit/customer_form_state.h"
 
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace tovera {
 
+class NoticeBanner;
 class TextView;
-class TvFormDialog;
 
-// The normalised ID number, none for a blank text; fails with the format
-// failure "national id" (digits, not 14 of them) or "passport".
-std::optional<std::string> customerIdNumber(const QString& text);
-// None when customerIdNumber takes the text, else the sentence that says why.
-std::optional<QString> customerIdNumberProblem(const QString& text, bool arabic);
-// Blanks, dashes and brackets removed; none unless 7 to 15 digits remain, after an optional "+".
-std::optional<std::string> customerPhone(const QString& text);
-
-struct CustomerFormResult {
-    Json fields;
-    std::vector<Json> addresses;
-};
-
-// The counter's customer form: a new customer (name, phone, ID number and
-// addresses), or only the phone and ID number of the chosen customer.
+// The one form that adds or changes a customer: name, phone and ID number,
+// and as its opener allows the active switch, the discount, buying on
+// account and the addresses; or only the phone and ID number of a customer.
 class CustomerForm : public QWidget {
     Q_OBJECT
 public:
-    // `customer` is the customer's row when changing one, none for a new customer.
-    CustomerForm(std::optional<Json> customer, bool phoneAndIdOnly, QWidget* parent = nullptr);
+    explicit CustomerForm(CustomerFormUse use, QWidget* parent = nullptr);
     ~CustomerForm() override;
 
     // The result, or none with the problem shown in the form.
     std::optional<CustomerFormResult> save();
 
+    const CustomerFormState& state() const noexcept { return state_; }
     QString title() const;
     QString saveLabel() const;
 
+signals:
+    // A part appeared or went: the form's height changed.
+    void reshaped();
+
 private:
-    struct Address;
+    struct AddressBox;
 
+    QLineEdit* field(const QString& key, bool ltr, QString* kept);
+    void buildSections(QVBoxLayout* column);
     void addAddress();
-    void removeAddress(Address* address);
-    void renumber();
-    std::optional<QString> problem(const std::optional<std::string>& phone) const;
+    void removeAddress(AddressBox* box);
+    void refresh();
 
-    std::optional<Json> customer_;
-    bool phoneAndIdOnly_;
-    QLineEdit* name_ = nullptr;
-    QLineEdit* phone_;
-    QLineEdit* idNumber_;
-    std::vector<std::unique_ptr<Address>> addresses_;
+    CustomerFormState state_;
+    // The parts a switch or the discount kind shows and hides; null when the form has none.
+    QComboBox* discountKind_ = nullptr;
+    QLineEdit* discountValue_ = nullptr;
+    QWidget* discountValueField_ = nullptr;
+    TextView* discountValueLabel_ = nullptr;
+    QCheckBox* discountActive_ = nullptr;
+    QWidget* discountActiveRow_ = nullptr;
+    NoticeBanner* pointsOff_ = nullptr;
+    QWidget* creditLimitField_ = nullptr;
+    std::vector<std::unique_ptr<AddressBox>> addresses_;
     QVBoxLayout* addressColumn_ = nullptr;
     TextView* problem_;
 };
 
-// Opens the form as a dialog over the context's window; none when cancelled or dismissed.
-QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context, std::optional<Json> customer,
-                                                                bool phoneAndIdOnly);
+// Opens the form over the context's window; none when cancelled or dismissed.
+// With the discount on a phone-wide window it fills the window.
+QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context, CustomerFormUse use);
 
 }  // namespace tovera

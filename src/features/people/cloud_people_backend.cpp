@@ -8,6 +8,10 @@ QCoro::Task<std::vector<Json>> CloudPeopleBackend::customers(std::string query) 
     return client_->customers(login_, std::move(query));
 }
 
+QCoro::Task<std::vector<Json>> CloudPeopleBackend::addresses(std::string customerId) const {
+    return client_->customerAddresses(login_, std::move(customerId));
+}
+
 QCoro::Task<Json> CloudPeopleBackend::addCustomer(std::string requestId, Json fields) const {
     return client_->addCustomer(login_, std::move(requestId), std::move(fields));
 }

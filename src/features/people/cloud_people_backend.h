@@ -24,6 +24,8 @@ public:
 
     // The first page of at most 100 customers matching the query.
     QCoro::Task<std::vector<Json>> customers(std::string query) const;
+    // The customer's saved address rows.
+    QCoro::Task<std::vector<Json>> addresses(std::string customerId) const;
     QCoro::Task<Json> addCustomer(std::string requestId, Json fields) const;
     QCoro::Task<Json> addAddress(std::string customerId, Json address) const;
     QCoro::Task<Json> changeCustomer(std::string customerId, Json fields) const;

@@ -70,9 +70,9 @@ TvButtonStyle smallButton(TvButtonKind kind) {
 
 }  // namespace
 
-CustomersPage::CustomersPage(PeopleController& controller, CloudCustomerPoints points, Scheduler& scheduler,
-                             QWidget* parent)
-    : QWidget(parent), controller_(controller), points_(std::move(points)), scheduler_(scheduler) {
+CustomersPage::CustomersPage(PeopleController& controller, CloudCustomerPoints points, bool creditOpen,
+                             Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), controller_(controller), points_(std::move(points)), creditOpen_(creditOpen), scheduler_(scheduler) {
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(0, 0, 0, 0);
     outer_->setSpacing(0);
@@ -326,7 +326,8 @@ void CustomersPage::pressed(const QString& rowKey, const QString& partKey) {
 
 QCoro::Task<void> CustomersPage::add() {
     const QPointer<CustomersPage> shown(this);
-    QCoro::Task<std::optional<CustomerFormResult>> asking = showCustomerForm(this, std::nullopt, false);
+    QCoro::Task<std::optional<CustomerFormResult>> asking =
+        showCustomerForm(this, CustomerFormUse{.showDiscount = true, .showAccount = creditOpen_});
     const std::optional<CustomerFormResult> result = co_await std::move(asking);
     if (!result || !shown) co_return;
     QCoro::Task<bool> adding = controller_.addCustomer(result->fields, result->addresses);
@@ -336,13 +337,28 @@ QCoro::Task<void> CustomersPage::add() {
 QCoro::Task<void> CustomersPage::edit(Json row) {
     const QPointer<CustomersPage> shown(this);
     const std::string id = row.at("id").get<std::string>();
-    QCoro::Task<std::optional<CustomerFormResult>> asking = showCustomerForm(this, row, false);
+    const CloudPeopleBackend backend = controller_.backend();
+    std::vector<Json> saved;
+    try {
+        QCoro::Task<std::vector<Json>> reading = backend.addresses(id);
+        QCoro::Task<std::vector<Json>> spinning = withSpinner(this, std::move(reading));
+        saved = co_await std::move(spinning);
+    } catch (...) {
+        // The form opens without them.
+        logFailure(kLogTag, std::current_exception());
+    }
+    if (!shown) co_return;
+    QCoro::Task<std::optional<CustomerFormResult>> asking =
+        showCustomerForm(this, CustomerFormUse{.customer = row,
+                                               .showDiscount = true,
+                                               .showStatus = true,
+                                               .showAccount = creditOpen_,
+                                               .savedAddresses = std::move(saved)});
     const std::optional<CustomerFormResult> result = co_await std::move(asking);
     if (!result || !shown) co_return;
     QCoro::Task<bool> changing = controller_.changeCustomer(id, result->fields);
     const bool changed = co_await std::move(changing);
     if (!changed || !shown || result->addresses.empty()) co_return;
-    const CloudPeopleBackend backend = controller_.backend();
     try {
         for (const Json& address : result->addresses) {
             QCoro::Task<Json> adding = backend.addAddress(id, address);

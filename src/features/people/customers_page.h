@@ -30,14 +30,15 @@ class TvRowsTable;
 
 // The customers of the pharmacy: searched by name or phone 400 ms after the
 // last keystroke (or at once on Enter), added and changed with the customer
-// form, deleted after a confirmation, their discount switched in the list;
-// a tapped customer shows their points in place of the list.
+// form (its account section only for a user who may set accounts, `creditOpen`),
+// deleted after a confirmation, their discount switched in the list; a tapped
+// customer shows their points in place of the list.
 class CustomersPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWideFrom = 900;
 
-    CustomersPage(PeopleController& controller, CloudCustomerPoints points, Scheduler& scheduler,
+    CustomersPage(PeopleController& controller, CloudCustomerPoints points, bool creditOpen, Scheduler& scheduler,
                   QWidget* parent = nullptr);
     ~CustomersPage() override;
 
@@ -72,6 +73,7 @@ private:
 
     PeopleController& controller_;
     CloudCustomerPoints points_;
+    bool creditOpen_;
     Scheduler& scheduler_;
     std::unique_ptr<ScheduledTimer> debounce_;
     std::optional<std::string> pointsOf_;

@@ -45,7 +45,7 @@ BoundPages peoplePages(HumanAuthController& session, bool suppliers, Scheduler& 
             if (suppliers) return new SuppliersPage(controller, suppliersSetup(session, controller.backend()));
             return new CustomersPage(controller,
                                      CloudCustomerPoints(controller.backend().client(), controller.backend().login()),
-                                     scheduler);
+                                     session.opens("credit_insurance"), scheduler);
         },
     });
 }

@@ -157,13 +157,15 @@ TEST_F(CounterScreens, PaymentStepInEachStatusAndItsSummary) {
 
 TEST_F(CounterScreens, CustomerFormsAndTheInsuranceDialog) {
     inEveryLook([&] {
-        CustomerForm added(std::nullopt, false);
+        CustomerForm added(CustomerFormUse{});
         showAt(added, 420, 1000);
         QTest::mouseClick(keyed<TvButton>(added, "customer-form-add-address"), Qt::LeftButton);
         typeInto(keyed<QLineEdit>(added, "customer-form-phone"), "12");
         added.save();
         save(added, "customer-form", "new");
-        CustomerForm changed(Json{{"name", "Mona Adel"}, {"phone_normalized", "01012345678"}, {"id_number", nullptr}}, true);
+        CustomerForm changed(CustomerFormUse{
+            .customer = Json{{"name", "Mona Adel"}, {"phone_normalized", "01012345678"}, {"id_number", nullptr}},
+            .phoneAndIdOnly = true});
         showAt(changed, 420, 400);
         save(changed, "customer-form", "phone-and-id");
 

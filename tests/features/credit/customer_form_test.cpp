@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
 #include "features/counter/payment_fixture.h"
 #include "features/credit/customer_form_dialog.h"
 #include "protocol/core/failures.h"
+#include "support/screen_images.h"
 #include "ui/controls/tv_dialogs.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera {
 namespace {
@@ -50,7 +54,7 @@ TEST(CustomerPhone, BlanksDashesAndBracketsGoTheDigitsStay) {
 class CustomerFormTest : public LookTest {};
 
 TEST_F(CustomerFormTest, ANewCustomerWithAnAddressAndTheProblemsInOrder) {
-    CustomerForm form(std::nullopt, false);
+    CustomerForm form(CustomerFormUse{});
     showAt(form, 420, 900);
     EXPECT_EQ(form.title(), "New customer");
     EXPECT_EQ(form.saveLabel(), "Add customer");
@@ -85,7 +89,7 @@ TEST_F(CustomerFormTest, ANewCustomerWithAnAddressAndTheProblemsInOrder) {
 
 TEST_F(CustomerFormTest, PhoneAndIdOnlyAlwaysSendsBoth) {
     const Json customer = {{"name", "Mona"}, {"phone_normalized", "01012345678"}, {"id_number", "29901011234567"}};
-    CustomerForm form(customer, true);
+    CustomerForm form(CustomerFormUse{.customer = customer, .phoneAndIdOnly = true});
     showAt(form, 420, 600);
     EXPECT_EQ(form.title(), "Change phone and ID number");
     EXPECT_EQ(form.saveLabel(), "Save");
@@ -102,7 +106,7 @@ TEST_F(CustomerFormTest, TheDialogClosesOnlyWithAValidForm) {
     showAt(window, 1000, 800);
     std::optional<std::optional<CustomerFormResult>> closed;
     auto run = [&]() -> QCoro::Task<void> {
-        QCoro::Task<std::optional<CustomerFormResult>> showing = showCustomerForm(&window, std::nullopt, false);
+        QCoro::Task<std::optional<CustomerFormResult>> showing = showCustomerForm(&window, CustomerFormUse{});
         closed = co_await std::move(showing);
     };
     QCoro::Task<void> running = run();
@@ -117,6 +121,193 @@ TEST_F(CustomerFormTest, TheDialogClosesOnlyWithAValidForm) {
     settle();
     ASSERT_TRUE(closed && *closed);
     EXPECT_EQ((*closed)->fields["name"], "Mona");
+}
+
+// A customer of the customers page: a percentage discount that is off, points
+// on, on account, and one saved address.
+CustomerFormUse saraChanged(Json members = Json::object(), bool creditOpen = true) {
+    Json row = {{"name", "Sara Adel"},        {"phone_normalized", "01001234567"}, {"id_number", nullptr},
+                {"status", "ACTIVE"},         {"discount_kind", "PERCENT"},        {"discount_value", "12.5000"},
+                {"discount_active", false},   {"loyalty_active", true},            {"is_walk_in", false},
+                {"on_account", true},         {"credit_limit", "2500.0000"}};
+    for (const auto& [key, value] : members.items()) row[key] = value;
+    return {.customer = row,
+            .showDiscount = true,
+            .showStatus = true,
+            .showAccount = creditOpen,
+            .savedAddresses = {{{"street", "Tahrir"}, {"building_number", "12"}, {"region_city", "Dokki"}, {"governorate", "Giza"}}}};
+}
+
+// The texts the form shows now.
+QStringList shownTexts(QWidget& root) {
+    settle();
+    QStringList texts;
+    for (TextView* view : root.findChildren<TextView*>())
+        if (view->isVisibleTo(&root) && !view->text().isEmpty()) texts << view->text();
+    return texts;
+}
+
+TEST_F(CustomerFormTest, ThePageFormShowsItsPartsAsTheSwitchesAndTheKindSay) {
+    CustomerForm form(saraChanged());
+    showAt(form, 420, 1400);
+    EXPECT_EQ(form.title(), "Change customer");
+    EXPECT_EQ(form.saveLabel(), "Save");
+    EXPECT_TRUE(keyed<QCheckBox>(form, "customer-form-active")->isChecked());
+    auto* kind = keyed<QComboBox>(form, "customer-form-discount-kind");
+    auto* value = keyed<QLineEdit>(form, "customer-form-discount-value");
+    EXPECT_EQ(kind->currentText(), "Percentage");
+    EXPECT_EQ(value->text(), "12.5");
+    EXPECT_TRUE(showing(form, "customer-form-discount-value"));
+    EXPECT_TRUE(shownTexts(form).contains("Discount %"));
+    EXPECT_FALSE(keyed<QCheckBox>(form, "customer-form-discount-active")->isChecked());
+    EXPECT_FALSE(showing(form, "customer-form-points-off"));
+    keyed<QCheckBox>(form, "customer-form-discount-active")->click();
+    EXPECT_TRUE(showing(form, "customer-form-points-off"));
+    EXPECT_TRUE(shownTexts(form).contains("This discount turns the customer's loyalty points off."));
+
+    choose(kind, "Fixed amount");
+    EXPECT_TRUE(shownTexts(form).contains("Discount amount per order"));
+    EXPECT_TRUE(keyed<QCheckBox>(form, "customer-form-discount-active")->isChecked()) << "a customer with a kind keeps the switch";
+    choose(kind, "None");
+    for (const char* hidden : {"customer-form-discount-value", "customer-form-discount-active", "customer-form-points-off"})
+        EXPECT_FALSE(showing(form, hidden)) << hidden;
+
+    EXPECT_TRUE(keyed<QCheckBox>(form, "customer-form-on-account")->isChecked());
+    EXPECT_EQ(keyed<QLineEdit>(form, "customer-form-credit-limit")->text(), "2500");
+    EXPECT_TRUE(shownTexts(form).contains("Buys on account (آجل)"));
+    keyed<QCheckBox>(form, "customer-form-on-account")->click();
+    EXPECT_FALSE(showing(form, "customer-form-credit-limit"));
+
+    EXPECT_TRUE(shownTexts(form).contains("Addresses"));
+    EXPECT_TRUE(shownTexts(form).contains("Tahrir, 12, Dokki, Giza"));
+    QTest::mouseClick(keyed<TvButton>(form, "customer-form-add-address"), Qt::LeftButton);
+    EXPECT_TRUE(shownTexts(form).contains("Address 2")) << "counted after the saved address";
+    EXPECT_NE(keyed<QLineEdit>(form, "customer-address-0-governorate"), nullptr);
+
+    keyed<QCheckBox>(form, "customer-form-active")->click();
+    const std::optional<CustomerFormResult> result = form.save();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->fields.dump(),
+              R"({"name":"Sara Adel","phone_normalized":"01001234567","status":"BLOCKED","discount_kind":null,"discount_value":null,"discount_active":false,"on_account":false})");
+    EXPECT_TRUE(result->addresses.empty());
+}
+
+TEST_F(CustomerFormTest, TheAccountShowsOnlyWithTheCreditSectionAndTheWalkInGetsTheNote) {
+    CustomerForm walkIn(saraChanged({{"is_walk_in", true}, {"on_account", false}}));
+    showAt(walkIn, 420, 1400);
+    EXPECT_EQ(keyed(walkIn, "customer-form-on-account"), nullptr);
+    EXPECT_EQ(keyed(walkIn, "customer-form-credit-limit"), nullptr);
+    EXPECT_TRUE(shownTexts(walkIn).contains("The walk-in customer cannot buy on account."));
+
+    CustomerForm closed(saraChanged({}, false));
+    showAt(closed, 420, 1400);
+    EXPECT_EQ(keyed(closed, "customer-form-on-account"), nullptr);
+    EXPECT_FALSE(shownTexts(closed).contains("The walk-in customer cannot buy on account."));
+
+    CustomerForm fresh(CustomerFormUse{.showDiscount = true, .showAccount = true});
+    showAt(fresh, 420, 1400);
+    EXPECT_EQ(keyed(fresh, "customer-form-active"), nullptr) << "a new customer is active";
+    EXPECT_FALSE(showing(fresh, "customer-form-credit-limit"));
+    keyed<QCheckBox>(fresh, "customer-form-on-account")->click();
+    EXPECT_TRUE(showing(fresh, "customer-form-credit-limit"));
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-name"), "Hany");
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-phone"), "01012345678");
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-credit-limit"), "1,500");
+    EXPECT_FALSE(fresh.save());
+    EXPECT_EQ(shownText(fresh, "customer-form-problem"), "Enter a credit limit above 0.");
+    choose(keyed<QComboBox>(fresh, "customer-form-discount-kind"), "Percentage");
+    EXPECT_TRUE(keyed<QCheckBox>(fresh, "customer-form-discount-active")->isChecked());
+    EXPECT_TRUE(showing(fresh, "customer-form-points-off")) << "always for a new customer with an active discount";
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-discount-value"), "100.5");
+    EXPECT_FALSE(fresh.save());
+    EXPECT_EQ(shownText(fresh, "customer-form-problem"), "A percentage discount is at most 100.");
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-discount-value"), "100");
+    EXPECT_FALSE(fresh.save());
+    EXPECT_EQ(shownText(fresh, "customer-form-problem"), "Enter a credit limit above 0.");
+    typeInto(keyed<QLineEdit>(fresh, "customer-form-credit-limit"), "1500.50");
+    const std::optional<CustomerFormResult> result = fresh.save();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->fields.dump(),
+              R"({"name":"Hany","phone_normalized":"01012345678","discount_kind":"PERCENT","discount_value":"100","discount_active":true,"on_account":true,"credit_limit":"1500.50"})");
+    EXPECT_FALSE(showing(fresh, "customer-form-problem"));
+}
+
+// Opens the form over a window of that size and keeps what it closed with.
+class OpenCustomerForm {
+public:
+    OpenCustomerForm(QWidget& window, CustomerFormUse use) : running_(run(window, std::move(use))) {}
+    bool closed() const { return closed_.has_value(); }
+    const std::optional<CustomerFormResult>& result() const { return *closed_; }
+
+private:
+    QCoro::Task<void> run(QWidget& window, CustomerFormUse use) {
+        QCoro::Task<std::optional<CustomerFormResult>> showing = showCustomerForm(&window, std::move(use));
+        closed_ = co_await std::move(showing);
+    }
+
+    std::optional<std::optional<CustomerFormResult>> closed_;
+    QCoro::Task<void> running_;
+};
+
+TEST_F(CustomerFormTest, OnAPhoneThePageFormFillsTheWindowAndTheCounterFormNever) {
+    QWidget window;
+    showAt(window, 400, 800);
+    OpenCustomerForm page(window, saraChanged());
+    auto* host = openDialog<QDialog>("customer-form-dialog");
+    ASSERT_NE(host, nullptr);
+    auto* full = keyed(*host, "customer-form-fullscreen");
+    ASSERT_NE(full, nullptr);
+    settle();
+    EXPECT_EQ(host->size(), window.size());
+    EXPECT_TRUE(shownTexts(*host).contains("Change customer"));
+    EXPECT_TRUE(shownTexts(*host).contains("Sara Adel")) << "the name under the title";
+    auto* save = keyed<TvButton>(*host, "customer-form-save");
+    EXPECT_EQ(save->height(), 52);
+    EXPECT_GT(save->width(), 300);
+    QTest::mouseClick(save, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(page.closed());
+    EXPECT_EQ(page.result()->fields.at("credit_limit"), "2500");
+
+    OpenCustomerForm counter(window, CustomerFormUse{});
+    auto* dialog = openDialog<TvFormDialog>("customer-form-dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(keyed(*dialog, "customer-form-fullscreen"), nullptr);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(counter.closed());
+    EXPECT_FALSE(counter.result());
+}
+
+TEST_F(CustomerFormTest, TheFormLooksRightInEveryLanguageThemeAndWidth) {
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            for (const auto& [size, form] : {std::pair{QSize(1280, 720), "wide"}, std::pair{QSize(400, 800), "phone"}}) {
+                SCOPED_TRACE(std::string(form) + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                QWidget window;
+                showAt(window, size.width(), size.height());
+                OpenCustomerForm open(window, saraChanged({{"discount_active", true}}));
+                auto* dialog = openDialog<QDialog>("customer-form-dialog");
+                ASSERT_NE(dialog, nullptr);
+                QTest::mouseClick(keyed<TvButton>(*dialog, "customer-form-add-address"), Qt::LeftButton);
+                typeInto(keyed<QLineEdit>(*dialog, "customer-form-discount-value"), "0");
+                QTest::mouseClick(keyed<TvButton>(*dialog, "customer-form-save"), Qt::LeftButton);
+                settle();
+                ASSERT_FALSE(shownText(*dialog, "customer-form-problem").isEmpty());
+                dialog->setProperty(kImageWidthProperty, dialog->width());
+                expectButtonLabelsFit(*dialog);
+                expectTextsWhole(*dialog);
+                expectTextsUncut(*dialog);
+                expectFieldsShowText(*dialog);
+                EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("customer-form-page"), QString::fromLatin1(form)));
+                dialog->reject();
+                settle();
+                ASSERT_TRUE(open.closed());
+            }
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 }  // namespace

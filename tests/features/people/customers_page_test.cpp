@@ -2,15 +2,22 @@
 
 #include "features/loyalty/every_look.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
 
+#include "features/counter/payment_fixture.h"
+#include "features/credit/customer_form_dialog.h"
 #include "features/loyalty/customer_points_page.h"
 #include "features/people/customers_page.h"
 #include "features/people/people_fixture.h"
+#include "features/people/people_host.h"
+#include "protocol/core/failure_log.h"
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/screen_images.h"
@@ -69,8 +76,9 @@ protected:
                                        {"discount_value", "20.0000"}, {"discount_active", true}});
         plain_ = service().addCustomer({{"name", "Plain"}});
     }
-    void open() {
-        page_ = std::make_unique<Page>(*people_, CloudCustomerPoints(client_, *controller_->response()), scheduler_);
+    void open(bool creditOpen = true) {
+        page_ = std::make_unique<Page>(*people_, CloudCustomerPoints(client_, *controller_->response()), creditOpen,
+                                       scheduler_);
         showAt(*page_, 1200, 800);
         settled();
         settle();
@@ -97,6 +105,19 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+    // The customer form now open over the page.
+    static TvFormDialog* customerForm() {
+        TvFormDialog* found = nullptr;
+        waitUntil([&found] { return (found = openDialog<TvFormDialog>(QStringLiteral("customer-form-dialog"))) != nullptr; });
+        return found;
+    }
+    // The methods and paths of the requests after the first `from`.
+    std::vector<std::string> calls(std::size_t from) const {
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < cloud_.requests().size(); ++i)
+            out.push_back(cloud_.request(i).method + " " + cloud_.request(i).path());
+        return out;
     }
     std::size_t patches() const {
         std::size_t count = 0;
@@ -218,6 +239,116 @@ TEST_F(CustomersPageTest, ThePageLooksRightInEveryLanguageThemeAndWidth) {
     service().setBalance(sara_, "0.0000");
     open();
     saveEveryLook(*page_, QStringLiteral("customers-page"), 1280, 720);
+}
+
+// Keeps the failure log's entries while it lives.
+class KeptLog final : public FailureLogSink {
+public:
+    KeptLog() = default;
+    void write(const FailureLogEntry& entry) noexcept override { entries.push_back(entry); }
+    std::vector<FailureLogEntry> entries;
+};
+
+TEST_F(CustomersPageTest, AChangeReadsTheSavedAddressesFirstAndAddsTheNewOnesAfterIt) {
+    service().addAddress(sara_, {{"street", "Tahrir"}, {"building_number", "12"}, {"region_city", "Dokki"}, {"governorate", "Giza"}});
+    open();
+    const std::size_t before = cloud_.requests().size();
+    press(sara_, QStringLiteral("customer-edit-"));
+    TvFormDialog* form = customerForm();
+    ASSERT_NE(form, nullptr);
+    const std::string path = customerPath(sara_);
+    EXPECT_EQ(calls(before), std::vector<std::string>{"GET " + path + "/addresses"});
+    EXPECT_TRUE(keyed<CustomerForm>(*form, "customer-form")->state().savedAddressLines() ==
+                std::vector<QString>{QStringLiteral("Tahrir, 12, Dokki, Giza")});
+    EXPECT_EQ(keyed<QLineEdit>(*form, "customer-form-discount-value")->text(), "10");
+    keyed<QCheckBox>(*form, "customer-form-on-account")->click();
+    typeInto(keyed<QLineEdit>(*form, "customer-form-credit-limit"), "1500.5");
+    QTest::mouseClick(keyed<TvButton>(*form, "customer-form-add-address"), Qt::LeftButton);
+    for (const auto& [part, text] : std::vector<std::pair<const char*, const char*>>{
+             {"governorate", "Cairo"}, {"city", "Maadi"}, {"street", "Road 9"}, {"building", "3"}})
+        typeInto(keyed<QLineEdit>(*form, QStringLiteral("customer-address-0-%1").arg(part)), text);
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return service().addresses(sara_).size() == 2; }));
+    settled();
+    EXPECT_EQ(calls(before + 1), (std::vector<std::string>{"PATCH " + path, "GET " + std::string(kCustomers), "POST " + path + "/addresses"}));
+    const Json& saved = *service().customer(sara_);
+    EXPECT_EQ(saved.at("on_account"), true);
+    EXPECT_EQ(saved.at("credit_limit"), "1500.5000");
+    EXPECT_EQ(saved.at("discount_value"), "10.0000");
+    EXPECT_EQ(service().addresses(sara_).back().at("recipient_name"), "Sara");
+    EXPECT_EQ(service().addresses(sara_).back().at("street"), "Road 9");
+}
+
+TEST_F(CustomersPageTest, AnUnreadableAddressListIsLoggedAndTheFormOpensWithoutIt) {
+    service().addAddress(sara_, {{"street", "Tahrir"}, {"building_number", "12"}, {"region_city", "Dokki"}, {"governorate", "Giza"}});
+    const FakeCloud::Handler served = cloud_.handler();
+    cloud_.handleWith([served](const RecordedRequest& request) -> std::optional<FakeAnswer> {
+        if (request.method == "GET" && request.path().ends_with("/addresses")) return FakeAnswer::problem(503, "DOWN", "Down");
+        return served(request);
+    });
+    const auto log = std::make_shared<KeptLog>();
+    const auto before = installFailureLogSink(log);
+    open();
+    press(sara_, QStringLiteral("customer-edit-"));
+    TvFormDialog* form = customerForm();
+    installFailureLogSink(before);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(keyed<CustomerForm>(*form, "customer-form")->state().savedAddressLines().empty());
+    EXPECT_TRUE(std::any_of(log->entries.begin(), log->entries.end(),
+                            [](const FailureLogEntry& entry) { return entry.channel == "tovera.people_screens"; }));
+    form->reject();
+    settle();
+    EXPECT_EQ(patches(), 0u);
+}
+
+TEST_F(CustomersPageTest, ANewCustomerBuysOnAccountOnlyWhereTheUserSetsAccounts) {
+    open(false);
+    QTest::mouseClick(page_->findChild<QAbstractButton*>(QStringLiteral("customers-new")), Qt::LeftButton);
+    TvFormDialog* closed = customerForm();
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(keyed(*closed, "customer-form-on-account"), nullptr);
+    EXPECT_NE(keyed(*closed, "customer-form-discount-kind"), nullptr);
+    EXPECT_EQ(keyed(*closed, "customer-form-active"), nullptr);
+    closed->reject();
+    settle();
+
+    open(true);
+    QTest::mouseClick(page_->findChild<QAbstractButton*>(QStringLiteral("customers-new")), Qt::LeftButton);
+    TvFormDialog* form = customerForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->submitButton()->text(), "Add customer");
+    typeInto(keyed<QLineEdit>(*form, "customer-form-name"), "Hany");
+    typeInto(keyed<QLineEdit>(*form, "customer-form-phone"), "010 1111 2222");
+    keyed<QCheckBox>(*form, "customer-form-on-account")->click();
+    typeInto(keyed<QLineEdit>(*form, "customer-form-credit-limit"), "2500");
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return service().customers().size() == 4; }));
+    settled();
+    const Json& hany = service().customers().back();
+    EXPECT_EQ(hany.at("phone_normalized"), "01011112222");
+    EXPECT_EQ(hany.at("on_account"), true);
+    EXPECT_EQ(hany.at("credit_limit"), "2500.0000");
+    EXPECT_EQ(hany.at("discount_active"), false);
+}
+
+TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionOnlyForAUserWhoSetsAccounts) {
+    service_.addStaff("clerk", "clerk-password", {"customers"});
+    for (const bool owner : {false, true}) {
+        SCOPED_TRACE(owner ? "owner" : "clerk");
+        if (owner) signInOwner();
+        else signIn("clerk", "clerk-password");
+        PeopleHost host(*controller_, false, scheduler_);
+        showAt(host, 1200, 800);
+        ASSERT_TRUE(waitUntil([&host] { return host.findChild<CustomersPage*>() != nullptr; }));
+        auto* add = host.findChild<QAbstractButton*>(QStringLiteral("customers-new"));
+        ASSERT_TRUE(waitUntil([add] { return add->isEnabled(); }));
+        QTest::mouseClick(add, Qt::LeftButton);
+        TvFormDialog* form = customerForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(keyed(*form, "customer-form-on-account") != nullptr, owner);
+        form->reject();
+        settle();
+    }
 }
 
 }  // namespace
