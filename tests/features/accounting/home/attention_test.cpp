@@ -187,11 +187,13 @@ TEST_F(AttentionPage, ADismissalAfterTheListWasReadAgainReadsItAgainToo) {
         ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
         dialog()->findChild<QLineEdit*>(QStringLiteral("attention-dismiss-reason"))->setText(QStringLiteral("Duplicate"));
     };
+    const std::size_t opened = accounting_.requestsTo("/attention").size();
     // The first dismissal's answer is lost; the list it reads again is held back a while.
     dismissWith("a1");
     accounting_.loseNextReply("/attention/a1/dismiss");
     accounting_.holdNextReply("/attention");
     runTask(submitOf(dialog(), QStringLiteral("attention-dismiss-confirm"))->press());
+    ASSERT_TRUE(waitUntil([this, opened] { return accounting_.requestsTo("/attention").size() > opened; }));
     dialog()->reject();
     settle();
     ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
