@@ -116,6 +116,7 @@ TEST_F(PeriodsTab, AMalformedMonthFromTheServiceShowsAsAFailedReadWithTryAgain) 
     std::vector<Json> rows = months2025(2, 3);
     rows.push_back(month("2025-13-01", false));
     periods_.setPeriods(rows);
+    signInOwner();
     open(u"/accounting/settings/periods"_s);
     ASSERT_TRUE(waitFor(u"accounting-refused"_s));
     EXPECT_TRUE(shows(u"accounting-retry"_s));
