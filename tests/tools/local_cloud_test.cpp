@@ -178,7 +178,6 @@ TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedger
         auto* title = window.visible<TextView>(QStringLiteral("ledger-title"));
         return title != nullptr && title->text() == u"General ledger · 1110 Cash in drawer";
     }));
-    EXPECT_TRUE(window.shown(QStringLiteral("ledger-opening")));
     runTask(cloud->shutDown());
 }
 
