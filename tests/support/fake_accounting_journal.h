@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@ namespace tovera::test {
 // entry is posted only in Custom mode (409 "CUSTOM_MODE_ONLY"), with two or
 // more lines on accounts open to manual entries, each with one positive side
 // (422 "INVALID_LINE", "ACCOUNT_NOT_MANUAL"), balanced (422 "UNBALANCED") and
-// dated in an open month (409 "MONTH_LOCKED"). Only a manual entry is
+// dated in an open month (409 "MONTH_LOCKED"). Each post names itself with a
+// "requestId" (400 "VALIDATION_ERROR" without one): the entry it posted is
+// listed by GET "/journal?requestId=<id>", and the same request sent again is
+// answered with that entry, not posted twice (422 "VALIDATION_ERROR" when the
+// id comes with another entry). Only a manual entry is
 // reversed (409 "REVERSE_THE_DOCUMENT"), once ("ALREADY_REVERSED"), with a
 // reason (422 "REASON_REQUIRED"); an unknown entry is 404 "ENTRY_NOT_FOUND".
 // Its spreadsheet is served as it was set.
@@ -48,6 +53,8 @@ private:
     Json accounts_;
     std::vector<Json> periods_;
     std::vector<Json> entries_;
+    // Each posted request: its body and the id of the entry it posted.
+    std::map<std::string, std::pair<Json, std::string>> requests_;
 };
 
 }  // namespace tovera::test

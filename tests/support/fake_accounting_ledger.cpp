@@ -130,7 +130,7 @@ FakeAnswer FakeAccountingLedger::ledger(const RecordedRequest& request) {
         }
         debit += unitsOf(line.debit);
         credit += unitsOf(line.credit);
-        Json shown = {{"entryId", "entry-" + line.number}, {"number", line.number},   {"entryDate", line.entryDate},
+        Json shown = {{"entryId", line.entryId.value_or("entry-" + line.number)}, {"number", line.number},   {"entryDate", line.entryDate},
                       {"sourceType", line.sourceType},     {"debit", line.debit},     {"credit", line.credit},
                       {"balance", textOf(opening + debit - credit)}};
         if (line.narration) shown["narration"] = *line.narration;

@@ -32,6 +32,8 @@ public:
         std::optional<std::string> memo;
         std::optional<std::string> contact;
         std::optional<std::string> branchId;
+        // The id of the line's entry; "entry-<number>" when none is given.
+        std::optional<std::string> entryId;
     };
 
     // The chart's roots, each node as the service sends it: "id", "code",

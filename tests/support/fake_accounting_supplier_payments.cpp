@@ -13,6 +13,8 @@ namespace {
 constexpr char kPayments[] = "/payments";
 
 FakeAnswer invalid(const std::string& detail) { return accountingRefusal(400, "PAYMENT_INVALID", detail); }
+// A refusal that names the request's field it is about, as the service does.
+FakeAnswer invalidField(const std::string& field) { return accountingRefusal(400, "PAYMENT_INVALID", field, {{"field", field}}); }
 
 Json orNull(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 
@@ -79,7 +81,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
     const Json* supplier = books_.supplier(supplierId);
     if (supplier == nullptr) return accountingRefusal(404, "SUPPLIER_NOT_FOUND", "no such supplier");
     const std::string date = memberText(*body, "date");
-    if (date.size() != 10) return invalid("date");
+    if (date.size() != 10) return invalidField("date");
     const WithholdingRates rates = WithholdingRates::of(&service_.settings());
     const std::optional<std::string> supplierType = textOf(*supplier, "withholding_type");
 
@@ -92,7 +94,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
     if (advance) {
         if (body->contains("useCreditNotes")) return invalid("credit notes are used on bills");
         gross = memberUnits(*body, "amount");
-        if (gross <= 0) return invalid("amount");
+        if (gross <= 0) return invalidField("amount");
         for (const Json& note : books_.creditNotes) {
             const bool owedBack = memberText(note, "source") != "ADVANCE" && memberText(note, "status") != "REVERSED" &&
                                   memberUnits(note, "left") > 0;
@@ -103,22 +105,22 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
         lines.push_back({gross, supplierType});
     } else {
         const Json& given = (*body)["allocations"];
-        if (!given.is_array() || given.empty()) return invalid("allocations");
+        if (!given.is_array() || given.empty()) return invalidField("allocations");
         for (const Json& item : given) {
             Json* bill = item.is_object() ? books_.bill(memberText(item, "billId")) : nullptr;
-            if (bill == nullptr || memberText((*bill)["supplier"], "id") != supplierId) return invalid("billId");
+            if (bill == nullptr || memberText((*bill)["supplier"], "id") != supplierId) return invalidField("billId");
             const std::string status = memberText(*bill, "status");
             if (status != "CONFIRMED" && status != "PARTLY_PAID") return accountingRefusal(409, "BILL_STATUS", status);
             if (bill->value("onHold", false)) return accountingRefusal(409, "BILL_ON_HOLD", "the bill is on hold");
             const BigInteger amount = memberUnits(item, "amount");
-            if (amount <= 0) return invalid("amount");
+            if (amount <= 0) return invalidField("amount");
             if (amount > memberUnits(*bill, "outstanding")) return accountingRefusal(409, "BILL_OVERPAID", memberText(*bill, "number"));
             if (date < memberText(*bill, "billDate")) return accountingRefusal(409, "PAYMENT_BEFORE_BILL", "date");
             allocations.push_back({bill, amount});
             gross += amount;
         }
         const Json notes = body->value("useCreditNotes", Json::array());
-        if (!notes.is_array()) return invalid("useCreditNotes");
+        if (!notes.is_array()) return invalidField("useCreditNotes");
         for (const Json& item : notes) {
             Json* note = item.is_object() ? books_.creditNote(memberText(item, "creditNoteId")) : nullptr;
             if (note == nullptr || memberText((*note)["supplier"], "id") != supplierId) {
@@ -128,7 +130,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
                 return accountingRefusal(409, "CREDIT_NOTE_STATUS", memberText(*note, "status"));
             }
             const BigInteger amount = memberUnits(item, "amount");
-            if (amount <= 0) return invalid("amount");
+            if (amount <= 0) return invalidField("amount");
             if (amount > memberUnits(*note, "left")) return accountingRefusal(409, "CREDIT_NOTE_EXCEEDED", memberText(*note, "number"));
             uses.push_back({note, amount});
             credit += amount;
@@ -147,7 +149,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
     const BigInteger net = gross - credit - withholding.withheld;
     const std::string accountId = memberText(*body, "moneyAccountId");
     const Json* from = account(accountId);
-    if ((net > 0 || advance) && from == nullptr) return invalid("moneyAccountId");
+    if ((net > 0 || advance) && from == nullptr) return invalidField("moneyAccountId");
 
     std::optional<std::string> type = supplierType;
     std::optional<std::string> rate;

@@ -12,6 +12,7 @@
 #include "support/fake_accounting_credit.h"
 #include "support/fake_accounting_expenses.h"
 #include "support/fake_accounting_journal.h"
+#include "support/fake_accounting_ledger.h"
 #include "support/fake_accounting_payables_reports.h"
 #include "support/fake_accounting_periods.h"
 #include "support/fake_accounting_reconcile.h"
@@ -102,7 +103,7 @@ public:
           supplierPayments(suppliers, accounting),
           payablesReports(suppliers) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &posted, &reports, &periods, &journal, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
@@ -113,6 +114,7 @@ public:
     FakeAccountingReports reports;
     FakeAccountingPeriods periods;
     FakeAccountingJournal journal;
+    FakeAccountingLedger ledger;
     FakeAccountingSettings settings;
     FakeAccountingBanks banks;
     FakeAccountingReconcile reconcile{banks};
@@ -316,10 +318,16 @@ void SeededBackOffice::postBooks() {
     postBills();
     postCharges();
     for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
+    // One chart for the chart page, the entries and each account's general ledger.
+    families_->journal.setAccounts(books.chart());
+    families_->ledger.setAccounts(books.chart());
+    families_->ledger.setLines(books.ledgerLines());
     const std::string today = iso(today_);
     drawer["balance"] = moneyText(books.balance("1110", {}, today));
     bank["balance"] = moneyText(books.balance("1120", {}, today));
     families_->banks.setAccounts({drawer, bank});
+    // A supplier is paid from the same drawers and banks the banks pages keep.
+    families_->supplierPayments.setMoneyAccounts({drawer, bank});
     frameHome();
 }
 

@@ -35,6 +35,22 @@ constexpr std::array<ChartAccount, 12> kChart{{
     {"7101", "Depreciation", "الإهلاك", "EXPENSE"},
 }};
 
+// The classes the chart's codes begin with, each with its normal side.
+struct ChartClass {
+    const char* digit;
+    const char* name;
+    const char* nameAr;
+    const char* side;
+};
+constexpr std::array<ChartClass, 6> kClasses{{
+    {"1", "Assets", "الأصول", "DEBIT"},
+    {"2", "Liabilities", "الخصوم", "CREDIT"},
+    {"3", "Equity", "حقوق الملكية", "CREDIT"},
+    {"4", "Revenue", "الإيرادات", "CREDIT"},
+    {"5", "Cost of sales", "تكلفة المبيعات", "DEBIT"},
+    {"7", "Expenses", "المصروفات", "DEBIT"},
+}};
+
 const ChartAccount& chartAccount(const std::string& code) {
     const auto found = std::find_if(kChart.begin(), kChart.end(), [&code](const ChartAccount& account) { return account.code == code; });
     if (found == kChart.end()) throw std::invalid_argument("no seeded account " + code);
@@ -110,6 +126,46 @@ std::vector<Json> SeededBooks::journalEntries() const {
                            {"lines", std::move(lines)}});
     }
     return entries;
+}
+
+Json SeededBooks::chart() const {
+    Json roots = Json::array();
+    for (const ChartClass& group : kClasses) {
+        const bool credit = std::string(group.side) == "CREDIT";
+        Json children = Json::array();
+        BigInteger total = 0;
+        for (const ChartAccount& account : kChart) {
+            if (account.code[0] != group.digit[0]) continue;
+            const BigInteger held = balance(account.code, {}, today_) * (credit ? -1 : 1);
+            total += held;
+            children.push_back({{"id", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
+                                {"nameAr", account.nameAr}, {"type", account.type}, {"normalSide", group.side}, {"level", 3},
+                                {"allowManual", true}, {"archived", false}, {"balance", moneyText(held)},
+                                {"children", Json::array()}});
+        }
+        roots.push_back({{"id", std::string("acc-") + group.digit}, {"code", group.digit}, {"name", group.name},
+                         {"nameAr", group.nameAr}, {"normalSide", group.side}, {"level", 1}, {"allowManual", false},
+                         {"archived", false}, {"balance", moneyText(total)}, {"children", std::move(children)}});
+    }
+    return roots;
+}
+
+std::vector<FakeAccountingLedger::Line> SeededBooks::ledgerLines() const {
+    std::vector<FakeAccountingLedger::Line> lines;
+    for (const Json& entry : journalEntries()) {
+        for (const Json& line : entry["lines"]) {
+            lines.push_back({.accountId = line["accountId"].get<std::string>(),
+                             .entryDate = entry["entryDate"].get<std::string>(),
+                             .debit = line.value("debit", "0.0000"),
+                             .credit = line.value("credit", "0.0000"),
+                             .number = entry["number"].get<std::string>(),
+                             .sourceType = entry["sourceType"].get<std::string>(),
+                             .narration = entry["narration"].get<std::string>(),
+                             .branchId = branchId_,
+                             .entryId = entry["id"].get<std::string>()});
+        }
+    }
+    return lines;
 }
 
 BigInteger SeededBooks::balance(const std::string& account, const std::string& from, const std::string& to) const {

@@ -9,6 +9,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "support/fake_accounting_answers.h"
+#include "support/fake_accounting_ledger.h"
 #include "support/fake_accounting_reports.h"
 
 namespace tovera::test {
@@ -71,6 +72,12 @@ public:
 
     // The entries as GET "/journal/<id>" answers them, oldest first, numbered in that order.
     std::vector<Json> journalEntries() const;
+    // The chart the entries post to, as GET "/accounts" answers it: a root per
+    // account class and under it each account, open to entries by hand, with
+    // its balance of today on its own side.
+    Json chart() const;
+    // Every line of those entries, for the general ledger, in the entries' order.
+    std::vector<FakeAccountingLedger::Line> ledgerLines() const;
     // The income statement's sales of a period, days included.
     BigInteger sales(const std::string& from, const std::string& to) const;
     // Debits less credits of `account` on entries from `from` (empty: the start) to `to`, days included.

@@ -1,3 +1,5 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
+#include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/kill_rounds.h"
 #include "support/run_task.h"
@@ -24,6 +27,7 @@
 #include "support/seeded_books.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
+#include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
 namespace tovera::test {
@@ -134,6 +138,46 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     const MainAuthController& main = cloud->app().mainController();
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
         << "the medical data was not downloaded";
+    runTask(cloud->shutDown());
+}
+
+TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ToveraApp& app = cloud->app();
+    const local::LocalCloudAccount& owner = cloud->owner();
+    runTask(app.humanController().login(
+        {owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    ASSERT_TRUE(app.humanController().signedIn());
+    WindowDriver window(&cloud->window());
+
+    // The unpaid bill of Delta Medical, paid in full from the first money account offered.
+    app.router().go(QStringLiteral("/accounting/suppliers/pay?supplier=sup-2"));
+    const QRegularExpression billBox(QStringLiteral("^pay-bill-"));
+    QCheckBox* bill = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QCheckBox* box : cloud->window().findChildren<QCheckBox*>(billBox)) {
+            if (box->isVisible() && box->isEnabled()) bill = box;
+        }
+        return bill != nullptr;
+    }));
+    bill->setChecked(true);
+    auto* account = window.visible<QComboBox>(QStringLiteral("pay-account"));
+    ASSERT_NE(account, nullptr);
+    ASSERT_GT(account->count(), 0);
+    account->setCurrentIndex(0);
+    emit account->activated(0);
+    ASSERT_TRUE(window.click(QStringLiteral("pay-save")));
+    ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("payment-title")); }))
+        << "the payment was not saved: " << (window.shown(QStringLiteral("submit-failure"))
+                                                  ? window.visible<TextView>(QStringLiteral("submit-failure"))->text().toStdString()
+                                                  : std::string("no failure shown"));
+
+    // The drawer's ledger opens under its account.
+    app.router().go(QStringLiteral("/accounting/chart/acc-1110/ledger"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* title = window.visible<TextView>(QStringLiteral("ledger-title"));
+        return title != nullptr && title->text() == u"General ledger · 1110 Cash in drawer";
+    }));
     runTask(cloud->shutDown());
 }
 

@@ -50,6 +50,7 @@ TEST(WithholdingPreview, ReasonsAndWithheldAmounts) {
         {"no lines", {}, suppliesOnly, false, "NO_RATE", 0},
         {"no lines, credit", {}, suppliesOnly, true, "COVERED_BY_CREDIT_NOTES", 0},
         {"zero base, credit", {{0, "SUPPLIES"}}, suppliesOnly, true, "COVERED_BY_CREDIT_NOTES", 0},
+        {"credit leaving a base", {{0, "SUPPLIES"}, {12345600, "SUPPLIES"}}, suppliesOnly, true, "NO_FLOOR", 123500},
         {"untyped lines add nothing", {{12345600, "SUPPLIES"}, {99990000, "NONE"}}, suppliesOnly, false,
          "NO_FLOOR", 123500},
     };

@@ -60,6 +60,8 @@ public:
 
     bool busy() const noexcept { return busy_; }
     bool loadedOnce() const noexcept { return value_.has_value(); }
+    // The loaded value is on show (alone or under the reload's busy line), not a failure panel.
+    bool showsValue() const noexcept { return value_.has_value() && !failure_ && !error_; }
     const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
 
 protected:

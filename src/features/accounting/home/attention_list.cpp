@@ -3,7 +3,6 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QLineEdit>
-#include <QPointer>
 
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/breadcrumb.h"
@@ -32,11 +31,12 @@ TextView* keyed(TextView* view, const QString& key) {
     return view;
 }
 
-QCoro::Task<void> runDismiss(QPointer<AttentionItemCard> card, std::function<QCoro::Task<bool>()> ask,
-                             std::function<void()> onChanged) {
+// The list is read again through the page's own guard: the card may have been
+// rebuilt meanwhile, by the reload after an unconfirmed try among others.
+QCoro::Task<void> runDismiss(std::function<QCoro::Task<bool>()> ask, std::function<void()> onChanged) {
     QCoro::Task<bool> asking = ask();
     const bool dismissed = co_await std::move(asking);
-    if (dismissed && card && onChanged) onChanged();
+    if (dismissed && onChanged) onChanged();
 }
 
 }  // namespace
@@ -139,17 +139,16 @@ void AttentionItemCard::resizeEvent(QResizeEvent* event) {
 }
 
 QCoro::Task<void> AttentionItemCard::classify() {
-    const QPointer<AttentionItemCard> self(this);
+    const std::function<void()> onChanged = onChanged_;
     QCoro::Task<bool> asking = classifyPayout(this, scope_, item_);
     const bool classified = co_await std::move(asking);
-    if (classified && self && self->onChanged_) self->onChanged_();
+    if (classified && onChanged) onChanged();
 }
 
 QCoro::Task<void> AttentionItemCard::dismiss() {
     const CloudHomeApi home = scope_.workspace().home();
     const std::string itemId = item_.id;
     QCoro::Task<void> running = runDismiss(
-        this,
         [this, home, itemId] {
             return askDismiss(
                 this, scope_,

@@ -58,7 +58,10 @@ void AttentionScreen::showEvent(QShowEvent* event) {
 
 void AttentionScreen::rebuild() {
     AttentionController* controller = controller_;
-    const auto reload = [controller] { static_cast<void>(controller->load()); };
+    // A dialog of the list may outlive this page and ask for the reload.
+    const auto reload = [controller = QPointer<AttentionController>(controller)] {
+        if (controller) static_cast<void>(controller->load());
+    };
     std::vector<QWidget*> children;
     if (const auto& failure = controller->failure()) {
         children.push_back(accountingFailurePanel(*failure, reload));

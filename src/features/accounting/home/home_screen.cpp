@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QPointer>
 
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/breadcrumb.h"
@@ -342,7 +343,10 @@ QWidget* AccountingHomeScreen::content() {
                    ToveraLanguage::tr(QStringLiteral("We owe suppliers"), QStringLiteral("المستحق للموردين")), basis.weOwe(),
                    currency, std::nullopt, narrow),
     };
-    const auto reload = [controller] { static_cast<void>(controller->load()); };
+    // A dialog of the list may outlive this page and ask for the reload.
+    const auto reload = [controller = QPointer<HomeController>(controller)] {
+        if (controller) static_cast<void>(controller->load());
+    };
     QWidget* attention = attentionList(scope_, links_,
                                        {.items = controller->items(),
                                         .onChanged = reload,

@@ -46,13 +46,22 @@ QCoro::Task<JournalEntry> CloudJournalApi::entry(std::string id) const {
 }
 
 QCoro::Task<PostedEntry> CloudJournalApi::postManual(std::string date, std::string narration,
-                                                     std::vector<ManualLine> lines) const {
+                                                     std::vector<ManualLine> lines, std::string requestId) const {
     Json sent = Json::array();
     for (const ManualLine& line : lines) sent.push_back(line.toJson());
-    QCoro::Task<Json> sending =
-        client_.post("/journal/manual", Json{{"date", date}, {"narration", narration}, {"lines", std::move(sent)}});
+    QCoro::Task<Json> sending = client_.post(
+        "/journal/manual",
+        Json{{"date", date}, {"narration", narration}, {"lines", std::move(sent)}, {"requestId", requestId}});
     const Json answer = co_await std::move(sending);
     co_return PostedEntry::fromJson(answer);
+}
+
+QCoro::Task<std::optional<JournalEntrySummary>> CloudJournalApi::postedFor(std::string requestId) const {
+    QCoro::Task<Json> reading = client_.get("/journal", {{"requestId", requestId}, {"page", "1"}, {"pageSize", std::to_string(pageSize)}});
+    const Json answer = co_await std::move(reading);
+    const JournalPage page = JournalPage::fromJson(answer);
+    if (page.items.empty()) co_return std::nullopt;
+    co_return page.items.front();
 }
 
 QCoro::Task<PostedEntry> CloudJournalApi::reverse(std::string id, std::string date, std::string reason) const {

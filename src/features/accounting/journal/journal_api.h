@@ -15,6 +15,7 @@ class AccountingScope;
 struct AccountNode;
 struct AccountingPeriod;
 struct JournalEntry;
+struct JournalEntrySummary;
 struct JournalPage;
 struct LedgerPage;
 struct PostedEntry;
@@ -58,7 +59,12 @@ public:
     QCoro::Task<JournalPage> journal(std::string from, std::string to, std::optional<std::string> branchId,
                                      std::optional<std::string> sourceType, int page) const;
     QCoro::Task<JournalEntry> entry(std::string id) const;
-    QCoro::Task<PostedEntry> postManual(std::string date, std::string narration, std::vector<ManualLine> lines) const;
+    // `requestId` names this one request: the service posts it at most once, and
+    // sent again with the same id it answers the entry it posted for it.
+    QCoro::Task<PostedEntry> postManual(std::string date, std::string narration, std::vector<ManualLine> lines,
+                                        std::string requestId) const;
+    // The entry the service posted for that request, if any: GET "/journal" narrowed to the request id.
+    QCoro::Task<std::optional<JournalEntrySummary>> postedFor(std::string requestId) const;
     QCoro::Task<PostedEntry> reverse(std::string id, std::string date, std::string reason) const;
     QCoro::Task<std::vector<AccountingPeriod>> periods() const;
     // A branch sub-account; `cashFlowLine` is sent only when given.

@@ -11,8 +11,25 @@
 
 namespace tovera {
 
-ManualEntryController::ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent)
-    : QObject(parent), scope_(scope), today_(std::move(today)), draft_{.rows = std::vector<ManualRow>(2)} {}
+namespace {
+
+bool sameEntry(const ManualEntryController::Sent& sent, const ManualEntryController::Sent& again) {
+    if (sent.date != again.date || sent.narration != again.narration || sent.lines.size() != again.lines.size()) return false;
+    for (std::size_t at = 0; at < sent.lines.size(); ++at) {
+        if (sent.lines[at].toJson() != again.lines[at].toJson()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ManualEntryController::ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent,
+                                             IdMaker newRequestId)
+    : QObject(parent),
+      scope_(scope),
+      today_(std::move(today)),
+      draft_{.rows = std::vector<ManualRow>(2)},
+      newRequestId_(std::move(newRequestId)) {}
 
 bool ManualEntryController::offered() const {
     const auto& settings = scope_.workspace().settings();
@@ -86,44 +103,38 @@ QCoro::Task<void> ManualEntryController::load() {
 }
 
 QCoro::Task<PostedEntry> ManualEntryController::post() {
-    std::vector<ManualLine> lines;
+    Sent entry{.date = trimmedText(draft_.date).toStdString(), .narration = trimmedText(draft_.narration).toStdString()};
     for (const ManualRow& row : draft_.rows) {
         const auto side = [](const QString& typed) -> std::optional<std::string> {
             const QString trimmed = trimmedText(typed);
             if (trimmed.isEmpty()) return std::nullopt;
             return trimmed.toStdString();
         };
-        lines.push_back({.accountCode = row.accountCode.value_or(std::string()),
-                         .debit = side(row.debit),
-                         .credit = side(row.credit),
-                         .branchId = row.branchId,
-                         .memo = row.memo.toStdString()});
+        entry.lines.push_back({.accountCode = row.accountCode.value_or(std::string()),
+                               .debit = side(row.debit),
+                               .credit = side(row.credit),
+                               .branchId = row.branchId,
+                               .memo = row.memo.toStdString()});
     }
+    // The same entry again keeps its request: if the lost one was posted after all, it is not posted twice.
+    entry.requestId = sent_ && sameEntry(*sent_, entry) ? sent_->requestId : newRequestId_();
+    sent_ = entry;
     const CloudJournalApi api = journalApiOf(scope_);
-    QCoro::Task<PostedEntry> sending =
-        api.postManual(trimmedText(draft_.date).toStdString(), trimmedText(draft_.narration).toStdString(), std::move(lines));
+    QCoro::Task<PostedEntry> sending = api.postManual(entry.date, entry.narration, entry.lines, entry.requestId);
     co_return co_await std::move(sending);
 }
 
 QCoro::Task<void> ManualEntryController::confirmLost() {
+    if (!sent_) co_return;
     QPointer<ManualEntryController> self(this);
     lost_ = Lost{};
     emit checked();
-    const std::string date = trimmedText(draft_.date).toStdString();
-    const std::string narration = trimmedText(draft_.narration).toStdString();
-    const BigInteger total = check().debits;
     const CloudJournalApi api = journalApiOf(scope_);
     try {
-        QCoro::Task<JournalPage> reading = api.journal(date, date, std::nullopt, "MANUAL", 1);
-        const JournalPage page = co_await std::move(reading);
+        QCoro::Task<std::optional<JournalEntrySummary>> reading = api.postedFor(sent_->requestId);
+        std::optional<JournalEntrySummary> found = co_await std::move(reading);
         if (!self) co_return;
-        Lost seen{.state = Lost::State::notPosted};
-        for (const JournalEntrySummary& entry : page.items) {
-            if (entry.narration == narration && journalUnits(QString::fromStdString(entry.totalDebit)) == total) {
-                seen = {.state = Lost::State::posted, .found = entry};
-            }
-        }
-        lost_ = std::move(seen);
+        lost_ = found ? Lost{.state = Lost::State::posted, .found = std::move(found)} : Lost{.state = Lost::State::notPosted};
     } catch (const AccountingFailure&) {
         if (!self) co_return;
         lost_ = Lost{.state = Lost::State::unread};

@@ -12,29 +12,42 @@
 
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/journal/journal_api.h"
 #include "features/accounting/journal/journal_manual_check.h"
 #include "protocol/accounting/ledger.h"
+#include "protocol/core/new_id.h"
 
 namespace tovera {
 
 // A manual entry being typed: the postable accounts and the months it is
 // checked against, two to 200 rows, the check after every change, and the
-// post, sent once. When its reply is lost the form is disarmed and the
-// journal of its day is read to tell whether it was posted.
+// post, sent once. What a post sends is frozen with its request id; when its
+// reply is lost the form is disarmed and the service is asked for the entry
+// it posted for that very request. Sent again unchanged, the entry keeps its
+// request id, so the service never posts it twice.
 class ManualEntryController : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t maxRows = 200;
 
-    // What the journal showed after a post whose reply was lost.
+    // What the service held after a post whose reply was lost.
     struct Lost {
         enum class State { reading, posted, notPosted, unread };
         State state = State::reading;
-        // The entry found with this entry's day, description and total.
+        // The entry posted for the lost request.
         std::optional<JournalEntrySummary> found;
     };
 
-    ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent = nullptr);
+    // A post as it went out.
+    struct Sent {
+        std::string requestId;
+        std::string date;
+        std::string narration;
+        std::vector<ManualLine> lines;
+    };
+
+    ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent = nullptr,
+                          IdMaker newRequestId = newId);
 
     // Custom mode and the permission to post.
     bool offered() const;
@@ -58,8 +71,10 @@ public:
     QCoro::Task<void> load();
     // The new entry's id.
     QCoro::Task<PostedEntry> post();
-    // After an unconfirmed post: disarms the form and reads the journal of its day.
+    // After an unconfirmed post: disarms the form and asks for the entry of the request sent.
     QCoro::Task<void> confirmLost();
+    // The last post sent, none before the first.
+    const std::optional<Sent>& sent() const noexcept { return sent_; }
 
 signals:
     void changed();
@@ -76,6 +91,8 @@ private:
     std::optional<AccountingFailure> failure_;
     ManualDraft draft_;
     std::optional<Lost> lost_;
+    std::optional<Sent> sent_;
+    IdMaker newRequestId_;
     bool started_ = false;
 };
 

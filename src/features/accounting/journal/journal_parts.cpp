@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 #include "features/accounting/common/money_text.h"
@@ -79,7 +80,9 @@ QString unitsMoney(const QString& currency, const BigInteger& units) {
 }
 
 std::string monthEnd(const std::string& day) {
-    const QDate first(std::stoi(day.substr(0, 4)), std::stoi(day.substr(5, 2)), 1);
+    const QDate first = QDate::fromString(QString::fromStdString(day.substr(0, std::min<std::size_t>(day.size(), 7))) + QStringLiteral("-01"),
+                                          QStringLiteral("yyyy-MM-dd"));
+    if (!first.isValid()) return {};
     return day.substr(0, 8) + QStringLiteral("%1").arg(first.daysInMonth(), 2, 10, QLatin1Char('0')).toStdString();
 }
 

@@ -29,7 +29,8 @@ BigInteger journalUnits(const QString& text);
 // Units of 1/10,000 as money of the currency in the language in force.
 QString unitsMoney(const QString& currency, const BigInteger& units);
 
-// The last day of the month of a "YYYY-MM-…" text, leap years included.
+// The last day of the month of a "YYYY-MM-…" text, leap years included;
+// empty for a text that does not begin with a month.
 std::string monthEnd(const std::string& day);
 
 // Why a typed posting date cannot be used, or none: it must be a real

@@ -68,11 +68,18 @@ public:
         }
         if (manual) {
             const std::string id = entry.id;
-            confirm.action = [this, id]() -> QCoro::Task<void> {
+            confirm.action = [this, id, reread = confirm.onUnconfirmed]() -> QCoro::Task<void> {
+                const QPointer<ReverseForm> self(this);
                 const CloudJournalApi api = journalApiOf(scope_);
                 QCoro::Task<PostedEntry> sending = api.reverse(id, trimmedText(date_->text()).toStdString(),
                                                                trimmedText(reason_->text()).toStdString());
-                posted_ = co_await std::move(sending);
+                PostedEntry posted = co_await std::move(sending);
+                if (self) {
+                    self->posted_ = std::move(posted);
+                } else if (reread) {
+                    // Closed while it was sent: the opener reads the entry again and shows the reversal.
+                    reread();
+                }
             };
         }
         confirm_ = new SubmitButton(std::move(confirm));

@@ -118,7 +118,8 @@ QWidget* InventoryVsBooksScreen::content(const InventoryVsBooks& report) {
                                 QStringLiteral("قبل اليوم، المخزون الآن والدفاتر في %1: لا يظهر فرق").arg(formatBusinessDate(day, true)))
                           : bilingual("Difference = stock report − books", "الفرق = تقرير المخزون − الدفاتر"),
          .notes = std::move(notes),
-         .chipColumn = !past});
+         // The points row keeps its chip on an earlier day too.
+         .chipColumn = !past || report.points.has_value()});
     table->setObjectName(QStringLiteral("inv-table"));
     return table;
 }

@@ -144,11 +144,14 @@ QCoro::Task<std::any> ReportBody::load() {
     try {
         if (setup.load) {
             QCoro::Task<std::any> loading = setup.load(api);
-            co_return co_await std::move(loading);
+            std::any value = co_await std::move(loading);
+            co_return std::any(Shown{std::move(value), setup.subtitle});
         }
         QCoro::Task<Json> reading = api.read(setup.reportKey.toStdString(), setup.query);
         const Json answer = co_await std::move(reading);
-        co_return setup.decode(answer);
+        // The screen's decoder may learn from the answer: a page left meanwhile is not touched.
+        if (!self) co_return std::any();
+        co_return std::any(Shown{setup.decode(answer), setup.subtitle});
     } catch (const AccountingFailure& failure) {
         if (!setup.coversEveryBranch || failure.kind() != AccountingFailure::Kind::refused ||
             failure.code() != "BRANCH_REQUIRED") {
@@ -165,18 +168,19 @@ QCoro::Task<std::any> ReportBody::load() {
 
 QWidget* ReportBody::shown(const std::any& value) {
     if (!value.has_value()) return everyBranchPanel(setup_.title);
-    lastShown_ = value;
-    return setup_.body(value);
+    lastShown_ = std::any_cast<const Shown&>(value);
+    return setup_.body(lastShown_->value);
 }
 
 QCoro::Task<void> ReportBody::runPrint() {
-    if (!lastShown_) co_return;
+    // A failed reload shows its panel, not the report read before it.
+    if (!lastShown_ || !loaded_->showsValue()) co_return;
     QPointer<ReportBody> self(this);
     const AccountingSession::Login& login = scope_.workspace().session().login();
     PrintedSlip slip{.arabic = ToveraLanguage::isArabic(),
                      .title = setup_.title,
-                     .subtitle = setup_.subtitle,
-                     .rows = setup_.slipRows(*lastShown_),
+                     .subtitle = lastShown_->subtitle,
+                     .rows = setup_.slipRows(lastShown_->value),
                      .footer = login ? QString::fromStdString(login->user().displayName()) : QString()};
     const auto printSlip = scope_.workspace().device().printSlip;
     std::optional<QString> note;

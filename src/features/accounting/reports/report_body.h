@@ -66,11 +66,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A loaded report with the subtitle of the filters it was read for.
+    struct Shown {
+        std::any value;
+        QString subtitle;
+    };
+
     QCoro::Task<std::any> load();
     QWidget* shown(const std::any& value);
     void rebuild();
     QWidget* toolbar(bool phone);
-    // Prints the report shown last on this device's receipt printer; nothing before the first report shows.
+    // Prints the report the page shows on this device's receipt printer, under
+    // the subtitle it was read for; nothing while none shows.
     QCoro::Task<void> runPrint();
     void showNote(const QString& note);
 
@@ -86,7 +93,7 @@ private:
     QWidget* gap_;
     LoadedBody* loaded_;
     BusyButton* printButton_ = nullptr;
-    std::optional<std::any> lastShown_;
+    std::optional<Shown> lastShown_;
     std::optional<bool> phone_;
     bool everyBranch_ = false;
 };

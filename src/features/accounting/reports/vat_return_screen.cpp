@@ -150,7 +150,8 @@ QWidget* VatReturnScreen::inputTable(const VatReturn& report) const {
 
 QWidget* VatReturnScreen::netDue(const VatReturn& report) const {
     const bool arabic = ToveraLanguage::isArabic();
-    const QString period = report.from == report.month && report.to == monthEnd(report.month)
+    const std::string end = monthEnd(report.month);
+    const QString period = !end.empty() && report.from == report.month && report.to == end
                                ? formatMonthYear(text(report.month), arabic)
                                : formatBusinessDate(text(report.from), arabic) + QStringLiteral(" – ") +
                                      formatBusinessDate(text(report.to), arabic);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/settings/settings_parts.h"
 #include "features/accounting/settings/settings_words.h"
 #include "protocol/accounting/ledger.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera::settings {
 namespace {
@@ -16,6 +18,13 @@ QString say(const QString& english, const QString& arabic) { return ToveraLangua
 int yearOf(const std::string& month) { return std::stoi(month.substr(0, 4)); }
 int monthNumberOf(const std::string& month) { return std::stoi(month.substr(5, 2)); }
 bool isLocked(const PeriodRow& row) { return row.status == "LOCKED"; }
+
+// "YYYY-MM-01" with a month from 01 to 12.
+bool isMonthText(const std::string& month) {
+    if (!isDateShape(month) || month.substr(8) != "01") return false;
+    const int number = monthNumberOf(month);
+    return number >= 1 && number <= 12;
+}
 
 std::vector<PeriodRow> byMonth(std::vector<PeriodRow> rows) {
     std::ranges::stable_sort(rows, {}, &PeriodRow::month);
@@ -70,6 +79,10 @@ std::vector<std::string> FiscalYear::open() const {
 bool FiscalYear::ready() const { return !months.empty() && open().empty(); }
 
 std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int startMonth) {
+    // A month the rules cannot read fails the read of the months, as a server fault would.
+    for (const PeriodRow& row : rows) {
+        if (!isMonthText(row.month)) throw AccountingFailure::refused("INTERNAL_SERVER_ERROR", "Expected month YYYY-MM-01");
+    }
     if (rows.empty()) return std::nullopt;
     const std::vector<PeriodRow> sorted = byMonth(rows);
     const std::string first = sorted.front().month;

@@ -41,7 +41,8 @@ struct FiscalYear {
     // The first day after the year.
     std::string nextStart() const;
 
-    // None without rows.
+    // None without rows. A row whose month is not "YYYY-MM-01" fails as an
+    // AccountingFailure, so the months' read shows as failed.
     static std::optional<FiscalYear> of(const std::vector<PeriodRow>& rows, int startMonth);
 };
 

@@ -135,6 +135,11 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
         Router* shown = &router;
         const auto navigate = [shown](const QString& route) { shown->goLater(route); };
         const auto leadsTo = [routed, located](const QString& route) {
+            // Only the accounting tree is known here; the pages of other workspaces (a claim of
+            // Credit and insurance) are the app's router's, which holds them.
+            const bool accounting = route == QStringLiteral("/accounting") || route.startsWith(QStringLiteral("/accounting/")) ||
+                                    route.startsWith(QStringLiteral("/accounting?"));
+            if (!accounting) return true;
             const bool redirected = std::ranges::any_of(
                 located, [&route](const LocatedPage& page) { return routeMatches(page.path, route) && page.redirect(route); });
             return !redirected &&

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <map>
+
 #include "features/accounting/common/accounting_errors.h"
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/form_parts.h"
@@ -135,15 +137,16 @@ public:
                                             .onPick = [this](const QString& iso) { state_->setDate(iso); },
                                             .first = QDate(today.year() - 2, 1, 1),
                                             .last = today});
-        QWidget* supplierField = labeledField(say("Supplier", "المورد"), supplier);
-        QWidget* accountField = labeledField(say("Paid from", "الدفع من"), account);
-        QWidget* fields = phone_ ? column({supplierField, accountField, date}, 12) : nullptr;
+        QWidget* supplierField = markable("supplierId", labeledField(say("Supplier", "المورد"), supplier));
+        QWidget* accountField = markable("moneyAccountId", labeledField(say("Paid from", "الدفع من"), account));
+        QWidget* dateField = markable("date", date);
+        QWidget* fields = phone_ ? column({supplierField, accountField, dateField}, 12) : nullptr;
         if (!phone_) {
             fields = new QWidget;
             auto* line = new QHBoxLayout(fields);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(16);
-            for (QWidget* part : {supplierField, accountField, static_cast<QWidget*>(date)}) line->addWidget(part, 1, Qt::AlignTop);
+            for (QWidget* part : {supplierField, accountField, dateField}) line->addWidget(part, 1, Qt::AlignTop);
         }
 
         auto* open = new TvButton(actionStyle(TvButtonKind::secondary, 38), say("Open", "فتح"));
@@ -167,7 +170,7 @@ public:
         advance_->setLayoutDirection(Qt::LeftToRight);
         advance_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         connect(advance_, &QLineEdit::textEdited, this, [this](const QString& text) { state_->typeAdvance(text); });
-        advanceBlock_ = column({labeledField(say("No bill ticked: advance amount", "لم تُختر فاتورة: مبلغ الدفعة المقدمة"), advance_),
+        advanceBlock_ = column({markable("amount", labeledField(say("No bill ticked: advance amount", "لم تُختر فاتورة: مبلغ الدفعة المقدمة"), advance_)),
                                 noteLine(say("An advance is withheld now, on the whole amount.",
                                             "الدفعة المقدمة يُخصم منها الخصم تحت حساب الضريبة الآن على كامل المبلغ."))},
                                0);
@@ -226,6 +229,14 @@ public:
     }
 
 private:
+    // A field with the mark shown under it while a refusal names it.
+    QWidget* markable(const char* field, QWidget* shown) {
+        TextView* mark = errorLine(say("Check this value.", "راجع هذه القيمة."), QStringLiteral("pay-refused-") + QLatin1String(field));
+        mark->hide();
+        marks_.emplace(field, mark);
+        return column({shown, mark}, 4);
+    }
+
     void drawRows() {
         if (advance_->text() != state_->draft().advance) advance_->setText(state_->draft().advance);
         replacePage(rowsLayout_, rowsView_, rowsView());
@@ -422,6 +433,7 @@ private:
         problem_->setText(figures.problem.value_or(QString()));
         problem_->setVisible(figures.problem.has_value());
         needsAccount_->setVisible(needsMoneyAccount(draft, figures) && !draft.moneyAccountId && draft.supplierId);
+        for (const auto& [field, mark] : marks_) mark->setVisible(state_->refusedField() == field);
         save_->button()->setEnabled(state_->canSave(figures));
         if (postsLayout_) replaceHeld(postsLayout_, postsView_, postsView(figures));
     }
@@ -443,6 +455,7 @@ private:
     TextView* problem_ = nullptr;
     TextView* needsAccount_ = nullptr;
     SubmitButton* save_ = nullptr;
+    std::map<std::string, TextView*> marks_;
     QVBoxLayout* postsLayout_ = nullptr;
     QWidget* postsView_ = nullptr;
 };

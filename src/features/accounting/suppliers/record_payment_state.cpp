@@ -15,6 +15,15 @@ namespace {
 
 std::string dueKey(const Bill& bill) { return bill.dueDate.value_or("9999"); }
 
+// The request field a refusal names in its details, if any.
+std::optional<std::string> namedField(const AccountingFailure& failure) {
+    const std::optional<Json>& details = failure.details();
+    if (failure.kind() != AccountingFailure::Kind::refused || !details || !details->is_object()) return std::nullopt;
+    const auto field = details->find("field");
+    if (field == details->end() || !field->is_string()) return std::nullopt;
+    return field->get<std::string>();
+}
+
 }  // namespace
 
 QCoro::Task<PaymentChoices> readPaymentChoices(CloudSuppliersApi api) {
@@ -86,7 +95,12 @@ void RecordPaymentState::chooseSupplier(const std::string& id) {
     draft_.supplierId = id;
     draft_.openBills.clear();
     draft_.notes.clear();
+    // What was typed for the previous supplier never goes out to this one,
+    // even while its lists load or after their read failed.
+    dropTicks();
+    draft_.advance.clear();
     latest_.reset();
+    forgetRefusal("supplierId");
     emit listChanged();
     emit changed();
     static_cast<void>(loadSupplier());
@@ -94,11 +108,13 @@ void RecordPaymentState::chooseSupplier(const std::string& id) {
 
 void RecordPaymentState::chooseAccount(const std::string& id) {
     draft_.moneyAccountId = id;
+    forgetRefusal("moneyAccountId");
     emit changed();
 }
 
 void RecordPaymentState::setDate(const QString& iso) {
     draft_.date = iso;
+    forgetRefusal("date");
     emit changed();
 }
 
@@ -138,6 +154,7 @@ void RecordPaymentState::typeNote(const std::string& id, const QString& text) {
 
 void RecordPaymentState::typeAdvance(const QString& text) {
     draft_.advance = text;
+    forgetRefusal("amount");
     emit changed();
 }
 
@@ -146,11 +163,28 @@ void RecordPaymentState::dropTicks() {
     draft_.noteAmounts.clear();
 }
 
+void RecordPaymentState::forgetRefusal(const char* field) {
+    if (refusedField_ == field) refusedField_.reset();
+}
+
 QCoro::Task<Payment> RecordPaymentState::save() {
+    const QPointer<RecordPaymentState> self(this);
     const Json body = paymentBody(draft_, figures().moneyLeaving);
     const CloudSuppliersApi api = suppliersApiOf(scope_);
-    QCoro::Task<Payment> paying = api.pay(body);
-    co_return co_await std::move(paying);
+    refusedField_.reset();
+    emit changed();
+    std::optional<AccountingFailure> refused;
+    try {
+        QCoro::Task<Payment> paying = api.pay(body);
+        co_return co_await std::move(paying);
+    } catch (const AccountingFailure& failure) {
+        refused = failure;
+    }
+    if (self) {
+        self->refusedField_ = namedField(*refused);
+        emit self->changed();
+    }
+    throw *refused;
 }
 
 QCoro::Task<void> RecordPaymentState::reloadAfterLoss() {

@@ -42,7 +42,8 @@ struct PaymentQuery {
 // save whose answer was lost disarms the form: every tick, typed amount and
 // the advance are dropped, and the supplier's payments and lists are read
 // again, so nothing can be sent twice before the user has seen what the
-// service holds.
+// service holds. Choosing another supplier drops them too, at once: nothing
+// typed for one supplier can be sent to the next.
 class RecordPaymentState : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +60,9 @@ public:
     // Set for good after a lost answer; `latest` is then the supplier's newest payment, if any.
     bool reloaded() const noexcept { return reloaded_; }
     const std::optional<Payment>& latest() const noexcept { return latest_; }
+    // The field a refusal of the last save named ("supplierId", "moneyAccountId",
+    // "date" or "amount"), until its value changes or the next save.
+    const std::optional<std::string>& refusedField() const noexcept { return refusedField_; }
 
     PaymentRules rules() const;
     PaymentFigures figures() const;
@@ -89,6 +93,7 @@ signals:
 
 private:
     void dropTicks();
+    void forgetRefusal(const char* field);
 
     AccountingScope scope_;
     PaymentChoices choices_;
@@ -97,6 +102,7 @@ private:
     std::optional<AccountingFailure> failure_;
     bool reloaded_ = false;
     std::optional<Payment> latest_;
+    std::optional<std::string> refusedField_;
     // Counts supplier loads, so only the latest one's answer is applied.
     int loads_ = 0;
 };

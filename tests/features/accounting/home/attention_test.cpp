@@ -68,6 +68,12 @@ TEST(AttentionDocument, NamesTheSourceDocumentInOneLine) {
     EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", claim), QStringLiteral("EGP")), u"From the claims list");
     const Json claimed = {{"detail", {{"message", "Claim ready"}, {"claimed", "150"}}}};
     EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", claimed), QStringLiteral("EGP")), u"Claim ready · claimed EGP 150.00");
+    // An amount open below the piastre is shown to the piastre, halves up.
+    for (const auto& [amount, shown] : {std::pair{"150.0049", u"Claim ready · claimed EGP 150.00"},
+                                        std::pair{"150.0050", u"Claim ready · claimed EGP 150.01"}}) {
+        const Json finer = {{"detail", {{"message", "Claim ready"}, {"claimed", amount}}}};
+        EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", finer), QStringLiteral("EGP")), QString::fromUtf16(shown)) << amount;
+    }
 }
 
 class AttentionPage : public AccountingFixture {
@@ -163,6 +169,43 @@ TEST_F(AttentionPage, ADismissalWhoseAnswerIsLostIsNotSentAgainAndTheListIsRead)
     dialog()->reject();
     // The dismissal had reached the service: the list read again shows it gone.
     EXPECT_TRUE(waitUntil([this] { return find(QStringLiteral("attention-item-a1")) == nullptr; }));
+}
+
+TEST_F(AttentionPage, OpenClaimLeadsToTheClaimOfCreditAndInsurance) {
+    signInOwner();
+    openPage({attentionItem("c1", "CLAIM_NOT_SENT", {{"detail", {{"claimId", "cl-7"}}}})});
+    ASSERT_TRUE(enabled(QStringLiteral("attention-fix-c1")));
+    click(QStringLiteral("attention-fix-c1"));
+    EXPECT_EQ(router_->location(), u"/human/credit/claims/cl-7");
+}
+
+TEST_F(AttentionPage, ADismissalAfterTheListWasReadAgainReadsItAgainToo) {
+    signInOwner();
+    openPage({attentionItem("a1", "UNBALANCED"), attentionItem("a2", "COST_MISSING")});
+    const auto dismissWith = [this](const char* id) {
+        click(QStringLiteral("attention-dismiss-") + QString::fromLatin1(id));
+        ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+        dialog()->findChild<QLineEdit*>(QStringLiteral("attention-dismiss-reason"))->setText(QStringLiteral("Duplicate"));
+    };
+    const std::size_t opened = accounting_.requestsTo("/attention").size();
+    // The first dismissal's answer is lost; the list it reads again is held back a while.
+    dismissWith("a1");
+    accounting_.loseNextReply("/attention/a1/dismiss");
+    accounting_.holdNextReply("/attention");
+    runTask(submitOf(dialog(), QStringLiteral("attention-dismiss-confirm"))->press());
+    ASSERT_TRUE(waitUntil([this, opened] { return accounting_.requestsTo("/attention").size() > opened; }));
+    dialog()->reject();
+    settle();
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    // Meanwhile the second is asked for from its card, which the list read again then replaces.
+    dismissWith("a2");
+    const std::size_t reads = accounting_.requestsTo("/attention").size();
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("attention-item-a1")) == nullptr; }));
+    runTask(submitOf(dialog(), QStringLiteral("attention-dismiss-confirm"))->press());
+    ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([this, reads] { return accounting_.requestsTo("/attention").size() > reads; }));
+    EXPECT_TRUE(waitUntil([this] { return shows(QStringLiteral("attention-empty")); }));
 }
 
 TEST_F(AttentionPage, TheCreditNoteAndTheListInBothLanguagesAndThemes) {

@@ -139,6 +139,28 @@ TEST_F(JournalEntryPage, AManualEntryIsReversedOnAnOpenDayWithAReason) {
     EXPECT_EQ(textOf(QStringLiteral("entry-status")), u"Reversal");
 }
 
+TEST_F(JournalEntryPage, AReversalAnsweredAfterTheDialogClosedTouchesOnlyThePageWhichShowsIt) {
+    entry("manual", "MANUAL");
+    signInOwner();
+    openEntry("manual");
+    click(QStringLiteral("entry-reverse"));
+    ASSERT_TRUE(waitFor(QStringLiteral("reverse-reason")));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("reverse-why")).startsWith(u"Type why"); }));
+    type(QStringLiteral("reverse-date"), QString::fromStdString(today_));
+    type(QStringLiteral("reverse-reason"), QStringLiteral("Typed twice"));
+    accounting_.holdNextReply("/journal/manual/reverse");
+    click(QStringLiteral("reverse-confirm"));
+    ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/journal/manual/reverse").size() == 1; }));
+    const std::size_t reads = accounting_.requestsTo("/journal/manual").size();
+    click(QStringLiteral("reverse-close"));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("reverse-dialog")) == nullptr; }));
+    cloud_.releaseHeld();
+    // The reversal was posted: the page the dialog came from reads the entry again and says so.
+    ASSERT_TRUE(waitUntil([this, reads] { return accounting_.requestsTo("/journal/manual").size() > reads; }));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("entry-status")) == u"Reversed"; }));
+    EXPECT_EQ(router_->location(), u"/accounting/journal/manual");
+}
+
 TEST_F(JournalEntryPage, AnEntryFromADocumentIsNotReversedHere) {
     entry("bill", "SUPPLIER_BILL", {{"sourceId", "b4"}, {"sourceRef", "BILL-4"}});
     signInOwner();

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QLineEdit>
 
 #include "features/accounting/journal/journal_fixture.h"
 
@@ -129,7 +130,10 @@ TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
     const std::string number = journal_.entries().back()["number"];
     EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
               QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(number)));
-    EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + thisMonth() + "&sourceType=MANUAL&page=1&pageSize=50");
+    // The service is asked for the entry of exactly the request sent.
+    const std::string requestId = objectBody(accounting_.requestsTo("/journal/manual")[0])->value("requestId", "");
+    ASSERT_FALSE(requestId.empty());
+    EXPECT_EQ(lastJournalQuery(), "requestId=" + requestId + "&page=1&pageSize=50");
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
     click(QStringLiteral("manual-post"));
     EXPECT_EQ(posts(), 1u);
@@ -151,6 +155,82 @@ TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandArmsTheFormAgain) {
     }));
     EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
     EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
+}
+
+TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) {
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    accounting_.loseNextReply("/journal/manual");
+    // The post goes out; the description is changed before any answer could come.
+    find<QAbstractButton>(QStringLiteral("manual-post"))->click();
+    find<QLineEdit>(QStringLiteral("manual-narration"))->setText(QStringLiteral("Rent for April"));
+    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    const std::string number = journal_.entries().back()["number"];
+    EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
+              QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(number)));
+    EXPECT_EQ(journal_.entries().back()["narration"], "Rent for the month");
+    EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
+    EXPECT_EQ(posts(), 1u);
+}
+
+TEST_F(ManualEntry, ARefusedPostIsNotTakenForTheSameEntryPostedBefore) {
+    journal_.addEntry({{"id", "earlier"}, {"number", "JE-0900"}, {"entryDate", thisMonth()}, {"sourceType", "MANUAL"},
+                       {"status", "POSTED"}, {"narration", "Rent for the month"}, {"totalDebit", "250.0000"},
+                       {"lines", Json::array()}});
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    // Refused, and that answer lost: the journal's older twin is not this request's entry.
+    journal_.setCustomMode(false);
+    accounting_.loseNextReply("/journal/manual");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("manual-unconfirmed")) == u"It was not posted: the journal of that day does not show it.";
+    }));
+    EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
+    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+}
+
+TEST_F(ManualEntry, PostIsOffWhileTheServiceIsAskedAboutALostPost) {
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    accounting_.loseNextReply("/journal/manual");
+    accounting_.holdNextReply("/journal");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("manual-unconfirmed")) == u"Reading the journal to see whether this entry was posted…";
+    }));
+    EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
+    click(QStringLiteral("manual-post"));
+    EXPECT_EQ(posts(), 1u);
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
+}
+
+TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOne) {
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    const auto refusedPost = [this] {
+        accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
+        const std::size_t before = posts();
+        click(QStringLiteral("manual-post"));
+        EXPECT_TRUE(waitUntil([this, before] { return posts() > before && !textOf(QStringLiteral("submit-failure")).isEmpty(); }));
+        return objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", "");
+    };
+    const std::string first = refusedPost();
+    EXPECT_EQ(refusedPost(), first);
+    type(QStringLiteral("manual-narration"), QStringLiteral("Rent for April"));
+    const std::string edited = refusedPost();
+    EXPECT_NE(edited, first);
+    // Taken at last, it is posted once under the request it went out with.
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
+    EXPECT_EQ(objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", ""), edited);
+    EXPECT_EQ(journal_.entries().size(), 1u);
 }
 
 TEST_F(ManualEntry, OnlyCustomModeAndThePostRightGetTheForm) {

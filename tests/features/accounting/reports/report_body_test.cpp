@@ -4,6 +4,7 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/common/accounting_words.h"
+#include "features/accounting/common/loaded.h"
 #include "features/accounting/reports/report_filters.h"
 #include "features/accounting/reports/report_samples.h"
 #include "protocol/core/failure_log.h"
@@ -157,6 +158,36 @@ TEST_F(ReportBodyTest, PrintSendsTheShownReportsSlipAndSaysWhatHappened) {
     EXPECT_EQ(slip.subtitle, u"1 – 20 May 2025");
     EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Net"), QStringLiteral("EGP 1,050.00")}}));
     EXPECT_EQ(slip.footer, QString::fromStdString(session_.login()->user().displayName()));
+}
+
+TEST_F(ReportBodyTest, PrintTakesTheReportOnShowUnderThePeriodItWasReadFor) {
+    signInOwner();
+    printed_ = true;
+    openReport();
+    ASSERT_TRUE(waitFor(QStringLiteral("sales-row-Cairo")));
+    const auto print = [this] {
+        const std::size_t before = slips_.size();
+        click(QStringLiteral("report-print-balance-sheet"));
+        return waitUntil([this, before] { return slips_.size() > before; }) ? slips_.back().subtitle : QStringLiteral("<nothing printed>");
+    };
+
+    // While the new period loads, the page still shows the old figures: those are printed, under their period.
+    accounting_.holdNextReply(kReadPath);
+    report_.shown->setFilters({}, {{"from", "2025-04-01"}, {"to", "2025-04-30"}}, QStringLiteral("April 2025"));
+    ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo(kReadPath).size() == 2; }));
+    EXPECT_EQ(print(), u"1 – 20 May 2025");
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return !report_.shown->findChild<accounting::LoadedBody*>()->busy(); }));
+    EXPECT_EQ(print(), u"April 2025");
+
+    // A reload that failed shows its panel: nothing of the report before it is printed.
+    accounting_.refuseNext(kReadPath, 500, "INTERNAL_SERVER_ERROR");
+    report_.shown->setFilters({}, {{"from", "2025-03-01"}, {"to", "2025-03-31"}}, QStringLiteral("March 2025"));
+    ASSERT_TRUE(waitFor(QStringLiteral("accounting-refused")));
+    const std::size_t before = slips_.size();
+    click(QStringLiteral("report-print-balance-sheet"));
+    settle();
+    EXPECT_EQ(slips_.size(), before);
 }
 
 TEST_F(ReportBodyTest, TheTableTurnsIntoCardsInAPhoneWideWindow) {

@@ -103,6 +103,7 @@ TEST_F(InventoryVsBooksTest, ADayBeforeTodayHasBooksOnlyAndPrintsTheStock) {
     ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("inv-total")).size() == 3; }));
     EXPECT_EQ(chipOf(QStringLiteral("inv-row-1")).first, u"<no chip>");
     EXPECT_EQ(textsUnder(QStringLiteral("inv-points"))[2], u"EGP 900.00");
+    EXPECT_EQ(chipOf(QStringLiteral("inv-points")), std::pair(QStringLiteral("Matches"), TvTone::ok));
     EXPECT_EQ(printed(QStringLiteral("inventory-vs-books")).rows.back(), std::pair(QStringLiteral("Heliopolis"), QStringLiteral("EGP 120,500.00")));
 }
 

@@ -1,3 +1,4 @@
+#include "features/accounting/common/accounting_http.h"
 #include "features/accounting/reports/aged_receivables_screen.h"
 #include "features/accounting/reports/receivables_parts.h"
 #include "features/accounting/reports/report_body.h"
@@ -82,6 +83,26 @@ TEST_F(AgedReceivablesTest, AUserOfSomeBranchesSeesTheEveryBranchPanel) {
     accounting_.refuseNext("/reports/aged-receivables", 403, "BRANCH_REQUIRED");
     openReport(QStringLiteral("aged-receivables"), QStringLiteral("report-every-branch"));
     EXPECT_EQ(find(QStringLiteral("report-print-aged-receivables")), nullptr);
+}
+
+class ReportLeftMidCall : public ReportScreenFixture {};
+
+// The screens that learn their pickers' choices from each answer, left before it comes.
+TEST_F(ReportLeftMidCall, AnAnswerArrivingAfterThePageWasLeftTouchesNothing) {
+    for (const char* key : {"insurance-claims", "withholding"}) {
+        SCOPED_TRACE(key);
+        const std::string path = std::string("/reports/") + key;
+        const std::size_t before = accounting_.requestsTo(path).size();
+        accounting_.holdNextReply(path);
+        open(QStringLiteral("/accounting/reports/") + QString::fromLatin1(key));
+        ASSERT_TRUE(waitUntil([&] { return accounting_.requestsTo(path).size() > before; }));
+        open(QStringLiteral("/accounting/reports"));
+        cloud_.releaseHeld();
+        // A later round trip: the held answer has come back by its end.
+        runTask(AccountingHttp(client_, session_.login()).get("/settings"));
+        settle();
+        EXPECT_EQ(router_->location(), u"/accounting/reports");
+    }
 }
 
 class InsuranceClaimsTest : public ReportScreenFixture {};

@@ -81,6 +81,15 @@ TEST_F(VatReturnTest, OutputAndInputAsTheBooksHoldThemAndTheNetDue) {
                                                 {QStringLiteral("Due by"), QStringLiteral("2025-04-15")}}));
 }
 
+TEST_F(VatReturnTest, ARegisteredAnswerWithoutAMonthNamesItsDays) {
+    Json answer = *seeded_reports::answer("vat-return", {{"month", "2025-03-01"}});
+    answer.erase("month");
+    sheets_.setAnswer("vat-return", answer);
+    openReport(QStringLiteral("vat-return"), QStringLiteral("vat-net-due"));
+    EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP 3,640.00");
+    EXPECT_TRUE(textsUnder(QStringLiteral("vat-net-due")).front().endsWith(u"1 Mar 2025 – 30 Mar 2025"));
+}
+
 TEST_F(VatReturnTest, AMonthWithoutRegistrationShowsOnlyItsPanel) {
     sheets_.setAnswer("vat-return", {{"registered", false}, {"basis", "Not registered for VAT in this month."}});
     openReport(QStringLiteral("vat-return"), QStringLiteral("vat-not-registered"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "features/accounting/common/accounting_errors.h"
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/settings/fiscal_months.h"
@@ -41,6 +43,18 @@ TEST_F(PeriodRules, MonthAndDayArithmeticRollsOverYears) {
     EXPECT_EQ(dayAfter("2025-03-31"), "2025-04-01");
     EXPECT_EQ(dayAfter("2024-12-31"), "2025-01-01");
     EXPECT_EQ(dayAfter("2024-02-28"), "2024-02-29");
+}
+
+TEST_F(PeriodRules, AMonthThatIsNotTheFirstDayOfAMonthFailsTheRead) {
+    for (const char* malformed : {"2025-13-01", "2025-00-01", "2025-3-01", "2025-03-15", "2025-03", "March", ""}) {
+        try {
+            static_cast<void>(FiscalYear::of({period("2025-01-01", true), period(malformed)}, 1));
+            ADD_FAILURE() << "read: " << malformed;
+        } catch (const AccountingFailure& failure) {
+            EXPECT_EQ(failure.kind(), AccountingFailure::Kind::refused) << malformed;
+        }
+    }
+    EXPECT_TRUE(FiscalYear::of({period("2025-12-01")}, 1));
 }
 
 TEST_F(PeriodRules, TheFiscalYearIsTheOneOfTheEarliestOpenMonth) {
@@ -141,6 +155,13 @@ TEST_F(PeriodRules, OnlyTheNextMonthMayBeLockedOnceItHasEndedAndNothingBlocksIt)
               u"Locking needs the \"Lock months and close the year\" permission"_s);
     // An unended month says so before it speaks of blockers.
     EXPECT_EQ(marchOn("2025-03-20", 2, 0, true).toFix, 0);
+    // One blocker is enough to stop an ended month.
+    for (const auto& [items, statements, words] : {std::tuple{1, 0, u"1 item needs attention"_s},
+                                                   std::tuple{0, 1, u"1 statement is being matched"_s}}) {
+        const MonthLine one = marchOn("2025-04-01", items, statements, true);
+        EXPECT_EQ(one.reason, words);
+        EXPECT_EQ(one.toFix, 1);
+    }
 
     ToveraLook::instance().apply(QLocale(u"ar"_s), false);
     EXPECT_EQ(marchOn("2025-04-01", 1, 0, true).attention, u"عنصر واحد يحتاج انتباهك");

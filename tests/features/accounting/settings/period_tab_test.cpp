@@ -112,6 +112,20 @@ TEST_F(PeriodsTab, ALockRefusedByTheServerIsWordedAndALostAnswerReadsTheMonthsAg
     EXPECT_EQ(accounting_.requestsTo("/periods/2025-01-01/lock").size(), 2u);
 }
 
+TEST_F(PeriodsTab, AMalformedMonthFromTheServiceShowsAsAFailedReadWithTryAgain) {
+    std::vector<Json> rows = months2025(2, 3);
+    rows.push_back(month("2025-13-01", false));
+    periods_.setPeriods(rows);
+    signInOwner();
+    open(u"/accounting/settings/periods"_s);
+    ASSERT_TRUE(waitFor(u"accounting-refused"_s));
+    EXPECT_TRUE(shows(u"accounting-retry"_s));
+
+    periods_.setPeriods(months2025(2, 3));
+    click(u"accounting-retry"_s);
+    ASSERT_TRUE(waitFor(u"year-close"_s));
+}
+
 TEST_F(PeriodsTab, BlockersAndTheMissingRightKeepTheButtonDisabledWithTheirReason) {
     periods_.setPeriods(months2025(0, 2));
     accounting_.setHome({{"attention", {{"blockingItems", 2}, {"statementsInProgress", 1}}}});

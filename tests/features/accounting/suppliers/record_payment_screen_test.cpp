@@ -187,6 +187,58 @@ TEST_F(RecordPaymentTest, ChangingTheSupplierDropsTheTicksAndALateAnswerOfTheFir
     EXPECT_TRUE(shows(QStringLiteral("pay-advance")));
 }
 
+TEST_F(RecordPaymentTest, AnAdvanceTypedForOneSupplierIsNeverSentToTheNext) {
+    open(payPath("?supplier=sup-delta"));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-no-bills")));
+    pick(QStringLiteral("pay-account"), 0);
+    const QString nile = QStringLiteral("Nile Pharma");
+    const QString delta = QStringLiteral("Delta Services");
+
+    typeAmount(QStringLiteral("pay-advance"), QStringLiteral("250"));
+    ASSERT_TRUE(canSave());
+    accounting_.holdNextReply("/bills");
+    pick(QStringLiteral("pay-supplier"), choiceOf(QStringLiteral("pay-supplier"), nile));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-loading")));
+    EXPECT_EQ(fieldText(QStringLiteral("pay-advance")), "");
+    EXPECT_FALSE(canSave());
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitFor(key("pay-bill-", earlier_)));
+
+    pick(QStringLiteral("pay-supplier"), choiceOf(QStringLiteral("pay-supplier"), delta));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-no-bills")));
+    typeAmount(QStringLiteral("pay-advance"), QStringLiteral("250"));
+    ASSERT_TRUE(canSave());
+    accounting_.refuseNext("/bills", 500, "INTERNAL_SERVER_ERROR");
+    pick(QStringLiteral("pay-supplier"), choiceOf(QStringLiteral("pay-supplier"), nile));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-load-failure")));
+    EXPECT_EQ(fieldText(QStringLiteral("pay-advance")), "");
+    EXPECT_FALSE(canSave());
+    EXPECT_EQ(postsTo("/payments"), 0u);
+}
+
+TEST_F(RecordPaymentTest, AnAccountTheServiceDoesNotKeepIsRefusedAndMarkedUntilAnotherIsChosen) {
+    open(payPath("?supplier=sup-nile&bill=" + earlier_));
+    ASSERT_TRUE(waitFor(key("pay-amount-", earlier_)));
+    // The drawer is archived on another device after the page read the accounts.
+    payments_.setMoneyAccounts({{{"id", "cash-1"}, {"kind", "CASH"}, {"name", "Main drawer"}, {"archived", true}},
+                                {{"id", "bank-1"}, {"kind", "BANK"}, {"name", "Bank account"}}});
+    pick(QStringLiteral("pay-account"), 0);
+    EXPECT_FALSE(shows(QStringLiteral("pay-refused-moneyAccountId")));
+    save();
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-refused-moneyAccountId")));
+    EXPECT_EQ(textOf(QStringLiteral("submit-failure")), u"Some details of this payment do not fit. Check them and try again.");
+    EXPECT_EQ(textOf(QStringLiteral("pay-refused-moneyAccountId")), u"Check this value.");
+    for (const char* other : {"pay-refused-supplierId", "pay-refused-date", "pay-refused-amount"}) {
+        EXPECT_FALSE(shows(QString::fromLatin1(other))) << other;
+    }
+    EXPECT_TRUE(books_.payments.empty());
+
+    pick(QStringLiteral("pay-account"), 1);
+    EXPECT_FALSE(shows(QStringLiteral("pay-refused-moneyAccountId")));
+    click(QStringLiteral("pay-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("payment-title")));
+}
+
 TEST_F(RecordPaymentTest, ImagesOfBillsWithACreditNoteAndOfAnAdvance) {
     const QString bills = payPath("?supplier=sup-nile&bill=" + earlier_ + "&note=" + note_);
     saveEveryPageLook(bills, key("pay-note-amount-", note_), QStringLiteral("record-payment-bills"), [this] {
