@@ -113,6 +113,24 @@ TEST_F(AssetApproval, ARefusedApprovalIsWordedUnderTheButtonAndALostOneIsReadAga
     EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
 }
 
+TEST_F(AssetApproval, APageRebuiltWhileTheApprovalIsSentCannotSendItAgain) {
+    const std::string id = waiting();
+    signInOwner();
+    openAsset(id);
+    accounting_.holdNextReply(path(id, "approve"));
+    click(QStringLiteral("asset-approve"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("asset-approve")));
+        click(QStringLiteral("asset-approve"));
+    }
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-approve")); }));
+    EXPECT_EQ(accounting_.requestsTo(path(id, "approve")).size(), 1u);
+    EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
+}
+
 TEST_F(AssetApproval, DeclineNeedsAReasonAndSendsItTrimmed) {
     const std::string id = waiting();
     signInOwner();

@@ -36,6 +36,8 @@ TEST(StatementHeaders, TheHeaderRowIsSplitAsTheBankWroteIt) {
         {"no rows above", "Date,Amount\n", 0, {}},
         {"empty fields dropped", " Date , ,Amount,\n", 1, {"Date", "Amount"}},
         {"a last line without a line feed", "Date,Amount", 1, {"Date", "Amount"}},
+        {"carriage returns alone end lines", "Bank of Cairo\rDate,Narrative,Amount\r1,2,3\r", 2, {"Date", "Narrative", "Amount"}},
+        {"tabs", "Date\tNarrative, extra\tAmount\n", 1, {"Date", "Narrative, extra", "Amount"}},
         {"not UTF-8", "Date,\xff\xfeMontant\n", 1, {"Date", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbdMontant")}},
     };
     for (const Case& c : cases) {

@@ -131,6 +131,29 @@ TEST_F(ExpensePage, ApprovingAnswersWithThePostedExpenseAndALostReplyReadsItAgai
     EXPECT_EQ(chipText(QStringLiteral("expense-status")), u"Posted · approved above the limit");
 }
 
+TEST_F(ExpensePage, APageRebuiltWhileAnActionIsSentOrAfterItsReplyIsLostCannotSendOneAgain) {
+    signInOwner();
+    const std::string id = storedExpense("DRAFT");
+    openExpense(id);
+    const std::string submit = "/expenses/" + id + "/submit";
+    accounting_.holdNextReply(submit);
+    click(QStringLiteral("expense-submit"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_EQ(state(QStringLiteral("expense-submit")), Shown::disabled);
+        EXPECT_EQ(state(QStringLiteral("expense-discard")), Shown::disabled);
+        click(QStringLiteral("expense-submit"));
+        click(QStringLiteral("expense-discard"));
+    }
+    const std::size_t reads = accounting_.requestsTo("/expenses/" + id).size();
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([this, id, reads] { return accounting_.requestsTo("/expenses/" + id).size() > reads; }));
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("expense-submit")); }));
+    EXPECT_EQ(accounting_.requestsTo(submit).size(), 1u);
+    EXPECT_TRUE(accounting_.requestsTo("/expenses/" + id + "/discard").empty());
+}
+
 TEST_F(ExpensePage, AttachingRefusesAFileOfAnotherKindOrTooLargeBeforeAnythingIsSent) {
     signInOwner();
     const std::string id = storedExpense("DRAFT");
