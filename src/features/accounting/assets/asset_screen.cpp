@@ -396,8 +396,7 @@ QWidget* AssetScreen::detailsPanel(bool phone) const {
     QStringList came;
     if (asset.bill) {
         came << say(u"Bill %1 · line %2", u"فاتورة %1 · السطر %2")
-                    .arg(qtext(asset.bill->invoiceNumber.value_or(asset.bill->number)))
-                    .arg(asset.bill->lineNo);
+                    .arg(qtext(asset.bill->invoiceNumber.value_or(asset.bill->number)), QString::number(asset.bill->lineNo));
     } else {
         came << originWords(asset.origin);
     }

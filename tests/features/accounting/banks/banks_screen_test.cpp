@@ -181,7 +181,12 @@ TEST_F(BanksScreenTest, ANewStatementFollowsTheLastAndTheServicesRefusalIsWorded
     EXPECT_EQ(textOf(QStringLiteral("statement-refusal")),
               QStringLiteral("These dates overlap another statement of this account. Choose other dates."));
     type(QStringLiteral("statement-from"), QStringLiteral("2026-03-01"));
+    accounting_.holdNextReply("/bank-statements");
     click(QStringLiteral("statement-save"));
+    ASSERT_TRUE(waitForHeld());
+    // The next attempt clears the last refusal while it runs.
+    EXPECT_FALSE(shows(QStringLiteral("statement-refusal")));
+    cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return router_->location().endsWith(u"/import"); }));
     EXPECT_EQ(accounting_.requestsTo("/bank-statements").back().body,
               R"({"moneyAccountId":"bank-1","startsOn":"2026-03-01","endsOn":"2026-03-31","openingBalance":"6700.00","closingBalance":"8200"})");

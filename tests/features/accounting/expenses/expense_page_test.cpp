@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include "features/accounting/expenses/expense_fixture.h"
@@ -178,6 +180,30 @@ TEST_F(ExpensePage, AttachingRefusesAFileOfAnotherKindOrTooLargeBeforeAnythingIs
     ASSERT_TRUE(waitFor(QStringLiteral("expense-open-attachment")));
     EXPECT_FALSE(shows(QStringLiteral("expense-file-error")));
     EXPECT_EQ(expenses_.attachmentOf(id), std::string("\xFF\xD8\xFF\xE0photo"));
+}
+
+TEST_F(ExpensePage, AFileThatCannotBeReadOrNeverEndsIsRefusedNotUploaded) {
+    signInOwner();
+    const std::string id = storedExpense("DRAFT");
+    openExpense(id);
+    // A folder does not open; a link to an endless device reports no size at all.
+    ASSERT_TRUE(QDir(savedPath({})).mkdir(QStringLiteral("folder.pdf")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), savedPath(QStringLiteral("endless.pdf"))));
+    struct Row {
+        QString name;
+        QString problem;
+    };
+    for (const Row& row : {Row{QStringLiteral("folder.pdf"), QStringLiteral("This file could not be read. Choose it again.")},
+                           Row{QStringLiteral("empty.png"), QStringLiteral("This file could not be read. Choose it again.")},
+                           Row{QStringLiteral("endless.pdf"), QStringLiteral("Attach a JPG, PNG or PDF of up to 5 MB.")}}) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (row.name == u"empty.png") offerFile(row.name, QByteArray());
+        files_.opened = savedPath(row.name);
+        click(QStringLiteral("expense-attach"));
+        ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("expense-file-error")) == row.problem; }))
+            << textOf(QStringLiteral("expense-file-error")).toStdString();
+    }
+    EXPECT_TRUE(accounting_.requestsTo("/expenses/" + id + "/attachment").empty());
 }
 
 TEST_F(ExpensePage, AnOpenedAttachmentIsSavedAsTheKindItsBytesTell) {

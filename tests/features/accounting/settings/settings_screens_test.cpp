@@ -42,6 +42,34 @@ TEST_F(SettingsScreens, TheWizardStartsAccountingAndEveryPageSeesTheNewSettings)
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("general-vat-number"))->text(), u"100-200");
 }
 
+TEST_F(SettingsScreens, AnUnknownTabShowsGeneralAndTheWizardClampsItsStep) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/nonsense"));
+    ASSERT_TRUE(waitFor(QStringLiteral("general-save")));
+    EXPECT_TRUE(selected(QStringLiteral("settings-tab-general")));
+    EXPECT_EQ(router_->location(), u"/accounting/settings/nonsense");
+    const auto crumbs = [this] {
+        QStringList texts;
+        if (QWidget* row = find(QStringLiteral("accounting-breadcrumb"))) {
+            for (TextView* view : row->findChildren<TextView*>()) texts << view->text();
+        }
+        return texts;
+    };
+    const struct {
+        const char* step;
+        int shown;
+    } steps[] = {{"0", 1}, {"-4", 1}, {"abc", 1}, {"2", 2}, {"7", 3}};
+    for (const auto& row : steps) {
+        SCOPED_TRACE(row.step);
+        open(QStringLiteral("/accounting"));
+        open(QStringLiteral("/accounting/opening/") + QString::fromLatin1(row.step));
+        const QString chip = QStringLiteral("opening-step-%1").arg(row.shown);
+        ASSERT_TRUE(waitFor(chip));
+        EXPECT_EQ(find<StatusChip>(chip)->tone(), TvTone::info);
+        EXPECT_TRUE(crumbs().contains(QStringLiteral("Step %1").arg(row.shown))) << crumbs().join(u'|').toStdString();
+    }
+}
+
 TEST_F(SettingsScreens, StartingTwiceIsRefusedInWords) {
     accounting_.setStarted(false);
     signInOwner();
