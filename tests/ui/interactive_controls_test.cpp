@@ -4,8 +4,11 @@
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroFuture>
@@ -26,6 +29,7 @@
 #include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tv_spinner.h"
+#include "ui/controls/wheel_safe_combo_box.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/tovera_language.h"
@@ -88,6 +92,35 @@ TEST_F(InteractiveControls, BusyButtonRunsItsActionOnceAtATime) {
     EXPECT_FALSE(button.running());
     EXPECT_TRUE(inner->isEnabled());
     EXPECT_EQ(inner->leading(), nullptr);
+}
+
+TEST_F(InteractiveControls, AWheelOverAnUnfocusedDropDownScrollsThePageNotTheValue) {
+    QScrollArea page;
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* box = new WheelSafeComboBox;
+    box->addItems({QStringLiteral("Cairo"), QStringLiteral("Giza"), QStringLiteral("Alex")});
+    column->addWidget(box);
+    column->addSpacing(2000);
+    page.setWidget(form);
+    showAt(page, 300, 200);
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    const auto turn = [box] {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    };
+    turn();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_GT(page.verticalScrollBar()->value(), 0);
+
+    QApplication::setActiveWindow(&page);
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    const int scrolled = page.verticalScrollBar()->value();
+    turn();
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(page.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(InteractiveControls, BusyButtonBusyFromItsOwner) {

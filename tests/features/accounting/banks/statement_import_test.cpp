@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "features/accounting/banks/banks_fixture.h"
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
@@ -202,6 +204,11 @@ TEST_F(StatementImportTest, FilesThatCannotBeAStatementAreRefusedBeforeAnythingI
          QStringLiteral("This is not a CSV text file. Save the statement as CSV or Excel and choose it again.")},
     };
     openImport();
+    // A good file first: a refused one after it leaves none to send.
+    chooseFile(QStringLiteral("march.csv"), csv());
+    pickFile();
+    mapColumns();
+    ASSERT_TRUE(enabled(QStringLiteral("import-send")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chooseFile(QString::fromLatin1(c.name), c.bytes);
@@ -229,6 +236,40 @@ TEST_F(StatementImportTest, ClearingTheLinesAsksFirst) {
     ASSERT_TRUE(waitUntil([&] { return banks_.linesOf("s2").empty(); }));
     EXPECT_EQ(accounting_.requestsTo("/bank-statements/s2/lines").back().method, "DELETE");
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("import-start-why")) == u"Import the file first."; }));
+}
+
+TEST_F(StatementImportTest, AnImportAClearOrAStartWhoseReplyIsLostReadsThePageAgain) {
+    const auto reads = [this] {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/bank-statements/s1");
+        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
+    };
+    chooseFile(QStringLiteral("march.csv"), csv());
+    openImport();
+    pickFile();
+    mapColumns();
+    auto before = reads();
+    accounting_.loseNextReply("/bank-statements/s1/import");
+    click(QStringLiteral("import-send"));
+    ASSERT_TRUE(waitUntil([&] { return reads() > before && shows(QStringLiteral("import-clear")); }));
+    EXPECT_EQ(banks_.imports().size(), 1u);
+
+    before = reads();
+    accounting_.loseNextReply("/bank-statements/s1/lines");
+    click(QStringLiteral("import-clear"));
+    TvConfirmDialog* asked = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (asked = find<TvConfirmDialog>(QStringLiteral("import-clear-dialog"))) != nullptr && asked->isVisible(); }));
+    asked->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+    EXPECT_TRUE(banks_.linesOf("s1").empty());
+
+    pickFile();
+    sendFile();
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("import-start")); }));
+    before = reads();
+    accounting_.loseNextReply("/bank-statements/s1/start");
+    click(QStringLiteral("import-start"));
+    ASSERT_TRUE(waitUntil([&] { return reads() > before && shows(QStringLiteral("import-open")); }));
+    EXPECT_EQ(accounting_.requestsTo("/bank-statements/s1/start").size(), 1u);
 }
 
 TEST_F(StatementImportTest, AStatementBeingMatchedOnlyOpensMatching) {
