@@ -148,9 +148,14 @@ TEST_F(ExpensePage, APageRebuiltWhileAnActionIsSentOrAfterItsReplyIsLostCannotSe
         click(QStringLiteral("expense-submit"));
         click(QStringLiteral("expense-discard"));
     }
-    const std::size_t reads = accounting_.requestsTo("/expenses/" + id).size();
+    // The reply is lost; until the page's read answers, a rebuilt page stays disarmed.
+    accounting_.holdNextReply("/expenses/" + id);
     cloud_.dropHeld();
-    ASSERT_TRUE(waitUntil([this, id, reads] { return accounting_.requestsTo("/expenses/" + id).size() > reads; }));
+    ASSERT_TRUE(waitForHeld());
+    crossPhoneWidth();
+    EXPECT_EQ(state(QStringLiteral("expense-submit")), Shown::disabled);
+    click(QStringLiteral("expense-submit"));
+    cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("expense-submit")); }));
     EXPECT_EQ(accounting_.requestsTo(submit).size(), 1u);
     EXPECT_TRUE(accounting_.requestsTo("/expenses/" + id + "/discard").empty());
@@ -187,7 +192,7 @@ TEST_F(ExpensePage, AFileThatCannotBeReadOrNeverEndsIsRefusedNotUploaded) {
     const std::string id = storedExpense("DRAFT");
     openExpense(id);
     // A folder does not open; a link to an endless device reports no size at all.
-    ASSERT_TRUE(QDir(savedPath({})).mkdir(QStringLiteral("folder.pdf")));
+    ASSERT_TRUE(QDir().mkpath(savedPath(QStringLiteral("folder.pdf"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), savedPath(QStringLiteral("endless.pdf"))));
     struct Row {
         QString name;
