@@ -92,6 +92,24 @@ TEST_F(SettingsScreens, AValidationRefusalOfTheStartStaysOnTheStepWithTheServers
     EXPECT_FALSE(shows(QStringLiteral("submit-failure")));
 }
 
+TEST_F(SettingsScreens, AGeneralSaveIsSentOnceThoughThePageIsRebuiltWhileItRuns) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings"));
+    ASSERT_TRUE(waitFor(QStringLiteral("general-save")));
+    type(QStringLiteral("general-approval-limit"), QStringLiteral("1,000"));
+    accounting_.holdNextReply("/settings");
+    click(QStringLiteral("general-save"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("general-save")));
+        click(QStringLiteral("general-save"));
+    }
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("general-save")); }));
+    EXPECT_EQ(requests("/settings", "PATCH"), 1u);
+}
+
 TEST_F(SettingsScreens, SavingTheGeneralTabSendsTheChangedKeyOnly) {
     settings_.setSettings({{"mode", "AUTOMATIC"}, {"approvalLimit", "300.0000"}, {"withholdingSupplies", "0.01"},
                            {"accountingStartDate", "2026-03-01"}});
