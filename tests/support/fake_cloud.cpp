@@ -274,7 +274,7 @@ void FakeCloud::releaseHeld(std::string body) {
 
 void FakeCloud::dropHeld() {
     if (held_.empty()) return;
-    held_.front().second.delivery = Delivery::closeAfterRequest;
+    held_.front().second.delivery = FakeAnswer::Delivery::closeAfterRequest;
     releaseHeld();
 }
 

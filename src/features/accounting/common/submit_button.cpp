@@ -12,6 +12,11 @@
 #include "ui/design/tv_tone.h"
 
 namespace tovera {
+namespace {
+
+bool ownedBy(const SubmitLock* lock, const QObject* button) { return lock->parent() == button; }
+
+}  // namespace
 
 SubmitButton::SubmitButton(Setup setup, QWidget* parent)
     : QWidget(parent),
@@ -57,6 +62,9 @@ QCoro::Task<void> SubmitButton::run() {
     // lives as long as the page that hears the answer.
     const Setup setup = setup_;
     const QPointer<SubmitLock> lock(lock_);
+    // The button's own lock leaves a lost change to its page, which re-arms
+    // or rebuilds the form as the service's state says; a page's lock holds it.
+    if (ownedBy(lock_, this)) lock->settle();
     if (!lock->begin(setup.key)) co_return;
     std::optional<AccountingFailure> failed;
     std::exception_ptr other;
@@ -81,8 +89,8 @@ QCoro::Task<void> SubmitButton::run() {
 void SubmitButton::follow() {
     const bool mine = lock_->sender() == setup_.key;
     button_->setBusy(lock_->sending() && mine);
-    // Another button's change in flight, or a lost one, disarms this one too.
-    setEnabled(!lock_->lost() && (!lock_->sending() || mine));
+    // Another button's change in flight, or a lost one on the page's lock, disarms this one too.
+    setEnabled(!(lock_->lost() && !ownedBy(lock_, this)) && (!lock_->sending() || mine));
     showFailure();
 }
 

@@ -214,6 +214,24 @@ TEST_F(SettingsScreens, TheOpeningBalancesArePostedWithTheBalancingFigure) {
     EXPECT_EQ(textOf(QStringLiteral("opening-posted-now")), u"Posted as entry JE-OPEN-2.");
 }
 
+TEST_F(SettingsScreens, TheOpeningEntryIsPostedOnceThoughTheFormIsRebuiltWhileItIsSent) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/opening"));
+    ASSERT_TRUE(waitFor(QStringLiteral("opening-capital")));
+    addSupplierBalance(QStringLiteral("1,500"));
+    click(QStringLiteral("opening-use-balancing"));
+    accounting_.holdNextReply("/opening");
+    click(QStringLiteral("opening-post"));
+    ASSERT_TRUE(waitForHeld());
+    // Removing a row while the entry is sent builds the form again.
+    click(QStringLiteral("opening-remove-0"));
+    EXPECT_FALSE(enabled(QStringLiteral("opening-post")));
+    click(QStringLiteral("opening-post"));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitFor(QStringLiteral("opening-redo")));
+    EXPECT_EQ(requests("/opening", "POST"), 1u);
+}
+
 TEST_F(SettingsScreens, RefusedPostingsAreShownInTheirWordsAndTheFiguresStay) {
     const std::vector<std::pair<std::string, QString>> refusals{
         {"OPENING_NOT_BALANCED", QStringLiteral("The opening balances do not balance. The difference is shown.")},
