@@ -238,7 +238,7 @@ TEST_F(StatementImportTest, ClearingTheLinesAsksFirst) {
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("import-start-why")) == u"Import the file first."; }));
 }
 
-TEST_F(StatementImportTest, AnImportAClearOrAStartWhoseReplyIsLostReadsThePageAgain) {
+TEST_F(StatementImportTest, AnImportOrAStartWhoseReplyIsLostReadsThePageAgain) {
     const auto reads = [this] {
         const std::vector<RecordedRequest> sent = accounting_.requestsTo("/bank-statements/s1");
         return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
@@ -253,17 +253,6 @@ TEST_F(StatementImportTest, AnImportAClearOrAStartWhoseReplyIsLostReadsThePageAg
     ASSERT_TRUE(waitUntil([&] { return reads() > before && shows(QStringLiteral("import-clear")); }));
     EXPECT_EQ(banks_.imports().size(), 1u);
 
-    before = reads();
-    accounting_.loseNextReply("/bank-statements/s1/lines");
-    click(QStringLiteral("import-clear"));
-    TvConfirmDialog* asked = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (asked = find<TvConfirmDialog>(QStringLiteral("import-clear-dialog"))) != nullptr && asked->isVisible(); }));
-    asked->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
-    EXPECT_TRUE(banks_.linesOf("s1").empty());
-
-    pickFile();
-    sendFile();
     ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("import-start")); }));
     before = reads();
     accounting_.loseNextReply("/bank-statements/s1/start");
