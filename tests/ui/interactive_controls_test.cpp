@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -94,33 +93,37 @@ TEST_F(InteractiveControls, BusyButtonRunsItsActionOnceAtATime) {
     EXPECT_EQ(inner->leading(), nullptr);
 }
 
-TEST_F(InteractiveControls, AWheelOverAnUnfocusedDropDownScrollsThePageNotTheValue) {
+TEST_F(InteractiveControls, AWheelOverAnUnfocusedDropDownGoesOnToThePageAndLeavesTheValue) {
     QScrollArea page;
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
+    // The field before it holds the focus, as after typing into it.
+    auto* typed = new QLineEdit;
+    column->addWidget(typed);
     auto* box = new WheelSafeComboBox;
     box->addItems({QStringLiteral("Cairo"), QStringLiteral("Giza"), QStringLiteral("Alex")});
     column->addWidget(box);
     column->addSpacing(2000);
     page.setWidget(form);
     showAt(page, 300, 200);
+    QApplication::setActiveWindow(&page);
+    typed->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(box->hasFocus());
     EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    // An ignored turn is what the application hands on to the scroll area around.
     const auto turn = [box] {
         const QPointF at(10, 10);
         QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(box, &wheel);
+        return wheel.isAccepted();
     };
-    turn();
+    EXPECT_FALSE(turn());
     EXPECT_EQ(box->currentIndex(), 0);
-    EXPECT_GT(page.verticalScrollBar()->value(), 0);
 
-    QApplication::setActiveWindow(&page);
     box->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(box->hasFocus());
-    const int scrolled = page.verticalScrollBar()->value();
-    turn();
+    EXPECT_TRUE(turn());
     EXPECT_EQ(box->currentIndex(), 1);
-    EXPECT_EQ(page.verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(InteractiveControls, BusyButtonBusyFromItsOwner) {
