@@ -232,8 +232,8 @@ void FakeCloud::respond(QSslSocket* socket, const FakeAnswer& answer) {
             socket->disconnectFromHost();
             return;
         case Delivery::held:
-            held_.emplace(QPointer<QSslSocket>(socket), answer);
-            held_->second.delivery = Delivery::whole;
+            held_.emplace_back(QPointer<QSslSocket>(socket), answer);
+            held_.back().second.delivery = Delivery::whole;
             return;
         case Delivery::stream:
             socket->write(QByteArray::fromStdString(head(answer, std::nullopt)));
@@ -261,22 +261,21 @@ void FakeCloud::dropStream() {
 }
 
 void FakeCloud::releaseHeld() {
-    if (!held_) return;
-    auto [socket, answer] = std::move(*held_);
-    held_.reset();
+    if (held_.empty()) return;
+    auto [socket, answer] = std::move(held_.front());
+    held_.pop_front();
     if (socket) respond(socket, answer);
 }
 
 void FakeCloud::releaseHeld(std::string body) {
-    if (held_) held_->second.body = std::move(body);
+    if (!held_.empty()) held_.front().second.body = std::move(body);
     releaseHeld();
 }
 
 void FakeCloud::dropHeld() {
-    if (!held_) return;
-    const QPointer<QSslSocket> socket = held_->first;
-    held_.reset();
-    if (socket) socket->disconnectFromHost();
+    if (held_.empty()) return;
+    held_.front().second.delivery = FakeAnswer::Delivery::closeAfterRequest;
+    releaseHeld();
 }
 
 void FakeCloud::serveCertificate(const QSslCertificate& certificate, const QSslKey& key) {

@@ -101,12 +101,14 @@ public:
     void endStream();
     // Cuts the open stream's connection without ending the body.
     void dropStream();
+    // The oldest held answer.
     void releaseHeld();
-    // The held answer with its body written now, from what the request held.
+    // The oldest held answer with its body written now, from what the request held.
     void releaseHeld(std::string body);
-    // The held request's connection closes unanswered: a reply lost after the request was applied.
+    // Closes the oldest held answer's connection unanswered: its reply is lost.
     void dropHeld();
-    bool holding() const { return held_.has_value(); }
+    bool holding() const { return !held_.empty(); }
+    std::size_t heldCount() const { return held_.size(); }
 
     // Serves this certificate from the next connection on and drops the open
     // ones, so that every later request meets it.
@@ -129,7 +131,8 @@ private:
     std::vector<RecordedRequest> requests_;
     std::map<QSslSocket*, Connection> connections_;
     QPointer<QSslSocket> stream_;
-    std::optional<std::pair<QPointer<QSslSocket>, FakeAnswer>> held_;
+    // Answered oldest first.
+    std::deque<std::pair<QPointer<QSslSocket>, FakeAnswer>> held_;
 };
 
 }  // namespace tovera::test

@@ -4,8 +4,10 @@
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroFuture>
@@ -26,6 +28,7 @@
 #include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tv_spinner.h"
+#include "ui/controls/wheel_safe_combo_box.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/tovera_language.h"
@@ -88,6 +91,39 @@ TEST_F(InteractiveControls, BusyButtonRunsItsActionOnceAtATime) {
     EXPECT_FALSE(button.running());
     EXPECT_TRUE(inner->isEnabled());
     EXPECT_EQ(inner->leading(), nullptr);
+}
+
+TEST_F(InteractiveControls, AWheelOverAnUnfocusedDropDownGoesOnToThePageAndLeavesTheValue) {
+    QScrollArea page;
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    // The field before it holds the focus, as after typing into it.
+    auto* typed = new QLineEdit;
+    column->addWidget(typed);
+    auto* box = new WheelSafeComboBox;
+    box->addItems({QStringLiteral("Cairo"), QStringLiteral("Giza"), QStringLiteral("Alex")});
+    column->addWidget(box);
+    column->addSpacing(2000);
+    page.setWidget(form);
+    showAt(page, 300, 200);
+    QApplication::setActiveWindow(&page);
+    typed->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(box->hasFocus());
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    // An ignored turn is what the application hands on to the scroll area around.
+    const auto turn = [box] {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        return wheel.isAccepted();
+    };
+    EXPECT_FALSE(turn());
+    EXPECT_EQ(box->currentIndex(), 0);
+
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    EXPECT_TRUE(turn());
+    EXPECT_EQ(box->currentIndex(), 1);
 }
 
 TEST_F(InteractiveControls, BusyButtonBusyFromItsOwner) {

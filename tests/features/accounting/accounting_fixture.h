@@ -173,6 +173,15 @@ protected:
         QWidget* widget = find(key);
         return widget != nullptr && widget->isEnabled();
     }
+    // Crosses the phone width (640 px) one way or back: the page rebuilds its widgets.
+    void crossPhoneWidth() {
+        view_->resize(view_->width() < 640 ? QSize(1280, 720) : QSize(420, 900));
+        settle();
+    }
+    // Waits until the fake cloud holds `count` answers.
+    bool waitForHeld(std::size_t count = 1) {
+        return waitUntil([this, count] { return cloud_.heldCount() >= count; });
+    }
     // Every look of `location` (English and Arabic, light and dark, at 1280 x
     // 720 and at a phone's 420 x 900) once `shown` is on screen; `prepare` runs on the page before its image.
     void saveEveryPageLook(const QString& location, const QString& shown, const QString& name,

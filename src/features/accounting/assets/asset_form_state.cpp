@@ -32,6 +32,12 @@ long long wholeMonths(const QString& text) {
 // A stored amount as the form shows it: two decimals, no grouping.
 QString formAmount(const std::string& amount) { return accountingAmount(qtext(amount)).remove(u','); }
 
+// The form shows a stored amount with two decimals: one with more is changed
+// only when the user typed another value than the one shown.
+bool changedAmount(const QString& typed, const std::string& stored) {
+    return accounting::units(trimmedText(typed)) != accounting::units(formAmount(stored));
+}
+
 std::optional<std::string> nonEmpty(const QString& text) {
     const QString trimmed = trimmedText(text);
     if (trimmed.isEmpty()) return std::nullopt;
@@ -273,7 +279,7 @@ Json AssetFormState::patchBody() const {
     optionalText("description", description, asset.description);
     if (entryOpen()) {
         if (purchase != asset.purchaseDate) body["purchaseDate"] = purchase;
-        if (accounting::units(trimmedText(cost)) != accounting::units(qtext(asset.cost))) {
+        if (changedAmount(cost, asset.cost)) {
             body["cost"] = expenses::twoDecimals(trimmedText(cost));
         }
         if (!opening && paidFrom != asset.moneyAccountId) body["moneyAccountId"] = idOrNull(paidFrom);
@@ -296,7 +302,7 @@ Json AssetFormState::patchBody() const {
         if (method != "NONE" && setBy == "LIFE" && std::optional<long long>(wholeMonths(life)) != asset.lifeMonths) {
             body["lifeMonths"] = wholeMonths(life);
         }
-        if (accounting::units(trimmedText(scrap)) != accounting::units(qtext(asset.scrapValue))) {
+        if (changedAmount(scrap, asset.scrapValue)) {
             body["scrapValue"] = depreciation["scrapValue"];
         }
     }

@@ -88,7 +88,7 @@ TvButton* actionButton(const QString& label, TvButtonKind kind, const QString& k
 AssetScreen::AssetScreen(const AccountingScope& scope, const AccountingLinks& links, std::string assetId,
                          std::optional<QString> notice, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(links), id_(std::move(assetId)), notice_(std::move(notice)),
-      file_(new AssetFile(scope_, id_, this)), holder_(new QVBoxLayout) {
+      file_(new AssetFile(scope_, id_, this)), holder_(new QVBoxLayout), lock_(new SubmitLock(this)) {
     connect(file_, &AssetFile::changed, this, [this] { render(); });
     connect(file_, &AssetFile::answered, this, [this](const FixedAsset& asset) { replace(asset); });
     connect(file_, &AssetFile::unconfirmed, this, [this] { static_cast<void>(load()); });
@@ -142,6 +142,8 @@ QCoro::Task<void> AssetScreen::load() {
 void AssetScreen::replace(FixedAsset asset) {
     rememberAsset(asset);
     asset_ = std::make_unique<FixedAsset>(std::move(asset));
+    // What the service holds now settles a change whose reply was lost.
+    lock_->settle();
     render();
 }
 
@@ -246,7 +248,8 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
                                             .onUnconfirmed = [self] {
                                                 if (self) static_cast<void>(self->load());
                                             },
-                                            .key = QStringLiteral("asset-resume")}));
+                                            .key = QStringLiteral("asset-resume"),
+                                            .lock = lock_}));
     }
     const QString disposePath = assetPagePath(id_) + QStringLiteral("/dispose");
     if (status == "ACTIVE" || status == "FULLY_DEPRECIATED") {
@@ -282,7 +285,8 @@ std::vector<QWidget*> AssetScreen::actionButtons() {
                                             .onUnconfirmed = [self] {
                                                 if (self) static_cast<void>(self->load());
                                             },
-                                            .key = QStringLiteral("asset-approve")}));
+                                            .key = QStringLiteral("asset-approve"),
+                                            .lock = lock_}));
     }
     if (status == "DISPOSED") {
         buttons.push_back(reasonButton(
@@ -392,8 +396,7 @@ QWidget* AssetScreen::detailsPanel(bool phone) const {
     QStringList came;
     if (asset.bill) {
         came << say(u"Bill %1 · line %2", u"فاتورة %1 · السطر %2")
-                    .arg(qtext(asset.bill->invoiceNumber.value_or(asset.bill->number)))
-                    .arg(asset.bill->lineNo);
+                    .arg(qtext(asset.bill->invoiceNumber.value_or(asset.bill->number)), QString::number(asset.bill->lineNo));
     } else {
         came << originWords(asset.origin);
     }

@@ -21,6 +21,7 @@ namespace tovera {
 class AccountingFailure;
 class CloudFixedAssetsApi;
 class AccountingPage;
+class SubmitLock;
 struct AccountNode;
 struct FixedAsset;
 namespace assets {
@@ -82,6 +83,8 @@ private:
     AccountingPage* page_;
     QVBoxLayout* holder_;
     QWidget* held_ = nullptr;
+    // The actions' lock: a render mid-request, or after a lost reply, keeps them disarmed.
+    SubmitLock* lock_;
 };
 
 }  // namespace tovera

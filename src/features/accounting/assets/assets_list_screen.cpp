@@ -356,7 +356,7 @@ QCoro::Task<AssetsListData> readList(CloudFixedAssetsApi api, accounting::CloudR
     AssetsListData data;
     QCoro::Task<AssetList> listing = api.assets(filter);
     data.list = co_await std::move(listing);
-    for (const FixedAsset& asset : data.list.rows) assetNumbers()[asset.id] = asset.number;
+    rememberAssets(data.list.rows);
     QCoro::Task<std::vector<AssetType>> typing = api.types();
     data.types = co_await std::move(typing);
     if (!disposed) {

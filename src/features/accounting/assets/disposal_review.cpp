@@ -203,7 +203,8 @@ QWidget* DisposeFlow::actionsPanel() {
                                               leaveAssetNotice(assetId, unconfirmedText(thisAsset()));
                                               self->links_.navigate(assetPagePath(assetId));
                                           },
-                                      .key = QStringLiteral("dispose-confirm")});
+                                      .key = QStringLiteral("dispose-confirm"),
+                                      .lock = lock_});
     auto* back = new TvButton(actionStyle(TvButtonKind::secondary, 48), say(u"Back", u"رجوع"));
     back->setObjectName(QStringLiteral("dispose-back"));
     connect(back, &QPushButton::clicked, this, [this] {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tovera {
 class AccountingPage;
 class BusyButton;
+class SubmitLock;
 class TextView;
 }  // namespace tovera
 
@@ -76,6 +77,8 @@ private:
     QWidget* held_ = nullptr;
     BusyButton* reviewButton_ = nullptr;
     TextView* notReady_ = nullptr;
+    // The disposal's lock: a render mid-request, or after a lost reply, keeps it disarmed.
+    SubmitLock* lock_;
 };
 
 }  // namespace tovera::assets

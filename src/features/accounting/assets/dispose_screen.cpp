@@ -14,6 +14,7 @@
 #include "features/accounting/common/loaded.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/page.h"
+#include "features/accounting/common/submit_lock.h"
 #include "features/accounting/expenses/expenses_parts.h"
 #include "features/accounting/settings/settings_parts.h"
 #include "protocol/core/business_days.h"
@@ -65,7 +66,7 @@ namespace assets {
 
 DisposeFlow::DisposeFlow(const AccountingScope& scope, const AccountingLinks& links, DisposeData data, QPointer<AccountingPage> page)
     : scope_(scope), links_(links), data_(std::move(data)), leaves_(leafAccounts(data_.chart)), state_(todayIso()),
-      layout_(new QVBoxLayout(this)) {
+      layout_(new QVBoxLayout(this)), lock_(new SubmitLock(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     const FixedAsset& asset = data_.asset;
     if (page) {

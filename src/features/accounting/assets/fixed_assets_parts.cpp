@@ -122,16 +122,18 @@ QString words(const WordTable& table, const std::string& code) {
     return qtext(code);
 }
 
-std::map<std::string, std::string>& assetNumbers() {
-    static std::map<std::string, std::string> numbers;
-    return numbers;
-}
+namespace {
 
-void rememberAsset(const FixedAsset& asset) {
-    const auto known = assetNumbers().find(asset.id);
-    if (known != assetNumbers().end() && known->second == asset.number) return;
-    assetNumbers()[asset.id] = asset.number;
-    CrumbsChanged::instance().notify();
+QString assetLabelKey(const std::string& id) { return QStringLiteral("asset:") + qtext(id); }
+
+}  // namespace
+
+void rememberAsset(const FixedAsset& asset) { CrumbLabels::instance().remember(assetLabelKey(asset.id), qtext(asset.number)); }
+
+void rememberAssets(const std::vector<FixedAsset>& assets) {
+    std::map<QString, QString> labels;
+    for (const FixedAsset& asset : assets) labels[assetLabelKey(asset.id)] = qtext(asset.number);
+    CrumbLabels::instance().remember(labels);
 }
 
 QString assetPagePath(const std::string& id) { return QStringLiteral("/accounting/fixed-assets/") + qtext(id); }
@@ -140,11 +142,7 @@ Crumb assetCrumb(const std::string& id, bool link) {
     Crumb crumb;
     crumb.en = QStringLiteral("Asset");
     crumb.ar = QStringLiteral("الأصل");
-    crumb.label = [id]() -> std::optional<QString> {
-        const auto known = assetNumbers().find(id);
-        if (known == assetNumbers().end()) return std::nullopt;
-        return qtext(known->second);
-    };
+    crumb.label = [key = assetLabelKey(id)] { return CrumbLabels::instance().label(key); };
     if (link) crumb.path = assetPagePath(id);
     return crumb;
 }

@@ -51,10 +51,11 @@ PickField<std::string>* wordsPick(const WordTable& table, const std::optional<st
                                   std::function<void(const std::string&)> onChanged, const QString& key,
                                   const std::function<bool(const std::string&)>& offered = {});
 
-// Asset id to asset number, for the breadcrumbs only; emptied on sign-out.
-std::map<std::string, std::string>& assetNumbers();
-// Stores the asset's number and redraws the breadcrumbs, when it is new.
+// Stores the asset's number for the breadcrumbs (until the sign-in ends) and
+// redraws them, when it is new.
 void rememberAsset(const FixedAsset& asset);
+// The same for a page of assets, with one redraw.
+void rememberAssets(const std::vector<FixedAsset>& assets);
 // The asset's crumb: its number once known, else "Asset"; with a link to its page.
 Crumb assetCrumb(const std::string& id, bool link = true);
 QString assetPagePath(const std::string& id);

@@ -88,6 +88,8 @@ TextView* errorLine(const QString& text, const QString& key) {
 
 QCoro::Task<void> wordRefusalUnder(QPointer<QWidget> open, TextView* refusal, AccountingScope scope,
                                    std::function<QCoro::Task<void>()> send) {
+    // The words of the last refusal go as this attempt starts.
+    refusal->hide();
     try {
         QCoro::Task<void> sending = send();
         co_await std::move(sending);

@@ -397,7 +397,8 @@ QCoro::Task<void> ImportBody::pick() {
     if (!self || (!picked.file && !picked.refusal)) co_return;
     result_.reset();
     refusal_ = std::move(picked.refusal);
-    if (picked.file) file_ = std::move(picked.file);
+    // A refused file leaves none chosen, never the one before it.
+    file_ = std::move(picked.file);
     refresh();
 }
 

@@ -104,7 +104,7 @@ MatchCardSalesScreen::MatchCardSalesScreen(const AccountingScope& scope, Account
 CardSalesBody::CardSalesBody(const AccountingScope& scope, AccountingLinks links, CardSalesData data,
                              std::function<void()> reload, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)), data_(std::move(data)), state_(data_),
-      reload_(std::move(reload)) {
+      reload_(std::move(reload)), lock_(new SubmitLock(this)) {
     setObjectName(QStringLiteral("card-body"));
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
@@ -220,7 +220,8 @@ QWidget* CardSalesBody::linePanel() {
     SubmitButton::Setup matchSetup{.label = ToveraLanguage::tr(QStringLiteral("Match"), QStringLiteral("طابِق")),
                                    .list = thisStatementWords(),
                                    .onUnconfirmed = reload_,
-                                   .key = QStringLiteral("card-match")};
+                                   .key = QStringLiteral("card-match"),
+                                   .lock = lock_};
     if (state_.matchable()) matchSetup.action = [this] { return match(); };
     auto* cancel = new TvButton(actionStyle(TvButtonKind::secondary, 46), ToveraLanguage::tr(QStringLiteral("Cancel"), QStringLiteral("إلغاء")));
     cancel->setObjectName(QStringLiteral("card-cancel"));
@@ -298,8 +299,10 @@ QCoro::Task<bool> CardSalesBody::send(bool confirmFee) {
     QPointer<CardSalesBody> self(this);
     const CloudBanksApi api = banksApiOf(scope_);
     std::optional<AccountingFailure> feeCheck;
+    // The days as pressed: a tick while the request runs changes the page, not what was sent.
+    const auto ticked = state_.tickedIds();
     try {
-        QCoro::Task<Match> matching = api.cardMatch(data_.statement.id, data_.line.id, state_.tickedIds(), confirmFee);
+        QCoro::Task<Match> matching = api.cardMatch(data_.statement.id, data_.line.id, ticked, confirmFee);
         co_await std::move(matching);
         co_return true;
     } catch (const AccountingFailure& failure) {
@@ -321,7 +324,7 @@ QCoro::Task<bool> CardSalesBody::send(bool confirmFee) {
         rebuild();
         co_return false;
     }
-    QCoro::Task<Match> again = api.cardMatch(data_.statement.id, data_.line.id, state_.tickedIds(), true);
+    QCoro::Task<Match> again = api.cardMatch(data_.statement.id, data_.line.id, ticked, true);
     co_await std::move(again);
     co_return true;
 }

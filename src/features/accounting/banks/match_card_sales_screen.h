@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tovera {
 class SubmitButton;
+class SubmitLock;
 class TextView;
 }  // namespace tovera
 
@@ -66,6 +67,8 @@ private:
     CardSalesData data_;
     CardSalesState state_;
     std::function<void()> reload_;
+    // Outlives the page rebuilt on every tick.
+    SubmitLock* lock_;
     std::optional<QString> refusal_;
     QWidget* page_ = nullptr;
     bool phone_ = false;

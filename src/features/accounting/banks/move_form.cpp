@@ -150,7 +150,7 @@ Json MoveFormState::body() const {
 
 MoveForm::MoveForm(const AccountingScope& scope, AccountingLinks links, std::vector<MoneyPlace> places, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)),
-      state_(std::move(places), QString::fromStdString(todayIso())) {
+      state_(std::move(places), QString::fromStdString(todayIso())), lock_(new SubmitLock(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PhoneSwitch([this](bool phone) -> QWidget* {
@@ -243,11 +243,9 @@ QWidget* MoveForm::formPanel(bool phone) {
     save_ = new SubmitButton({.label = say(u"Save", u"حفظ"),
                               .action = [this] { return save(); },
                               .list = say(u"Recent moves", u"آخر التحركات"),
-                              .onUnconfirmed = [this] {
-                                  unconfirmed_ = true;
-                                  refresh();
-                              },
-                              .key = QStringLiteral("move-save")});
+                              .onUnconfirmed = [this] { refresh(); },
+                              .key = QStringLiteral("move-save"),
+                              .lock = lock_});
     auto* checkList = new TvButton(actionStyle(TvButtonKind::secondary), say(u"Open Recent moves", u"فتح آخر التحركات"));
     checkList->setObjectName(QStringLiteral("move-check-list"));
     connect(checkList, &QPushButton::clicked, this, [this] { links_.navigate(QStringLiteral("/accounting/banks")); });
@@ -301,8 +299,8 @@ void MoveForm::refresh() {
     problem_->setVisible(problem && !state_.amount.isEmpty());
     refusalLine_->setText(refusal_.value_or(QString()));
     refusalLine_->setVisible(refusal_.has_value());
-    save_->button()->setEnabled(!problem && !unconfirmed_);
-    checkList_->setVisible(unconfirmed_);
+    save_->button()->setEnabled(!problem);
+    checkList_->setVisible(lock_->lost());
     const QString typed = typedAmount(state_.amount);
     const QString amount = accounting::validAmount(typed) ? accounting::money(scope_, typed) : QStringLiteral("—");
     const MoneyPlace* to = state_.byId(state_.to());

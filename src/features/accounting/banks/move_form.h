@@ -18,6 +18,7 @@
 namespace tovera {
 class HeldSlot;
 class SubmitButton;
+class SubmitLock;
 class TextView;
 class ToggleButton;
 }
@@ -93,7 +94,7 @@ private:
     AccountingLinks links_;
     MoveFormState state_;
     std::optional<QString> refusal_;
-    bool unconfirmed_ = false;
+    SubmitLock* lock_;
     std::vector<ToggleButton*> kindButtons_;
     HeldSlot* fromSlot_ = nullptr;
     HeldSlot* toSlot_ = nullptr;

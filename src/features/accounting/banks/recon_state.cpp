@@ -12,7 +12,9 @@ namespace tovera::banks {
 ReconState::ReconState(const AccountingScope& scope, ReconData data, std::shared_ptr<ReconFlash> flash,
                        std::function<void()> reload, QObject* parent)
     : QObject(parent), scope_(scope), data_(std::move(data)), flash_(std::move(flash)), reload_(std::move(reload)),
-      message_(std::exchange(flash_->done, std::nullopt)) {}
+      message_(std::exchange(flash_->done, std::nullopt)), finishLock_(new SubmitLock(this)) {
+    connect(finishLock_, &SubmitLock::changed, this, &ReconState::changed);
+}
 
 bool ReconState::canAct() const { return scope_.workspace().can("post") && data_.statement().inProgress(); }
 
@@ -48,7 +50,7 @@ bool ReconState::carried(const std::string& lineId) const {
 }
 
 QCoro::Task<void> ReconState::run(Command command) {
-    if (busy_) co_return;
+    if (busy()) co_return;
     QPointer<ReconState> self(this);
     busy_ = true;
     refusal_.reset();

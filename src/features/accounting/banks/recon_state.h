@@ -12,6 +12,7 @@
 
 #include "features/accounting/banks/recon_data.h"
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/submit_lock.h"
 
 namespace tovera::banks {
 
@@ -43,7 +44,9 @@ public:
     const ReconData& data() const noexcept { return data_; }
     // The workspace grants "post" and the statement is in progress.
     bool canAct() const;
-    bool busy() const noexcept { return busy_; }
+    bool busy() const noexcept { return busy_ || finishLock_->locked(); }
+    // The Finish button's lock, kept here so a rebuilt body's button reads it.
+    SubmitLock* finishLock() const noexcept { return finishLock_; }
     const std::optional<QString>& message() const noexcept { return message_; }
     const std::optional<QString>& refusal() const noexcept { return refusal_; }
     void setRefusal(std::optional<QString> refusal);
@@ -74,6 +77,7 @@ private:
     std::optional<QString> message_;
     std::optional<QString> refusal_;
     bool busy_ = false;
+    SubmitLock* finishLock_;
 };
 
 }  // namespace tovera::banks

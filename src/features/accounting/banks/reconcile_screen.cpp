@@ -299,7 +299,8 @@ QWidget* ReconBody::finishRow() {
         .list = bankStatementsWords(),
         .onUnconfirmed = [state] { state->reload(); },
         .kind = TvButtonKind::approve,
-        .key = QStringLiteral("recon-finish")};
+        .key = QStringLiteral("recon-finish"),
+        .lock = state->finishLock()};
     if (data.canFinish() && scope_.workspace().can("post")) {
         finish.action = [self, state, statementId, report, navigate = links_.navigate]() -> QCoro::Task<void> {
             try {

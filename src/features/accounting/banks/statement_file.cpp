@@ -46,19 +46,23 @@ bool StatementFile::spreadsheet() const { return name.toLower().endsWith(QString
 
 QStringList csvHeaders(const QByteArray& bytes, int headerRows) {
     if (headerRows < 1) return {};
-    // A line feed is never part of a longer UTF-8 sequence, so each line decodes alone.
+    // Lines end at a line feed, a carriage return or both; neither is ever part
+    // of a longer UTF-8 sequence, so each line decodes alone. The empty line
+    // between a carriage return and its line feed is skipped as blank.
     int counted = 0;
     qsizetype start = 0;
     while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
         QString line = QString::fromUtf8(bytes.constData() + start, end - start);
         if (start == 0 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
-        if (line.endsWith(u'\r')) line.chop(1);
         start = end + 1;
         if (isBlankText(line)) continue;
         if (++counted < headerRows) continue;
-        const QChar separator = line.split(u';').size() > line.split(u',').size() ? QChar(u';') : QChar(u',');
+        QChar separator = u',';
+        for (const QChar other : {QChar(u';'), QChar(u'\t')}) {
+            if (line.count(other) > line.count(separator)) separator = other;
+        }
         return fieldsOf(line, separator);
     }
     return {};

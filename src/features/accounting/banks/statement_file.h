@@ -34,9 +34,10 @@ struct PickedStatement {
 };
 
 // The column names of the header row of a CSV file: the last of the
-// `headerRows` first non-blank lines, split at ";" when that gives more
-// fields than ",", quotes kept together; none without such a row. Only the
-// lines up to the header row are read.
+// `headerRows` first non-blank lines (ended by a line feed, a carriage return
+// or both), split at whichever of ",", ";" and a tab it holds most (","
+// when tied), quotes kept together; none without such a row. Only the lines
+// up to the header row are read.
 QStringList csvHeaders(const QByteArray& bytes, int headerRows);
 
 // Opens the file dialog for a CSV or Excel file. The file's size is checked

@@ -43,7 +43,7 @@ class WalletClearDialog : public QWidget {
 public:
     WalletClearDialog(const AccountingScope& scope, TransitMethod method, std::function<void(bool)> close, QWidget* parent = nullptr)
         : QWidget(parent), scope_(scope), form_(std::move(method), todayIso()), close_(std::move(close)),
-          column_(new QVBoxLayout(this)) {
+          column_(new QVBoxLayout(this)), lock_(new SubmitLock(this)) {
         setObjectName(QStringLiteral("wallet-dialog"));
         column_->setContentsMargins(0, 0, 0, 0);
         form_.setAccount(form_.method().accountId);
@@ -135,17 +135,15 @@ private:
         cancel_ = new TvButton(tvButton(TvButtonKind::ghost), {});
         cancel_->setObjectName(QStringLiteral("wallet-cancel"));
         connect(cancel_, &QPushButton::clicked, this, [this] {
-            if (unconfirmed_) close_(true);
+            if (lock_->lost()) close_(true);
             else window()->close();
         });
         save_ = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Save"), QStringLiteral("حفظ")),
                                   .action = [this] { return save(); },
                                   .list = ToveraLanguage::tr(QStringLiteral("Payments in transit"), QStringLiteral("مدفوعات في الطريق")),
-                                  .onUnconfirmed = [this] {
-                                      unconfirmed_ = true;
-                                      refresh();
-                                  },
-                                  .key = QStringLiteral("wallet-save")});
+                                  .onUnconfirmed = [this] { refresh(); },
+                                  .key = QStringLiteral("wallet-save"),
+                                  .lock = lock_});
         auto* buttons = new QHBoxLayout;
         buttons->addStretch(1);
         buttons->addWidget(cancel_, 0, Qt::AlignTop);
@@ -215,9 +213,9 @@ private:
         problem_->setVisible(problem && (!amountField_->text().isEmpty() || form_.tickedCount() == 0));
         refusalLine_->setText(refusal_.value_or(QString()));
         refusalLine_->setVisible(refusal_.has_value());
-        cancel_->setText(unconfirmed_ ? ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق"))
+        cancel_->setText(lock_->lost() ? ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق"))
                                       : ToveraLanguage::tr(QStringLiteral("Cancel"), QStringLiteral("إلغاء")));
-        save_->button()->setEnabled(!problem && !unconfirmed_);
+        save_->button()->setEnabled(!problem);
     }
 
     QCoro::Task<void> save() {
@@ -309,7 +307,8 @@ private:
     std::optional<std::vector<MoneyPlace>> accounts_;
     std::optional<WalletClearing> done_;
     std::optional<QString> refusal_;
-    bool unconfirmed_ = false;
+    // Outlives the form, which is made again when the accounts arrive.
+    SubmitLock* lock_;
     QLineEdit* amountField_ = nullptr;
     QLineEdit* noteField_ = nullptr;
     TextView* accountNote_ = nullptr;

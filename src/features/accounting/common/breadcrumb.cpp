@@ -69,9 +69,33 @@ QString Crumb::text() const {
     return ToveraLanguage::tr(en, ar);
 }
 
-CrumbsChanged& CrumbsChanged::instance() {
-    static CrumbsChanged signal;
-    return signal;
+CrumbLabels& CrumbLabels::instance() {
+    static CrumbLabels labels;
+    return labels;
+}
+
+void CrumbLabels::remember(const QString& key, const QString& label) { remember(std::map<QString, QString>{{key, label}}); }
+
+void CrumbLabels::remember(const std::map<QString, QString>& labels) {
+    bool changedAny = false;
+    for (const auto& [key, label] : labels) {
+        QString& known = labels_[key];
+        changedAny = changedAny || known != label;
+        known = label;
+    }
+    if (changedAny) emit changed();
+}
+
+std::optional<QString> CrumbLabels::label(const QString& key) const {
+    const auto known = labels_.find(key);
+    if (known == labels_.end()) return std::nullopt;
+    return known->second;
+}
+
+void CrumbLabels::forget() {
+    if (labels_.empty()) return;
+    labels_.clear();
+    emit changed();
 }
 
 AccountingBreadcrumb::AccountingBreadcrumb(std::vector<Crumb> crumbs, std::function<void(const QString&)> go,
@@ -79,7 +103,7 @@ AccountingBreadcrumb::AccountingBreadcrumb(std::vector<Crumb> crumbs, std::funct
     : QWidget(parent), crumbs_(std::move(crumbs)), go_(std::move(go)) {
     setObjectName(QStringLiteral("accounting-breadcrumb"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, this, &AccountingBreadcrumb::rebuild);
+    connect(&CrumbLabels::instance(), &CrumbLabels::changed, this, &AccountingBreadcrumb::rebuild);
     rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,15 +25,24 @@ struct Crumb {
     QString text() const;
 };
 
-// Told whenever a late crumb label becomes known; every breadcrumb rebuilds.
-class CrumbsChanged : public QObject {
+// The late crumb labels learnt from the service (an asset's number), by key.
+// They belong to one sign-in: forgotten when it ends or another begins.
+// Every breadcrumb rebuilds when one changes.
+class CrumbLabels : public QObject {
     Q_OBJECT
 public:
-    static CrumbsChanged& instance();
-    void notify() { emit changed(); }
+    static CrumbLabels& instance();
+    void remember(const QString& key, const QString& label);
+    // Many at once, with one change told.
+    void remember(const std::map<QString, QString>& labels);
+    std::optional<QString> label(const QString& key) const;
+    void forget();
 
 signals:
     void changed();
+
+private:
+    std::map<QString, QString> labels_;
 };
 
 // The crumbs in a row keyed "accounting-breadcrumb", "/" between them. The

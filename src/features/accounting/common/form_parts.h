@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/controls/tovera_panel.h"
+#include "ui/controls/wheel_safe_combo_box.h"
 
 namespace tovera {
 
@@ -43,15 +44,16 @@ QWidget* readOnlyField(const QString& label, const QString& value, const QString
 
 // A drop-down of labelled choices. It shows the choice whose value is the
 // field's value, and no selection while none is; picking tells on-changed,
-// and without on-changed the field is read-only.
+// and without on-changed the field is read-only. A wheel turned over it
+// unfocused scrolls the form instead.
 template <class T>
-class PickField : public QComboBox {
+class PickField : public WheelSafeComboBox {
 public:
     using Choices = std::vector<std::pair<T, QString>>;
 
     PickField(std::optional<T> value, Choices choices, std::function<void(const T&)> onChanged, const QString& key,
               QWidget* parent = nullptr)
-        : QComboBox(parent), choices_(std::move(choices)), onChanged_(std::move(onChanged)) {
+        : WheelSafeComboBox(parent), choices_(std::move(choices)), onChanged_(std::move(onChanged)) {
         setObjectName(key);
         setMinimumHeight(48);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

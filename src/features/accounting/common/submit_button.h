@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "features/accounting/common/accounting_failure.h"
+#include "features/accounting/common/submit_lock.h"
 #include "ui/design/tv_button.h"
 
 namespace tovera {
@@ -17,10 +18,13 @@ class BusyButton;
 class TextView;
 
 // The button of one accounting request. It runs one request at a time (a
-// press while busy is ignored), catches AccountingFailure only and shows its
-// words under the button, keyed "submit-failure"; other errors pass on. After
-// success it runs on-done; after an Unconfirmed failure on-unconfirmed, so
-// the page reads again rather than sending the change twice.
+// press while its lock is held is ignored), catches AccountingFailure only and
+// shows its words under the button, keyed "submit-failure"; other errors pass
+// on. After success it runs on-done; after an Unconfirmed failure
+// on-unconfirmed, so the page reads again rather than sending the change twice.
+// The lock, and with it the busy, lost and failed states, is the page's when
+// the setup names one, so a button made again mid-request stays disarmed and
+// the page still hears the answer; without one the button keeps its own.
 class SubmitButton : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +44,8 @@ public:
         bool stretch = false;
         FailureText failureText;
         QString key;
+        // The page's lock; none: the button's own, which dies with it.
+        SubmitLock* lock = nullptr;
     };
 
     explicit SubmitButton(Setup setup, QWidget* parent = nullptr);
@@ -47,17 +53,19 @@ public:
     // What a press does; a failure other than an AccountingFailure reaches the caller.
     QCoro::Task<void> press();
     bool busy() const;
-    const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
+    // How this button's last change failed, if it did.
+    const std::optional<AccountingFailure>& failure() const;
     BusyButton* button() const noexcept { return button_; }
 
 private:
     QCoro::Task<void> run();
+    void follow();
     void showFailure();
 
     Setup setup_;
     BusyButton* button_;
     TextView* failureLine_;
-    std::optional<AccountingFailure> failure_;
+    SubmitLock* lock_;
 };
 
 }  // namespace tovera

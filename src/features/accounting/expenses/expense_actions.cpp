@@ -45,7 +45,8 @@ QWidget* ExpenseScreen::actionBar() {
                                      if (self) static_cast<void>(self->load());
                                  },
                                  .kind = kind,
-                                 .key = key});
+                                 .key = key,
+                                 .lock = self->lock_});
     };
     const auto reasonButton = [this](std::string verb, const QString& label, TvButtonKind kind, const QString& key) {
         auto* button = new TvButton(actionStyle(kind, 46), label);

@@ -111,9 +111,19 @@ QCoro::Task<std::optional<PickedAttachment>> pickAttachment(FileSelector* files)
         picked.problem = tooLargeFileText();
         co_return picked;
     }
-    picked.contentType = *type;
+    // The size told may be stale or wrong: the read itself stops one byte past the limit.
     QFile file(*path);
-    if (file.open(QIODevice::ReadOnly)) picked.bytes = file.readAll().toStdString();
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kAttachmentLimit + 1) : QByteArray();
+    if (bytes.isEmpty() || file.error() != QFileDevice::NoError) {
+        picked.problem = unreadableFileText();
+        co_return picked;
+    }
+    if (bytes.size() > kAttachmentLimit) {
+        picked.problem = tooLargeFileText();
+        co_return picked;
+    }
+    picked.contentType = *type;
+    picked.bytes = bytes.toStdString();
     co_return picked;
 }
 

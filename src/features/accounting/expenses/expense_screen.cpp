@@ -7,6 +7,7 @@
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/page.h"
 #include "features/accounting/common/state_panels.h"
+#include "features/accounting/common/submit_lock.h"
 #include "features/accounting/expenses/expense_controls.h"
 #include "features/accounting/expenses/expenses_api.h"
 #include "features/accounting/expenses/expenses_parts.h"
@@ -98,7 +99,7 @@ TvButton* linkButton(const QString& label, const QString& key, std::function<voi
 ExpenseScreen::ExpenseScreen(const AccountingScope& scope, const AccountingLinks& links, std::string expenseId,
                              std::optional<QString> notice, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(links), id_(std::move(expenseId)), notice_(std::move(notice)),
-      holder_(new QVBoxLayout) {
+      holder_(new QVBoxLayout), lock_(new SubmitLock(this)) {
     page_ = recordPage(this, scope_,
                        {.title = say(u"Expense", u"مصروف"), .permissions = {"post"}, .titleKey = QStringLiteral("expense-title")},
                        holder_);
@@ -138,6 +139,8 @@ QCoro::Task<void> ExpenseScreen::load() {
 
 void ExpenseScreen::replace(Expense expense) {
     expense_ = std::make_unique<Expense>(std::move(expense));
+    // What the service holds now settles a change whose reply was lost.
+    lock_->settle();
     render();
 }
 

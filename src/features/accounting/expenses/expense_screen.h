@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace tovera {
 
 class AccountingPage;
+class SubmitLock;
 struct Expense;
 
 // One expense: where it stands, its details, what it posts or the documents
@@ -66,6 +67,8 @@ private:
     AccountingPage* page_;
     QVBoxLayout* holder_;
     QWidget* held_ = nullptr;
+    // The actions' lock: a render mid-request, or after a lost reply, keeps them disarmed.
+    SubmitLock* lock_;
 };
 
 }  // namespace tovera

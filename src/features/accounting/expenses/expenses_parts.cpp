@@ -209,6 +209,10 @@ QString refusedFileText(const QString& fileName) {
 
 QString tooLargeFileText() { return accountingErrorText("ATTACHMENT_INVALID"); }
 
+QString unreadableFileText() {
+    return say(u"This file could not be read. Choose it again.", u"تعذرت قراءة هذا الملف. اختره مرة أخرى.");
+}
+
 std::optional<SavedKind> attachmentKind(const std::string& bytes) {
     if (bytes.starts_with("%PDF")) return SavedKind{QStringLiteral("pdf"), QStringLiteral("application/pdf"), QStringLiteral("PDF")};
     if (bytes.starts_with("\x89PNG")) return SavedKind{QStringLiteral("png"), QStringLiteral("image/png"), say(u"Photo", u"صورة")};

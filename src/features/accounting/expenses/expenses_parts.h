@@ -78,6 +78,8 @@ std::optional<std::string> attachmentType(const QString& fileName);
 QString refusedFileText(const QString& fileName);
 // "Attach a JPG, PNG or PDF of up to 5 MB."
 QString tooLargeFileText();
+// "This file could not be read. Choose it again.": a file that does not open, fails or reads empty.
+QString unreadableFileText();
 
 // What a saved attachment is, told by its first bytes.
 struct SavedKind {

@@ -145,7 +145,7 @@ struct GeneralFormView::Shown {
 GeneralFormView::GeneralFormView(const AccountingScope& scope, AccountingLinks links, AccountingSettings settings,
                                  std::function<QCoro::Task<void>()> reload, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)), form_(std::move(settings)), reload_(std::move(reload)),
-      shown_(std::make_unique<Shown>()) {
+      shown_(std::make_unique<Shown>()), lock_(new SubmitLock(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PhoneSwitch([this](bool phone) { return build(phone); }));
@@ -317,7 +317,8 @@ QWidget* GeneralFormView::saveBlock(bool phone) {
                                              if (self) static_cast<void>(self->reload_());
                                          },
                                      .stretch = phone,
-                                     .key = QStringLiteral("general-save")});
+                                     .key = QStringLiteral("general-save"),
+                                     .lock = lock_});
     shown_->invalid = errorLine({}, QStringLiteral("general-invalid"));
     return column({shown_->save, shown_->invalid}, 8);
 }

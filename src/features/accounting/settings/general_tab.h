@@ -10,6 +10,10 @@
 #include "features/accounting/settings/general_form.h"
 #include "features/accounting/shell/accounting_frame.h"
 
+namespace tovera {
+class SubmitLock;
+}  // namespace tovera
+
 namespace tovera::settings {
 
 class PhoneSwitch;
@@ -44,6 +48,8 @@ private:
     GeneralForm form_;
     std::function<QCoro::Task<void>()> reload_;
     std::unique_ptr<Shown> shown_;
+    // The save's lock: a rebuild across the phone width keeps it disarmed.
+    SubmitLock* lock_;
 };
 
 // "/accounting/settings" and its "general" tab: the form once the settings are read.

@@ -104,7 +104,7 @@ TvButton* textButton(const QString& label, const QString& key, std::function<voi
 OpeningForm::OpeningForm(const AccountingScope& scope, AccountingLinks links, OpeningPreview preview,
                          std::function<QCoro::Task<void>()> reload, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)), preview_(std::move(preview)), reload_(std::move(reload)),
-      layout_(new QVBoxLayout(this)) {
+      layout_(new QVBoxLayout(this)), lock_(new SubmitLock(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     for (const OpeningMoneyAccount& account : preview_.moneyAccounts) {
         std::optional<std::string> posted;
@@ -121,6 +121,8 @@ OpeningForm::OpeningForm(const AccountingScope& scope, AccountingLinks links, Op
 
 void OpeningForm::setPreview(OpeningPreview preview) {
     preview_ = std::move(preview);
+    // What the service holds now settles a posting whose reply was lost.
+    lock_->settle();
     typed_.cash.resize(preview_.moneyAccounts.size());
     rebuild();
 }
@@ -263,7 +265,8 @@ QWidget* OpeningForm::entryForm() {
                               .list = say(u"the opening balances", u"الأرصدة الافتتاحية"),
                               .onUnconfirmed = [self] { if (self) static_cast<void>(self->reload_()); },
                               .onDone = [self] { if (self) static_cast<void>(self->reload_()); },
-                              .key = QStringLiteral("opening-post")});
+                              .key = QStringLiteral("opening-post"),
+                              .lock = lock_});
     auto* actions = new QWidget;
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);

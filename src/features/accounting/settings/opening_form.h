@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace tovera {
 class MoneyText;
 class SubmitButton;
+class SubmitLock;
 class TextView;
 }  // namespace tovera
 
@@ -57,6 +58,8 @@ private:
     bool redo_ = false;
     std::optional<QString> postedNumber_;
     QVBoxLayout* layout_;
+    // The posting's lock: the form rebuilt mid-request, or after a lost reply, stays disarmed.
+    SubmitLock* lock_;
     QWidget* held_ = nullptr;
     // The parts of the entry form that follow the typing.
     QLineEdit* capital_ = nullptr;

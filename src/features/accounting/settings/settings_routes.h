@@ -9,10 +9,13 @@
 
 namespace tovera {
 
-// The settings pages of the accounting route tree, each path with its page:
-// the settings tabs that are built and the opening wizard's three steps, the
-// only pages that open before accounting is started.
+// "/accounting/settings": the general tab.
 std::vector<std::pair<QString, AccountingPageSpec>> settingsPages();
+// The settings pages that read their address, in the order tried:
+// "/accounting/settings/taxes/:id/assign", "/accounting/settings/:tab" and
+// "/accounting/opening/:step", the wizard's steps, the only pages that open
+// before accounting is started.
+std::vector<LocatedPage> settingsLocatedPages();
 // "/accounting/settings/taxes/:id/assign": the products one tax applies to.
 LocatedPage assignProductsPage();
 

@@ -69,7 +69,7 @@ AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace,
         refreshShell();
         refreshArea();
     });
-    connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, this, [this] { refreshShell(); });
+    connect(&CrumbLabels::instance(), &CrumbLabels::changed, this, [this] { refreshShell(); });
     onLookChanged(this, [this] {
         refreshBreadcrumb();
         refreshShell();

@@ -10,6 +10,7 @@
 #include "features/accounting/banks/banks_routes.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/accounting_session.h"
+#include "features/accounting/common/breadcrumb.h"
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/expenses/expenses_routes.h"
 #include "features/accounting/home/attention_screen.h"
@@ -35,6 +36,8 @@ AccountingWorkspaces::AccountingWorkspaces(AccountingSession& session, std::func
 std::shared_ptr<AccountingWorkspace> AccountingWorkspaces::current() {
     const AccountingSession::Login& login = session_.login();
     if (kept_ && kept_->client().login() == login) return kept_;
+    // What the last sign-in learnt is not the next one's to see.
+    CrumbLabels::instance().forget();
     AccountingSession* session = &session_;
     AccountingHttp client(*session_.client(), login, [session](ProblemDetails problem) -> QCoro::Task<void> {
         QCoro::Task<void> ending = session->sessionProblem(session->login(), std::move(problem));
@@ -96,7 +99,10 @@ void AccountingGate::refresh() {
     shownLogin_ = login;
     QWidget* next = nullptr;
     switch (wanted) {
-        case Shown::signIn: next = signIn_(); break;
+        case Shown::signIn:
+            CrumbLabels::instance().forget();
+            next = signIn_();
+            break;
         case Shown::closed:
             next = accountingClosedPage([navigate = links_.links.navigate] { navigate(QStringLiteral("/")); }, signOut_);
             break;
@@ -129,7 +135,8 @@ std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {
     std::ranges::move(settingsPages(), std::back_inserter(pages));
     // Pages whose route takes a segment of the address: the redirect and the page read it.
     inputs.reportScreens.merge(assets::assetReportScreens());
-    const std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens), assignProductsPage()};
+    std::vector<LocatedPage> located{accounting::reportPages(inputs.reportScreens)};
+    std::ranges::move(settingsLocatedPages(), std::back_inserter(located));
     auto routed = std::make_shared<QStringList>();
     const AccountingPageBuilder page = [workspaces, routed, located, inputs](Router& router, AccountingPageSpec pageSpec) -> QWidget* {
         Router* shown = &router;

@@ -116,6 +116,31 @@ TEST_F(AssetApproval, ARefusedApprovalIsWordedUnderTheButtonAndALostOneIsReadAga
     EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
 }
 
+TEST_F(AssetApproval, APageRebuiltWhileTheApprovalIsSentCannotSendItAgain) {
+    const std::string id = waiting();
+    signInOwner();
+    openAsset(id);
+    accounting_.holdNextReply(path(id, "approve"));
+    click(QStringLiteral("asset-approve"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("asset-approve")));
+        click(QStringLiteral("asset-approve"));
+    }
+    // The reply is lost; until the page's read answers, a rebuilt page stays disarmed.
+    accounting_.holdNextReply("/fixed-assets/" + id);
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitForHeld());
+    crossPhoneWidth();
+    EXPECT_FALSE(enabled(QStringLiteral("asset-approve")));
+    click(QStringLiteral("asset-approve"));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-approve")); }));
+    EXPECT_EQ(accounting_.requestsTo(path(id, "approve")).size(), 1u);
+    EXPECT_EQ((*assets_.asset(id))["status"], "ACTIVE");
+}
+
 TEST_F(AssetApproval, DeclineNeedsAReasonAndSendsItTrimmed) {
     const std::string id = waiting();
     signInOwner();

@@ -40,7 +40,7 @@ protected:
         assets_.setMoneyAccounts({{{"id", "bank-1"}, {"kind", "BANK"}, {"name", "National Bank"}, {"nameAr", "البنك الأهلي"}},
                                   {{"id", "drawer-1"}, {"kind", "CASH"}, {"name", "Front drawer"},
                                    {"branchId", humans_.branches().front().id}}});
-        assets::assetNumbers().clear();
+        CrumbLabels::instance().forget();
     }
 
     void TearDown() override {

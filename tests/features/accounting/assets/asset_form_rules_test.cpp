@@ -260,5 +260,31 @@ TEST_F(AssetFormRules, AnUpdateSendsTheVersionAndOnlyWhatChanged) {
     }
 }
 
+TEST_F(AssetFormRules, AStoredFigureWithMoreDecimalsThanShownIsSentOnlyWhenTheUserChangesIt) {
+    Json stored = storedAsset("ACTIVE", false);
+    stored["cost"] = "1234.5678";
+    stored["scrapValue"] = "10.0050";
+    stored["ratePercent"] = "0.0100";
+    const struct {
+        const char* name;
+        std::function<void(AssetFormState&)> change;
+        const char* body;
+    } cases[] = {
+        {"the name only", [](AssetFormState& form) { form.name = QStringLiteral("Fridge 2"); }, R"({"version":4,"name":"Fridge 2"})"},
+        {"the cost and scrap as shown", [](AssetFormState& form) { form.cost = QStringLiteral("1234.570"); form.scrap = QStringLiteral("10.01"); },
+         R"({"version":4})"},
+        {"another cost and scrap", [](AssetFormState& form) { form.cost = QStringLiteral("1234.56"); form.scrap = QStringLiteral("10"); },
+         R"({"version":4,"cost":"1234.56","scrapValue":"10.00"})"},
+    };
+    for (const auto& row : cases) {
+        AssetFormState form(formData(stored), kBooks, kToday);
+        EXPECT_EQ(form.cost, QStringLiteral("1234.57"));
+        EXPECT_EQ(form.scrap, QStringLiteral("10.01"));
+        EXPECT_EQ(form.rate, QStringLiteral("0.01"));
+        row.change(form);
+        EXPECT_EQ(text(form.patchBody()), row.body) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test

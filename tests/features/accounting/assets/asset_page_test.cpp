@@ -1,6 +1,8 @@
 #include "features/accounting/assets/asset_fixture.h"
 #include "ui/controls/tv_table.h"
 
+#include <algorithm>
+
 namespace tovera::test {
 namespace {
 
@@ -43,6 +45,15 @@ TEST_F(AssetPage, EachStatusOffersItsOwnActionsBannerAndBasis) {
         EXPECT_EQ(shows(QStringLiteral("asset-status-banner")), row.banner);
         EXPECT_EQ(shows(QStringLiteral("asset-status-basis")), row.basis);
     }
+}
+
+TEST_F(AssetPage, AnInvoiceNumberIsShownAsTheSupplierWroteIt) {
+    const std::string id = assets_.addAsset(purchase());
+    assets_.show(id, {{"bill", {{"invoiceNumber", "INV-%2/%1"}, {"lineNo", 3}, {"number", "BILL-7"}, {"supplierName", "Cool Co"}}}});
+    signInOwner();
+    openAsset(id);
+    const QList<TextView*> texts = view_->findChildren<TextView*>();
+    EXPECT_TRUE(std::ranges::any_of(texts, [](const TextView* shown) { return shown->text().startsWith(u"Bill INV-%2/%1 · line 3"); }));
 }
 
 TEST_F(AssetPage, WithoutThePostRightTheActionsStayShownButDisabled) {

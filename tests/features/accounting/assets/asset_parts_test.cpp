@@ -100,14 +100,14 @@ TEST_F(AssetParts, MethodLinesAndChipsFollowTheirCodes) {
 }
 
 TEST_F(AssetParts, RememberingAnAssetNamesItsCrumbAndRedrawsOnlyOnAChange) {
-    assetNumbers().clear();
+    CrumbLabels::instance().forget();
     const Crumb crumb = assetCrumb("fa-7");
     EXPECT_EQ(crumb.text(), QStringLiteral("Asset"));
     EXPECT_EQ(crumb.path, QStringLiteral("/accounting/fixed-assets/fa-7"));
     int redraws = 0;
     // Counted only while this test runs: the notifier outlives it.
     QObject counter;
-    QObject::connect(&CrumbsChanged::instance(), &CrumbsChanged::changed, &counter, [&redraws] { ++redraws; });
+    QObject::connect(&CrumbLabels::instance(), &CrumbLabels::changed, &counter, [&redraws] { ++redraws; });
     FixedAsset asset;
     asset.id = "fa-7";
     asset.number = "FA-2026-0007";
@@ -116,7 +116,8 @@ TEST_F(AssetParts, RememberingAnAssetNamesItsCrumbAndRedrawsOnlyOnAChange) {
     EXPECT_EQ(redraws, 1);
     EXPECT_EQ(crumb.text(), QStringLiteral("FA-2026-0007"));
     EXPECT_FALSE(assetCrumb("fa-7", false).path.has_value());
-    assetNumbers().clear();
+    CrumbLabels::instance().forget();
+    EXPECT_EQ(crumb.text(), QStringLiteral("Asset"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QPushButton>
 
 #include "features/accounting/banks/banks_fixture.h"
+
+#include <algorithm>
 #include "features/accounting/banks/banks_screen.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/tv_table.h"
@@ -136,6 +138,20 @@ TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
     EXPECT_EQ(textOf(QStringLiteral("move-refusal")),
               QStringLiteral("This is matched to a bank statement line. Undo the match in Reconcile first, then reverse it."));
     EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").back().body, R"({"reason":"Typed twice"})");
+
+    // A lost reply reads the moves again rather than leaving the list as it was.
+    const auto moveReads = [this] {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/money-moves");
+        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
+    };
+    const auto before = moveReads();
+    accounting_.loseNextReply("/money-moves/m1/reverse");
+    click(QStringLiteral("move-reverse-m1"));
+    ASSERT_TRUE(waitUntil([&] { return (reason = find<QLineEdit>(QStringLiteral("reason-field"))) != nullptr && reason->isVisible(); }));
+    reason->setText(QStringLiteral("Typed twice"));
+    find<QPushButton>(QStringLiteral("reason-confirm"))->click();
+    ASSERT_TRUE(waitUntil([&] { return moveReads() > before; }));
+    EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").size(), 2u);
 }
 
 TEST_F(BanksScreenTest, ABankLeftUnchangedSendsNothingAndAChangeReadsThePageAgain) {
@@ -181,7 +197,12 @@ TEST_F(BanksScreenTest, ANewStatementFollowsTheLastAndTheServicesRefusalIsWorded
     EXPECT_EQ(textOf(QStringLiteral("statement-refusal")),
               QStringLiteral("These dates overlap another statement of this account. Choose other dates."));
     type(QStringLiteral("statement-from"), QStringLiteral("2026-03-01"));
+    accounting_.holdNextReply("/bank-statements");
     click(QStringLiteral("statement-save"));
+    ASSERT_TRUE(waitForHeld());
+    // The next attempt clears the last refusal while it runs.
+    EXPECT_FALSE(shows(QStringLiteral("statement-refusal")));
+    cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return router_->location().endsWith(u"/import"); }));
     EXPECT_EQ(accounting_.requestsTo("/bank-statements").back().body,
               R"({"moneyAccountId":"bank-1","startsOn":"2026-03-01","endsOn":"2026-03-31","openingBalance":"6700.00","closingBalance":"8200"})");

@@ -91,5 +91,28 @@ TEST_F(CardSalesTest, WithNoMethodWaitingNothingCanBeMatched) {
     EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("−EGP 975.00"));
 }
 
+TEST_F(CardSalesTest, TicksAndResizesWhileAMatchIsSentCannotSendItAgainAndALostReplyReadsThePageAgain) {
+    signInOwner();
+    openCard("l2");
+    const std::size_t reads = accounting_.requestsTo("/bank-statements/s1").size();
+    accounting_.holdNextReply("/bank-statements/s1/card-matches");
+    click(QStringLiteral("card-match"));
+    ASSERT_TRUE(waitForHeld());
+    auto* tick = find<QCheckBox>(QStringLiteral("card-tick-2025-03-03"));
+    ASSERT_NE(tick, nullptr);
+    tick->click();
+    settle();
+    EXPECT_FALSE(enabled(QStringLiteral("card-match")));
+    click(QStringLiteral("card-match"));
+    crossPhoneWidth();
+    EXPECT_FALSE(enabled(QStringLiteral("card-match")));
+    click(QStringLiteral("card-match"));
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([&] { return accounting_.requestsTo("/bank-statements/s1").size() > reads; }));
+    ASSERT_EQ(cardMatches().size(), 1u);
+    // What was sent is what was ticked when Match was pressed.
+    EXPECT_EQ(cardMatches()[0]["transitDayIds"], Json({"d1", "d2"}));
+}
+
 }  // namespace
 }  // namespace tovera::test

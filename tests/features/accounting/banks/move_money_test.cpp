@@ -1,5 +1,7 @@
 #include "features/accounting/banks/banks_fixture.h"
 
+#include <algorithm>
+
 namespace tovera::test {
 namespace {
 
@@ -80,6 +82,32 @@ TEST_F(MoveMoneyTest, AnOwnerWithdrawalPostsToTheOwnersAccountAndALostReplyIsNot
     ASSERT_EQ(banks_.moves().size(), 1u);
     EXPECT_FALSE(banks_.moves()[0].contains("to") && banks_.moves()[0]["to"].is_object());
     EXPECT_FALSE(objectBody(accounting_.requestsTo("/money-moves").back())->contains("toAccountId"));
+}
+
+TEST_F(MoveMoneyTest, APageRebuiltWhileTheMoveIsSentOrAfterItsReplyIsLostCannotSendItAgain) {
+    const auto posts = [this] {
+        std::vector<RecordedRequest> sent = accounting_.requestsTo("/money-moves");
+        return std::ranges::count(sent, std::string("POST"), &RecordedRequest::method);
+    };
+    openMove();
+    type(QStringLiteral("move-amount"), QStringLiteral("50"));
+    accounting_.holdNextReply("/money-moves");
+    click(QStringLiteral("move-save"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("move-save")));
+        click(QStringLiteral("move-save"));
+    }
+    // The reply is lost while the first button's page is gone: the rebuilt one hears it.
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitFor(QStringLiteral("move-check-list")));
+    crossPhoneWidth();
+    EXPECT_TRUE(shows(QStringLiteral("move-check-list")));
+    EXPECT_FALSE(enabled(QStringLiteral("move-save")));
+    click(QStringLiteral("move-save"));
+    EXPECT_EQ(posts(), 1);
+    EXPECT_EQ(banks_.moves().size(), 1u);
 }
 
 }  // namespace

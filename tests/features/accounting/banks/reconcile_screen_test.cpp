@@ -176,6 +176,25 @@ TEST_F(ReconcileScreenTest, ARefusalStaysOnThePageAndALostReplyIsReadBackNotSent
     EXPECT_EQ(sent("/bank-statements/s1/finish"), 1u);
 }
 
+TEST_F(ReconcileScreenTest, APageRebuiltWhileFinishIsSentCannotSendItAgain) {
+    signInOwner();
+    settleAll();
+    openReconcile();
+    accounting_.holdNextReply("/bank-statements/s1/finish");
+    click(QStringLiteral("recon-finish"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("recon-finish")));
+        click(QStringLiteral("recon-finish"));
+    }
+    const std::size_t before = reads();
+    cloud_.dropHeld();
+    ASSERT_TRUE(reread(before));
+    EXPECT_EQ(find<QAbstractButton>(QStringLiteral("recon-finish")), nullptr);
+    EXPECT_EQ(sent("/bank-statements/s1/finish"), 1u);
+}
+
 TEST_F(ReconcileScreenTest, AFinishTheServiceRefusesKeepsTheUserOnThePage) {
     signInOwner();
     settleAll();

@@ -1,6 +1,7 @@
 #include "features/accounting/banks/reconcile_fixture.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 #include "features/accounting/banks/sales_screen.h"
 #include "protocol/core/business_days.h"
@@ -91,6 +92,57 @@ TEST_F(SalesScreenTest, AWalletIsClearedByHandAndThePageReadsAgain) {
     ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-close")));
     ASSERT_TRUE(waitUntil([&] { return transitReads() > before; }));
     ASSERT_TRUE(waitFor(QStringLiteral("transit-footnote")));
+}
+
+TEST_F(SalesScreenTest, ClearingByHandNeedsThePostRightAndAZeroArrivalIsAllFee) {
+    signInStaff({"accounting"});
+    openSales();
+    EXPECT_FALSE(shows(QStringLiteral("transit-clear-wallet")));
+
+    signInOwner();
+    open(QStringLiteral("/accounting"));
+    openSales();
+    click(QStringLiteral("transit-clear-wallet"));
+    ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
+    anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("0"));
+    settle();
+    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("EGP 300.00"));
+    ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-save")));
+    ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-done")) != nullptr; }));
+    EXPECT_EQ(recon_.clearings().back()["request"]["amountArrived"], "0.0000");
+}
+
+TEST_F(SalesScreenTest, TheWalletClearingIsSentOnceThoughTheFormIsRebuiltAndALostReplyOnlyCloses) {
+    const auto clearings = [this] { return countOf("POST", "/wallet-clearings"); };
+    const auto saveEnabled = [] {
+        QWidget* save = anywhere(QStringLiteral("wallet-save"));
+        return save != nullptr && save->isEnabled();
+    };
+    signInOwner();
+    openSales();
+    // The accounts arrive while the clearing is sent: the form is made again.
+    accounting_.holdNextReply("/money-accounts");
+    click(QStringLiteral("transit-clear-wallet"));
+    ASSERT_TRUE(waitForHeld());
+    ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
+    anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("294"));
+    settle();
+    accounting_.holdNextReply("/wallet-clearings");
+    ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-save")));
+    ASSERT_TRUE(waitForHeld(2));
+    const QPointer<QLineEdit> first = anywhere<QLineEdit>(QStringLiteral("wallet-amount"));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return anywhere<QLineEdit>(QStringLiteral("wallet-amount")) != first.data(); }));
+    EXPECT_FALSE(saveEnabled());
+    pressAnywhere(QStringLiteral("wallet-save"));
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([] { return anywhere<QAbstractButton>(QStringLiteral("wallet-cancel"))->text() == u"Close"; }));
+    EXPECT_FALSE(saveEnabled());
+    pressAnywhere(QStringLiteral("wallet-save"));
+    EXPECT_EQ(clearings(), 1u);
+    const std::size_t before = transitReads();
+    ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-cancel")));
+    ASSERT_TRUE(waitUntil([&] { return transitReads() > before; }));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "features/accounting/banks/banks_fixture.h"
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
@@ -36,6 +38,8 @@ TEST(StatementHeaders, TheHeaderRowIsSplitAsTheBankWroteIt) {
         {"no rows above", "Date,Amount\n", 0, {}},
         {"empty fields dropped", " Date , ,Amount,\n", 1, {"Date", "Amount"}},
         {"a last line without a line feed", "Date,Amount", 1, {"Date", "Amount"}},
+        {"carriage returns alone end lines", "Bank of Cairo\rDate,Narrative,Amount\r1,2,3\r", 2, {"Date", "Narrative", "Amount"}},
+        {"tabs", "Date\tNarrative, extra\tAmount\n", 1, {"Date", "Narrative, extra", "Amount"}},
         {"not UTF-8", "Date,\xff\xfeMontant\n", 1, {"Date", QString::fromUtf8("\xef\xbf\xbd\xef\xbf\xbdMontant")}},
     };
     for (const Case& c : cases) {
@@ -200,6 +204,11 @@ TEST_F(StatementImportTest, FilesThatCannotBeAStatementAreRefusedBeforeAnythingI
          QStringLiteral("This is not a CSV text file. Save the statement as CSV or Excel and choose it again.")},
     };
     openImport();
+    // A good file first: a refused one after it leaves none to send.
+    chooseFile(QStringLiteral("march.csv"), csv());
+    pickFile();
+    mapColumns();
+    ASSERT_TRUE(enabled(QStringLiteral("import-send")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         chooseFile(QString::fromLatin1(c.name), c.bytes);
@@ -227,6 +236,29 @@ TEST_F(StatementImportTest, ClearingTheLinesAsksFirst) {
     ASSERT_TRUE(waitUntil([&] { return banks_.linesOf("s2").empty(); }));
     EXPECT_EQ(accounting_.requestsTo("/bank-statements/s2/lines").back().method, "DELETE");
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("import-start-why")) == u"Import the file first."; }));
+}
+
+TEST_F(StatementImportTest, AnImportOrAStartWhoseReplyIsLostReadsThePageAgain) {
+    const auto reads = [this] {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/bank-statements/s1");
+        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
+    };
+    chooseFile(QStringLiteral("march.csv"), csv());
+    openImport();
+    pickFile();
+    mapColumns();
+    auto before = reads();
+    accounting_.loseNextReply("/bank-statements/s1/import");
+    click(QStringLiteral("import-send"));
+    ASSERT_TRUE(waitUntil([&] { return reads() > before && shows(QStringLiteral("import-clear")); }));
+    EXPECT_EQ(banks_.imports().size(), 1u);
+
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("import-start")); }));
+    before = reads();
+    accounting_.loseNextReply("/bank-statements/s1/start");
+    click(QStringLiteral("import-start"));
+    ASSERT_TRUE(waitUntil([&] { return reads() > before && shows(QStringLiteral("import-open")); }));
+    EXPECT_EQ(accounting_.requestsTo("/bank-statements/s1/start").size(), 1u);
 }
 
 TEST_F(StatementImportTest, AStatementBeingMatchedOnlyOpensMatching) {

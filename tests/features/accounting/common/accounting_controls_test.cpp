@@ -220,10 +220,10 @@ TEST_F(AccountingControlsTest, TheBreadcrumbCutsTheEarlierCrumbsFirst) {
     EXPECT_EQ(crumbs.findChildren<QWidget*>(QStringLiteral("crumb-/accounting")).size(), 1);
 }
 
-TEST_F(AccountingControlsTest, ALateCrumbLabelShowsOnceKnown) {
-    std::optional<QString> number;
+TEST_F(AccountingControlsTest, ALateCrumbLabelShowsOnceKnownAndGoesWhenForgotten) {
+    const QString key = QStringLiteral("test:fa-7");
     AccountingBreadcrumb crumbs({Crumb{{}, QStringLiteral("Fixed assets"), QStringLiteral("الأصول الثابتة"), QStringLiteral("/accounting/fixed-assets")},
-                                 Crumb{[&] { return number; }, QStringLiteral("Asset"), QStringLiteral("أصل"), std::nullopt}},
+                                 Crumb{[key] { return CrumbLabels::instance().label(key); }, QStringLiteral("Asset"), QStringLiteral("أصل"), std::nullopt}},
                                 {});
     const auto shown = [&] {
         QStringList texts;
@@ -231,10 +231,11 @@ TEST_F(AccountingControlsTest, ALateCrumbLabelShowsOnceKnown) {
         return texts;
     };
     EXPECT_TRUE(shown().contains(QStringLiteral("Asset")));
-    number = QStringLiteral("FA-0007");
-    CrumbsChanged::instance().notify();
+    CrumbLabels::instance().remember(key, QStringLiteral("FA-0007"));
     EXPECT_TRUE(shown().contains(QStringLiteral("FA-0007")));
     EXPECT_FALSE(shown().contains(QStringLiteral("Asset")));
+    CrumbLabels::instance().forget();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Asset")));
 }
 
 TEST_F(AccountingControlsTest, LoadedShowsOnlyItsLatestLoad) {

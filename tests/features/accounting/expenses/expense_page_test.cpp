@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 
 #include "features/accounting/expenses/expense_fixture.h"
@@ -131,6 +133,34 @@ TEST_F(ExpensePage, ApprovingAnswersWithThePostedExpenseAndALostReplyReadsItAgai
     EXPECT_EQ(chipText(QStringLiteral("expense-status")), u"Posted · approved above the limit");
 }
 
+TEST_F(ExpensePage, APageRebuiltWhileAnActionIsSentOrAfterItsReplyIsLostCannotSendOneAgain) {
+    signInOwner();
+    const std::string id = storedExpense("DRAFT");
+    openExpense(id);
+    const std::string submit = "/expenses/" + id + "/submit";
+    accounting_.holdNextReply(submit);
+    click(QStringLiteral("expense-submit"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_EQ(state(QStringLiteral("expense-submit")), Shown::disabled);
+        EXPECT_EQ(state(QStringLiteral("expense-discard")), Shown::disabled);
+        click(QStringLiteral("expense-submit"));
+        click(QStringLiteral("expense-discard"));
+    }
+    // The reply is lost; until the page's read answers, a rebuilt page stays disarmed.
+    accounting_.holdNextReply("/expenses/" + id);
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitForHeld());
+    crossPhoneWidth();
+    EXPECT_EQ(state(QStringLiteral("expense-submit")), Shown::disabled);
+    click(QStringLiteral("expense-submit"));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("expense-submit")); }));
+    EXPECT_EQ(accounting_.requestsTo(submit).size(), 1u);
+    EXPECT_TRUE(accounting_.requestsTo("/expenses/" + id + "/discard").empty());
+}
+
 TEST_F(ExpensePage, AttachingRefusesAFileOfAnotherKindOrTooLargeBeforeAnythingIsSent) {
     signInOwner();
     const std::string id = storedExpense("DRAFT");
@@ -155,6 +185,30 @@ TEST_F(ExpensePage, AttachingRefusesAFileOfAnotherKindOrTooLargeBeforeAnythingIs
     ASSERT_TRUE(waitFor(QStringLiteral("expense-open-attachment")));
     EXPECT_FALSE(shows(QStringLiteral("expense-file-error")));
     EXPECT_EQ(expenses_.attachmentOf(id), std::string("\xFF\xD8\xFF\xE0photo"));
+}
+
+TEST_F(ExpensePage, AFileThatCannotBeReadOrNeverEndsIsRefusedNotUploaded) {
+    signInOwner();
+    const std::string id = storedExpense("DRAFT");
+    openExpense(id);
+    // A folder does not open; a link to an endless device reports no size at all.
+    ASSERT_TRUE(QDir().mkpath(savedPath(QStringLiteral("folder.pdf"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), savedPath(QStringLiteral("endless.pdf"))));
+    struct Row {
+        QString name;
+        QString problem;
+    };
+    for (const Row& row : {Row{QStringLiteral("folder.pdf"), QStringLiteral("This file could not be read. Choose it again.")},
+                           Row{QStringLiteral("empty.png"), QStringLiteral("This file could not be read. Choose it again.")},
+                           Row{QStringLiteral("endless.pdf"), QStringLiteral("Attach a JPG, PNG or PDF of up to 5 MB.")}}) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (row.name == u"empty.png") offerFile(row.name, QByteArray());
+        files_.opened = savedPath(row.name);
+        click(QStringLiteral("expense-attach"));
+        ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("expense-file-error")) == row.problem; }))
+            << textOf(QStringLiteral("expense-file-error")).toStdString();
+    }
+    EXPECT_TRUE(accounting_.requestsTo("/expenses/" + id + "/attachment").empty());
 }
 
 TEST_F(ExpensePage, AnOpenedAttachmentIsSavedAsTheKindItsBytesTell) {

@@ -31,6 +31,17 @@ TEST(GeneralForm, TakesTheSettingsAsTheFieldsShowThem) {
     EXPECT_TRUE(form.patch().empty());
 }
 
+TEST(GeneralForm, ARateSavedWithMorePlacesThanItNeedsIsNotSentAgain) {
+    AccountingSettings stored = AccountingSettings::fromJson({{"mode", "AUTOMATIC"},
+                                                             {"accountingStartDate", "2026-03-01"},
+                                                             {"withholdingSupplies", "0.0100"},
+                                                             {"withholdingServices", "0.030"}});
+    const GeneralForm form(stored);
+    EXPECT_EQ(form.supplies, u"1");
+    EXPECT_EQ(form.services, u"3");
+    EXPECT_TRUE(form.patch().empty()) << WireJson::javascript(form.patch());
+}
+
 // Each row changes the form as a user would and names the whole body that goes out.
 TEST(GeneralForm, SendsOnlyTheChangedKeys) {
     struct Case {

@@ -60,6 +60,7 @@ TEST(OpeningFigures, TypedAmountsAndThePlainBalancingFigure) {
     EXPECT_EQ(typedUnits(QStringLiteral("1.23456"), true), std::nullopt);
     EXPECT_EQ(typedUnits(QStringLiteral("1234567890123456"), true), std::nullopt);
     EXPECT_EQ(plainUnits(142000000), u"14200.00");
+    EXPECT_EQ(plainUnits(142000500), u"14200.05");
     EXPECT_EQ(plainUnits(142000050), u"14200.0050");
     EXPECT_EQ(plainUnits(-5000), u"-0.50");
 }

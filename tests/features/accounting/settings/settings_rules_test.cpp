@@ -131,6 +131,12 @@ TEST(TaxDialog, EditingSendsOnlyWhatChanged) {
     EXPECT_EQ(rateChangeNote({u"VAT"_s, u"ضريبة"_s, u"10"_s}, pending), u"14% → 10% from tomorrow"_s);
     EXPECT_EQ(WireJson::javascript(taxPatch({u"VAT"_s, u"ضريبة"_s, u"14"_s}, &pending)), R"({"rate":"0.14"})");
     EXPECT_EQ(pendingRateLine(pending), u"14% → 10% from tomorrow"_s);
+
+    // A rate stored with more places than it needs is the same rate.
+    TaxView stamp = vat();
+    stamp.rate = "0.0100";
+    EXPECT_EQ(WireJson::javascript(taxPatch({u"VAT"_s, u"ضريبة"_s, u"1"_s}, &stamp)), "{}");
+    EXPECT_EQ(taxWhyNot({u"VAT"_s, u"ضريبة"_s, u"1.00"_s}, &stamp), u"Nothing changed yet."_s);
 }
 
 }  // namespace

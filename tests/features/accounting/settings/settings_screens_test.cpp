@@ -42,6 +42,34 @@ TEST_F(SettingsScreens, TheWizardStartsAccountingAndEveryPageSeesTheNewSettings)
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("general-vat-number"))->text(), u"100-200");
 }
 
+TEST_F(SettingsScreens, AnUnknownTabShowsGeneralAndTheWizardClampsItsStep) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/nonsense"));
+    ASSERT_TRUE(waitFor(QStringLiteral("general-save")));
+    EXPECT_TRUE(selected(QStringLiteral("settings-tab-general")));
+    EXPECT_EQ(router_->location(), u"/accounting/settings/nonsense");
+    const auto crumbs = [this] {
+        QStringList texts;
+        if (QWidget* row = find(QStringLiteral("accounting-breadcrumb"))) {
+            for (TextView* view : row->findChildren<TextView*>()) texts << view->text();
+        }
+        return texts;
+    };
+    const struct {
+        const char* step;
+        int shown;
+    } steps[] = {{"0", 1}, {"-4", 1}, {"abc", 1}, {"2", 2}, {"7", 3}};
+    for (const auto& row : steps) {
+        SCOPED_TRACE(row.step);
+        open(QStringLiteral("/accounting"));
+        open(QStringLiteral("/accounting/opening/") + QString::fromLatin1(row.step));
+        const QString chip = QStringLiteral("opening-step-%1").arg(row.shown);
+        ASSERT_TRUE(waitFor(chip));
+        EXPECT_EQ(find<StatusChip>(chip)->tone(), TvTone::info);
+        EXPECT_TRUE(crumbs().contains(QStringLiteral("Step %1").arg(row.shown))) << crumbs().join(u'|').toStdString();
+    }
+}
+
 TEST_F(SettingsScreens, StartingTwiceIsRefusedInWords) {
     accounting_.setStarted(false);
     signInOwner();
@@ -62,6 +90,24 @@ TEST_F(SettingsScreens, AValidationRefusalOfTheStartStaysOnTheStepWithTheServers
     press(QStringLiteral("opening-setup"), [this] { return shows(QStringLiteral("opening-setup-error")); });
     EXPECT_EQ(textOf(QStringLiteral("opening-setup-error")), u"The VAT number has 9 digits");
     EXPECT_FALSE(shows(QStringLiteral("submit-failure")));
+}
+
+TEST_F(SettingsScreens, AGeneralSaveIsSentOnceThoughThePageIsRebuiltWhileItRuns) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings"));
+    ASSERT_TRUE(waitFor(QStringLiteral("general-save")));
+    type(QStringLiteral("general-approval-limit"), QStringLiteral("1,000"));
+    accounting_.holdNextReply("/settings");
+    click(QStringLiteral("general-save"));
+    ASSERT_TRUE(waitForHeld());
+    for (int crossing = 0; crossing < 2; ++crossing) {
+        crossPhoneWidth();
+        EXPECT_FALSE(enabled(QStringLiteral("general-save")));
+        click(QStringLiteral("general-save"));
+    }
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("general-save")); }));
+    EXPECT_EQ(requests("/settings", "PATCH"), 1u);
 }
 
 TEST_F(SettingsScreens, SavingTheGeneralTabSendsTheChangedKeyOnly) {
@@ -166,6 +212,24 @@ TEST_F(SettingsScreens, TheOpeningBalancesArePostedWithTheBalancingFigure) {
     EXPECT_EQ(settings_.openings()[1]["expectedAttempt"], 2);
     ASSERT_TRUE(waitFor(QStringLiteral("opening-posted-now")));
     EXPECT_EQ(textOf(QStringLiteral("opening-posted-now")), u"Posted as entry JE-OPEN-2.");
+}
+
+TEST_F(SettingsScreens, TheOpeningEntryIsPostedOnceThoughTheFormIsRebuiltWhileItIsSent) {
+    signInOwner();
+    open(QStringLiteral("/accounting/settings/opening"));
+    ASSERT_TRUE(waitFor(QStringLiteral("opening-capital")));
+    addSupplierBalance(QStringLiteral("1,500"));
+    click(QStringLiteral("opening-use-balancing"));
+    accounting_.holdNextReply("/opening");
+    click(QStringLiteral("opening-post"));
+    ASSERT_TRUE(waitForHeld());
+    // Removing a row while the entry is sent builds the form again.
+    click(QStringLiteral("opening-remove-0"));
+    EXPECT_FALSE(enabled(QStringLiteral("opening-post")));
+    click(QStringLiteral("opening-post"));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitFor(QStringLiteral("opening-redo")));
+    EXPECT_EQ(requests("/opening", "POST"), 1u);
 }
 
 TEST_F(SettingsScreens, RefusedPostingsAreShownInTheirWordsAndTheFiguresStay) {

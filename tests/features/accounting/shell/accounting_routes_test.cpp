@@ -3,6 +3,7 @@
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/common/accounting_scope.h"
+#include "features/accounting/common/breadcrumb.h"
 #include "features/accounting/shell/accounting_frame.h"
 #include "ui/design/tovera_look.h"
 
@@ -17,6 +18,26 @@ TEST_F(AccountingRoutes, SignedOutEveryRouteShowsTheSignInScreen) {
     open(QStringLiteral("/accounting/attention"));
     EXPECT_TRUE(waitFor(QStringLiteral("test-sign-in")));
     EXPECT_TRUE(accounting_.requests().empty());
+}
+
+TEST_F(AccountingRoutes, WhatASignInLearntForTheCrumbsIsForgottenWhenItEnds) {
+    const auto known = [] { return CrumbLabels::instance().label(QStringLiteral("asset:fa-1")); };
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "signed out" : "another login");
+        signInOwner();
+        open(QStringLiteral("/accounting"));
+        ASSERT_TRUE(waitFor(QStringLiteral("accounting-breadcrumb")));
+        CrumbLabels::instance().remember(QStringLiteral("asset:fa-1"), QStringLiteral("FA-2026-0001"));
+        if (signOut) {
+            session_.signOut();
+            ASSERT_TRUE(waitFor(QStringLiteral("test-sign-in")));
+        } else {
+            signInStaff({"accounting"});
+            open(QStringLiteral("/accounting/attention"));
+            ASSERT_TRUE(waitFor(QStringLiteral("accounting-breadcrumb")));
+        }
+        EXPECT_EQ(known(), std::nullopt);
+    }
 }
 
 TEST_F(AccountingRoutes, WithoutAServiceOriginTheSignInScreenShows) {
