@@ -49,30 +49,9 @@ protected:
 
     // Sells two boxes for cash at the counter and closes the order; its number.
     QString closedCashSaleOfTwoBoxes() {
-        app_->router().go(QStringLiteral("/main/sale"));
         [&] {
-            ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
-            ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
-            counterSettles();
-            wedgeScan(QString::fromStdString(kGtin));
-            click(QStringLiteral("counter-unit-") + QString::fromStdString(kBox));
-            typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
-            click(QStringLiteral("counter-save-line"));
-            ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
-            counterSettles();
-            click(QStringLiteral("counter-approve"));
-            click(QStringLiteral("counter-approve-confirm"));
-            ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
-            counterSettles();
-            click(QStringLiteral("counter-take-payment"));
-            ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
-            auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
-            ASSERT_NE(method, nullptr);
-            method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
-            const std::string total = *counterScreen()->state().view()->order->grandTotal();
-            typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
-            click(QStringLiteral("payment-review"));
-            click(QStringLiteral("payment-summary-confirm"));
+            ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(2));
+            ASSERT_NO_FATAL_FAILURE(payInCash());
             ASSERT_TRUE(waitUntil([this] {
                 const CounterView* view = counterScreen()->state().view();
                 return view != nullptr && view->order && view->order->status() == OrderState::closed;

@@ -139,8 +139,8 @@ protected:
         click(QStringLiteral("order-type-PICK_UP"));
     }
 
-    // One box of the scanned product sold to a new customer and paid in cash at the counter.
-    void sellOneBoxPaidInCash() {
+    // An approved order of `boxes` boxes of the scanned product for a new customer picking up.
+    void approvedOrderOfBoxes(int boxes) {
         app_->router().go(QStringLiteral("/main/sale"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
         counterSettles();
@@ -150,7 +150,7 @@ protected:
         const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
         ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << noticeText().toStdString();
         click(unit);
-        typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1"));
+        typeInto(QStringLiteral("counter-quantity"), QString::number(boxes));
         click(QStringLiteral("counter-save-line"));
         ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
         counterSettles();
@@ -158,16 +158,25 @@ protected:
         click(QStringLiteral("counter-approve-confirm"));
         ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
         counterSettles();
+    }
+
+    // The approved order's whole total paid in cash, typed as the screen shows money: two decimals.
+    void payInCash() {
         click(QStringLiteral("counter-take-payment"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
         auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
         ASSERT_NE(method, nullptr);
         method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
-        // Typed as the screen shows money: two decimals.
         const std::string total = counterScreen()->state().view()->order->grandTotal().value_or("");
         typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
         click(QStringLiteral("payment-review"));
         click(QStringLiteral("payment-summary-confirm"));
+    }
+
+    // One box of the scanned product sold to a new customer and paid in cash at the counter.
+    void sellOneBoxPaidInCash() {
+        ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
+        ASSERT_NO_FATAL_FAILURE(payInCash());
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-paid")); })) << "the order was not paid";
         counterSettles();
     }
