@@ -13,6 +13,21 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("manual-panel")));
     }
     std::size_t posts() const { return accounting_.requestsTo("/journal/manual").size(); }
+    // A balanced entry posted, refused by the service, with the refusal lost: the check
+    // that follows finds nothing for this request and arms the form again.
+    void postRefusedWithItsReplyLost() {
+        signInOwner();
+        openForm();
+        typeBalancedEntry();
+        journal_.setCustomMode(false);
+        accounting_.loseNextReply("/journal/manual");
+        click(QStringLiteral("manual-post"));
+        ASSERT_TRUE(waitUntil([this] {
+            return textOf(QStringLiteral("manual-unconfirmed")) == u"It was not posted: the journal of that day does not show it.";
+        }));
+        EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+        EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
+    }
 };
 
 TEST_F(ManualEntry, ABalancedEntryPostsOnceAndOpensTheNewEntry) {
@@ -143,18 +158,8 @@ TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
 }
 
 TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandArmsTheFormAgain) {
-    signInOwner();
-    openForm();
-    typeBalancedEntry();
     // The service refuses it, and that answer is lost.
-    journal_.setCustomMode(false);
-    accounting_.loseNextReply("/journal/manual");
-    click(QStringLiteral("manual-post"));
-    ASSERT_TRUE(waitUntil([this] {
-        return textOf(QStringLiteral("manual-unconfirmed")) == u"It was not posted: the journal of that day does not show it.";
-    }));
-    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
-    EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
+    postRefusedWithItsReplyLost();
 }
 
 TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) {
@@ -178,18 +183,8 @@ TEST_F(ManualEntry, ARefusedPostIsNotTakenForTheSameEntryPostedBefore) {
     journal_.addEntry({{"id", "earlier"}, {"number", "JE-0900"}, {"entryDate", thisMonth()}, {"sourceType", "MANUAL"},
                        {"status", "POSTED"}, {"narration", "Rent for the month"}, {"totalDebit", "250.0000"},
                        {"lines", Json::array()}});
-    signInOwner();
-    openForm();
-    typeBalancedEntry();
     // Refused, and that answer lost: the journal's older twin is not this request's entry.
-    journal_.setCustomMode(false);
-    accounting_.loseNextReply("/journal/manual");
-    click(QStringLiteral("manual-post"));
-    ASSERT_TRUE(waitUntil([this] {
-        return textOf(QStringLiteral("manual-unconfirmed")) == u"It was not posted: the journal of that day does not show it.";
-    }));
-    EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
-    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+    postRefusedWithItsReplyLost();
 }
 
 TEST_F(ManualEntry, PostIsOffWhileTheServiceIsAskedAboutALostPost) {
