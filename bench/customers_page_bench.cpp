@@ -40,7 +40,7 @@ void customersSearch(benchmark::State& state) {
                                  FakeHumanService::kOwnerPassword}));
     PeopleController controller(CloudPeopleBackend(client, *session.response()));
     QtScheduler scheduler;
-    CustomersPage page(controller, CloudCustomerPoints(client, *session.response()), scheduler);
+    CustomersPage page(controller, CloudCustomerPoints(client, *session.response()), /*creditOpen=*/true, scheduler);
     page.resize(static_cast<int>(state.range(0)), 900);
     page.show();
     if (!test::waitUntil([&] { return !controller.busy(); })) {
