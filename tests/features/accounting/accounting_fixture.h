@@ -178,6 +178,15 @@ protected:
         view_->resize(view_->width() < 640 ? QSize(1280, 720) : QSize(420, 900));
         settle();
     }
+    // Presses `key` again after each of two rebuilds across the phone width, while its
+    // change is on the way: the rebuilt button is off and sends nothing.
+    void pressAcrossRebuilds(const QString& key) {
+        for (int crossing = 0; crossing < 2; ++crossing) {
+            crossPhoneWidth();
+            EXPECT_FALSE(enabled(key));
+            click(key);
+        }
+    }
     // Waits until the fake cloud holds `count` answers.
     bool waitForHeld(std::size_t count = 1) {
         return waitUntil([this, count] { return cloud_.heldCount() >= count; });

@@ -123,11 +123,7 @@ TEST_F(AssetApproval, APageRebuiltWhileTheApprovalIsSentCannotSendItAgain) {
     accounting_.holdNextReply(path(id, "approve"));
     click(QStringLiteral("asset-approve"));
     ASSERT_TRUE(waitForHeld());
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        crossPhoneWidth();
-        EXPECT_FALSE(enabled(QStringLiteral("asset-approve")));
-        click(QStringLiteral("asset-approve"));
-    }
+    pressAcrossRebuilds(QStringLiteral("asset-approve"));
     // The reply is lost; until the page's read answers, a rebuilt page stays disarmed.
     accounting_.holdNextReply("/fixed-assets/" + id);
     cloud_.dropHeld();

@@ -181,11 +181,7 @@ TEST_F(DisposalReview, AReviewRebuiltWhileTheDisposalIsSentCannotSendItAgainAndI
     accounting_.holdNextReply(disposalPath(id_));
     click(QStringLiteral("dispose-confirm"));
     ASSERT_TRUE(waitForHeld());
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        crossPhoneWidth();
-        EXPECT_FALSE(enabled(QStringLiteral("dispose-confirm")));
-        click(QStringLiteral("dispose-confirm"));
-    }
+    pressAcrossRebuilds(QStringLiteral("dispose-confirm"));
     cloud_.dropHeld();
     ASSERT_TRUE(waitFor(QStringLiteral("asset-notice")));
     EXPECT_EQ(accounting_.requestsTo(disposalPath(id_)).size(), 1u);

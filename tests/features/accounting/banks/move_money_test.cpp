@@ -94,11 +94,7 @@ TEST_F(MoveMoneyTest, APageRebuiltWhileTheMoveIsSentOrAfterItsReplyIsLostCannotS
     accounting_.holdNextReply("/money-moves");
     click(QStringLiteral("move-save"));
     ASSERT_TRUE(waitForHeld());
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        crossPhoneWidth();
-        EXPECT_FALSE(enabled(QStringLiteral("move-save")));
-        click(QStringLiteral("move-save"));
-    }
+    pressAcrossRebuilds(QStringLiteral("move-save"));
     // The reply is lost while the first button's page is gone: the rebuilt one hears it.
     cloud_.dropHeld();
     ASSERT_TRUE(waitFor(QStringLiteral("move-check-list")));

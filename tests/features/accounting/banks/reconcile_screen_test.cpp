@@ -183,11 +183,7 @@ TEST_F(ReconcileScreenTest, APageRebuiltWhileFinishIsSentCannotSendItAgain) {
     accounting_.holdNextReply("/bank-statements/s1/finish");
     click(QStringLiteral("recon-finish"));
     ASSERT_TRUE(waitForHeld());
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        crossPhoneWidth();
-        EXPECT_FALSE(enabled(QStringLiteral("recon-finish")));
-        click(QStringLiteral("recon-finish"));
-    }
+    pressAcrossRebuilds(QStringLiteral("recon-finish"));
     const std::size_t before = reads();
     cloud_.dropHeld();
     ASSERT_TRUE(reread(before));

@@ -100,11 +100,7 @@ TEST_F(SettingsScreens, AGeneralSaveIsSentOnceThoughThePageIsRebuiltWhileItRuns)
     accounting_.holdNextReply("/settings");
     click(QStringLiteral("general-save"));
     ASSERT_TRUE(waitForHeld());
-    for (int crossing = 0; crossing < 2; ++crossing) {
-        crossPhoneWidth();
-        EXPECT_FALSE(enabled(QStringLiteral("general-save")));
-        click(QStringLiteral("general-save"));
-    }
+    pressAcrossRebuilds(QStringLiteral("general-save"));
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("general-save")); }));
     EXPECT_EQ(requests("/settings", "PATCH"), 1u);
