@@ -1,5 +1,6 @@
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "features/accounting/banks/banks_fixture.h"
@@ -149,9 +150,12 @@ TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
     click(QStringLiteral("move-reverse-m1"));
     ASSERT_TRUE(waitUntil([&] { return (reason = find<QLineEdit>(QStringLiteral("reason-field"))) != nullptr && reason->isVisible(); }));
     reason->setText(QStringLiteral("Typed twice"));
+    const QPointer<QWidget> shownRow = find(QStringLiteral("move-reverse-m1"));
     find<QPushButton>(QStringLiteral("reason-confirm"))->click();
     ASSERT_TRUE(waitUntil([&] { return moveReads() > before; }));
     EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").size(), 2u);
+    // The test ends once the page shows what it read again, not while that read is on its way.
+    ASSERT_TRUE(waitUntil([&] { return !shownRow && find(QStringLiteral("move-reverse-m1")) != nullptr; }));
 }
 
 TEST_F(BanksScreenTest, ABankLeftUnchangedSendsNothingAndAChangeReadsThePageAgain) {
