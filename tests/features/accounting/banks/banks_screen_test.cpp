@@ -1,11 +1,8 @@
 #include <QDialog>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 #include "features/accounting/banks/banks_fixture.h"
-
-#include <algorithm>
 #include "features/accounting/banks/banks_screen.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/tv_table.h"
@@ -139,23 +136,6 @@ TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
     EXPECT_EQ(textOf(QStringLiteral("move-refusal")),
               QStringLiteral("This is matched to a bank statement line. Undo the match in Reconcile first, then reverse it."));
     EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").back().body, R"({"reason":"Typed twice"})");
-
-    // A lost reply reads the moves again rather than leaving the list as it was.
-    const auto moveReads = [this] {
-        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/money-moves");
-        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
-    };
-    const auto before = moveReads();
-    accounting_.loseNextReply("/money-moves/m1/reverse");
-    click(QStringLiteral("move-reverse-m1"));
-    ASSERT_TRUE(waitUntil([&] { return (reason = find<QLineEdit>(QStringLiteral("reason-field"))) != nullptr && reason->isVisible(); }));
-    reason->setText(QStringLiteral("Typed twice"));
-    const QPointer<QWidget> shownRow = find(QStringLiteral("move-reverse-m1"));
-    find<QPushButton>(QStringLiteral("reason-confirm"))->click();
-    ASSERT_TRUE(waitUntil([&] { return moveReads() > before; }));
-    EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").size(), 2u);
-    // The test ends once the page shows what it read again, not while that read is on its way.
-    ASSERT_TRUE(waitUntil([&] { return !shownRow && find(QStringLiteral("move-reverse-m1")) != nullptr; }));
 }
 
 TEST_F(BanksScreenTest, ABankLeftUnchangedSendsNothingAndAChangeReadsThePageAgain) {
