@@ -91,19 +91,7 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
 
     // The counter holds an order with a line, so that its total shows.
-    app_->router().go(QStringLiteral("/main/sale"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
-    counterSettles();
-    ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
-    counterSettles();
-    wedgeScan(QString::fromStdString(kGtin));
-    const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
-    ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << "the scan offered no unit";
-    click(unit);
-    typeInto(QStringLiteral("counter-quantity"), QStringLiteral("2"));
-    click(QStringLiteral("counter-save-line"));
-    ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
-    counterSettles();
+    ASSERT_NO_FATAL_FAILURE(orderOfBoxes(2));
 
     for (const MainSectionInfo& section : mainSections()) {
         app_->router().go(section.route);

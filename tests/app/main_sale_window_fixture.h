@@ -139,8 +139,8 @@ protected:
         click(QStringLiteral("order-type-PICK_UP"));
     }
 
-    // An approved order of `boxes` boxes of the scanned product for a new customer picking up.
-    void approvedOrderOfBoxes(int boxes) {
+    // An order of `boxes` boxes of the scanned product for a new customer picking up, on one line.
+    void orderOfBoxes(int boxes) {
         app_->router().go(QStringLiteral("/main/sale"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
         counterSettles();
@@ -154,6 +154,11 @@ protected:
         click(QStringLiteral("counter-save-line"));
         ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
         counterSettles();
+    }
+
+    // That order, approved.
+    void approvedOrderOfBoxes(int boxes) {
+        ASSERT_NO_FATAL_FAILURE(orderOfBoxes(boxes));
         click(QStringLiteral("counter-approve"));
         click(QStringLiteral("counter-approve-confirm"));
         ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
