@@ -122,6 +122,12 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const bool accounting = places_.value("accounting", false);
     if (accounting && !body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNT_REQUIRED", "");
     if (!accounting && body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNTS_NEED_ACCOUNTING", "");
+    // With shared books the money goes into one of their drawers or banks.
+    std::optional<std::string> into;
+    if (postings_ != nullptr && body->contains("moneyAccountId")) {
+        into = postings_->moneyAccountCode(memberText(*body, "moneyAccountId"));
+        if (!into) return accountingRefusal(404, "NOT_FOUND", "No such money account");
+    }
     const BigInteger after = before - amount;
     row["balance"] = moneyText(after);
     row["available"] = moneyText(amountUnits(memberText(row, "creditLimit")) - after);
@@ -130,6 +136,12 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const std::string day = memberText(*body, "receivedOn");
     found->second.lines.push_back(
         {{"date", day}, {"document", number}, {"what", "Payment"}, {"paid", moneyText(amount)}, {"balance", moneyText(after)}});
+    if (into) {
+        postings_->post(day, "CUSTOMER_PAYMENT", "Payment " + number + " from " + memberText(row, "name"),
+                        {{*into, amount, 0}, {"1130", 0, amount}});
+        postings_->received(memberText(*body, "customerId"), amount);
+    }
+    if (onPaid_) onPaid_(memberText(*body, "customerId"), moneyText(after));
     applied_.push_back(*body);
     payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},
                          {"date", day},
