@@ -109,6 +109,17 @@ FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const 
     return jsonAnswer(200, {{"items", items}});
 }
 
+// The money place a payment went into, as the places list names it; cash without the books.
+std::string FakeAccountingCredit::intoLabel(const Json& body) const {
+    const std::string id = memberText(body, "moneyAccountId");
+    if (places_.contains("moneyAccounts")) {
+        for (const Json& place : places_["moneyAccounts"]) {
+            if (memberText(place, "id") == id) return memberText(place, "label");
+        }
+    }
+    return "Cash";
+}
+
 FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
@@ -139,7 +150,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     if (into) {
         postings_->post(day, "CUSTOMER_PAYMENT", "Payment " + number + " from " + memberText(row, "name"),
                         {{*into, amount, 0}, {"1130", 0, amount}});
-        postings_->received(memberText(*body, "customerId"), amount);
+        postings_->received(memberText(*body, "customerId"), day, amount);
     }
     if (onPaid_) onPaid_(memberText(*body, "customerId"), moneyText(after));
     applied_.push_back(*body);
@@ -148,7 +159,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
                          {"number", number},
                          {"kind", "CUSTOMER"},
                          {"from", row["name"]},
-                         {"into", "Cash"},
+                         {"into", intoLabel(*body)},
                          {"received", moneyText(amount)}});
     return jsonAnswer(201, {{"number", number},
                             {"customerName", row["name"]},

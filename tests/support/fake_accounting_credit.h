@@ -52,6 +52,7 @@ private:
     FakeAnswer statement(const RecordedRequest& request, const std::string& id) const;
     FakeAnswer payments(const RecordedRequest& request) const;
     FakeAnswer pay(const RecordedRequest& request);
+    std::string intoLabel(const Json& body) const;
 
     std::vector<std::string> order_;
     std::map<std::string, Customer> customers_;

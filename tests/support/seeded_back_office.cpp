@@ -209,7 +209,8 @@ void SeededBackOffice::seedAccounts() {
     books.settings.setCategories({rent});
     books.expenses.setMoneyAccounts({reconcileSample::bankAccount()});
     books.expenses.addExpense({{"status", "WAITING_APPROVAL"},
-                               {"date", iso(today_.addDays(-2))},
+                               // Dated today, so approving it shows in the month the home opens on.
+                               {"date", iso(today_)},
                                {"branchId", retail},
                                {"category", {{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", kRentAccount}}},
                                {"amountNet", "4500.0000"},

@@ -125,10 +125,18 @@ std::optional<std::string> SeededBooks::moneyAccountCode(const std::string& mone
     return std::nullopt;
 }
 
-void SeededBooks::received(const std::string& contactId, const BigInteger& amount) {
+void SeededBooks::received(const std::string& contactId, const std::string& day, const BigInteger& amount) {
     for (Receivable& owed : owed_) {
-        if (owed.contactId == contactId) owed.amount -= amount;
+        if (owed.contactId == contactId) owed.payments.emplace_back(day, amount);
     }
+}
+
+BigInteger SeededBooks::Receivable::owedOn(const std::string& day) const {
+    BigInteger owed = amount;
+    for (const auto& [paidOn, paid] : payments) {
+        if (paidOn <= day) owed -= paid;
+    }
+    return owed;
 }
 
 bool SeededBooks::hasAccount(const std::string& code) const {
@@ -351,14 +359,14 @@ Json SeededBooks::home(const ReportQuery& query) const {
     int companies = 0;
     int olderCount = 0;
     for (const Receivable& owed : owed_) {
-        (owed.kind == "Customer" ? customersOwe : companiesOwe) += owed.amount;
+        (owed.kind == "Customer" ? customersOwe : companiesOwe) += owed.owedOn(today_);
         if (owed.kind == "Customer") {
             names.push_back(owed.name);
         } else {
             ++companies;
         }
         if (dateOf(owed.since).daysTo(dateOf(today_)) > 60) {
-            older += owed.amount;
+            older += owed.owedOn(today_);
             ++olderCount;
         }
     }
@@ -704,8 +712,8 @@ Json SeededBooks::agedReceivables(const ReportQuery& query) const {
         if (age < 0) continue;
         std::array<BigInteger, 4> ages{0, 0, 0, 0};
         const std::size_t bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
-        ages[bucket] = owed.amount;
-        totals[bucket] += owed.amount;
+        ages[bucket] = owed.owedOn(on);
+        totals[bucket] += ages[bucket];
         rows.push_back(row(owed.contactId, owed.name, owed.kind, ages));
     }
     Json total = row("", "", "", totals);
@@ -731,25 +739,44 @@ std::optional<Json> SeededBooks::customerStatement(const std::string& contactId,
     const auto owed = std::find_if(owed_.begin(), owed_.end(), [&contactId](const Receivable& each) { return each.contactId == contactId; });
     if (owed == owed_.end()) return std::nullopt;
     const Period period = periodOf(query);
-    const std::string amount = moneyText(owed->amount);
+    const std::string now = moneyText(owed->owedOn(today_));
     Json contact = {{"id", owed->contactId}, {"name", owed->name}, {"kind", owed->kind}};
     if (!owed->creditLimit.empty()) {
-        const std::string available = moneyText(amountUnits(owed->creditLimit) - owed->amount);
-        contact.update({{"phone", owed->phone}, {"creditLimit", owed->creditLimit}, {"balance", amount}, {"available", available},
-                        {"basis", {{"available", "limit " + owed->creditLimit + " − balance " + amount}}}});
+        const std::string available = moneyText(amountUnits(owed->creditLimit) - owed->owedOn(today_));
+        contact.update({{"phone", owed->phone}, {"creditLimit", owed->creditLimit}, {"balance", now}, {"available", available},
+                        {"basis", {{"available", "limit " + owed->creditLimit + " − balance " + now}}}});
     }
-    // What was owed is on the books from their first day.
-    const bool brought = start_ < period.from;
+    // What was owed is on the books from their first day; each payment takes off it on its day.
+    struct Moved {
+        std::string day;
+        const char* what;
+        BigInteger amount;
+    };
+    std::vector<Moved> moved{{start_, "Owed when the books started", owed->amount}};
+    for (const auto& [day, paid] : owed->payments) moved.push_back({day, "Payment", -paid});
+    std::ranges::stable_sort(moved, [](const Moved& left, const Moved& right) { return left.day < right.day; });
+    BigInteger running = 0;
+    bool brought = false;
     Json rows = Json::array();
-    if (!brought && start_ <= period.to) {
-        rows.push_back({{"date", start_}, {"what", "Owed when the books started"}, {"added", amount}, {"balance", amount}});
+    for (const Moved& each : moved) {
+        if (each.day > period.to) break;
+        running += each.amount;
+        if (each.day < period.from) {
+            brought = true;
+            continue;
+        }
+        Json row = {{"date", each.day}, {"what", each.what}, {"balance", moneyText(running)}};
+        row[each.amount < 0 ? "paid" : "added"] = moneyText(each.amount < 0 ? BigInteger(-each.amount) : each.amount);
+        rows.push_back(std::move(row));
     }
-    const std::string closing = brought || !rows.empty() ? amount : "0.0000";
+    const BigInteger broughtForward = brought ? owed->owedOn(iso(dateOf(period.from).addDays(-1))) : BigInteger(0);
+    const std::string closing = moneyText(running);
     Json answer = {{"contact", std::move(contact)}, {"from", period.from}, {"to", period.to}, {"rows", std::move(rows)},
                    {"closingBalance", closing},
                    {"basis", {{"rows", "Balance = sales on account − payments − returns to the account, by business day"},
-                              {"closingBalance", brought ? "Brought forward " + amount : "Added " + closing}}}};
-    if (brought) answer["broughtForward"] = amount;
+                              {"closingBalance", brought ? "Brought forward " + moneyText(broughtForward) + " and the rows"
+                                                         : "The rows"}}}};
+    if (brought) answer["broughtForward"] = moneyText(broughtForward);
     return answer;
 }
 

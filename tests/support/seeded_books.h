@@ -61,6 +61,10 @@ public:
         // A customer's phone and credit limit; empty for a company.
         std::string phone;
         std::string creditLimit;
+        // What was paid of it since, by day.
+        std::vector<std::pair<std::string, BigInteger>> payments;
+        // What is still owed at the end of `day`.
+        BigInteger owedOn(const std::string& day) const;
     };
 
     // Posts the entry, numbered next; refused when it does not balance or names an account not in the chart.
@@ -71,10 +75,10 @@ public:
     bool hasAccount(const std::string& code) const override;
     BigInteger balanceToday(const std::string& account) const override { return balance(account, {}, today_); }
     void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) override;
-    void received(const std::string& contactId, const BigInteger& amount) override;
+    void received(const std::string& contactId, const std::string& day, const BigInteger& amount) override;
     // From now on every entry posted is added to the journal's entries and the ledger's lines too.
     void copyTo(FakeAccountingJournal& journal, FakeAccountingLedger& ledger);
-    // Owed money the entries hold on account 1130.
+    // Owed money the entries hold on account 1130, from the books' first day.
     void addReceivable(Receivable owed) { owed_.push_back(std::move(owed)); }
     void recordSold(Sold sold) { sold_.push_back(std::move(sold)); }
     // The drawers and banks, each an account of the chart and the row the home

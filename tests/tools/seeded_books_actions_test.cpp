@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 
 #include "protocol/accounting/withholding.h"
@@ -23,7 +24,10 @@ BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::stri
 // The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it.
 class OwnersBooks {
 public:
-    OwnersBooks() {
+    explicit OwnersBooks(const QDate& today = QDate(2026, 6, 17))
+        : office_(cloud_, today),
+          today_(today.toString(Qt::ISODate).toStdString()),
+          monthStart_(QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toStdString()) {
         token_ = ask("POST", "/api/v1/identity/auth/login",
                      {{"accountNumber", FakeHumanService::kAccountNumber},
                       {"username", FakeHumanService::kOwnerName},
@@ -87,11 +91,13 @@ public:
         return figures;
     }
 
+    const std::string& today() const { return today_; }
+
 private:
     FakeCloud cloud_;
-    SeededBackOffice office_{cloud_, QDate(2026, 6, 17)};
-    const std::string today_ = "2026-06-17";
-    const std::string monthStart_ = "2026-06-01";
+    SeededBackOffice office_;
+    const std::string today_;
+    const std::string monthStart_;
     std::string token_;
 };
 
@@ -116,7 +122,7 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
                          [](OwnersBooks& books) {
                              books.accounting("POST", "/journal/manual",
                                               {{"requestId", "r-1"},
-                                               {"date", "2026-06-16"},
+                                               {"date", books.today()},
                                                {"narration", "Cleaning paid from the bank"},
                                                {"lines", Json::array({{{"accountCode", "6110"}, {"debit", "120.50"}},
                                                                       {{"accountCode", "1120"}, {"credit", "120.50"}}})}});
@@ -131,25 +137,28 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
              OwnerAction{"money goes from the bank to the drawer",
                          [](OwnersBooks& books) {
                              books.accounting("POST", "/money-moves",
-                                              {{"kind", "TRANSFER"}, {"date", "2026-06-16"}, {"amount", "1000.00"},
+                                              {{"kind", "TRANSFER"}, {"date", books.today()}, {"amount", "1000.00"},
                                                {"fromAccountId", "bank-1"}, {"toAccountId", "drawer-1"}});
                          },
                          "1110", "0", "-1000", "1000", "1000"},
          }) {
-        SCOPED_TRACE(action.name);
-        OwnersBooks books;
-        const OwnersBooks::Figures before = books.read(action.account);
-        action.act(books);
-        const OwnersBooks::Figures after = books.read(action.account);
-        EXPECT_EQ(after.homeNet - before.homeNet, amountUnits(action.profit));
-        EXPECT_EQ(after.statementNet, after.homeNet);
-        EXPECT_EQ(after.homeBank - before.homeBank, amountUnits(action.bank));
-        EXPECT_EQ(after.banksPage, after.homeBank);
-        EXPECT_EQ(after.chart - before.chart, amountUnits(action.chart));
-        EXPECT_EQ(after.trial - before.trial, amountUnits(action.trial));
-        EXPECT_EQ(after.entries, before.entries + 1) << "one entry, in the one journal";
-        EXPECT_EQ(after.balanceDifference, "0.0000");
-        EXPECT_TRUE(after.trialBalanced);
+        // In the middle of a month, and on a month's first day.
+        for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
+            SCOPED_TRACE(std::string(action.name) + " on " + today.toString(Qt::ISODate).toStdString());
+            OwnersBooks books(today);
+            const OwnersBooks::Figures before = books.read(action.account);
+            action.act(books);
+            const OwnersBooks::Figures after = books.read(action.account);
+            EXPECT_EQ(after.homeNet - before.homeNet, amountUnits(action.profit));
+            EXPECT_EQ(after.statementNet, after.homeNet);
+            EXPECT_EQ(after.homeBank - before.homeBank, amountUnits(action.bank));
+            EXPECT_EQ(after.banksPage, after.homeBank);
+            EXPECT_EQ(after.chart - before.chart, amountUnits(action.chart));
+            EXPECT_EQ(after.trial - before.trial, amountUnits(action.trial));
+            EXPECT_EQ(after.entries, before.entries + 1) << "one entry, in the one journal";
+            EXPECT_EQ(after.balanceDifference, "0.0000");
+            EXPECT_TRUE(after.trialBalanced);
+        }
     }
 }
 
@@ -175,6 +184,41 @@ TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHold
         << "nothing else moved the bank since the statement";
     books.accounting("POST", "/bank-statements/s1/undo-finish", {{"reason", "A line was wrong"}});
     EXPECT_EQ(bank()["reconciledTo"], before["reconciledTo"]);
+}
+
+TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheSameBalanceInCreditAndInsuranceAndOnTheAccountingHome) {
+    OwnersBooks books;
+    const auto creditBalance = [&books] {
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& customer : accounts["customers"]) {
+            if (customer["customerId"] == "c-1") return unitsOf(customer["balance"]);
+        }
+        return BigInteger(-1);
+    };
+    const auto owed = [&books] {
+        const Json home = books.accounting("GET", "/home");
+        return std::pair{unitsOf(home["customersAndCompaniesOwe"]["parts"]["customers"]["amount"]),
+                         unitsOf(home["customersAndCompaniesOwe"]["amount"])};
+    };
+    const OwnersBooks::Figures before = books.read("1130");
+    const BigInteger creditBefore = creditBalance();
+    const auto [customersBefore, allBefore] = owed();
+    books.ask("POST", "/api/v1/pos/credit/customer-payments",
+              {{"customerId", "c-1"}, {"amount", "300.00"}, {"receivedOn", books.today()}, {"moneyAccountId", "bank-1"}});
+    const OwnersBooks::Figures after = books.read("1130");
+    const auto [customersAfter, allAfter] = owed();
+    const BigInteger paid = amountUnits("300");
+    EXPECT_EQ(creditBalance(), creditBefore - paid);
+    EXPECT_EQ(customersAfter, customersBefore - paid);
+    EXPECT_EQ(allAfter, allBefore - paid);
+    EXPECT_EQ(after.homeBank - before.homeBank, paid);
+    EXPECT_EQ(after.chart - before.chart, -paid);
+    EXPECT_EQ(after.homeNet, before.homeNet) << "a payment is not profit";
+    EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
+    const Json statement = books.accounting("GET", "/reports/customer-statement/c-1?from=" + books.today() + "&to=" + books.today());
+    EXPECT_EQ(unitsOf(statement["closingBalance"]), creditBalance());
+    ASSERT_EQ(statement["rows"].size(), 1U);
+    EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
 }
 
 // Every section's total is the sum of the lines it shows, in whole piasters, and the profits follow from them.
