@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "protocol/core/exact_values.h"
@@ -31,6 +32,43 @@ class FakeAccountingFamily {
 public:
     virtual ~FakeAccountingFamily() = default;
     virtual std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) = 0;
+};
+
+// The one set of books the families post to when they share it (the seeded
+// pharmacy's): a family that keeps money (expenses, bank matches, money moves,
+// manual entries) posts its entry here, and reads what a money account holds
+// from here, so every report and page is worked out from the same entries.
+class FakeAccountingPostings {
+public:
+    struct Line {
+        std::string account;  // a code of the books' chart
+        BigInteger debit = 0;
+        BigInteger credit = 0;
+    };
+
+    virtual ~FakeAccountingPostings() = default;
+    // Posts a balanced entry dated `day`; answers its {"id", "number"}.
+    virtual Json post(const std::string& day, const std::string& sourceType, const std::string& narration,
+                      std::vector<Line> lines) = 0;
+    // The chart code of a drawer or bank (by its money account id); none for one the books do not keep.
+    virtual std::optional<std::string> moneyAccountCode(const std::string& moneyAccountId) const = 0;
+    virtual bool hasAccount(const std::string& code) const = 0;
+    // Debits less credits of an account of the chart, today.
+    virtual BigInteger balanceToday(const std::string& account) const = 0;
+    // A customer or company paid part of what it owes, on `day`.
+    virtual void received(const std::string& contactId, const std::string& day, const BigInteger& amount) = 0;
+    // A bank statement finished to `endsOn`, or back in progress (none).
+    virtual void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) = 0;
+};
+
+// A family that posts its money to the shared books once told to; alone, it keeps its own figures.
+class FakeAccountingPostable {
+public:
+    void postTo(FakeAccountingPostings& books) { postings_ = &books; }
+
+protected:
+    ~FakeAccountingPostable() = default;
+    FakeAccountingPostings* postings_ = nullptr;
 };
 
 }  // namespace tovera::test

@@ -78,6 +78,13 @@ std::optional<std::string> isoDay(const std::string& cell, const std::string& fo
 std::optional<FakeAnswer> FakeAccountingBanks::route(const RecordedRequest& request, const std::string& path) {
     const std::vector<std::string> parts = segments(path);
     if (parts.empty()) return std::nullopt;
+    // What each drawer and bank holds is the books'.
+    if (postings_ != nullptr) {
+        for (Json& account : accounts_) {
+            const std::optional<std::string> code = postings_->moneyAccountCode(text(account, "id"));
+            if (code) account["balance"] = moneyText(postings_->balanceToday(*code));
+        }
+    }
     if (parts[0] == "money-accounts") return routeAccounts(request, parts);
     if (parts[0] == "money-moves") return routeMoves(request, parts);
     if (parts[0] == "bank-statements") return routeStatements(request, parts);
@@ -192,6 +199,7 @@ FakeAnswer FakeAccountingBanks::addMove(const RecordedRequest& request) {
                  {"from", from ? Json{{"id", (*from)["id"]}, {"name", (*from)["name"]}} : Json(nullptr)},
                  {"to", to ? Json{{"id", (*to)["id"]}, {"name", (*to)["name"]}} : Json(nullptr)},
                  {"note", body->value("note", Json())}};
+    if (postings_ != nullptr) move["entry"] = postMove(move, false);
     moves_.push_back(move);
     return jsonAnswer(201, move);
 }
@@ -211,9 +219,23 @@ FakeAnswer FakeAccountingBanks::reverseMove(const RecordedRequest& request, cons
             (*account)["balance"] = moneyText(unitsOf((*account)["balance"]).value_or(0) + amount * sign);
         }
     }
+    if (postings_ != nullptr) postMove(*move, true);
     (*move)["status"] = "REVERSED";
     (*move)["reverseReason"] = reason;
     return jsonAnswer(200, *move);
+}
+
+// Into the "to" place from the "from" one; without one, the owner's capital brought in or the owner's withdrawal.
+Json FakeAccountingBanks::postMove(const Json& move, bool reversal) {
+    const auto codeOf = [this, &move](const char* end, const char* owner) {
+        return move[end].is_object() ? postings_->moneyAccountCode(text(move[end], "id")).value_or(owner) : std::string(owner);
+    };
+    const BigInteger amount = *unitsOf(move["amount"]);
+    const std::string into = codeOf("to", "3102");
+    const std::string outOf = codeOf("from", "3101");
+    const std::string what = "Money move " + text(move, "number");
+    return postings_->post(text(move, "date"), "MONEY_MOVE", reversal ? "Reversal of " + what : what,
+                           {{reversal ? outOf : into, amount, 0}, {reversal ? into : outOf, 0, amount}});
 }
 
 FakeAnswer FakeAccountingBanks::createStatement(const RecordedRequest& request) {

@@ -31,8 +31,9 @@ namespace tovera::test {
 // or spreadsheet type is refused 400 "STATEMENT_FILE_INVALID", one without a
 // map when the account has none saved 400 "COLUMN_MAP_REQUIRED"; starting a
 // statement that does not balance 409 "STATEMENT_NOT_BALANCED" with its
-// "difference".
-class FakeAccountingBanks : public FakeAccountingFamily {
+// "difference". Told to post to shared books, each account's balance is the
+// books', and a move and its reversal are entries there.
+class FakeAccountingBanks : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
@@ -77,6 +78,8 @@ private:
     FakeAnswer addBank(const RecordedRequest& request);
     FakeAnswer addMove(const RecordedRequest& request);
     FakeAnswer reverseMove(const RecordedRequest& request, const std::string& id);
+    // The entry of a move, or of its reversal: {"id", "number"}.
+    Json postMove(const Json& move, bool reversal);
     FakeAnswer createStatement(const RecordedRequest& request);
     FakeAnswer readLines(const RecordedRequest& request, const std::string& id);
     FakeAnswer startStatement(const std::string& id);

@@ -109,6 +109,17 @@ FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const 
     return jsonAnswer(200, {{"items", items}});
 }
 
+// The money place a payment went into, as the places list names it; cash without the books.
+std::string FakeAccountingCredit::intoLabel(const Json& body) const {
+    const std::string id = memberText(body, "moneyAccountId");
+    if (places_.contains("moneyAccounts")) {
+        for (const Json& place : places_["moneyAccounts"]) {
+            if (memberText(place, "id") == id) return memberText(place, "label");
+        }
+    }
+    return "Cash";
+}
+
 FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const std::optional<Json> body = objectBody(request);
     if (!body) return accountingRefusal(400, "VALIDATION_ERROR", "body required");
@@ -122,6 +133,12 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const bool accounting = places_.value("accounting", false);
     if (accounting && !body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNT_REQUIRED", "");
     if (!accounting && body->contains("moneyAccountId")) return accountingRefusal(400, "MONEY_ACCOUNTS_NEED_ACCOUNTING", "");
+    // With shared books the money goes into one of their drawers or banks.
+    std::optional<std::string> into;
+    if (postings_ != nullptr && body->contains("moneyAccountId")) {
+        into = postings_->moneyAccountCode(memberText(*body, "moneyAccountId"));
+        if (!into) return accountingRefusal(404, "NOT_FOUND", "No such money account");
+    }
     const BigInteger after = before - amount;
     row["balance"] = moneyText(after);
     row["available"] = moneyText(amountUnits(memberText(row, "creditLimit")) - after);
@@ -130,13 +147,19 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const std::string day = memberText(*body, "receivedOn");
     found->second.lines.push_back(
         {{"date", day}, {"document", number}, {"what", "Payment"}, {"paid", moneyText(amount)}, {"balance", moneyText(after)}});
+    if (into) {
+        postings_->post(day, "CUSTOMER_PAYMENT", "Payment " + number + " from " + memberText(row, "name"),
+                        {{*into, amount, 0}, {"1130", 0, amount}});
+        postings_->received(memberText(*body, "customerId"), day, amount);
+    }
+    if (onPaid_) onPaid_(memberText(*body, "customerId"), moneyText(after));
     applied_.push_back(*body);
     payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},
                          {"date", day},
                          {"number", number},
                          {"kind", "CUSTOMER"},
                          {"from", row["name"]},
-                         {"into", "Cash"},
+                         {"into", intoLabel(*body)},
                          {"received", moneyText(amount)}});
     return jsonAnswer(201, {{"number", number},
                             {"customerName", row["name"]},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,8 +15,10 @@ namespace tovera::test {
 // from the customer's own lines), the payments received and the money
 // places. A customer payment is checked, applied to the customer's balance,
 // listed among the payments and answered from that state; a lost reply
-// (the service's loseNextReply) has been applied all the same.
-class FakeAccountingCredit : public FakeAccountingFamily {
+// (the service's loseNextReply) has been applied all the same. Told to post
+// to shared books, a payment into one of their drawers or banks is an entry
+// there and lowers what the books say the customer owes.
+class FakeAccountingCredit : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     static constexpr const char* kPayments = "/api/v1/pos/credit/customer-payments";
 
@@ -34,6 +37,8 @@ public:
     const std::vector<Json>& customerPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     std::string balanceOf(const std::string& customerId) const;
+    // Told each customer's balance after a payment, for the pages that show it elsewhere.
+    void onPaid(std::function<void(const std::string& customerId, const std::string& balance)> told) { onPaid_ = std::move(told); }
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
@@ -47,6 +52,7 @@ private:
     FakeAnswer statement(const RecordedRequest& request, const std::string& id) const;
     FakeAnswer payments(const RecordedRequest& request) const;
     FakeAnswer pay(const RecordedRequest& request);
+    std::string intoLabel(const Json& body) const;
 
     std::vector<std::string> order_;
     std::map<std::string, Customer> customers_;
@@ -57,6 +63,7 @@ private:
     std::vector<Json> applied_;
     std::vector<RecordedRequest> requests_;
     std::string today_ = "2025-06-15";
+    std::function<void(const std::string&, const std::string&)> onPaid_;
 };
 
 }  // namespace tovera::test

@@ -1,6 +1,7 @@
 #include "support/fake_accounting_expenses.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_service.h"
@@ -239,10 +240,34 @@ std::optional<FakeAnswer> FakeAccountingExpenses::fill(Json& expense, const Json
     return std::nullopt;
 }
 
+// Debit the category's account (and the VAT paid), credit what paid: a drawer or bank, the supplier, or the owner's capital.
+std::vector<FakeAccountingPostings::Line> FakeAccountingExpenses::linesOf(const Json& expense) const {
+    const std::string paidFrom = expense.value("paidFrom", "");
+    const std::string paying = paidFrom == "MONEY_ACCOUNT" ? postings_->moneyAccountCode(expense["moneyAccount"].value("id", "")).value_or("")
+                               : paidFrom == "PAY_LATER"   ? "2101"
+                                                           : "3101";
+    std::vector<FakeAccountingPostings::Line> lines{{expense["category"].value("accountCode", ""), memberUnits(expense, "amountNet"), 0}};
+    if (const BigInteger vat = memberUnits(expense, "vat"); vat != 0) lines.push_back({"1160", vat, 0});
+    lines.push_back({paying, 0, memberUnits(expense, "total")});
+    return lines;
+}
+
+Json FakeAccountingExpenses::entryOf(const Json& expense, bool reversal) {
+    if (postings_ == nullptr) {
+        ++entries_;
+        return {{"id", "je-" + std::to_string(entries_)}, {"number", "JE-" + std::to_string(2000 + entries_)}};
+    }
+    std::vector<FakeAccountingPostings::Line> lines = linesOf(expense);
+    if (reversal) {
+        for (FakeAccountingPostings::Line& line : lines) std::swap(line.debit, line.credit);
+    }
+    const std::string what = "Expense " + expense.value("number", "") + " · " + expense["category"].value("name", "");
+    return postings_->post(expense.value("date", ""), "EXPENSE", reversal ? "Reversal of " + what : what, std::move(lines));
+}
+
 void FakeAccountingExpenses::post(Json& expense) {
-    ++entries_;
     expense["status"] = "POSTED";
-    expense["entry"] = {{"id", "je-" + std::to_string(entries_)}, {"number", "JE-" + std::to_string(2000 + entries_)}};
+    expense["entry"] = entryOf(expense, false);
     if (expense.value("paidFrom", "") == "MONEY_ACCOUNT") {
         const std::string account = expense["moneyAccount"]["id"];
         if (const auto balance = balances_.find(account); balance != balances_.end()) {
@@ -321,11 +346,10 @@ FakeAnswer FakeAccountingExpenses::act(const RecordedRequest& request, Json& exp
         }
     } else if (verb == "reverse") {
         if (status != "POSTED") return wrongStatus();
-        ++entries_;
         expense["status"] = "REVERSED";
         expense["reverseReason"] = reason;
         expense["reversedByName"] = name;
-        expense["reversalEntry"] = {{"id", "je-" + std::to_string(entries_)}, {"number", "JE-" + std::to_string(2000 + entries_)}};
+        expense["reversalEntry"] = entryOf(expense, true);
     } else {
         return accountingRefusal(404, "NOT_FOUND", "No such action");
     }

@@ -28,8 +28,9 @@ class FakeHumanService;
 // drafts when told to. The drawer payouts without a category are read by id,
 // and their category is set once through the point-of-sale route (409
 // "PAYOUT_ALREADY_CLASSIFIED" after; 403 without the Management payouts
-// section), which settles their attention item.
-class FakeAccountingExpenses : public FakeAccountingFamily {
+// section), which settles their attention item. Told to post to shared
+// books, a posted expense and its reversal are entries there.
+class FakeAccountingExpenses : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     FakeAccountingExpenses(FakeCloud& cloud, const FakeHumanService& humans, FakeAccountingService& service);
     ~FakeAccountingExpenses() override;
@@ -78,6 +79,9 @@ private:
     // Posts it, or holds it for approval above the limit; a refusal when the drawer falls short.
     std::optional<FakeAnswer> send(Json& expense);
     void post(Json& expense);
+    // The entry an expense posts, or its reversal: {"id", "number"}.
+    Json entryOf(const Json& expense, bool reversal);
+    std::vector<FakeAccountingPostings::Line> linesOf(const Json& expense) const;
     const Json* category(const std::string& id) const;
     std::string callerName(const RecordedRequest& request) const;
     bool callerMay(const RecordedRequest& request, const std::string& permission) const;

@@ -123,6 +123,21 @@ const Json* FakeAccountingJournal::account(const std::string& code) const {
 }
 
 Json FakeAccountingJournal::posted(Json entry) {
+    if (postings_ != nullptr) {
+        std::vector<FakeAccountingPostings::Line> lines;
+        for (const Json& line : entry["lines"]) {
+            lines.push_back({line["accountCode"].get<std::string>(), unitsOf(line, "debit"), unitsOf(line, "credit")});
+        }
+        const Json numbered = postings_->post(entry["entryDate"].get<std::string>(), entry["sourceType"].get<std::string>(),
+                                              entry.value("narration", ""), std::move(lines));
+        // The books gave their copy back; it keeps what the entry answers to besides its lines.
+        if (!entries_.empty() && entries_.back()["id"] == numbered["id"]) {
+            for (const char* key : {"sourceId", "sourceRef"}) {
+                if (entry.contains(key)) entries_.back()[key] = entry[key];
+            }
+        }
+        return {{"entryId", numbered["id"]}};
+    }
     const std::string id = "manual-" + std::to_string(entries_.size() + 1);
     entry["id"] = id;
     entry["number"] = "JE-" + std::to_string(1000 + entries_.size() + 1);

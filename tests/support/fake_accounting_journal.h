@@ -22,8 +22,9 @@ namespace tovera::test {
 // id comes with another entry). Only a manual entry is
 // reversed (409 "REVERSE_THE_DOCUMENT"), once ("ALREADY_REVERSED"), with a
 // reason (422 "REASON_REQUIRED"); an unknown entry is 404 "ENTRY_NOT_FOUND".
-// Its spreadsheet is served as it was set.
-class FakeAccountingJournal : public FakeAccountingFamily {
+// Its spreadsheet is served as it was set. Told to post to shared books, it
+// posts every entry there, and lists the copies the books give back.
+class FakeAccountingJournal : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     FakeAccountingJournal();
 

@@ -337,6 +337,9 @@ FakeAnswer FakeAccountingReconcile::undoMatch(const std::string& id, const std::
         if (match.value("id", "") != matchId) continue;
         if (match.value("status", "") != "MATCHED") return accountingRefusal(409, "MATCH_UNDONE", "Already undone");
         match["status"] = "UNDONE";
+        if (match.value("kind", "") == "BANK_ONLY" && postings_ != nullptr) {
+            bankOnlyEntry(id, match["bankLines"][0], match.value("accountCode", ""), true);
+        }
         if (const auto taken = taken_.find(matchId); taken != taken_.end()) {
             for (Json& method : banks_.transit()["methods"]) {
                 if (method["paymentMethod"].value("id", "") != taken->second.first) continue;
@@ -394,11 +397,25 @@ FakeAnswer FakeAccountingReconcile::bankOnly(const Call& call) {
     const Json* bank = line(call.id, lineId);
     if (!bank || blank(textAt(call.body, "accountCode"))) return accountingRefusal(400, "MATCH_INVALID", "Line and account needed");
     if (lineTaken(call.id, lineId)) return accountingRefusal(409, "ALREADY_MATCHED", "Line taken");
+    const std::string code = textAt(call.body, "accountCode");
+    if (postings_ != nullptr && !postings_->hasAccount(code)) return accountingRefusal(400, "MATCH_INVALID", "No such account");
     const Json match = addLive(call.id, {{"kind", "BANK_ONLY"},
                                          {"bankLines", {matchLine(*bank)}},
-                                         {"entry", {{"number", nextId("JE-")}}},
-                                         {"accountCode", textAt(call.body, "accountCode")}});
+                                         {"entry", bankOnlyEntry(call.id, *bank, code, false)},
+                                         {"accountCode", code}});
     return jsonAnswer(201, match);
+}
+
+// Money the bank moved with no book line: between the bank and the chosen account, on the line's day.
+Json FakeAccountingReconcile::bankOnlyEntry(const std::string& id, const Json& bank, const std::string& code, bool reversal) {
+    if (postings_ == nullptr) return {{"number", nextId("JE-")}};
+    const std::string bankCode = postings_->moneyAccountCode(textAt((*banks_.statement(id))["moneyAccount"], "id")).value_or("");
+    const BigInteger amount = unitsOf(bank, "amount");
+    const BigInteger size = amount < 0 ? BigInteger(-amount) : amount;
+    const bool in = (amount >= 0) != reversal;
+    const std::string what = textAt(bank, "description") + " (" + textAt(bank, "postedOn") + ")";
+    return postings_->post(textAt(bank, "postedOn"), "BANK_CHARGE", reversal ? "Undone: " + what : what,
+                           {{in ? bankCode : code, size, 0}, {in ? code : bankCode, 0, size}});
 }
 
 FakeAnswer FakeAccountingReconcile::clearedBefore(const Call& call) {
@@ -491,6 +508,7 @@ FakeAnswer FakeAccountingReconcile::finish(const std::string& id) {
         return accountingRefusal(409, "STATEMENT_NOT_BALANCED", "Not balanced", {{"difference", answer["difference"]}});
     }
     banks_.setStatus(id, "FINISHED", today_);
+    if (postings_ != nullptr) postings_->setReconciledTo(textAt((*banks_.statement(id))["moneyAccount"], "id"), textAt(*banks_.statement(id), "endsOn"));
     return jsonAnswer(200, *banks_.statement(id));
 }
 
@@ -500,6 +518,7 @@ FakeAnswer FakeAccountingReconcile::undoFinish(const Call& call) {
         return accountingRefusal(409, "STATEMENT_STATUS", "The statement is not finished");
     }
     banks_.setStatus(call.id, "IN_PROGRESS", std::nullopt);
+    if (postings_ != nullptr) postings_->setReconciledTo(textAt((*banks_.statement(call.id))["moneyAccount"], "id"), std::nullopt);
     return jsonAnswer(200, *banks_.statement(call.id));
 }
 

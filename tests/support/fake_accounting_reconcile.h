@@ -29,7 +29,10 @@ class FakeAccountingBanks;
 // setting, unconfirmed, 409 "CARD_FEE_CHECK"; sales days not waiting for
 // the statement's account 400 "TRANSIT_INVALID"; finishing with a line left
 // 409 "STATEMENT_NOT_DONE" and with a difference 409 "STATEMENT_NOT_BALANCED".
-class FakeAccountingReconcile : public FakeAccountingFamily {
+// Told to post to shared books, a bank-only line (a charge, interest) posts
+// its entry there, undoing it posts the reverse, and a finished statement
+// sets how far its bank is reconciled.
+class FakeAccountingReconcile : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     explicit FakeAccountingReconcile(FakeAccountingBanks& banks) : banks_(banks) {}
 
@@ -80,6 +83,8 @@ private:
     std::vector<Json> freeBooks(const std::string& id) const;
     std::vector<Json> unmatchedLines(const std::string& id) const;
     Json addLive(const std::string& id, Json match);
+    // The entry of a bank-only line, or of its undoing: {"number", ...}.
+    Json bankOnlyEntry(const std::string& id, const Json& bank, const std::string& code, bool reversal);
     std::string nextId(const char* prefix) { return prefix + std::to_string(next_++); }
 
     FakeAccountingBanks& banks_;

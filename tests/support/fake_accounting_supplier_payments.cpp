@@ -202,8 +202,9 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
                     {"creditNotes", std::move(usedNotes)},
                     {"createdByName", "Owner"},
                     {"createdAt", books_.today + "T09:30:00Z"},
-                    {"entry", posts ? Json{{"number", books_.nextNumber("JE")}} : Json(nullptr)}};
+                    {"entry", nullptr}};
     if (net > 0) payment["moneyAccount"] = {{"id", accountId}, {"name", memberText(*from, "name")}};
+    if (posts) payment["entry"] = entryOf(payment, false);
     if (advance) {
         Json& note = books_.addCreditNote(supplierId, moneyText(gross));
         note["source"] = "ADVANCE";
@@ -212,6 +213,21 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
     }
     books_.payments.push_back(payment);
     return jsonAnswer(201, payment);
+}
+
+// What the supplier is owed falls by what was paid and withheld; the money leaves its drawer or bank, the tax is owed to the state.
+Json FakeAccountingSupplierPayments::entryOf(const Json& payment, bool reversal) {
+    if (postings_ == nullptr) return {{"number", books_.nextNumber("JE")}};
+    const BigInteger net = memberUnits(payment, "netPaid");
+    const BigInteger withheld = memberUnits(payment, "withholding");
+    std::vector<FakeAccountingPostings::Line> lines{{"2101", net + withheld, 0}};
+    if (net != 0) lines.push_back({postings_->moneyAccountCode(memberText(payment["moneyAccount"], "id")).value_or(""), 0, net});
+    if (withheld != 0) lines.push_back({"2140", 0, withheld});
+    if (reversal) {
+        for (FakeAccountingPostings::Line& line : lines) std::swap(line.debit, line.credit);
+    }
+    const std::string what = "Payment " + memberText(payment, "number") + " to " + memberText(payment["supplier"], "name");
+    return postings_->post(memberText(payment, "date"), "SUPPLIER_PAYMENT", reversal ? "Reversal of " + what : what, std::move(lines));
 }
 
 FakeAnswer FakeAccountingSupplierPayments::reverse(const RecordedRequest& request, const std::string& id) {
@@ -248,7 +264,7 @@ FakeAnswer FakeAccountingSupplierPayments::reverse(const RecordedRequest& reques
     (*payment)["reversedByName"] = "Owner";
     (*payment)["reversedAt"] = books_.today + "T15:00:00Z";
     (*payment)["reversalReason"] = reason;
-    (*payment)["reversalEntry"] = {{"number", books_.nextNumber("JE")}};
+    (*payment)["reversalEntry"] = entryOf(*payment, true);
     return jsonAnswer(200, *payment);
 }
 

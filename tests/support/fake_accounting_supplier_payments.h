@@ -17,8 +17,9 @@ class FakeSupplierBooks;
 // works out the withholding from the service's settings, and moves the bills'
 // paid and outstanding amounts, their state and the credit notes' left;
 // GET "/payments/<id>" reads one back; POST "/payments/<id>/reverse" undoes
-// it all. It also offers the money accounts a payment is made from.
-class FakeAccountingSupplierPayments : public FakeAccountingFamily {
+// it all. It also offers the money accounts a payment is made from. Told to
+// post to shared books, a payment and its reversal are entries there.
+class FakeAccountingSupplierPayments : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     FakeAccountingSupplierPayments(FakeSupplierBooks& books, const FakeAccountingService& service)
         : books_(books), service_(service) {}
@@ -36,6 +37,8 @@ private:
     FakeAnswer pay(const RecordedRequest& request);
     FakeAnswer reverse(const RecordedRequest& request, const std::string& id);
     const Json* account(const std::string& id) const;
+    // The entry a payment posts, or its reversal.
+    Json entryOf(const Json& payment, bool reversal);
 
     FakeSupplierBooks& books_;
     const FakeAccountingService& service_;

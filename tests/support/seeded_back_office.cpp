@@ -1,6 +1,7 @@
 #include "support/seeded_back_office.h"
 
 #include <algorithm>
+#include <map>
 #include <initializer_list>
 
 #include "protocol/accounting/withholding.h"
@@ -22,6 +23,7 @@
 #include "support/fake_accounting_supplier_lists.h"
 #include "support/fake_accounting_supplier_payments.h"
 #include "support/fake_human_call_center.h"
+#include "support/fake_pos_payment_methods.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
@@ -57,8 +59,17 @@ constexpr char kOpeningBank[] = "20000.0000";
 constexpr char kOpeningStock[] = "60000.0000";
 // The seeded shelf sells at a 30% gross margin.
 constexpr int kCostTenths = 7;
+// The bank's monthly charge on its first statement, and the account an expense for rent posts to.
+constexpr char kBankCharge[] = "15.0000";
+constexpr char kRentAccount[] = "6110";
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
+
+// What a sales day's card payers paid, settled into the bank: half its sales, in whole piasters.
+BigInteger cardPart(const SalesDay& day) { return roundUnits(amountUnits(day.total) / 2, 4, 2, Rounding::halfUp) * 100; }
+
+// The cost of what was sold, in whole piasters, so every line the books show adds up to its total.
+BigInteger costOf(const BigInteger& revenue) { return roundUnits(revenue * kCostTenths / 10, 4, 2, Rounding::halfUp) * 100; }
 
 Json drawerAccount() {
     return {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"nameAr", "الدرج الرئيسي"}};
@@ -101,7 +112,8 @@ public:
           supplierLists(cloud, humans, suppliers, banks),
           bills(suppliers, accounting, assets),
           supplierPayments(suppliers, accounting),
-          payablesReports(suppliers) {
+          payablesReports(suppliers),
+          paymentMethods(cloud, humans) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
                  &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
@@ -126,6 +138,8 @@ public:
     FakeAccountingBills bills;
     FakeAccountingSupplierPayments supplierPayments;
     FakeAccountingPayablesReports payablesReports;
+    // Last: its handler answers before the service's, and is given back first.
+    FakePosPaymentMethods paymentMethods;
 };
 
 SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
@@ -151,6 +165,8 @@ SeededBackOffice::~SeededBackOffice() = default;
 
 const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
+const Json& SeededBackOffice::waitingExpense() const { return families_->expenses.expenses().front(); }
+
 void SeededBackOffice::seedAccounts() {
     SeededBooksFamilies& books = *families_;
     const std::string start = iso(start_);
@@ -167,28 +183,36 @@ void SeededBackOffice::seedAccounts() {
     const std::string first = sales_.front().day;
     const std::string second = sales_.at(1).day;
     const std::string statementEnd = iso(start_.addDays(14));
+    const std::string firstCard = moneyText(cardPart(sales_.front()));
+    const std::string secondCard = moneyText(cardPart(sales_.at(1)));
+    const std::string closing = moneyText(amountUnits(kOpeningBank) + cardPart(sales_.front()) + cardPart(sales_.at(1)) -
+                                          amountUnits(kBankCharge));
     books.banks.addStatement({{"id", "s1"},
                               {"moneyAccount", {{"id", kBank}, {"name", "Cairo Bank"}, {"nameAr", "بنك القاهرة"}}},
                               {"startsOn", start},
                               {"endsOn", statementEnd},
-                              {"openingBalance", "20000.00"},
-                              {"closingBalance", "20885.00"},
+                              {"openingBalance", kOpeningBank},
+                              {"closingBalance", closing},
                               {"status", "IN_PROGRESS"}},
-                             {reconcileSample::bankLine("l1", first.c_str(), "Card settlement", "600.00"),
-                              reconcileSample::bankLine("l2", second.c_str(), "Card settlement", "300.00"),
-                              reconcileSample::bankLine("l3", statementEnd.c_str(), "Account charge", "-15.00")});
+                             {reconcileSample::bankLine("l1", first.c_str(), "Card settlement", firstCard.c_str()),
+                              reconcileSample::bankLine("l2", second.c_str(), "Card settlement", secondCard.c_str()),
+                              reconcileSample::bankLine("l3", statementEnd.c_str(), "Account charge",
+                                                        moneyText(-amountUnits(kBankCharge)).c_str())});
     books.reconcile.setToday(today);
-    books.reconcile.setBookLines("s1", {reconcileSample::book("j1", "600.00", first.c_str(), "Card sales"),
-                                        reconcileSample::book("j2", "300.00", second.c_str(), "Card sales")});
+    books.reconcile.setBookLines("s1", {reconcileSample::book("j1", firstCard.c_str(), first.c_str(), "Card sales"),
+                                        reconcileSample::book("j2", secondCard.c_str(), second.c_str(), "Card sales")});
 
     const std::string retail = humans_->branches().front().id;
     books.expenses.setApprovalLimit("1000.0000");
-    books.expenses.setCategories({{{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", "5110"}}});
+    const Json rent = {{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", kRentAccount}};
+    books.expenses.setCategories({rent});
+    books.settings.setCategories({rent});
     books.expenses.setMoneyAccounts({reconcileSample::bankAccount()});
     books.expenses.addExpense({{"status", "WAITING_APPROVAL"},
-                               {"date", iso(today_.addDays(-2))},
+                               // Dated today, so approving it shows in the month the home opens on.
+                               {"date", iso(today_)},
                                {"branchId", retail},
-                               {"category", {{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", "5110"}}},
+                               {"category", {{"id", "cat-rent"}, {"name", "Rent"}, {"nameAr", "الإيجار"}, {"accountCode", kRentAccount}}},
                                {"amountNet", "4500.0000"},
                                {"total", "4500.0000"},
                                {"paidFrom", "MONEY_ACCOUNT"},
@@ -210,6 +234,22 @@ void SeededBackOffice::seedAccounts() {
                            {"assetAccountId", "acc-1210"}, {"expenseAccountId", "acc-7101"}, {"accumulatedAccountId", "acc-1290"}});
 
     books.credit.setToday(today);
+    // A customer pays into a drawer or bank of the books.
+    books.credit.setMoneyPlaces(
+        {{"accounting", true},
+         {"moneyAccounts", {{{"id", kDrawer}, {"kind", "DRAWER"}, {"label", "Main drawer"}, {"labelAr", "الدرج الرئيسي"}, {"branchId", retail}},
+                            {{"id", kBank}, {"kind", "BANK"}, {"label", "Cairo Bank"}, {"labelAr", "بنك القاهرة"}, {"branchId", nullptr}}}},
+         {"basis", "Accounting is set up: a drawer or bank of the books"}});
+    // The Main's methods, card money arriving in the bank; and buying on account.
+    books.paymentMethods.setMethods({{{"id", "pm-cash"}, {"name", "Cash"}, {"status", "ACTIVE"}, {"system_key", nullptr},
+                                      {"gives_change", true}, {"row_version", 1}},
+                                     {{"id", "pm-card"}, {"name", "Card"}, {"status", "ACTIVE"}, {"system_key", nullptr},
+                                      {"arrives_in", "BANK"}, {"arrives_in_money_account_id", kBank},
+                                      {"arrives_in_money_account_name", "Cairo Bank"}, {"clears", "BANK_STATEMENT"},
+                                      {"fee_percent", "0"}, {"arrives_after_bank_days", 1}, {"row_version", 1}},
+                                     {{"id", "pm-account"}, {"name", "On account"}, {"status", "ACTIVE"},
+                                      {"system_key", "ON_ACCOUNT"}, {"row_version", 1}}});
+    books.paymentMethods.setBanks(Json::array({{{"id", kBank}, {"name", "Cairo Bank"}}}));
     for (const OnAccount& customer : kOnAccount) {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
                                  static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
@@ -263,9 +303,16 @@ void SeededBackOffice::seedOverview() {
 
 void SeededBackOffice::seedPeople(const std::string& branchId) {
     FakeHumanPeople& people = humans_->people();
+    std::map<std::string, std::string> peopleIds;
     for (const OnAccount& customer : kOnAccount) {
-        people.setBalance(people.addCustomer({{"name", customer.name}, {"phone_normalized", customer.phone}}), customer.balance);
+        const std::string id = people.addCustomer({{"name", customer.name}, {"phone_normalized", customer.phone}});
+        people.setBalance(id, customer.balance);
+        peopleIds[customer.id] = id;
     }
+    // The customers list shows the balance Credit and insurance keeps.
+    families_->credit.onPaid([&people, peopleIds](const std::string& customerId, const std::string& balance) {
+        if (const auto found = peopleIds.find(customerId); found != peopleIds.end()) people.setBalance(found->second, balance);
+    });
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
                                     {"name_en", kCompanyName},
@@ -313,25 +360,30 @@ void SeededBackOffice::postBooks() {
     books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"basis", "Book balance"}});
     books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"},
                                    {"reconciledTo", iso(start_)}, {"reconciledBasis", "Statement in progress"}});
-    postOpening();
-    postSales();
-    postBills();
-    postCharges();
-    for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
-    // One chart for the chart page, the entries and each account's general ledger.
+    // Numbered in the order of their days, as the service posted them.
+    std::vector<SeededBooks::Entry> seeded;
+    postOpening(seeded);
+    postSales(seeded);
+    postBills(seeded);
+    postCharges(seeded);
+    std::ranges::stable_sort(seeded, [](const SeededBooks::Entry& left, const SeededBooks::Entry& right) { return left.day < right.day; });
+    for (SeededBooks::Entry& entry : seeded) books.post(std::move(entry));
+    // One chart for the chart page, the entries and each account's general ledger; one journal for every page.
     families_->journal.setAccounts(books.chart());
-    families_->ledger.setAccounts(books.chart());
-    families_->ledger.setLines(books.ledgerLines());
-    const std::string today = iso(today_);
-    drawer["balance"] = moneyText(books.balance("1110", {}, today));
-    bank["balance"] = moneyText(books.balance("1120", {}, today));
+    families_->settings.setAccounts(books.chart());
+    books.copyTo(families_->journal, families_->ledger);
+    for (FakeAccountingPostable* family : std::initializer_list<FakeAccountingPostable*>{
+             &families_->journal, &families_->banks, &families_->reconcile, &families_->expenses, &families_->supplierPayments,
+             &families_->credit}) {
+        family->postTo(books);
+    }
     families_->banks.setAccounts({drawer, bank});
     // A supplier is paid from the same drawers and banks the banks pages keep.
     families_->supplierPayments.setMoneyAccounts({drawer, bank});
     frameHome();
 }
 
-void SeededBackOffice::postOpening() {
+void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded) {
     using Line = SeededBooks::Line;
     SeededBooks& books = families_->posted;
     std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
@@ -352,29 +404,34 @@ void SeededBackOffice::postOpening() {
     }
     BigInteger brought = 0;
     for (const Line& line : opening) brought += line.debit;
-    opening.push_back({.account = "3100", .credit = brought});
-    books.post({iso(start_), "OPENING", "Opening balances", std::move(opening)});
+    opening.push_back({.account = "3101", .credit = brought});
+    seeded.push_back({iso(start_), "OPENING", "Opening balances", std::move(opening)});
 }
 
-void SeededBackOffice::postSales() {
+void SeededBackOffice::postSales(std::vector<SeededBooks::Entry>& seeded) {
     SeededBooks& books = families_->posted;
     for (const SalesDay& sales : sales_) {
         const BigInteger total = amountUnits(sales.total);
         BigInteger cost = 0;
         for (const SoldLine& line : sales.lines) {
             const BigInteger revenue = amountUnits(line.amount);
-            const BigInteger lineCost = revenue * kCostTenths / 10;
+            const BigInteger lineCost = costOf(revenue);
             books.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
             cost += lineCost;
         }
-        books.post({sales.day, "SALES_DAY", "Sales of " + sales.day,
-                    {{.account = "1110", .debit = total}, {.account = "4100", .credit = total},
-                     {.account = "5100", .debit = cost}, {.account = "1200", .credit = cost}}});
+        // The first statement's card money reached the bank; the rest was paid in cash.
+        const bool onStatement = &sales == &sales_.front() || &sales == &sales_.at(1);
+        const BigInteger card = onStatement ? cardPart(sales) : BigInteger(0);
+        std::vector<SeededBooks::Line> lines{{.account = "1110", .debit = total - card}};
+        if (card != 0) lines.push_back({.account = "1120", .debit = card});
+        lines.push_back({.account = "4100", .credit = total});
+        lines.push_back({.account = "5100", .debit = cost});
+        lines.push_back({.account = "1200", .credit = cost});
+        seeded.push_back({sales.day, "SALES_DAY", "Sales of " + sales.day, std::move(lines)});
     }
 }
 
-void SeededBackOffice::postBills() {
-    SeededBooks& books = families_->posted;
+void SeededBackOffice::postBills(std::vector<SeededBooks::Entry>& seeded) {
     for (const Json& bill : suppliers_.bills) {
         const std::string day = memberText(bill, "billDate");
         const std::string supplier = memberText(bill["supplier"], "name");
@@ -383,24 +440,24 @@ void SeededBackOffice::postBills() {
             lines.push_back({.account = memberText(line["account"], "id").substr(4), .debit = memberUnits(line, "net")});
         }
         if (memberUnits(bill, "vatTotal") != 0) lines.push_back({.account = "1160", .debit = memberUnits(bill, "vatTotal")});
-        lines.push_back({.account = "2100", .credit = memberUnits(bill, "total")});
-        books.post({day, "SUPPLIER_BILL", "Bill " + memberText(bill, "invoiceNumber") + " of " + supplier, std::move(lines)});
+        lines.push_back({.account = "2101", .credit = memberUnits(bill, "total")});
+        seeded.push_back({day, "SUPPLIER_BILL", "Bill " + memberText(bill, "invoiceNumber") + " of " + supplier, std::move(lines)});
         // Paid in cash from the drawer on the bill's day.
         if (const BigInteger paid = memberUnits(bill, "paid"); paid != 0) {
-            books.post({day, "SUPPLIER_PAYMENT", "Paid to " + supplier,
-                        {{.account = "2100", .debit = paid}, {.account = "1110", .credit = paid}}});
+            seeded.push_back({day, "SUPPLIER_PAYMENT", "Paid to " + supplier,
+                        {{.account = "2101", .debit = paid}, {.account = "1110", .credit = paid}}});
         }
     }
 }
 
 // Each fixed asset's monthly charges posted so far, on the last day of their month.
-void SeededBackOffice::postCharges() {
+void SeededBackOffice::postCharges(std::vector<SeededBooks::Entry>& seeded) {
     for (const Json& asset : families_->assets.assets()) {
         const QDate first = QDate::fromString(QString::fromStdString(memberText(asset, "depreciationStart")), Qt::ISODate);
         const BigInteger charge = memberUnits(asset, "cost") / asset.value("lifeMonths", 1);
         for (int month = 0; month < asset.value("posted", 0); ++month) {
             const QDate end = QDate(first.year(), first.month(), 1).addMonths(month + 1).addDays(-1);
-            families_->posted.post({iso(end), "FIXED_ASSET_DEPRECIATION", "Depreciation of " + memberText(asset, "name"),
+            seeded.push_back({iso(end), "FIXED_ASSET_DEPRECIATION", "Depreciation of " + memberText(asset, "name"),
                                     {{.account = "7101", .debit = charge}, {.account = "1290", .credit = charge}}});
         }
     }

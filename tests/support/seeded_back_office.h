@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "support/fake_supplier_books.h"
+#include "support/seeded_books.h"
 
 namespace tovera::test {
 
 class FakeAccountingService;
 class FakeCloud;
 class FakeHumanService;
-class SeededBooks;
 class SeededBooksFamilies;
 
 // One order line of a sales day: boxes of a shelf product at its printed price.
@@ -63,6 +63,8 @@ public:
     // The posted journal the accounting home and the statements are worked out from.
     const SeededBooks& books() const;
     const QDate& accountingStart() const { return start_; }
+    // The expense the seed holds for the owner's approval.
+    const Json& waitingExpense() const;
     const std::vector<SalesDay>& salesDays() const { return sales_; }
 
 private:
@@ -71,10 +73,10 @@ private:
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
     void postBooks();
-    void postOpening();
-    void postSales();
-    void postBills();
-    void postCharges();
+    void postOpening(std::vector<SeededBooks::Entry>& seeded);
+    void postSales(std::vector<SeededBooks::Entry>& seeded);
+    void postBills(std::vector<SeededBooks::Entry>& seeded);
+    void postCharges(std::vector<SeededBooks::Entry>& seeded);
     void frameHome();
 
     QDate today_;

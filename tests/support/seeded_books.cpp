@@ -5,6 +5,7 @@
 #include "protocol/accounting/withholding.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -19,19 +20,24 @@ struct ChartAccount {
     const char* type;
 };
 
-// The accounts the seeded entries post to, in the chart's order.
-constexpr std::array<ChartAccount, 12> kChart{{
+// The accounts the books post to, in the chart's order.
+constexpr std::array<ChartAccount, 17> kChart{{
     {"1110", "Cash in drawer", "نقدية الدرج", "ASSET"},
     {"1120", "Cairo Bank", "بنك القاهرة", "ASSET"},
-    {"1130", "Customers and companies", "العملاء والشركات", "ASSET"},
+    {"1130", "Customer receivables", "ذمم العملاء", "ASSET"},
     {"1160", "VAT on purchases", "ضريبة المشتريات", "ASSET"},
     {"1200", "Inventory", "المخزون", "ASSET"},
     {"1210", "Equipment", "المعدات", "ASSET"},
     {"1290", "Accumulated depreciation", "مجمع الإهلاك", "ASSET"},
-    {"2100", "Suppliers", "الموردون", "LIABILITY"},
-    {"3100", "Owner's capital", "رأس مال المالك", "EQUITY"},
+    {"2101", "Suppliers", "الموردون", "LIABILITY"},
+    {"2140", "Withholding tax payable", "ضريبة الخصم المستحقة", "LIABILITY"},
+    {"3101", "Owner's capital", "رأس مال المالك", "EQUITY"},
+    {"3102", "Owner withdrawals", "مسحوبات المالك", "EQUITY"},
     {"4100", "Medicine sales", "مبيعات الأدوية", "REVENUE"},
+    {"4205", "Bank interest received", "فوائد بنكية مستلمة", "REVENUE"},
     {"5100", "Cost of goods sold", "تكلفة البضاعة المباعة", "EXPENSE"},
+    {"6110", "Rent", "الإيجار", "EXPENSE"},
+    {"6150", "Bank charges", "مصاريف بنكية", "EXPENSE"},
     {"7101", "Depreciation", "الإهلاك", "EXPENSE"},
 }};
 
@@ -42,14 +48,18 @@ struct ChartClass {
     const char* nameAr;
     const char* side;
 };
-constexpr std::array<ChartClass, 6> kClasses{{
+constexpr std::array<ChartClass, 7> kClasses{{
     {"1", "Assets", "الأصول", "DEBIT"},
     {"2", "Liabilities", "الخصوم", "CREDIT"},
     {"3", "Equity", "حقوق الملكية", "CREDIT"},
     {"4", "Revenue", "الإيرادات", "CREDIT"},
     {"5", "Cost of sales", "تكلفة المبيعات", "DEBIT"},
-    {"7", "Expenses", "المصروفات", "DEBIT"},
+    {"6", "Running costs", "مصروفات التشغيل", "DEBIT"},
+    {"7", "Depreciation and other costs", "الإهلاك ومصروفات أخرى", "DEBIT"},
 }};
+
+// The running costs the net profit takes off the gross: classes 6 and 7.
+bool runningCost(const ChartAccount& account) { return account.code[0] == '6' || account.code[0] == '7'; }
 
 const ChartAccount& chartAccount(const std::string& code) {
     const auto found = std::find_if(kChart.begin(), kChart.end(), [&code](const ChartAccount& account) { return account.code == code; });
@@ -92,39 +102,101 @@ void SeededBooks::post(Entry entry) {
         debit += line.debit;
         credit += line.credit;
     }
-    if (debit != credit) throw std::invalid_argument("an unbalanced seeded entry: " + entry.narration);
+    if (debit != credit) throw std::invalid_argument("an unbalanced entry: " + entry.narration);
     entries_.push_back(std::move(entry));
+    copyLast();
+}
+
+Json SeededBooks::post(const std::string& day, const std::string& sourceType, const std::string& narration,
+                       std::vector<FakeAccountingPostings::Line> lines) {
+    Entry entry{day, sourceType, narration, {}};
+    for (FakeAccountingPostings::Line& line : lines) {
+        entry.lines.push_back({std::move(line.account), std::move(line.debit), std::move(line.credit)});
+    }
+    post(std::move(entry));
+    const Json posted = entryJson(entries_.size() - 1);
+    return {{"id", posted["id"]}, {"number", posted["number"]}};
+}
+
+std::optional<std::string> SeededBooks::moneyAccountCode(const std::string& moneyAccountId) const {
+    for (const auto& [code, shown] : money_) {
+        if (shown.value("id", "") == moneyAccountId) return code;
+    }
+    return std::nullopt;
+}
+
+void SeededBooks::received(const std::string& contactId, const std::string& day, const BigInteger& amount) {
+    for (Receivable& owed : owed_) {
+        if (owed.contactId == contactId) owed.payments.emplace_back(day, amount);
+    }
+}
+
+BigInteger SeededBooks::Receivable::owedOn(const std::string& day) const {
+    BigInteger owed = amount;
+    for (const auto& [paidOn, paid] : payments) {
+        if (paidOn <= day) owed -= paid;
+    }
+    return owed;
+}
+
+bool SeededBooks::hasAccount(const std::string& code) const {
+    return std::ranges::any_of(kChart, [&code](const ChartAccount& account) { return account.code == code; });
+}
+
+void SeededBooks::setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) {
+    for (auto& [code, shown] : money_) {
+        if (shown.value("id", "") != moneyAccountId) continue;
+        Json& seeded = reconciledAtSeed_.try_emplace(moneyAccountId, Json{{"reconciledTo", shown.value("reconciledTo", Json())},
+                                                                         {"reconciledBasis", shown.value("reconciledBasis", Json())}})
+                           .first->second;
+        shown["reconciledTo"] = endsOn ? Json(*endsOn) : seeded["reconciledTo"];
+        shown["reconciledBasis"] = endsOn ? Json("Statement finished to " + *endsOn) : seeded["reconciledBasis"];
+    }
+}
+
+void SeededBooks::copyTo(FakeAccountingJournal& journal, FakeAccountingLedger& ledger) {
+    journal_ = &journal;
+    ledger_ = &ledger;
+    for (std::size_t at = 0; at < entries_.size(); ++at) journal_->addEntry(entryJson(at));
+    ledger_->setAccounts(chart());
+    ledger_->setLines(ledgerLines());
+}
+
+void SeededBooks::copyLast() {
+    if (journal_ == nullptr) return;
+    journal_->addEntry(entryJson(entries_.size() - 1));
+    ledger_->setLines(ledgerLines());
+}
+
+Json SeededBooks::entryJson(std::size_t at) const {
+    const Entry& entry = entries_.at(at);
+    std::string number = std::to_string(at + 1);
+    number.insert(0, number.size() < 4 ? 4 - number.size() : 0, '0');
+    Json lines = Json::array();
+    BigInteger total = 0;
+    for (const Line& line : entry.lines) {
+        const ChartAccount& account = chartAccount(line.account);
+        Json shown = {{"lineNo", lines.size() + 1}, {"accountId", std::string("acc-") + account.code}, {"accountCode", account.code},
+                      {"accountName", account.name}, {"accountNameAr", account.nameAr},
+                      {"branch", {{"id", branchId_}, {"name", branchName_}}}};
+        if (line.debit != 0) shown["debit"] = moneyText(line.debit);
+        if (line.credit != 0) shown["credit"] = moneyText(line.credit);
+        lines.push_back(std::move(shown));
+        total += line.debit;
+    }
+    return {{"id", "je-" + std::to_string(at + 1)},
+            {"number", "JE-" + number},
+            {"entryDate", entry.day},
+            {"sourceType", entry.sourceType},
+            {"status", "POSTED"},
+            {"narration", entry.narration},
+            {"totalDebit", moneyText(total)},
+            {"lines", std::move(lines)}};
 }
 
 std::vector<Json> SeededBooks::journalEntries() const {
-    std::vector<const Entry*> dated;
-    for (const Entry& entry : entries_) dated.push_back(&entry);
-    std::stable_sort(dated.begin(), dated.end(), [](const Entry* left, const Entry* right) { return left->day < right->day; });
     std::vector<Json> entries;
-    for (std::size_t at = 0; at < dated.size(); ++at) {
-        const Entry& entry = *dated[at];
-        const std::string number = std::to_string(at + 1);
-        Json lines = Json::array();
-        BigInteger total = 0;
-        for (const Line& line : entry.lines) {
-            const ChartAccount& account = chartAccount(line.account);
-            Json shown = {{"lineNo", lines.size() + 1}, {"accountId", std::string("acc-") + account.code}, {"accountCode", account.code},
-                          {"accountName", account.name}, {"accountNameAr", account.nameAr},
-                          {"branch", {{"id", branchId_}, {"name", branchName_}}}};
-            if (line.debit != 0) shown["debit"] = moneyText(line.debit);
-            if (line.credit != 0) shown["credit"] = moneyText(line.credit);
-            lines.push_back(std::move(shown));
-            total += line.debit;
-        }
-        entries.push_back({{"id", "je-" + number},
-                           {"number", "JE-" + std::string(4 - std::min<std::size_t>(4, number.size()), '0') + number},
-                           {"entryDate", entry.day},
-                           {"sourceType", entry.sourceType},
-                           {"status", "POSTED"},
-                           {"narration", entry.narration},
-                           {"totalDebit", moneyText(total)},
-                           {"lines", std::move(lines)}});
-    }
+    for (std::size_t at = 0; at < entries_.size(); ++at) entries.push_back(entryJson(at));
     return entries;
 }
 
@@ -152,7 +224,9 @@ Json SeededBooks::chart() const {
 
 std::vector<FakeAccountingLedger::Line> SeededBooks::ledgerLines() const {
     std::vector<FakeAccountingLedger::Line> lines;
-    for (const Json& entry : journalEntries()) {
+    std::vector<Json> dated = journalEntries();
+    std::ranges::stable_sort(dated, [](const Json& left, const Json& right) { return left["entryDate"] < right["entryDate"]; });
+    for (const Json& entry : dated) {
         for (const Json& line : entry["lines"]) {
             lines.push_back({.accountId = line["accountId"].get<std::string>(),
                              .entryDate = entry["entryDate"].get<std::string>(),
@@ -187,10 +261,11 @@ BigInteger SeededBooks::moneyHeld(const std::string& to) const {
     return held;
 }
 
-BigInteger SeededBooks::moneyMoved(const std::string& sourceType, const Period& period) const {
+BigInteger SeededBooks::moneyMoved(std::initializer_list<const char*> sourceTypes, const Period& period) const {
     BigInteger moved = 0;
     for (const Entry& entry : entries_) {
-        if (entry.sourceType != sourceType || entry.day < period.from || entry.day > period.to) continue;
+        if (std::ranges::none_of(sourceTypes, [&entry](const char* type) { return entry.sourceType == type; })) continue;
+        if (entry.day < period.from || entry.day > period.to) continue;
         for (const Line& line : entry.lines) {
             if (std::any_of(money_.begin(), money_.end(), [&line](const auto& account) { return account.first == line.account; })) {
                 moved += line.debit - line.credit;
@@ -200,8 +275,26 @@ BigInteger SeededBooks::moneyMoved(const std::string& sourceType, const Period& 
     return moved;
 }
 
+namespace {
+BigInteger sumOf(const std::vector<std::pair<std::string, BigInteger>>& amounts) {
+    BigInteger total = 0;
+    for (const auto& [code, amount] : amounts) total += amount;
+    return total;
+}
+}  // namespace
+
+BigInteger SeededBooks::Profit::expenses() const { return sumOf(costs); }
+BigInteger SeededBooks::Profit::otherIncome() const { return sumOf(income); }
+
 SeededBooks::Profit SeededBooks::profit(const Period& period) const {
-    return {sales(period.from, period.to), balance("5100", period.from, period.to), balance("7101", period.from, period.to)};
+    Profit profit{sales(period.from, period.to), balance("5100", period.from, period.to), {}};
+    for (const ChartAccount& account : kChart) {
+        if (runningCost(account)) profit.costs.emplace_back(account.code, balance(account.code, period.from, period.to));
+        if (std::string(account.type) == "REVENUE" && std::string(account.code) != "4100") {
+            profit.income.emplace_back(account.code, -balance(account.code, period.from, period.to));
+        }
+    }
+    return profit;
 }
 
 // The query's period, else the month to date.
@@ -213,11 +306,13 @@ std::optional<FakeAnswer> SeededBooks::route(const RecordedRequest& request, con
     if (request.method != "GET") return std::nullopt;
     const ReportQuery query = reportQueryOf(request);
     if (path == "/home") return jsonAnswer(200, home(query));
+    if (path == "/accounts") return jsonAnswer(200, {{"items", chart()}});
     if (path == "/reports/profit-and-loss") return jsonAnswer(200, incomeStatement(query));
     if (path == "/reports/trial-balance") return jsonAnswer(200, trialBalance(query));
     if (path == "/reports/balance-sheet") return jsonAnswer(200, balanceSheet(query));
     if (path == "/reports/cash-flow") return jsonAnswer(200, cashFlow(query));
     if (path == "/reports/margins") return jsonAnswer(200, margins(query));
+    if (path == "/reports/expenses-by-category") return jsonAnswer(200, expensesByCategory(query));
     if (path == "/reports/aged-receivables") return jsonAnswer(200, agedReceivables(query));
     const std::string statement = "/reports/customer-statement/";
     if (path == statement + "contacts") return jsonAnswer(200, statementContacts());
@@ -244,7 +339,7 @@ Json SeededBooks::home(const ReportQuery& query) const {
                       {"sales", figure(sold.sales, "Sales days posted from the Main")},
                       {"grossProfit", figure(gross, "Sales less cost of sales")},
                       {"grossMarginPct", {{"amount", marginPercent(gross, sold.sales).value_or("0.0")}}},
-                      {"netProfit", figure(gross - sold.expenses, "Gross profit less posted expenses")}};
+                      {"netProfit", figure(sold.net(), "Gross profit less posted expenses")}};
     Json accounts = Json::array();
     for (const auto& [code, shown] : money_) {
         Json account = shown;
@@ -255,7 +350,7 @@ Json SeededBooks::home(const ReportQuery& query) const {
                      {"accounts", std::move(accounts)},
                      {"inTransit", figure(0, "Card sales waiting for the bank")},
                      {"total", figure(moneyHeld(today_), "Balances above")}};
-    home["weOweSuppliers"] = figure(-balance("2100", {}, today_), "Confirmed bills less paid");
+    home["weOweSuppliers"] = figure(-balance("2101", {}, today_), "Confirmed bills less paid");
     const Json aged = agedReceivables({});
     Json names = Json::array();
     BigInteger customersOwe = 0;
@@ -264,14 +359,14 @@ Json SeededBooks::home(const ReportQuery& query) const {
     int companies = 0;
     int olderCount = 0;
     for (const Receivable& owed : owed_) {
-        (owed.kind == "Customer" ? customersOwe : companiesOwe) += owed.amount;
+        (owed.kind == "Customer" ? customersOwe : companiesOwe) += owed.owedOn(today_);
         if (owed.kind == "Customer") {
             names.push_back(owed.name);
         } else {
             ++companies;
         }
         if (dateOf(owed.since).daysTo(dateOf(today_)) > 60) {
-            older += owed.amount;
+            older += owed.owedOn(today_);
             ++olderCount;
         }
     }
@@ -285,26 +380,53 @@ Json SeededBooks::home(const ReportQuery& query) const {
 }
 
 Json SeededBooks::profitSections(const Profit& profit, const std::optional<Profit>& compare, bool byBranch) const {
-    const auto section = [&](const char* key, const char* label, const char* code, BigInteger Profit::*part) {
-        const ChartAccount& account = chartAccount(code);
-        const std::string amount = moneyText(profit.*part);
-        Json line = {{"key", account.code}, {"label", account.name}, {"labelAr", account.nameAr},
-                     {"accountCodes", Json::array({account.code})}, {"amount", amount}};
-        Json shown = {{"key", key}, {"label", label}, {"total", amount}};
-        if (compare) {
-            line["compareAmount"] = moneyText((*compare).*part);
-            shown["compareTotal"] = moneyText((*compare).*part);
+    // Each section's total is the sum of the lines it shows.
+    struct Shown {
+        const char* code;
+        BigInteger amount;
+        std::optional<BigInteger> compared;
+    };
+    const auto section = [&](const char* key, const char* label, const std::vector<Shown>& parts) {
+        Json lines = Json::array();
+        BigInteger total = 0;
+        BigInteger compareTotal = 0;
+        for (const Shown& part : parts) {
+            const ChartAccount& account = chartAccount(part.code);
+            Json line = {{"key", account.code}, {"label", account.name}, {"labelAr", account.nameAr},
+                         {"accountCodes", Json::array({account.code})}, {"amount", moneyText(part.amount)}};
+            if (part.compared) line["compareAmount"] = moneyText(*part.compared);
+            if (byBranch) line["branches"] = {{branchId_, moneyText(part.amount)}};
+            lines.push_back(std::move(line));
+            total += part.amount;
+            compareTotal += part.compared.value_or(0);
         }
-        if (byBranch) {
-            line["branches"] = {{branchId_, amount}};
-            shown["branches"] = {{branchId_, amount}};
-        }
-        shown["lines"] = Json::array({std::move(line)});
+        Json shown = {{"key", key}, {"label", label}, {"total", moneyText(total)}};
+        if (compare) shown["compareTotal"] = moneyText(compareTotal);
+        if (byBranch) shown["branches"] = {{branchId_, moneyText(total)}};
+        shown["lines"] = std::move(lines);
         return shown;
     };
-    return Json::array({section("SALES", "Sales", "4100", &Profit::sales),
-                        section("COST_OF_SALES", "Cost of sales", "5100", &Profit::cost),
-                        section("OPERATING_EXPENSES", "Operating expenses", "7101", &Profit::expenses)});
+    const auto compared = [&compare](BigInteger Profit::*part) {
+        return compare ? std::optional<BigInteger>((*compare).*part) : std::nullopt;
+    };
+    // An account shows when it moved in either period; depreciation always does.
+    const auto moved = [&compare](std::vector<std::pair<std::string, BigInteger>> Profit::*list, const Profit& now) {
+        std::vector<Shown> shown;
+        for (std::size_t at = 0; at < (now.*list).size(); ++at) {
+            const auto& [code, amount] = (now.*list)[at];
+            const std::optional<BigInteger> before = compare ? std::optional<BigInteger>(((*compare).*list).at(at).second) : std::nullopt;
+            if (amount == 0 && before.value_or(0) == 0 && code != "7101") continue;
+            shown.push_back({chartAccount(code).code, amount, before});
+        }
+        return shown;
+    };
+    Json sections = Json::array({section("SALES", "Sales", {{"4100", profit.sales, compared(&Profit::sales)}}),
+                                 section("COST_OF_SALES", "Cost of sales", {{"5100", profit.cost, compared(&Profit::cost)}}),
+                                 section("OPERATING_EXPENSES", "Operating expenses", moved(&Profit::costs, profit))});
+    if (const std::vector<Shown> income = moved(&Profit::income, profit); !income.empty()) {
+        sections.push_back(section("OTHER_INCOME", "Other income", income));
+    }
+    return sections;
 }
 
 Json SeededBooks::incomeStatement(const ReportQuery& query) const {
@@ -314,7 +436,7 @@ Json SeededBooks::incomeStatement(const ReportQuery& query) const {
     if (query.contains("compareFrom")) before = profit({valueOr(query, "compareFrom", ""), valueOr(query, "compareTo", "")});
     const bool byBranch = valueOr(query, "columns", "") == "branch";
     const BigInteger gross = now.sales - now.cost;
-    const BigInteger net = gross - now.expenses;
+    const BigInteger net = now.net();
     Json answer = {{"period", {{"from", period.from}, {"to", period.to}}},
                    {"sections", profitSections(now, before, byBranch)},
                    {"grossProfit", moneyText(gross)}};
@@ -329,7 +451,7 @@ Json SeededBooks::incomeStatement(const ReportQuery& query) const {
     if (before) {
         const BigInteger beforeGross = before->sales - before->cost;
         answer["compare"] = {{"from", valueOr(query, "compareFrom", "")}, {"to", valueOr(query, "compareTo", "")},
-                             {"grossProfit", moneyText(beforeGross)}, {"netProfit", moneyText(beforeGross - before->expenses)}};
+                             {"grossProfit", moneyText(beforeGross)}, {"netProfit", moneyText(before->net())}};
         if (const std::optional<std::string> margin = marginPercent(beforeGross, before->sales)) {
             answer["compare"]["grossMarginPct"] = *margin;
         }
@@ -390,7 +512,9 @@ Json SeededBooks::balanceSheet(const ReportQuery& query) const {
     }
     const auto earned = [this](const std::string& from, const std::string& to) {
         BigInteger profit = 0;
-        for (const char* code : {"4100", "5100", "7101"}) profit -= balance(code, from, to);
+        for (const ChartAccount& account : kChart) {
+            if (std::string(account.type) == "REVENUE" || std::string(account.type) == "EXPENSE") profit -= balance(account.code, from, to);
+        }
         return profit;
     };
     const auto computed = [](const char* key, const char* name, const char* nameAr, const BigInteger& amount) {
@@ -421,18 +545,24 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
         Json totals;
         BigInteger customers;
         BigInteger suppliers;
+        BigInteger costs;
+        BigInteger owner;
     };
     const auto flow = [this](const Period& period) {
         const BigInteger start = moneyHeld(iso(dateOf(period.from).addDays(-1)));
-        const BigInteger customers = moneyMoved("SALES_DAY", period);
-        const BigInteger suppliers = moneyMoved("SUPPLIER_PAYMENT", period);
-        const BigInteger opening = moneyMoved("OPENING", period);
+        const BigInteger customers = moneyMoved({"SALES_DAY", "CUSTOMER_PAYMENT"}, period);
+        const BigInteger suppliers = moneyMoved({"SUPPLIER_PAYMENT"}, period);
+        const BigInteger costs = moneyMoved({"EXPENSE", "BANK_CHARGE"}, period);
+        // Moves between drawers and banks net to nothing; what is left is the owner's.
+        const BigInteger owner = moneyMoved({"MONEY_MOVE"}, period);
+        const BigInteger opening = moneyMoved({"OPENING"}, period);
         const BigInteger end = moneyHeld(period.to);
-        Json totals = {{"moneyAtStart", moneyText(start)}, {"netChange", moneyText(customers + suppliers)},
+        const BigInteger change = customers + suppliers + costs + owner;
+        Json totals = {{"moneyAtStart", moneyText(start)}, {"netChange", moneyText(change)},
                        {"openingBalancesInPeriod", moneyText(opening)}, {"moneyAtEnd", moneyText(end)},
-                       {"check", {{"difference", moneyText(end - start - customers - suppliers - opening)},
+                       {"check", {{"difference", moneyText(end - start - change - opening)},
                                   {"basis", "End − start − net change − opening balances; 0 means every movement is on a line"}}}};
-        return Flow{std::move(totals), customers, suppliers};
+        return Flow{std::move(totals), customers, suppliers, costs, owner};
     };
     const Period period = periodOf(query);
     Flow now = flow(period);
@@ -451,8 +581,13 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
           {"lines", Json::array({line("CUSTOMERS", "Cash from customers", "Sales reaching a money account, less cash refunds",
                                       now.customers, &Flow::customers),
                                  line("SUPPLIERS", "Paid to suppliers", "Supplier payments after withholding", now.suppliers,
-                                      &Flow::suppliers)})}},
-         {{"key", "INVESTING"}, {"label", "Investing"}, {"lines", Json::array()}}});
+                                      &Flow::suppliers),
+                                 line("EXPENSES", "Paid for running costs", "Expenses and bank charges paid from a money account",
+                                      now.costs, &Flow::costs)})}},
+         {{"key", "INVESTING"}, {"label", "Investing"}, {"lines", Json::array()}},
+         {{"key", "FINANCING"}, {"label", "Financing"},
+          {"lines", Json::array({line("OWNER", "Owner's money in and out", "Capital brought in less withdrawals", now.owner,
+                                      &Flow::owner)})}}});
     answer["basis"] = "Direct method: every money movement shows on the cash flow line of the other accounts of its entry.";
     if (before) {
         Json compare = std::move(before->totals);
@@ -526,6 +661,35 @@ Json SeededBooks::margins(const ReportQuery& query) const {
             {"basis", "Revenue = order lines less tax, after discounts, returns taken off."}};
 }
 
+Json SeededBooks::expensesByCategory(const ReportQuery& query) const {
+    const Period period = periodOf(query);
+    Json months = Json::array();
+    for (QDate month = dateOf(period.from.substr(0, 8) + "01"); iso(month) <= period.to; month = month.addMonths(1)) {
+        months.push_back(iso(month).substr(0, 7));
+    }
+    Json categories = Json::array();
+    BigInteger total = 0;
+    for (const ChartAccount& account : kChart) {
+        if (!runningCost(account)) continue;
+        Json byMonth = Json::array();
+        BigInteger sum = 0;
+        for (const Json& month : months) {
+            const std::string first = month.get<std::string>() + "-01";
+            const std::string last = iso(dateOf(first).addMonths(1).addDays(-1));
+            const BigInteger amount = balance(account.code, std::max(first, period.from), std::min(last, period.to));
+            if (amount != 0) byMonth.push_back({{"month", month}, {"amount", moneyText(amount)}});
+            sum += amount;
+        }
+        categories.push_back({{"name", account.name}, {"nameAr", account.nameAr}, {"accountCode", account.code},
+                              {"total", moneyText(sum)}, {"months", std::move(byMonth)}});
+        total += sum;
+    }
+    return {{"months", std::move(months)},
+            {"categories", std::move(categories)},
+            {"total", moneyText(total)},
+            {"basis", "Debit − credit of each category's account from posted entries"}};
+}
+
 Json SeededBooks::agedReceivables(const ReportQuery& query) const {
     const std::string on = valueOr(query, "on", today_);
     constexpr std::array<const char*, 4> kAges{"age0_30", "age31_60", "age61_90", "ageOver90"};
@@ -548,8 +712,8 @@ Json SeededBooks::agedReceivables(const ReportQuery& query) const {
         if (age < 0) continue;
         std::array<BigInteger, 4> ages{0, 0, 0, 0};
         const std::size_t bucket = age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
-        ages[bucket] = owed.amount;
-        totals[bucket] += owed.amount;
+        ages[bucket] = owed.owedOn(on);
+        totals[bucket] += ages[bucket];
         rows.push_back(row(owed.contactId, owed.name, owed.kind, ages));
     }
     Json total = row("", "", "", totals);
@@ -575,25 +739,44 @@ std::optional<Json> SeededBooks::customerStatement(const std::string& contactId,
     const auto owed = std::find_if(owed_.begin(), owed_.end(), [&contactId](const Receivable& each) { return each.contactId == contactId; });
     if (owed == owed_.end()) return std::nullopt;
     const Period period = periodOf(query);
-    const std::string amount = moneyText(owed->amount);
+    const std::string now = moneyText(owed->owedOn(today_));
     Json contact = {{"id", owed->contactId}, {"name", owed->name}, {"kind", owed->kind}};
     if (!owed->creditLimit.empty()) {
-        const std::string available = moneyText(amountUnits(owed->creditLimit) - owed->amount);
-        contact.update({{"phone", owed->phone}, {"creditLimit", owed->creditLimit}, {"balance", amount}, {"available", available},
-                        {"basis", {{"available", "limit " + owed->creditLimit + " − balance " + amount}}}});
+        const std::string available = moneyText(amountUnits(owed->creditLimit) - owed->owedOn(today_));
+        contact.update({{"phone", owed->phone}, {"creditLimit", owed->creditLimit}, {"balance", now}, {"available", available},
+                        {"basis", {{"available", "limit " + owed->creditLimit + " − balance " + now}}}});
     }
-    // What was owed is on the books from their first day.
-    const bool brought = start_ < period.from;
+    // What was owed is on the books from their first day; each payment takes off it on its day.
+    struct Moved {
+        std::string day;
+        const char* what;
+        BigInteger amount;
+    };
+    std::vector<Moved> moved{{start_, "Owed when the books started", owed->amount}};
+    for (const auto& [day, paid] : owed->payments) moved.push_back({day, "Payment", -paid});
+    std::ranges::stable_sort(moved, [](const Moved& left, const Moved& right) { return left.day < right.day; });
+    BigInteger running = 0;
+    bool brought = false;
     Json rows = Json::array();
-    if (!brought && start_ <= period.to) {
-        rows.push_back({{"date", start_}, {"what", "Owed when the books started"}, {"added", amount}, {"balance", amount}});
+    for (const Moved& each : moved) {
+        if (each.day > period.to) break;
+        running += each.amount;
+        if (each.day < period.from) {
+            brought = true;
+            continue;
+        }
+        Json row = {{"date", each.day}, {"what", each.what}, {"balance", moneyText(running)}};
+        row[each.amount < 0 ? "paid" : "added"] = moneyText(each.amount < 0 ? BigInteger(-each.amount) : each.amount);
+        rows.push_back(std::move(row));
     }
-    const std::string closing = brought || !rows.empty() ? amount : "0.0000";
+    const BigInteger broughtForward = brought ? owed->owedOn(iso(dateOf(period.from).addDays(-1))) : BigInteger(0);
+    const std::string closing = moneyText(running);
     Json answer = {{"contact", std::move(contact)}, {"from", period.from}, {"to", period.to}, {"rows", std::move(rows)},
                    {"closingBalance", closing},
                    {"basis", {{"rows", "Balance = sales on account − payments − returns to the account, by business day"},
-                              {"closingBalance", brought ? "Brought forward " + amount : "Added " + closing}}}};
-    if (brought) answer["broughtForward"] = amount;
+                              {"closingBalance", brought ? "Brought forward " + moneyText(broughtForward) + " and the rows"
+                                                         : "The rows"}}}};
+    if (brought) answer["broughtForward"] = moneyText(broughtForward);
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
 #include "support/fake_accounting_answers.h"
+#include "support/fake_accounting_journal.h"
 #include "support/fake_accounting_ledger.h"
 #include "support/fake_accounting_reports.h"
 
@@ -19,8 +21,11 @@ namespace tovera::test {
 // the balance sheet, the cash flow, the margins, the aged receivables and
 // the customer statements, each from the same entries, so the
 // home's sales, the statements and the journal agree. The seed posts the
-// entries; GET "/home" and GET "/reports/<statement>" are answered from them.
-class SeededBooks : public FakeAccountingFamily {
+// entries, and so do the families that keep money once they post here; each
+// entry is numbered as it is posted, in one series. GET "/home", GET
+// "/accounts" and GET "/reports/<statement>" are answered from them, and the
+// journal and the general ledger are kept as copies of them.
+class SeededBooks : public FakeAccountingFamily, public FakeAccountingPostings {
 public:
     struct Line {
         std::string account;  // a code of the chart below
@@ -56,10 +61,24 @@ public:
         // A customer's phone and credit limit; empty for a company.
         std::string phone;
         std::string creditLimit;
+        // What was paid of it since, by day.
+        std::vector<std::pair<std::string, BigInteger>> payments;
+        // What is still owed at the end of `day`.
+        BigInteger owedOn(const std::string& day) const;
     };
 
+    // Posts the entry, numbered next; refused when it does not balance or names an account not in the chart.
     void post(Entry entry);
-    // Owed money the entries hold on account 1130.
+    Json post(const std::string& day, const std::string& sourceType, const std::string& narration,
+              std::vector<FakeAccountingPostings::Line> lines) override;
+    std::optional<std::string> moneyAccountCode(const std::string& moneyAccountId) const override;
+    bool hasAccount(const std::string& code) const override;
+    BigInteger balanceToday(const std::string& account) const override { return balance(account, {}, today_); }
+    void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) override;
+    void received(const std::string& contactId, const std::string& day, const BigInteger& amount) override;
+    // From now on every entry posted is added to the journal's entries and the ledger's lines too.
+    void copyTo(FakeAccountingJournal& journal, FakeAccountingLedger& ledger);
+    // Owed money the entries hold on account 1130, from the books' first day.
     void addReceivable(Receivable owed) { owed_.push_back(std::move(owed)); }
     void recordSold(Sold sold) { sold_.push_back(std::move(sold)); }
     // The drawers and banks, each an account of the chart and the row the home
@@ -70,7 +89,7 @@ public:
     // companies and suppliers are owed are worked out for the month asked.
     void setHomeFrame(Json frame) { frame_ = std::move(frame); }
 
-    // The entries as GET "/journal/<id>" answers them, oldest first, numbered in that order.
+    // The entries as GET "/journal/<id>" answers them, in the order they were posted and numbered.
     std::vector<Json> journalEntries() const;
     // The chart the entries post to, as GET "/accounts" answers it: a root per
     // account class and under it each account, open to entries by hand, with
@@ -92,6 +111,8 @@ public:
     Json cashFlow(const ReportQuery& query) const;
     // By product (paged), category or branch; every sold line is a medicine of the one branch.
     Json margins(const ReportQuery& query) const;
+    // Each running-cost account month by month.
+    Json expensesByCategory(const ReportQuery& query) const;
     // Each receivable by its age on "on" (else today); one opened after that day is left out.
     Json agedReceivables(const ReportQuery& query) const;
     // The receivables as statement contacts, and one's statement from "from" to "to": what it owed
@@ -107,13 +128,22 @@ private:
     struct Profit {
         BigInteger sales = 0;
         BigInteger cost = 0;
-        BigInteger expenses = 0;
+        // Each running-cost account's debits less credits, in the chart's order.
+        std::vector<std::pair<std::string, BigInteger>> costs;
+        // Each revenue account but sales, credits less debits.
+        std::vector<std::pair<std::string, BigInteger>> income;
+        BigInteger expenses() const;
+        BigInteger otherIncome() const;
+        BigInteger net() const { return sales - cost - expenses() + otherIncome(); }
     };
 
+    // The entry posted `at`th, as GET "/journal/<id>" answers it.
+    Json entryJson(std::size_t at) const;
+    void copyLast();
     Period periodOf(const ReportQuery& query) const;
     BigInteger moneyHeld(const std::string& to) const;
-    // Debits to the money accounts less credits, of the entries of `sourceType` in the period.
-    BigInteger moneyMoved(const std::string& sourceType, const Period& period) const;
+    // Debits to the money accounts less credits, of the entries of these source types in the period.
+    BigInteger moneyMoved(std::initializer_list<const char*> sourceTypes, const Period& period) const;
     Profit profit(const Period& period) const;
     Json profitSections(const Profit& profit, const std::optional<Profit>& compare, bool byBranch) const;
 
@@ -126,6 +156,10 @@ private:
     std::vector<Receivable> owed_;
     std::vector<std::pair<std::string, Json>> money_;
     Json frame_ = Json::object();
+    // The seeded "reconciledTo" and "reconciledBasis" of a money account, kept while a finished statement shows instead.
+    std::map<std::string, Json> reconciledAtSeed_;
+    FakeAccountingJournal* journal_ = nullptr;
+    FakeAccountingLedger* ledger_ = nullptr;
 };
 
 }  // namespace tovera::test

@@ -84,6 +84,7 @@ public:
     // The user accounts: the owner opens every workspace, the staff member no accounting and no user accounts.
     const LocalCloudAccount& owner() const { return owner_; }
     const LocalCloudAccount& staff() const { return staff_; }
+    const test::SeededBackOffice& backOffice() const { return backOffice_; }
     std::string origin() const { return cloud_.origin(); }
     QString printerAddress() const { return printer_.address(); }
     QString receiptsFolder() const { return state_.filePath(QStringLiteral("receipts")); }

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "features/accounting/common/money_text.h"
+#include "protocol/accounting/withholding.h"
+#include "protocol/core/exact_values.h"
 #include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
@@ -32,6 +34,31 @@ qsizetype visibleCount(QWidget* window, const QString& pattern) {
 }
 
 bool hasVisible(QWidget* window, const QString& pattern) { return visibleCount(window, pattern) > 0; }
+
+// The amount a shown money figure reads, in units of 1/10,000: its digits with the sign, without the currency and the grouping.
+std::optional<BigInteger> shownUnits(const QWidget* figure) {
+    const MoneyText* money = figure != nullptr ? figure->findChild<MoneyText*>() : nullptr;
+    if (money == nullptr) return std::nullopt;
+    QString amount;
+    for (const QChar letter : money->text()) {
+        if (letter.isDigit() || letter == QLatin1Char('.')) amount += letter;
+        if (letter == QLatin1Char('-') || letter == QChar(0x2212)) amount.prepend(QLatin1Char('-'));
+    }
+    if (amount.isEmpty()) return std::nullopt;
+    return amountUnits(amount.toStdString());
+}
+
+// The home's net profit of the month and what the bank holds, as the owner reads them.
+struct HomeFigures {
+    std::optional<BigInteger> netProfit;
+    std::optional<BigInteger> bank;
+    bool operator==(const HomeFigures&) const = default;
+};
+
+HomeFigures homeFigures(const test::WindowDriver& window, const std::string& bankId) {
+    return {shownUnits(window.visible<QWidget>(QStringLiteral("home-net-profit"))),
+            shownUnits(window.visible<QWidget>(QStringLiteral("money-") + QString::fromStdString(bankId)))};
+}
 
 // What the texts under a shown widget say, in order.
 QString textsOf(const QWidget* widget) {
@@ -228,6 +255,38 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
         return QStringLiteral("the home's sales (%1) are not the income statement's (%2)").arg(sales, revenue);
     }
     tell("report");
+
+    // The owner approves the expense waiting for approval: the month's net profit and the bank it is paid from fall by its amount.
+    const Json& waiting = cloud.backOffice().waitingExpense();
+    const std::string bankId = waiting["moneyAccount"].value("id", "");
+    const BigInteger amount = amountUnits(waiting.value("total", ""));
+    app.router().go(QStringLiteral("/accounting"));
+    HomeFigures before;
+    if (!test::waitUntil([&] {
+            before = homeFigures(window, bankId);
+            return before.netProfit && before.bank;
+        })) {
+        return failed("the accounting home did not show the net profit and the bank");
+    }
+    app.router().go(QStringLiteral("/accounting/expenses/") + QString::fromStdString(waiting.value("id", "")));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("expense-approve")); }) || !window.click(QStringLiteral("expense-approve")) ||
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("expense-approve")) && window.shown(QStringLiteral("expense-title")); })) {
+        return failed("the waiting expense could not be approved");
+    }
+    app.router().go(QStringLiteral("/accounting"));
+    HomeFigures after;
+    if (!test::waitUntil([&] {
+            after = homeFigures(window, bankId);
+            return after.netProfit && after.bank && after != before;
+        })) {
+        return failed("the approved expense did not reach the accounting home");
+    }
+    if (*before.netProfit - *after.netProfit != amount || *before.bank - *after.bank != amount) {
+        return QStringLiteral("the approved expense of %1 moved the net profit by %2 and the bank by %3")
+            .arg(QString::fromStdString(moneyText(amount)), QString::fromStdString(moneyText(*before.netProfit - *after.netProfit)),
+                 QString::fromStdString(moneyText(*before.bank - *after.bank)));
+    }
+    tell("expense");
 
     if (!window.click(QStringLiteral("return-to-entry")) ||
         !test::waitUntil([&] { return !human.signedIn() && window.shown(QStringLiteral("mode-accounting")); })) {

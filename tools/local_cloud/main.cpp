@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
                 exitCode = 1;
             } else {
                 say(QStringLiteral("Check passed: the owner read the accounting home and the income statement with the same "
-                                   "sales, accounting stayed closed to the staff member, the counter warned of two medicines "
+                                   "sales, approved the waiting expense and found the net profit and the bank down by its "
+                                   "amount, accounting stayed closed to the staff member, the counter warned of two medicines "
                                    "that interact and the order sold for cash; receipt saved as ") +
                     cloud->receipts().front());
             }

@@ -1,0 +1,250 @@
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <utility>
+#include <string>
+
+#include "protocol/accounting/withholding.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_accounting_service.h"
+#include "support/fake_human_service.h"
+#include "support/seeded_back_office.h"
+#include "support/seeded_books.h"
+
+namespace tovera::test {
+namespace {
+
+BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::string>()); }
+
+// The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it.
+class OwnersBooks {
+public:
+    explicit OwnersBooks(const QDate& today = QDate(2026, 6, 17))
+        : office_(cloud_, today),
+          today_(today.toString(Qt::ISODate).toStdString()),
+          monthStart_(QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toStdString()) {
+        token_ = ask("POST", "/api/v1/identity/auth/login",
+                     {{"accountNumber", FakeHumanService::kAccountNumber},
+                      {"username", FakeHumanService::kOwnerName},
+                      {"password", FakeHumanService::kOwnerPassword}})
+                     .value("token", "");
+    }
+
+    // The answer's body; the test fails on an answer that is not 2xx.
+    Json ask(const std::string& method, const std::string& target, const Json& body = nullptr) {
+        RecordedRequest request{.method = method, .target = target, .headers = {{"Content-Type", "application/json"}}};
+        if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
+        if (!body.is_null()) request.body = WireJson::javascript(body);
+        const std::optional<FakeAnswer> answer = cloud_.handler()(request);
+        EXPECT_TRUE(answer.has_value()) << method << " " << target;
+        if (!answer) return Json::object();
+        EXPECT_TRUE(answer->status >= 200 && answer->status < 300) << target << ": " << answer->status << " " << answer->body;
+        return parseJsonText(answer->body);
+    }
+    Json accounting(const std::string& method, const std::string& path, const Json& body = nullptr) {
+        return ask(method, std::string(FakeAccountingService::kRoot) + path, body);
+    }
+
+    // Where the owner looks for what an action did: the month's net profit on the home and on the
+    // income statement, the bank on the home and on the banks page, one account in the chart and
+    // in the month's trial balance, the journal, and whether the books still balance.
+    struct Figures {
+        BigInteger homeNet;
+        BigInteger statementNet;
+        BigInteger homeBank;
+        BigInteger banksPage;
+        BigInteger chart;
+        BigInteger trial;
+        std::size_t entries = 0;
+        Json balanceDifference;
+        bool trialBalanced = false;
+    };
+    Figures read(const std::string& code) {
+        const std::string month = "?from=" + monthStart_ + "&to=" + today_;
+        const Json home = accounting("GET", "/home");
+        const Json trial = accounting("GET", "/reports/trial-balance" + month);
+        Figures figures{.homeNet = unitsOf(home["profit"]["netProfit"]["amount"]),
+                        .statementNet = unitsOf(accounting("GET", "/reports/profit-and-loss" + month)["netProfit"]),
+                        .entries = accounting("GET", "/journal?pageSize=500")["total"].get<std::size_t>(),
+                        .balanceDifference = accounting("GET", "/reports/balance-sheet?asOf=" + today_)["totals"]["difference"],
+                        .trialBalanced = trial["totals"]["debit"] == trial["totals"]["credit"]};
+        for (const Json& account : home["money"]["accounts"]) {
+            if (account["id"] == "bank-1") figures.homeBank = unitsOf(account["balance"]);
+        }
+        for (const Json& account : accounting("GET", "/money-accounts")) {
+            if (account["id"] == "bank-1") figures.banksPage = unitsOf(account["balance"]);
+        }
+        const Json chart = accounting("GET", "/accounts");
+        for (const Json& root : chart["items"]) {
+            for (const Json& account : root["children"]) {
+                if (account["code"] == code) figures.chart = unitsOf(account["balance"]);
+            }
+        }
+        for (const Json& row : trial["rows"]) {
+            if (row["code"] == code) figures.trial = unitsOf(row["debit"]) - unitsOf(row["credit"]);
+        }
+        return figures;
+    }
+
+    const std::string& today() const { return today_; }
+
+private:
+    FakeCloud cloud_;
+    SeededBackOffice office_;
+    const std::string today_;
+    const std::string monthStart_;
+    std::string token_;
+};
+
+// One thing the owner does, and what it must move: the month's net profit, the bank, and one
+// account in the chart (its balance on its own side) and in the month's trial balance (debit − credit).
+struct OwnerAction {
+    const char* name;
+    std::function<void(OwnersBooks&)> act;
+    const char* account;
+    const char* profit;
+    const char* bank;
+    const char* chart;
+    const char* trial;
+};
+
+TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAndTheBanks) {
+    for (const OwnerAction& action : {
+             OwnerAction{"the waiting rent is approved",
+                         [](OwnersBooks& books) { books.accounting("POST", "/expenses/exp-1/approve", Json::object()); }, "6110",
+                         "-4500", "-4500", "4500", "4500"},
+             OwnerAction{"a manual entry is posted",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/journal/manual",
+                                              {{"requestId", "r-1"},
+                                               {"date", books.today()},
+                                               {"narration", "Cleaning paid from the bank"},
+                                               {"lines", Json::array({{{"accountCode", "6110"}, {"debit", "120.50"}},
+                                                                      {{"accountCode", "1120"}, {"credit", "120.50"}}})}});
+                         },
+                         "6110", "-120.5", "-120.5", "120.5", "120.5"},
+             // The statement's charge is dated on its last day, in the month before.
+             OwnerAction{"the bank's charge is booked from its statement",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/bank-statements/s1/bank-only", {{"statementLineId", "l3"}, {"accountCode", "6150"}});
+                         },
+                         "6150", "0", "-15", "15", "0"},
+             OwnerAction{"money goes from the bank to the drawer",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/money-moves",
+                                              {{"kind", "TRANSFER"}, {"date", books.today()}, {"amount", "1000.00"},
+                                               {"fromAccountId", "bank-1"}, {"toAccountId", "drawer-1"}});
+                         },
+                         "1110", "0", "-1000", "1000", "1000"},
+         }) {
+        // In the middle of a month, and on a month's first day.
+        for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
+            SCOPED_TRACE(std::string(action.name) + " on " + today.toString(Qt::ISODate).toStdString());
+            OwnersBooks books(today);
+            const OwnersBooks::Figures before = books.read(action.account);
+            action.act(books);
+            const OwnersBooks::Figures after = books.read(action.account);
+            EXPECT_EQ(after.homeNet - before.homeNet, amountUnits(action.profit));
+            EXPECT_EQ(after.statementNet, after.homeNet);
+            EXPECT_EQ(after.homeBank - before.homeBank, amountUnits(action.bank));
+            EXPECT_EQ(after.banksPage, after.homeBank);
+            EXPECT_EQ(after.chart - before.chart, amountUnits(action.chart));
+            EXPECT_EQ(after.trial - before.trial, amountUnits(action.trial));
+            EXPECT_EQ(after.entries, before.entries + 1) << "one entry, in the one journal";
+            EXPECT_EQ(after.balanceDifference, "0.0000");
+            EXPECT_TRUE(after.trialBalanced);
+        }
+    }
+}
+
+TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHoldsTheStatementsClosing) {
+    OwnersBooks books;
+    const auto bank = [&books] {
+        const Json home = books.accounting("GET", "/home");
+        for (const Json& account : home["money"]["accounts"]) {
+            if (account["id"] == "bank-1") return account;
+        }
+        return Json::object();
+    };
+    const Json before = bank();
+    books.accounting("POST", "/bank-statements/s1/matches", {{"bankLineIds", {"l1"}}, {"bookLineIds", {"j1"}}});
+    books.accounting("POST", "/bank-statements/s1/matches", {{"bankLineIds", {"l2"}}, {"bookLineIds", {"j2"}}});
+    books.accounting("POST", "/bank-statements/s1/bank-only", {{"statementLineId", "l3"}, {"accountCode", "6150"}});
+    const Json statement = books.accounting("POST", "/bank-statements/s1/finish", Json::object());
+    ASSERT_EQ(statement["status"], "FINISHED");
+    const Json after = bank();
+    EXPECT_NE(after["reconciledTo"], before["reconciledTo"]);
+    EXPECT_EQ(after["reconciledTo"], statement["endsOn"]);
+    EXPECT_EQ(amountUnits(after["balance"].get<std::string>()), amountUnits(statement["closingBalance"].get<std::string>()))
+        << "nothing else moved the bank since the statement";
+    books.accounting("POST", "/bank-statements/s1/undo-finish", {{"reason", "A line was wrong"}});
+    EXPECT_EQ(bank()["reconciledTo"], before["reconciledTo"]);
+}
+
+TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheSameBalanceInCreditAndInsuranceAndOnTheAccountingHome) {
+    OwnersBooks books;
+    const auto creditBalance = [&books] {
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& customer : accounts["customers"]) {
+            if (customer["customerId"] == "c-1") return unitsOf(customer["balance"]);
+        }
+        return BigInteger(-1);
+    };
+    const auto owed = [&books] {
+        const Json home = books.accounting("GET", "/home");
+        return std::pair{unitsOf(home["customersAndCompaniesOwe"]["parts"]["customers"]["amount"]),
+                         unitsOf(home["customersAndCompaniesOwe"]["amount"])};
+    };
+    const OwnersBooks::Figures before = books.read("1130");
+    const BigInteger creditBefore = creditBalance();
+    const auto [customersBefore, allBefore] = owed();
+    books.ask("POST", "/api/v1/pos/credit/customer-payments",
+              {{"customerId", "c-1"}, {"amount", "300.00"}, {"receivedOn", books.today()}, {"moneyAccountId", "bank-1"}});
+    const OwnersBooks::Figures after = books.read("1130");
+    const auto [customersAfter, allAfter] = owed();
+    const BigInteger paid = amountUnits("300");
+    EXPECT_EQ(creditBalance(), creditBefore - paid);
+    EXPECT_EQ(customersAfter, customersBefore - paid);
+    EXPECT_EQ(allAfter, allBefore - paid);
+    EXPECT_EQ(after.homeBank - before.homeBank, paid);
+    EXPECT_EQ(after.chart - before.chart, -paid);
+    EXPECT_EQ(after.homeNet, before.homeNet) << "a payment is not profit";
+    EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
+    const Json statement = books.accounting("GET", "/reports/customer-statement/c-1?from=" + books.today() + "&to=" + books.today());
+    EXPECT_EQ(unitsOf(statement["closingBalance"]), creditBalance());
+    ASSERT_EQ(statement["rows"].size(), 1U);
+    EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
+}
+
+// Every section's total is the sum of the lines it shows, in whole piasters, and the profits follow from them.
+TEST(SeededBooksActionsTest, TheIncomeStatementsTotalsAreTheSumsOfTheLinesItShows) {
+    for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1), QDate(2027, 1, 9)}) {
+        SCOPED_TRACE(today.toString(Qt::ISODate).toStdString());
+        FakeCloud cloud;
+        SeededBackOffice office(cloud, today);
+        const std::string from = office.accountingStart().toString(Qt::ISODate).toStdString();
+        const Json statement = office.books().incomeStatement({{"from", from}, {"to", today.toString(Qt::ISODate).toStdString()}});
+        std::map<std::string, BigInteger> totals;
+        for (const Json& section : statement["sections"]) {
+            BigInteger lines = 0;
+            for (const Json& line : section["lines"]) {
+                const BigInteger amount = unitsOf(line["amount"]);
+                EXPECT_EQ(amount % 100, 0) << line["key"] << " " << line["amount"] << " is not in whole piasters";
+                lines += amount;
+            }
+            EXPECT_EQ(lines, unitsOf(section["total"])) << section["key"];
+            totals[section["key"].get<std::string>()] = lines;
+        }
+        EXPECT_GT(totals["SALES"], 0);
+        EXPECT_EQ(unitsOf(statement["grossProfit"]), totals["SALES"] - totals["COST_OF_SALES"]);
+        EXPECT_EQ(unitsOf(statement["netProfit"]), totals["SALES"] - totals["COST_OF_SALES"] - totals["OPERATING_EXPENSES"]);
+    }
+}
+
+}  // namespace
+}  // namespace tovera::test
