@@ -154,6 +154,9 @@ QWidget* SplitAuthPage::card(bool wideForm) {
 }
 
 void SplitAuthPage::rebuild() {
+    // A page made in this one's place holds the form now: this one is on its way out, and taking the
+    // form back would delete it with this page.
+    if (setup_.form != nullptr && !isAncestorOf(setup_.form)) return;
     // Keep the caller's form and button before the previous arrangement goes.
     if (setup_.form != nullptr) setup_.form->setParent(cardHolder_);
     if (setup_.belowCard != nullptr) setup_.belowCard->setParent(cardHolder_);

@@ -12,6 +12,7 @@
 #include "frames/user_section.h"
 #include "support/fake_human_inbox.h"
 #include "support/pending_layouts.h"
+#include "support/rows_table_parts.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
 
@@ -52,9 +53,11 @@ void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Deferr
 
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
-// parts stand apart, then runs `more` for the page's own checks.
+// parts stand apart, then runs `more` for the page's own checks. A dialog
+// open over the window, when `dialog` names one of its parts, is what the
+// image shows and the text checks read.
 void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& name,
-                   const std::function<void()>& more = {}) {
+                   const std::function<void()>& more = {}, const QString& dialog = {}) {
     struct Look {
         bool arabic;
         bool dark;
@@ -71,17 +74,34 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
             layOutPending();
-            EXPECT_TRUE(saveScreenImage(&window, QStringLiteral("desk-") + name, sizeName(size)));
-            expectTextsWhole(window);
-            expectTextsUncut(window);
-            expectFieldsShowText(window);
-            expectTableButtonsWhole(window);
+            QWidget* shown = &window;
+            if (!dialog.isEmpty()) {
+                QWidget* part = WindowDriver(&window).visible(dialog);
+                ASSERT_NE(part, nullptr) << dialog.toStdString();
+                shown = part->window();
+            }
+            EXPECT_TRUE(saveScreenImage(shown, QStringLiteral("desk-") + name, sizeName(size)));
+            expectTextsWhole(*shown);
+            expectTextsUncut(*shown);
+            expectFieldsShowText(*shown);
+            expectTableButtonsWhole(*shown);
             expectTopBarApart(window);
             expectSidebarReachable(window);
             if (more) more();
         }
     }
     ASSERT_TRUE(useLook(preferences, false, false));
+}
+
+// Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it, hides it.
+void expectReachable(QWidget* part) {
+    ASSERT_NE(part, nullptr);
+    QScrollArea* page = nullptr;
+    for (QWidget* up = part->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget())
+        page = qobject_cast<QScrollArea*>(up);
+    if (page != nullptr) page->ensureWidgetVisible(part, 0, 0);
+    EXPECT_TRUE(inView(part)) << part->objectName().toStdString();
+    if (page != nullptr) page->verticalScrollBar()->setValue(0);
 }
 
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
@@ -106,10 +126,10 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
                 return shown(QStringLiteral("counter-search")) && shown(QStringLiteral("counter-catalogue")) &&
                        shown(QStringLiteral("counter-total"));
             })) << "the counter's parts do not show";
-            // Scanning, choosing and the order's total, all without scrolling.
+            // Scanning and choosing without scrolling; the order's total as the page scrolls to it.
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
-            EXPECT_TRUE(inView(visible(QStringLiteral("counter-total"))));
+            expectReachable(visible(QStringLiteral("counter-total")));
         }));
     }
     // The orders' Call Center filter shows the call-centre activity in place of the list.
@@ -117,6 +137,102 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
     dropReplaced();
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-call-center-empty")); }));
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-call-center")));
+}
+
+TEST_F(MainDeskPassTest, TheChooserAndTheSignInPagesFitTheDeskWindows) {
+    startApp();
+    struct Page {
+        QString route;
+        QString name;
+        QStringList parts;
+    };
+    const QStringList cards{QStringLiteral("workspace-card-human"),     QStringLiteral("workspace-card-main"),
+                            QStringLiteral("workspace-card-secondary"), QStringLiteral("workspace-card-payment"),
+                            QStringLiteral("workspace-card-warehouse"), QStringLiteral("workspace-card-accounting")};
+    for (const Page& page : {Page{QStringLiteral("/"), QStringLiteral("chooser"), cards},
+                             Page{QStringLiteral("/main"), QStringLiteral("main-sign-in"), {QStringLiteral("main-login-password"), QStringLiteral("main-return-to-entry")}},
+                             Page{QStringLiteral("/human"), QStringLiteral("human-sign-in"), {QStringLiteral("human-login-password"), QStringLiteral("return-to-entry")}}}) {
+        app_->router().go(page.route);
+        dropReplaced();
+        ASSERT_TRUE(waitUntil([&] { return shown(page.parts.back()); })) << page.route.toStdString();
+        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, page.name, [&] {
+            for (const QString& part : page.parts) expectReachable(visible(part));
+        }));
+    }
+}
+
+// The catalogue's Add buttons that can add now, in the rows' order.
+QStringList enabledAdds(const TvRowsTable& table) {
+    QStringList keys;
+    for (int row = 0; row < table.model().rowCount(); ++row)
+        for (const TvRowCell& cell : table.model().row(row).cells)
+            for (const TvCellLine& line : cell.lines)
+                for (const TvCellPart& part : line.parts)
+                    if (part.enabled && part.key.startsWith(QStringLiteral("counter-add-"))) keys << part.key;
+    return keys;
+}
+
+class MainDeskPassOrderTest : public MainFirstSaleEndToEndTest {
+protected:
+    // One of the product behind `addKey` on a line of its own, as the pharmacist adds it: Add, the first
+    // unit and batch offered, one of it.
+    void addOneFromCatalogue(const QString& addKey) {
+        const qsizetype lines = orderLines().size();
+        auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(clickPart(*table, addKey)) << addKey.toStdString();
+        const QString option = QStringLiteral("counter-(unit|batch)-.+");
+        for (;;) {
+            ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("counter-quantity")) || !keysMatching(option).isEmpty(); }))
+                << addKey.toStdString() << ": " << noticeText().toStdString();
+            if (shown(QStringLiteral("counter-quantity"))) break;
+            const QString first = keysMatching(option).front();
+            click(first);
+            ASSERT_TRUE(waitUntil([&] { return !shown(first); }));
+        }
+        typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1"));
+        click(QStringLiteral("counter-save-line"));
+        ASSERT_TRUE(waitUntil([&] { return orderLines().size() == lines + 1; })) << noticeText().toStdString();
+        counterSettles();
+    }
+};
+
+TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(orderOfBoxes(2));
+    while (orderLines().size() < 5) {
+        auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+        ASSERT_NE(table, nullptr);
+        const QStringList adds = enabledAdds(*table);
+        // The first row's product is on the order already; each next one goes on a line of its own.
+        ASSERT_GT(adds.size(), orderLines().size()) << "too few products to add";
+        ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
+    }
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order"), [&] {
+        // Brought into view as the page scrolls, the whole order shows at once, no line scrolled inside the panel.
+        auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
+        ASSERT_NE(page, nullptr);
+        const QStringList lines = orderLines();
+        ASSERT_EQ(lines.size(), 5);
+        page->ensureWidgetVisible(visible(lines.back()), 0, 0);
+        page->ensureWidgetVisible(visible(lines.front()), 0, 0);
+        for (const QString& line : lines) EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), sizeName(window_->size())));
+        page->verticalScrollBar()->setValue(0);
+    }));
+}
+
+TEST_F(MainDeskPassOrderTest, ThePaymentSheetShowsItsAmountsWhole) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
+    ASSERT_NO_FATAL_FAILURE(fillCashPayment());
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-payment"), [&] {
+        for (const QString& part : {QStringLiteral("payment-amount-0"), QStringLiteral("payment-due"),
+                                    QStringLiteral("payment-allocated"), QStringLiteral("payment-review")})
+            expectReachable(visible(part));
+    }, QStringLiteral("payment-amount-0")));
 }
 
 class UserDeskPassTest : public HumanWindowTest {

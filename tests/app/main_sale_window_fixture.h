@@ -165,8 +165,8 @@ protected:
         counterSettles();
     }
 
-    // The approved order's whole total paid in cash, typed as the screen shows money: two decimals.
-    void payInCash() {
+    // The approved order's whole total put on cash in the payment sheet, typed as the screen shows money: two decimals.
+    void fillCashPayment() {
         click(QStringLiteral("counter-take-payment"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
         auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
@@ -174,6 +174,11 @@ protected:
         method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
         const std::string total = counterScreen()->state().view()->order->grandTotal().value_or("");
         typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
+    }
+
+    // That payment, reviewed and confirmed.
+    void payInCash() {
+        ASSERT_NO_FATAL_FAILURE(fillCashPayment());
         click(QStringLiteral("payment-review"));
         click(QStringLiteral("payment-summary-confirm"));
     }
@@ -192,9 +197,9 @@ protected:
         typeInto(QStringLiteral("printer-lan-address"), printer_.address());
         click(QStringLiteral("printer-lan-use"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
-        }
+        // Closed by its own button, as a person closes it.
+        click(QStringLiteral("printer-close"));
+        ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("printer-close")); }));
     }
 
     // Signs the Main in through its page and installs the pharmacy the cloud serves.

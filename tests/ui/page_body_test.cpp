@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -208,6 +209,28 @@ TEST_F(SplitAuthPageTest, TheSplitFollowsTheWidth) {
         EXPECT_EQ(toggles->compact(), compactToggles) << width;
         EXPECT_NE(shown->findChild<QWidget*>(QStringLiteral("login-field")), nullptr) << "the form survives";
     }
+}
+
+TEST_F(SplitAuthPageTest, APageMadeInThePlaceOfAnotherKeepsTheFormItTook) {
+    // A screen keeps one form and makes its page again, as on a change of language.
+    const QPointer<QLineEdit> form = new QLineEdit;
+    const auto page = [&] {
+        return std::make_unique<SplitAuthPage>(SplitAuthSetup{.title = QStringLiteral("Sign in"), .form = form}, *preferences_);
+    };
+    auto leaving = page();
+    showAt(*leaving, 1280, 720);
+    settle();
+    auto next = page();
+    showAt(*next, 1280, 720);
+    settle();
+    // The page on its way out still hears the new look and its last resize, then goes.
+    ASSERT_TRUE(test::useLook(*preferences_, true, false));
+    leaving->resize(600, 720);
+    settle();
+    leaving.reset();
+    ASSERT_FALSE(form.isNull()) << "the form went with the page it left";
+    EXPECT_TRUE(next->isAncestorOf(form));
+    ASSERT_TRUE(test::useLook(*preferences_, false, false));
 }
 
 TEST_F(SplitAuthPageTest, AWrappedNoticeInTheCardKeepsEveryLine) {

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "features/counter/counter_controller.h"
@@ -39,40 +38,6 @@ QWidget* inset(QWidget* child, int top = 0, int bottom = 0) {
 }
 
 }  // namespace
-
-// The order's parts above its totals: as tall as its content while the page
-// scrolls as a whole, scrolling by itself while the panel is held.
-class CounterOrderPanel::OrderBody : public QScrollArea {
-public:
-    OrderBody() {
-        setObjectName(QStringLiteral("counter-order-body"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
-    }
-    void setHeld(bool held) {
-        if (held == held_) return;
-        held_ = held;
-        updateGeometry();
-    }
-    bool hasHeightForWidth() const override { return !held_; }
-    int heightForWidth(int width) const override {
-        QWidget* content = widget();
-        if (content == nullptr) return 0;
-        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    }
-    QSize sizeHint() const override {
-        return held_ || widget() == nullptr ? QScrollArea::sizeHint() : widget()->sizeHint();
-    }
-    QSize minimumSizeHint() const override {
-        if (held_ || widget() == nullptr) return {0, 0};
-        return {0, heightForWidth(width())};
-    }
-
-private:
-    bool held_ = false;
-};
 
 CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStart& start, CounterPaymentActions& actions,
                                      CounterOrderActions::Start starting, QWidget* parent)
@@ -125,8 +90,9 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     column->addWidget(chipGap_);
     column->addWidget(thinDivider());
 
-    body_ = new OrderBody;
+    // The body grows with the order: the page scrolls as a whole, so every line shows whole.
     auto* bodyContent = new QWidget;
+    bodyContent->setObjectName(QStringLiteral("counter-order-body"));
     auto* body = new QVBoxLayout(bodyContent);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
@@ -156,8 +122,9 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     body->addSpacing(8);
     body->addWidget(noteDivider_);
     body->addWidget(inset(orderNote_, 8, 8));
-    body_->setWidget(bodyContent);
-    column->addWidget(body_, 1);
+    column->addWidget(bodyContent);
+    // Body and footer are pushed apart to the panel's ends.
+    column->addStretch(1);
     column->addWidget(totals_);
     column->addWidget(actions_);
 
@@ -169,9 +136,6 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
 void CounterOrderPanel::render(int minHeight) {
     minHeight_ = minHeight;
     setMinimumHeight(minHeight);
-    // Held to the height it fills, the body scrolls and the totals and actions stay in view.
-    setMaximumHeight(minHeight > 0 ? minHeight : QWIDGETSIZE_MAX);
-    body_->setHeld(minHeight > 0);
     const CounterView* view = state_.view();
     if (view == nullptr) return;
     const std::optional<CounterOrder>& order = view->order;

@@ -41,8 +41,6 @@ public:
     int minHeight() const noexcept { return minHeight_; }
 
 private:
-    class OrderBody;
-
     void renderHeading(const std::optional<CounterOrder>& order);
     void renderBody(const CounterView& view, const std::optional<CounterOrder>& order, bool locked, bool editable);
     void renderCustomer(const CounterView& view, const CounterOrder& order);
@@ -77,7 +75,6 @@ private:
     CounterTotals* totals_;
     CounterOrderActions* actions_;
     std::optional<std::string> customerId_;
-    OrderBody* body_;
     int minHeight_ = 0;
 };
 

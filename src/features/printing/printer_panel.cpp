@@ -20,6 +20,7 @@
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/design/tv_button.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -212,7 +213,19 @@ QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& devic
     auto* controller = new PrinterPanelController(printer->settings(), links, *printer, dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PrinterPanel(*controller));
+    layout->addWidget(new PrinterPanel(*controller), 1);
+    // A dialog drawn without a window frame has no other way out than a button of its own.
+    auto* close = new TvButton(tvButton(TvButtonKind::secondary));
+    close->setObjectName(QStringLiteral("printer-close"));
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 12, 24, 20);
+    footer->addStretch(1);
+    footer->addWidget(close);
+    layout->addLayout(footer);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    const auto label = [close] { close->setText(ToveraLanguage::tr(QStringLiteral("Close"), QStringLiteral("إغلاق"))); };
+    label();
+    onLookChanged(close, label);
     const QScreen* screen = caller->screen();
     dialog->setWindowTitle(ToveraLanguage::tr(kTitle));
     if (screen && !printerPanelInDialog(screen->availableSize())) {
