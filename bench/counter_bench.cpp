@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -89,6 +90,9 @@ private:
 
 std::map<int, std::unique_ptr<CounterMain>> mains;
 
+// The mean real time of a ten-line OPEN through the counter, by products, beside which the service's is shown.
+std::map<int, double> counterOpenMs;
+
 CounterMain& mainOf(int products) {
     auto& found = mains[products];
     if (!found) found = std::make_unique<CounterMain>(products);
@@ -148,7 +152,13 @@ void TenLineOpenThroughTheCounter(benchmark::State& state) {
     };
     // The first OPEN on a Main fills what later ones find kept; the service's figure starts warm too.
     openOrder();
-    for (auto _ : state) benchmark::DoNotOptimize(openOrder());
+    std::chrono::duration<double, std::milli> spent{0};
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(openOrder());
+        spent += std::chrono::steady_clock::now() - started;
+    }
+    counterOpenMs[products] = spent.count() / double(state.iterations());
 }
 
 // The number alone, as the counter's OPEN draws it for the Main's business day.
@@ -296,12 +306,20 @@ void TenLineOpenThroughTheOrderService(benchmark::State& state) {
     };
     // Started warm, as the counter's figure is.
     runTask(runtime.orders().open(quoted(), context, main.action()));
+    std::chrono::duration<double, std::milli> spent{0};
     for (auto _ : state) {
         state.PauseTiming();
         const CommercialOrder order = quoted();
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(runTask(runtime.orders().open(order, context, main.action())));
+        spent += std::chrono::steady_clock::now() - started;
     }
+    const auto counter = counterOpenMs.find(products);
+    if (counter == counterOpenMs.end()) return;
+    const double times = counter->second / (spent.count() / double(state.iterations()));
+    state.counters["counter_open_times"] = times;
+    state.SetLabel("the counter's OPEN " + bench::fixed(times, 2) + " times this; goal: at most 1.5 times");
 }
 
 // The work runs on the storage worker: the CPU column counts every thread of

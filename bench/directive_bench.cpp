@@ -265,6 +265,12 @@ std::map<std::string, Json>& committedApplications() {
     return applications;
 }
 
+// The mean time of the owner's commit of each kind, beside which the bare command's is shown.
+std::map<std::string, double>& ownerCommitSeconds() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
 // The application with fresh effect ids on lots of the bare command's own Main.
 Json bareApplication(DirectiveMain& main, Json application, const std::string& quarantine) {
     Json& effects = application.at("effects");
@@ -282,6 +288,7 @@ void DirectiveCommit(benchmark::State& state, const std::string& kind,
                      const std::function<RemoteRequiredWork(DirectiveMain&)>& offer) {
     double applying = 0;
     double cpuMs = 0;
+    double committing = 0;
     for (auto _ : state) {
         // Each directive on a Main of its own: a real Main's Full Sync ends with a checkpoint that
         // incorporates its applications, so the next drain proof does not read them again.
@@ -293,9 +300,11 @@ void DirectiveCommit(benchmark::State& state, const std::string& kind,
         const StoredLocalResult result = main.applied(work);
         applying += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         state.SetIterationTime(main.committedSeconds());
+        committing += main.committedSeconds();
         cpuMs += main.committedCpuMs();
         committedApplications()[kind] = syncObject(result.resultJson()).at("application");
     }
+    ownerCommitSeconds()[kind] = committing / double(state.iterations());
     state.counters["effects"] = double(committedApplications()[kind].at("effects").size());
     state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
     state.counters["whole_apply_ms"] = applying * 1000 / double(state.iterations());
@@ -315,6 +324,7 @@ void SupplierReturnCommit(benchmark::State& state) {
 void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine) {
     const Json& application = committedApplications().at(kind);
     double cpuMs = 0;
+    double committing = 0;
     for (auto _ : state) {
         // A Main of its own too, as the owner's commits have.
         const auto own = std::make_unique<DirectiveMain>();
@@ -323,10 +333,14 @@ void BareCommand(benchmark::State& state, const std::string& kind, const std::st
         const std::pair<std::string, std::string> slot = main.heldSlot();
         main.bareCommand(slot, std::move(fresh));
         state.SetIterationTime(main.committedSeconds());
+        committing += main.committedSeconds();
         cpuMs += main.committedCpuMs();
     }
     state.counters["effects"] = double(application.at("effects").size());
     state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
+    const double times = ownerCommitSeconds().at(kind) / (committing / double(state.iterations()));
+    state.counters["owner_commit_times"] = times;
+    state.SetLabel("the owner's commit " + bench::fixed(times, 2) + " times this; goal: at most 1.5 times");
 }
 
 void BareRecallCommand(benchmark::State& state) { BareCommand(state, "RECALL", "0.000000"); }

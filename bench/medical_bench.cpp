@@ -147,6 +147,7 @@ void DownloadIntoStagingAndSwap(benchmark::State& state) {
     }
     state.counters["longest_writer_wait_ms"] = longest;
     state.counters["longest_stall_ms"] = stall;
+    state.SetLabel("longest writer wait " + bench::fixed(longest, 1) + " ms; goal: under 50 ms");
 }
 
 SaleCatalogueSnapshot snapshotOf(MainStorage& storage, StorageTransaction& transaction) {

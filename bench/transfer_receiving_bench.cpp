@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -155,6 +156,9 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
         // The storage worker's CPU time, steadier than wall time on a loaded machine.
         state.counters["first_worker_cpu_ms"] = receiptCpuMs.front();
         state.counters["last_worker_cpu_ms"] = receiptCpuMs.back();
+        const double slowest = *std::max_element(receiptMs.begin(), receiptMs.end());
+        state.counters["slowest_ms"] = slowest;
+        state.SetLabel("slowest receipt " + bench::fixed(slowest, 1) + " ms; goal: every receipt under 100 ms");
     }
     state.counters["receipts"] = double(controller.history().size());
 }
