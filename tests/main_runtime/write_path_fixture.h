@@ -12,9 +12,20 @@
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "main_runtime/write/branch_writer.h"
+#include "main_runtime/write/write_failures.h"
 #include "protocol/core/json.h"
 
 namespace tovera::test {
+
+// What the BranchBusinessBlocked the step throws names as holding the branch up; none when it throws none.
+inline std::optional<BusinessBlocker> blockerOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const BranchBusinessBlocked& blocked) {
+        return blocked.blocker();
+    }
+    return std::nullopt;
+}
 
 // A checkpoint manifest of this store, captured at 2025-03-01T04:00:00Z, with
 // its hash sealed over the rest.

@@ -52,34 +52,47 @@ QCheckBox* switchBox(const QString& key, bool on) {
     return box;
 }
 
-// The form in a dialog of its own width, scrolling once it is taller than the window allows.
-class FormScroll : public QScrollArea {
+constexpr int kProblemGap = 10;
+
+int heightAt(QLayout* layout, int width) {
+    layout->activate();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+}
+
+// The form in a dialog of its own width, scrolling once it is taller than the window allows, with its
+// problem line under the scrolling part so that a press of Save always shows it.
+class FormBody : public QWidget {
 public:
-    FormScroll(CustomerForm* form, int tallest) : form_(form), tallest_(tallest) {
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
+    FormBody(CustomerForm* form, int tallest) : form_(form), tallest_(tallest), scroll_(new QScrollArea) {
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        scroll_->setWidget(form);
+        // After setWidget, which turns it on: the form shows the dialog's surface.
         form->setAutoFillBackground(false);
-        setWidget(form);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(kProblemGap);
+        column->addWidget(scroll_);
+        problem_ = form->takeProblem();
+        column->addWidget(problem_);
     }
 
-    // Takes the form's height, up to the tallest, and the dialog follows.
+    // Takes the form's height, up to the tallest less the problem line, and the dialog follows.
     void fit(QDialog* dialog) {
-        QLayout* content = form_->layout();
-        content->activate();
-        const int wanted = content->hasHeightForWidth() ? content->totalHeightForWidth(kFormWidth) : content->sizeHint().height();
-        setFixedHeight(std::min(wanted, tallest_));
+        const int problem = problem_->isHidden() ? 0 : problem_->heightForWidth(kFormWidth) + kProblemGap;
+        scroll_->setFixedHeight(std::min(heightAt(form_->layout(), kFormWidth), std::max(0, tallest_ - problem)));
         QLayout* frame = dialog->layout();
         frame->invalidate();
-        frame->activate();
-        dialog->resize(dialog->width(), frame->hasHeightForWidth() ? frame->totalHeightForWidth(dialog->width())
-                                                                   : frame->sizeHint().height());
+        dialog->resize(dialog->width(), heightAt(frame, dialog->width()));
     }
 
 private:
     CustomerForm* form_;
     int tallest_;
+    QScrollArea* scroll_;
+    QWidget* problem_;
 };
 
 }  // namespace
@@ -290,6 +303,12 @@ void CustomerForm::refresh() {
     emit reshaped();
 }
 
+TextView* CustomerForm::takeProblem() {
+    layout()->removeWidget(problem_);
+    problem_->setParent(nullptr);
+    return problem_;
+}
+
 std::optional<CustomerFormResult> CustomerForm::save() {
     std::optional<CustomerFormResult> result = state_.save();
     refresh();
@@ -324,20 +343,20 @@ QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context
         co_await dialogResult(host);
         co_return *result;
     }
-    auto* scroll = new FormScroll(form, std::max(280, context->window()->height() - 200));
+    auto* body = new FormBody(form, std::max(280, context->window()->height() - 200));
     TvForm frame;
     frame.title = form->title();
     frame.submitLabel = form->saveLabel();
     frame.submitKey = QStringLiteral("customer-form-save");
     frame.width = kFormWidth;
-    QPointer<TvFormDialog> dialog = new TvFormDialog(frame, scroll, [form, result](TvFormDialog& self) {
+    QPointer<TvFormDialog> dialog = new TvFormDialog(frame, body, [form, result](TvFormDialog& self) {
         *result = form->save();
         if (*result) self.accept();
     }, context->window());
     dialog->setObjectName(QStringLiteral("customer-form-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(form, &CustomerForm::reshaped, dialog, [scroll, dialog] { scroll->fit(dialog); });
-    scroll->fit(dialog);
+    QObject::connect(form, &CustomerForm::reshaped, dialog, [body, dialog] { body->fit(dialog); });
+    body->fit(dialog);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

@@ -35,6 +35,9 @@ public:
     const CustomerFormState& state() const noexcept { return state_; }
     QString title() const;
     QString saveLabel() const;
+    // The problem line, taken out of the form for an opener that shows it where the form scrolls
+    // it out of view; the form still fills and shows it.
+    TextView* takeProblem();
 
 signals:
     // A part appeared or went: the form's height changed.

@@ -19,6 +19,7 @@
 #include "main_runtime/sync/joined_run.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
 #include "protocol/core/text.h"
 #include "ui/controls/busy_button.h"
@@ -525,7 +526,7 @@ void CountEditorPanel::loadLabels(const std::string& lineIds) {
                         const std::optional<std::string> central = own ? std::nullopt : textMember(*batch, "product_id");
                         const std::optional<std::string> english = catalogue.productNames().englishOf(central, own);
                         if (!english || isBlank(*english)) continue;
-                        const bool numbered = !batch->value("no_batch_number", false);
+                        const bool numbered = !memberIsTrue(*batch, "no_batch_number");
                         found[lineId] = Label{
                             .batch = numbered ? textMember(*batch, "batch_number") : std::nullopt,
                             .english = std::string(trimWhiteSpace(*english)),

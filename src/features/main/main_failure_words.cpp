@@ -16,9 +16,24 @@
 namespace tovera {
 namespace {
 
-const Words kBusinessBlocked = {
-    "Main is finishing a Count or a new day right now. Wait a moment, then try again.",
-    "المحطة الرئيسية تُكمل جردًا أو فتح يوم جديد الآن. انتظر قليلًا ثم حاول مجددًا."};
+// By what holds the branch up; the first when the refusing step does not say.
+Words businessBlockedWords(BusinessBlocker blocker) {
+    switch (blocker) {
+        case BusinessBlocker::count:
+            return {"Main is finishing a Count right now. Wait a moment, then try again.",
+                    "المحطة الرئيسية تُكمل جردًا الآن. انتظر قليلًا ثم حاول مجددًا."};
+        case BusinessBlocker::newDay:
+            return {"Main is opening a new day right now. Wait a moment, then try again.",
+                    "المحطة الرئيسية تفتح يومًا جديدًا الآن. انتظر قليلًا ثم حاول مجددًا."};
+        case BusinessBlocker::fullSync:
+            return {"Main is finishing another Full Sync right now. Wait a moment, then try again.",
+                    "المحطة الرئيسية تُكمل مزامنة كاملة أخرى الآن. انتظر قليلًا ثم حاول مجددًا."};
+        case BusinessBlocker::unnamed:
+            break;
+    }
+    return {"Main is finishing a Count or a new day right now. Wait a moment, then try again.",
+            "المحطة الرئيسية تُكمل جردًا أو فتح يوم جديد الآن. انتظر قليلًا ثم حاول مجددًا."};
+}
 const Words kCountPolicyRequired = {
     "No Count setting is chosen for this branch yet. Ask the owner to choose one in the user account (Pharmacy "
     "configuration, Count and day), then start the Count again.",
@@ -120,8 +135,8 @@ std::optional<Words> knownWords(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const TransitionUnfinished& unfinished) {
         return unfinishedWords(unfinished);
-    } catch (const BranchBusinessBlocked&) {
-        return kBusinessBlocked;
+    } catch (const BranchBusinessBlocked& blocked) {
+        return businessBlockedWords(blocked.blocker());
     } catch (const AuthFailure& own) {
         if (own.error() == AuthClientError::reauthenticationRequired) return signedOutWords(own);
         return own.message();

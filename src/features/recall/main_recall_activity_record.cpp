@@ -23,12 +23,6 @@ namespace {
 
 constexpr const char* kTag = "main_recall_activity";
 
-// What one transaction reads of a directive; the owner's checks follow it.
-struct RecallEvidence {
-    MainRecallActivityRecord record;
-    std::optional<RemoteRequiredWork> work;
-};
-
 bool boundaryIsRecall(const Json& intent) {
     const Json identity = syncObject(stringField(intent, "directive_identity"));
     return memberIs(objectField(identity, "intent"), "kind", "RECALL");
@@ -53,6 +47,18 @@ std::optional<Json> manifestOf(const std::optional<StoredLocalResult>& result,
     return std::nullopt;
 }
 
+// The directive's "requested_at", from the work's identity or else the boundary's.
+std::optional<ProtocolInstant> requestedAtOf(const std::optional<RemoteRequiredWork>& work,
+                                             const std::optional<Json>& boundary) {
+    std::optional<std::string> identity;
+    if (work) identity = work->identityText();
+    else if (boundary) identity = stringField(*boundary, "directive_identity");
+    if (!identity) return std::nullopt;
+    const std::optional<std::string> at = nullableString(objectField(syncObject(*identity), "intent"), "requested_at");
+    if (!at) return std::nullopt;
+    return ProtocolInstant::parse(*at);
+}
+
 // The members the evidence must hold in their types where it has them; another fails the read.
 void requireShapes(const Json& manifest, const std::optional<Json>& boundary) {
     static_cast<void>(nullableString(manifest, "recall_id"));
@@ -61,7 +67,10 @@ void requireShapes(const Json& manifest, const std::optional<Json>& boundary) {
     }
 }
 
-std::vector<RecallEvidence> readEvidence(const StorageTransaction& transaction, MainStorage& storage) {
+// Every record in one read transaction, the owner's checks and the technical history included.
+std::vector<MainRecallActivityRecord> readRecords(const StorageTransaction& transaction, MainStorage& storage,
+                                                  const MainRecallDirectiveOwner& directives,
+                                                  const MainRecallRecoveryActions& recovery) {
     SqliteConnection& db = transaction.connection();
     std::map<std::string, RemoteRequiredWork> works;
     std::vector<std::string> candidates;
@@ -83,7 +92,7 @@ std::vector<RecallEvidence> readEvidence(const StorageTransaction& transaction, 
         logFailure(kTag, std::current_exception());
     }
 
-    std::vector<RecallEvidence> read;
+    std::vector<MainRecallActivityRecord> read;
     for (const std::string& id : candidates) {
         std::optional<Json> boundary;
         if (const std::optional<std::string> text = documents.one(kBoundaryIntentKind, id)) {
@@ -117,9 +126,13 @@ std::vector<RecallEvidence> readEvidence(const StorageTransaction& transaction, 
             .batch = names.batch,
             .reason = textOrNone(shown, "reason"),
             .noBatchNumber = names.none,
+            .requestedAt = requestedAtOf(work, boundary),
         };
-        read.push_back({std::move(record), std::move(work)});
+        if (work) record.checkpointRecorded = directives.checkpointRecordedIn(transaction, *work);
+        record.history = recovery.historyIn(transaction, id);
+        read.push_back(std::move(record));
     }
+    std::sort(read.begin(), read.end(), [](const auto& left, const auto& right) { return left.id < right.id; });
     return read;
 }
 
@@ -154,24 +167,12 @@ RecallNames recallNames(const SaleCatalogueSnapshot* catalogue, const std::strin
 }
 
 QCoro::Task<std::vector<MainRecallActivityRecord>> readRecallActivity(MainStorage& storage,
-                                                                      MainRecallDirectiveOwner& directives,
-                                                                      MainRecallRecoveryActions& recovery) {
-    auto job = [&storage](StorageTransaction& transaction) { return readEvidence(transaction, storage); };
-    QCoro::Task<std::vector<RecallEvidence>> reading = storage.read(std::move(job));
-    std::vector<RecallEvidence> evidence = co_await std::move(reading);
-    std::vector<MainRecallActivityRecord> records;
-    records.reserve(evidence.size());
-    for (RecallEvidence& each : evidence) {
-        if (each.work) {
-            QCoro::Task<bool> proving = directives.checkpointRecorded(*each.work);
-            each.record.checkpointRecorded = co_await std::move(proving);
-        }
-        QCoro::Task<std::vector<RecallTechnicalEvidence>> history = recovery.history(each.record.id);
-        each.record.history = co_await std::move(history);
-        records.push_back(std::move(each.record));
-    }
-    std::sort(records.begin(), records.end(), [](const auto& left, const auto& right) { return left.id < right.id; });
-    co_return records;
+                                                                      const MainRecallDirectiveOwner& directives,
+                                                                      const MainRecallRecoveryActions& recovery) {
+    auto job = [&storage, &directives, &recovery](StorageTransaction& transaction) {
+        return readRecords(transaction, storage, directives, recovery);
+    };
+    co_return co_await storage.read(std::move(job));
 }
 
 }  // namespace tovera

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main_runtime/directives/recall_recovery_actions.h"
+#include "protocol/core/exact_values.h"
 
 namespace tovera {
 
@@ -33,6 +34,8 @@ struct MainRecallActivityRecord {
     std::optional<std::string> batch;
     std::optional<std::string> reason;
     bool noBatchNumber = false;
+    // When the cloud service asked for the recall (its directive's "requested_at"), or none when the evidence does not say.
+    std::optional<ProtocolInstant> requestedAt;
 };
 
 // The names of a recalled batch from the catalogue.
@@ -48,12 +51,12 @@ struct RecallNames {
 // lookup fails (logged).
 RecallNames recallNames(const SaleCatalogueSnapshot* catalogue, const std::string& manufacturingBatchId);
 
-// Every recall directive the Main knows of, by id: its required work and the
-// boundary intents it froze, read in one read transaction, then each one's
-// checkpoint proof and technical history from the owner. Any evidence that
-// does not read fails the whole read.
+// Every recall directive the Main knows of, by id: its required work, the
+// boundary intents it froze, each one's checkpoint proof and technical
+// history, all read in one read transaction. Any evidence that does not read
+// fails the whole read.
 QCoro::Task<std::vector<MainRecallActivityRecord>> readRecallActivity(MainStorage& storage,
-                                                                      MainRecallDirectiveOwner& directives,
-                                                                      MainRecallRecoveryActions& recovery);
+                                                                      const MainRecallDirectiveOwner& directives,
+                                                                      const MainRecallRecoveryActions& recovery);
 
 }  // namespace tovera

@@ -123,10 +123,7 @@ void MainRecallActivityScreen::resizeEvent(QResizeEvent* event) {
 
 void MainRecallActivityScreen::render() {
     phone_ = phoneLayout(this);
-    std::vector<const MainRecallActivityRecord*> shown;
-    for (const MainRecallActivityRecord& record : controller_.records()) {
-        if (recallShows(record, filter_)) shown.push_back(&record);
-    }
+    const std::vector<const MainRecallActivityRecord*> shown = recallsShown(controller_.records(), filter_);
     const MainRecallActivityRecord* record = chosen(shown);
 
     std::vector<QWidget*> notices;
@@ -143,8 +140,8 @@ void MainRecallActivityScreen::render() {
         announceAlert(notice, text);
         notices.push_back(notice);
     }
-    // The records come by directive id and carry no date: the list claims no order.
-    auto* listPanel = new ActivityListPanel(L::tr(QStringLiteral("Recalls"), QStringLiteral("أوامر السحب")), QString(),
+    auto* listPanel = new ActivityListPanel(L::tr(QStringLiteral("Recalls"), QStringLiteral("أوامر السحب")),
+                                            L::tr(QStringLiteral("Newest first"), QStringLiteral("الأحدث أولاً")),
                                             controller_.busy(), list(shown, record), QStringLiteral("main-recall-list"));
     std::vector<QWidget*> rows;
     QString title;

@@ -46,6 +46,19 @@ bool recallShows(const MainRecallActivityRecord& record, RecallFilter filter) {
     return filter == RecallFilter::all || recallBucket(record) == filter;
 }
 
+std::vector<const MainRecallActivityRecord*> recallsShown(const std::vector<MainRecallActivityRecord>& records,
+                                                          RecallFilter filter) {
+    std::vector<const MainRecallActivityRecord*> shown;
+    for (const MainRecallActivityRecord& record : records) {
+        if (recallShows(record, filter)) shown.push_back(&record);
+    }
+    std::ranges::stable_sort(shown, [](const MainRecallActivityRecord* left, const MainRecallActivityRecord* right) {
+        if (!left->requestedAt || !right->requestedAt) return left->requestedAt.has_value() && !right->requestedAt;
+        return left->requestedAt->compareTo(*right->requestedAt) > 0;
+    });
+    return shown;
+}
+
 RecallChip recallStateWord(const std::string& value) {
     if (value == "APPLIED") return {{QStringLiteral("Applied"), QStringLiteral("مطبق")}, TvTone::ok};
     if (value == "NO_STOCK_EFFECT") {

@@ -25,6 +25,10 @@ const std::vector<RecallFilterChoice>& recallFilters();
 // unfinished technical action), applied, or pending.
 RecallFilter recallBucket(const MainRecallActivityRecord& record);
 bool recallShows(const MainRecallActivityRecord& record, RecallFilter filter);
+// The records the filter shows, newest request first; those that do not say when come last, and
+// records of one moment keep their order.
+std::vector<const MainRecallActivityRecord*> recallsShown(const std::vector<MainRecallActivityRecord>& records,
+                                                          RecallFilter filter);
 // An unfinished technical action of the record.
 bool recallHasUnconfirmed(const MainRecallActivityRecord& record);
 

@@ -190,10 +190,18 @@ QCoro::Task<void> MainRecallDirectiveOwner::recordCurrentCheckpoint(RemoteRequir
 }
 
 QCoro::Task<bool> MainRecallDirectiveOwner::checkpointRecorded(RemoteRequiredWork work) {
-    const std::optional<std::string> text =
-        co_await LocalDocuments::read(storage_, std::string(kPostAckCheckpointKind), work.id());
-    if (!text) co_return false;
-    const std::optional<StoredLocalResult> local = co_await preparedNow(work);
+    manifest(work);
+    auto read = [this, work](StorageTransaction& transaction) { return checkpointRecordedIn(transaction, work); };
+    co_return co_await storage_.read(std::move(read));
+}
+
+bool MainRecallDirectiveOwner::checkpointRecordedIn(const StorageTransaction& transaction,
+                                                    const RemoteRequiredWork& work) const {
+    SqliteConnection& db = transaction.connection();
+    const std::optional<std::string> text = LocalDocuments(db).one(kPostAckCheckpointKind, work.id());
+    if (!text) return false;
+    static_cast<void>(checkedDirective(work, rulesOfWork(work), true));
+    const std::optional<StoredLocalResult> local = preparedIn(transaction, work);
     if (!local) throw StateError("Recall checkpoint lacks original local result");
     const Json proof = syncObject(*text);
     const OperationEnvelope& envelope = local->envelope();
@@ -201,17 +209,14 @@ QCoro::Task<bool> MainRecallDirectiveOwner::checkpointRecorded(RemoteRequiredWor
         !memberIs(proof, "application_hash", envelope.payloadHash())) {
         throw RequestIntentConflict();
     }
-    auto read = [id = stringField(proof, "checkpoint_id")](StorageTransaction& transaction) {
-        return checkpointInstallation(transaction.connection(), id);
-    };
-    const std::optional<InstalledCheckpoint> installed = co_await storage_.read(std::move(read));
+    const std::optional<InstalledCheckpoint> installed = checkpointInstallation(db, stringField(proof, "checkpoint_id"));
     if (!installed) throw StateError("Original post-Recall checkpoint proof unavailable");
     const CheckpointManifest& manifest = installed->manifest;
     const bool same = memberIs(proof, "checkpoint_hash", manifest.hash()) && scopedTo(manifest, storage_.scope()) &&
                       manifest.incorporatedThroughSequence().value() >= envelope.localSequence().value() &&
                       memberIs(proof, "installed_at", installed->installedAt.text());
     if (!same) throw StateError("Original post-Recall checkpoint differs");
-    co_return true;
+    return true;
 }
 
 }  // namespace tovera

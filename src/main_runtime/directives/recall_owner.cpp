@@ -82,14 +82,25 @@ const DirectiveKindRules& MainRecallDirectiveOwner::rulesFor(const std::string& 
 }
 
 RetailDirectiveRecovery MainRecallDirectiveOwner::manifest(const RemoteRequiredWork& work) const {
-    if (work.kind() != RequiredWorkKind::directive) throw UnsupportedError("Directive owner required");
-    const DirectiveKindRules& rules = rulesFor(work.operationType());
+    const DirectiveKindRules& rules = rulesOfWork(work);
     if (checked_ && checked_->rawText == work.rawText()) return checked_->recovery;
+    // The kind's checks read only the intent and the directive id, which the identity holds whole.
+    const bool validated = checked_ && checked_->identityText == work.identityText();
+    RetailDirectiveRecovery recovery = checkedDirective(work, rules, !validated);
+    checked_ = CheckedManifest{work.rawText(), work.identityText(), recovery};
+    return recovery;
+}
+
+const DirectiveKindRules& MainRecallDirectiveOwner::rulesOfWork(const RemoteRequiredWork& work) const {
+    if (work.kind() != RequiredWorkKind::directive) throw UnsupportedError("Directive owner required");
+    return rulesFor(work.operationType());
+}
+
+RetailDirectiveRecovery MainRecallDirectiveOwner::checkedDirective(const RemoteRequiredWork& work,
+                                                                   const DirectiveKindRules& rules, bool validate) const {
     RetailDirectiveRecovery recovery(nestedDirectiveText(work.rawText()), storage_.scope());
     if (recovery.kind() != rules.kind()) throw FormatException("Directive kind differs from its owner");
-    // The kind's checks read only the intent and the directive id, which the identity holds whole.
-    if (!checked_ || checked_->identityText != work.identityText()) rules.validate(recovery);
-    checked_ = CheckedManifest{work.rawText(), work.identityText(), recovery};
+    if (validate) rules.validate(recovery);
     return recovery;
 }
 
@@ -107,11 +118,17 @@ QCoro::Task<std::optional<StoredLocalResult>> MainRecallDirectiveOwner::prepared
 
 QCoro::Task<std::optional<StoredLocalResult>> MainRecallDirectiveOwner::preparedNow(RemoteRequiredWork work) {
     manifest(work);
-    std::optional<StoredLocalResult> result = co_await storage_.recover(kActor, work.id());
+    auto read = [this, work](StorageTransaction& transaction) { return preparedIn(transaction, work); };
+    co_return co_await storage_.read(std::move(read));
+}
+
+std::optional<StoredLocalResult> MainRecallDirectiveOwner::preparedIn(const StorageTransaction& transaction,
+                                                                      const RemoteRequiredWork& work) const {
+    std::optional<StoredLocalResult> result = transaction.recover(kActor, work.id());
     if (result && !memberIs(syncObject(result->resultJson()), "directive_identity", work.identityText())) {
         throw RequestIntentConflict();
     }
-    co_return result;
+    return result;
 }
 
 void MainRecallDirectiveOwner::put(SqliteConnection& db, std::string_view kind, const std::string& id,

@@ -86,13 +86,21 @@ public:
     QCoro::Task<bool> incorporated(InstalledCheckpoint checkpoint);
     QCoro::Task<void> recordCurrentCheckpoint(RemoteRequiredWork work);
     QCoro::Task<bool> checkpointRecorded(RemoteRequiredWork work);
+    // checkpointRecorded inside the caller's transaction.
+    bool checkpointRecordedIn(const StorageTransaction& transaction, const RemoteRequiredWork& work) const;
 
 private:
     // Reading the work: its kind's rules and its checked directive.
     const DirectiveKindRules& rulesFor(const std::string& kind) const;
     RetailDirectiveRecovery manifest(const RemoteRequiredWork& work) const;
+    const DirectiveKindRules& rulesOfWork(const RemoteRequiredWork& work) const;
+    // The work's directive, checked by its kind's rules when `validate`; keeps nothing, so a job may call it.
+    RetailDirectiveRecovery checkedDirective(const RemoteRequiredWork& work, const DirectiveKindRules& rules,
+                                             bool validate) const;
     QCoro::Task<RetailDirectiveRecovery> current(RemoteRequiredWork work);
     QCoro::Task<std::optional<StoredLocalResult>> preparedNow(RemoteRequiredWork work);
+    std::optional<StoredLocalResult> preparedIn(const StorageTransaction& transaction,
+                                                const RemoteRequiredWork& work) const;
 
     // Writes and checks inside a storage transaction.
     static void put(SqliteConnection& db, std::string_view kind, const std::string& id, const std::string& text);

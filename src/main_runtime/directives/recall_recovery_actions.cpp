@@ -307,21 +307,14 @@ RemoteRequiredWork MainRecallRecoveryActions::workOf(const Json& record) const {
     return directiveWorkOf(stringField(record, "directive_raw"), storage_.scope());
 }
 
-QCoro::Task<std::vector<MainRecallRecoveryActions::Intent>> MainRecallRecoveryActions::intents(
-    std::string directiveId) const {
+std::vector<MainRecallRecoveryActions::Intent> MainRecallRecoveryActions::intentsIn(
+    const StorageTransaction& transaction, const std::string& directiveId) const {
     requireUuidId(directiveId);
     if (!isLowerUuidText(directiveId)) throw FormatException("Canonical directive id required");
     const std::string prefix = directiveId + "/";
-    auto read = [prefix](StorageTransaction& transaction) {
-        std::vector<LocalDocument> found;
-        for (LocalDocument& document : LocalDocuments(transaction.connection()).newestFirst(kActionKind)) {
-            if (document.id.starts_with(prefix)) found.push_back(std::move(document));
-        }
-        return found;
-    };
-    const std::vector<LocalDocument> documents = co_await storage_.read(std::move(read));
     std::vector<Intent> intents;
-    for (const LocalDocument& document : documents) {
+    for (const LocalDocument& document : LocalDocuments(transaction.connection()).newestFirst(kActionKind)) {
+        if (!document.id.starts_with(prefix)) continue;
         const Json record = syncObject(document.rawJson);
         stringField(record, "directive_raw");
         const std::string action = stringField(record, "action");
@@ -346,7 +339,13 @@ QCoro::Task<std::vector<MainRecallRecoveryActions::Intent>> MainRecallRecoveryAc
         if (leftAttempt != rightAttempt) return leftAttempt < rightAttempt;
         return left.action == "FAILURE" && right.action == "RETRY";
     });
-    co_return intents;
+    return intents;
+}
+
+QCoro::Task<std::vector<MainRecallRecoveryActions::Intent>> MainRecallRecoveryActions::intents(
+    std::string directiveId) const {
+    auto read = [this, directiveId](StorageTransaction& transaction) { return intentsIn(transaction, directiveId); };
+    co_return co_await storage_.read(std::move(read));
 }
 
 QCoro::Task<void> MainRecallRecoveryActions::recoverSaved(std::string directiveId) {
@@ -368,18 +367,24 @@ QCoro::Task<void> MainRecallRecoveryActions::recoverSavedNow(std::string directi
     }
 }
 
-QCoro::Task<std::vector<RecallTechnicalEvidence>> MainRecallRecoveryActions::history(std::string directiveId) const {
-    const std::vector<Intent> found = co_await intents(directiveId);
+std::vector<RecallTechnicalEvidence> MainRecallRecoveryActions::historyIn(const StorageTransaction& transaction,
+                                                                         const std::string& directiveId) const {
+    const LocalDocuments documents(transaction.connection());
     std::vector<RecallTechnicalEvidence> rows;
-    for (const Intent& intent : found) {
+    for (const Intent& intent : intentsIn(transaction, directiveId)) {
         const Json sent = request(intent.work, intent.action, intent.record, false);
-        const std::optional<std::string> kept = co_await receipt(intent.key);
+        const std::optional<std::string> kept = documents.one(kReceiptKind, intent.key);
         if (kept) response(intent.work, intent.action, *kept);
         stringField(sent, "request_id");
         if (const Json* code = findMember(sent, "code"); code != nullptr) stringField(sent, "code");
         rows.push_back(RecallTechnicalEvidence{intent.action, kept.has_value()});
     }
-    co_return rows;
+    return rows;
+}
+
+QCoro::Task<std::vector<RecallTechnicalEvidence>> MainRecallRecoveryActions::history(std::string directiveId) const {
+    auto read = [this, directiveId](StorageTransaction& transaction) { return historyIn(transaction, directiveId); };
+    co_return co_await storage_.read(std::move(read));
 }
 
 }  // namespace tovera

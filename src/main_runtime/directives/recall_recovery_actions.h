@@ -67,6 +67,9 @@ public:
     QCoro::Task<void> recoverSaved(std::string directiveId);
     // The directive's actions in attempt order, FAILURE before RETRY.
     QCoro::Task<std::vector<RecallTechnicalEvidence>> history(std::string directiveId) const;
+    // history, inside the caller's transaction.
+    std::vector<RecallTechnicalEvidence> historyIn(const StorageTransaction& transaction,
+                                                   const std::string& directiveId) const;
 
 private:
     struct Intent {
@@ -94,6 +97,7 @@ private:
     QCoro::Task<std::optional<Json>> saved(RemoteRequiredWork work, std::string action) const;
     QCoro::Task<std::optional<std::string>> receipt(std::string key) const;
     QCoro::Task<std::vector<Intent>> intents(std::string directiveId) const;
+    std::vector<Intent> intentsIn(const StorageTransaction& transaction, const std::string& directiveId) const;
     RemoteRequiredWork workOf(const Json& record) const;
 
     MainStorage& storage_;

@@ -67,7 +67,7 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::start(FullSyncContext context
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::resume(std::string runId) {
-    if (resumingRunId_ && *resumingRunId_ != runId) throw BranchBusinessBlocked();
+    if (resumingRunId_ && *resumingRunId_ != runId) throw BranchBusinessBlocked(BusinessBlocker::fullSync);
     resumingRunId_ = runId;
     const JoinedRun<FullSyncProgress>::Start steps = [this, runId] { return resumeSteps(runId); };
     co_return co_await resuming_.join(steps);

@@ -3,6 +3,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
+#include "main_runtime/sync/installed_checkpoint.h"
 #include "main_runtime/write/business_gates.h"
 #include "main_runtime/write/shift_close_gate.h"
 #include "main_runtime/write/shift_to_close.h"
@@ -25,6 +26,13 @@ bool isOneOfReasons(FullSyncReason reason, std::initializer_list<FullSyncReason>
 bool finished(const FullSyncEntry& entry, FullSyncReason reason) {
     return entry.stage == "CONSUMED" || entry.stage == "SUPERSEDED" ||
            (entry.stage == "SUCCEEDED" && reason == FullSyncReason::user);
+}
+
+// A pending control of another reason holds the request up: its Count, its new day, or another Full Sync.
+BusinessBlocker blockerOf(FullSyncReason pending) {
+    if (pending == FullSyncReason::count) return BusinessBlocker::count;
+    if (pending == FullSyncReason::newDay) return BusinessBlocker::newDay;
+    return BusinessBlocker::fullSync;
 }
 
 }  // namespace
@@ -74,7 +82,7 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
         const FullSyncReason pendingReason = pending->reason();
         const bool mayFinishFirst = isOneOfReasons(pendingReason, {FullSyncReason::count, FullSyncReason::newDay}) &&
                                     isOneOfReasons(reason, {FullSyncReason::user, FullSyncReason::logout});
-        if (!mayFinishFirst) throw BranchBusinessBlocked();
+        if (!mayFinishFirst) throw BranchBusinessBlocked(blockerOf(pendingReason));
         std::exception_ptr cause;
         try {
             co_await runControl(*pending);
@@ -136,7 +144,7 @@ QCoro::Task<void> MainSyncControls::admitCount(std::string countType) {
     if (!bootstrapVerified()) throw StateError("Verified Main bootstrap required before Count");
     auto counting = [](StorageTransaction& transaction) { return gateOwner(transaction.connection(), "COUNT"); };
     const std::optional<std::string> owner = co_await storage_.read(std::move(counting));
-    if (owner) throw BranchBusinessBlocked();
+    if (owner) throw BranchBusinessBlocked(BusinessBlocker::count);
     co_await businessDay_.requireCountSlot(std::move(countType));
 }
 
@@ -183,11 +191,15 @@ QCoro::Task<std::optional<MainSyncControl>> MainSyncControls::pendingControl() {
 QCoro::Task<bool> MainSyncControls::newDayDue() {
     try {
         const MainExecutionAuthority authority = authority_;
-        auto read = [authority](StorageTransaction& transaction) {
-            return authority.pharmacyClock(transaction.connection());
+        // Before the first install there is neither a pharmacy clock nor a day: none is due, and that is no failure.
+        auto read = [authority](StorageTransaction& transaction) -> std::optional<MainPharmacyClock> {
+            SqliteConnection& db = transaction.connection();
+            if (!currentCheckpointInstallation(db)) return std::nullopt;
+            return authority.pharmacyClock(db);
         };
-        const MainPharmacyClock clock = co_await storage_.read(std::move(read));
-        const std::string businessDate = clock.businessDate(clock_->now());
+        const std::optional<MainPharmacyClock> clock = co_await storage_.read(std::move(read));
+        if (!clock) co_return false;
+        const std::string businessDate = clock->businessDate(clock_->now());
         co_return co_await businessDay_.clockNewDayDue(businessDate);
     } catch (...) {
         logFailure("main_runtime", std::current_exception());

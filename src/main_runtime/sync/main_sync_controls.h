@@ -101,7 +101,7 @@ public:
     // The newest unfinished control of this session.
     QCoro::Task<std::optional<MainSyncControl>> pendingControl();
     QCoro::Task<void> runControl(MainSyncControl control, bool settle = true);
-    // Never fails: a failure is logged and answers false.
+    // Never fails: a failure is logged and answers false. False, unlogged, before the first install.
     QCoro::Task<bool> newDayDue();
     QCoro::Task<void> routinePass();
 

@@ -368,7 +368,7 @@ void FullSyncStore::beginInTransaction(SqliteConnection& db, const MainStoreScop
         if (existing->stage == "SUCCEEDED" && existing->run && !existing->run->gateHeld()) return;
     }
     const auto owner = tovera::gateOwner(db, kFullSyncGate);
-    if (owner && *owner != runId) throw BranchBusinessBlocked();
+    if (owner && *owner != runId) throw BranchBusinessBlocked(BusinessBlocker::fullSync);
     if (!existing) {
         db.prepare("INSERT INTO local_full_sync_runs(run_id,context_json,attempt,stage) VALUES(?,?,0,'REQUEST_PENDING')")
             .bindText(1, runId)

@@ -15,12 +15,25 @@ namespace tovera {
 
 // The request id was used before by the same actor for another intent.
 TOVERA_MESSAGELESS_FAILURE(RequestIntentConflict);
-// A business gate, a running Full Sync stage or a reserved directive slot
-// does not admit the command.
-TOVERA_MESSAGELESS_FAILURE(BranchBusinessBlocked);
 // The database has no established local sequence boundary yet.
 TOVERA_MESSAGELESS_FAILURE(MissingEstablishedBoundary);
 
 #undef TOVERA_MESSAGELESS_FAILURE
+
+// What holds the branch up, where the step that refuses knows it.
+enum class BusinessBlocker { unnamed, count, newDay, fullSync };
+
+// A business gate, a running Full Sync stage or a reserved directive slot
+// does not admit the command.
+class BranchBusinessBlocked : public ToveraFailure {
+public:
+    explicit BranchBusinessBlocked(BusinessBlocker blocker = BusinessBlocker::unnamed)
+        : ToveraFailure("BranchBusinessBlocked"), blocker_(blocker) {}
+    const char* typeName() const noexcept override { return "BranchBusinessBlocked"; }
+    BusinessBlocker blocker() const noexcept { return blocker_; }
+
+private:
+    BusinessBlocker blocker_;
+};
 
 }  // namespace tovera

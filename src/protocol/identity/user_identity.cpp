@@ -14,8 +14,9 @@ namespace tovera {
 namespace {
 
 bool isSectionKey(std::string_view text) {
+    // "credit_insurance" is the credit section's own code, which a staff account must be able to hold.
     return isOneOf(text, {"overview",         "transfers",          "setup",
-                             "customers",        "suppliers",          "storage_places",
+                             "customers",        "credit_insurance",   "suppliers",          "storage_places",
                              "reports",          "report_sales",       "report_profitability",
                              "report_transfers", "report_receiving",   "report_expiration",
                              "report_lot_discounts", "inbox",          "waste",

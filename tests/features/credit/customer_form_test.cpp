@@ -2,7 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/counter/payment_fixture.h"
@@ -10,6 +13,7 @@
 #include "protocol/core/failures.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_dialogs.h"
+#include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 
 namespace tovera {
@@ -277,6 +281,41 @@ TEST_F(CustomerFormTest, OnAPhoneThePageFormFillsTheWindowAndTheCounterFormNever
     settle();
     ASSERT_TRUE(counter.closed());
     EXPECT_FALSE(counter.result());
+}
+
+TEST_F(CustomerFormTest, TheWideDialogShowsTheFormOnItsSurfaceAndKeepsTheProblemInView) {
+    QWidget window;
+    showAt(window, 1280, 560);
+    OpenCustomerForm open(window, saraChanged({{"discount_active", true}}));
+    auto* dialog = openDialog<TvFormDialog>("customer-form-dialog");
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(keyed<TvButton>(*dialog, "customer-form-add-address"), Qt::LeftButton);
+    typeInto(keyed<QLineEdit>(*dialog, "customer-form-discount-value"), "0");
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    settle();
+    auto* scroll = dialog->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the form is taller than the dialog lets it be";
+    auto* problem = keyed<TextView>(*dialog, "customer-form-problem");
+    ASSERT_FALSE(shownText(*dialog, "customer-form-problem").isEmpty());
+    for (const int at : {bar->minimum(), bar->maximum()}) {
+        bar->setValue(at);
+        settle();
+        EXPECT_EQ(problem->visibleRegion(), QRegion(problem->rect())) << "scrolled to " << at;
+    }
+
+    // A gap between two fields shows what the dialog shows beside the form.
+    auto* form = keyed<CustomerForm>(*dialog, "customer-form");
+    const QWidget* name = keyed<QLineEdit>(*dialog, "customer-form-name")->parentWidget();
+    bar->setValue(bar->minimum());
+    settle();
+    const QPoint gap = form->mapTo(dialog, QPoint(2, name->geometry().bottom() + 7));
+    const QPoint beside = scroll->mapTo(dialog, QPoint(-6, scroll->mapFrom(dialog, gap).y()));
+    const QImage shot = dialog->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(gap).name(), shot.pixelColor(beside).name());
+    dialog->reject();
+    settle();
 }
 
 TEST_F(CustomerFormTest, TheFormLooksRightInEveryLanguageThemeAndWidth) {

@@ -22,6 +22,7 @@
 #include "features/main/main_count_fixture.h"
 #include "features/main/main_status_words.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/json.h"
 #include "support/event_loop_wait.h"
 #include "support/list_rows.h"
@@ -355,6 +356,37 @@ TEST_F(MainCountDayScreenTest, TheLinesAreListedAndTheChosenLineKeepsWhatWasType
     settleBlocks();
     ASSERT_NE(field(QStringLiteral("count-quantity-") + first), nullptr);
     EXPECT_EQ(field(QStringLiteral("count-quantity-") + first)->text(), "4.5");
+}
+
+TEST_F(MainCountDayScreenTest, ALineIsTitledByItsCatalogueBatchWhenTheBatchLeavesItsNoNumberFlagNull) {
+    constexpr const char* kBatch = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0201";
+    boxedProducts_ = true;
+    moreDatasets_["catalog.manufacturing_batches"] = {{{"id", kBatch},
+                                                       {"pharmacy_product_id", kPanadol},
+                                                       {"catalog_scope", "PHARMACY"},
+                                                       {"local_pharmacy_id", scope_.pharmacyId()},
+                                                       {"batch_number", "P-7"}}};
+    moreDatasets_["inventory.branch_batch_stocks"] = {{{"id", kStock},
+                                                       {"pharmacy_id", scope_.pharmacyId()},
+                                                       {"branch_id", scope_.branchId()},
+                                                       {"manufacturing_batch_id", kBatch},
+                                                       {"row_version", "1"},
+                                                       {"physical_on_hand_projection", "0.000000"},
+                                                       {"on_hold_projection", "0.000000"},
+                                                       {"quarantine_projection", "0.000000"}}};
+    ASSERT_NO_FATAL_FAILURE(startCount("INITIAL"));
+    runTask(controller_->recordCountLine(CountEntryRequest({}, newId(), rowVersion(), false, std::nullopt, "2", kStock)));
+    runTask(controller_->readCount());
+    const FailureLogCapture log;
+    open();
+    auto* lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return lines->model()->rowCount() == 1; }));
+    const auto* rows = qobject_cast<const CountLinesModel*>(lines->model());
+    // The names arrive, or their read fails and is logged.
+    ASSERT_TRUE(waitUntil([&] { return rows->row(0).title != "Item 1" || !log.entries().empty(); }));
+    EXPECT_TRUE(log.entries().empty()) << log.entries().front().line();
+    EXPECT_EQ(rows->row(0).title, "Panadol · Batch P-7");
 }
 
 TEST_F(MainCountDayScreenTest, ANotificationKeepsThePageFrameAndWritesItsTilesInPlace) {

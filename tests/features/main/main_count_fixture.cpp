@@ -14,7 +14,7 @@ void MainCountTest::SetUp() {
     fullSync_->checkpointContent([this](CheckpointPages& pages) {
         pages = newBranchCheckpoint(scope_, pages, branch_->revision(),
                                     {.extraProduct = extraProduct_, .boxedProducts = boxedProducts_,
-                                     .recordedDay = recordedDay_});
+                                     .recordedDay = recordedDay_, .more = moreDatasets_});
     });
     counts_ = std::make_unique<FakeCountService>(cloud_, scope_, FakeMainLogin::kToken);
 }

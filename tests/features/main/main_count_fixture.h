@@ -1,7 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "features/main/main_session_fixture.h"
 #include "support/fake_count_service.h"
@@ -44,6 +46,8 @@ protected:
     // Adds "Panadol" (batch numbers, expiry, a box of 20 tablets, GTIN kPanadolGtin) and
     // "Bandage" (no batch numbers, a box of 10 of no named base unit).
     bool boxedProducts_ = false;
+    // Further checkpoint datasets; fields a row leaves out are served null.
+    std::map<std::string, std::vector<Json>> moreDatasets_;
 };
 
 // A starting-stock row of `boxes` boxes of Gauze at box cost 2 and price 3.

@@ -64,7 +64,13 @@ struct FailureRow {
 TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
     const std::vector<FailureRow> rows = {
         {"blocked", failureOf(BranchBusinessBlocked()),
-         "Main is finishing a Count or a new day right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل"},
+         "Main is finishing a Count or a new day right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل جردًا أو"},
+        {"blocked by a Count", failureOf(BranchBusinessBlocked(BusinessBlocker::count)),
+         "Main is finishing a Count right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل جردًا الآن"},
+        {"blocked by a new day", failureOf(BranchBusinessBlocked(BusinessBlocker::newDay)),
+         "Main is opening a new day right now. Wait a moment, then try again.", "المحطة الرئيسية تفتح يومًا"},
+        {"blocked by another Full Sync", failureOf(BranchBusinessBlocked(BusinessBlocker::fullSync)),
+         "Main is finishing another Full Sync right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل مزامنة"},
         {"count policy", problem(409, {{"code", "COUNT_POLICY_REQUIRED"}, {"detail", "x"}}),
          "No Count setting is chosen for this branch yet. Ask the owner to choose one in the user account (Pharmacy "
          "configuration, Count and day), then start the Count again.",

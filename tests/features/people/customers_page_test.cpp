@@ -332,11 +332,20 @@ TEST_F(CustomersPageTest, ANewCustomerBuysOnAccountOnlyWhereTheUserSetsAccounts)
 }
 
 TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionOnlyForAUserWhoSetsAccounts) {
-    service_.addStaff("clerk", "clerk-password", {"customers"});
-    for (const bool owner : {false, true}) {
-        SCOPED_TRACE(owner ? "owner" : "clerk");
-        if (owner) signInOwner();
-        else signIn("clerk", "clerk-password");
+    struct Case {
+        const char* user;
+        std::vector<std::string> sections;
+        bool account;
+    };
+    for (const Case& each : {Case{"clerk", {"customers"}, false}, Case{"lender", {"customers", "credit_insurance"}, true},
+                             Case{"owner", {}, true}}) {
+        SCOPED_TRACE(each.user);
+        if (each.sections.empty()) {
+            signInOwner();
+        } else {
+            service_.addStaff(each.user, "Secret-123", each.sections);
+            signIn(each.user, "Secret-123");
+        }
         PeopleHost host(*controller_, false, scheduler_);
         showAt(host, 1200, 800);
         ASSERT_TRUE(waitUntil([&host] { return host.findChild<CustomersPage*>() != nullptr; }));
@@ -345,7 +354,7 @@ TEST_F(CustomersPageTest, TheHostOpensTheAccountSectionOnlyForAUserWhoSetsAccoun
         QTest::mouseClick(add, Qt::LeftButton);
         TvFormDialog* form = customerForm();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(keyed(*form, "customer-form-on-account") != nullptr, owner);
+        EXPECT_EQ(keyed(*form, "customer-form-on-account") != nullptr, each.account);
         form->reject();
         settle();
     }

@@ -77,11 +77,14 @@ TEST_F(MainRecallActivityRecordTest, ARecallKnownOnlyByItsWorkOrByItsBoundaryIsO
     EXPECT_FALSE(pending.checkpointRecorded);
     EXPECT_TRUE(pending.history.empty());
     EXPECT_EQ(pending.reason, "Contaminated") << "from the work's payload";
+    ASSERT_TRUE(pending.requestedAt) << "from the work's directive";
+    EXPECT_EQ(pending.requestedAt->text(), "2025-03-01T07:00:00Z");
     EXPECT_EQ(left.id, kLeftRecall);
     EXPECT_EQ(left.serverState, "NOT_REFRESHED");
     EXPECT_EQ(left.syncState, "NOT_RECEIVED");
     EXPECT_FALSE(left.reason) << "no stored result, no work: no manifest";
     EXPECT_FALSE(left.product);
+    EXPECT_FALSE(left.requestedAt) << "its boundary's directive does not say";
 }
 
 TEST_F(MainRecallActivityRecordTest, EvidenceThatDoesNotReadFailsTheWholeRead) {
@@ -105,6 +108,25 @@ TEST_F(MainRecallActivityRecordTest, ARetryWhoseAnswerWasLostIsAnUnfinishedTryUn
     records = read();
     EXPECT_EQ(records[0].history, (std::vector<RecallTechnicalEvidence>{{"RETRY", true}}));
     EXPECT_EQ(service_.count("retry"), 1);
+}
+
+TEST_F(MainRecallActivityRecordTest, TheRecordsAreOneTransactionsEvidenceNotLaterWrites) {
+    known("RECALL", "PENDING", kRecall);
+    attachRuntime();
+    MainServices& services = runtime_->services();
+    MainStorage& storage = services.storage();
+    // The read is queued first; the write after it leaves a technical action that does not read.
+    QCoro::Task<std::vector<MainRecallActivityRecord>> reading =
+        readRecallActivity(storage, services.recallDirectives(), services.recallRecovery());
+    QCoro::Task<void> writing = storage.serialized([](StorageTransaction& transaction) {
+        LocalDocuments(transaction.connection()).add("MAIN_RECALL_TECHNICAL_ACTION", kRecall + "/1/FAILURE", "[]");
+    });
+    const std::vector<MainRecallActivityRecord> records = runTask(std::move(reading));
+    runTask(std::move(writing));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].history.empty());
+    EXPECT_FALSE(records[0].checkpointRecorded);
+    EXPECT_THROW(read(), FormatException) << "the next read holds the write";
 }
 
 TEST(RecallNamesTest, TheBatchRowIsFoundIgnoringCaseAndNamesItsProduct) {

@@ -66,6 +66,28 @@ TEST(MainRecallActivityWordsTest, EachRecordFallsUnderOneFilterWithItsStateChip)
     EXPECT_EQ(recallDetailChip(synced.record).words.en, "Applied · synced");
 }
 
+TEST(MainRecallActivityWordsTest, TheListShowsTheNewestRequestFirstAndThoseWithoutATimeLast) {
+    const auto record = [](std::string id, std::string serverState, std::optional<std::string> at) {
+        MainRecallActivityRecord made = recallIn(std::move(serverState));
+        made.id = std::move(id);
+        if (at) made.requestedAt = ProtocolInstant::parse(*at);
+        return made;
+    };
+    // In the controller's order, by id.
+    const std::vector<MainRecallActivityRecord> records = {
+        record("a", "PENDING", "2025-03-01T07:00:00Z"), record("b", "FAILED", std::nullopt),
+        record("c", "PENDING", "2025-03-02T09:30:00+02:00"), record("d", "PENDING", "2025-03-02T07:30:00Z"),
+        record("e", "APPLIED", "2025-03-03T00:00:00Z")};
+    const auto ids = [&](RecallFilter filter) {
+        std::string order;
+        for (const MainRecallActivityRecord* shown : recallsShown(records, filter)) order += shown->id;
+        return order;
+    };
+    EXPECT_EQ(ids(RecallFilter::all), "ecdab") << "c and d are one moment and keep their order";
+    EXPECT_EQ(ids(RecallFilter::pending), "cda");
+    EXPECT_EQ(ids(RecallFilter::failed), "b");
+}
+
 TEST(MainRecallActivityWordsTest, WhatMainFoundAndTheSyncReadByOutcomeAndReceipt) {
     const struct {
         std::optional<std::string> outcome;

@@ -612,6 +612,7 @@ TEST_F(FullSyncCoordinatorTest, AResumeOfAnotherRunWhileOneIsInFlightIsBlocked) 
     QCoro::Task<FullSyncProgress> first = coordinator_->resume(kRun);
     EXPECT_EQ(refusalOf([&] { runTask(coordinator_->resume(kSuccessor)); }),
               "BranchBusinessBlocked: BranchBusinessBlocked");
+    EXPECT_EQ(blockerOf([&] { runTask(coordinator_->resume(kSuccessor)); }), BusinessBlocker::fullSync);
     QCoro::Task<FullSyncProgress> joined = coordinator_->resume(kRun);
     EXPECT_EQ(runTask(std::move(first)).state, "SUCCEEDED");
     EXPECT_EQ(runTask(std::move(joined)).state, "SUCCEEDED");

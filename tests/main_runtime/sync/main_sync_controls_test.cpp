@@ -14,6 +14,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
+#include "support/sample_ids.h"
 
 namespace tovera::test {
 namespace {
@@ -106,6 +107,11 @@ TEST_F(MainSyncControlsTest, ARequestThatFailsItsPreconditionsRecordsNothingAndA
         refused.arrange();
         EXPECT_EQ(refusalOfSynchronize(refused.reason, refused.requestId, refused.countType), refused.expected)
             << refused.name;
+        if (refused.expected.starts_with("BranchBusinessBlocked")) {
+            EXPECT_EQ(blockerOf([&] { synchronize(refused.reason, refused.requestId, refused.countType); }),
+                      BusinessBlocker::count)
+                << refused.name;
+        }
         EXPECT_EQ(controlRows(), 0) << refused.name;
         EXPECT_TRUE(service_->calls.empty()) << refused.name;
     }
@@ -172,6 +178,8 @@ TEST_F(MainSyncControlsTest, APendingCountBlocksOtherReasonsButAUserRequestFinis
     pendingCount();
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::bootstrap, kOtherRequest),
               "BranchBusinessBlocked: BranchBusinessBlocked");
+    EXPECT_EQ(blockerOf([&] { synchronize(FullSyncReason::bootstrap, kOtherRequest); }), BusinessBlocker::count)
+        << "the pending control's Count holds it up";
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::count, kOtherRequest, "FULL"),
               "RequestIntentConflict: RequestIntentConflict");
 
@@ -404,10 +412,19 @@ TEST_F(DayOpeningTest, ASecondSettlementWaitAfterTheRefreshFails) {
 // ---- The business day clock ----
 
 TEST_F(MainSyncControlsTest, ANewDayIsNotDueWhenThePharmacyClockCannotBeRead) {
-    FailureLogCapture log;
-    EXPECT_FALSE(runTask(controls()->newDayDue()));
-    ASSERT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(log.entries().front().channel, "tovera.main_runtime");
+    // Before the first install the Main has no clock yet, which is no failure; an install without an
+    // active pharmacy row is one.
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed without a pharmacy" : "before the first install");
+        if (installed) {
+            installCheckpoint(sample::kCheckpoint, WireJson::javascript(sealedManifest(
+                                                       scope(), sample::kCheckpoint, kRun, sample::kSession, 0, "0")));
+        }
+        FailureLogCapture log;
+        EXPECT_FALSE(runTask(controls()->newDayDue()));
+        ASSERT_EQ(log.entries().size(), installed ? 1u : 0u);
+        if (installed) EXPECT_EQ(log.entries().front().channel, "tovera.main_runtime");
+    }
 }
 
 }  // namespace

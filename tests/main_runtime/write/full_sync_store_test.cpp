@@ -58,6 +58,7 @@ TEST_F(FullSyncStoreRecordTest, BeginRecordsTheRunOnceAndTakesTheGate) {
     EXPECT_EQ(refusalOf([&] { begin(context(FullSyncReason::count)); }), "RequestIntentConflict: RequestIntentConflict");
     EXPECT_EQ(refusalOf([&] { begin(context(FullSyncReason::user, kOtherRun)); }),
               "BranchBusinessBlocked: BranchBusinessBlocked");
+    EXPECT_EQ(blockerOf([&] { begin(context(FullSyncReason::user, kOtherRun)); }), BusinessBlocker::fullSync);
     const FullSyncContext foreign(MainStoreScope(sample::kPharmacy, sample::kOther, sample::kTerminal), kSession,
                                   kOtherRun, FullSyncReason::user);
     EXPECT_EQ(refusalOf([&] { begin(foreign); }), "StateError: Foreign Full Sync scope");

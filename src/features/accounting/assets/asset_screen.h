@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "features/accounting/assets/asset_schedule.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QVBoxLayout;
 

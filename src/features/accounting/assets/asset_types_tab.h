@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "features/accounting/shell/accounting_frame.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "protocol/core/json.h"
 
 class QWidget;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/fixed_assets.h"
 
 namespace tovera {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "features/accounting/assets/disposal_state.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/payments.h"

@@ -7,7 +7,7 @@
 #include "features/accounting/assets/assets_list_screen.h"
 #include "features/accounting/assets/dispose_screen.h"
 #include "features/accounting/assets/fixed_assets_parts.h"
-#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/common/accounting_section.h"
 #include "router/router.h"
 
 namespace tovera {

@@ -8,7 +8,7 @@
 #include "features/accounting/banks/reconcile_screen.h"
 #include "features/accounting/banks/reconciliation_report_screen.h"
 #include "features/accounting/banks/sales_screen.h"
-#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/common/accounting_section.h"
 #include "router/router.h"
 
 namespace tovera::banks {

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 namespace tovera {
 struct FoundInStatement;

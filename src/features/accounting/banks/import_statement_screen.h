@@ -10,8 +10,8 @@
 
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/bank_statements.h"
 #include "protocol/accounting/money.h"
 

@@ -9,8 +9,8 @@
 #include <QCoro/QCoroTask>
 
 #include "features/accounting/banks/card_sales_state.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QVBoxLayout;
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "features/accounting/shell/accounting_frame.h"
+#include "features/accounting/common/accounting_page_spec.h"
 
 namespace tovera {
 class TvRowsTable;

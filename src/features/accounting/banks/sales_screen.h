@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/bank_statements.h"
 
 namespace tovera::accounting {

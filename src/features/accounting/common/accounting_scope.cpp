@@ -3,8 +3,6 @@
 #include <QPointer>
 
 #include "features/accounting/common/accounting_session.h"
-#include "features/accounting/home/home_api.h"
-#include "features/accounting/reports/reports_api.h"
 #include "protocol/identity/user_identity.h"
 
 namespace tovera {
@@ -13,10 +11,6 @@ AccountingWorkspace::AccountingWorkspace(AccountingSession& session, AccountingH
                                          std::function<void()> signOut, AccountingDevice device, QObject* parent)
     : QObject(parent), session_(session), client_(std::move(client)), signOut_(std::move(signOut)),
       device_(std::move(device)) {}
-
-CloudHomeApi AccountingWorkspace::home() const { return CloudHomeApi(client_); }
-
-accounting::CloudReportsApi AccountingWorkspace::reports() const { return accounting::CloudReportsApi(client_); }
 
 void AccountingWorkspace::signOut() const {
     if (signOut_) signOut_();

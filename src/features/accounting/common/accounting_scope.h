@@ -17,10 +17,6 @@
 namespace tovera {
 
 class AccountingSession;
-class CloudHomeApi;
-namespace accounting {
-class CloudReportsApi;
-}
 
 // The accounting state of one login that every page and dialog reads: its
 // client, the settings read once per login, the branch the pages cover and
@@ -34,8 +30,6 @@ public:
 
     AccountingSession& session() const noexcept { return session_; }
     const AccountingHttp& client() const noexcept { return client_; }
-    CloudHomeApi home() const;
-    accounting::CloudReportsApi reports() const;
     const AccountingDevice& device() const noexcept { return device_; }
     void signOut() const;
 

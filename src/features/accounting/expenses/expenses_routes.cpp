@@ -3,11 +3,11 @@
 #include <map>
 #include <optional>
 
+#include "features/accounting/common/accounting_section.h"
 #include "features/accounting/expenses/expense_screen.h"
 #include "features/accounting/expenses/expenses_screen.h"
 #include "features/accounting/expenses/monthly_expenses_screen.h"
 #include "features/accounting/expenses/new_expense_screen.h"
-#include "features/accounting/shell/accounting_section.h"
 #include "router/router.h"
 
 namespace tovera {

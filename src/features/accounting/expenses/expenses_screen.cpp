@@ -393,7 +393,7 @@ ExpensesScreen::ExpensesScreen(const AccountingScope& scope, const AccountingLin
     const QPointer<ExpensesScreen> self(this);
     body_ = accounting::loaded<ListData>(
         [self]() -> QCoro::Task<ListData> {
-            return readList(expensesApiOf(self->scope_), self->scope_.workspace().home(), self->month_, self->branch_, self->category_);
+            return readList(expensesApiOf(self->scope_), homeApiOf(self->scope_), self->month_, self->branch_, self->category_);
         },
         [self](const ListData& data, accounting::LoadedBody::Reload) -> QWidget* {
             ExpensesFilters filters{

@@ -86,7 +86,7 @@ AttentionItemCard::AttentionItemCard(const AccountingScope& scope, const Account
         actions.push_back(fix);
     }
     if (!compact_ && kind.canRetry && workspace.can("post")) {
-        const CloudHomeApi home = workspace.home();
+        const CloudHomeApi home = homeApiOf(scope_);
         const std::string itemId = item_.id;
         actions.push_back(new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Post again"), QStringLiteral("ترحيل مرة أخرى")),
                                             .action = [home, itemId]() -> QCoro::Task<void> {
@@ -146,7 +146,7 @@ QCoro::Task<void> AttentionItemCard::classify() {
 }
 
 QCoro::Task<void> AttentionItemCard::dismiss() {
-    const CloudHomeApi home = scope_.workspace().home();
+    const CloudHomeApi home = homeApiOf(scope_);
     const std::string itemId = item_.id;
     QCoro::Task<void> running = runDismiss(
         [this, home, itemId] {

@@ -29,7 +29,7 @@ QCoro::Task<void> AttentionController::load() {
     QPointer<AttentionController> self(this);
     failure_.reset();
     emit changed();
-    const CloudHomeApi api = scope_.workspace().home();
+    const CloudHomeApi api = homeApiOf(scope_);
     try {
         QCoro::Task<std::vector<AttentionItem>> listing = api.attention();
         std::vector<AttentionItem> items = co_await std::move(listing);

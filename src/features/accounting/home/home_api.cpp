@@ -1,5 +1,6 @@
 #include "features/accounting/home/home_api.h"
 
+#include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/attention.h"
 #include "protocol/accounting/home.h"
 #include "transport/url_encoding.h"
@@ -31,5 +32,7 @@ QCoro::Task<void> CloudHomeApi::retry(std::string id) const {
     QCoro::Task<Json> sending = client_.post("/attention/" + encodePathComponent(id) + "/retry", Json::object());
     co_await std::move(sending);
 }
+
+CloudHomeApi homeApiOf(const AccountingScope& scope) { return CloudHomeApi(scope.workspace().client()); }
 
 }  // namespace tovera

@@ -10,6 +10,7 @@
 
 namespace tovera {
 
+class AccountingScope;
 struct AccountingHome;
 struct AttentionItem;
 
@@ -29,5 +30,7 @@ public:
 private:
     AccountingHttp client_;
 };
+
+CloudHomeApi homeApiOf(const AccountingScope& scope);
 
 }  // namespace tovera

@@ -60,7 +60,7 @@ QCoro::Task<void> HomeController::load() {
         emit changed();
     }
     AccountingWorkspace& workspace = scope_.workspace();
-    const CloudHomeApi api = workspace.home();
+    const CloudHomeApi api = homeApiOf(scope_);
     std::optional<AccountingFailure> failure;
     try {
         QCoro::Task<AccountingHome> reading = api.home(workspace.branchId(), month_);

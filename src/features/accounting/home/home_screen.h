@@ -5,8 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QVBoxLayout;
 

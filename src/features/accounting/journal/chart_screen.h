@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/chart_tree.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QBoxLayout;
 class QLineEdit;

@@ -4,9 +4,9 @@
 
 #include <optional>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/journal_page_view.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QLineEdit;
 class QVBoxLayout;

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <map>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/money_text.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
 #include "ui/controls/action_styles.h"

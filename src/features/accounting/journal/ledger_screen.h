@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "features/accounting/common/accounting_http.h"
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/ledger_controller.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QBoxLayout;
 class QCheckBox;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/reports/report_body.h"
 #include "features/accounting/reports/report_filters.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 namespace tovera::accounting {
 

@@ -34,6 +34,6 @@ QCoro::Task<std::vector<AccountNode>> CloudReportsApi::accounts() const {
     co_return co_await std::move(reading);
 }
 
-CloudReportsApi reportsApiOf(const AccountingScope& scope) { return scope.workspace().reports(); }
+CloudReportsApi reportsApiOf(const AccountingScope& scope) { return CloudReportsApi(scope.workspace().client()); }
 
 }  // namespace tovera::accounting

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QVBoxLayout;
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
+#include "features/accounting/common/accounting_section.h"
 #include "features/accounting/reports/reports_hub_screen.h"
-#include "features/accounting/shell/accounting_section.h"
 #include "router/route.h"
 
 namespace tovera::accounting {

@@ -6,9 +6,9 @@
 
 #include <optional>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/general_form.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 namespace tovera {
 class SubmitLock;

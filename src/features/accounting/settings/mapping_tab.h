@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/mapping_rows.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 class QVBoxLayout;
 

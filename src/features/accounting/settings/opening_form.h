@@ -7,9 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/opening_figures.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/settings.h"
 
 class QLineEdit;

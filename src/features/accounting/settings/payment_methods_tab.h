@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/settings_choices.h"
 
 class QVBoxLayout;

@@ -46,7 +46,7 @@ QCoro::Task<PeriodsData> readPeriods(AccountingScope scope) {
     PeriodsData data;
     QCoro::Task<std::vector<PeriodRow>> periods = api.periods();
     data.periods = co_await std::move(periods);
-    const CloudHomeApi homeApi = scope.workspace().home();
+    const CloudHomeApi homeApi = homeApiOf(scope);
     QCoro::Task<AccountingHome> home = homeApi.home(std::nullopt, std::nullopt);
     data.home = co_await std::move(home);
     QCoro::Task<std::optional<AccountingSettings>> settings = api.settings();

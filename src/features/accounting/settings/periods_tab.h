@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/accounting/shell/accounting_frame.h"
+#include "features/accounting/common/accounting_page_spec.h"
 
 class QWidget;
 

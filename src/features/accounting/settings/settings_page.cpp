@@ -5,10 +5,10 @@
 
 #include <array>
 
+#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_section.h"
 #include "features/accounting/common/page.h"
 #include "features/accounting/settings/settings_parts.h"
-#include "features/accounting/shell/accounting_frame.h"
-#include "features/accounting/shell/accounting_section.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/wrap_layout.h"
 

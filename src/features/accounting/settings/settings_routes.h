@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/accounting/shell/accounting_frame.h"
+#include "features/accounting/common/accounting_page_spec.h"
 
 namespace tovera {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 #include "protocol/accounting/settings.h"
 
 class QVBoxLayout;

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/scoped_dialog.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 namespace tovera {
 

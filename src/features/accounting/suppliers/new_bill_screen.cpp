@@ -31,6 +31,7 @@
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "protocol/identity/user_identity.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
@@ -349,7 +350,7 @@ private:
             std::vector<QWidget*> parts;
             if (line.asset) {
                 parts.push_back(noteText(say(u"Fixed asset: %1 · made when the bill is confirmed", u"أصل ثابت: %1 · يُنشأ عند تأكيد الفاتورة")
-                                             .arg(expenses::qtext(line.asset->value("name", std::string()))),
+                                             .arg(expenses::qtext(textMemberOrEmpty(*line.asset, "name"))),
                                          QStringLiteral("new-bill-line-%1-asset-name").arg(at)));
             }
             auto* button = new TvButton(tvButton(TvButtonKind::ghost),

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+#include "features/accounting/common/accounting_page_spec.h"
 #include "features/accounting/common/accounting_scope.h"
-#include "features/accounting/shell/accounting_frame.h"
 
 namespace tovera {
 

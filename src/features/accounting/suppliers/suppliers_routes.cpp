@@ -1,6 +1,6 @@
 #include "features/accounting/suppliers/suppliers_routes.h"
 
-#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/common/accounting_section.h"
 #include "features/accounting/suppliers/aged_payables_screen.h"
 #include "features/accounting/suppliers/bill_screen.h"
 #include "features/accounting/suppliers/bills_due_screen.h"

@@ -2,8 +2,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "features/accounting/banks/banks_fixture.h"
 #include "features/accounting/banks/banks_screen.h"
+#include "features/accounting/common/loaded.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/tv_table.h"
 
@@ -136,6 +139,24 @@ TEST_F(BanksScreenTest, AReversalAsksItsReasonAndItsRefusalIsWorded) {
     EXPECT_EQ(textOf(QStringLiteral("move-refusal")),
               QStringLiteral("This is matched to a bank statement line. Undo the match in Reconcile first, then reverse it."));
     EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").back().body, R"({"reason":"Typed twice"})");
+
+    // A lost reply reads the moves again: the service made the reversal, so the list shows the move reversed.
+    const auto moveReads = [this] {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/money-moves");
+        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
+    };
+    const auto before = moveReads();
+    accounting_.loseNextReply("/money-moves/m1/reverse");
+    click(QStringLiteral("move-reverse-m1"));
+    ASSERT_TRUE(waitUntil([&] { return (reason = find<QLineEdit>(QStringLiteral("reason-field"))) != nullptr && reason->isVisible(); }));
+    reason->setText(QStringLiteral("Typed twice"));
+    find<QPushButton>(QStringLiteral("reason-confirm"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* body = find<accounting::LoadedBody>(QString());
+        return moveReads() > before && body != nullptr && !body->busy() && rowText(QStringLiteral("move-m1")).contains(u"Reversed");
+    }));
+    EXPECT_FALSE(shows(QStringLiteral("move-reverse-m1")));
+    EXPECT_EQ(accounting_.requestsTo("/money-moves/m1/reverse").size(), 2u);
 }
 
 TEST_F(BanksScreenTest, ABankLeftUnchangedSendsNothingAndAChangeReadsThePageAgain) {

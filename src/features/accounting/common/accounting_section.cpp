@@ -1,4 +1,4 @@
-#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/common/accounting_section.h"
 
 #include <array>
 
