@@ -419,17 +419,27 @@ TEST_F(RowsTableTest, ARowIsAsHighAsItsTextLaidOutAtItsColumnsWidth) {
         const char* name;
         QString text;
         int width;
+        int maxLines = 0;
     };
     const QString sentence = QStringLiteral("Paid for the branch this month, with the receipt kept in the drawer");
+    const QString arabic = kName + u' ' + kName + u' ' + kName;
     for (const Case& row : {Case{"one word", QStringLiteral("Panadol"), 700}, Case{"Arabic", kName, 700},
                             Case{"a sentence on one line", sentence, 1200}, Case{"a sentence wrapped", sentence, 200},
+                            Case{"a sentence cut at two lines", sentence, 200, 2}, Case{"a sentence cut at three lines", sentence, 200, 3},
+                            Case{"a sentence cut at five lines", sentence, 200, 5}, Case{"a short text under a limit", kName, 300, 2},
                             Case{"a word wider than its column", QStringLiteral("Paracetamol-Caffeine-Codeine"), 120},
-                            Case{"Arabic wrapped", kName + u' ' + kName + u' ' + kName, 150}, Case{"empty", QString(), 300}}) {
+                            Case{"a word cut at one line", QStringLiteral("Paracetamol-Caffeine-Codeine"), 120, 1},
+                            Case{"Arabic wrapped", arabic, 150}, Case{"Arabic cut at two lines", arabic, 150, 2},
+                            Case{"Arabic cut at two lines with room for one", arabic, 420, 2},
+                            Case{"spaces after a fitting word", QStringLiteral("Panadol") + QString(40, u' '), 140, 2},
+                            Case{"empty", QString(), 300}}) {
         SCOPED_TRACE(row.name);
         TvRowsTable table({{QStringLiteral("Name"), 1}}, 1);
-        table.setRows({{.key = QStringLiteral("a"), .cells = {{.lines = {{.parts = {TvCellPart::textOf(row.text, {.size = 14}, 0)}}}}}}});
+        table.setRows({{.key = QStringLiteral("a"),
+                        .cells = {{.lines = {{.parts = {TvCellPart::textOf(row.text, {.size = 14}, row.maxLines)}}}}}}});
         showAt(table, row.width, 400);
         TextView laid(row.text, {.size = 14});
+        laid.setMaxLines(row.maxLines);
         // The column's room: 16 on each side of it; the row's margin: 4 above and below.
         EXPECT_EQ(table.view()->height(), laid.heightForWidth(row.width - 32) + 8);
     }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 
@@ -46,8 +47,8 @@ constexpr qsizetype kImagesKeptKb = 24 * 1024;
 struct SharedCells {
     QHash<QString, int> heights;
     QCache<QString, QImage> images{kImagesKeptKb};
-    // By text size: the height of one line.
-    QHash<quint64, int> lineHeights;
+    // By text size and number of lines: their height.
+    QHash<std::pair<quint64, int>, int> lineHeights;
     // By text size and weight: the advance of each character met.
     QHash<std::pair<quint64, int>, QHash<char16_t, qreal>> advances;
 
@@ -409,27 +410,40 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
     return lines;
 }
 
-bool TvRowsDelegate::fitsOneLine(const TvCellPart& part, int room) const {
-    // Letters joined or kerned in a line may take a little more than apart.
+std::optional<int> TvRowsDelegate::quickLines(const TvCellPart& part, int room) const {
+    // Letters joined or kerned in a line may take a little more than apart, or less: Arabic letters
+    // joined much less.
     constexpr qreal kSpare = 1.15;
     constexpr qreal kSpareWidth = 4;
+    constexpr qreal kKernedAtLeast = 0.85;
+    constexpr qreal kJoinedAtLeast = 0.25;
+    if (room <= 0) return std::nullopt;
     QHash<char16_t, qreal>& advances =
         sharedCells().advances[{std::bit_cast<quint64>(part.style.size), static_cast<int>(part.style.weight)}];
     std::optional<QFontMetricsF> metrics;
-    qreal width = 0;
+    qreal most = 0;
+    qreal least = 0;
+    // What trailing spaces add: a line may hang them past its end.
+    qreal hanging = 0;
     for (const QChar letter : part.text) {
         if (letter.isSurrogate() || letter.category() == QChar::Other_Control || letter == QChar::LineSeparator ||
             letter == QChar::ParagraphSeparator)
-            return false;
+            return std::nullopt;
         auto known = advances.constFind(letter.unicode());
         if (known == advances.constEnd()) {
             if (!metrics) metrics.emplace(part.style.font());
             known = advances.insert(letter.unicode(), metrics->horizontalAdvance(letter));
         }
-        width += *known;
-        if (width * kSpare + kSpareWidth > room) return false;
+        most += *known;
+        const qreal atLeast = *known * (letter.script() == QChar::Script_Arabic ? kJoinedAtLeast : kKernedAtLeast);
+        least += atLeast;
+        hanging = letter.isSpace() ? hanging + atLeast : 0;
     }
-    return true;
+    if (most * kSpare + kSpareWidth <= room) return 1;
+    // Wrapped anywhere, no line is wider than the room: a text surely as wide as n rooms takes n lines or more.
+    const int atLeastLines = static_cast<int>(std::ceil((least - hanging) / room));
+    if (part.maxLines > 0 && atLeastLines >= part.maxLines) return part.maxLines;
+    return std::nullopt;
 }
 
 std::optional<int> TvRowsDelegate::quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
@@ -438,14 +452,16 @@ std::optional<int> TvRowsDelegate::quickHeight(const TvRowCell& cell, int room, 
         const TvCellLine& line = cell.lines[i];
         if (line.parts.size() != 1 || line.parts.front().kind != TvCellPart::Kind::text) return std::nullopt;
         const TvCellPart& part = line.parts.front();
-        if (!fitsOneLine(part, room)) return std::nullopt;
-        QHash<quint64, int>& lineHeights = sharedCells().lineHeights;
-        const quint64 size = std::bit_cast<quint64>(part.style.size);
-        auto known = lineHeights.constFind(size);
-        if (known == lineHeights.constEnd()) {
-            // A line is as high whatever its letters and weight.
-            const TvCellPart sample = TvCellPart::textOf(QStringLiteral("x"), {.size = part.style.size}, 1);
-            known = lineHeights.insert(size, measure(sample, std::max(room, 100), direction).height());
+        const std::optional<int> lines = quickLines(part, room);
+        if (!lines) return std::nullopt;
+        QHash<std::pair<quint64, int>, int>& heights = sharedCells().lineHeights;
+        const std::pair<quint64, int> key{std::bit_cast<quint64>(part.style.size), *lines};
+        auto known = heights.constFind(key);
+        if (known == heights.constEnd()) {
+            // Lines are as high whatever their letters and weight.
+            QStringList sample(*lines, QStringLiteral("x"));
+            const TvCellPart shown = TvCellPart::textOf(sample.join(u'\n'), {.size = part.style.size}, 0);
+            known = heights.insert(key, measure(shown, std::max(room, 100), direction).height());
         }
         height += *known + (i > 0 ? cell.spacing : 0);
     }
@@ -453,7 +469,8 @@ std::optional<int> TvRowsDelegate::quickHeight(const TvRowCell& cell, int room, 
 }
 
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
-    // A cell of texts that each fit one line is as high as its lines: thousands of rows are measured without shaping a word.
+    // A cell of texts whose lines its letters' widths tell is as high as those lines: thousands of rows are measured
+    // without shaping a word.
     if (const std::optional<int> quick = quickHeight(cell, room, direction)) return *quick;
     // Rows read again mostly show cells already measured: each is measured once per width and look.
     // Fixed-width numbers, then each text after its length, so no two cells share a signature.
@@ -752,6 +769,8 @@ int TvRowsTable::rowsHeight(int width) const {
 }
 
 void TvRowsTable::fitHeight() {
+    // Rows of many heights are measured at the width the page gives the table, not at the one it has before.
+    if (!uniform_ && !isVisible() && !testAttribute(Qt::WA_Resized)) return;
     const int height = rowsHeight(std::max(1, width()));
     if (view_->height() != height || view_->minimumHeight() != height) view_->setFixedHeight(height);
     updateGeometry();

@@ -178,9 +178,10 @@ private:
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
     // The part drawn at `size`, kept under what it shows: rows painted again mostly show parts drawn before.
     const QImage& drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const;
-    // Whether the text part surely takes one line in `room`, told from its letters' widths without shaping it.
-    bool fitsOneLine(const TvCellPart& part, int room) const;
-    // The height of a cell whose every line is one text that fits one line; none for any other cell.
+    // The lines the text part surely takes in `room`, told from its letters' widths without shaping it:
+    // one when it surely fits, its line limit when it is surely as long; none when only shaping tells.
+    std::optional<int> quickLines(const TvCellPart& part, int room) const;
+    // The height of a cell whose every line is one text of lines told so; none for any other cell.
     std::optional<int> quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
