@@ -26,6 +26,7 @@
 #include "support/fake_human_service.h"
 #include "support/screen_images.h"
 #include "support/manual_transport_clock.h"
+#include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_rows_table.h"
@@ -123,12 +124,8 @@ protected:
         int row = -1;
     };
     DrawnRow drawnRow(const QString& key) const {
-        if (!view_ || key.isEmpty()) return {};
-        for (TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
-            if (!table->isVisibleTo(view_.get())) continue;
-            if (const std::optional<int> row = table->model().rowKeyed(key)) return {table, *row};
-        }
-        return {};
+        TvRowsTable* table = view_ ? tableDrawingRow(*view_, key) : nullptr;
+        return table ? DrawnRow{table, *table->model().rowKeyed(key)} : DrawnRow{};
     }
     // Whether the row keyed `key` is drawn as a card (a phone's) rather than a table row; none without the row.
     std::optional<bool> drawnAsCard(const QString& key) const {
@@ -201,20 +198,14 @@ protected:
     // The first chip in the row keyed `key` of a rows table, if any.
     const TvCellPart* drawnChip(const QString& key) const {
         const DrawnRow drawn = drawnRow(key);
-        if (drawn.table == nullptr) return nullptr;
-        for (const TvRowCell& cell : drawn.table->model().row(drawn.row).cells)
-            for (const TvCellLine& line : cell.lines)
-                for (const TvCellPart& part : line.parts)
-                    if (part.kind == TvCellPart::Kind::chip) return &part;
-        return nullptr;
+        return drawn.table ? drawnPartIn(*drawn.table, key, TvCellPart::Kind::chip) : nullptr;
     }
     // A tap on a table row, or on the card that stands for it on a phone.
     void tapRow(const QString& key) {
         if (auto* row = find<TvTableRowView>(key)) {
             row->tap();
         } else if (const DrawnRow drawn = drawnRow(key); drawn.table != nullptr) {
-            const QRect rect = *drawn.table->rowRect(key);
-            QTest::mouseClick(drawn.table->view()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4, rect.center().y()));
+            clickRow(*drawn.table, key);
         } else if (QWidget* widget = find(key)) {
             QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
         } else {
