@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "controls_fixture.h"
+#include "ui/controls/status_chip.h"
 #include "support/screen_images.h"
 #include "ui/design/tovera_look.h"
 
@@ -443,6 +444,19 @@ TEST_F(RowsTableTest, ARowIsAsHighAsItsTextLaidOutAtItsColumnsWidth) {
         // The column's room: 16 on each side of it; the row's margin: 4 above and below.
         EXPECT_EQ(table.view()->height(), laid.heightForWidth(row.width - 32) + 8);
     }
+}
+
+TEST_F(RowsTableTest, AChipIsDrawnWholeDownToItsBottomEdge) {
+    TvCellPart chip = TvCellPart::chipOf(QStringLiteral("Paused"), TvTone::warn);
+    chip.key = QStringLiteral("chip");
+    TvRowsTable table({{QStringLiteral("Status"), 1}}, 40);
+    table.setRows({{.key = QStringLiteral("a"), .cells = {{.lines = {{.parts = {chip}}}}}}});
+    showAt(table, 400, 200);
+    const QRect drawn = *table.partRect(QStringLiteral("a"), QStringLiteral("chip"));
+    StatusChip alone(QStringLiteral("Paused"), TvTone::warn);
+    EXPECT_GE(drawn.height(), alone.minimumHeight());
+    const QImage shown = table.view()->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(drawn.center().x(), drawn.bottom() - 1), toneColors(TvTone::warn).background);
 }
 
 }  // namespace

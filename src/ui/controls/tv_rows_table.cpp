@@ -387,7 +387,9 @@ QSize TvRowsDelegate::measure(const TvCellPart& part, int room, Qt::LayoutDirect
     if (part.kind == TvCellPart::Kind::icon) return {part.iconSize, part.iconSize};
     const QSize natural = shown->sizeHint();
     const int width = std::min(room, part.stretch ? room : natural.width());
-    const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : natural.height();
+    // Never under the widget's own minimum: drawn at its size, it would be cut.
+    const int height =
+        std::max(shown->minimumHeight(), shown->hasHeightForWidth() ? shown->heightForWidth(width) : natural.height());
     return {std::max(0, width), height};
 }
 
