@@ -1,6 +1,7 @@
 // The expenses list of a month drawn with its four key figures and its 200
 // rows, aiming under 30 ms: the month as the service sends it is made into the
-// page's tiles and table (or its cards below 640 wide), laid out and painted.
+// page's tiles and table (or its cards below 640 wide), laid out, and its
+// first window painted.
 #include <QApplication>
 #include <QPixmap>
 
@@ -55,7 +56,9 @@ void drawExpensesList(benchmark::State& state) {
     AccountingWorkspace workspace(session, AccountingHttp(client, session.login()));
     const AccountingScope scope(workspace);
     const AccountingLinks links{.navigate = [](const QString&) {}};
-    tovera::bench::drawEachTime(state, width, [&] { return expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640); });
+    state.SetLabel("goal: under 30 ms");
+    tovera::bench::drawFirstScreenEachTime(state, width,
+                                           [&] { return expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640); });
 }
 BENCHMARK(drawExpensesList)->Arg(1280)->Arg(420)->Unit(benchmark::kMillisecond);
 

@@ -90,6 +90,7 @@ void drawReport(benchmark::State& state, const ReportCase& report) {
     window.resize(width, 900);
     window.show();
     QApplication::processEvents();
+    state.SetLabel("goal: under 100 ms");
     for (auto _ : state) {
         std::unique_ptr<QWidget> view(screen->drawn(answer));
         view->setParent(&window);
@@ -110,6 +111,7 @@ void toCards(benchmark::State& state, const ReportCase& report) {
     QWidget window;
     window.resize(1280, 900);
     window.show();
+    state.SetLabel("goal: under 50 ms");
     for (auto _ : state) {
         state.PauseTiming();
         window.resize(1280, 900);

@@ -44,4 +44,22 @@ inline void drawEachTime(benchmark::State& state, int width, const std::function
     }
 }
 
+// The same, painting only what a window 900 high shows of the view: a long
+// list's first page, as a person sees it drawn.
+inline void drawFirstScreenEachTime(benchmark::State& state, int width, const std::function<QWidget*()>& make) {
+    QWidget holder;
+    holder.resize(width, 900);
+    holder.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        std::unique_ptr<QWidget> view(make());
+        view->setParent(&holder);
+        view->resize(width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : view->sizeHint().height());
+        view->show();
+        QApplication::processEvents();
+        QPixmap drawn = view->grab(QRect(0, 0, width, 900));
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+
 }  // namespace tovera::bench

@@ -10,8 +10,7 @@
 #include "support/fake_accounting_service.h"
 #include "support/fake_printer.h"
 #include "support/run_task.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
+#include "support/rows_table_parts.h"
 
 namespace tovera::test {
 namespace {
@@ -29,7 +28,15 @@ protected:
         journal_.setAccounts(Json::array({{{"id", "acc-4100"}, {"code", "4100"}, {"name", "Medicine sales"}, {"type", "REVENUE"},
                                            {"normalSide", "CREDIT"}, {"level", 3}, {"balance", "0"}, {"children", Json::array()}}}));
     }
-    void waitShown(const QString& key) { ASSERT_TRUE(waitUntil([this, key] { return shown(key); })) << key.toStdString(); }
+    // The control, or the drawn row, keyed `key` on screen.
+    void waitShown(const QString& key) {
+        ASSERT_TRUE(waitUntil([this, key] { return shown(key) || tableDrawingRow(*app_->window(), key) != nullptr; })) << key.toStdString();
+    }
+    void tapRow(const QString& key) {
+        TvRowsTable* table = tableDrawingRow(*app_->window(), key);
+        ASSERT_NE(table, nullptr) << key.toStdString();
+        ASSERT_TRUE(clickRow(*table, key));
+    }
     void choose(const QString& key, int index) {
         auto* box = visible<QComboBox>(key);
         ASSERT_NE(box, nullptr) << key.toStdString();
@@ -67,7 +74,7 @@ TEST_F(AccountingReportsEndToEndTest, TheOwnerReadsComparesDrillsPrintsAndExport
     EXPECT_TRUE(showsText(QStringLiteral("EGP 14,700.00")));
 
     // Down to the ledger of a line and back.
-    visible<TvTableRowView>("pl-line-4100")->tap();
+    tapRow(QStringLiteral("pl-line-4100"));
     ASSERT_TRUE(waitUntil([this] { return app_->router().location() == u"/accounting/chart/acc-4100/ledger?side=CREDIT"; }));
     go("/accounting/reports/profit-and-loss");
     waitShown("pl-net-profit");
@@ -94,7 +101,10 @@ TEST_F(AccountingReportsEndToEndTest, TheOwnerReadsComparesDrillsPrintsAndExport
     waitShown("report-card-trial-balance");
     click("report-card-trial-balance");
     waitShown("trial-total");
-    EXPECT_EQ(visible("trial-total")->findChild<StatusChip*>()->tone(), TvTone::ok);
+    const TvCellPart* balanced = drawnPartIn(*tableDrawingRow(*app_->window(), QStringLiteral("trial-total")), QStringLiteral("trial-total"),
+                                             TvCellPart::Kind::chip);
+    ASSERT_NE(balanced, nullptr);
+    EXPECT_EQ(balanced->tone, TvTone::ok);
     EXPECT_TRUE(showsText(QStringLiteral("Debits = credits")));
 
     go("/accounting/reports");
@@ -104,9 +114,7 @@ TEST_F(AccountingReportsEndToEndTest, TheOwnerReadsComparesDrillsPrintsAndExport
     EXPECT_TRUE(showsText(QStringLiteral("Equals 1130 Customer receivables in the ledger · difference 0.00")));
 
     // A debtor's row opens its statement.
-    auto* debtor = visible<TvTableRowView>("ar-row-c-1");
-    ASSERT_NE(debtor, nullptr);
-    debtor->tap();
+    tapRow(QStringLiteral("ar-row-c-1"));
     waitShown("cs-table");
     EXPECT_NE(lastRead("/reports/customer-statement/c-1"), std::string());
     EXPECT_TRUE(showsText(QStringLiteral("Mona Adel · 010 1234 5678 · limit 5,000.00 · available 3,500.00")));

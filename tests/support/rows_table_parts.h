@@ -40,4 +40,32 @@ inline bool clickPart(TvRowsTable& table, const QString& key) {
     return true;
 }
 
+// The table shown under `root` that draws the row keyed `key`; none when no shown table does.
+inline TvRowsTable* tableDrawingRow(const QWidget& root, const QString& key) {
+    if (key.isEmpty()) return nullptr;
+    for (TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
+        if (table->isVisibleTo(&root) && table->model().rowKeyed(key)) return table;
+    }
+    return nullptr;
+}
+
+// The first part of this kind in the row keyed `key`; none without one.
+inline const TvCellPart* drawnPartIn(const TvRowsTable& table, const QString& key, TvCellPart::Kind kind) {
+    const std::optional<int> row = table.model().rowKeyed(key);
+    if (!row) return nullptr;
+    for (const TvRowCell& cell : table.model().row(*row).cells)
+        for (const TvCellLine& line : cell.lines)
+            for (const TvCellPart& part : line.parts)
+                if (part.kind == kind) return &part;
+    return nullptr;
+}
+
+// Clicks the row keyed `key` by its start edge, away from its parts, as a person taps a row; false without the row.
+inline bool clickRow(TvRowsTable& table, const QString& key) {
+    const std::optional<QRect> rect = table.rowRect(key);
+    if (!rect) return false;
+    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, QPoint(rect->left() + 4, rect->center().y()));
+    return true;
+}
+
 }  // namespace tovera::test

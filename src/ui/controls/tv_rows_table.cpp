@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -9,12 +10,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 
@@ -31,6 +34,7 @@ namespace {
 constexpr int kCellSpacing = 16;
 constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
+constexpr int kFocusRing = 2;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
 // Kilobytes of drawn parts kept, for every table together: the rows of a few screens.
@@ -43,10 +47,16 @@ constexpr qsizetype kImagesKeptKb = 24 * 1024;
 struct SharedCells {
     QHash<QString, int> heights;
     QCache<QString, QImage> images{kImagesKeptKb};
+    // By text size and number of lines: their height.
+    QHash<std::pair<quint64, int>, int> lineHeights;
+    // By text size and weight: the advance of each character met.
+    QHash<std::pair<quint64, int>, QHash<char16_t, qreal>> advances;
 
     void forget() {
         heights.clear();
         images.clear();
+        lineHeights.clear();
+        advances.clear();
     }
 };
 
@@ -154,6 +164,12 @@ TvCellPart TvCellPart::iconOf(const QString& glyph, int size, TvColor color) {
     part.iconSize = size;
     part.style.color = color;
     return part;
+}
+
+TvRowCell tvTwoLineCell(const QString& title, const QString& detail) {
+    TvRowCell cell{.lines = {{.parts = {TvCellPart::textOf(title, {.size = 15, .weight = QFont::DemiBold}, 2)}}}};
+    if (!detail.isEmpty()) cell.lines.push_back({.parts = {TvCellPart::textOf(detail, {.size = 13, .color = &ToveraColors::mutedText}, 2)}});
+    return cell;
 }
 
 int TvRowsModel::rowCount(const QModelIndex& parent) const {
@@ -371,7 +387,9 @@ QSize TvRowsDelegate::measure(const TvCellPart& part, int room, Qt::LayoutDirect
     if (part.kind == TvCellPart::Kind::icon) return {part.iconSize, part.iconSize};
     const QSize natural = shown->sizeHint();
     const int width = std::min(room, part.stretch ? room : natural.width());
-    const int height = shown->hasHeightForWidth() ? shown->heightForWidth(width) : natural.height();
+    // Never under the widget's own minimum: drawn at its size, it would be cut.
+    const int height =
+        std::max(shown->minimumHeight(), shown->hasHeightForWidth() ? shown->heightForWidth(width) : natural.height());
     return {std::max(0, width), height};
 }
 
@@ -394,7 +412,68 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
     return lines;
 }
 
+std::optional<int> TvRowsDelegate::quickLines(const TvCellPart& part, int room) const {
+    // Letters joined or kerned in a line may take a little more than apart, or less: Arabic letters
+    // joined much less.
+    constexpr qreal kSpare = 1.15;
+    constexpr qreal kSpareWidth = 4;
+    constexpr qreal kKernedAtLeast = 0.85;
+    constexpr qreal kJoinedAtLeast = 0.25;
+    if (room <= 0) return std::nullopt;
+    QHash<char16_t, qreal>& advances =
+        sharedCells().advances[{std::bit_cast<quint64>(part.style.size), static_cast<int>(part.style.weight)}];
+    std::optional<QFontMetricsF> metrics;
+    qreal most = 0;
+    qreal least = 0;
+    // What trailing spaces add: a line may hang them past its end.
+    qreal hanging = 0;
+    for (const QChar letter : part.text) {
+        if (letter.isSurrogate() || letter.category() == QChar::Other_Control || letter == QChar::LineSeparator ||
+            letter == QChar::ParagraphSeparator)
+            return std::nullopt;
+        auto known = advances.constFind(letter.unicode());
+        if (known == advances.constEnd()) {
+            if (!metrics) metrics.emplace(part.style.font());
+            known = advances.insert(letter.unicode(), metrics->horizontalAdvance(letter));
+        }
+        most += *known;
+        const qreal atLeast = *known * (letter.script() == QChar::Script_Arabic ? kJoinedAtLeast : kKernedAtLeast);
+        least += atLeast;
+        hanging = letter.isSpace() ? hanging + atLeast : 0;
+    }
+    if (most * kSpare + kSpareWidth <= room) return 1;
+    // Wrapped anywhere, no line is wider than the room: a text surely as wide as n rooms takes n lines or more.
+    const int atLeastLines = static_cast<int>(std::ceil((least - hanging) / room));
+    if (part.maxLines > 0 && atLeastLines >= part.maxLines) return part.maxLines;
+    return std::nullopt;
+}
+
+std::optional<int> TvRowsDelegate::quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    int height = 0;
+    for (std::size_t i = 0; i < cell.lines.size(); ++i) {
+        const TvCellLine& line = cell.lines[i];
+        if (line.parts.size() != 1 || line.parts.front().kind != TvCellPart::Kind::text) return std::nullopt;
+        const TvCellPart& part = line.parts.front();
+        const std::optional<int> lines = quickLines(part, room);
+        if (!lines) return std::nullopt;
+        QHash<std::pair<quint64, int>, int>& heights = sharedCells().lineHeights;
+        const std::pair<quint64, int> key{std::bit_cast<quint64>(part.style.size), *lines};
+        auto known = heights.constFind(key);
+        if (known == heights.constEnd()) {
+            // Lines are as high whatever their letters and weight.
+            QStringList sample(*lines, QStringLiteral("x"));
+            const TvCellPart shown = TvCellPart::textOf(sample.join(u'\n'), {.size = part.style.size}, 0);
+            known = heights.insert(key, measure(shown, std::max(room, 100), direction).height());
+        }
+        height += *known + (i > 0 ? cell.spacing : 0);
+    }
+    return height;
+}
+
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    // A cell of texts whose lines its letters' widths tell is as high as those lines: thousands of rows are measured
+    // without shaping a word.
+    if (const std::optional<int> quick = quickHeight(cell, room, direction)) return *quick;
     // Rows read again mostly show cells already measured: each is measured once per width and look.
     // Fixed-width numbers, then each text after its length, so no two cells share a signature.
     QString signature;
@@ -541,6 +620,14 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         if (tinted) painter->fillRect(rect, tint_);
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The keyboard's current row.
+        painter->save();
+        painter->setPen(QPen(colours.brand, kFocusRing));
+        const QRect ring = cards_ ? rect.adjusted(0, 0, 0, -cards_->gap) : rect;
+        painter->drawRect(QRectF(ring).adjusted(kFocusRing / 2.0, kFocusRing / 2.0, -kFocusRing / 2.0, -kFocusRing / 2.0));
+        painter->restore();
+    }
     const qreal ratio = painter->device()->devicePixelRatioF();
     for (const TvPlacedPart& placed : place(row, rect, option.direction)) {
         if (placed.rect.isEmpty()) continue;
@@ -578,6 +665,8 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     layout->addWidget(view_);
     layout->addStretch(1);
     buildHeader();
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { revealCurrent(current); });
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
         // Other rows: the feedback's row number no longer names the row it was on.
         tintedRow_ = -1;
@@ -618,7 +707,30 @@ void TvRowsTable::buildHeader() {
     header_->setMinimumHeight(kHeaderMinimum);
 }
 
-void TvRowsTable::setRows(std::vector<TvRowData> rows) { model_->setRows(std::move(rows)); }
+void TvRowsTable::setRows(std::vector<TvRowData> rows) {
+    model_->setRows(std::move(rows));
+    mirrorSelection();
+}
+
+void TvRowsTable::mirrorSelection() {
+    QItemSelection selected;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->row(row).selected) selected.select(model_->index(row), model_->index(row));
+    }
+    view_->selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect);
+}
+
+void TvRowsTable::revealCurrent(const QModelIndex& current) {
+    if (!current.isValid()) return;
+    const QRect rect = view_->visualRect(current);
+    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(above);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(view_)) continue;
+        const QPoint top = view_->viewport()->mapTo(area->widget(), rect.topLeft());
+        area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2);
+        return;
+    }
+}
 
 void TvRowsTable::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) { model_->setButtonsEnabled(enabledByKey); }
 
@@ -637,8 +749,13 @@ void TvRowsTable::setColumns(std::vector<TvColumn> columns) {
     fitHeight();
 }
 
-void TvRowsTable::setCards(TvRowCards cards) {
-    header_->hide();
+void TvRowsTable::setCards(TvRowCards cards) { showCards(cards); }
+
+void TvRowsTable::clearCards() { showCards(std::nullopt); }
+
+void TvRowsTable::showCards(std::optional<TvRowCards> cards) {
+    cards_ = cards.has_value();
+    header_->setVisible(!cards_);
     delegate_->setCards(cards);
     view_->doItemsLayout();
     fitHeight();
@@ -654,6 +771,8 @@ int TvRowsTable::rowsHeight(int width) const {
 }
 
 void TvRowsTable::fitHeight() {
+    // Rows of many heights are measured at the width the page gives the table, not at the one it has before.
+    if (!uniform_ && !isVisible() && !testAttribute(Qt::WA_Resized)) return;
     const int height = rowsHeight(std::max(1, width()));
     if (view_->height() != height || view_->minimumHeight() != height) view_->setFixedHeight(height);
     updateGeometry();
