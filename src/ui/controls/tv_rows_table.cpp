@@ -654,6 +654,8 @@ int TvRowsTable::rowsHeight(int width) const {
 }
 
 void TvRowsTable::fitHeight() {
+    // Not laid out at its width yet: the resize it waits for fits it, so no row is measured at a width it never has.
+    if (testAttribute(Qt::WA_PendingResizeEvent)) return;
     const int height = rowsHeight(std::max(1, width()));
     if (view_->height() != height || view_->minimumHeight() != height) view_->setFixedHeight(height);
     updateGeometry();
@@ -673,7 +675,10 @@ void TvRowsTable::resizeEvent(QResizeEvent* event) {
         const QRect logical(placed[i].first, (headerHeight - labelHeight) / 2, placed[i].second, labelHeight);
         headerLabels_[i]->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width(), headerHeight), logical));
     }
-    if (!uniform_) fitHeight();
+    // The resize the table waited for is this one (Qt clears the flag only once it returns).
+    const bool first = testAttribute(Qt::WA_PendingResizeEvent);
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    if (first || !uniform_) fitHeight();
 }
 
 std::optional<QRect> TvRowsTable::rowRect(const QString& rowKey) const {
