@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,29 @@ inline void drawEachTime(benchmark::State& state, int width, const std::function
         view->show();
         QApplication::processEvents();
         QPixmap drawn = view->grab();
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+
+// Each iteration makes the view of `make` afresh inside a page that scrolls, as
+// a screen holds it, at `width` by `height`, and paints the page in sight;
+// `untimed` runs before each, off the clock.
+inline void drawFirstPageEachTime(benchmark::State& state, int width, int height, const std::function<QWidget*()>& make,
+                                  const std::function<void()>& untimed = {}) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.resize(width, height);
+    page.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        if (untimed) {
+            state.PauseTiming();
+            untimed();
+            state.ResumeTiming();
+        }
+        page.setWidget(make());
+        QApplication::processEvents();
+        QPixmap drawn = page.grab();
         benchmark::DoNotOptimize(drawn);
     }
 }
