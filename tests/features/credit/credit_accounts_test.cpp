@@ -114,6 +114,9 @@ TEST_F(CreditAccountsTest, APhoneWindowShowsCardsAndTheToolsUnderThem) {
     settle();
     EXPECT_EQ(navigated_.back(), QStringLiteral("/human/credit/customers/c-2"));
 
+    openCredit(QStringLiteral("/human/credit"), {420, 800});
+    ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-search")));
+    type(QStringLiteral("credit-accounts-search"), QStringLiteral("0119"));
     view_->resize(1280, 720);
     settle();
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("credit-account-c-2")}) << "the search stays across layouts";
