@@ -1,6 +1,9 @@
 #include "ui/controls/tv_rows_table.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QListView>
 #include <QPainter>
 #include <QSignalSpy>
@@ -330,6 +333,106 @@ TEST_F(RowsTableTest, KeptDrawingsFollowButtonStatesTheThemeAndTexts) {
     EXPECT_NE(drawnAt(name), panadol);
     table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol"))});
     EXPECT_EQ(drawnAt(name), panadol);
+}
+
+TEST_F(RowsTableTest, ArrowsMoveAnOutlinedCurrentRowIntoSightOfThePageAndEnterTapsIt) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* table = new TvRowsTable(columns(), 56, true);
+    std::vector<TvRowData> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(rowOf(QString::number(i), QStringLiteral("Panadol")));
+    table->setRows(std::move(rows));
+    page.setWidget(table);
+    showAt(page, 700, 300);
+    QSignalSpy taps(table, &TvRowsTable::rowTapped);
+    table->view()->setFocus();
+    table->view()->setCurrentIndex(table->model().index(0));
+    QTest::keyClick(table->view(), Qt::Key_Down);
+    ASSERT_EQ(table->view()->currentIndex().row(), 1);
+    // The outline runs along the row's start edge, where an unfocused row shows its background.
+    const QRect second = *table->rowRect(QStringLiteral("1"));
+    const QImage drawn = table->view()->viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(second.left() + 1, second.center().y()), ToveraColors::of().brand);
+    EXPECT_NE(drawn.pixelColor(second.left() + 1, second.top() - 20), ToveraColors::of().brand) << "only the current row";
+    EXPECT_EQ(page.verticalScrollBar()->value(), 0);
+
+    for (int i = 0; i < 20; ++i) QTest::keyClick(table->view(), Qt::Key_Down);
+    const QRect current = *table->rowRect(QStringLiteral("21"));
+    const QRect seen(table->view()->viewport()->mapFrom(&page, page.viewport()->pos()), page.viewport()->size());
+    EXPECT_TRUE(seen.contains(current)) << "the page scrolled to row 21";
+    QTest::keyClick(table->view(), Qt::Key_Enter);
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("21"));
+}
+
+TEST_F(RowsTableTest, AssistiveTechnologyReadsEachRowAsOneElementNamedByItsTextsAndSelectedAsTheRowIs) {
+    TvRowsTable table(columns(), 64);
+    TvRowData chosen = rowOf(QStringLiteral("b"), QStringLiteral("Brufen"));
+    chosen.selected = true;
+    table.setRows({rowOf(QStringLiteral("a"), kName), chosen});
+    showAt(table, 700, 300);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(table.view());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 2);
+    struct Case {
+        int row;
+        QString name;
+        bool selected;
+    };
+    for (const Case& expected : {Case{0, kName + QStringLiteral(", B-1, EGP 45.00, Add"), false},
+                                 Case{1, QStringLiteral("Brufen, B-1, EGP 45.00, Add"), true}}) {
+        SCOPED_TRACE(expected.row);
+        QAccessibleInterface* row = list->child(expected.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(QAccessible::Name), expected.name);
+        EXPECT_EQ(static_cast<bool>(row->state().selected), expected.selected);
+    }
+    // Read again with the selection moved, the rows keep their keys and change in place.
+    TvRowData first = rowOf(QStringLiteral("a"), kName);
+    first.selected = true;
+    table.setRows({first, rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    EXPECT_TRUE(list->child(0)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+}
+
+TEST_F(RowsTableTest, CardsDropTheHeaderAndComeBackToTheTable) {
+    const TvRowCards cards;
+    TvRowsTable table(columns(), 64);
+    table.setRows({rowOf(QStringLiteral("a"), QStringLiteral("Panadol")), rowOf(QStringLiteral("b"), QStringLiteral("Brufen"))});
+    showAt(table, 420, 600);
+    const int tableHeight = table.view()->height();
+    table.setCards(cards);
+    settle();
+    EXPECT_TRUE(table.showsCards());
+    EXPECT_FALSE(table.header()->isVisible());
+    EXPECT_GT(table.view()->height(), tableHeight) << "each card adds its padding and gap";
+    EXPECT_EQ(table.rowRect(QStringLiteral("b"))->top() - table.rowRect(QStringLiteral("a"))->top(), table.view()->height() / 2);
+    table.clearCards();
+    settle();
+    EXPECT_FALSE(table.showsCards());
+    EXPECT_TRUE(table.header()->isVisible());
+    EXPECT_EQ(table.view()->height(), tableHeight);
+}
+
+TEST_F(RowsTableTest, ARowIsAsHighAsItsTextLaidOutAtItsColumnsWidth) {
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+    };
+    const QString sentence = QStringLiteral("Paid for the branch this month, with the receipt kept in the drawer");
+    for (const Case& row : {Case{"one word", QStringLiteral("Panadol"), 700}, Case{"Arabic", kName, 700},
+                            Case{"a sentence on one line", sentence, 1200}, Case{"a sentence wrapped", sentence, 200},
+                            Case{"a word wider than its column", QStringLiteral("Paracetamol-Caffeine-Codeine"), 120},
+                            Case{"Arabic wrapped", kName + u' ' + kName + u' ' + kName, 150}, Case{"empty", QString(), 300}}) {
+        SCOPED_TRACE(row.name);
+        TvRowsTable table({{QStringLiteral("Name"), 1}}, 1);
+        table.setRows({{.key = QStringLiteral("a"), .cells = {{.lines = {{.parts = {TvCellPart::textOf(row.text, {.size = 14}, 0)}}}}}}});
+        showAt(table, row.width, 400);
+        TextView laid(row.text, {.size = 14});
+        // The column's room: 16 on each side of it; the row's margin: 4 above and below.
+        EXPECT_EQ(table.view()->height(), laid.heightForWidth(row.width - 32) + 8);
+    }
 }
 
 }  // namespace

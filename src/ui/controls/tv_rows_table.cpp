@@ -2,6 +2,7 @@
 
 #include <QCache>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
@@ -31,6 +33,7 @@ namespace {
 constexpr int kCellSpacing = 16;
 constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
+constexpr int kFocusRing = 2;
 constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
 // Kilobytes of drawn parts kept, for every table together: the rows of a few screens.
@@ -43,10 +46,16 @@ constexpr qsizetype kImagesKeptKb = 24 * 1024;
 struct SharedCells {
     QHash<QString, int> heights;
     QCache<QString, QImage> images{kImagesKeptKb};
+    // By text size: the height of one line.
+    QHash<quint64, int> lineHeights;
+    // By text size and weight: the advance of each character met.
+    QHash<std::pair<quint64, int>, QHash<char16_t, qreal>> advances;
 
     void forget() {
         heights.clear();
         images.clear();
+        lineHeights.clear();
+        advances.clear();
     }
 };
 
@@ -154,6 +163,12 @@ TvCellPart TvCellPart::iconOf(const QString& glyph, int size, TvColor color) {
     part.iconSize = size;
     part.style.color = color;
     return part;
+}
+
+TvRowCell tvTwoLineCell(const QString& title, const QString& detail) {
+    TvRowCell cell{.lines = {{.parts = {TvCellPart::textOf(title, {.size = 15, .weight = QFont::DemiBold}, 2)}}}};
+    if (!detail.isEmpty()) cell.lines.push_back({.parts = {TvCellPart::textOf(detail, {.size = 13, .color = &ToveraColors::mutedText}, 2)}});
+    return cell;
 }
 
 int TvRowsModel::rowCount(const QModelIndex& parent) const {
@@ -394,7 +409,52 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
     return lines;
 }
 
+bool TvRowsDelegate::fitsOneLine(const TvCellPart& part, int room) const {
+    // Letters joined or kerned in a line may take a little more than apart.
+    constexpr qreal kSpare = 1.15;
+    constexpr qreal kSpareWidth = 4;
+    QHash<char16_t, qreal>& advances =
+        sharedCells().advances[{std::bit_cast<quint64>(part.style.size), static_cast<int>(part.style.weight)}];
+    std::optional<QFontMetricsF> metrics;
+    qreal width = 0;
+    for (const QChar letter : part.text) {
+        if (letter.isSurrogate() || letter.category() == QChar::Other_Control || letter == QChar::LineSeparator ||
+            letter == QChar::ParagraphSeparator)
+            return false;
+        auto known = advances.constFind(letter.unicode());
+        if (known == advances.constEnd()) {
+            if (!metrics) metrics.emplace(part.style.font());
+            known = advances.insert(letter.unicode(), metrics->horizontalAdvance(letter));
+        }
+        width += *known;
+        if (width * kSpare + kSpareWidth > room) return false;
+    }
+    return true;
+}
+
+std::optional<int> TvRowsDelegate::quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    int height = 0;
+    for (std::size_t i = 0; i < cell.lines.size(); ++i) {
+        const TvCellLine& line = cell.lines[i];
+        if (line.parts.size() != 1 || line.parts.front().kind != TvCellPart::Kind::text) return std::nullopt;
+        const TvCellPart& part = line.parts.front();
+        if (!fitsOneLine(part, room)) return std::nullopt;
+        QHash<quint64, int>& lineHeights = sharedCells().lineHeights;
+        const quint64 size = std::bit_cast<quint64>(part.style.size);
+        auto known = lineHeights.constFind(size);
+        if (known == lineHeights.constEnd()) {
+            // A line is as high whatever its letters and weight.
+            const TvCellPart sample = TvCellPart::textOf(QStringLiteral("x"), {.size = part.style.size}, 1);
+            known = lineHeights.insert(size, measure(sample, std::max(room, 100), direction).height());
+        }
+        height += *known + (i > 0 ? cell.spacing : 0);
+    }
+    return height;
+}
+
 int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const {
+    // A cell of texts that each fit one line is as high as its lines: thousands of rows are measured without shaping a word.
+    if (const std::optional<int> quick = quickHeight(cell, room, direction)) return *quick;
     // Rows read again mostly show cells already measured: each is measured once per width and look.
     // Fixed-width numbers, then each text after its length, so no two cells share a signature.
     QString signature;
@@ -541,6 +601,14 @@ void TvRowsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         if (tinted) painter->fillRect(rect, tint_);
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colours.line);
     }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        // The keyboard's current row.
+        painter->save();
+        painter->setPen(QPen(colours.brand, kFocusRing));
+        const QRect ring = cards_ ? rect.adjusted(0, 0, 0, -cards_->gap) : rect;
+        painter->drawRect(QRectF(ring).adjusted(kFocusRing / 2.0, kFocusRing / 2.0, -kFocusRing / 2.0, -kFocusRing / 2.0));
+        painter->restore();
+    }
     const qreal ratio = painter->device()->devicePixelRatioF();
     for (const TvPlacedPart& placed : place(row, rect, option.direction)) {
         if (placed.rect.isEmpty()) continue;
@@ -578,6 +646,8 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     layout->addWidget(view_);
     layout->addStretch(1);
     buildHeader();
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { revealCurrent(current); });
     connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
         // Other rows: the feedback's row number no longer names the row it was on.
         tintedRow_ = -1;
@@ -618,7 +688,30 @@ void TvRowsTable::buildHeader() {
     header_->setMinimumHeight(kHeaderMinimum);
 }
 
-void TvRowsTable::setRows(std::vector<TvRowData> rows) { model_->setRows(std::move(rows)); }
+void TvRowsTable::setRows(std::vector<TvRowData> rows) {
+    model_->setRows(std::move(rows));
+    mirrorSelection();
+}
+
+void TvRowsTable::mirrorSelection() {
+    QItemSelection selected;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (model_->row(row).selected) selected.select(model_->index(row), model_->index(row));
+    }
+    view_->selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect);
+}
+
+void TvRowsTable::revealCurrent(const QModelIndex& current) {
+    if (!current.isValid()) return;
+    const QRect rect = view_->visualRect(current);
+    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(above);
+        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(view_)) continue;
+        const QPoint top = view_->viewport()->mapTo(area->widget(), rect.topLeft());
+        area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2);
+        return;
+    }
+}
 
 void TvRowsTable::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) { model_->setButtonsEnabled(enabledByKey); }
 
@@ -637,8 +730,13 @@ void TvRowsTable::setColumns(std::vector<TvColumn> columns) {
     fitHeight();
 }
 
-void TvRowsTable::setCards(TvRowCards cards) {
-    header_->hide();
+void TvRowsTable::setCards(TvRowCards cards) { showCards(cards); }
+
+void TvRowsTable::clearCards() { showCards(std::nullopt); }
+
+void TvRowsTable::showCards(std::optional<TvRowCards> cards) {
+    cards_ = cards.has_value();
+    header_->setVisible(!cards_);
     delegate_->setCards(cards);
     view_->doItemsLayout();
     fitHeight();

@@ -95,6 +95,12 @@ struct TvRowCards {
     qreal radius = 12;
 };
 
+// The cards of a list on a phone, as ListItemCard draws them.
+inline constexpr TvRowCards kTvListCards{.padding = {16, 12, 16, 12}, .gap = 8, .radius = 10};
+
+// A title over a muted detail, each up to two lines, as TwoLine shows them.
+TvRowCell tvTwoLineCell(const QString& title, const QString& detail);
+
 // The rows of a TvRowsTable. Rows read again under the same keys in the same
 // order change in place; other keys reset the model.
 class TvRowsModel : public QAbstractListModel {
@@ -172,6 +178,10 @@ private:
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
     // The part drawn at `size`, kept under what it shows: rows painted again mostly show parts drawn before.
     const QImage& drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const;
+    // Whether the text part surely takes one line in `room`, told from its letters' widths without shaping it.
+    bool fitsOneLine(const TvCellPart& part, int room) const;
+    // The height of a cell whose every line is one text that fits one line; none for any other cell.
+    std::optional<int> quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     void forgetRowHeights(int first, int last) const;
@@ -201,6 +211,9 @@ private:
 // then the rows, each at least `rowHeight` high (exactly, with `uniform`). Its
 // view is as high as all its rows at the table's width; only the rows in sight
 // are drawn. A tappable row shows the tap feedback while hovered or pressed.
+// From the keyboard, the arrows move the current row (outlined, and scrolled
+// into sight) and Enter or Space taps it; assistive technology reads each row
+// as one element named by its texts, selected as the row is.
 class TvRowsTable : public QWidget {
     Q_OBJECT
 public:
@@ -216,6 +229,9 @@ public:
     void setColumns(std::vector<TvColumn> columns);
     // The rows as cards, without the header.
     void setCards(TvRowCards cards);
+    // Back to the header and the rows.
+    void clearCards();
+    bool showsCards() const noexcept { return cards_; }
 
     const TvRowsModel& model() const noexcept { return *model_; }
     QListView* view() const noexcept { return view_; }
@@ -242,6 +258,11 @@ private:
     void showFeedback(int hovered, int pressed, bool animated);
     void tintChanged();
     void updateRow(int row);
+    void showCards(std::optional<TvRowCards> cards);
+    // The selection model holds the selected rows, so assistive technology reads them as selected.
+    void mirrorSelection();
+    // The keyboard's current row scrolled into sight in the page that holds the table.
+    void revealCurrent(const QModelIndex& current);
 
     std::unique_ptr<TvRowsModel> model_;
     TvRowsDelegate* delegate_;
@@ -254,6 +275,7 @@ private:
     int tintedRow_ = -1;
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
+    bool cards_ = false;
 };
 
 }  // namespace tovera

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -27,6 +28,7 @@
 #include "support/manual_transport_clock.h"
 #include "support/run_task.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -113,7 +115,57 @@ protected:
     }
     bool shows(const QString& key) const {
         QWidget* widget = find(key);
-        return widget != nullptr && widget->isVisibleTo(view_.get());
+        return (widget != nullptr && widget->isVisibleTo(view_.get())) || drawnRow(key).table != nullptr;
+    }
+    // A row drawn by a rows table on screen: the table and the row's number.
+    struct DrawnRow {
+        TvRowsTable* table = nullptr;
+        int row = -1;
+    };
+    DrawnRow drawnRow(const QString& key) const {
+        if (!view_ || key.isEmpty()) return {};
+        for (TvRowsTable* table : view_->findChildren<TvRowsTable*>()) {
+            if (!table->isVisibleTo(view_.get())) continue;
+            if (const std::optional<int> row = table->model().rowKeyed(key)) return {table, *row};
+        }
+        return {};
+    }
+    // Whether the row keyed `key` is drawn as a card (a phone's) rather than a table row; none without the row.
+    std::optional<bool> drawnAsCard(const QString& key) const {
+        const DrawnRow drawn = drawnRow(key);
+        if (drawn.table == nullptr) return std::nullopt;
+        return drawn.table->showsCards();
+    }
+    // The texts, chips' labels among them, a rows table draws for the row, in order.
+    static std::vector<QString> rowTexts(const TvRowsTable& table, int row) {
+        std::vector<QString> texts;
+        for (const TvRowCell& cell : table.model().row(row).cells)
+            for (const TvCellLine& line : cell.lines)
+                for (const TvCellPart& part : line.parts) {
+                    const bool text = part.kind == TvCellPart::Kind::text || part.kind == TvCellPart::Kind::fitted ||
+                                      part.kind == TvCellPart::Kind::chip;
+                    if (text && !part.text.isEmpty()) texts.push_back(part.text);
+                }
+        return texts;
+    }
+    // Every text shown under the key, in order, the empty ones left out: the texts of the
+    // widgets, each rows table's rows after its header, or the row's own texts.
+    std::vector<QString> textsUnder(const QString& key) const {
+        if (const DrawnRow drawn = drawnRow(key); drawn.table != nullptr && find(key) == nullptr) return rowTexts(*drawn.table, drawn.row);
+        std::vector<QString> texts;
+        QWidget* holder = find(key);
+        if (holder == nullptr) return texts;
+        for (QWidget* child : holder->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(holder)) continue;
+            if (const auto* view = qobject_cast<const TextView*>(child); view != nullptr && !view->text().isEmpty()) texts.push_back(view->text());
+            auto* table = qobject_cast<TvRowsTable*>(child->parentWidget());
+            if (table == nullptr || child != table->view()) continue;
+            for (int row = 0; row < table->model().rowCount(); ++row) {
+                const std::vector<QString> drawn = rowTexts(*table, row);
+                texts.insert(texts.end(), drawn.begin(), drawn.end());
+            }
+        }
+        return texts;
     }
     QString textOf(const QString& key) const {
         const auto* view = find<TextView>(key);
@@ -146,10 +198,23 @@ protected:
         const auto* chip = find<StatusChip>(key);
         return chip ? chip->label()->text() : QStringLiteral("<missing %1>").arg(key);
     }
+    // The first chip in the row keyed `key` of a rows table, if any.
+    const TvCellPart* drawnChip(const QString& key) const {
+        const DrawnRow drawn = drawnRow(key);
+        if (drawn.table == nullptr) return nullptr;
+        for (const TvRowCell& cell : drawn.table->model().row(drawn.row).cells)
+            for (const TvCellLine& line : cell.lines)
+                for (const TvCellPart& part : line.parts)
+                    if (part.kind == TvCellPart::Kind::chip) return &part;
+        return nullptr;
+    }
     // A tap on a table row, or on the card that stands for it on a phone.
     void tapRow(const QString& key) {
         if (auto* row = find<TvTableRowView>(key)) {
             row->tap();
+        } else if (const DrawnRow drawn = drawnRow(key); drawn.table != nullptr) {
+            const QRect rect = *drawn.table->rowRect(key);
+            QTest::mouseClick(drawn.table->view()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 4, rect.center().y()));
         } else if (QWidget* widget = find(key)) {
             QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(4, widget->height() / 2));
         } else {

@@ -22,10 +22,7 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/list_item_card.h"
-#include "ui/controls/status_chip.h"
-#include "ui/controls/tv_table.h"
-#include "ui/controls/two_line.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -37,6 +34,7 @@ namespace assets {
 namespace {
 
 constexpr std::string_view kLogTag = "assets_list_screen";
+const QString kRowPrefix = QStringLiteral("asset-row-");
 
 using expenses::say;
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
@@ -54,13 +52,19 @@ QString monthWord(const std::string& month) {
     return formatMonthYear(qtext(month + "-01"), ToveraLanguage::isArabic()).section(QLatin1Char(' '), 0, 0);
 }
 
-TextView* cellText(const QString& text, bool end = false) {
-    auto* view = new TextView(text, {14, QFont::Normal, &ToveraColors::text});
+TvRowCell cellText(const QString& text, bool end = false) {
+    TvCellPart part = TvCellPart::textOf(text, {14, QFont::Normal, &ToveraColors::text}, 0);
     if (end) {
-        view->setTextDirection(moneyDirection());
-        view->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        part.direction = moneyDirection();
+        part.alignment = Qt::AlignTrailing;
     }
-    return view;
+    return {.lines = {{.parts = {std::move(part)}}}};
+}
+
+TvRowCell lines(std::vector<TvCellPart> parts, int spacing = 2) {
+    TvRowCell cell{.spacing = spacing};
+    for (TvCellPart& part : parts) cell.lines.push_back({.parts = {std::move(part)}});
+    return cell;
 }
 
 expenses::StatusLine assetStatus(const FixedAsset& asset) { return {assetChipText(asset), assetStatusTone(asset.status)}; }
@@ -72,7 +76,18 @@ expenses::StatusLine disposalResult(const FixedAsset& asset) {
     return {serverText(qtext(asset.disposal->gainOrLossBasis)), result < 0 ? TvTone::warn : result > 0 ? TvTone::ok : TvTone::neutral};
 }
 
-StatusChip* chipOf(const expenses::StatusLine& status) { return new StatusChip(status.text, status.tone, true); }
+TvCellPart chipOf(const expenses::StatusLine& status, const QString& key = {}) {
+    TvCellPart chip = TvCellPart::chipOf(status.text, status.tone);
+    chip.key = key;
+    return chip;
+}
+
+TvCellPart bookValuePart(const QString& text) {
+    TvCellPart value = TvCellPart::textOf(text, {15, QFont::Bold, &ToveraColors::text});
+    value.direction = moneyDirection();
+    value.alignment = Qt::AlignTrailing;
+    return value;
+}
 
 // One reading of the register laid out for the tab and the layout in force.
 class ListBody : public QWidget {
@@ -207,31 +222,45 @@ private:
         return parts.join(QStringLiteral(" · "));
     }
 
+    // The rows drawn from a model, a tap on an asset's opening its page: a register of thousands costs no widget each.
+    TvRowsTable* rowsTable(std::vector<TvColumn> columns, std::vector<TvRowData> rows, std::optional<TvRowCards> cards) const {
+        auto* table = new TvRowsTable(std::move(columns), 64);
+        if (cards) table->setCards(*cards);
+        table->setRows(std::move(rows));
+        QObject::connect(table, &TvRowsTable::rowTapped, table, [navigate = links_.navigate](const QString& key) {
+            if (key.startsWith(kRowPrefix)) navigate(assetPagePath(key.mid(kRowPrefix.size()).toStdString()));
+        });
+        return table;
+    }
+
+    static QString rowKey(const FixedAsset& asset) { return kRowPrefix + qtext(asset.id); }
+
     QWidget* assetsTable() const {
         const AssetList& list = data_.list;
-        std::vector<TvTableRow> rows;
+        std::vector<TvRowData> rows;
+        rows.reserve(list.rows.size() + 1);
         for (const FixedAsset& asset : list.rows) {
-            rows.push_back({.key = QStringLiteral("asset-row-") + qtext(asset.id),
-                            .cells = {new TwoLine(qtext(asset.name), qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset)),
+            rows.push_back({.key = rowKey(asset),
+                            .cells = {tvTwoLineCell(qtext(asset.name), qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset)),
                                       cellText(qtext(asset.branchName)),
                                       cellText(formatBusinessDate(qtext(asset.purchaseDate), ToveraLanguage::isArabic())),
                                       cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
                                       cellText(money(asset.bookValue), true),
-                                      expenses::endChip(assetStatus(asset), QStringLiteral("asset-status-") + qtext(asset.id))},
-                            .onTap = opener(asset)});
+                                      lines({chipOf(assetStatus(asset), QStringLiteral("asset-status-") + qtext(asset.id))})},
+                            .tappable = true});
         }
         rows.push_back({.key = QStringLiteral("assets-total"),
-                        .cells = {new TwoLine(say(u"Total", u"الإجمالي"), say(u"assets in the books", u"الأصول في الدفاتر")), nullptr,
-                                  nullptr, cellText(money(list.cost), true), cellText(money(list.accumulated), true),
+                        .cells = {tvTwoLineCell(say(u"Total", u"الإجمالي"), say(u"assets in the books", u"الأصول في الدفاتر")), {},
+                                  {}, cellText(money(list.cost), true), cellText(money(list.accumulated), true),
                                   cellText(money(list.bookValue), true)}});
-        auto* table = new TvTable({{say(u"Asset", u"الأصل"), 270},
-                                   {say(u"Branch", u"الفرع"), 100},
-                                   {say(u"Bought", u"تاريخ الشراء"), 115},
-                                   {say(u"Cost", u"التكلفة"), 155, true},
-                                   {say(u"Accumulated", u"المجمع"), 155, true},
-                                   {say(u"Book value", u"القيمة الدفترية"), 155, true},
-                                   {say(u"Status", u"الحالة"), 290, true}},
-                                  std::move(rows), 64);
+        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 270},
+                                 {say(u"Branch", u"الفرع"), 100},
+                                 {say(u"Bought", u"تاريخ الشراء"), 115},
+                                 {say(u"Cost", u"التكلفة"), 155, true},
+                                 {say(u"Accumulated", u"المجمع"), 155, true},
+                                 {say(u"Book value", u"القيمة الدفترية"), 155, true},
+                                 {say(u"Status", u"الحالة"), 290, true}},
+                                std::move(rows), std::nullopt);
         std::vector<QWidget*> parts{table};
         if (list.rows.empty()) parts.push_back(emptyView(noAssetWords()));
         const QString subtitle = accountsLine();
@@ -244,29 +273,31 @@ private:
     }
 
     QWidget* disposedTable() const {
-        std::vector<TvTableRow> rows;
+        std::vector<TvRowData> rows;
+        rows.reserve(data_.list.rows.size());
         for (const FixedAsset& asset : data_.list.rows) {
             const auto& disposal = asset.disposal;
             const QString received = disposal && !disposal->amount.empty() ? money(disposal->amount) : QStringLiteral("0");
             rows.push_back(
-                {.key = QStringLiteral("asset-row-") + qtext(asset.id),
-                 .cells = {new TwoLine(qtext(asset.name),
-                                       qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset) + QStringLiteral(" · ") + qtext(asset.branchName)),
+                {.key = rowKey(asset),
+                 .cells = {tvTwoLineCell(qtext(asset.name),
+                                         qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset) + QStringLiteral(" · ") + qtext(asset.branchName)),
                            cellText(disposal ? formatBusinessDate(qtext(disposal->date), ToveraLanguage::isArabic()) : QStringLiteral("—")),
                            cellText(disposal ? words(disposalKindWords(), disposal->method) : QString()),
                            cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
-                           cellText(money(asset.bookValue), true), cellText(received, true), expenses::endChip(disposalResult(asset), QStringLiteral("asset-result-") + qtext(asset.id))},
-                 .onTap = opener(asset)});
+                           cellText(money(asset.bookValue), true), cellText(received, true),
+                           lines({chipOf(disposalResult(asset), QStringLiteral("asset-result-") + qtext(asset.id))})},
+                 .tappable = true});
         }
-        auto* table = new TvTable({{say(u"Asset", u"الأصل"), 260},
-                                   {say(u"Disposed", u"الاستبعاد"), 110},
-                                   {say(u"How", u"الطريقة"), 90},
-                                   {say(u"Cost", u"التكلفة"), 120, true},
-                                   {say(u"Accumulated", u"المجمع"), 120, true},
-                                   {say(u"Book value", u"القيمة الدفترية"), 120, true},
-                                   {say(u"Received", u"المستلم"), 120, true},
-                                   {say(u"Result", u"النتيجة"), 290, true}},
-                                  std::move(rows), 64);
+        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 260},
+                                 {say(u"Disposed", u"الاستبعاد"), 110},
+                                 {say(u"How", u"الطريقة"), 90},
+                                 {say(u"Cost", u"التكلفة"), 120, true},
+                                 {say(u"Accumulated", u"المجمع"), 120, true},
+                                 {say(u"Book value", u"القيمة الدفترية"), 120, true},
+                                 {say(u"Received", u"المستلم"), 120, true},
+                                 {say(u"Result", u"النتيجة"), 290, true}},
+                                std::move(rows), std::nullopt);
         std::vector<QWidget*> parts{table};
         if (data_.list.rows.empty()) parts.push_back(emptyView(noDisposedWords()));
         auto* panel = new TitledPanel({.title = say(u"%1 disposed assets", u"%1 أصول مستبعدة").arg(data_.list.rows.size()),
@@ -285,24 +316,20 @@ private:
         return none;
     }
 
-    ListItemCard* card(const FixedAsset& asset, const QString& detail, QWidget* end) const {
-        auto* card = new ListItemCard(qtext(asset.name), detail, end);
-        card->setObjectName(QStringLiteral("asset-row-") + qtext(asset.id));
-        card->setOnTap(opener(asset));
-        return card;
-    }
-
     QWidget* assetCards() const {
         std::vector<QWidget*> parts;
+        std::vector<TvRowData> cards;
+        cards.reserve(data_.list.rows.size());
         for (const FixedAsset& asset : data_.list.rows) {
-            auto* value = new TextView(money(asset.bookValue), {15, QFont::Bold, &ToveraColors::text});
-            value->setTextDirection(moneyDirection());
             const QString detail = say(u"%1 · %2 · cost %3 · accumulated %4", u"%1 · %2 · التكلفة %3 · المجمع %4")
                                        .arg(qtext(asset.number), qtext(asset.branchName), accountingAmount(qtext(asset.cost)),
                                             accountingAmount(qtext(asset.accumulated)));
-            parts.push_back(card(asset, detail,
-                                 column({value, chipOf(assetStatus(asset))}, 4)));
+            cards.push_back({.key = rowKey(asset),
+                             .cells = {tvTwoLineCell(qtext(asset.name), detail),
+                                       lines({bookValuePart(money(asset.bookValue)), chipOf(assetStatus(asset))}, 4)},
+                             .tappable = true});
         }
+        if (!cards.empty()) parts.push_back(rowsTable({{QString(), 5}, {QString(), 3, true}}, std::move(cards), kTvListCards));
         if (data_.list.rows.empty()) parts.push_back(emptyView(noAssetWords()));
         auto* total = new TextView(money(data_.list.bookValue), {15, QFont::Bold, &ToveraColors::text});
         total->setTextDirection(moneyDirection());
@@ -317,6 +344,8 @@ private:
 
     QWidget* disposedCards() const {
         std::vector<QWidget*> parts;
+        std::vector<TvRowData> cards;
+        cards.reserve(data_.list.rows.size());
         for (const FixedAsset& asset : data_.list.rows) {
             const auto& disposal = asset.disposal;
             const QString received = disposal && !disposal->amount.empty() ? accountingAmount(qtext(disposal->amount)) : QStringLiteral("0");
@@ -324,8 +353,12 @@ private:
                                        .arg(qtext(asset.number), disposal ? words(disposalKindWords(), disposal->method) : QString(),
                                             disposal ? accounting::shortDay(qtext(disposal->date)) : QString(),
                                             accountingAmount(qtext(asset.bookValue)), received);
-            parts.push_back(card(asset, detail, chipOf(disposalResult(asset))));
+            // The result's words are long: the chip takes the card's width under the two lines.
+            TvRowCell text = tvTwoLineCell(qtext(asset.name), detail);
+            text.lines.push_back({.parts = {chipOf(disposalResult(asset))}});
+            cards.push_back({.key = rowKey(asset), .cells = {std::move(text)}, .tappable = true});
         }
+        if (!cards.empty()) parts.push_back(rowsTable({{QString(), 1}}, std::move(cards), kTvListCards));
         if (data_.list.rows.empty()) parts.push_back(emptyView(noDisposedWords()));
         return column(parts, 8);
     }

@@ -23,10 +23,8 @@
 #include "protocol/core/business_days.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/fitted_text.h"
-#include "ui/controls/list_item_card.h"
-#include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
@@ -71,6 +69,8 @@ BigInteger sumOf(const std::vector<Expense>& rows, const std::string& status) {
 }  // namespace expenses
 
 namespace {
+
+const QString kRowPrefix = QStringLiteral("expense-row-");
 
 using namespace expenses;
 using accounting::money;
@@ -128,8 +128,24 @@ QWidget* figureTile(const QString& key, const QString& value, const QString& lab
     return tile;
 }
 
-QWidget* statusChip(const AccountingScope& scope, const Expense& row) {
-    return endChip(expenseStatus(scope, row), QStringLiteral("expense-status-") + qtext(row.id));
+TvCellPart statusChip(const AccountingScope& scope, const Expense& row) {
+    const StatusLine status = expenseStatus(scope, row);
+    TvCellPart chip = TvCellPart::chipOf(status.text, status.tone);
+    chip.key = QStringLiteral("expense-status-") + qtext(row.id);
+    return chip;
+}
+
+TvCellPart amountPart(const QString& amount) {
+    TvCellPart part = TvCellPart::textOf(amount, {15, QFont::DemiBold, &ToveraColors::text});
+    part.direction = moneyDirection();
+    part.alignment = Qt::AlignTrailing;
+    return part;
+}
+
+TvRowCell oneLine(TvCellPart part) { return {.lines = {{.parts = {std::move(part)}}}}; }
+
+TvRowCell plainCell(const QString& text, int size = 14, int maxLines = 0) {
+    return oneLine(TvCellPart::textOf(text, {static_cast<qreal>(size), QFont::Normal, &ToveraColors::text}, maxLines));
 }
 
 class ListBody : public QWidget {
@@ -305,8 +321,15 @@ private:
         return panel;
     }
 
-    std::function<void()> opener(const Expense& row) {
-        return [navigate = links_.navigate, id = qtext(row.id)] { navigate(QStringLiteral("/accounting/expenses/") + id); };
+    // The rows drawn from a model, a tap on one opening its expense.
+    TvRowsTable* rowsTable(std::vector<TvColumn> columns, std::vector<TvRowData> rows, std::optional<TvRowCards> cards) {
+        auto* table = new TvRowsTable(std::move(columns), 56);
+        if (cards) table->setCards(*cards);
+        table->setRows(std::move(rows));
+        connect(table, &TvRowsTable::rowTapped, this, [navigate = links_.navigate](const QString& key) {
+            if (key.startsWith(kRowPrefix)) navigate(QStringLiteral("/accounting/expenses/") + key.mid(kRowPrefix.size()));
+        });
+        return table;
     }
 
     QWidget* noRows() {
@@ -317,17 +340,18 @@ private:
 
     QWidget* cards(const std::vector<Expense>& rows) {
         std::vector<QWidget*> parts;
+        std::vector<TvRowData> cards;
+        cards.reserve(rows.size());
         for (const Expense& row : rows) {
-            auto* amount = new TextView(money(scope_, qtext(row.total)), {15, QFont::DemiBold, &ToveraColors::text});
-            amount->setTextDirection(moneyDirection());
-            auto* card = new ListItemCard(rowTitle(row),
-                                          accounting::shortDay(qtext(row.date)) + QStringLiteral(" · ") + branchName(scope_, row.branchId) +
-                                              QStringLiteral(" · ") + paidFromText(row),
-                                          column({amount, statusChip(scope_, row)}, 4));
-            card->setObjectName(QStringLiteral("expense-row-") + qtext(row.id));
-            card->setOnTap(opener(row));
-            parts.push_back(card);
+            const QString detail = accounting::shortDay(qtext(row.date)) + QStringLiteral(" · ") + branchName(scope_, row.branchId) +
+                                   QStringLiteral(" · ") + paidFromText(row);
+            cards.push_back({.key = kRowPrefix + qtext(row.id),
+                             .cells = {tvTwoLineCell(rowTitle(row), detail),
+                                       {.lines = {{.parts = {amountPart(money(scope_, qtext(row.total)))}}, {.parts = {statusChip(scope_, row)}}},
+                                        .spacing = 4}},
+                             .tappable = true});
         }
+        if (!cards.empty()) parts.push_back(rowsTable({{QString(), 5}, {QString(), 3, true}}, std::move(cards), kTvListCards));
         if (rows.empty()) parts.push_back(noRows());
         parts.push_back(newButton());
         parts.push_back(monthlyButton());
@@ -349,28 +373,22 @@ private:
         if (page.items.empty()) {
             child = noRows();
         } else {
-            std::vector<TvTableRow> rows;
+            std::vector<TvRowData> rows;
+            rows.reserve(page.items.size());
             for (const Expense& row : page.items) {
-                auto* title = new TextView(rowTitle(row), {15, QFont::Normal, &ToveraColors::text});
-                title->setMaxLines(2);
-                auto* paid = new TextView(paidFromText(row), {14, QFont::Normal, &ToveraColors::text});
-                paid->setMaxLines(2);
-                auto* amount = new TextView(currencyMoney(scope_, row.total), {15, QFont::DemiBold, &ToveraColors::text});
-                amount->setTextDirection(moneyDirection());
-                amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-                rows.push_back({.key = QStringLiteral("expense-row-") + qtext(row.id),
-                                .cells = {new TextView(accounting::shortDay(qtext(row.date)), {14, QFont::Normal, &ToveraColors::text}), title,
-                                          new TextView(branchName(scope_, row.branchId), {14, QFont::Normal, &ToveraColors::text}), paid,
-                                          amount, statusChip(scope_, row)},
-                                .onTap = opener(row)});
+                rows.push_back({.key = kRowPrefix + qtext(row.id),
+                                .cells = {plainCell(accounting::shortDay(qtext(row.date))), plainCell(rowTitle(row), 15, 2),
+                                          plainCell(branchName(scope_, row.branchId)), plainCell(paidFromText(row), 14, 2),
+                                          oneLine(amountPart(currencyMoney(scope_, row.total))), oneLine(statusChip(scope_, row))},
+                                .tappable = true});
             }
-            child = new TvTable({{say(u"Date", u"التاريخ"), 80},
-                                 {say(u"Expense", u"المصروف"), 240},
-                                 {say(u"Branch", u"الفرع"), 140},
-                                 {say(u"Paid from", u"دُفع من"), 200},
-                                 {say(u"Amount", u"المبلغ"), 130, true},
-                                 {say(u"Status", u"الحالة"), 260, true}},
-                                std::move(rows), 56);
+            child = rowsTable({{say(u"Date", u"التاريخ"), 80},
+                               {say(u"Expense", u"المصروف"), 240},
+                               {say(u"Branch", u"الفرع"), 140},
+                               {say(u"Paid from", u"دُفع من"), 200},
+                               {say(u"Amount", u"المبلغ"), 130, true},
+                               {say(u"Status", u"الحالة"), 260, true}},
+                              std::move(rows), std::nullopt);
         }
         auto* panel = new TitledPanel({.title = title, .subtitle = subtitle, .child = child, .flush = true});
         panel->setObjectName(QStringLiteral("expenses-rows"));

@@ -9,11 +9,9 @@
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/state_panels.h"
 #include "features/accounting/journal/journal_parts.h"
-#include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tap_feedback.h"
 #include "ui/controls/tovera_panel.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -21,13 +19,6 @@
 namespace tovera::accounting {
 
 namespace {
-
-TextView* moneyView(const QString& text, QFont::Weight weight) {
-    auto* view = new TextView(text, {.size = 15, .weight = weight});
-    view->setAlignment(Qt::AlignTrailing);
-    view->setTextDirection(moneyDirection());
-    return view;
-}
 
 TextView* noteView(const QString& text) { return noteText(text); }
 
@@ -89,9 +80,18 @@ private:
     bool phone_ = false;
 };
 
-StatusChip* rowChip(const RRow& row) {
-    return new StatusChip(row.chip->first, row.chip->second, true);
+TvCellPart moneyPart(const QString& text, QFont::Weight weight) {
+    TvCellPart part = TvCellPart::textOf(text, {.size = 15, .weight = weight});
+    part.alignment = Qt::AlignTrailing;
+    part.direction = moneyDirection();
+    return part;
 }
+
+TvCellPart notePart(const QString& text) {
+    return TvCellPart::textOf(text, {.size = 13, .color = &ToveraColors::mutedText}, 0);
+}
+
+TvCellPart chipPart(const RRow& row) { return TvCellPart::chipOf(row.chip->first, row.chip->second); }
 
 }  // namespace
 
@@ -181,50 +181,56 @@ void ReportTable::rebuild(bool phone) {
     replacePage(layout_, held_, phone ? cards() : wide());
 }
 
-QWidget* ReportTable::wide() const {
+TvRowsTable* ReportTable::rowsTable(std::vector<TvColumn> columns, std::vector<TvRowData> rows, int rowHeight,
+                                    std::optional<TvRowCards> cards) {
+    auto* table = new TvRowsTable(std::move(columns), rowHeight);
+    if (cards) table->setCards(*cards);
+    table->setRows(std::move(rows));
+    connect(table, &TvRowsTable::rowTapped, this, [this](const QString& key) {
+        const auto tapped = std::ranges::find(setup_.rows, key, &RRow::key);
+        // A copy: what the tap leads to may replace this table.
+        if (tapped != setup_.rows.end() && tapped->onTap) std::function<void()>(tapped->onTap)();
+    });
+    return table;
+}
+
+TvRowData ReportTable::wideRow(const RRow& row, std::size_t columnCount) const {
+    const QFont::Weight weight = row.total || row.heading ? QFont::DemiBold : QFont::Normal;
+    TvRowCell label{.inset = row.indent ? 16 : 0};
+    label.lines.push_back({.parts = {TvCellPart::textOf(row.cells.empty() ? QString() : row.cells.front(),
+                                                        row.heading ? TvTextStyle{.size = 15, .weight = QFont::Bold}
+                                                                    : TvTextStyle{.size = 15, .weight = weight},
+                                                        0)}});
+    if (row.note) label.lines.push_back({.parts = {notePart(*row.note)}});
+    TvRowData shown{.key = row.key, .cells = {std::move(label)}, .tappable = static_cast<bool>(row.onTap)};
+    const bool overflowing = row.cells.size() > setup_.columns.size();
+    for (std::size_t at = 1; at < row.cells.size(); ++at) {
+        const bool numeric = overflowing || (at < setup_.columns.size() && setup_.columns[at].numeric);
+        shown.cells.push_back({.lines = {{.parts = {numeric ? moneyPart(row.cells[at], weight)
+                                                            : TvCellPart::textOf(row.cells[at], {.size = 15, .weight = weight}, 0)}}}});
+    }
+    if (setup_.chipColumn) {
+        shown.cells.resize(columnCount - 1);
+        if (row.chip) shown.cells.push_back({.lines = {{.parts = {chipPart(row)}}}});
+    }
+    return shown;
+}
+
+QWidget* ReportTable::wide() {
     std::vector<TvColumn> columns;
     for (std::size_t at = 0; at < setup_.columns.size(); ++at) {
         const RCol& column = setup_.columns[at];
         columns.push_back({column.title, column.flex, at > 0 && column.numeric});
     }
     if (setup_.chipColumn) columns.push_back({QString(), 180, true});
-    std::vector<TvTableRow> rows;
-    for (const RRow& row : setup_.rows) {
-        const QFont::Weight weight = row.total || row.heading ? QFont::DemiBold : QFont::Normal;
-        std::vector<QWidget*> cells;
-        auto* label = new QWidget;
-        auto* labelColumn = new QVBoxLayout(label);
-        labelColumn->setContentsMargins(row.indent ? 16 : 0, 6, 0, 6);
-        labelColumn->setSpacing(2);
-        auto* first = new TextView(row.cells.empty() ? QString() : row.cells.front(),
-                                   row.heading ? TvTextStyle{.size = 15, .weight = QFont::Bold, .color = &ToveraColors::text}
-                                               : TvTextStyle{.size = 15, .weight = weight});
-        labelColumn->addWidget(first);
-        if (row.note) labelColumn->addWidget(noteView(*row.note));
-        cells.push_back(label);
-        const bool overflowing = row.cells.size() > setup_.columns.size();
-        for (std::size_t at = 1; at < row.cells.size(); ++at) {
-            const bool numeric = overflowing || (at < setup_.columns.size() && setup_.columns[at].numeric);
-            if (numeric) {
-                cells.push_back(moneyView(row.cells[at], weight));
-            } else {
-                cells.push_back(new TextView(row.cells[at], {.size = 15, .weight = weight}));
-            }
-        }
-        if (setup_.chipColumn) {
-            cells.resize(columns.size() - 1, nullptr);
-            for (QWidget*& cell : cells) {
-                if (cell == nullptr) cell = new QWidget;
-            }
-            cells.push_back(row.chip ? static_cast<QWidget*>(rowChip(row)) : new QWidget);
-        }
-        rows.push_back({.key = row.key, .cells = std::move(cells), .onTap = row.onTap});
-    }
+    std::vector<TvRowData> rows;
+    rows.reserve(setup_.rows.size());
+    for (const RRow& row : setup_.rows) rows.push_back(wideRow(row, columns.size()));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new TvTable(std::move(columns), std::move(rows), 56));
+    column->addWidget(rowsTable(std::move(columns), std::move(rows), 56, std::nullopt));
     if (setup_.rows.empty() && setup_.emptyText) {
         auto* empty = noteView(*setup_.emptyText);
         empty->setObjectName(QStringLiteral("report-table-empty"));
@@ -245,7 +251,7 @@ QWidget* ReportTable::wide() const {
     return new TitledPanel({.title = setup_.title, .subtitle = setup_.subtitle, .child = body, .flush = true});
 }
 
-QWidget* ReportTable::cards() const {
+QWidget* ReportTable::cards() {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
@@ -255,17 +261,25 @@ QWidget* ReportTable::cards() const {
         if (setup_.subtitle) column->addWidget(noteView(*setup_.subtitle));
         column->addSpacing(10);
     }
+    // The cards between two headings are one table.
+    std::vector<TvRowData> run;
+    const auto closeRun = [&] {
+        if (run.empty()) return;
+        column->addWidget(rowsTable({{QString(), 5}, {QString(), 3, true}}, std::move(run), 64, kTvListCards));
+        run.clear();
+    };
     for (const RRow& row : setup_.rows) {
         if (row.heading) {
+            closeRun();
             column->addSpacing(8);
             column->addWidget(new TextView(row.cells.front(),
                                            {.size = 14, .weight = QFont::Bold, .color = &ToveraColors::mutedText}));
             column->addSpacing(6);
             continue;
         }
-        column->addWidget(setup_.chipBelow && row.chip ? chipBelowCard(row) : card(row));
-        column->addSpacing(8);
+        run.push_back(setup_.chipBelow && row.chip ? chipBelowCard(row) : card(row));
     }
+    closeRun();
     if (setup_.rows.empty() && setup_.emptyText) {
         auto* empty = noteView(*setup_.emptyText);
         empty->setObjectName(QStringLiteral("report-table-empty"));
@@ -279,7 +293,7 @@ QWidget* ReportTable::cards() const {
     return holder;
 }
 
-QWidget* ReportTable::card(const RRow& row) const {
+TvRowData ReportTable::card(const RRow& row) const {
     QStringList detail;
     if (row.note) detail << *row.note;
     const bool overflowing = row.cells.size() > setup_.columns.size();
@@ -288,43 +302,20 @@ QWidget* ReportTable::card(const RRow& row) const {
         const QString title = overflowing || at >= setup_.columns.size() ? QString() : setup_.columns[at].title;
         detail << (title + u' ' + row.cells[at]).trimmed();
     }
-    QWidget* trailing = nullptr;
-    const bool figure = row.cells.size() >= 2 && !row.cells.back().isEmpty();
-    if (figure || row.chip) {
-        trailing = new QWidget;
-        auto* end = new QVBoxLayout(trailing);
-        end->setContentsMargins(0, 0, 0, 0);
-        end->setSpacing(4);
-        if (figure) end->addWidget(moneyView(row.cells.back(), row.total ? QFont::Bold : QFont::DemiBold));
-        if (row.chip) end->addWidget(rowChip(row), 0, Qt::AlignTrailing);
-    }
-    auto* item = new ListItemCard(row.cells.empty() ? QString() : row.cells.front(), detail.join(QStringLiteral(" · ")),
-                                  trailing);
-    item->setObjectName(row.key);
-    if (row.onTap) item->setOnTap(row.onTap);
-    return item;
+    TvRowCell text = tvTwoLineCell(row.cells.empty() ? QString() : row.cells.front(), detail.join(QStringLiteral(" · ")));
+    TvRowCell end{.spacing = 4};
+    if (row.cells.size() >= 2 && !row.cells.back().isEmpty())
+        end.lines.push_back({.parts = {moneyPart(row.cells.back(), row.total ? QFont::Bold : QFont::DemiBold)}});
+    if (row.chip) end.lines.push_back({.parts = {chipPart(row)}});
+    return {.key = row.key, .cells = {std::move(text), std::move(end)}, .tappable = static_cast<bool>(row.onTap)};
 }
 
-QWidget* ReportTable::chipBelowCard(const RRow& row) const {
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(12);
-    line->addWidget(new TextView(row.cells.front(), {.size = 15, .weight = QFont::DemiBold}), 1);
-    line->addWidget(moneyView(row.cells.size() > 1 ? row.cells.back() : QString(), QFont::Bold));
-    column->addLayout(line);
-    if (row.note) {
-        column->addSpacing(4);
-        column->addWidget(noteView(*row.note));
-    }
-    column->addSpacing(10);
-    column->addWidget(rowChip(row), 0, Qt::AlignLeading);
-    auto* card = new ToveraPanel(content, {16, 12, 16, 12}, 10);
-    card->setObjectName(row.key);
-    if (row.onTap) (new TapFeedback(card))->setAction(row.onTap);
-    return card;
+TvRowData ReportTable::chipBelowCard(const RRow& row) const {
+    TvRowCell text{.lines = {{.parts = {TvCellPart::textOf(row.cells.front(), {.size = 15, .weight = QFont::DemiBold}, 0)}}}, .spacing = 6};
+    if (row.note) text.lines.push_back({.parts = {notePart(*row.note)}});
+    text.lines.push_back({.parts = {chipPart(row)}});
+    TvRowCell figure{.lines = {{.parts = {moneyPart(row.cells.size() > 1 ? row.cells.back() : QString(), QFont::Bold)}}}};
+    return {.key = row.key, .cells = {std::move(text), std::move(figure)}, .tappable = static_cast<bool>(row.onTap)};
 }
 
 QWidget* booksCheck(const AccountingScope& scope, const QString& difference, const QString& basis,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/accounting/common/accounting_http.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/tv_tone.h"
 
 class QVBoxLayout;
@@ -99,10 +100,14 @@ protected:
 
 private:
     void rebuild(bool phone);
-    QWidget* wide() const;
-    QWidget* cards() const;
-    QWidget* card(const RRow& row) const;
-    QWidget* chipBelowCard(const RRow& row) const;
+    // Rows drawn from a model: thousands of lines cost no widget each.
+    TvRowsTable* rowsTable(std::vector<TvColumn> columns, std::vector<TvRowData> rows, int rowHeight,
+                           std::optional<TvRowCards> cards);
+    TvRowData wideRow(const RRow& row, std::size_t columnCount) const;
+    QWidget* wide();
+    QWidget* cards();
+    TvRowData card(const RRow& row) const;
+    TvRowData chipBelowCard(const RRow& row) const;
 
     Setup setup_;
     QVBoxLayout* layout_;

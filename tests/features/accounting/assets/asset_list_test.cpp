@@ -3,7 +3,6 @@
 #include "features/accounting/assets/asset_fixture.h"
 #include "features/accounting/reports/report_filters.h"
 #include "ui/controls/fitted_text.h"
-#include "ui/controls/status_chip.h"
 
 namespace tovera::test {
 namespace {
@@ -16,10 +15,10 @@ protected:
         open(location);
         ASSERT_TRUE(waitFor(shown)) << shown.toStdString();
     }
+    // The chip the row keyed `key` draws.
     QString chipUnder(const QString& key) const {
-        const QWidget* holder = find(key);
-        const auto* chip = holder ? holder->findChild<StatusChip*>() : nullptr;
-        return chip ? chip->label()->text() : u"<no chip>"_s;
+        const TvCellPart* chip = drawnChip(key);
+        return chip ? chip->text : u"<no chip>"_s;
     }
     // A key figure's value.
     QString figure(const QString& key) const {
@@ -27,9 +26,8 @@ protected:
         return value ? value->text() : u"<missing>"_s;
     }
     TvTone toneUnder(const QString& key) const {
-        const QWidget* holder = find(key);
-        const auto* chip = holder ? holder->findChild<StatusChip*>() : nullptr;
-        return chip ? chip->tone() : TvTone::neutral;
+        const TvCellPart* chip = drawnChip(key);
+        return chip ? chip->tone : TvTone::neutral;
     }
     std::string lastListQuery() const {
         const std::string target = accounting_.requestsTo("/fixed-assets").back().target;

@@ -1,7 +1,7 @@
 #include "features/accounting/expenses/expense_fixture.h"
 #include "features/accounting/expenses/expenses_screen.h"
 #include "ui/controls/fitted_text.h"
-#include "ui/controls/tv_table.h"
+#include "ui/controls/tv_rows_table.h"
 
 namespace tovera::test {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(ExpensesList, ACappedMonthSaysItsFiguresCoverTheRowsShown) {
     texts.clear();
     for (TextView* text : find(QStringLiteral("expenses-rows"))->findChildren<TextView*>()) texts << text->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("250 expenses in %1 · showing the latest 200").arg(month)));
-    EXPECT_EQ(find(QStringLiteral("expenses-rows"))->findChild<TvTable*>()->rowCount(), 200);
+    EXPECT_EQ(find(QStringLiteral("expenses-rows"))->findChild<TvRowsTable*>()->model().rowCount(), 200);
 }
 
 TEST_F(ExpensesList, AWholeMonthCountsAllItsPostedRowsAndTheFiltersGoIntoTheRead) {

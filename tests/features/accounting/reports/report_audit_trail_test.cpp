@@ -9,7 +9,6 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "support/chosen_path.h"
-#include "ui/controls/list_item_card.h"
 #include "ui/design/tovera_look.h"
 
 namespace tovera::test {
@@ -141,7 +140,7 @@ TEST_F(AuditTrailTest, ArabicWordsAndPhoneCards) {
     openReport(QStringLiteral("audit"), QStringLiteral("audit-row-2"));
     view_->resize(420, 900);
     settle();
-    ASSERT_NE(find<ListItemCard>(QStringLiteral("audit-row-0")), nullptr);
+    ASSERT_EQ(drawnAsCard(QStringLiteral("audit-row-0")), true);
     const Cells notes = textsUnder(QStringLiteral("audit-table"));
     EXPECT_NE(std::ranges::find(notes, QStringLiteral("التغييرات 1–50 من 130، الأحدث أولًا.")), notes.end());
     EXPECT_TRUE(std::ranges::any_of(notes, [](const QString& note) { return note.startsWith(u"كل تغيير في الدفاتر، الأحدث أولًا"); }));

@@ -8,7 +8,6 @@
 #include "features/accounting/reports/report_filters.h"
 #include "features/accounting/reports/report_samples.h"
 #include "protocol/core/failure_log.h"
-#include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
@@ -33,14 +32,6 @@ protected:
         reportScreens_ = report_.screens();
         open(QStringLiteral("/accounting/reports/balance-sheet"));
     }
-    std::vector<QString> textsUnder(const QString& key) const {
-        std::vector<QString> texts;
-        if (QWidget* holder = find(key)) {
-            for (const TextView* view : holder->findChildren<TextView*>()) texts.push_back(view->text());
-        }
-        return texts;
-    }
-
     SampleReport report_;
     std::vector<PrintedSlip> slips_;
     std::optional<bool> printed_;
@@ -194,18 +185,17 @@ TEST_F(ReportBodyTest, TheTableTurnsIntoCardsInAPhoneWideWindow) {
     signInOwner();
     openReport();
     ASSERT_TRUE(waitFor(QStringLiteral("sales-row-Cairo")));
-    EXPECT_NE(qobject_cast<TvTableRowView*>(find(QStringLiteral("sales-row-Cairo"))), nullptr);
+    EXPECT_EQ(drawnAsCard(QStringLiteral("sales-row-Cairo")), false);
     view_->resize(639, 800);
     settle();
-    auto* card = qobject_cast<ListItemCard*>(find(QStringLiteral("sales-row-Cairo")));
-    ASSERT_NE(card, nullptr);
+    ASSERT_EQ(drawnAsCard(QStringLiteral("sales-row-Cairo")), true);
     // Name, the middle cells but the empty one under their column titles, the last cell at the end.
     EXPECT_EQ(textsUnder(QStringLiteral("sales-row-Cairo")),
               (std::vector<QString>{QStringLiteral("Cairo"), QStringLiteral("Sales 1,200.00"), QStringLiteral("300.00")}));
     EXPECT_TRUE(shows(QStringLiteral("report-export-balance-sheet")));
     view_->resize(640, 800);
     settle();
-    EXPECT_NE(qobject_cast<TvTableRowView*>(find(QStringLiteral("sales-row-Cairo"))), nullptr);
+    EXPECT_EQ(drawnAsCard(QStringLiteral("sales-row-Cairo")), false);
 }
 
 TEST_F(ReportBodyTest, ALateAnswerAfterTheLoginChangesIsDropped) {

@@ -4,7 +4,6 @@
 #include "features/accounting/reports/report_body.h"
 #include "features/accounting/reports/report_screen_fixture.h"
 #include "protocol/core/business_days.h"
-#include "ui/controls/list_item_card.h"
 #include "ui/design/tovera_look.h"
 
 namespace tovera::test {
@@ -69,7 +68,7 @@ TEST_F(AgedReceivablesTest, PhoneCardsCarryTheKindAndTheAges) {
     openReport(QStringLiteral("aged-receivables"), QStringLiteral("ar-total"));
     view_->resize(420, 900);
     settle();
-    ASSERT_NE(find<ListItemCard>(QStringLiteral("ar-row-i-1")), nullptr);
+    ASSERT_EQ(drawnAsCard(QStringLiteral("ar-row-i-1")), true);
     EXPECT_EQ(textsUnder(QStringLiteral("ar-row-i-1")),
               (Cells{QStringLiteral("Misr Insurance"),
                      QStringLiteral("Insurance company · 0–30 days 6,000.00 · \u206631–60\u2069 3,000.00 · \u206661–90\u2069 1,500.00 · "

@@ -36,21 +36,13 @@ protected:
         open(QStringLiteral("/accounting/reports/") + key);
         ASSERT_TRUE(waitFor(shown)) << shown.toStdString();
     }
-    // Every text shown under the key, in order, the empty ones left out.
-    std::vector<QString> textsUnder(const QString& key) const {
-        std::vector<QString> texts;
-        if (QWidget* holder = find(key)) {
-            for (const TextView* view : holder->findChildren<TextView*>()) {
-                if (view->isVisibleTo(holder) && !view->text().isEmpty()) texts.push_back(view->text());
-            }
-        }
-        return texts;
-    }
     // The chip keyed `key`, or the one inside the row keyed `key`.
     std::pair<QString, TvTone> chipOf(const QString& key) const {
         const auto* chip = find<StatusChip>(key);
         if (!chip && find(key)) chip = find(key)->findChild<StatusChip*>();
-        return chip ? std::pair{chip->label()->text(), chip->tone()} : std::pair{QStringLiteral("<no chip>"), TvTone::neutral};
+        if (chip) return {chip->label()->text(), chip->tone()};
+        if (const TvCellPart* drawn = drawnChip(key)) return {drawn->text, drawn->tone};
+        return {QStringLiteral("<no chip>"), TvTone::neutral};
     }
     // Prints the shown report and gives its slip.
     PrintedSlip printed(const QString& reportKey) {
