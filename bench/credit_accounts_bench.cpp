@@ -45,10 +45,18 @@ void accountsDrawn(benchmark::State& state) {
         // A change of look forgets every measured and drawn row.
         emit ToveraLook::instance().changed();
         state.ResumeTiming();
-        CustomerAccountsView view(scope, answer, [] { return QCoro::Task<void>(); });
-        view.resize(width, 900);
-        view.show();
-        view.repaint();
+        {
+            CustomerAccountsView view(scope, answer, [] { return QCoro::Task<void>(); });
+            view.resize(width, 900);
+            view.show();
+            QApplication::processEvents();
+            view.repaint();
+        }
+        state.PauseTiming();
+        // What the view left queued goes, so no iteration pays for the ones before it.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 
