@@ -40,6 +40,7 @@ void BM_AgedReceivables(benchmark::State& state) {
         benchmark::DoNotOptimize(report);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("goal: under 30 ms");
 }
 BENCHMARK(BM_AgedReceivables)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -78,6 +79,7 @@ void BM_LedgerPage(benchmark::State& state) {
         benchmark::DoNotOptimize(page);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel("goal: under 30 ms");
 }
 BENCHMARK(BM_LedgerPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -65,7 +65,7 @@ void drawRegister(benchmark::State& state, const std::string& status) {
                                             .setBranch = [](std::optional<std::string>) {},
                                             .setStatus = [](std::optional<std::string>) {}};
     state.SetLabel("goal: under 50 ms");
-    tovera::bench::drawFirstScreenEachTime(state, width,
+    tovera::bench::drawFirstPageEachTime(state, width, 900,
                                            [&] { return assets::assetsListBody(scope, links, data, false, filters, width < 640); });
 }
 

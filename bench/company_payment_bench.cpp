@@ -79,6 +79,7 @@ void splitRecomputed(benchmark::State& state) {
         state.SkipWithError("no received field");
         return;
     }
+    state.SetLabel("goal: under 5 ms");
     int typed = 0;
     for (auto _ : state) {
         received->setText(QString::number(100 + typed++ % 800) + QStringLiteral(".5"));

@@ -11,6 +11,7 @@
 #include "screen_bench_main.h"
 #include "features/credit/credit_scope.h"
 #include "features/credit/customer_accounts_tab.h"
+#include "ui/design/tovera_look.h"
 
 namespace {
 
@@ -32,14 +33,30 @@ Json accounts() {
     return {{"customers", customers}, {"companies", Json::array({{{"balance", "100"}}})}};
 }
 
+// Wide (a table) and narrow (phone cards), each opened with nothing of its
+// rows measured yet, as on the first visit.
 void accountsDrawn(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
     const Json answer = accounts();
     const CreditScope scope;
+    state.SetLabel("goal: under 50 ms");
     for (auto _ : state) {
-        CustomerAccountsView view(scope, answer, [] { return QCoro::Task<void>(); });
-        view.resize(1400, 900);
-        view.show();
-        view.repaint();
+        state.PauseTiming();
+        // A change of look forgets every measured and drawn row.
+        emit ToveraLook::instance().changed();
+        state.ResumeTiming();
+        {
+            CustomerAccountsView view(scope, answer, [] { return QCoro::Task<void>(); });
+            view.resize(width, 900);
+            view.show();
+            QApplication::processEvents();
+            view.repaint();
+        }
+        state.PauseTiming();
+        // What the view left queued goes, so no iteration pays for the ones before it.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 
@@ -54,6 +71,7 @@ void accountsSearched(benchmark::State& state) {
         state.SkipWithError("no search field");
         return;
     }
+    state.SetLabel("goal: under 50 ms");
     int key = 0;
     for (auto _ : state) {
         // Each search narrows to another set of rows, so every one is drawn anew.
@@ -64,7 +82,7 @@ void accountsSearched(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(accountsDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(accountsDrawn)->Arg(1400)->Arg(420)->Unit(benchmark::kMillisecond);
 BENCHMARK(accountsSearched)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

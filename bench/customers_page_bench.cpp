@@ -48,6 +48,7 @@ void customersSearch(benchmark::State& state) {
         return;
     }
     auto* search = page.findChild<QLineEdit*>(QStringLiteral("customers-search"));
+    state.SetLabel("goal: under 50 ms");
     int key = 0;
     for (auto _ : state) {
         // Each search narrows to another set of rows, so every one is drawn anew.

@@ -57,8 +57,8 @@ void drawExpensesList(benchmark::State& state) {
     const AccountingScope scope(workspace);
     const AccountingLinks links{.navigate = [](const QString&) {}};
     state.SetLabel("goal: under 30 ms");
-    tovera::bench::drawFirstScreenEachTime(state, width,
-                                           [&] { return expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640); });
+    tovera::bench::drawFirstPageEachTime(state, width, 900,
+                                         [&] { return expensesListBody(scope, links, month, {.month = "2026-03"}, width < 640); });
 }
 BENCHMARK(drawExpensesList)->Arg(1280)->Arg(420)->Unit(benchmark::kMillisecond);
 

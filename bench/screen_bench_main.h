@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -44,20 +45,25 @@ inline void drawEachTime(benchmark::State& state, int width, const std::function
     }
 }
 
-// The same, painting only what a window 900 high shows of the view: a long
-// list's first page, as a person sees it drawn.
-inline void drawFirstScreenEachTime(benchmark::State& state, int width, const std::function<QWidget*()>& make) {
-    QWidget holder;
-    holder.resize(width, 900);
-    holder.show();
+// Each iteration makes the view of `make` afresh inside a page that scrolls, as
+// a screen holds it, at `width` by `height`, and paints the page in sight;
+// `untimed` runs before each, off the clock.
+inline void drawFirstPageEachTime(benchmark::State& state, int width, int height, const std::function<QWidget*()>& make,
+                                  const std::function<void()>& untimed = {}) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.resize(width, height);
+    page.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        std::unique_ptr<QWidget> view(make());
-        view->setParent(&holder);
-        view->resize(width, view->heightForWidth(width) > 0 ? view->heightForWidth(width) : view->sizeHint().height());
-        view->show();
+        if (untimed) {
+            state.PauseTiming();
+            untimed();
+            state.ResumeTiming();
+        }
+        page.setWidget(make());
         QApplication::processEvents();
-        QPixmap drawn = view->grab(QRect(0, 0, width, 900));
+        QPixmap drawn = page.grab();
         benchmark::DoNotOptimize(drawn);
     }
 }

@@ -1,5 +1,5 @@
-// The warehouse stock page's lines panel with 2,000 lines drawn (goal under
-// 50 ms), and 5,000 starting-stock lines prepared as import rows (goal under
+// The warehouse stock page's lines panel with 2,000 lines, drawn to its first
+// page in sight (goal under 50 ms), and 5,000 starting-stock lines prepared as import rows (goal under
 // 200 ms).
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include "features/warehouse/warehouse_lines_panel.h"
 #include "features/warehouse/warehouse_samples.h"
 #include "screen_bench_main.h"
+#include "ui/design/tovera_look.h"
 
 namespace {
 
@@ -25,15 +26,25 @@ std::vector<WarehouseLine> linesOf(int count) {
     return lines;
 }
 
+// Arg 1: the page opened for the first time, nothing of its rows measured yet;
+// arg 0: the page built again after a change, as every added line builds it.
 void linesPanelDrawn(benchmark::State& state) {
     const std::vector<WarehouseLine> lines = linesOf(2'000);
-    bench::drawEachTime(state, 820, [&lines] {
-        return new WarehouseLinesPanel(
-            {.lines = lines, .receiving = true, .currency = QStringLiteral("EGP"), .remove = [](std::size_t) {}, .save = [] {}});
-    });
+    state.SetLabel("goal: under 50 ms");
+    const bool firstOpen = state.range(0) == 1;
+    bench::drawFirstPageEachTime(
+        state, 820, 900,
+        [&lines] {
+            return new WarehouseLinesPanel(
+                {.lines = lines, .receiving = true, .currency = QStringLiteral("EGP"), .remove = [](std::size_t) {}, .save = [] {}});
+        },
+        [firstOpen] {
+            // A change of look forgets every measured and drawn row.
+            if (firstOpen) emit ToveraLook::instance().changed();
+        });
     state.counters["lines"] = 2'000;
 }
-BENCHMARK(linesPanelDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(linesPanelDrawn)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void startingStockPrepared(benchmark::State& state) {
     const std::vector<WarehouseLine> lines = linesOf(5'000);
@@ -47,6 +58,7 @@ void startingStockPrepared(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(rows);
     }
+    state.SetLabel("goal: under 200 ms");
     state.counters["lines"] = 5'000;
 }
 BENCHMARK(startingStockPrepared)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "transport/human_cloud_client.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/preferences_fixture.h"
 
 namespace tovera::test {
@@ -42,6 +43,14 @@ protected:
         return waitUntil([&] {
             dropReplacedPages();
             return shown(key);
+        });
+    }
+    // The lines panel lists the row keyed `key`.
+    bool waitLineShown(const QString& key) {
+        return waitUntil([&] {
+            dropReplacedPages();
+            auto* lines = visible<TvRowsTable>("warehouse-lines");
+            return lines != nullptr && lines->model().rowKeyed(key).has_value();
         });
     }
     void replaceText(const QString& key, const QString& text) {
@@ -115,7 +124,7 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     addLine(calmol, QStringLiteral("Calmol"), QStringLiteral("C-1"), QStringLiteral("4"), true);
     addLine(tussin, QStringLiteral("Tussin"), QStringLiteral("T-1"), QStringLiteral("2"), true);
     addLine(zinc, QStringLiteral("Zinc"), QStringLiteral("Z-9"), QStringLiteral("1"), true);
-    ASSERT_TRUE(waitShown("warehouse-line-2"));
+    ASSERT_TRUE(waitLineShown("warehouse-line-2"));
     typeInto("warehouse-invoice-total", QStringLiteral("90"));
     ASSERT_TRUE(waitShown("warehouse-invoice-difference"));
     saveLooks("warehouse-receive");
@@ -133,7 +142,7 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     go("/warehouse");
     ASSERT_TRUE(waitShown("warehouse-no-lines"));
     addLine(iron, QStringLiteral("Iron"), QStringLiteral("I-1"), QStringLiteral("3"), false);
-    ASSERT_TRUE(waitShown("warehouse-line-0"));
+    ASSERT_TRUE(waitLineShown("warehouse-line-0"));
     service_.deliverNext("/api/v1/inventory/counts/start", FakeAnswer::Delivery::closeAfterRequest);
     confirmSave();
     ASSERT_TRUE(waitShown("warehouse-problem"));

@@ -329,6 +329,29 @@ PhoneCard::PhoneCard(PhoneCardSetup setup, QWidget* parent) : QWidget(parent), o
     if (onTap_) setCursor(Qt::PointingHandCursor);
 }
 
+TvRowData phoneCardRow(const PhoneCardSetup& setup) {
+    const TvTextStyle strong{.size = 15, .weight = QFont::DemiBold};
+    TvCellPart title = TvCellPart::textOf(setup.title, strong, 0);
+    title.stretch = true;
+    TvRowCell card{.spacing = 4};
+    TvCellLine first{.parts = {title}, .spacing = 12};
+    if (setup.subtitle) {
+        TvCellPart amount = TvCellPart::textOf(*setup.subtitle, strong);
+        amount.direction = moneyDirection();
+        amount.key = setup.subtitleKey;
+        first.parts.push_back(std::move(amount));
+    }
+    card.lines.push_back(std::move(first));
+    if (!setup.thirdLine.isEmpty()) {
+        card.lines.push_back({.parts = {TvCellPart::textOf(setup.thirdLine, {.size = 14, .color = &ToveraColors::mutedText}, 0)}});
+    }
+    if (!setup.fourthLine.isEmpty()) card.lines.push_back({.parts = {TvCellPart::textOf(setup.fourthLine, kMuted, 0)}});
+    if (setup.chip) card.lines.push_back({.parts = {TvCellPart::chipOf(setup.chip->first, setup.chip->second)}});
+    return {.key = setup.key, .cells = {std::move(card)}, .tappable = static_cast<bool>(setup.onTap)};
+}
+
+TvRowCards phoneCardRows() { return {.padding = {16, 16, 16, 16}, .gap = 8, .radius = 12}; }
+
 void PhoneCard::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     if (onTap_ && rect().contains(event->position().toPoint())) onTap_();

@@ -130,6 +130,12 @@ struct PhoneCardSetup {
     QString key;
 };
 
+// The same card as one row of a TvRowsTable drawn as cards (phoneCardRows),
+// for lists too long for a widget a card; its tap is the table's rowTapped.
+TvRowData phoneCardRow(const PhoneCardSetup& setup);
+// Rows table cards with a phone card's padding, corners and gap.
+TvRowCards phoneCardRows();
+
 // A card of the phone layout: title and amount on the first line, two muted
 // lines and a chip under them; a tap anywhere runs on-tap.
 class PhoneCard : public QWidget {

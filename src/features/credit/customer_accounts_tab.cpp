@@ -141,6 +141,7 @@ CustomerAccountsView::CustomerAccountsView(const CreditScope& scope, Json accoun
         shown_->setContentsMargins(0, 0, 0, 0);
         shown_->setSpacing(8);
         table_ = nullptr;
+        cards_ = nullptr;
         CreditPageSetup setup{.subtitle = creditAreaSubtitle(), .tab = CreditTab::accounts};
         if (phone) {
             setup.phoneSubtitle = L::tr(QStringLiteral("Customers owe %1"), QStringLiteral("مستحق على العملاء %1"))
@@ -233,11 +234,22 @@ void CustomerAccountsView::showMatches() {
         };
     };
     if (phone_) {
-        clearLayout(shown_);
-        if (none) shown_->addWidget(mutedLine(empty, QStringLiteral("credit-accounts-empty")));
+        if (!cards_) {
+            clearLayout(shown_);
+            empty_ = mutedLine({}, QStringLiteral("credit-accounts-empty"));
+            shown_->addWidget(empty_);
+            cards_ = new TvRowsTable({{QString(), 1, false}});
+            cards_->setCards(phoneCardRows());
+            connect(cards_, &TvRowsTable::rowTapped, this, [open](const QString& key) {
+                open(key.mid(QStringLiteral("credit-account-").size()))();
+            });
+            shown_->addWidget(cards_);
+        }
+        std::vector<TvRowData> cards;
+        cards.reserve(matches.size());
         for (const Json* customer : matches) {
             const QString id = creditText(*customer, "customerId");
-            shown_->addWidget(new PhoneCard(
+            cards.push_back(phoneCardRow(
                 {.title = creditText(*customer, "name"),
                  .subtitle = creditMoney(scope_, *customer, "balance"),
                  .thirdLine = L::tr(QStringLiteral("Limit %1 · available %2"), QStringLiteral("الحد %1 · المتاح %2"))
@@ -248,6 +260,10 @@ void CustomerAccountsView::showMatches() {
                  .onTap = open(id),
                  .key = QStringLiteral("credit-account-") + id}));
         }
+        cards_->setRows(std::move(cards));
+        cards_->setVisible(!none);
+        empty_->setText(empty);
+        empty_->setVisible(none);
         return;
     }
     std::vector<CreditRow> rows;

@@ -21,6 +21,7 @@ namespace tovera {
 
 class CreditTable;
 class TextView;
+class TvRowsTable;
 struct CreditScope;
 
 // What customers and insurance companies owe, summed exactly over the whole
@@ -70,6 +71,8 @@ private:
     QString typed_;
     bool phone_ = false;
     CreditTable* table_ = nullptr;
+    // The phone layout's cards: one painted row a customer.
+    TvRowsTable* cards_ = nullptr;
     TextView* empty_ = nullptr;
     QVBoxLayout* shown_ = nullptr;
 };

@@ -8,8 +8,9 @@
 #include "main_runtime/catalogue/unit_amounts.h"
 #include "protocol/core/exact_values.h"
 #include "ui/controls/action_styles.h"
-#include "ui/controls/icon_glyph.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -79,7 +80,7 @@ std::optional<QString> lotCost(const WarehouseLine& line) {
 
 }  // namespace
 
-QWidget* WarehouseLinesPanel::lineCard(std::size_t index) {
+TvRowData WarehouseLinesPanel::lineRow(std::size_t index) const {
     const WarehouseLine& line = setup_.lines[index];
     const QString& currency = setup_.currency;
     QStringList details{quantityText(line),
@@ -91,23 +92,19 @@ QWidget* WarehouseLinesPanel::lineCard(std::size_t index) {
         details << bilingual(QStringLiteral("Box price "), QStringLiteral("سعر العلبة ")) +
                        displayMoney(currency, qs(Money(*line.boxSellingPrice()).toWire()), arabic());
     }
-    std::vector<QWidget*> texts{new TextView(qs(line.product().name), {.size = 15, .weight = QFont::DemiBold}),
-                                new TextView(details.join(QStringLiteral(" · ")), {.size = 13, .color = &ToveraColors::mutedText})};
-    if (aboveZero(line.bonus())) texts.push_back(new TextView(bonusBasis(line), {.size = 13, .color = &ToveraColors::mutedText}));
-    auto* remove = new TvButton(iconButtonStyle(40));
-    remove->setObjectName(QStringLiteral("warehouse-remove-") + QString::number(index));
-    remove->setToolTip(bilingual(QStringLiteral("Remove"), QStringLiteral("إزالة")));
-    remove->setLeading(new IconGlyph(QStringLiteral("close"), 20, &ToveraColors::mutedText));
-    remove->setEnabled(!setup_.busy);
-    connect(remove, &QPushButton::clicked, this, [this, index] { setup_.remove(index); });
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("warehouse-line-") + QString::number(index));
-    auto* layout = new QHBoxLayout(card);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(12);
-    layout->addWidget(userColumn(std::move(texts), 4), 1);
-    layout->addWidget(remove, 0, Qt::AlignTop);
-    return card;
+    const QString key = QString::number(index);
+    TvButtonStyle removeStyle = iconButtonStyle(40);
+    removeStyle.foreground = &ToveraColors::mutedText;
+    TvCellPart remove = TvCellPart::buttonOf(QStringLiteral("warehouse-remove-") + key, QStringLiteral("✕"), removeStyle, !setup_.busy);
+    remove.toolTip = bilingual(QStringLiteral("Remove"), QStringLiteral("إزالة"));
+    TvCellPart name = TvCellPart::textOf(qs(line.product().name), {.size = 15, .weight = QFont::DemiBold}, 0);
+    name.stretch = true;
+    const TvTextStyle muted{.size = 13, .color = &ToveraColors::mutedText};
+    TvRowCell texts{.lines = {{.parts = {name, remove}, .spacing = 12},
+                              {.parts = {TvCellPart::textOf(details.join(QStringLiteral(" · ")), muted, 0)}}},
+                    .spacing = 4};
+    if (aboveZero(line.bonus())) texts.lines.push_back({.parts = {TvCellPart::textOf(bonusBasis(line), muted, 0)}});
+    return {.key = QStringLiteral("warehouse-line-") + key, .cells = {std::move(texts)}};
 }
 
 WarehouseLinesPanel::WarehouseLinesPanel(Setup setup, QWidget* parent) : QWidget(parent), setup_(std::move(setup)) {
@@ -127,10 +124,19 @@ WarehouseLinesPanel::WarehouseLinesPanel(Setup setup, QWidget* parent) : QWidget
         parts.push_back(userMuted(bilingual(QStringLiteral("Products you add are listed here."), QStringLiteral("تظهر هنا المنتجات التي تضيفها.")),
                                   QStringLiteral("warehouse-no-lines")));
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) parts.push_back(thinDivider());
-        parts.push_back(lineCard(i));
-    }
+    // A page of its own lines: only the rows in sight are drawn, however many were typed or imported.
+    auto* table = new TvRowsTable({{QString(), 1, false}}, 56);
+    table->setObjectName(QStringLiteral("warehouse-lines"));
+    table->header()->hide();
+    std::vector<TvRowData> rows;
+    rows.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) rows.push_back(lineRow(i));
+    table->setRows(std::move(rows));
+    table->setVisible(!lines.empty());
+    connect(table, &TvRowsTable::partPressed, this, [this](const QString& rowKey, const QString&) {
+        setup_.remove(rowKey.section(u'-', -1).toULongLong());
+    });
+    parts.push_back(table);
     saveButton_ = new TvButton(actionStyle(TvButtonKind::approve, 52),
                                receiving ? bilingual(QStringLiteral("Confirm receipt"), QStringLiteral("تأكيد الاستلام"))
                                          : bilingual(QStringLiteral("Save starting stock"), QStringLiteral("حفظ المخزون الافتتاحي")));

@@ -12,8 +12,9 @@
 namespace tovera {
 
 class TvButton;
+struct TvRowData;
 
-// The lines panel of the stock page: the heading with the count, one card
+// The lines panel of the stock page: the heading with the count, one row
 // per line with its remove button, and the save button.
 class WarehouseLinesPanel : public QWidget {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     TvButton* saveButton() const { return saveButton_; }
 
 private:
-    QWidget* lineCard(std::size_t index);
+    TvRowData lineRow(std::size_t index) const;
 
     Setup setup_;
     TvButton* saveButton_ = nullptr;

@@ -92,15 +92,31 @@ TEST_F(CreditAccountsTest, APhoneWindowShowsCardsAndTheToolsUnderThem) {
     seedCustomers();
     signInOwner();
     openCredit(QStringLiteral("/human/credit"), {420, 800});
-    ASSERT_TRUE(waitFor(QStringLiteral("credit-account-c-1")));
-    EXPECT_NE(find<PhoneCard>(QStringLiteral("credit-account-c-2")), nullptr);
-    EXPECT_TRUE(view_->findChildren<TvRowsTable*>().isEmpty());
+    ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-search")));
+    // Cards painted as rows, not a widget a customer, and without the table's header.
+    EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("credit-account-c-1"), QStringLiteral("credit-account-c-2")}));
+    EXPECT_EQ(find<PhoneCard>(QStringLiteral("credit-account-c-2")), nullptr);
+    const QList<TvRowsTable*> cards = view_->findChildren<TvRowsTable*>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_FALSE(cards.front()->header()->isVisibleTo(view_.get()));
+    const TvRowData& first = cards.front()->model().row(0);
+    ASSERT_EQ(first.cells.size(), 1U);
+    ASSERT_FALSE(first.cells.front().lines.empty());
+    const std::vector<TvCellPart>& heading = first.cells.front().lines.front().parts;
+    ASSERT_EQ(heading.size(), 2U) << "the name, then the balance";
+    EXPECT_EQ(heading[0].text, QStringLiteral("Mona Adel"));
+    EXPECT_EQ(heading[1].text, QStringLiteral("EGP 1,250.50"));
     EXPECT_TRUE(shows(QStringLiteral("credit-accounts-record-payment")));
     type(QStringLiteral("credit-accounts-search"), QStringLiteral("0119"));
-    EXPECT_FALSE(shows(QStringLiteral("credit-account-c-1")));
-    EXPECT_TRUE(shows(QStringLiteral("credit-account-c-2")));
+    EXPECT_EQ(shownRows(), QStringList{QStringLiteral("credit-account-c-2")});
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("credit-accounts-search"))->text(), QStringLiteral("0119"));
+    emit cards.front()->rowTapped(QStringLiteral("credit-account-c-2"));
+    settle();
+    EXPECT_EQ(navigated_.back(), QStringLiteral("/human/credit/customers/c-2"));
 
+    openCredit(QStringLiteral("/human/credit"), {420, 800});
+    ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-search")));
+    type(QStringLiteral("credit-accounts-search"), QStringLiteral("0119"));
     view_->resize(1280, 720);
     settle();
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("credit-account-c-2")}) << "the search stays across layouts";
