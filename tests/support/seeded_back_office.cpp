@@ -318,6 +318,9 @@ void SeededBackOffice::postBooks() {
     postBills();
     postCharges();
     for (Json& entry : books.journalEntries()) families_->journal.addEntry(std::move(entry));
+    std::map<std::string, std::string> branches;
+    for (const FakeHumanService::Branch& branch : humans_->branches()) branches.emplace(branch.id, branch.name);
+    families_->journal.setBranches(std::move(branches));
     // One chart for the chart page, the entries and each account's general ledger.
     families_->journal.setAccounts(books.chart());
     families_->ledger.setAccounts(books.chart());

@@ -219,6 +219,8 @@ protected:
                     QWidget* target = saved ? saved : view_.get();
                     expectTextsWhole(*target);
                     expectButtonLabelsFit(*target);
+                    expectFieldsShowText(*target);
+                    expectWordsWhole(*target);
                     EXPECT_TRUE(saveScreenImage(target, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
                     if (saved) {
                         static_cast<QDialog*>(saved)->reject();

@@ -30,6 +30,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
+#include "ui/counted_words.h"
 
 namespace tovera {
 
@@ -212,7 +213,7 @@ private:
         std::vector<TvTableRow> rows;
         for (const FixedAsset& asset : list.rows) {
             rows.push_back({.key = QStringLiteral("asset-row-") + qtext(asset.id),
-                            .cells = {new TwoLine(qtext(asset.name), qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset)),
+                            .cells = {new TwoLine(qtext(asset.name), accounting::dotted({qtext(asset.number), typeWords(asset)})),
                                       cellText(qtext(asset.branchName)),
                                       cellText(formatBusinessDate(qtext(asset.purchaseDate), ToveraLanguage::isArabic())),
                                       cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
@@ -224,18 +225,20 @@ private:
                         .cells = {new TwoLine(say(u"Total", u"الإجمالي"), say(u"assets in the books", u"الأصول في الدفاتر")), nullptr,
                                   nullptr, cellText(money(list.cost), true), cellText(money(list.accumulated), true),
                                   cellText(money(list.bookValue), true)}});
-        auto* table = new TvTable({{say(u"Asset", u"الأصل"), 270},
-                                   {say(u"Branch", u"الفرع"), 100},
-                                   {say(u"Bought", u"تاريخ الشراء"), 115},
-                                   {say(u"Cost", u"التكلفة"), 155, true},
-                                   {say(u"Accumulated", u"المجمع"), 155, true},
-                                   {say(u"Book value", u"القيمة الدفترية"), 155, true},
-                                   {say(u"Status", u"الحالة"), 290, true}},
+        auto* table = new TvTable({{say(u"Asset", u"الأصل"), 240},
+                                   {say(u"Branch", u"الفرع"), 125},
+                                   {say(u"Bought", u"تاريخ الشراء"), 120},
+                                   {say(u"Cost", u"التكلفة"), 175, true},
+                                   {say(u"Accumulated", u"المجمع"), 175, true},
+                                   {say(u"Book value", u"القيمة الدفترية"), 175, true},
+                                   {say(u"Status", u"الحالة"), 230, true}},
                                   std::move(rows), 64);
         std::vector<QWidget*> parts{table};
         if (list.rows.empty()) parts.push_back(emptyView(noAssetWords()));
         const QString subtitle = accountsLine();
-        auto* panel = new TitledPanel({.title = say(u"%1 assets", u"%1 أصول").arg(list.rows.size()),
+        auto* panel = new TitledPanel({.title = counted(std::ssize(list.rows), {QStringLiteral("1 asset"), QStringLiteral("%1 assets")},
+                                                       {QStringLiteral("أصل واحد"), QStringLiteral("أصلان"), QStringLiteral("%1 أصول"),
+                                                        QStringLiteral("%1 أصلًا"), QStringLiteral("%1 أصل")}),
                                        .subtitle = subtitle.isEmpty() ? std::nullopt : std::optional(subtitle),
                                        .child = column(parts, 0),
                                        .flush = true});
@@ -251,7 +254,7 @@ private:
             rows.push_back(
                 {.key = QStringLiteral("asset-row-") + qtext(asset.id),
                  .cells = {new TwoLine(qtext(asset.name),
-                                       qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset) + QStringLiteral(" · ") + qtext(asset.branchName)),
+                                       accounting::dotted({qtext(asset.number), typeWords(asset), qtext(asset.branchName)})),
                            cellText(disposal ? formatBusinessDate(qtext(disposal->date), ToveraLanguage::isArabic()) : QStringLiteral("—")),
                            cellText(disposal ? words(disposalKindWords(), disposal->method) : QString()),
                            cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
@@ -269,7 +272,11 @@ private:
                                   std::move(rows), 64);
         std::vector<QWidget*> parts{table};
         if (data_.list.rows.empty()) parts.push_back(emptyView(noDisposedWords()));
-        auto* panel = new TitledPanel({.title = say(u"%1 disposed assets", u"%1 أصول مستبعدة").arg(data_.list.rows.size()),
+        auto* panel = new TitledPanel({.title = counted(std::ssize(data_.list.rows),
+                                               {QStringLiteral("1 disposed asset"), QStringLiteral("%1 disposed assets")},
+                                               {QStringLiteral("أصل مستبعد واحد"), QStringLiteral("أصلان مستبعدان"),
+                                                QStringLiteral("%1 أصول مستبعدة"), QStringLiteral("%1 أصلًا مستبعدًا"),
+                                                QStringLiteral("%1 أصل مستبعد")}),
                                        .subtitle = say(u"Gain or loss = amount received − book value on the disposal date",
                                                        u"الربح أو الخسارة = المبلغ المستلم − القيمة الدفترية في تاريخ الاستبعاد"),
                                        .child = column(parts, 0),

@@ -1,5 +1,6 @@
 #include "features/accounting/reports/report_body.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -76,6 +77,21 @@ void ReportBody::resizeEvent(QResizeEvent* event) {
     if (phoneLayout(this) != phone_) rebuild();
 }
 
+namespace {
+
+// The width a drop-down needs to show its longest choice whole; 0 for another control.
+int choicesWidth(QWidget& picker) {
+    auto* choice = qobject_cast<QComboBox*>(&picker);
+    if (choice == nullptr) return 0;
+    const QComboBox::SizeAdjustPolicy kept = choice->sizeAdjustPolicy();
+    choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int width = choice->sizeHint().width();
+    choice->setSizeAdjustPolicy(kept);
+    return width;
+}
+
+}  // namespace
+
 void ReportBody::rebuild() {
     phone_ = phoneLayout(this);
     // The pickers are the screen's: they move to the new toolbar, at their own width only in the wide one.
@@ -83,7 +99,7 @@ void ReportBody::rebuild() {
         picker->setParent(nullptr);
         const int width = sizedWidth(picker);
         if (width > 0 && !*phone_) {
-            picker->setFixedWidth(width);
+            picker->setFixedWidth(std::max(width, choicesWidth(*picker)));
         } else if (width > 0) {
             picker->setMinimumWidth(0);
             picker->setMaximumWidth(QWIDGETSIZE_MAX);
