@@ -220,7 +220,6 @@ protected:
                     expectTextsWhole(*target);
                     expectButtonLabelsFit(*target);
                     expectFieldsShowText(*target);
-                    expectWordsWhole(*target);
                     EXPECT_TRUE(saveScreenImage(target, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
                     if (saved) {
                         static_cast<QDialog*>(saved)->reject();

@@ -1,10 +1,13 @@
 #include "features/accounting/reports/report_body.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "features/accounting/common/accounting_session.h"
@@ -83,11 +86,15 @@ namespace {
 int choicesWidth(QWidget& picker) {
     auto* choice = qobject_cast<QComboBox*>(&picker);
     if (choice == nullptr) return 0;
-    const QComboBox::SizeAdjustPolicy kept = choice->sizeAdjustPolicy();
-    choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int width = choice->sizeHint().width();
-    choice->setSizeAdjustPolicy(kept);
-    return width;
+    int widest = 0;
+    for (int at = 0; at < choice->count(); ++at) widest = std::max(widest, choice->fontMetrics().horizontalAdvance(choice->itemText(at)));
+    // What the frame, padding and arrow take, measured on a wide box; the label is drawn 1 px in from each side.
+    QStyleOptionComboBox option;
+    option.initFrom(choice);
+    option.rect = QRect(0, 0, 1000, std::max(choice->height(), choice->minimumHeight()));
+    option.frame = true;
+    const QRect field = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+    return widest + 2 + (option.rect.width() - field.width());
 }
 
 }  // namespace
