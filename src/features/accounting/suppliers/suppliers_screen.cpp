@@ -187,7 +187,7 @@ public:
         if (phone_) {
             parts = {search, branch, tiles(), list, recordPayment(), newBill()};
         } else {
-            parts = {filterRow({{search, 300}, {branch, 200}}, {agedButton(), newBill(), recordPayment()}), tiles(), list};
+            parts = {filterRow({{search, 300}, {branch, 240}}, {agedButton(), newBill(), recordPayment()}), tiles(), list};
         }
         banks::holdPage(this, column(parts, phone_ ? 16 : 24));
         refilter(setup.search);
