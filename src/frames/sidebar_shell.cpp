@@ -223,6 +223,11 @@ Sidebar* SidebarShell::sidebar(bool inDrawer, std::function<void()> beforeNaviga
                        });
 }
 
+QWidget* SidebarShell::topBarTitle() const {
+    if (state_.heading) return state_.heading();
+    return TopBar::titleLine(state_.title);
+}
+
 QWidget* SidebarShell::wideArrangement(int width) {
     auto* arrangement = new QWidget;
     auto* row = new QHBoxLayout(arrangement);
@@ -233,7 +238,7 @@ QWidget* SidebarShell::wideArrangement(int width) {
     row->addWidget(fixed);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(new TopBar(state_.title, state_.actions ? state_.actions() : std::vector<QWidget*>{}, preferences_));
+    column->addWidget(new TopBar(topBarTitle(), state_.actions ? state_.actions() : std::vector<QWidget*>{}, preferences_));
     column->addWidget(busy_, 1);
     row->addLayout(column, 1);
     return arrangement;
@@ -244,7 +249,7 @@ QWidget* SidebarShell::mediumArrangement() {
     auto* column = new QVBoxLayout(arrangement);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new TopBar(state_.title, state_.actions ? state_.actions() : std::vector<QWidget*>{},
+    column->addWidget(new TopBar(topBarTitle(), state_.actions ? state_.actions() : std::vector<QWidget*>{},
                                  preferences_, [this] { openDrawer(); }));
     column->addWidget(busy_, 1);
     auto* holder = new SurfaceBand(QStringLiteral("frame-drawer"), false);

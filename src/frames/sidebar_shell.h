@@ -22,6 +22,8 @@ struct ShellState {
     std::vector<NavEntry> entries;
     std::vector<PhoneNavItem> phoneItems;
     QString title;
+    // Made afresh for each top bar and shown there in place of the title line; none shows the title.
+    std::function<QWidget*()> heading;
     bool busy = false;
     WidgetsMaker actions;
     WidgetsMaker footer;
@@ -73,6 +75,7 @@ private:
     QWidget* wideArrangement(int width);
     QWidget* mediumArrangement();
     QWidget* phoneArrangement();
+    QWidget* topBarTitle() const;
     QWidget* phoneHeader();
     QWidget* phoneBar();
     QWidget* moreSheet();

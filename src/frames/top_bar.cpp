@@ -33,7 +33,14 @@ TvButton* menuButton(std::function<void()> onMenu) {
 
 }  // namespace
 
-TopBar::TopBar(const QString& title, std::vector<QWidget*> actions, AppPreferences& preferences,
+TextView* TopBar::titleLine(const QString& title) {
+    auto* line = new TextView(title, {.size = 14, .color = &ToveraColors::mutedText});
+    line->setObjectName(QStringLiteral("frame-title"));
+    line->setMaxLines(1);
+    return line;
+}
+
+TopBar::TopBar(QWidget* title, std::vector<QWidget*> actions, AppPreferences& preferences,
                std::function<void()> onMenu, QWidget* parent)
     : QWidget(parent), hasMenu_(bool(onMenu)), hasActions_(!actions.empty()), actions_(new BarActions(std::move(actions))),
       trailing_(new QWidget), trailingLayout_(new QHBoxLayout(trailing_)),
@@ -47,10 +54,7 @@ TopBar::TopBar(const QString& title, std::vector<QWidget*> actions, AppPreferenc
         leadingLayout->addWidget(menuButton(std::move(onMenu)));
         leadingLayout->addSpacing(4);
     }
-    auto* titleText = new TextView(title, {.size = 14, .color = &ToveraColors::mutedText});
-    titleText->setObjectName(QStringLiteral("frame-title"));
-    titleText->setMaxLines(1);
-    leadingLayout->addWidget(titleText, 1, Qt::AlignVCenter);
+    leadingLayout->addWidget(title, 1, Qt::AlignVCenter);
 
     trailingLayout_->setContentsMargins(0, 0, 0, 0);
     trailingLayout_->setSpacing(0);

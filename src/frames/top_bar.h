@@ -25,7 +25,11 @@ public:
     static constexpr int compactBelow = 420;
     static constexpr int wideFrom = 600;
 
-    TopBar(const QString& title, std::vector<QWidget*> actions, AppPreferences& preferences,
+    // The plain title line, key "frame-title".
+    static TextView* titleLine(const QString& title);
+
+    // `title` is the title line or a row that stands in its place.
+    TopBar(QWidget* title, std::vector<QWidget*> actions, AppPreferences& preferences,
            std::function<void()> onMenu = {}, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;

@@ -8,9 +8,13 @@
 
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
+#include "features/accounting/shell/accounting_section.h"
 #include "frames/main_section.h"
 #include "frames/user_section.h"
 #include "support/fake_human_inbox.h"
+#include "support/fake_supplier_books.h"
+#include "support/seeded_back_office.h"
+#include "support/seeded_books.h"
 #include "support/pending_layouts.h"
 #include "support/rows_table_parts.h"
 #include "support/screen_images.h"
@@ -86,6 +90,9 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             expectFieldsShowText(*shown);
             expectTableButtonsWhole(*shown);
             expectTopBarApart(window);
+            expectNoSidewaysScroll(window);
+            expectWordsWhole(window);
+            expectTextsApart(window);
             expectSidebarReachable(window);
             if (more) more();
         }
@@ -268,6 +275,51 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         go(section.route);
         ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-") + section.name));
+    }
+}
+
+// The seeded pharmacy's books, as tools/run --local-cloud serves them.
+class AccountingDeskPassTest : public HumanWindowTest {
+protected:
+    SeededBackOffice office_{cloud_, QDate::currentDate()};
+};
+
+TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
+    const std::vector<Json> entries = office_.books().journalEntries();
+    ASSERT_FALSE(entries.empty());
+    const FakeSupplierBooks& suppliers = office_.supplierBooks();
+    ASSERT_FALSE(suppliers.bills.empty());
+    QStringList routes;
+    for (const AccountingSectionInfo& section : accountingSections()) routes << section.route;
+    for (const char* page : {"attention", "chart", "journal/new", "expenses/new", "expenses/monthly", "expenses/exp-1",
+                             "fixed-assets/new", "fixed-assets/disposed", "fixed-assets/fa-1", "banks/move",
+                             "banks/statements/s1", "sales/found", "suppliers/bills", "suppliers/payments",
+                             "suppliers/credit-notes", "suppliers/bills-due", "suppliers/aged", "suppliers/pay",
+                             "suppliers/s/sup-1", "suppliers/bills/new"}) {
+        routes << QStringLiteral("/accounting/") + QLatin1String(page);
+    }
+    routes << QStringLiteral("/accounting/journal/") + QString::fromStdString(entries.front()["id"].get<std::string>())
+           << QStringLiteral("/accounting/journal/") + QString::fromStdString(entries.back()["id"].get<std::string>())
+           << QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(suppliers.bills.front()["id"].get<std::string>());
+    for (const char* report : {"profit-and-loss", "balance-sheet", "cash-flow", "trial-balance", "margins", "aged-receivables",
+                               "customer-statement", "vat-return", "withholding", "expenses-by-category", "cash-drawer",
+                               "insurance-claims", "inventory-vs-books", "write-offs", "audit", "fixed-asset-register",
+                               "depreciation"}) {
+        routes << QStringLiteral("/accounting/reports/") + QLatin1String(report);
+    }
+    for (const char* tab : {"general", "mapping", "payment-methods", "taxes", "categories", "asset-types", "periods"}) {
+        routes << QStringLiteral("/accounting/settings/") + QLatin1String(tab);
+    }
+
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    for (const QString& route : routes) {
+        go(route);
+        ASSERT_TRUE(waitUntil([this] { return shown("accounting-frame"); }));
+        QString name = route.mid(1);
+        name.replace(u'/', u'-');
+        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, name));
     }
 }
 

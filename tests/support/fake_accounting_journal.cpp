@@ -184,7 +184,11 @@ FakeAnswer FakeAccountingJournal::postManual(const RecordedRequest& request) {
         for (const char* key : {"debit", "credit", "memo"}) {
             if (line.contains(key)) kept[key] = line[key];
         }
-        if (line.contains("branchId")) kept["branch"] = {{"id", line["branchId"]}, {"name", "Branch " + line["branchId"].get<std::string>()}};
+        if (line.contains("branchId")) {
+            const auto branch = line["branchId"].is_string() ? branches_.find(line["branchId"]) : branches_.end();
+            if (branch == branches_.end()) return accountingRefusal(422, "INVALID_LINE", "Unknown branch");
+            kept["branch"] = {{"id", branch->first}, {"name", branch->second}};
+        }
         lines.push_back(std::move(kept));
     }
     if (debits != credits) return accountingRefusal(422, "UNBALANCED", "Debits and credits differ");

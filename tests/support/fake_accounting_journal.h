@@ -31,6 +31,8 @@ public:
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
     void setCustomMode(bool custom) { custom_ = custom; }
+    // The pharmacy's branches by id, with the names a posted line's branch carries; a line on another is refused.
+    void setBranches(std::map<std::string, std::string> names) { branches_ = std::move(names); }
     // The roots of the chart, as GET "/accounts" lists them.
     void setAccounts(Json roots) { accounts_ = std::move(roots); }
     // {"month": "YYYY-MM-01", "status": "OPEN" or "LOCKED"}.
@@ -52,6 +54,7 @@ private:
 
     bool custom_ = true;
     Json accounts_;
+    std::map<std::string, std::string> branches_;
     std::vector<Json> periods_;
     std::vector<Json> entries_;
     // Each posted request: its body and the id of the entry it posted.

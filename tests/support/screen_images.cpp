@@ -9,6 +9,8 @@
 #include <QStyleOptionFrame>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QScrollBar>
+#include <QStringList>
 #include <QPixmap>
 #include <QVariant>
 #include <QWidget>
@@ -118,6 +120,67 @@ void expectTextsUncut(QWidget& screen) {
         // Scrolled out of sight is not cut; a box narrower or shorter than its text is.
         const QRect kept = shownPart(*text, false);
         EXPECT_EQ(kept, whole) << "cut: " << described(*text);
+    }
+}
+
+void expectNoSidewaysScroll(QWidget& window) {
+    for (QAbstractScrollArea* area : window.findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisibleTo(&window)) continue;
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisibleTo(&window))
+            << described(*area) << " scrolls sideways by " << area->horizontalScrollBar()->maximum() << " px";
+    }
+}
+
+namespace {
+
+// The words a text may break between: white space other than the non-breaking kinds.
+QStringList breakableWords(const QString& text) {
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        const bool keeps = c == QChar::Nbsp || c == QChar(0x202F) || c == QChar(0x2007) || c == QChar(0x2060);
+        if ((c.isSpace() || c == QChar::LineSeparator) && !keeps) {
+            if (!word.isEmpty()) words << word;
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty()) words << word;
+    return words;
+}
+
+}  // namespace
+
+void expectWordsWhole(QWidget& screen) {
+    for (TextView* text : screen.findChildren<TextView*>()) {
+        // A text held to one line ends with an ellipsis where it has no room, never breaks.
+        if (!text->isVisibleTo(&screen) || text->maxLines() == 1 || text->width() <= 0) continue;
+        const QFontMetricsF metrics(text->textStyle().font());
+        for (const QString& word : breakableWords(text->text())) {
+            EXPECT_LE(metrics.horizontalAdvance(word), text->width() + 0.5)
+                << "broken inside \"" << word.toStdString() << "\": " << described(*text) << " is " << text->width()
+                << " px wide";
+        }
+    }
+}
+
+void expectTextsApart(QWidget& screen) {
+    struct Shown {
+        const TextView* text;
+        QRect rect;
+    };
+    std::vector<Shown> shown;
+    for (TextView* text : screen.findChildren<TextView*>()) {
+        if (!text->isVisibleTo(&screen) || text->text().isEmpty()) continue;
+        const QRect rect = shownPart(*text, true);
+        if (!rect.isEmpty()) shown.push_back({text, rect});
+    }
+    for (std::size_t one = 0; one < shown.size(); ++one) {
+        for (std::size_t other = one + 1; other < shown.size(); ++other) {
+            EXPECT_FALSE(shown[one].rect.intersects(shown[other].rect))
+                << described(*shown[one].text) << " lies over " << described(*shown[other].text);
+        }
     }
 }
 

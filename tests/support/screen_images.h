@@ -46,6 +46,17 @@ void expectTableButtonsWhole(QWidget& screen);
 // every visible choice the width of the entry it shows.
 void expectFieldsShowText(QWidget& screen);
 
+// Whether no visible scrolling area shows a sideways bar: the page fits the window's width.
+void expectNoSidewaysScroll(QWidget& window);
+
+// Whether every word of every visible wrapping text fits the width the text
+// is given, so that no word is broken across lines; a non-breaking space
+// keeps its two sides one word.
+void expectWordsWhole(QWidget& screen);
+
+// Whether no visible text lies over another where they show.
+void expectTextsApart(QWidget& screen);
+
 // Whether the top bar's title, its actions and its buttons stand apart, each inside the bar.
 void expectTopBarApart(QWidget& window);
 

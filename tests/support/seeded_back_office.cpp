@@ -368,6 +368,9 @@ void SeededBackOffice::postBooks() {
     postCharges(seeded);
     std::ranges::stable_sort(seeded, [](const SeededBooks::Entry& left, const SeededBooks::Entry& right) { return left.day < right.day; });
     for (SeededBooks::Entry& entry : seeded) books.post(std::move(entry));
+    std::map<std::string, std::string> branches;
+    for (const FakeHumanService::Branch& branch : humans_->branches()) branches.emplace(branch.id, branch.name);
+    families_->journal.setBranches(std::move(branches));
     // One chart for the chart page, the entries and each account's general ledger; one journal for every page.
     families_->journal.setAccounts(books.chart());
     families_->settings.setAccounts(books.chart());

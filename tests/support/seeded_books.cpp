@@ -212,11 +212,11 @@ Json SeededBooks::chart() const {
             total += held;
             children.push_back({{"id", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                                 {"nameAr", account.nameAr}, {"type", account.type}, {"normalSide", group.side}, {"level", 3},
-                                {"allowManual", true}, {"archived", false}, {"balance", moneyText(held)},
+                                {"allowManual", true}, {"reserved", true}, {"archived", false}, {"balance", moneyText(held)},
                                 {"children", Json::array()}});
         }
         roots.push_back({{"id", std::string("acc-") + group.digit}, {"code", group.digit}, {"name", group.name},
-                         {"nameAr", group.nameAr}, {"normalSide", group.side}, {"level", 1}, {"allowManual", false},
+                         {"nameAr", group.nameAr}, {"normalSide", group.side}, {"level", 1}, {"allowManual", false}, {"reserved", true},
                          {"archived", false}, {"balance", moneyText(total)}, {"children", std::move(children)}});
     }
     return roots;

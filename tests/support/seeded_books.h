@@ -93,7 +93,8 @@ public:
     std::vector<Json> journalEntries() const;
     // The chart the entries post to, as GET "/accounts" answers it: a root per
     // account class and under it each account, open to entries by hand, with
-    // its balance of today on its own side.
+    // its balance of today on its own side; every one built in, as the
+    // pharmacy's chart comes.
     Json chart() const;
     // Every line of those entries, for the general ledger, in the entries' order.
     std::vector<FakeAccountingLedger::Line> ledgerLines() const;

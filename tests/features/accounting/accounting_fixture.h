@@ -275,6 +275,7 @@ protected:
                     QWidget* target = saved ? saved : view_.get();
                     expectTextsWhole(*target);
                     expectButtonLabelsFit(*target);
+                    expectFieldsShowText(*target);
                     EXPECT_TRUE(saveScreenImage(target, name, size.width() < 600 ? QStringLiteral("narrow") : QString()));
                     if (saved) {
                         static_cast<QDialog*>(saved)->reject();

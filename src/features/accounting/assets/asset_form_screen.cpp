@@ -229,7 +229,7 @@ private:
 
         side_ = new AssetSidePanel(scope_, state_.data().chart, narrow_);
         const auto pairOf = [](QWidget* first, QWidget* second) {
-            return new settings::FlipRow({{first, 1}, {second ? second : new QWidget, 1}}, 24, 16);
+            return new settings::FlipRow({{first, 1}, {second, 1}}, 24, 16);
         };
         figure_ = new QWidget;
         auto* figureLayout = new QVBoxLayout(figure_);
@@ -273,7 +273,7 @@ private:
         rows.push_back(pairOf(setBy_, figure_));
         rows.push_back(pairOf(charges_, scrapView));
         rows.push_back(pairOf(assetAccount_, expenseAccount_));
-        rows.push_back(pairOf(accumulatedAccount_, nullptr));
+        rows.push_back(accumulatedAccount_);
         for (QWidget* part : std::vector<QWidget*>{hint_, editRule_, fileName_, fileProblem_, actions, missing_}) rows.push_back(part);
         auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = narrow_});
         std::vector<QWidget*> parts;

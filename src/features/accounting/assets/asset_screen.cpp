@@ -152,9 +152,9 @@ void AssetScreen::render() {
     if (asset_) {
         phone_ = phoneLayout(this);
         const FixedAsset& asset = *asset_;
-        page_->setTitle(qtext(asset.name) + QStringLiteral(" · ") + qtext(asset.number));
-        page_->setSubtitle(qtext(asset.typeLabel(ToveraLanguage::isArabic()).value_or("")) + QStringLiteral(" · ") +
-                           qtext(asset.branchName) + QStringLiteral(" · ") + cameInText(asset));
+        page_->setTitle(accounting::dotted({qtext(asset.name), qtext(asset.number)}));
+        page_->setSubtitle(accounting::dotted(
+            {qtext(asset.typeLabel(ToveraLanguage::isArabic()).value_or("")), qtext(asset.branchName), cameInText(asset)}));
         next = content(*phone_);
     } else if (failure_) {
         next = accountingFailurePanel(*failure_, [this] { static_cast<void>(load()); });

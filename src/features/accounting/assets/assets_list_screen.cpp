@@ -27,6 +27,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
+#include "ui/counted_words.h"
 
 namespace tovera {
 
@@ -116,10 +117,6 @@ public:
 
 private:
     QString money(const std::string& amount) const { return accounting::money(scope_, qtext(amount)); }
-
-    std::function<void()> opener(const FixedAsset& asset) const {
-        return [navigate = links_.navigate, path = assetPagePath(asset.id)] { navigate(path); };
-    }
 
     TvButton* addButton() const {
         auto* button = new TvButton(actionStyle(TvButtonKind::primary, 46), addAssetWords());
@@ -241,7 +238,7 @@ private:
         rows.reserve(list.rows.size() + 1);
         for (const FixedAsset& asset : list.rows) {
             rows.push_back({.key = rowKey(asset),
-                            .cells = {tvTwoLineCell(qtext(asset.name), qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset)),
+                            .cells = {tvTwoLineCell(qtext(asset.name), accounting::dotted({qtext(asset.number), typeWords(asset)})),
                                       cellText(qtext(asset.branchName)),
                                       cellText(formatBusinessDate(qtext(asset.purchaseDate), ToveraLanguage::isArabic())),
                                       cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
@@ -253,18 +250,20 @@ private:
                         .cells = {tvTwoLineCell(say(u"Total", u"الإجمالي"), say(u"assets in the books", u"الأصول في الدفاتر")), {},
                                   {}, cellText(money(list.cost), true), cellText(money(list.accumulated), true),
                                   cellText(money(list.bookValue), true)}});
-        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 270},
-                                 {say(u"Branch", u"الفرع"), 100},
-                                 {say(u"Bought", u"تاريخ الشراء"), 115},
-                                 {say(u"Cost", u"التكلفة"), 155, true},
-                                 {say(u"Accumulated", u"المجمع"), 155, true},
-                                 {say(u"Book value", u"القيمة الدفترية"), 155, true},
-                                 {say(u"Status", u"الحالة"), 290, true}},
+        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 240},
+                                 {say(u"Branch", u"الفرع"), 125},
+                                 {say(u"Bought", u"تاريخ الشراء"), 120},
+                                 {say(u"Cost", u"التكلفة"), 175, true},
+                                 {say(u"Accumulated", u"المجمع"), 175, true},
+                                 {say(u"Book value", u"القيمة الدفترية"), 175, true},
+                                 {say(u"Status", u"الحالة"), 230, true}},
                                 std::move(rows), std::nullopt);
         std::vector<QWidget*> parts{table};
         if (list.rows.empty()) parts.push_back(emptyView(noAssetWords()));
         const QString subtitle = accountsLine();
-        auto* panel = new TitledPanel({.title = say(u"%1 assets", u"%1 أصول").arg(list.rows.size()),
+        auto* panel = new TitledPanel({.title = counted(std::ssize(list.rows), {QStringLiteral("1 asset"), QStringLiteral("%1 assets")},
+                                                       {QStringLiteral("أصل واحد"), QStringLiteral("أصلان"), QStringLiteral("%1 أصول"),
+                                                        QStringLiteral("%1 أصلًا"), QStringLiteral("%1 أصل")}),
                                        .subtitle = subtitle.isEmpty() ? std::nullopt : std::optional(subtitle),
                                        .child = column(parts, 0),
                                        .flush = true});
@@ -281,7 +280,7 @@ private:
             rows.push_back(
                 {.key = rowKey(asset),
                  .cells = {tvTwoLineCell(qtext(asset.name),
-                                         qtext(asset.number) + QStringLiteral(" · ") + typeWords(asset) + QStringLiteral(" · ") + qtext(asset.branchName)),
+                                         accounting::dotted({qtext(asset.number), typeWords(asset), qtext(asset.branchName)})),
                            cellText(disposal ? formatBusinessDate(qtext(disposal->date), ToveraLanguage::isArabic()) : QStringLiteral("—")),
                            cellText(disposal ? words(disposalKindWords(), disposal->method) : QString()),
                            cellText(money(asset.cost), true), cellText(money(asset.accumulated), true),
@@ -300,7 +299,11 @@ private:
                                 std::move(rows), std::nullopt);
         std::vector<QWidget*> parts{table};
         if (data_.list.rows.empty()) parts.push_back(emptyView(noDisposedWords()));
-        auto* panel = new TitledPanel({.title = say(u"%1 disposed assets", u"%1 أصول مستبعدة").arg(data_.list.rows.size()),
+        auto* panel = new TitledPanel({.title = counted(std::ssize(data_.list.rows),
+                                               {QStringLiteral("1 disposed asset"), QStringLiteral("%1 disposed assets")},
+                                               {QStringLiteral("أصل مستبعد واحد"), QStringLiteral("أصلان مستبعدان"),
+                                                QStringLiteral("%1 أصول مستبعدة"), QStringLiteral("%1 أصلًا مستبعدًا"),
+                                                QStringLiteral("%1 أصل مستبعد")}),
                                        .subtitle = say(u"Gain or loss = amount received − book value on the disposal date",
                                                        u"الربح أو الخسارة = المبلغ المستلم − القيمة الدفترية في تاريخ الاستبعاد"),
                                        .child = column(parts, 0),

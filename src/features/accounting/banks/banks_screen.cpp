@@ -47,8 +47,8 @@ QString subLineOf(const MoneyPlace& place) {
     QStringList parts;
     const bool withIban = place.isBank() && place.iban && !place.iban->empty();
     if (withIban) parts << QStringLiteral("IBAN ") + text(*place.iban);
-    if (place.isBank() && place.reconciledBasis) parts << readableIsoDates(text(*place.reconciledBasis));
-    if (!place.isBank() || !place.iban) parts << readableIsoDates(text(place.basis));
+    if (place.isBank() && place.reconciledBasis) parts << accounting::readableIsoDates(text(*place.reconciledBasis));
+    if (!place.isBank() || !place.iban) parts << accounting::readableIsoDates(text(place.basis));
     parts.removeAll(QString());
     return parts.join(QStringLiteral(" · "));
 }
@@ -231,7 +231,7 @@ QWidget* BanksScreen::accountsPanel(const BanksRead& read, bool phone, std::func
         const QString key = QStringLiteral("money-account-") + text(place.id);
         if (place.balance) total += accounting::units(text(*place.balance));
         else hidden = true;
-        const QString balance = place.balance ? signedMoney(scope_, text(*place.balance)) : say(u"Not shown", u"غير معروض");
+        const QString balance = place.balance ? accounting::money(scope_, text(*place.balance)) : say(u"Not shown", u"غير معروض");
         std::function<void()> onTap;
         if (place.isBank() && canSetup) {
             onTap = [self, place, reload] {
@@ -307,9 +307,9 @@ QWidget* BanksScreen::statementsPanel(const BanksRead& read) {
         const QString detail =
             statement.draft() && !statement.balanced
                 ? say(u"Difference %1: closing − (opening + %2 lines)", u"الفرق %1: الختامي − (الافتتاحي + %2 سطر)")
-                      .arg(signedMoney(scope_, text(statement.difference)), count)
+                      .arg(accounting::money(scope_, text(statement.difference)), count)
                 : say(u"%1 lines · opening %2 · closing %3", u"%1 سطر · افتتاحي %2 · ختامي %3")
-                      .arg(count, signedMoney(scope_, text(statement.openingBalance)), signedMoney(scope_, text(statement.closingBalance)));
+                      .arg(count, accounting::money(scope_, text(statement.openingBalance)), accounting::money(scope_, text(statement.closingBalance)));
         const StatementChip chip = statementChip(statement);
         auto* card = new ListItemCard(name, detail, new StatusChip(chip.label, chip.tone, true));
         card->setObjectName(QStringLiteral("statement-") + text(statement.id));

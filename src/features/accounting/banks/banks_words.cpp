@@ -63,11 +63,6 @@ QString moveWords(const MoneyMove& move) {
     return joined.isEmpty() ? moveKind(move.kind) : moveKind(move.kind) + QStringLiteral(": ") + joined;
 }
 
-QString signedMoney(const AccountingScope& scope, const QString& amount) {
-    if (amount.startsWith(u'-')) return accounting::minusMoney(scope, amount.mid(1));
-    return accounting::money(scope, amount);
-}
-
 QString dayRange(const QString& from, const QString& to) {
     const QString first = accounting::shortDay(from);
     const QString last = accounting::shortDay(to);
@@ -77,18 +72,6 @@ QString dayRange(const QString& from, const QString& to) {
     const QString dash = QStringLiteral(" – ");
     if (firstWords.size() == 2 && lastWords.size() == 2 && firstWords[1] == lastWords[1]) return firstWords[0] + dash + last;
     return first + dash + last;
-}
-
-QString readableIsoDates(const QString& text) {
-    static const QRegularExpression isoDay(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
-    QString written;
-    qsizetype at = 0;
-    for (QRegularExpressionMatchIterator found = isoDay.globalMatch(text); found.hasNext();) {
-        const QRegularExpressionMatch match = found.next();
-        written += text.mid(at, match.capturedStart() - at) + accounting::day(match.captured());
-        at = match.capturedEnd();
-    }
-    return written + text.mid(at);
 }
 
 QString refusalWords(const AccountingScope& scope, const AccountingFailure& failure, const QString& list) {
@@ -127,7 +110,7 @@ QString refusalWords(const AccountingScope& scope, const AccountingFailure& fail
             if (const std::optional<QString> difference = detail(details, "difference")) {
                 return say(u"Opening + the lines must equal the closing before matching starts. Difference %1.",
                            u"يجب أن يساوي الافتتاحي + السطور الرصيد الختامي قبل بدء المطابقة. الفرق %1.")
-                    .arg(signedMoney(scope, *difference));
+                    .arg(accounting::money(scope, *difference));
             }
         }
     }

@@ -22,12 +22,8 @@ QString placeKind(const std::string& kind);
 QString moveKind(const std::string& kind);
 // The kind's words, then ": " and the ends' names joined by " → " when it has ends.
 QString moveWords(const MoneyMove& move);
-// "−" (U+2212) before the money of the rest for an amount starting with "-", else its money.
-QString signedMoney(const AccountingScope& scope, const QString& amount);
 // "3 Jun", "3 – 9 Jun" within one month, else "28 May – 3 Jun".
 QString dayRange(const QString& from, const QString& to);
-// Every "YYYY-MM-DD" in the text written as its day.
-QString readableIsoDates(const QString& text);
 // The words of a failure on these pages: the refusals only this area meets
 // from their details, any other failure as the accounting kit words it with
 // `list` as the place to check.

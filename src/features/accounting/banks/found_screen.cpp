@@ -66,7 +66,7 @@ QWidget* foundList(const AccountingScope& scope, const std::vector<FoundInStatem
             rows.push_back({.key = QStringLiteral("found-") + text(item.matchId),
                             .cells = {new TextView(accounting::shortDay(text(item.bankDate)), {.size = 14}),
                                       new TextView(text(item.methodName), {.size = 14}), new TextView(foundDays(item), {.size = 14}),
-                                      moneyCell(accounting::money(scope, text(item.sales))), moneyCell(signedMoney(scope, text(item.fee))),
+                                      moneyCell(accounting::money(scope, text(item.sales))), moneyCell(accounting::money(scope, text(item.fee))),
                                       moneyCell(accounting::money(scope, text(item.amount))), statementLine}});
         }
         child = new TvTable({{say(u"Bank date", u"تاريخ البنك"), 100},

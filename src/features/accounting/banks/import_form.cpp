@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "features/accounting/banks/banks_words.h"
+#include "features/accounting/common/accounting_words.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -108,7 +109,7 @@ QString savedMapLine(const ColumnMap& map) {
 QString balanceText(const AccountingScope& scope, const Statement& statement) {
     const QString count = QString::number(statement.lineCount);
     if (statement.balanced) return say(u"Opening + %1 lines = closing", u"الافتتاحي + %1 سطر = الختامي").arg(count);
-    const auto money = [&scope](const std::string& amount) { return signedMoney(scope, QString::fromStdString(amount)); };
+    const auto money = [&scope](const std::string& amount) { return accounting::money(scope, QString::fromStdString(amount)); };
     return say(u"Opening %1 + %2 lines %3 ≠ closing %4: difference %5", u"الافتتاحي %1 + %2 سطر %3 ≠ الختامي %4: الفرق %5")
         .arg(money(statement.openingBalance), count, money(statement.linesTotal), money(statement.closingBalance),
              money(statement.difference));

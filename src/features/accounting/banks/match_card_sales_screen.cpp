@@ -145,7 +145,7 @@ QWidget* CardSalesBody::linePanel() {
     if (line.reference && !line.reference->empty()) {
         subtitle << ToveraLanguage::tr(QStringLiteral("ref ") + text(*line.reference), QStringLiteral("مرجع ") + text(*line.reference));
     }
-    subtitle << signedMoney(scope_, text(line.amount));
+    subtitle << accounting::money(scope_, text(line.amount));
     std::vector<QWidget*> children;
     if (data_.methods.size() > 1) {
         PickField<std::string>::Choices choices;
@@ -202,14 +202,14 @@ QWidget* CardSalesBody::linePanel() {
     children.push_back(amountLine(ToveraLanguage::tr(QStringLiteral("Card sales ticked (%1 days)"), QStringLiteral("مبيعات البطاقة المحددة (%1 أيام)")).arg(dates),
                                   accounting::money(scope_, unitsText(check.sales())), false, std::nullopt, QStringLiteral("card-sales")));
     children.push_back(amountLine(ToveraLanguage::tr(QStringLiteral("On the bank line"), QStringLiteral("في سطر البنك")),
-                                  signedMoney(scope_, text(line.amount))));
+                                  accounting::money(scope_, text(line.amount))));
     const QString percent = check.actualPercent();
     const QString allowed = accounting::money(scope_, unitsText(check.allowed()));
     const QString expected = accounting::money(scope_, unitsText(check.expected()));
     children.push_back(amountLine(
         ToveraLanguage::tr(QStringLiteral("Fee = sales − bank line · %1% of sales (setting: %2)"), QStringLiteral("الرسوم = المبيعات − سطر البنك · %1% من المبيعات (الإعداد: %2)"))
             .arg(percent, setting),
-        signedMoney(scope_, unitsText(check.fee())), true,
+        accounting::money(scope_, unitsText(check.fee())), true,
         check.within()
             ? ToveraLanguage::tr(QStringLiteral("Within 0.5% of the sales (%1) of the usual %2"), QStringLiteral("ضمن 0.5% من المبيعات (%1) من المعتاد %2")).arg(allowed, expected)
             : ToveraLanguage::tr(QStringLiteral("More than 0.5% of the sales (%1) away from the usual %2: you will be asked to confirm"),
@@ -269,7 +269,7 @@ QWidget* CardSalesBody::postsPanel() {
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(postingRow(bank, ToveraLanguage::tr(debit), signedMoney(scope_, text(data_.line.amount)), QStringLiteral("card-post-bank")));
+    column->addWidget(postingRow(bank, ToveraLanguage::tr(debit), accounting::money(scope_, text(data_.line.amount)), QStringLiteral("card-post-bank")));
     column->addWidget(postingRow(ToveraLanguage::tr(QStringLiteral("Card and wallet fees"), QStringLiteral("رسوم البطاقات والمحافظ")),
                                  ToveraLanguage::tr(check.fee() < 0 ? credit : debit),
                                  accounting::money(scope_, unitsText(magnitude(check.fee()))), QStringLiteral("card-post-fee")));
@@ -331,7 +331,7 @@ QCoro::Task<bool> CardSalesBody::send(bool confirmFee) {
 
 QCoro::Task<bool> CardSalesBody::confirm() {
     const FeeCheck check = state_.feeCheck();
-    const QString fee = signedMoney(scope_, unitsText(check.fee()));
+    const QString fee = accounting::money(scope_, unitsText(check.fee()));
     const QString percent = check.actualPercent();
     const QString setting = check.settingText(scope_);
     const QString expected = accounting::money(scope_, unitsText(check.expected()));

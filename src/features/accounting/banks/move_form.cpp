@@ -117,7 +117,7 @@ std::optional<QString> MoveFormState::problem(const AccountingScope& scope) cons
         accounting::units(text(*source->balance)) < accounting::units(typed)) {
         return say(u"%1 holds %2, less than %3. A drawer or petty cash cannot go below zero.",
                    u"%1 به %2، أقل من %3. لا يمكن أن يقل الدرج أو العهدة عن صفر.")
-            .arg(placeName(*source), signedMoney(scope, text(*source->balance)), accounting::money(scope, typed));
+            .arg(placeName(*source), accounting::money(scope, text(*source->balance)), accounting::money(scope, typed));
     }
     return std::nullopt;
 }
@@ -125,14 +125,14 @@ std::optional<QString> MoveFormState::problem(const AccountingScope& scope) cons
 std::optional<QString> MoveFormState::holding(const AccountingScope& scope) const {
     const MoneyPlace* source = byId(from_);
     if (!source || source->isBank() || !source->balance) return std::nullopt;
-    const QString balance = signedMoney(scope, text(*source->balance));
+    const QString balance = accounting::money(scope, text(*source->balance));
     const QString typed = typedAmount(amount);
     if (!accounting::validAmount(typed)) {
         return say(u"%1 holds %2. A move that would take a drawer below zero cannot be saved.",
                    u"%1 به %2. لا يُحفظ نقل يجعل الدرج أقل من صفر.")
             .arg(placeName(*source), balance);
     }
-    const QString after = signedMoney(scope, text(moneyText(accounting::units(text(*source->balance)) - accounting::units(typed))));
+    const QString after = accounting::money(scope, text(moneyText(accounting::units(text(*source->balance)) - accounting::units(typed))));
     return say(u"%1 holds %2; after this it holds %3. A move that would take a drawer below zero cannot be saved.",
                u"%1 به %2؛ بعد هذا يصبح %3. لا يُحفظ نقل يجعل الدرج أقل من صفر.")
         .arg(placeName(*source), balance, after);

@@ -46,7 +46,7 @@ std::optional<QString> NewStatementTexts::problem(const AccountingScope& scope, 
     }
     if (last != nullptr && accounting::units(typedAmount(opening)) != accounting::units(text(last->closingBalance))) {
         return say(u"The opening must equal the closing of the statement to %1: %2.", u"يجب أن يساوي الافتتاحي الختامي للكشف حتى %1: %2.")
-            .arg(accounting::day(text(last->endsOn)), signedMoney(scope, text(last->closingBalance)));
+            .arg(accounting::day(text(last->endsOn)), accounting::money(scope, text(last->closingBalance)));
     }
     return std::nullopt;
 }

@@ -60,7 +60,7 @@ ReconLineHelp::ReconLineHelp(ReconState& state, StatementLine line, QWidget* par
     : QWidget(parent), state_(state), line_(std::move(line)), carried_(state.carried(line_.id)), body_(new QVBoxLayout) {
     setObjectName(QStringLiteral("help-") + text(line_.id));
     const QString description = ltrIsolate(text(line_.description));
-    const QString amount = signedMoney(state_.scope(), text(line_.amount));
+    const QString amount = accounting::money(state_.scope(), text(line_.amount));
     const QString day = accounting::shortDay(text(line_.postedOn));
     auto* content = new QWidget;
     content->setLayout(body_);
@@ -113,11 +113,11 @@ void ReconLineHelp::showAnswer() {
                                                      QStringLiteral("لا يوجد سطر في الدفاتر بنفس الاتجاه داخل النافذة."))));
     }
     for (const Suggestion& candidate : suggestions_->candidates) {
-        QString subtitle = bookReference(candidate) + QStringLiteral(" · ") + accounting::shortDay(text(candidate.entryDate)) +
-                           QStringLiteral(" · ") + (candidate.basis ? readableIsoDates(text(*candidate.basis)) : QString());
+        QString subtitle = accounting::dotted({bookReference(candidate), accounting::shortDay(text(candidate.entryDate)),
+                                               candidate.basis ? accounting::readableIsoDates(text(*candidate.basis)) : QString()});
         const std::string id = candidate.journalLineId;
         body_->addWidget(tickTile(QStringLiteral("suggest-") + text(id), [this, id](bool on) { tick(id, on); },
-                                  bookTitle(candidate) + QStringLiteral("  ") + signedMoney(scope, text(candidate.amount)), false,
+                                  bookTitle(candidate) + QStringLiteral("  ") + accounting::money(scope, text(candidate.amount)), false,
                                   subtitle));
     }
     if (!suggestions_->candidates.empty()) {
@@ -226,9 +226,9 @@ void ReconLineHelp::refreshTotal() {
         if (std::ranges::find(ticked_, candidate.journalLineId) != ticked_.end()) total += amountUnits(candidate.amount);
     }
     const AccountingScope& scope = state_.scope();
-    const QString lineAmount = signedMoney(scope, text(line_.amount));
+    const QString lineAmount = accounting::money(scope, text(line_.amount));
     QWidget* next = amountLine(ToveraLanguage::tr(QStringLiteral("Ticked book lines"), QStringLiteral("سطور الدفاتر المحددة")),
-                               signedMoney(scope, text(moneyText(total))), false,
+                               accounting::money(scope, text(moneyText(total))), false,
                                ToveraLanguage::tr(
                                    QStringLiteral("Several book lines can match one bank line when their total equals it (%1)").arg(lineAmount),
                                    QStringLiteral("يمكن مطابقة عدة سطور من الدفاتر بسطر بنك واحد إذا تساوى مجموعها معه (%1)").arg(lineAmount)),

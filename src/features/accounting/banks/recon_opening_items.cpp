@@ -144,7 +144,7 @@ QWidget* ReconOpeningItems::clearedPart() {
                                        if (on) ticked_.push_back(id);
                                        refresh();
                                    },
-                                   bookTitle(*line) + QStringLiteral("  ") + signedMoney(scope, text(line->amount)), false,
+                                   bookTitle(*line) + QStringLiteral("  ") + accounting::money(scope, text(line->amount)), false,
                                    bookReference(*line) + QStringLiteral(" · ") + accounting::shortDay(text(line->entryDate))));
     }
     cleared_ = new SubmitButton({.label = ToveraLanguage::tr(QStringLiteral("Mark as cleared before"), QStringLiteral("علّمها كمصروفة من قبل")),

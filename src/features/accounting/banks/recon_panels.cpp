@@ -43,7 +43,7 @@ QString detailLine(const StatementLine& line) {
 }
 
 TvCellPart amountPart(const AccountingScope& scope, const std::string& amount) {
-    return TvCellPart::fittedOf(signedMoney(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold}, moneyDirection());
+    return TvCellPart::fittedOf(accounting::money(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold}, moneyDirection());
 }
 
 TvCellPart actionPart(const QString& key, const QString& label) {
@@ -51,7 +51,7 @@ TvCellPart actionPart(const QString& key, const QString& label) {
 }
 
 QWidget* amountText(const AccountingScope& scope, const std::string& amount) {
-    auto* shown = new TextView(signedMoney(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold});
+    auto* shown = new TextView(accounting::money(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold});
     shown->setTextDirection(moneyDirection());
     return shown;
 }
@@ -241,7 +241,7 @@ QWidget* reconOpenItemsPanel(ReconState& state) {
             second << ToveraLanguage::tr(QStringLiteral("from the statement %1").arg(range), QStringLiteral("من كشف %1").arg(range));
         }
         if (item->note && !item->note->empty()) second << text(*item->note);
-        if (!item->basis.empty()) second << readableIsoDates(text(item->basis));
+        if (!item->basis.empty()) second << accounting::readableIsoDates(text(item->basis));
         auto* trailing = new QWidget;
         auto* end = new QHBoxLayout(trailing);
         end->setContentsMargins(0, 0, 0, 0);

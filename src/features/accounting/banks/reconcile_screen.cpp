@@ -37,7 +37,7 @@ namespace {
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 QString unitsMoney(const AccountingScope& scope, const BigInteger& units) {
-    return signedMoney(scope, text(moneyText(units)));
+    return accounting::money(scope, text(moneyText(units)));
 }
 
 TvButton* textButton(const QString& key, const QString& label, std::function<void()> onTap) {
@@ -204,15 +204,15 @@ QWidget* ReconBody::statementPanel() {
     column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("From – to"), QStringLiteral("من – إلى")),
                                  accounting::day(text(statement.startsOn)) + QStringLiteral(" – ") + accounting::day(text(statement.endsOn))));
     column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Opening balance"), QStringLiteral("الرصيد الافتتاحي")),
-                                 signedMoney(scope_, text(statement.openingBalance))));
+                                 accounting::money(scope_, text(statement.openingBalance))));
     column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Closing balance"), QStringLiteral("الرصيد الختامي")),
-                                 signedMoney(scope_, text(statement.closingBalance))));
+                                 accounting::money(scope_, text(statement.closingBalance))));
     auto* chip = statement.balanced
                      ? new StatusChip(ToveraLanguage::tr(QStringLiteral("Opening + %1 lines = closing"), QStringLiteral("الافتتاحي + %1 سطر = الختامي"))
                                           .arg(statement.lineCount),
                                       TvTone::ok)
                      : new StatusChip(ToveraLanguage::tr(QStringLiteral("Opening + lines ≠ closing: %1"), QStringLiteral("الافتتاحي + السطور ≠ الختامي: %1"))
-                                          .arg(signedMoney(scope_, text(statement.difference))),
+                                          .arg(accounting::money(scope_, text(statement.difference))),
                                       TvTone::warn);
     chip->setLabelKey(QStringLiteral("recon-balanced"));
     auto* chipRow = new QHBoxLayout;
@@ -258,10 +258,10 @@ QWidget* ReconBody::figures() {
     const auto left = static_cast<qsizetype>(data.unmatched().size());
     std::vector<QWidget*> tiles{
         accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Books on %1"), QStringLiteral("الدفاتر في %1")).arg(last),
-                    signedMoney(scope_, text(report.bookBalance)), readableIsoDates(text(report.bookBalanceBasis)),
+                    accounting::money(scope_, text(report.bookBalance)), accounting::readableIsoDates(text(report.bookBalanceBasis)),
                     QStringLiteral("recon-books"), std::nullopt),
         accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement closing on %1"), QStringLiteral("ختامي الكشف في %1")).arg(last),
-                    signedMoney(scope_, text(statement.closingBalance)),
+                    accounting::money(scope_, text(statement.closingBalance)),
                     ToveraLanguage::tr(QStringLiteral("Typed from the paper"), QStringLiteral("مكتوب من الورق")), {}, std::nullopt),
         accounting::supplierKpi(ToveraLanguage::tr(QStringLiteral("Statement − books"), QStringLiteral("الكشف − الدفاتر")), unitsMoney(scope_, gap),
                     ToveraLanguage::tr(QStringLiteral("Explained by the open lines below and the books not on the statement"),
@@ -324,9 +324,9 @@ QWidget* ReconBody::finishRow() {
                                  QStringLiteral("الفرق %1: طابِق، أو أضف قيدًا من البنك فقط، أو احتفظ به كبند مفتوح"))
                   .arg(difference);
     } else if (accounting::units(text(data.report().difference)) != 0) {
-        const QString reportDifference = signedMoney(scope_, text(data.report().difference));
+        const QString reportDifference = accounting::money(scope_, text(data.report().difference));
         why = ToveraLanguage::tr(QStringLiteral("The books and the statement differ by %1: %2")
-                                     .arg(reportDifference, readableIsoDates(text(data.report().basis))),
+                                     .arg(reportDifference, accounting::readableIsoDates(text(data.report().basis))),
                                  QStringLiteral("تختلف الدفاتر عن الكشف بمقدار %1").arg(reportDifference));
     }
     if (why) buttons->addWidget(noteText(*why, QStringLiteral("recon-finish-why")), 1);

@@ -32,7 +32,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 QString count(std::size_t size) { return QString::number(static_cast<qulonglong>(size)); }
 
 QWidget* amountEnd(const AccountingScope& scope, const std::string& amount) {
-    auto* shown = new TextView(signedMoney(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold});
+    auto* shown = new TextView(accounting::money(scope, text(amount)), {.size = 14, .weight = QFont::DemiBold});
     shown->setTextDirection(moneyDirection());
     return shown;
 }
@@ -122,10 +122,10 @@ QWidget* ReconciliationReportScreen::reconciliationPanel(const ReconData& data) 
     const ReconReport& report = data.report();
     const QString end = accounting::shortDay(text(report.endsOn));
     const auto plain = [this](const std::string& amount) { return accounting::money(scope_, text(amount)); };
-    const auto signedText = [this](const std::string& amount) { return signedMoney(scope_, text(amount)); };
+    const auto signedText = [this](const std::string& amount) { return accounting::money(scope_, text(amount)); };
     std::vector<QWidget*> rows{
         amountLine(ToveraLanguage::tr(QStringLiteral("Balance in the books on %1"), QStringLiteral("الرصيد في الدفاتر في %1")).arg(end),
-                   signedText(report.bookBalance), false, readableIsoDates(text(report.bookBalanceBasis)), QStringLiteral("report-books")),
+                   signedText(report.bookBalance), false, accounting::readableIsoDates(text(report.bookBalanceBasis)), QStringLiteral("report-books")),
         amountLine(ToveraLanguage::tr(QStringLiteral("Add: payments the bank has not paid yet (%1)"),
                                       QStringLiteral("يُضاف: مدفوعات لم يصرفها البنك بعد (%1)"))
                        .arg(count(report.paymentsNotCleared.items.size())),
@@ -140,7 +140,7 @@ QWidget* ReconciliationReportScreen::reconciliationPanel(const ReconData& data) 
                                                      QStringLiteral("يُطرح: بنود افتتاحية لم تُصرف بعد (%1)"))
                                       .arg(count(opening.items.size())),
                                   signedText(opening.total), false,
-                                  opening.basis ? std::optional(readableIsoDates(text(*opening.basis))) : std::nullopt));
+                                  opening.basis ? std::optional(accounting::readableIsoDates(text(*opening.basis))) : std::nullopt));
     }
     rows.push_back(amountLine(ToveraLanguage::tr(QStringLiteral("Add: open items kept to match later (%1)"),
                                                  QStringLiteral("يُضاف: بنود مفتوحة محتفظ بها للمطابقة لاحقًا (%1)"))
@@ -172,7 +172,7 @@ QWidget* ReconciliationReportScreen::reconciliationPanel(const ReconData& data) 
         for (const OpenItem& item : report.openItems.items) {
             QStringList second{accounting::shortDay(text(item.line.postedOn))};
             if (item.note && !item.note->empty()) second << text(*item.note);
-            second << readableIsoDates(text(item.basis));
+            second << accounting::readableIsoDates(text(item.basis));
             auto* card = new ListItemCard(text(item.line.description), second.join(QStringLiteral(" · ")), amountEnd(scope_, item.line.amount));
             card->setObjectName(QStringLiteral("report-open-") + text(item.id));
             rows.push_back(card);
@@ -184,7 +184,7 @@ QWidget* ReconciliationReportScreen::reconciliationPanel(const ReconData& data) 
         for (const ReportPart<BookLine>* part : {&report.paymentsNotCleared, &report.depositsNotInBank}) {
             for (const BookLine& line : part->items) {
                 QString second = bookReference(line) + QStringLiteral(" · ") + accounting::shortDay(text(line.entryDate));
-                if (line.basis) second += QStringLiteral(" · ") + readableIsoDates(text(*line.basis));
+                if (line.basis) second += QStringLiteral(" · ") + accounting::readableIsoDates(text(*line.basis));
                 auto* card = new ListItemCard(bookTitle(line), second, amountEnd(scope_, line.amount));
                 card->setObjectName(QStringLiteral("report-book-") + text(line.journalLineId));
                 rows.push_back(card);
@@ -192,7 +192,7 @@ QWidget* ReconciliationReportScreen::reconciliationPanel(const ReconData& data) 
         }
     }
     return new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("Reconciliation"), QStringLiteral("المطابقة")),
-                            .subtitle = readableIsoDates(text(report.basis)),
+                            .subtitle = accounting::readableIsoDates(text(report.basis)),
                             .child = stacked(rows, 10)});
 }
 
@@ -212,8 +212,8 @@ QWidget* ReconciliationReportScreen::statementPanel(const ReconData& data) {
          {ToveraLanguage::tr(QStringLiteral("Matched"), QStringLiteral("مطابقة")), plainValue(count(data.matchedLineCount()), QStringLiteral("report-matched"))},
          {ToveraLanguage::tr(QStringLiteral("Bank-only entries"), QStringLiteral("قيود من البنك فقط")), plainValue(count(bankOnly), QStringLiteral("report-bank-only"))},
          {ToveraLanguage::tr(QStringLiteral("Kept as open items"), QStringLiteral("محتفظ بها كبنود مفتوحة")), plainValue(count(data.keptCount()), QStringLiteral("report-kept"))},
-         {ToveraLanguage::tr(QStringLiteral("Opening"), QStringLiteral("الافتتاحي")), plainValue(signedMoney(scope_, text(statement.openingBalance)), QStringLiteral("report-opening"))},
-         {ToveraLanguage::tr(QStringLiteral("Closing"), QStringLiteral("الختامي")), plainValue(signedMoney(scope_, text(statement.closingBalance)), QStringLiteral("report-closing"))}},
+         {ToveraLanguage::tr(QStringLiteral("Opening"), QStringLiteral("الافتتاحي")), plainValue(accounting::money(scope_, text(statement.openingBalance)), QStringLiteral("report-opening"))},
+         {ToveraLanguage::tr(QStringLiteral("Closing"), QStringLiteral("الختامي")), plainValue(accounting::money(scope_, text(statement.closingBalance)), QStringLiteral("report-closing"))}},
         150, 0);
     return new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("This statement"), QStringLiteral("هذا الكشف")), .child = rows});
 }

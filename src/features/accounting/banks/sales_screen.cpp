@@ -334,7 +334,7 @@ QString transitStatusText(const TransitStatus& status) {
 }
 
 QString transitBasis(const TransitStatus& status, const std::optional<std::string>& expectedOn) {
-    if (!ToveraLanguage::isArabic()) return readableIsoDates(text(status.basis));
+    if (!ToveraLanguage::isArabic()) return accounting::readableIsoDates(text(status.basis));
     static const std::vector<std::pair<std::string, QString>> endings{
         {"NOT_DUE", QStringLiteral("؛ لم يحن موعده بعد")},
         {"IN_STATEMENT", QStringLiteral("؛ كشف قيد المطابقة يغطيه: طابِق سطره بهذا اليوم في مطابقة البنك")},

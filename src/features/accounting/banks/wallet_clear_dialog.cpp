@@ -166,7 +166,7 @@ private:
         line->addWidget(box, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(new TextView(accounting::shortDay(text(day.businessDate)) + QStringLiteral(" · ") + text(day.branchName), {.size = 14}));
+        texts->addWidget(new TextView(accounting::dotted({accounting::shortDay(text(day.businessDate)), text(day.branchName)}), {.size = 14}));
         if (day.expectedOn) {
             const QString expected = accounting::shortDay(text(*day.expectedOn));
             texts->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("expected by %1").arg(expected), QStringLiteral("متوقع بحلول %1").arg(expected))));
@@ -193,7 +193,7 @@ private:
         QString feeNote = ToveraLanguage::tr(QStringLiteral("Fee = ticked days − amount that arrived"), QStringLiteral("الرسوم = الأيام المحددة − المبلغ الذي وصل"));
         QString feeText = QStringLiteral("—");
         if (const std::optional<BigInteger> fee = form_.fee()) {
-            feeText = signedMoney(scope_, unitsText(*fee));
+            feeText = accounting::money(scope_, unitsText(*fee));
             const QString arrived = accounting::money(scope_, unitsText(*form_.amount()));
             const QString percent = percentOf(*fee, form_.sales());
             const QString setting = trimPercent(method.feePercent ? std::optional(text(*method.feePercent)) : std::nullopt);
@@ -252,9 +252,9 @@ private:
                                        {.size = 15, .weight = QFont::DemiBold}));
         column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Sales days cleared"), QStringLiteral("أيام المبيعات المسوّاة")),
                                      accounting::money(scope_, text(done.sales))));
-        column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Fee"), QStringLiteral("الرسوم")), signedMoney(scope_, text(done.fee)), false,
-                                     readableIsoDates(text(done.feeBasis))));
-        column->addWidget(noteText(readableIsoDates(text(done.moneyAccountBasis))));
+        column->addWidget(amountLine(ToveraLanguage::tr(QStringLiteral("Fee"), QStringLiteral("الرسوم")), accounting::money(scope_, text(done.fee)), false,
+                                     accounting::readableIsoDates(text(done.feeBasis))));
+        column->addWidget(noteText(accounting::readableIsoDates(text(done.moneyAccountBasis))));
         refusalLine_ = errorLine(refusal_.value_or(QString()), QStringLiteral("wallet-refusal"));
         refusalLine_->setVisible(refusal_.has_value());
         column->addWidget(refusalLine_);

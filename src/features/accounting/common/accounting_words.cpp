@@ -11,15 +11,44 @@
 
 namespace tovera::accounting {
 
+namespace {
+
+// What shows for an amount the service left out: a dash, never a currency alone.
+const QString kNoAmount = QStringLiteral("—");
+
+}  // namespace
+
 QString money(const AccountingScope& scope, const QString& amount) {
+    if (trimmedText(amount).isEmpty()) return kNoAmount;
     return accountingMoney(scope.workspace().currency(), amount, ToveraLanguage::isArabic());
 }
 
 QString minusMoney(const AccountingScope& scope, const QString& amount) {
+    if (trimmedText(amount).isEmpty()) return kNoAmount;
     return QStringLiteral("\u2212") + money(scope, amount);
 }
 
+QString dotted(const QStringList& parts) {
+    QStringList shown;
+    for (const QString& part : parts) {
+        if (!trimmedText(part).isEmpty()) shown << part;
+    }
+    return shown.join(QStringLiteral(" · "));
+}
+
 QString day(const QString& date) { return formatBusinessDate(date, ToveraLanguage::isArabic()); }
+
+QString readableIsoDates(const QString& text) {
+    static const QRegularExpression isoDay(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    QString written;
+    qsizetype at = 0;
+    for (QRegularExpressionMatchIterator found = isoDay.globalMatch(text); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        written += text.mid(at, match.capturedStart() - at) + day(match.captured());
+        at = match.capturedEnd();
+    }
+    return written + text.mid(at);
+}
 
 QString shortDay(const QString& date) {
     const QString shown = day(date);

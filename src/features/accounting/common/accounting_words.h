@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,12 +14,16 @@ class AccountingScope;
 // The accounting kit's words; other areas have namesakes of their own.
 namespace tovera::accounting {
 
-// A wire amount with the scope's currency in the language in force.
+// A wire amount with the scope's currency in the language in force; "—" for a blank one.
 QString money(const AccountingScope& scope, const QString& amount);
-// "−" (U+2212) before money of the amount.
+// "−" (U+2212) before money of the amount; "—" for a blank one.
 QString minusMoney(const AccountingScope& scope, const QString& amount);
+// The parts that are not blank, joined by " · ", so a missing part leaves no stray dot.
+QString dotted(const QStringList& parts);
 // A business date "YYYY-MM-DD" as "5 Mar 2024" / "5 مارس 2024"; any other text unchanged.
 QString day(const QString& date);
+// Every "YYYY-MM-DD" in the text written as its day.
+QString readableIsoDates(const QString& text);
 // The same without the year.
 QString shortDay(const QString& date);
 // "<n> days late", "due today" or "in <n> days"; none counts as 0.

@@ -30,6 +30,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
+#include "ui/counted_words.h"
 
 namespace tovera {
 
@@ -257,18 +258,10 @@ private:
         auto* category = new PickField<std::optional<std::string>>(filters.category, std::move(categories), filters.setCategory,
                                                                    QStringLiteral("expenses-category"));
         if (phone) return column({month, branch, category}, 12);
-        month->setFixedWidth(220);
-        branch->setFixedWidth(200);
-        category->setFixedWidth(200);
-        auto* line = new QWidget;
-        auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
-        for (QWidget* part : std::vector<QWidget*>{month, branch, category}) layout->addWidget(part);
-        layout->addStretch(1);
-        layout->addWidget(monthlyButton());
-        layout->addWidget(newButton());
-        return line;
+        // Three choices and two buttons do not share one line at a desk's width: the buttons stand under them, at the end.
+        return column({tovera::filterRow({{month, 220}, {branch, 200}, {category, 200}}, {}),
+                       tovera::filterRow({}, {monthlyButton(), newButton()})},
+                      12);
     }
 
     QWidget* draftsPanel(const std::vector<Expense>& drafts, const std::function<void()>& reload, bool phone) {
@@ -278,7 +271,7 @@ private:
         for (const Expense& draft : drafts) {
             if (!draft.fromMonthly) continue;
             const QString id = qtext(draft.id);
-            const QString first = rowTitle(draft) + QStringLiteral(" · ") + branchName(scope_, draft.branchId);
+            const QString first = accounting::dotted({rowTitle(draft), branchName(scope_, draft.branchId)});
             const QString second = formatBusinessDate(qtext(draft.date), ToveraLanguage::isArabic()) + QStringLiteral(" · ") +
                                    currencyMoney(scope_, draft.total) + QStringLiteral(" · ") + paidFromText(draft);
             auto* open = new TvButton(tvButton(TvButtonKind::ghost), say(u"Open", u"فتح"));
@@ -359,7 +352,10 @@ private:
     }
 
     QWidget* table(const ExpensePage& page, const QString& month, bool capped, const std::string& posted) {
-        QString title = say(u"%1 expenses in %2", u"%1 مصروف في %2").arg(page.total).arg(month);
+        QString title = counted(page.total, {QStringLiteral("1 expense in %2"), QStringLiteral("%1 expenses in %2")},
+                                {QStringLiteral("مصروف واحد في %2"), QStringLiteral("مصروفان في %2"), QStringLiteral("%1 مصروفات في %2"),
+                                 QStringLiteral("%1 مصروفًا في %2"), QStringLiteral("%1 مصروف في %2")})
+                            .arg(month);
         if (capped) title += say(u" · showing the latest %1", u" · يظهر أحدث %1").arg(page.items.size());
         const QString sum = accountingAmount(qtext(posted));
         const QString subtitle = capped ? say(u"Posted %1 = posted rows among the latest %2; waiting, drafts and declined ones are not counted",

@@ -251,6 +251,8 @@ private:
                 refresh();
             },
             QStringLiteral("expense-paid-from"));
+        // Its longest choice, a sentence about paying later, stays whole beside the other field.
+        pick->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         replacePage(paidHolder_, paidField_, labeledField(say(u"Paid from", u"دُفع من"), pick));
     }
 

@@ -226,7 +226,7 @@ void JournalEntryScreen::rebuild() {
     }
     const SourceKind& kind = sourceKindOf(entry->sourceType);
     setup.title = text(entry->number) + QStringLiteral(" · ") +
-                  (entry->narration ? text(*entry->narration) : ToveraLanguage::tr(kind.document));
+                  (entry->narration ? accounting::readableIsoDates(text(*entry->narration)) : ToveraLanguage::tr(kind.document));
     if (entry->manual()) {
         const QString date = text(entry->entryDate);
         setup.subtitle = ToveraLanguage::tr(QStringLiteral("Made by hand · ") + formatBusinessDate(date, false),

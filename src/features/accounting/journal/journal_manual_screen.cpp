@@ -255,6 +255,8 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     auto* branch = new PickField<std::optional<std::string>>(
         line.branchId, branchChoices(scope_.workspace().session()),
         edit([](ManualRow& row, const std::optional<std::string>& id) { row.branchId = id; }), QStringLiteral("manual-branch-") + index);
+    // A branch's name stays whole however the line's other fields share the width.
+    branch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QLineEdit* memo = lineField(QStringLiteral("manual-memo-") + index, line.memo);
     wordsDirection(memo);
     connect(memo, &QLineEdit::textChanged, controller, edit([](ManualRow& row, const QString& typed) { row.memo = typed; }));

@@ -46,7 +46,9 @@ std::vector<std::pair<Kind, QString>> kindChoices() {
 }
 
 QString whatText(const JournalEntrySummary& entry) {
-    return entry.narration ? text(*entry.narration) : ToveraLanguage::tr(sourceKindOf(entry.sourceType).document);
+    // The date column shows the day; a day inside the words reads the same way.
+    return entry.narration ? accounting::readableIsoDates(text(*entry.narration))
+                           : ToveraLanguage::tr(sourceKindOf(entry.sourceType).document);
 }
 
 QWidget* dateCell(const JournalEntrySummary& entry) {

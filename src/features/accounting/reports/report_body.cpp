@@ -1,9 +1,13 @@
 #include "features/accounting/reports/report_body.h"
 
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "features/accounting/common/accounting_session.h"
@@ -76,6 +80,25 @@ void ReportBody::resizeEvent(QResizeEvent* event) {
     if (phoneLayout(this) != phone_) rebuild();
 }
 
+namespace {
+
+// The width a drop-down needs to show its longest choice whole; 0 for another control.
+int choicesWidth(QWidget& picker) {
+    auto* choice = qobject_cast<QComboBox*>(&picker);
+    if (choice == nullptr) return 0;
+    int widest = 0;
+    for (int at = 0; at < choice->count(); ++at) widest = std::max(widest, choice->fontMetrics().horizontalAdvance(choice->itemText(at)));
+    // What the frame, padding and arrow take, measured on a wide box; the label is drawn 1 px in from each side.
+    QStyleOptionComboBox option;
+    option.initFrom(choice);
+    option.rect = QRect(0, 0, 1000, std::max(choice->height(), choice->minimumHeight()));
+    option.frame = true;
+    const QRect field = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+    return widest + 2 + (option.rect.width() - field.width());
+}
+
+}  // namespace
+
 void ReportBody::rebuild() {
     phone_ = phoneLayout(this);
     // The pickers are the screen's: they move to the new toolbar, at their own width only in the wide one.
@@ -83,7 +106,7 @@ void ReportBody::rebuild() {
         picker->setParent(nullptr);
         const int width = sizedWidth(picker);
         if (width > 0 && !*phone_) {
-            picker->setFixedWidth(width);
+            picker->setFixedWidth(std::max(width, choicesWidth(*picker)));
         } else if (width > 0) {
             picker->setMinimumWidth(0);
             picker->setMaximumWidth(QWIDGETSIZE_MAX);

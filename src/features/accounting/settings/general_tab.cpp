@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <memory>
+
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/submit_button.h"
@@ -408,20 +410,23 @@ QCoro::Task<std::optional<QString>> askResetFrom(QWidget* over) {
     const auto confirmLabel = [](const QString& day) {
         return say(u"Reset the mapping from %1", u"إعادة الضبط من %1").arg(showDate(day));
     };
+    // The date is in the body before the dialog sizes itself to it, so nothing of the body is cut.
+    auto shown = std::make_shared<QPointer<TvFormDialog>>();
+    layout->addWidget(new DateBox({.label = say(u"Reset the mapping from", u"إعادة ضبط الربط من"),
+                                   .key = QStringLiteral("mapping-reset-from"),
+                                   .value = *chosen,
+                                   .onPick = [chosen, shown, confirmLabel](const QString& day) {
+                                       *chosen = day;
+                                       if (*shown) (*shown)->submitButton()->setText(confirmLabel(day));
+                                   },
+                                   .first = today,
+                                   .last = QDate(today.year() + 5, 1, 1)}));
     auto* dialog = new TvFormDialog({.title = say(u"Back to Automatic", u"العودة إلى الوضع التلقائي"),
                                      .submitLabel = confirmLabel(*chosen),
                                      .cancelLabel = say(u"Keep Custom", u"الإبقاء على المخصص"),
                                      .submitKey = QStringLiteral("mapping-reset-confirm")},
                                     dialogBody, [](TvFormDialog& shown) { shown.accept(); }, over->window());
-    layout->addWidget(new DateBox({.label = say(u"Reset the mapping from", u"إعادة ضبط الربط من"),
-                                   .key = QStringLiteral("mapping-reset-from"),
-                                   .value = *chosen,
-                                   .onPick = [chosen, dialog, confirmLabel](const QString& day) {
-                                       *chosen = day;
-                                       dialog->submitButton()->setText(confirmLabel(day));
-                                   },
-                                   .first = today,
-                                   .last = QDate(today.year() + 5, 1, 1)}));
+    *shown = dialog;
     dialog->setObjectName(QStringLiteral("mapping-reset-dialog"));
     dialog->cancelButton()->setObjectName(QStringLiteral("mapping-reset-cancel"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

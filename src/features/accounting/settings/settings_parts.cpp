@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 
 #include "protocol/core/text.h"
@@ -152,7 +153,10 @@ FlipRow::FlipRow(std::vector<std::pair<QWidget*, int>> items, int wideGap, int p
 
 void FlipRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool phone = isPhone(this);
+    // Squeezed side by side, their labels would break inside words.
+    int asked = wideGap_ * (layout_->count() - 1);
+    for (int at = 0; at < layout_->count(); ++at) asked += layout_->itemAt(at)->widget()->sizeHint().width();
+    const bool phone = isPhone(this) || event->size().width() < asked;
     layout_->setDirection(phone ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     layout_->setSpacing(phone ? phoneGap_ : wideGap_);
 }

@@ -103,7 +103,8 @@ private:
 };
 
 // Its items side by side, sharing the width by their stretch, or one under
-// another on a phone; it turns as the window crosses the phone width.
+// another on a phone or where the row is narrower than its items ask; it
+// turns as its width crosses either.
 class FlipRow : public QWidget {
     Q_OBJECT
 public:

@@ -54,9 +54,6 @@ AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace,
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    crumbRow_ = new QVBoxLayout;
-    crumbRow_->setContentsMargins(24, 12, 24, 0);
-    column->addLayout(crumbRow_);
     areaLayout_ = new QVBoxLayout;
     areaLayout_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(areaLayout_, 1);
@@ -71,18 +68,11 @@ AccountingFrame::AccountingFrame(std::shared_ptr<AccountingWorkspace> workspace,
     });
     connect(&CrumbLabels::instance(), &CrumbLabels::changed, this, [this] { refreshShell(); });
     onLookChanged(this, [this] {
-        refreshBreadcrumb();
         refreshShell();
         refreshArea();
     });
-    refreshBreadcrumb();
     refreshShell();
     refreshArea();
-}
-
-void AccountingFrame::refreshBreadcrumb() {
-    replacePage(crumbRow_, breadcrumb_, new AccountingBreadcrumb(crumbs(), links_.links.navigate));
-    breadcrumb_->setVisible(SidebarShell::formFor(width()) != SidebarShell::Form::phone);
 }
 
 // The page and its shell go before the workspace they read.
@@ -90,11 +80,6 @@ AccountingFrame::~AccountingFrame() { delete shell_; }
 
 std::vector<Crumb> AccountingFrame::crumbs() const {
     return pageSpec_.crumbs.empty() ? sectionCrumbs(pageSpec_.section) : pageSpec_.crumbs;
-}
-
-void AccountingFrame::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    breadcrumb_->setVisible(SidebarShell::formFor(width()) != SidebarShell::Form::phone);
 }
 
 std::vector<QWidget*> AccountingFrame::sideItems() const {
@@ -165,8 +150,6 @@ void AccountingFrame::refreshShell() {
         const AccountingSectionInfo& info = accountingSectionInfo(section);
         phoneItems.push_back({info.key, ToveraLanguage::tr(info.label)});
     }
-    QStringList labels;
-    for (const Crumb& crumb : crumbs()) labels.push_back(crumb.text());
     shell_->setState({
         .sidebar = {.title = ToveraLanguage::tr(QStringLiteral("ACCOUNTING"), QStringLiteral("المحاسبة")),
                     .userName = userName(*workspace_),
@@ -174,7 +157,8 @@ void AccountingFrame::refreshShell() {
                     .footerGap = 6},
         .entries = std::move(entries),
         .phoneItems = std::move(phoneItems),
-        .title = labels.join(QStringLiteral(" / ")),
+        // The title line is the breadcrumb, its crumbs links; the page does not repeat it.
+        .heading = [this] { return new AccountingBreadcrumb(crumbs(), links_.links.navigate); },
         .actions = [] {
             return std::vector<QWidget*>{
                 new StatusChip(ToveraLanguage::tr(QStringLiteral("Online"), QStringLiteral("متصل")), TvTone::ok)};

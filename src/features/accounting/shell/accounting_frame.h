@@ -24,7 +24,7 @@ struct AccountingFrameLinks {
 };
 
 // The sidebar shell of the accounting workspace around one page: the nine
-// sections, the breadcrumb, the user, the chosen branch, the mode and sign
+// sections, the breadcrumb in the top bar, the user, the chosen branch, the mode and sign
 // out. Its page area shows a spinner while the settings are first read, the
 // page once accounting is started (or for a setup page), and otherwise the
 // not-set-up or failure panel. It keeps its workspace alive while it shows.
@@ -38,16 +38,11 @@ public:
     // The page's crumbs, or the section's when it gave none.
     std::vector<Crumb> crumbs() const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     enum class Area { none, loading, content, notSetUp, failed };
 
     void refreshShell();
     void refreshArea();
-    // The breadcrumb in the language in force.
-    void refreshBreadcrumb();
     QWidget* stateArea(Area area);
     std::vector<QWidget*> compactHeader() const;
     std::vector<QWidget*> sideItems() const;
@@ -56,8 +51,6 @@ private:
     AccountingPageSpec pageSpec_;
     AccountingFrameLinks links_;
     SidebarShell* shell_;
-    QVBoxLayout* crumbRow_;
-    QWidget* breadcrumb_ = nullptr;
     QVBoxLayout* areaLayout_;
     QWidget* held_ = nullptr;
     Area shown_ = Area::none;

@@ -157,7 +157,7 @@ QWidget* BillScreen::details(const Bill& bill, bool phone) {
         }
     }
     rows.push_back({withholdingWords(), valueText(withholding, QStringLiteral("bill-withholding"))});
-    rows.push_back({say(u"VAT", u"ض.ق.م"), valueText(money(scope_, expenses::qtext(bill.vatTotal)) + QStringLiteral(" · ") + expenses::qtext(bill.vatBasis))});
+    rows.push_back({say(u"VAT", u"ض.ق.م"), valueText(dotted({money(scope_, expenses::qtext(bill.vatTotal)), expenses::qtext(bill.vatBasis)}))});
     if (bill.onHold) rows.push_back({say(u"On hold", u"معلّقة"), valueText(optionalText(bill.holdReason), QStringLiteral("bill-hold-reason"))});
     if (bill.entryNumber) rows.push_back({say(u"Entry", u"القيد"), valueText(expenses::qtext(*bill.entryNumber))});
     if (bill.createdByName) rows.push_back({say(u"Added by", u"أضافها"), valueText(expenses::qtext(*bill.createdByName))});

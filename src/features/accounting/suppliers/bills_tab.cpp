@@ -155,7 +155,7 @@ private:
     }
 
     QWidget* table() {
-        QString title = say(u"%1 bills", u"%1 فاتورة").arg(page_.total);
+        QString title = accounting::billsCount(page_.total);
         if (static_cast<std::int64_t>(page_.items.size()) < page_.total) title += accounting::showingLatestText(page_.items.size());
         QWidget* child = nullptr;
         if (page_.items.empty()) {
@@ -175,11 +175,11 @@ private:
             }
             auto* table = new TvRowsTable({{say(u"Invoice", u"الفاتورة"), 190},
                                            {say(u"Supplier", u"المورد"), 250},
-                                           {say(u"Date", u"التاريخ"), 80},
-                                           {say(u"Due", u"الاستحقاق"), 80},
+                                           {say(u"Date", u"التاريخ"), 90},
+                                           {say(u"Due", u"الاستحقاق"), 95},
                                            {say(u"Total", u"الإجمالي"), 130, true},
                                            {say(u"Left to pay", u"المتبقي"), 130, true},
-                                           {say(u"Status", u"الحالة"), 260, true}},
+                                           {say(u"Status", u"الحالة"), 235, true}},
                                           60);
             table->setRows(std::move(rows));
             opensTheBill(table);

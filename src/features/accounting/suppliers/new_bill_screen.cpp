@@ -294,6 +294,8 @@ private:
                 refresh();
             },
             prefix + QStringLiteral("tax"));
+        // Its two short choices stay whole when the line's other fields share the width.
+        tax->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         auto* total = new TextView(QString(), {.size = 15, .weight = QFont::Bold});
         total->setTextDirection(moneyDirection());
         total->setAlignment(Qt::AlignTrailing);

@@ -153,7 +153,7 @@ private:
 QString PaymentsTab::what(const Payment& payment) {
     if (payment.advance()) return say(u"Advance", u"دفعة مقدمة");
     const std::size_t bills = payment.bills.size();
-    QString words = bills == 1 ? say(u"1 bill", u"فاتورة واحدة") : say(u"%1 bills", u"%1 فواتير").arg(bills);
+    QString words = accounting::billsCount(static_cast<std::int64_t>(bills));
     if (const std::size_t notes = payment.creditNotes.size(); notes > 0) {
         words += ToveraLanguage::tr(QStringLiteral(" · %1 credit note%2").arg(notes).arg(notes == 1 ? QString() : QStringLiteral("s")),
                                     QStringLiteral(" · %1 إشعار دائن").arg(notes));

@@ -1,6 +1,7 @@
 #include "features/accounting/suppliers/supplier_words.h"
 
 #include "features/accounting/expenses/expenses_parts.h"
+#include "ui/counted_words.h"
 
 namespace tovera::accounting {
 
@@ -10,6 +11,12 @@ Words suppliersWords() { return {QStringLiteral("Suppliers"), QStringLiteral("ا
 Words billsWords() { return {QStringLiteral("Bills"), QStringLiteral("الفواتير")}; }
 Words paymentsWords() { return {QStringLiteral("Payments"), QStringLiteral("المدفوعات")}; }
 Words creditNotesWords() { return {QStringLiteral("Credit notes"), QStringLiteral("إشعارات الدائن")}; }
+QString billsCount(std::int64_t count) {
+    return counted(count, {QStringLiteral("1 bill"), QStringLiteral("%1 bills")},
+                   {QStringLiteral("فاتورة واحدة"), QStringLiteral("فاتورتان"), QStringLiteral("%1 فواتير"),
+                    QStringLiteral("%1 فاتورةً"), QStringLiteral("%1 فاتورة")});
+}
+
 Words newBillWords() { return {QStringLiteral("New bill"), QStringLiteral("فاتورة جديدة")}; }
 Words recordPaymentWords() { return {QStringLiteral("Record payment"), QStringLiteral("تسجيل دفعة")}; }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "ui/tovera_language.h"
@@ -16,6 +17,8 @@ Words billsWords();
 Words paymentsWords();
 Words creditNotesWords();
 Words newBillWords();
+// "1 bill", "%1 bills" / "فاتورة واحدة", "فاتورتان", "%1 فواتير", "%1 فاتورة".
+QString billsCount(std::int64_t count);
 Words recordPaymentWords();
 // The English or Arabic text in force, both written as UTF-8.
 QString say(const char* english, const char* arabic);

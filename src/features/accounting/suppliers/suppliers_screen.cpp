@@ -1,6 +1,5 @@
 #include "features/accounting/suppliers/suppliers_screen.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -31,6 +30,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
+#include "ui/counted_words.h"
 
 namespace tovera {
 namespace {
@@ -187,14 +187,7 @@ public:
         if (phone_) {
             parts = {search, branch, tiles(), list, recordPayment(), newBill()};
         } else {
-            search->setFixedWidth(300);
-            branch->setFixedWidth(200);
-            parts = {row({search, branch}, 12, Qt::AlignVCenter), tiles(), list};
-            auto* line = static_cast<QHBoxLayout*>(parts.front()->layout());
-            line->addStretch(1);
-            line->addWidget(agedButton());
-            line->addWidget(newBill());
-            line->addWidget(recordPayment());
+            parts = {filterRow({{search, 300}, {branch, 240}}, {agedButton(), newBill(), recordPayment()}), tiles(), list};
         }
         banks::holdPage(this, column(parts, phone_ ? 16 : 24));
         refilter(setup.search);
@@ -237,7 +230,7 @@ private:
                 ++bills;
             }
             tiles.push_back(accounting::supplierKpi(
-                say(u"Due %1 – %2 · %3 bills", u"تستحق %1 – %2 · %3 فواتير").arg(shortDay(qtext(start)), shortDay(qtext(end))).arg(bills),
+                say(u"Due %1 – %2 · %3", u"تستحق %1 – %2 · %3").arg(shortDay(qtext(start)), shortDay(qtext(end)), accounting::billsCount(bills)),
                 money(scope_, qtext(moneyText(week))),
                 say(u"Open bills on the bills due report", u"الفواتير المفتوحة في تقرير الفواتير المستحقة"),
                 QStringLiteral("suppliers-week")));
@@ -274,7 +267,9 @@ private:
         }
         none_->setVisible(listed == 0);
         if (table_ != nullptr) table_->setVisible(listed > 0);
-        if (heading_ != nullptr) heading_->setTitle(say(u"%1 suppliers", u"%1 موردين").arg(listed));
+        if (heading_ != nullptr) heading_->setTitle(counted(listed, {QStringLiteral("1 supplier"), QStringLiteral("%1 suppliers")},
+                                                       {QStringLiteral("مورد واحد"), QStringLiteral("موردان"), QStringLiteral("%1 موردين"),
+                                                        QStringLiteral("%1 موردًا"), QStringLiteral("%1 مورد")}));
     }
 
     QWidget* cards() {

@@ -32,15 +32,11 @@ protected:
     const QString today_ = QString::fromStdString(todayIso());
 };
 
-TEST_F(BanksFormsTest, SignedMoneyDayRangesAndRefusalWords) {
-    EXPECT_EQ(signedMoney(scope_, QStringLiteral("-250.00")), QStringLiteral("−EGP 250.00"));
-    EXPECT_EQ(signedMoney(scope_, QStringLiteral("250.00")), QStringLiteral("EGP 250.00"));
+TEST_F(BanksFormsTest, DayRangesAndRefusalWords) {
     EXPECT_EQ(dayRange(QStringLiteral("2024-06-03"), QStringLiteral("2024-06-03")), QStringLiteral("3 Jun"));
     EXPECT_EQ(dayRange(QStringLiteral("2024-06-03"), QStringLiteral("2024-06-09")), QStringLiteral("3 – 9 Jun"));
     EXPECT_EQ(dayRange(QStringLiteral("2024-05-28"), QStringLiteral("2024-06-03")), QStringLiteral("28 May – 3 Jun"));
     EXPECT_EQ(dayRange(QStringLiteral("2024-06-03"), QStringLiteral("2025-06-09")), QStringLiteral("3 – 9 Jun"));
-    EXPECT_EQ(readableIsoDates(QStringLiteral("Matched to 2024-06-03, from 2024-05-28")),
-              QStringLiteral("Matched to 3 Jun 2024, from 28 May 2024"));
     MoneyMove move;
     move.kind = "DEPOSIT";
     EXPECT_EQ(moveWords(move), QStringLiteral("Deposit to bank"));
@@ -61,7 +57,7 @@ TEST_F(BanksFormsTest, SignedMoneyDayRangesAndRefusalWords) {
         {"INSUFFICIENT_BALANCE", {{"balance", "100.0000"}, {"amount", "150.0000"}},
          QStringLiteral("This drawer holds EGP 100.00, less than EGP 150.00. A drawer or petty cash cannot go below zero.")},
         {"STATEMENT_NOT_BALANCED", {{"difference", "-12.5"}},
-         QStringLiteral("Opening + the lines must equal the closing before matching starts. Difference −EGP 12.50.")},
+         QStringLiteral("Opening + the lines must equal the closing before matching starts. Difference EGP -12.50.")},
         {"DRAWER_IN_USE", Json::object(), QStringLiteral("This drawer has an open shift. Close the shift first.")},
     };
     for (const Case& c : cases) {

@@ -88,7 +88,7 @@ TEST_F(CardSalesTest, WithNoMethodWaitingNothingCanBeMatched) {
     openCard("l2");
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("card-match")) != nullptr);
     EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("card-match"))->isEnabled());
-    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("−EGP 975.00"));
+    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP -975.00"));
 }
 
 TEST_F(CardSalesTest, TicksAndResizesWhileAMatchIsSentCannotSendItAgainAndALostReplyReadsThePageAgain) {

@@ -34,7 +34,7 @@ TEST_F(ReconcileScreenTest, TheFiguresTellWhatIsLeftAndFinishingWaitsForZero) {
     EXPECT_TRUE(textOf(QStringLiteral("recon-finish-why")).startsWith(QStringLiteral("Difference EGP 2,350.00")));
     EXPECT_FALSE(enabled(QStringLiteral("recon-finish")));
     EXPECT_TRUE(enabled(QStringLiteral("recon-auto")));
-    EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("−EGP 300.00")));
+    EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("EGP -300.00")));
     EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("Not matched yet")));
     // Money out offers no card sales; money in does.
     EXPECT_NE(lines()->model().part(*lines()->model().rowKeyed(QStringLiteral("line-l5")), QStringLiteral("line-card-l5")), nullptr);

@@ -26,12 +26,28 @@ TEST(AccountingWords, AValidAmountIsPositiveWithAtMostTwoDecimals) {
     }
 }
 
+TEST(AccountingWords, DottedLeavesNoStrayDotForABlankPart) {
+    const struct {
+        QStringList parts;
+        const char* shown;
+    } cases[] = {
+        {{QStringLiteral("FA-1"), QStringLiteral("Fridges")}, "FA-1 · Fridges"},
+        {{QStringLiteral("FA-1"), QString()}, "FA-1"},
+        {{QString(), QStringLiteral("Downtown")}, "Downtown"},
+        {{QStringLiteral("EGP 630.00"), QStringLiteral(" "), QStringLiteral("Downtown")}, "EGP 630.00 · Downtown"},
+        {{QString(), QString()}, ""},
+    };
+    for (const auto& one : cases) EXPECT_EQ(dotted(one.parts), QString::fromUtf8(one.shown)) << one.shown;
+}
+
 class AccountingWordsInLanguages : public test::LookTest {};
 
 TEST_F(AccountingWordsInLanguages, DaysAndLatenessInBothLanguages) {
     EXPECT_EQ(day(QStringLiteral("2024-03-05")), u"5 Mar 2024");
     EXPECT_EQ(shortDay(QStringLiteral("2024-03-05")), u"5 Mar");
     EXPECT_EQ(shortDay(QStringLiteral("2024-02-30")), u"2024-02-30");
+    EXPECT_EQ(readableIsoDates(QStringLiteral("Matched to 2024-06-03, from 2024-05-28")),
+              QStringLiteral("Matched to 3 Jun 2024, from 28 May 2024"));
     EXPECT_EQ(lateWords(3, 9), u"3 days late");
     EXPECT_EQ(lateWords(std::nullopt, std::nullopt), u"due today");
     EXPECT_EQ(lateWords(0, 4), u"in 4 days");
@@ -47,6 +63,11 @@ TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
     EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR -1,234.50");
     tovera::test::OfflineWorkspace egyptian("EG");
     EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP 12.50");
+    // An amount the service left out shows a dash, not a currency without a figure.
+    for (const QString& blank : {QString(), QStringLiteral(" ")}) {
+        EXPECT_EQ(money(scope, blank), u"—");
+        EXPECT_EQ(minusMoney(scope, blank), u"—");
+    }
     show("ar", false);
     EXPECT_EQ(money(scope, QStringLiteral("10")), u"10.00 SAR");
 }

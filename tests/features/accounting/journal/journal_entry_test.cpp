@@ -97,6 +97,13 @@ TEST_F(JournalEntryPage, ShowsItsLinesTotalsBranchesAndDocument) {
     EXPECT_EQ(router_->location(), u"/accounting/chart/acc-5110/ledger");
 }
 
+TEST_F(JournalEntryPage, ADayInTheEntrysWordsReadsAsTheDateColumnWritesIt) {
+    entry("sales", "SALES_DAY", {{"narration", "Sales of 2026-03-05"}});
+    signInOwner();
+    openEntry("sales");
+    EXPECT_EQ(textOf(QStringLiteral("entry-title")), u"JE-sales · Sales of 5 Mar 2026");
+}
+
 TEST_F(JournalEntryPage, OnANarrowPageALineWithACreditReadsCredit) {
     entry("manual", "MANUAL", {{"lines", Json::array({line(1, "5110", "100.0000", ""), line(2, "1110", "0.0000", "100.0000")})}});
     signInOwner();

@@ -132,9 +132,12 @@ protected:
                     settle();
                     expectTextsWhole(*view_);
                     QWidget* shot = view_.get();
-                    for (const char* key : {"opening-owed-dialog", "category-dialog", "mapping-dialog", "pm-dialog", "tax-dialog"}) {
+                    for (const char* key : {"opening-owed-dialog", "category-dialog", "mapping-dialog", "pm-dialog", "tax-dialog",
+                                            "mapping-reset-dialog"}) {
                         if (auto* dialog = find<QDialog>(QString::fromLatin1(key))) shot = dialog;
                     }
+                    // A dialog shows its whole body.
+                    if (shot != view_.get()) expectTextsUncut(*shot);
                     const QString variant = size.width() < 600 ? QStringLiteral("narrow")
                                             : size.height() > 720 ? QStringLiteral("whole")
                                                                   : QString();

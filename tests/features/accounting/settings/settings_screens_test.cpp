@@ -452,6 +452,16 @@ TEST_F(SettingsImages, TheGeneralTab) {
                   {}, true);
 }
 
+TEST_F(SettingsImages, TheBackToAutomaticDialog) {
+    settings_.setSettings({{"mode", "CUSTOM"}, {"accountingStartDate", "2026-03-01"}});
+    signInOwner();
+    saveEveryLook(QStringLiteral("/accounting/settings"), QStringLiteral("general-mode-automatic"),
+                  QStringLiteral("settings-back-to-automatic"), [this] {
+                      click(QStringLiteral("general-mode-automatic"));
+                      ASSERT_TRUE(waitFor(QStringLiteral("mapping-reset-from")));
+                  });
+}
+
 TEST_F(SettingsImages, TheExpenseCategoriesTabAndItsDialog) {
     settings_.setAccounts(expenseChart());
     settings_.setCategories({{{"id", "cat-owner"}, {"name", "Owner withdrawal"}, {"nameAr", "مسحوبات المالك"},

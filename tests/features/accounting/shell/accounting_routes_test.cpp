@@ -1,5 +1,6 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "features/accounting/accounting_fixture.h"
 #include "features/accounting/common/accounting_scope.h"
@@ -38,6 +39,23 @@ TEST_F(AccountingRoutes, WhatASignInLearntForTheCrumbsIsForgottenWhenItEnds) {
         }
         EXPECT_EQ(known(), std::nullopt);
     }
+}
+
+TEST_F(AccountingRoutes, TheCrumbsShowOnceAsLinksInTheTopBar) {
+    signInOwner();
+    open(QStringLiteral("/accounting/attention"));
+    ASSERT_TRUE(waitFor(QStringLiteral("attention-screen")));
+    auto* bar = find<QWidget>(QStringLiteral("frame-top-bar"));
+    ASSERT_NE(bar, nullptr);
+    const QList<AccountingBreadcrumb*> crumbs = view_->findChildren<AccountingBreadcrumb*>();
+    ASSERT_EQ(crumbs.size(), 1);
+    EXPECT_TRUE(bar->isAncestorOf(crumbs.front()));
+    EXPECT_FALSE(shows(QStringLiteral("frame-title")));
+    auto* home = find<QWidget>(QStringLiteral("crumb-/accounting"));
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(router_->location(), u"/accounting");
 }
 
 TEST_F(AccountingRoutes, WithoutAServiceOriginTheSignInScreenShows) {

@@ -78,7 +78,7 @@ TEST_F(SuppliersScreenTest, AnAgeingWithoutItsDayReadsTheBillsDueFromToday) {
     EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP 10.00");
     QStringList tileTexts;
     for (const TextView* text : find(QStringLiteral("suppliers-week"))->parentWidget()->findChildren<TextView*>()) tileTexts << text->text();
-    EXPECT_TRUE(tileTexts.contains(u"Due 1 Jul – 7 Jul · 1 bills")) << tileTexts.join(u" | ").toStdString();
+    EXPECT_TRUE(tileTexts.contains(u"Due 1 Jul – 7 Jul · 1 bill")) << tileTexts.join(u" | ").toStdString();
 }
 
 TEST_F(SuppliersScreenTest, SearchFiltersTheLoadedRowsWithoutReadingAgain) {
@@ -86,7 +86,7 @@ TEST_F(SuppliersScreenTest, SearchFiltersTheLoadedRowsWithoutReadingAgain) {
     openSuppliers();
     const std::size_t reads = cloud_.requests().size();
     type(QStringLiteral("suppliers-search"), QStringLiteral("NILE"));
-    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"1 suppliers"));
+    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"1 supplier"));
     EXPECT_TRUE(shows(QStringLiteral("supplier-row-sup-nile")));
     EXPECT_FALSE(shows(QStringLiteral("supplier-row-sup-delta")));
     type(QStringLiteral("suppliers-search"), QStringLiteral("zzz"));
