@@ -99,7 +99,8 @@ std::optional<QUrl> tillOrigin(const QString& typed) {
 }
 
 QCoro::Task<std::unique_ptr<CounterBackend>> openTillBackend(QUrl origin, LanPairingResult result,
-                                                             QString applicationSupport, LanDevice device) {
+                                                             QString applicationSupport, LanDevice device,
+                                                             std::chrono::milliseconds timeout) {
     // The id comes from the Main and names a file: only a UUID may.
     if (!isUuidText(result.terminalId)) throw FormatException("Expected UUID terminal id");
     const QString folder = applicationSupport + QStringLiteral("/tills");
@@ -109,6 +110,7 @@ QCoro::Task<std::unique_ptr<CounterBackend>> openTillBackend(QUrl origin, LanPai
         LanCounterBackend::Options{
             .device = std::move(device),
             .fingerprint = std::move(result.fingerprint),
+            .timeout = timeout,
             .uiFile = folder + u'/' + QString::fromStdString(result.terminalId) + QStringLiteral(".json"),
         });
 }

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,9 +38,10 @@ std::optional<QUrl> tillOrigin(const QString& typed);
 
 // A paired terminal's counter backend, its journal in "tills/<terminal id>.json"
 // under the application-support folder. A terminal id that is not a UUID is
-// refused before it can name a file.
-QCoro::Task<std::unique_ptr<CounterBackend>> openTillBackend(QUrl origin, LanPairingResult result,
-                                                             QString applicationSupport, LanDevice device);
+// refused before it can name a file. `timeout` bounds each call to the Main.
+QCoro::Task<std::unique_ptr<CounterBackend>> openTillBackend(
+    QUrl origin, LanPairingResult result, QString applicationSupport, LanDevice device,
+    std::chrono::milliseconds timeout = LanCounterBackend::kTimeOut);
 
 // The whole life of a Secondary or Payment terminal: the pairing page until it
 // is paired, then the till counter; logging out ends the session on the Main

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -66,11 +67,15 @@ int main(int argc, char** argv) {
     const unsigned long long sales = std::stoull(argv[5]);
     const LanDevice device{.platform = "windows", .appVersion = "1.4.0", .deviceName = "Till 1"};
 
+    // The Main answers slowly when the machine is loaded: the test's own timeout, not
+    // the till's, ends a child that hangs.
+    const std::chrono::minutes patience{30};
     std::unique_ptr<CounterBackend> backend;
     try {
         const LanPairingResult pairing = runTask(LanCounterBackend::pairWithMain(
-            origin, code, "SECONDARY", {.device = device, .iterations = LanPairingKey::kMinimumIterations}));
-        backend = runTask(openTillBackend(origin, pairing, folder, device));
+            origin, code, "SECONDARY",
+            {.device = device, .iterations = LanPairingKey::kMinimumIterations, .timeout = patience}));
+        backend = runTask(openTillBackend(origin, pairing, folder, device, patience));
     } catch (const std::exception& failure) {
         tellParent(std::string("failed PAIR ") + failure.what());
         return 1;

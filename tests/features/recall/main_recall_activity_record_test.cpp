@@ -23,7 +23,8 @@
 namespace tovera::test {
 namespace {
 
-const std::string kRecall = DirectiveTest::kDirective;
+// Bound, not copied: the fixture's id is made in another file, maybe after this one.
+const std::string& kRecall = DirectiveTest::kDirective;
 const std::string kLeftRecall = testUuid(2101);
 const std::string kSweepBoundary = testUuid(2102);
 
