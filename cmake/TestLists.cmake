@@ -1,27 +1,12 @@
+include(Targets)
+
 # tovera_check_test_lists(<folder>)
 #
 # Fails the configure step when a *_test.cpp file under <folder> is compiled by
 # no test executable, so a test that was written but never listed cannot pass
 # silently by not running. Call it once, after every test folder is added.
-function(tovera_collect_executables folder out_var)
-    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-    set(executables)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(type STREQUAL "EXECUTABLE")
-            list(APPEND executables ${target})
-        endif()
-    endforeach()
-    foreach(subfolder IN LISTS subfolders)
-        tovera_collect_executables("${subfolder}" below)
-        list(APPEND executables ${below})
-    endforeach()
-    set(${out_var} ${executables} PARENT_SCOPE)
-endfunction()
-
 function(tovera_check_test_lists folder)
-    tovera_collect_executables("${folder}" executables)
+    tovera_targets_below("${folder}" "^EXECUTABLE$" executables)
     set(listed)
     foreach(target IN LISTS executables)
         get_target_property(sources ${target} SOURCES)

@@ -13,6 +13,8 @@
 # A batch never spans two folders, so adding a file rebuilds only its folder's
 # batches. A source that sets its own compile definitions or options is
 # compiled alone, as is one named by tovera_compile_alone.
+include(Targets)
+
 set(TOVERA_UNITY_BATCH 12 CACHE STRING "Sources per unity batch; 1 compiles each source alone")
 
 # tovera_compile_alone(<source>...): keeps these sources, relative to the
@@ -110,23 +112,6 @@ function(tovera_unity_batches target)
     endif()
 endfunction()
 
-function(tovera_unity_targets_below folder out_var)
-    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-    set(found)
-    foreach(target IN LISTS targets)
-        get_target_property(type ${target} TYPE)
-        if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-            list(APPEND found ${target})
-        endif()
-    endforeach()
-    foreach(subfolder IN LISTS subfolders)
-        tovera_unity_targets_below("${subfolder}" below)
-        list(APPEND found ${below})
-    endforeach()
-    set(${out_var} ${found} PARENT_SCOPE)
-endfunction()
-
 # tovera_unity_build(): batches every target of the project. Called once, at
 # the end of the top folder, when every folder has added its sources. Every
 # target takes part: a source is marked as not compiled alone for all the
@@ -135,7 +120,7 @@ function(tovera_unity_build)
     if(TOVERA_UNITY_BATCH LESS_EQUAL 1)
         return()
     endif()
-    tovera_unity_targets_below("${PROJECT_SOURCE_DIR}" targets)
+    tovera_targets_below("${PROJECT_SOURCE_DIR}" "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" targets)
     foreach(target IN LISTS targets)
         tovera_unity_batches(${target})
     endforeach()

@@ -1,0 +1,18 @@
+# tovera_targets_below(<folder> <type regex> <out var>): the targets of <folder>
+# and every folder below it whose TYPE matches the regex.
+function(tovera_targets_below folder types out_var)
+    get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subfolders DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    set(found)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "${types}")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    foreach(subfolder IN LISTS subfolders)
+        tovera_targets_below("${subfolder}" "${types}" below)
+        list(APPEND found ${below})
+    endforeach()
+    set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
