@@ -8,7 +8,7 @@
 
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
-#include "features/accounting/shell/accounting_section.h"
+#include "features/accounting/common/accounting_section.h"
 #include "frames/main_section.h"
 #include "frames/user_section.h"
 #include "support/fake_human_inbox.h"

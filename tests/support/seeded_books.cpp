@@ -91,6 +91,8 @@ Json accountLine(const char* key, const ChartAccount& account, const BigInteger&
 
 }  // namespace
 
+BigInteger answerUnits(const Json& amount) { return amountUnits(amount.get<std::string>()); }
+
 SeededBooks::SeededBooks(std::string today, std::string start, std::string branchId, std::string branchName)
     : today_(std::move(today)), start_(std::move(start)), branchId_(std::move(branchId)), branchName_(std::move(branchName)) {}
 

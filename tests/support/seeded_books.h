@@ -16,6 +16,9 @@
 
 namespace tovera::test {
 
+// An amount of an answer, in its smallest units.
+BigInteger answerUnits(const Json& amount);
+
 // The posted journal of a seeded pharmacy and the figures worked out from it:
 // the accounting home of a month, the income statement, the trial balance,
 // the balance sheet, the cash flow, the margins, the aged receivables and

@@ -189,8 +189,6 @@ struct BooksDay {
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
-BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::string>()); }
-
 TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
     for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
                                 BooksDay{"on a month's first day, before its first sales day", QDate(2026, 7, 1)},
@@ -210,20 +208,20 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         for (const Json& entry : books.journalEntries()) {
             if (entry["entryDate"].get<std::string>() < monthStart) continue;
             for (const Json& line : entry["lines"]) {
-                if (line["accountCode"] == "4100") journalSold += unitsOf(line["credit"]);
+                if (line["accountCode"] == "4100") journalSold += answerUnits(line["credit"]);
             }
         }
         const Json home = books.home({});
         const Json statement = books.incomeStatement({{"from", monthStart}, {"to", today}});
         EXPECT_EQ(home["month"], monthStart);
-        EXPECT_EQ(unitsOf(home["profit"]["sales"]["amount"]), daysSold);
-        EXPECT_EQ(unitsOf(statement["sections"][0]["total"]), daysSold);
+        EXPECT_EQ(answerUnits(home["profit"]["sales"]["amount"]), daysSold);
+        EXPECT_EQ(answerUnits(statement["sections"][0]["total"]), daysSold);
         EXPECT_EQ(journalSold, daysSold);
         EXPECT_EQ(home["profit"]["netProfit"]["amount"], statement["netProfit"]);
         EXPECT_EQ(daysSold == 0, !statement.contains("grossMarginPct"));
         // The margins split the same sales by product, and their cost is the ledger's cost of sales.
         const Json margins = books.margins({{"from", monthStart}, {"to", today}, {"groupBy", "product"}});
-        EXPECT_EQ(unitsOf(margins["totals"]["revenue"]), daysSold);
+        EXPECT_EQ(answerUnits(margins["totals"]["revenue"]), daysSold);
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["revenueGap"], "0.0000");
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["costGap"], "0.0000");
 

@@ -19,8 +19,6 @@
 namespace tovera::test {
 namespace {
 
-BigInteger unitsOf(const Json& amount) { return amountUnits(amount.get<std::string>()); }
-
 // The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it.
 class OwnersBooks {
 public:
@@ -68,25 +66,25 @@ public:
         const std::string month = "?from=" + monthStart_ + "&to=" + today_;
         const Json home = accounting("GET", "/home");
         const Json trial = accounting("GET", "/reports/trial-balance" + month);
-        Figures figures{.homeNet = unitsOf(home["profit"]["netProfit"]["amount"]),
-                        .statementNet = unitsOf(accounting("GET", "/reports/profit-and-loss" + month)["netProfit"]),
+        Figures figures{.homeNet = answerUnits(home["profit"]["netProfit"]["amount"]),
+                        .statementNet = answerUnits(accounting("GET", "/reports/profit-and-loss" + month)["netProfit"]),
                         .entries = accounting("GET", "/journal?pageSize=500")["total"].get<std::size_t>(),
                         .balanceDifference = accounting("GET", "/reports/balance-sheet?asOf=" + today_)["totals"]["difference"],
                         .trialBalanced = trial["totals"]["debit"] == trial["totals"]["credit"]};
         for (const Json& account : home["money"]["accounts"]) {
-            if (account["id"] == "bank-1") figures.homeBank = unitsOf(account["balance"]);
+            if (account["id"] == "bank-1") figures.homeBank = answerUnits(account["balance"]);
         }
         for (const Json& account : accounting("GET", "/money-accounts")) {
-            if (account["id"] == "bank-1") figures.banksPage = unitsOf(account["balance"]);
+            if (account["id"] == "bank-1") figures.banksPage = answerUnits(account["balance"]);
         }
         const Json chart = accounting("GET", "/accounts");
         for (const Json& root : chart["items"]) {
             for (const Json& account : root["children"]) {
-                if (account["code"] == code) figures.chart = unitsOf(account["balance"]);
+                if (account["code"] == code) figures.chart = answerUnits(account["balance"]);
             }
         }
         for (const Json& row : trial["rows"]) {
-            if (row["code"] == code) figures.trial = unitsOf(row["debit"]) - unitsOf(row["credit"]);
+            if (row["code"] == code) figures.trial = answerUnits(row["debit"]) - answerUnits(row["credit"]);
         }
         return figures;
     }
@@ -191,14 +189,14 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheSameBalanceInCr
     const auto creditBalance = [&books] {
         const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
         for (const Json& customer : accounts["customers"]) {
-            if (customer["customerId"] == "c-1") return unitsOf(customer["balance"]);
+            if (customer["customerId"] == "c-1") return answerUnits(customer["balance"]);
         }
         return BigInteger(-1);
     };
     const auto owed = [&books] {
         const Json home = books.accounting("GET", "/home");
-        return std::pair{unitsOf(home["customersAndCompaniesOwe"]["parts"]["customers"]["amount"]),
-                         unitsOf(home["customersAndCompaniesOwe"]["amount"])};
+        return std::pair{answerUnits(home["customersAndCompaniesOwe"]["parts"]["customers"]["amount"]),
+                         answerUnits(home["customersAndCompaniesOwe"]["amount"])};
     };
     const OwnersBooks::Figures before = books.read("1130");
     const BigInteger creditBefore = creditBalance();
@@ -216,7 +214,7 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheSameBalanceInCr
     EXPECT_EQ(after.homeNet, before.homeNet) << "a payment is not profit";
     EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
     const Json statement = books.accounting("GET", "/reports/customer-statement/c-1?from=" + books.today() + "&to=" + books.today());
-    EXPECT_EQ(unitsOf(statement["closingBalance"]), creditBalance());
+    EXPECT_EQ(answerUnits(statement["closingBalance"]), creditBalance());
     ASSERT_EQ(statement["rows"].size(), 1U);
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
 }
@@ -233,16 +231,16 @@ TEST(SeededBooksActionsTest, TheIncomeStatementsTotalsAreTheSumsOfTheLinesItShow
         for (const Json& section : statement["sections"]) {
             BigInteger lines = 0;
             for (const Json& line : section["lines"]) {
-                const BigInteger amount = unitsOf(line["amount"]);
+                const BigInteger amount = answerUnits(line["amount"]);
                 EXPECT_EQ(amount % 100, 0) << line["key"] << " " << line["amount"] << " is not in whole piasters";
                 lines += amount;
             }
-            EXPECT_EQ(lines, unitsOf(section["total"])) << section["key"];
+            EXPECT_EQ(lines, answerUnits(section["total"])) << section["key"];
             totals[section["key"].get<std::string>()] = lines;
         }
         EXPECT_GT(totals["SALES"], 0);
-        EXPECT_EQ(unitsOf(statement["grossProfit"]), totals["SALES"] - totals["COST_OF_SALES"]);
-        EXPECT_EQ(unitsOf(statement["netProfit"]), totals["SALES"] - totals["COST_OF_SALES"] - totals["OPERATING_EXPENSES"]);
+        EXPECT_EQ(answerUnits(statement["grossProfit"]), totals["SALES"] - totals["COST_OF_SALES"]);
+        EXPECT_EQ(answerUnits(statement["netProfit"]), totals["SALES"] - totals["COST_OF_SALES"] - totals["OPERATING_EXPENSES"]);
     }
 }
 
