@@ -109,8 +109,14 @@ QDialog* addTypeDialog(QWidget* over, const AccountingScope& scope, const TypeLi
         if (isAssetAccount(*node)) accounts.push_back(node);
     }
     const bool phone = isPhone(over);
-    const auto pair = [phone](QWidget* first, QWidget* second) {
-        return phone ? column({first, second}, 12) : row({first, second}, 12, Qt::AlignTop);
+    const auto pair = [phone](QWidget* first, QWidget* second) -> QWidget* {
+        if (phone) return column({first, second}, 12);
+        // Two halves of one width, however narrow a choice box asks to be.
+        QWidget* halves = row({first, second}, 12, Qt::AlignTop);
+        auto* layout = static_cast<QBoxLayout*>(halves->layout());
+        layout->setStretch(0, 1);
+        layout->setStretch(1, 1);
+        return halves;
     };
     const auto refresh = [state] { state->save->button()->setEnabled(typeReady(state->draft)); };
     const auto typed = [state, refresh](QString TypeDraft::*field) {

@@ -195,7 +195,9 @@ QWidget* DisposeFlow::formStep(bool phone) {
     std::vector<QWidget*> parts{
         column({new TextView(say(u"How", u"الطريقة"), fieldLabelStyle()), kindButtons(phone)}, 8),
         fieldPair(date, amount.view, phone),
-        fieldPair(receivedPicker(), note.view, phone),
+        // A whole row: where the money went names an account and often its holder.
+        receivedPicker(),
+        note.view,
     };
     if (tradeIn) {
         parts.push_back(noteText(say(u"A trade-in lowers what we owe that supplier (its payables account) instead of bringing money in.",

@@ -331,8 +331,8 @@ private:
             auto* layout = new QHBoxLayout(line);
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(12);
-            layout->addWidget(labeledField(say(u"Description", u"الوصف"), description), 3, Qt::AlignBottom);
-            layout->addWidget(labeledField(say(u"Expense", u"المصروف"), account), 2, Qt::AlignBottom);
+            layout->addWidget(labeledField(say(u"Description", u"الوصف"), description), 2, Qt::AlignBottom);
+            layout->addWidget(labeledField(say(u"Expense", u"المصروف"), account), 3, Qt::AlignBottom);
             layout->addWidget(labeledField(say(u"Amount before VAT", u"المبلغ قبل ض.ق.م"), amount), 2, Qt::AlignBottom);
             layout->addWidget(labeledField(say(u"Tax", u"الضريبة"), tax), 2, Qt::AlignBottom);
             total->setMinimumWidth(130);
