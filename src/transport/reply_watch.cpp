@@ -116,6 +116,9 @@ void ReplyWatch::finish() {
     if (finished_ || !reply_) return;
     timeOut_.reset();
     const QNetworkReply::NetworkError error = reply_->error();
+    // Qt asks to send again only a request it already wrote: the connection
+    // closed before the answer, so the service may have applied it.
+    if (error == QNetworkReply::ContentReSendError) connected_ = true;
     if (!breaksExchange(error)) readBody();
     if (bodyLimit_.exceeded()) {
         failure_ = TransportFailure::Kind::oversized;

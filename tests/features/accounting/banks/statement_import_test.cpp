@@ -261,6 +261,27 @@ TEST_F(StatementImportTest, AnImportOrAStartWhoseReplyIsLostReadsThePageAgain) {
     EXPECT_EQ(accounting_.requestsTo("/bank-statements/s1/start").size(), 1u);
 }
 
+TEST_F(StatementImportTest, AClearWhoseReplyIsLostIsSentOnceAndReadsThePageAgain) {
+    banks_.addStatement(statement("s2", "DRAFT", "2026-04-01", "2026-04-30"),
+                        {{{"id", "l1"}, {"postedOn", "2026-04-02"}, {"amount", "5.0000"}, {"description", "x"}}});
+    const auto requests = [this](const std::string& path, const std::string& method) {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo(path);
+        return std::ranges::count(sent, method, &RecordedRequest::method);
+    };
+    open(QStringLiteral("/accounting/banks/statements/s2/import"));
+    ASSERT_TRUE(waitFor(QStringLiteral("import-clear")));
+    const auto before = requests("/bank-statements/s2", "GET");
+    accounting_.loseNextReply("/bank-statements/s2/lines");
+    click(QStringLiteral("import-clear"));
+    TvConfirmDialog* asked = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (asked = find<TvConfirmDialog>(QStringLiteral("import-clear-dialog"))) != nullptr && asked->isVisible(); }));
+    asked->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return requests("/bank-statements/s2", "GET") > before && !shows(QStringLiteral("import-clear")); }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("import-start-why")) == u"Import the file first."; }));
+    EXPECT_TRUE(banks_.linesOf("s2").empty());
+    EXPECT_EQ(requests("/bank-statements/s2/lines", "DELETE"), 1);
+}
+
 TEST_F(StatementImportTest, AStatementBeingMatchedOnlyOpensMatching) {
     banks_.addStatement(statement("s3", "IN_PROGRESS", "2026-04-01", "2026-04-30"));
     open(QStringLiteral("/accounting/banks/statements/s3/import"));
