@@ -178,6 +178,8 @@ void expectTextsApart(QWidget& screen) {
     }
     for (std::size_t one = 0; one < shown.size(); ++one) {
         for (std::size_t other = one + 1; other < shown.size(); ++other) {
+            // A dialog lies over its window's page by design; texts are apart within one window.
+            if (shown[one].text->window() != shown[other].text->window()) continue;
             EXPECT_FALSE(shown[one].rect.intersects(shown[other].rect))
                 << described(*shown[one].text) << " lies over " << described(*shown[other].text);
         }
