@@ -49,6 +49,18 @@ inline TvRowsTable* tableDrawingRow(const QWidget& root, const QString& key) {
     return nullptr;
 }
 
+// The texts the row keyed `key` draws, part by part, in the first shown table that has it; empty without one.
+inline QStringList drawnRowTexts(const QWidget& root, const QString& key) {
+    QStringList texts;
+    const TvRowsTable* table = tableDrawingRow(root, key);
+    if (table == nullptr) return texts;
+    for (const TvRowCell& cell : table->model().row(*table->model().rowKeyed(key)).cells)
+        for (const TvCellLine& line : cell.lines)
+            for (const TvCellPart& part : line.parts)
+                if (part.kind != TvCellPart::Kind::icon) texts << part.text;
+    return texts;
+}
+
 // The first part of this kind in the row keyed `key`; none without one.
 inline const TvCellPart* drawnPartIn(const TvRowsTable& table, const QString& key, TvCellPart::Kind kind) {
     const std::optional<int> row = table.model().rowKeyed(key);

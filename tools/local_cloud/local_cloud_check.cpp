@@ -19,6 +19,7 @@
 #include "ui/design/text_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/rows_table_parts.h"
 #include "support/seeded_pharmacy.h"
 #include "support/window_driver.h"
 
@@ -58,15 +59,6 @@ struct HomeFigures {
 HomeFigures homeFigures(const test::WindowDriver& window, const std::string& bankId) {
     return {shownUnits(window.visible<QWidget>(QStringLiteral("home-net-profit"))),
             shownUnits(window.visible<QWidget>(QStringLiteral("money-") + QString::fromStdString(bankId)))};
-}
-
-// What the texts under a shown widget say, in order.
-QString textsOf(const QWidget* widget) {
-    QStringList texts;
-    if (widget != nullptr) {
-        for (const TextView* view : widget->findChildren<TextView*>()) texts << view->text();
-    }
-    return texts.join(QLatin1Char(' '));
 }
 
 // The Main's surfaced failure, for the line that says why a step did not end.
@@ -249,8 +241,11 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
     tell("accounting-home");
     // The income statement opens on the month to date, the home's month.
     app.router().go(QStringLiteral("/accounting/reports/profit-and-loss"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("pl-net-profit")); })) return failed("the income statement did not load");
-    const QString revenue = textsOf(window.visible<QWidget>(QStringLiteral("pl-total-sales")));
+    // Its lines are rows drawn by a table.
+    if (!test::waitUntil([&] { return test::tableDrawingRow(*app.window(), QStringLiteral("pl-net-profit")) != nullptr; })) {
+        return failed("the income statement did not load");
+    }
+    const QString revenue = test::drawnRowTexts(*app.window(), QStringLiteral("pl-total-sales")).join(QLatin1Char(' '));
     if (sales.isEmpty() || !revenue.contains(sales)) {
         return QStringLiteral("the home's sales (%1) are not the income statement's (%2)").arg(sales, revenue);
     }
