@@ -15,6 +15,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_failure_words.h"
+#include "frames/user_section.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
@@ -178,6 +179,44 @@ TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedger
         auto* title = window.visible<TextView>(QStringLiteral("ledger-title"));
         return title != nullptr && title->text() == u"General ledger · 1110 Cash in drawer";
     }));
+    runTask(cloud->shutDown());
+}
+
+// The keys of the user-account sections whose sidebar entries the window shows.
+std::set<std::string> shownSections(const WindowDriver& window) {
+    std::set<std::string> keys;
+    for (const UserSectionInfo& info : userSections()) {
+        if (window.shown(info.key)) keys.insert(info.key.toStdString());
+    }
+    return keys;
+}
+
+TEST_F(LocalCloudTest, TheStaffMembersSidebarListsTheSectionsTheConsolePromisesHerAndNoMore) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ToveraApp& app = cloud->app();
+    HumanAuthController& human = app.humanController();
+    const local::LocalCloudAccount& staff = cloud->staff();
+    runTask(human.login({staff.accountNumber.toStdString(), staff.username.toStdString(), staff.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    ASSERT_FALSE(human.busy());
+    // Signing in leaves the window where it was; the sidebar belongs to the user-account workspace.
+    app.router().go(QStringLiteral("/human"));
+    WindowDriver window(&cloud->window());
+    ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("human-nav-overview")); }));
+
+    const std::set<std::string> promised{"human-nav-overview", "human-nav-customers",         "human-nav-credit",
+                                         "human-nav-call-center", "human-nav-change-lot-prices", "human-nav-inbox",
+                                         "human-nav-reports"};
+    EXPECT_EQ(shownSections(window), promised);
+    const QString console = cloud->consoleLines().join(QLatin1Char(' '));
+    EXPECT_TRUE(console.contains(QStringLiteral("credit and insurance"))) << console.toStdString();
+
+    // Accounting and the user accounts page stay closed even when asked for by their address.
+    app.router().go(QStringLiteral("/human/user-accounts"));
+    EXPECT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("section-closed")); }));
+    app.router().go(QStringLiteral("/accounting"));
+    EXPECT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("accounting-closed")); }));
+    EXPECT_FALSE(window.shown(QStringLiteral("home-sales")));
     runTask(cloud->shutDown());
 }
 
