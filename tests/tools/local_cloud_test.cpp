@@ -22,6 +22,7 @@
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/kill_rounds.h"
+#include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/seeded_back_office.h"
@@ -41,15 +42,21 @@ class LocalCloudTest : public TempFolderTest {
 protected:
     QString state() const { return path(QStringLiteral("state")); }
 
+    // The control keyed `key`, or the table that draws the row so keyed.
+    static QWidget* shownPart(QWidget& window, const QString& key) {
+        if (QWidget* control = WindowDriver(&window).visible<QWidget>(key)) return control;
+        return tableDrawingRow(window, key);
+    }
+
     // The page showing `key` in both languages and themes, saved as `name`.
     static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key) {
         for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
             ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
             // The page is made again in the new look, and may be once more as it is laid out for the image.
-            ASSERT_TRUE(waitUntil([&] { return WindowDriver(&cloud.window()).shown(key); })) << key.toStdString();
+            ASSERT_TRUE(waitUntil([&] { return shownPart(cloud.window(), key) != nullptr; })) << key.toStdString();
             ASSERT_TRUE(resizeForImage(cloud.window(), cloud.window().size()));
             QWidget* shown = nullptr;
-            ASSERT_TRUE(waitUntil([&] { return (shown = WindowDriver(&cloud.window()).visible<QWidget>(key)) != nullptr; }))
+            ASSERT_TRUE(waitUntil([&] { return (shown = shownPart(cloud.window(), key)) != nullptr; }))
                 << key.toStdString();
             // The image shows the part it is taken for, scrolled to where the page holds it.
             for (QWidget* holder = shown->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
