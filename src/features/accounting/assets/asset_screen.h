@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "features/accounting/assets/asset_schedule.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 
 class QVBoxLayout;

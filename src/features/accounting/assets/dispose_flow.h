@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "features/accounting/assets/disposal_state.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/ledger.h"

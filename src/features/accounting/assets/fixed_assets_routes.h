@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "router/route.h"
 
 namespace tovera {

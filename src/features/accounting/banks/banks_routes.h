@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "router/route.h"
 
 namespace tovera::banks {

@@ -10,7 +10,7 @@
 
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/bank_statements.h"
 #include "protocol/accounting/money.h"

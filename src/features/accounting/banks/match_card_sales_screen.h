@@ -9,7 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "features/accounting/banks/card_sales_state.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 
 class QVBoxLayout;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/money.h"
 #include "protocol/core/json.h"

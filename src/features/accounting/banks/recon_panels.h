@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 
 namespace tovera {
 class TvRowsTable;

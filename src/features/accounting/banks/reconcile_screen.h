@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 
 namespace tovera::accounting {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/bank_statements.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 
 class QVBoxLayout;

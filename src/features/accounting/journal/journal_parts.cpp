@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <map>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/money_text.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"

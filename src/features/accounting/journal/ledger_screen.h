@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "features/accounting/common/accounting_http.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/ledger_controller.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/reports/report_body.h"
 #include "features/accounting/reports/report_filters.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::accounting {

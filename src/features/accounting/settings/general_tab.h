@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/general_form.h"
 

@@ -15,7 +15,7 @@
 #include "features/accounting/settings/period_lines.h"
 #include "features/accounting/settings/settings_api.h"
 #include "features/accounting/settings/settings_parts.h"
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "protocol/accounting/fixed_assets.h"
 #include "protocol/accounting/home.h"
 #include "protocol/accounting/ledger.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/mapping_rows.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/settings/opening_figures.h"
 #include "protocol/accounting/settings.h"

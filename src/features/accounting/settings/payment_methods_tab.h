@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/settings_choices.h"
 

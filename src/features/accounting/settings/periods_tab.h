@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_section.h"
 #include "features/accounting/common/page.h"
 #include "features/accounting/settings/settings_parts.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 
 namespace tovera {
 

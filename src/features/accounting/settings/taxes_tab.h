@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/settings.h"
 

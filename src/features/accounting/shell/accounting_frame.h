@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/breadcrumb.h"
 
 class QVBoxLayout;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "protocol/accounting/bills.h"
 #include "ui/tovera_language.h"

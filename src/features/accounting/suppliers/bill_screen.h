@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/common/scoped_dialog.h"
 

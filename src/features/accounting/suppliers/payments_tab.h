@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
 

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/suppliers/record_payment_state.h"
 

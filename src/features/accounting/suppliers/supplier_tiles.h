@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/accounting/common/accounting_page_spec.h"
+#include "features/accounting/common/accounting_page_contract.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tv_text_style.h"
 #include "ui/design/tv_tone.h"
