@@ -18,9 +18,12 @@ if(TOVERA_BUILD_FUZZ)
     target_link_options(tovera_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(TOVERA_SANITIZE)
-    # A sanitizer's stack trace needs only line tables: full debug information
-    # made the tree about three times larger and every link slower.
+    # A sanitizer's stack trace needs only line tables, and they compress well:
+    # full debug information made the tree about three times larger and every
+    # link slower. -O1 is what the sanitizers are made for: at -O0 their checks
+    # doubled each object. Traces still name each inlined frame's file and line.
     foreach(lang C CXX)
-        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+        string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1 -O1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
     endforeach()
+    target_compile_options(tovera_flags INTERFACE -gz)
 endif()
