@@ -16,16 +16,17 @@ std::int64_t pragmaValue(SqliteConnection& db, std::string_view pragma) {
 }
 
 // What the live products depend on, as one connection sees them. The staged
-// rows are written to the twin tables, and a swap renames the tables and
-// writes the parts table in one transaction.
+// rows are written to the other table of the two, and a swap flips the live
+// one and writes the parts table in one transaction.
 struct ProductsStamp {
+    std::string liveTable;
     std::uint64_t productWrites = 0;
     std::uint64_t partWrites = 0;
     std::int64_t schemaVersion = 0;
     std::int64_t otherCommits = 0;
 
-    static ProductsStamp of(SqliteConnection& db) {
-        return {db.rowWrites("local_medical_products"), db.rowWrites("local_medical_parts"),
+    static ProductsStamp of(SqliteConnection& db, const std::string& liveTable) {
+        return {liveTable, db.rowWrites(liveTable), db.rowWrites("local_medical_parts"),
                 pragmaValue(db, "schema_version"), pragmaValue(db, "data_version")};
     }
     friend bool operator==(const ProductsStamp&, const ProductsStamp&) = default;
@@ -74,10 +75,11 @@ std::vector<std::string> MedicalProductLinks::sharing(const std::vector<std::str
     return ids;
 }
 
-const MedicalProductLinks& MedicalProductLinks::held(SqliteConnection& db, const std::string& usageType,
+const MedicalProductLinks& MedicalProductLinks::held(SqliteConnection& db, const std::string& liveProducts,
+                                                     const std::string& usageType,
                                                      const std::function<MedicalProductLinks()>& build) {
     HeldLinks& held = db.attached<HeldLinks>();
-    ProductsStamp stamp = ProductsStamp::of(db);
+    ProductsStamp stamp = ProductsStamp::of(db, liveProducts);
     if (held.stamp != stamp) {
         held.byUsageType.clear();
         held.stamp = stamp;

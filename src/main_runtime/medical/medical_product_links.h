@@ -23,9 +23,11 @@ public:
                                      const std::vector<std::string>& effectIds) const;
 
     // The links of the usage type as this connection last built them with `build`, built again
-    // once its products may have moved: a row of the products or parts table written or rolled
-    // back on it, a table renamed (a part swapped in) or a commit by another connection.
-    static const MedicalProductLinks& held(SqliteConnection& db, const std::string& usageType,
+    // once its products may have moved: another live products table (a part swapped in), a row
+    // of it or of the parts table written or rolled back on it, a schema change or a commit by
+    // another connection.
+    static const MedicalProductLinks& held(SqliteConnection& db, const std::string& liveProducts,
+                                           const std::string& usageType,
                                            const std::function<MedicalProductLinks()>& build);
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <stdexcept>
 
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
@@ -80,7 +81,7 @@ std::pair<std::size_t, std::vector<Json>> valuesOf(const MedicalRow& row, const 
     return {2, {tag.ingredientId(), tag.tagCode()}};
 }
 
-std::string insertSql(const MedicalTable& table, std::size_t rows) {
+std::string columnsAndValues(const MedicalTable& table, std::size_t rows) {
     std::string columns;
     std::string group = "(";
     for (std::size_t at = 0; at < table.columns.size(); ++at) {
@@ -88,12 +89,41 @@ std::string insertSql(const MedicalTable& table, std::size_t rows) {
         group += at == 0 ? "?" : ",?";
     }
     group += ")";
-    std::string sql = "INSERT INTO " + table.name + "_next(" + columns + ") VALUES ";
+    std::string sql = "(" + columns + ") VALUES ";
     for (std::size_t at = 0; at < rows; ++at) sql += (at == 0 ? "" : ",") + group;
     return sql;
 }
 
+const std::string& partOfTable(std::string_view table) {
+    for (const auto& [part, tables] : tablesByPart()) {
+        for (const MedicalTable& each : tables) {
+            if (each.name == table) return part;
+        }
+    }
+    throw std::logic_error("Not a medical table: " + std::string(table));
+}
+
 }  // namespace
+
+MedicalSlots MedicalSlots::read(SqliteConnection& db) {
+    MedicalSlots found;
+    SqliteStatement statement = db.prepare("SELECT part,slot FROM local_medical_live_slots");
+    while (statement.step()) found.slots_[statement.text(0)] = static_cast<int>(statement.int64(1));
+    return found;
+}
+
+int MedicalSlots::slotOf(const std::string& part) const {
+    const auto found = slots_.find(part);
+    return found == slots_.end() ? 0 : found->second;
+}
+
+std::string MedicalSlots::live(std::string_view table) const {
+    return std::string(table) + (slotOf(partOfTable(table)) == 1 ? "_next" : "");
+}
+
+std::string MedicalSlots::staging(std::string_view table) const {
+    return std::string(table) + (slotOf(partOfTable(table)) == 1 ? "" : "_next");
+}
 
 std::int64_t StagedPart::rowCount() const { return std::accumulate(counts.begin(), counts.end(), std::int64_t{0}); }
 
@@ -116,7 +146,7 @@ StagedPart stagePart(const MedicalPartRows& rows) {
         const std::size_t perStatement = kMaxMedicalParameters / staged.tables[table].columns.size();
         for (std::size_t from = 0; from < tableRows.size(); from += perStatement) {
             const std::size_t to = std::min(tableRows.size(), from + perStatement);
-            StagedInsert insert{insertSql(staged.tables[table], to - from), {}};
+            StagedInsert insert{staged.tables[table].name, columnsAndValues(staged.tables[table], to - from), {}};
             for (std::size_t at = from; at < to; ++at) {
                 insert.values.insert(insert.values.end(), tableRows[at].begin(), tableRows[at].end());
             }
@@ -136,14 +166,15 @@ std::int64_t clearingBatchOf(const std::vector<MedicalTable>& tables) {
 }
 
 std::int64_t clearStagingBatch(SqliteConnection& db, const std::string& table, std::int64_t batch) {
-    const std::string staging = table + "_next";
+    const std::string staging = MedicalSlots::read(db).staging(table);
     db.exec("DELETE FROM " + staging + " WHERE rowid IN (SELECT rowid FROM " + staging + " LIMIT " +
             std::to_string(batch) + ")");
     return db.changes();
 }
 
 void runStagedInsert(SqliteConnection& db, const StagedInsert& insert) {
-    SqliteStatement statement = db.prepare(insert.sql);
+    SqliteStatement statement =
+        db.prepare("INSERT INTO " + MedicalSlots::read(db).staging(insert.table) + insert.columnsAndValues);
     for (std::size_t at = 0; at < insert.values.size(); ++at) {
         const Json& value = insert.values[at];
         const int index = static_cast<int>(at + 1);
@@ -159,17 +190,17 @@ void runStagedInsert(SqliteConnection& db, const StagedInsert& insert) {
 }
 
 void swapStagedPart(SqliteConnection& db, const StagedPart& part, const std::string& downloadedAt) {
+    const MedicalSlots current = MedicalSlots::read(db);
     for (std::size_t table = 0; table < part.tables.size(); ++table) {
-        SqliteStatement count = db.prepare("SELECT COUNT(*) AS n FROM " + part.tables[table].name + "_next");
+        SqliteStatement count = db.prepare("SELECT COUNT(*) AS n FROM " + current.staging(part.tables[table].name));
         if (!count.step() || count.int64(0) != part.counts[table]) {
             throw StateError("Staged medical data is incomplete");
         }
     }
-    for (const MedicalTable& table : part.tables) {
-        db.exec("ALTER TABLE " + table.name + " RENAME TO " + table.name + "_old");
-        db.exec("ALTER TABLE " + table.name + "_next RENAME TO " + table.name);
-        db.exec("ALTER TABLE " + table.name + "_old RENAME TO " + table.name + "_next");
-    }
+    SqliteStatement flip = db.prepare(
+        "INSERT INTO local_medical_live_slots(part,slot) VALUES(?,?) ON CONFLICT(part) DO UPDATE SET slot=excluded.slot");
+    flip.bindText(1, part.part).bindInt64(2, 1 - current.slotOf(part.part));
+    flip.run();
     SqliteStatement record = db.prepare(
         "INSERT INTO local_medical_parts(part,version,downloaded_at,row_count) VALUES(?,?,?,?) ON CONFLICT(part) DO "
         "UPDATE SET version=excluded.version,downloaded_at=excluded.downloaded_at,row_count=excluded.row_count");

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "main_runtime/medical/medical_product_links.h"
+#include "main_runtime/medical/medical_staging.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/iso_date_time.h"
@@ -14,8 +15,7 @@ namespace {
 constexpr std::size_t kIdsPerRead = 500;
 
 constexpr std::string_view kProductColumns =
-    "SELECT product_id,usage_type,effect_ids,ingredients,description_en,description_ar,name_ar "
-    "FROM local_medical_products WHERE ";
+    "SELECT product_id,usage_type,effect_ids,ingredients,description_en,description_ar,name_ar FROM ";
 
 std::vector<std::string> distinct(const std::vector<std::string>& ids) {
     std::vector<std::string> kept;
@@ -94,6 +94,12 @@ MedicalStore::MedicalStore(const StorageTransaction& transaction) : transaction_
 
 SqliteConnection& MedicalStore::db() const { return transaction_.connection(); }
 
+std::string MedicalStore::live(std::string_view table) const { return MedicalSlots::read(db()).live(table); }
+
+std::string MedicalStore::productsFrom() const {
+    return std::string(kProductColumns) + live("local_medical_products") + " WHERE ";
+}
+
 std::map<std::string, std::string> MedicalStore::partVersions() const {
     std::map<std::string, std::string> versions;
     SqliteStatement statement = db().prepare("SELECT part,version FROM local_medical_parts");
@@ -109,8 +115,9 @@ bool MedicalStore::holds() const {
 
 std::optional<MedicalStatus> MedicalStore::status() const {
     SqliteStatement statement = db().prepare(
-        "SELECT MAX(downloaded_at) AS at,(SELECT COUNT(*) FROM local_medical_products) AS products,"
-        "(SELECT COUNT(*) FROM local_medical_interactions) AS interactions FROM local_medical_parts");
+        "SELECT MAX(downloaded_at) AS at,(SELECT COUNT(*) FROM " + live("local_medical_products") +
+        ") AS products,(SELECT COUNT(*) FROM " + live("local_medical_interactions") +
+        ") AS interactions FROM local_medical_parts");
     if (!statement.step() || statement.isNull(0)) return std::nullopt;
     std::string at = statement.text(0);
     if (!parseIsoDateTime(at)) return std::nullopt;
@@ -118,21 +125,21 @@ std::optional<MedicalStatus> MedicalStore::status() const {
 }
 
 MedicalRowsById<MedicalEffect> MedicalStore::effects(const std::vector<std::string>& ids) const {
-    return readById<MedicalEffect>(db(), "SELECT effect_id,name_en,name_ar FROM local_medical_effects WHERE effect_id IN",
-                                   {}, ids);
+    return readById<MedicalEffect>(
+        db(), "SELECT effect_id,name_en,name_ar FROM " + live("local_medical_effects") + " WHERE effect_id IN", {},
+        ids);
 }
 
 MedicalRowsById<MedicalIngredient> MedicalStore::ingredients(const std::vector<std::string>& ids) const {
     return readById<MedicalIngredient>(
         db(),
         "SELECT ingredient_id,name_en,name_ar,medical_effect_en,medical_effect_ar,side_effects_en,side_effects_ar,"
-        "effect_ids FROM local_medical_ingredients WHERE ingredient_id IN",
+        "effect_ids FROM " + live("local_medical_ingredients") + " WHERE ingredient_id IN",
         {"effect_ids"}, ids);
 }
 
 MedicalRowsById<MedicalProduct> MedicalStore::products(const std::vector<std::string>& ids) const {
-    return readById<MedicalProduct>(db(), std::string(kProductColumns) + "product_id IN", {"effect_ids", "ingredients"},
-                                    ids);
+    return readById<MedicalProduct>(db(), productsFrom() + "product_id IN", {"effect_ids", "ingredients"}, ids);
 }
 
 std::optional<MedicalProduct> MedicalStore::product(const std::string& id) const {
@@ -143,7 +150,8 @@ std::optional<MedicalProduct> MedicalStore::product(const std::string& id) const
 
 std::vector<MedicalUsageType> MedicalStore::usageTypes() const {
     SqliteStatement statement = db().prepare(
-        "SELECT code,name_en,name_ar,position,systemic FROM local_medical_usage_types ORDER BY position,code");
+        "SELECT code,name_en,name_ar,position,systemic FROM " + live("local_medical_usage_types") +
+        " ORDER BY position,code");
     std::vector<MedicalUsageType> types;
     while (statement.step()) {
         types.push_back(MedicalUsageType::fromJson(Json{{"code", statement.text(0)},
@@ -156,7 +164,7 @@ std::vector<MedicalUsageType> MedicalStore::usageTypes() const {
 }
 
 MedicalRowsById<MedicalProduct> MedicalStore::productsOfUsageType(const std::string& code) const {
-    SqliteStatement statement = db().prepare(std::string(kProductColumns) + "usage_type=?");
+    SqliteStatement statement = db().prepare(productsFrom() + "usage_type=?");
     statement.bindText(1, code);
     MedicalRowsById<MedicalProduct> rows;
     readRows(statement, {"effect_ids", "ingredients"}, rows);
@@ -167,7 +175,8 @@ MedicalRowsById<MedicalProduct> MedicalStore::productsSharing(const std::string&
                                                               const std::vector<std::string>& ingredientIds,
                                                               const std::vector<std::string>& effectIds) const {
     const MedicalProductLinks& links =
-        MedicalProductLinks::held(db(), code, [&] { return MedicalProductLinks(productsOfUsageType(code)); });
+        MedicalProductLinks::held(db(), live("local_medical_products"), code,
+                                  [&] { return MedicalProductLinks(productsOfUsageType(code)); });
     return products(links.sharing(ingredientIds, effectIds));
 }
 
@@ -181,7 +190,8 @@ InteractionKnowledge MedicalStore::knowledge(const std::vector<std::string>& eff
 
     SqliteStatement rules = db().prepare(
         "SELECT subject_ingredient_id,object_ingredient_id,object_effect_id,kind,severity,mechanism,effect_en,"
-        "effect_ar,advice_en,advice_ar FROM local_medical_interactions WHERE subject_ingredient_id IN " +
+        "effect_ar,advice_en,advice_ar FROM " + live("local_medical_interactions") +
+        " WHERE subject_ingredient_id IN " +
         inIngredients + " AND (object_ingredient_id IN " + inIngredients +
         (effects.empty() ? std::string() : " OR object_effect_id IN (" + placeholders(effects.size()) + ")") +
         ") ORDER BY id");
@@ -193,19 +203,22 @@ InteractionKnowledge MedicalStore::knowledge(const std::vector<std::string>& eff
                                                          rules.optionalText(9)});
     }
 
-    SqliteStatement roles = db().prepare("SELECT ingredient_id,enzyme,role FROM local_medical_enzyme_roles "
-                                         "WHERE ingredient_id IN " + inIngredients + " ORDER BY ingredient_id,enzyme,role");
+    SqliteStatement roles = db().prepare("SELECT ingredient_id,enzyme,role FROM " +
+                                         live("local_medical_enzyme_roles") + " WHERE ingredient_id IN " +
+                                         inIngredients + " ORDER BY ingredient_id,enzyme,role");
     bindAll(roles, 1, ingredients);
     while (roles.step()) knowledge.enzymeRoles.push_back(EnzymeRole{roles.text(0), roles.text(1), roles.text(2)});
 
-    SqliteStatement tags = db().prepare("SELECT ingredient_id,tag_code FROM local_medical_effect_tags "
-                                        "WHERE ingredient_id IN " + inIngredients + " ORDER BY ingredient_id,tag_code");
+    SqliteStatement tags = db().prepare("SELECT ingredient_id,tag_code FROM " +
+                                        live("local_medical_effect_tags") + " WHERE ingredient_id IN " +
+                                        inIngredients + " ORDER BY ingredient_id,tag_code");
     bindAll(tags, 1, ingredients);
     while (tags.step()) knowledge.effectTags.push_back(IngredientTag{tags.text(0), tags.text(1)});
 
     if (!knowledge.effectTags.empty()) {
         SqliteStatement tagRules = db().prepare("SELECT tag_a,tag_b,kind,severity,text_en,text_ar,advice_en,advice_ar "
-                                                "FROM local_medical_tag_rules ORDER BY tag_a,tag_b");
+                                                "FROM " + live("local_medical_tag_rules") +
+                                                " ORDER BY tag_a,tag_b");
         while (tagRules.step()) {
             knowledge.tagRules.push_back(TagRule{tagRules.text(0), tagRules.text(1), tagRules.text(2), tagRules.text(3),
                                                  tagRules.text(4), tagRules.optionalText(5), tagRules.optionalText(6),

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main_runtime/medical/interaction_knowledge.h"
@@ -66,6 +67,10 @@ public:
 
 private:
     SqliteConnection& db() const;
+    // The table the live rows of `table` are in, read with the rows themselves.
+    std::string live(std::string_view table) const;
+    // The product select up to its condition, over the live products.
+    std::string productsFrom() const;
 
     const StorageTransaction& transaction_;
 };

@@ -590,11 +590,18 @@ constexpr std::string_view version30[] = {
     "INSERT INTO local_return_orders SELECT * FROM local_return_order_view",
 };
 
+// Which of a part's two tables is live, so that a swap writes a row instead
+// of renaming tables; a part without a row is live in its plain tables, as
+// every earlier file's parts are.
+constexpr std::string_view version31[] = {
+    "CREATE TABLE local_medical_live_slots(part TEXT PRIMARY KEY,slot INTEGER NOT NULL CHECK(slot IN (0,1)))",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26, version27, version28, version29, version30,
+    version25, version26, version27, version28, version29, version30, version31,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "support/medical_parts.h"
+#include "main_runtime/medical/medical_staging.h"
 #include "main_runtime/medical/medical_store.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failure_log.h"
@@ -107,6 +108,18 @@ protected:
             return statement.int64(0);
         }));
     }
+    // The table readers read for a part's table, and the one a download fills, as they are now.
+    std::string live(const std::string& table) {
+        return runTask(storage_->read(
+            [table](StorageTransaction& transaction) { return MedicalSlots::read(transaction.connection()).live(table); }));
+    }
+    std::string staging(const std::string& table) {
+        return runTask(storage_->read([table](StorageTransaction& transaction) {
+            return MedicalSlots::read(transaction.connection()).staging(table);
+        }));
+    }
+    std::int64_t liveRows(const std::string& table) { return count("SELECT COUNT(*) FROM " + live(table)); }
+    std::int64_t stagedRows(const std::string& table) { return count("SELECT COUNT(*) FROM " + staging(table)); }
     std::map<std::string, std::string> versions() {
         return runTask(storage_->read([](StorageTransaction& transaction) { return MedicalStore(transaction).partVersions(); }));
     }
@@ -136,19 +149,37 @@ TEST_F(MedicalDownloadTest, AppliesEveryChangedPartThenConfirmsTheHeldVersionsWi
     EXPECT_EQ(first.applied, allParts());
     EXPECT_TRUE(first.failed.empty());
     EXPECT_EQ(*changed, 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products"), 2);
+    EXPECT_EQ(liveRows("local_medical_products"), 2);
     EXPECT_EQ(count("SELECT row_count FROM local_medical_parts WHERE part='EFFECT_TAGS'"), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_tag_rules"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products_next") +
-                  count("SELECT COUNT(*) FROM local_medical_effect_tags_next"),
-              0);
-    EXPECT_EQ(count("SELECT systemic FROM local_medical_usage_types"), 1);
+    EXPECT_EQ(liveRows("local_medical_tag_rules"), 1);
+    EXPECT_EQ(stagedRows("local_medical_products") + stagedRows("local_medical_effect_tags"), 0);
+    EXPECT_EQ(count("SELECT systemic FROM " + live("local_medical_usage_types")), 1);
 
     service_.asked.clear();
     const MedicalRefreshResult second = refresh();
     EXPECT_EQ(second.unchanged, allParts());
     EXPECT_TRUE(service_.asked.empty());
     EXPECT_EQ(*changed, 1);
+}
+
+TEST_F(MedicalDownloadTest, EachSwapTurnsTheOtherTableLiveWithoutTouchingTheSchema) {
+    service_.manifests = {manifestOf({{"PRODUCTS", "v1"}})};
+    ASSERT_EQ(refresh().applied, std::vector<std::string>{"PRODUCTS"});
+    const std::int64_t schema = count("PRAGMA schema_version");
+    const std::string first = live("local_medical_products");
+    for (const std::string version : {"v2", "v3"}) {
+        service_.bodies["PRODUCTS"].rows.push_back(medicalProductRow("added-" + version, "asa"));
+        service_.manifests = {manifestOf({{"PRODUCTS", version}})};
+        ASSERT_EQ(refresh().applied, std::vector<std::string>{"PRODUCTS"}) << version;
+        const bool read = runTask(storage_->read([version](StorageTransaction& transaction) {
+            return MedicalStore(transaction).product("added-" + version).has_value();
+        }));
+        EXPECT_TRUE(read) << version;
+        EXPECT_EQ(stagedRows("local_medical_products"), 0) << version;
+    }
+    EXPECT_EQ(liveRows("local_medical_products"), 4);
+    EXPECT_EQ(live("local_medical_products"), first) << "two swaps bring the first table back";
+    EXPECT_EQ(count("PRAGMA schema_version"), schema) << "a swap renames no table";
 }
 
 TEST_F(MedicalDownloadTest, ALargePartIsStagedInManyTurnsOverLeftoverStagingRows) {
@@ -162,9 +193,9 @@ TEST_F(MedicalDownloadTest, ALargePartIsStagedInManyTurnsOverLeftoverStagingRows
     });
     service_.manifests = {manifestOf({{"PRODUCTS", "v2"}})};
     EXPECT_EQ(refresh().applied, std::vector<std::string>{"PRODUCTS"});
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products"), 1002);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products WHERE product_id='stale'"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products_next"), 0);
+    EXPECT_EQ(liveRows("local_medical_products"), 1002);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM " + live("local_medical_products") + " WHERE product_id='stale'"), 0);
+    EXPECT_EQ(stagedRows("local_medical_products"), 0);
 }
 
 TEST_F(MedicalDownloadTest, ARefreshClearsStagingLeftBehindAPartAlreadyCurrent) {
@@ -172,15 +203,15 @@ TEST_F(MedicalDownloadTest, ARefreshClearsStagingLeftBehindAPartAlreadyCurrent) 
     EXPECT_EQ(refresh().applied, std::vector<std::string>{"PRODUCTS"});
     inJob([](StorageTransaction& transaction) {
         // A stop after the swap and before its cleanup leaves the previous rows in staging.
-        transaction.connection().exec(
-            "INSERT INTO local_medical_products_next(product_id,effect_ids,ingredients,version) VALUES"
-            "('previous','[]','[]','v0')");
+        SqliteConnection& db = transaction.connection();
+        db.exec("INSERT INTO " + MedicalSlots::read(db).staging("local_medical_products") +
+                "(product_id,effect_ids,ingredients,version) VALUES('previous','[]','[]','v0')");
     });
     service_.asked.clear();
     EXPECT_EQ(refresh().unchanged, std::vector<std::string>{"PRODUCTS"});
     EXPECT_TRUE(service_.asked.empty());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products_next"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_products"), 2);
+    EXPECT_EQ(stagedRows("local_medical_products"), 0);
+    EXPECT_EQ(liveRows("local_medical_products"), 2);
 }
 
 TEST_F(MedicalDownloadTest, PartAnswersAndTheirOutcomes) {
@@ -289,7 +320,7 @@ TEST_F(MedicalDownloadTest, AnEmptyPartIsAppliedAndAWrongPartIsRefused) {
     service_.manifests = {manifestOf({{"ENZYME_ROLES", "v3"}, {"EFFECTS", "v1"}})};
     const MedicalRefreshResult result = refresh();
     EXPECT_EQ(result.applied, std::vector<std::string>{"ENZYME_ROLES"});
-    EXPECT_EQ(count("SELECT COUNT(*) FROM local_medical_enzyme_roles"), 0);
+    EXPECT_EQ(liveRows("local_medical_enzyme_roles"), 0);
     EXPECT_EQ(versions().at("ENZYME_ROLES"), "v3");
     ASSERT_EQ(failedParts(result), std::vector<std::string>{"EFFECTS"});
     EXPECT_THROW(std::rethrow_exception(result.failed[0].second), FormatException);

@@ -99,21 +99,22 @@ inline std::vector<std::string> medicalCopyFaults(SqliteConnection& db, bool set
         statement.step();
         return statement.int64(0);
     };
+    const MedicalSlots current = MedicalSlots::read(db);
     std::vector<std::string> faults;
     for (std::string_view name : kMedicalParts) {
         const std::string part(name);
         const auto held = recorded.find(part);
         std::int64_t live = 0;
         for (const MedicalTable& table : medicalTablesOf(part)) {
-            live += count("SELECT count(*) FROM " + table.name);
+            live += count("SELECT count(*) FROM " + current.live(table.name));
             if (held != recorded.end()) {
                 const std::string prefix = held->second.first + "-";
                 const std::int64_t foreign =
-                    count("SELECT count(*) FROM " + table.name + " WHERE substr(" + table.columns.front() + ",1," +
+                    count("SELECT count(*) FROM " + current.live(table.name) + " WHERE substr(" + table.columns.front() + ",1," +
                           std::to_string(prefix.size()) + ")<>'" + prefix + "'");
                 if (foreign > 0) faults.push_back(table.name + " mixes versions");
             }
-            if (settled && count("SELECT count(*) FROM " + table.name + "_next") > 0) {
+            if (settled && count("SELECT count(*) FROM " + current.staging(table.name)) > 0) {
                 faults.push_back(table.name + " left rows in staging");
             }
         }

@@ -33,8 +33,8 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 30);
-    EXPECT_EQ(countOf(db, tablesQuery), 71);
+    EXPECT_EQ(userVersion(db), 31);
+    EXPECT_EQ(countOf(db, tablesQuery), 72);
     EXPECT_EQ(countOf(db, triggersQuery), 56);
     EXPECT_EQ(countOf(db, indexesQuery), 26);
 }
@@ -194,12 +194,13 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_replica_rows_expiring"},
         {"local_return_orders", "local_return_orders_approval", "local_return_order_view", "return_order_document",
          "return_order_document_change", "return_order_document_removal", "return_order_approval"},
+        {"local_medical_live_slots"},
     };
-    ASSERT_EQ(added.size(), 30u);
+    ASSERT_EQ(added.size(), 31u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 30; ++version) {
+    for (int version = 1; version <= 31; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -215,11 +216,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 29; ++from) {
+    for (int from = 1; from <= 30; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 30) << "from " << from;
+        EXPECT_EQ(userVersion(db), 31) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -416,7 +417,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     buildAtVersion(db, 20);
     db.exec("INSERT INTO local_medical_products(product_id,effect_ids,ingredients,version) "
             "VALUES('live','[]','[]','1')");
-    // The medical download's swap of a table with its twin.
+    // An earlier build's medical download swapped a table with its twin by renaming them.
     db.exec("ALTER TABLE local_medical_products RENAME TO local_medical_products_old");
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
@@ -431,7 +432,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {31, 100, -1}) {
+    for (const int version : {32, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -445,7 +446,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 30}, {30, 30}, {29, 31}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 31}, {31, 31}, {30, 32}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -460,7 +461,7 @@ TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
     auto reopened = openFile("current.sqlite");
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
     StorageDatabase::migrate(reopened);
-    EXPECT_EQ(countOf(reopened, tablesQuery), 70);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 71);
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
 }
 
@@ -480,8 +481,8 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 30);
-    EXPECT_EQ(countOf(db, tablesQuery), 71);
+    EXPECT_EQ(userVersion(db), 31);
+    EXPECT_EQ(countOf(db, tablesQuery), 72);
 }
 
 // ---- Keys, references and evidence protection of a current file ----
