@@ -32,7 +32,7 @@ void AppWindowTest::startApp() {
         .secureStore = secure_,
         .apiOrigin = cloud_.origin(),
         .applicationSupport = path(QStringLiteral("support")),
-        .cloud = CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()},
+        .cloud = untimedCloudSettings(cloud_.clientTls()),
         .lan = lan_,
         .mainEnvironment = mainEnvironment_,
         .fileSelector = &files_,

@@ -215,7 +215,7 @@ protected:
             .secureStore = till.secure,
             .apiOrigin = cloud_.origin(),
             .applicationSupport = path(folder),
-            .cloud = CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()},
+            .cloud = untimedCloudSettings(cloud_.clientTls()),
             .lan = lan_,
         });
         till.window->setContent(till.app);

@@ -199,7 +199,7 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberApprovesASealedCountWhoseAnswerIsLos
 TEST_F(UserAccountEndToEndTest, AStaffMemberRefusesAReturnTheMainAskedToHaveApproved) {
     const MainStoreScope scope(sample::kPharmacy, sample::kBranch, sample::kTerminal);
     FakeReturnRequests requests(cloud_, service_, scope, "main-token", [] { return UtcDateTime{}; });
-    MainCloudClient main(cloud_.origin(), CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()});
+    MainCloudClient main(cloud_.origin(), untimedCloudSettings(cloud_.clientTls()));
     const MainLoginResponse mainLogin = MainLoginResponse::fromJson(mainLoginAnswer(
         scope, {.sessionId = sample::kSession, .requestId = sample::kRequestId, .deviceId = sample::kOther,
                 .token = "main-token"}));

@@ -104,7 +104,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         .secureStore = secure_,
         .apiOrigin = cloud_.origin(),
         .applicationSupport = state_.filePath(QStringLiteral("support")),
-        .cloud = CloudTransport::Settings{std::make_shared<test::UntimedTransportClock>(), cloud_.clientTls()},
+        .cloud = test::untimedCloudSettings(cloud_.clientTls()),
     });
     window_.setContent(app_);
 }

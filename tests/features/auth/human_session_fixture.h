@@ -34,7 +34,7 @@ protected:
 
     FakeCloud cloud_;
     FakeHumanService service_{cloud_};
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MemorySecureStore store_;
     std::unique_ptr<HumanAuthController> controller_ = std::make_unique<HumanAuthController>(&client_, store_);
 };

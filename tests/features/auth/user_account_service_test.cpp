@@ -41,7 +41,7 @@ protected:
             .status();
     }
 
-    CloudTransport bare_{CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    CloudTransport bare_{untimedCloudSettings(cloud_.clientTls())};
 
     const std::string downtown_ = service_.branches().front().id;
     const std::string harbour_ = service_.addBranch("Harbour");

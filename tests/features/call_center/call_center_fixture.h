@@ -120,8 +120,7 @@ protected:
     FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService catalogue_{cloud_, accounts_};
-    HumanCloudClient client_{cloud_.origin(),
-                             CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     ManualClock clock_;
     ManualScheduler scheduler_{clock_};
     MemorySecureStore store_;

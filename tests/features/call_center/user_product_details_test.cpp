@@ -41,7 +41,7 @@ protected:
     }
 
     FakeCloud cloud_;
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
 };
 
 TEST_F(UserProductDetailsTest, TheCatalogueDescriptionFillsInOnlyWhereTheCardHasNone) {

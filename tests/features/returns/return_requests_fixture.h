@@ -48,7 +48,7 @@ protected:
 
     UtcDateTime now_ = UtcDateTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 2)) + std::chrono::hours(9);
     FakeReturnRequests requests_{cloud_, service_, scope(), kMainToken, [this] { return now_; }};
-    MainCloudClient main_{cloud_.origin(), CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    MainCloudClient main_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MainLoginResponse mainLogin_ = MainLoginResponse::fromJson(mainLoginAnswer(
         scope(), {.sessionId = sample::kSession, .requestId = sample::kRequestId, .deviceId = sample::kOther,
                   .token = kMainToken}));

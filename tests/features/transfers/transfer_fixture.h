@@ -117,7 +117,7 @@ protected:
     FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService transfers_{cloud_, accounts_};
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{std::make_shared<UntimedTransportClock>(), cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MemorySecureStore store_;
     std::unique_ptr<HumanTransferIntents> intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
     HumanAuthController::Login login_;
