@@ -6,6 +6,7 @@
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 
@@ -31,7 +32,7 @@ void AppWindowTest::startApp() {
         .secureStore = secure_,
         .apiOrigin = cloud_.origin(),
         .applicationSupport = path(QStringLiteral("support")),
-        .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+        .cloud = untimedCloudSettings(cloud_.clientTls()),
         .lan = lan_,
         .mainEnvironment = mainEnvironment_,
         .fileSelector = &files_,

@@ -33,6 +33,7 @@
 #include "support/screen_images.h"
 #include "support/seeded_main_database.h"
 #include "support/seeded_pharmacy.h"
+#include "support/untimed_transport_clock.h"
 #include "support/window_driver.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
@@ -214,7 +215,7 @@ protected:
             .secureStore = till.secure,
             .apiOrigin = cloud_.origin(),
             .applicationSupport = path(folder),
-            .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+            .cloud = untimedCloudSettings(cloud_.clientTls()),
             .lan = lan_,
         });
         till.window->setContent(till.app);

@@ -29,6 +29,7 @@
 #include "transport/main_cloud_client.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/untimed_transport_clock.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -198,7 +199,7 @@ TEST_F(UserAccountEndToEndTest, AStaffMemberApprovesASealedCountWhoseAnswerIsLos
 TEST_F(UserAccountEndToEndTest, AStaffMemberRefusesAReturnTheMainAskedToHaveApproved) {
     const MainStoreScope scope(sample::kPharmacy, sample::kBranch, sample::kTerminal);
     FakeReturnRequests requests(cloud_, service_, scope, "main-token", [] { return UtcDateTime{}; });
-    MainCloudClient main(cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()});
+    MainCloudClient main(cloud_.origin(), untimedCloudSettings(cloud_.clientTls()));
     const MainLoginResponse mainLogin = MainLoginResponse::fromJson(mainLoginAnswer(
         scope, {.sessionId = sample::kSession, .requestId = sample::kRequestId, .deviceId = sample::kOther,
                 .token = "main-token"}));

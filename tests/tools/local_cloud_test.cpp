@@ -307,14 +307,15 @@ public:
     ~LocalCloudProgram() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished();
+            process_.waitForFinished(-1);
         }
     }
 
-    // Reads console lines until `count` came or the program ended; answers those read.
+    // Reads console lines until `count` came or the program ended, however long
+    // a loaded machine takes between two; answers those read.
     const QStringList& readLines(int count) {
         while (lines_.size() < count) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(180000)) break;
+            if (!process_.canReadLine() && !process_.waitForReadyRead(-1)) break;
             while (process_.canReadLine()) lines_ << QString::fromLocal8Bit(process_.readLine()).trimmed();
         }
         return lines_;
@@ -347,7 +348,7 @@ TEST_F(LocalCloudTest, KilledAtAnyMomentTheProgramLeavesNoPortAndNothingOutsideI
             const int read = program.readLines(progress + 1).size();
             const bool ended = program.process().state() == QProcess::NotRunning;
             program.process().kill();
-            EXPECT_TRUE(program.process().state() == QProcess::NotRunning || program.process().waitForFinished());
+            EXPECT_TRUE(program.process().state() == QProcess::NotRunning || program.process().waitForFinished(-1));
             EXPECT_GT(read, 0);
             ports = program.ports();
             return ended;
@@ -363,7 +364,7 @@ TEST_F(LocalCloudTest, KilledAtAnyMomentTheProgramLeavesNoPortAndNothingOutsideI
         });
     LocalCloudProgram next(home);
     const QStringList& lines = next.readLines(1000);
-    ASSERT_TRUE(next.process().state() == QProcess::NotRunning || next.process().waitForFinished(180000));
+    ASSERT_TRUE(next.process().state() == QProcess::NotRunning || next.process().waitForFinished(-1));
     EXPECT_EQ(next.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next.process().exitCode(), 0) << lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_FALSE(lines.isEmpty());

@@ -10,6 +10,7 @@
 #include "support/fake_human_service.h"
 #include "support/medical_parts.h"
 #include "support/seeded_pharmacy.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::local {
 namespace {
@@ -103,7 +104,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         .secureStore = secure_,
         .apiOrigin = cloud_.origin(),
         .applicationSupport = state_.filePath(QStringLiteral("support")),
-        .cloud = CloudTransport::Settings{nullptr, cloud_.clientTls()},
+        .cloud = test::untimedCloudSettings(cloud_.clientTls()),
     });
     window_.setContent(app_);
 }

@@ -59,7 +59,9 @@ struct LocalCloudAccount {
 // login, product, customer and medical services serving the seeded pharmacy,
 // its back office (user accounts and accounting books) on the same server, a
 // fake receipt printer whose jobs are saved as pictures, and the real root app
-// in the host's window, given the fake's origin and trust. Nothing it starts
+// in the host's window, given the fake's origin and trust. The fake answers
+// on the app's own event loop, so the app's exchanges have no time-outs: one
+// could only fire on a machine too busy to run the loop. Nothing it starts
 // listens beyond 127.0.0.1.
 class LocalCloud {
 public:

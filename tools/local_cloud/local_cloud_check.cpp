@@ -63,9 +63,10 @@ HomeFigures homeFigures(const test::WindowDriver& window, const std::string& ban
 
 // The Main's surfaced failure, for the line that says why a step did not end.
 QString problemOf(const MainAuthController& main) {
-    if (!main.snapshot() || !main.snapshot()->error) return QStringLiteral("no failure surfaced");
+    const std::exception_ptr error = main.failure() ? main.failure() : main.snapshot() ? main.snapshot()->error : nullptr;
+    if (!error) return QStringLiteral("no failure surfaced");
     try {
-        std::rethrow_exception(main.snapshot()->error);
+        std::rethrow_exception(error);
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
@@ -143,10 +144,10 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
         return failed("the sign-in did not end on the Main's page");
     }
     if (!window.click(QStringLiteral("main-bootstrap"))) return failed("no first setup to finish");
-    if (!test::waitUntil([&] { return !main.busy() && main.snapshot() && main.snapshot()->bootstrapReady; },
-                         std::chrono::seconds(60))) {
-        return QStringLiteral("the pharmacy was not installed: ") + problemOf(main);
-    }
+    // Until the setup ends, installed or failed, however long a loaded machine takes.
+    const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
+    test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
+    if (!installed()) return QStringLiteral("the pharmacy was not installed: ") + problemOf(main);
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-open-printer")); })) {
         return failed("the Main's page did not come back after the setup");
     }

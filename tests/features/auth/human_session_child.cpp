@@ -16,6 +16,7 @@
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     const int rounds = std::stoi(argv[2]);
     FakeCloud cloud;
     FakeHumanService service(cloud);
-    HumanCloudClient client(cloud.origin(), CloudTransport::Settings{nullptr, cloud.clientTls()});
+    HumanCloudClient client(cloud.origin(), untimedCloudSettings(cloud.clientTls()));
     HumanAuthController controller(&client, store);
     tellParent("open");
     for (int round = 1; round <= rounds; ++round) {

@@ -10,6 +10,7 @@
 #include "support/fake_human_service.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera::test {
@@ -33,7 +34,7 @@ protected:
 
     FakeCloud cloud_;
     FakeHumanService service_{cloud_};
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MemorySecureStore store_;
     std::unique_ptr<HumanAuthController> controller_ = std::make_unique<HumanAuthController>(&client_, store_);
 };

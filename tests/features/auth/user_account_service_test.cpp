@@ -10,6 +10,7 @@
 #include "support/fake_return_requests.h"
 #include "support/fake_setup_catalogue.h"
 #include "support/fake_transfer_service.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/cloud_transport.h"
 
 namespace tovera::test {
@@ -40,7 +41,7 @@ protected:
             .status();
     }
 
-    CloudTransport bare_{CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    CloudTransport bare_{untimedCloudSettings(cloud_.clientTls())};
 
     const std::string downtown_ = service_.branches().front().id;
     const std::string harbour_ = service_.addBranch("Harbour");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera::test {
@@ -69,6 +71,13 @@ protected:
     HumanCallCenterController& cc() { return *controller_; }
     // Waits for the controller's operation to end.
     void settled() { ASSERT_TRUE(waitUntil([this] { return !cc().busy(); })); }
+    // Waits until `state` holds or the controller's step ended on a problem, as a
+    // failed exchange ends it: such a step fails the test at once, naming the problem.
+    ::testing::AssertionResult reached(const std::function<bool()>& state) {
+        waitUntil([&] { return state() || (!cc().busy() && cc().problem()); });
+        if (state()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the step ended on the problem " << *cc().problem();
+    }
     template <typename Step>
     void runStep(Step step) {
         QCoro::Task<void> running = step();
@@ -111,7 +120,7 @@ protected:
     FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService catalogue_{cloud_, accounts_};
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     ManualClock clock_;
     ManualScheduler scheduler_{clock_};
     MemorySecureStore store_;

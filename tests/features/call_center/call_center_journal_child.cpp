@@ -23,6 +23,7 @@
 #include "support/owner_child.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(origin, untimedCloudSettings(*tls));
     HumanCallCenterJournal journal(store, origin, systemClock());
     HumanAuthController session(&client, store, HumanJournals{});
     if (!signInOwnerForParent(session)) return 1;

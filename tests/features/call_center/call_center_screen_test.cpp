@@ -76,20 +76,21 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     callCenter().setStockDelay(std::chrono::seconds(2));
     open();
     click(QStringLiteral("cc-check-stock"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-asking")); }));
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-stock-asking")); }));
     EXPECT_FALSE(enabled(QStringLiteral("cc-check-stock"))) << "busy while asking";
     // The poll's pause, beside the page's 15 s re-check.
-    ASSERT_TRUE(waitUntil([this] { return scheduler_.activeTimers() > 1; }));
+    ASSERT_TRUE(reached([this] { return scheduler_.activeTimers() > 1; }));
     pass(HumanCallCenterController::kPollWait);
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-time")); }));
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-stock-time")); }));
     EXPECT_TRUE(textOf(QStringLiteral("cc-stock-time")).startsWith(QStringLiteral("Stock checked at ")));
     EXPECT_FALSE(shown(QStringLiteral("cc-stock-asking")));
 
     // Choosing a medicine before anything else shows its batches, not yet addable.
     type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
     submit(QStringLiteral("cc-search"));
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)); }));
     click(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-choice-0")); }));
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-choice-0")); }));
     EXPECT_TRUE(showsText(QStringLiteral("Batch W-1")));
     EXPECT_TRUE(showsText(QStringLiteral("10 base units available")));
     EXPECT_TRUE(showsText(QStringLiteral("25.00")));
@@ -115,8 +116,9 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
 
     type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
     pass(HumanCallCenterScreen::kCustomerSearchDelay);
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_)); }));
     click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
+    ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-customer-selected")); }));
     EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Mona Adel · 01000000001"));
     click(QStringLiteral("order-type-PICK_UP"));
     ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-send")); }));
@@ -124,7 +126,7 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     EXPECT_EQ(textOf(QStringLiteral("cc-order-summary")), QStringLiteral("Mona Adel · Downtown · Pick-up"));
 
     click(QStringLiteral("cc-send"));
-    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+    ASSERT_TRUE(reached([this] { return textOf(QStringLiteral("cc-request-0-state")) == QStringLiteral("Waiting for Main"); }));
     EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("Checks every 15 s"));
     EXPECT_TRUE(shown(QStringLiteral("cc-request-0-check")));
     EXPECT_TRUE(showsText(QStringLiteral("1 line · Pick-up")));
@@ -136,7 +138,10 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     callCenter().decide(requestId, "APPROVED");
     idle();
     EXPECT_EQ(textOf(QStringLiteral("cc-request-0-state")), QStringLiteral("Waiting for Main"));
+    // The re-check starts at once; a failed one leaves the request as it was.
     pass(CallCenterRecheck::kEvery);
+    settled();
+    ASSERT_EQ(cc().requests().front().state(), "APPROVED");
     ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Approved by Main")));
     EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("total 25.00"));
     EXPECT_FALSE(shown(QStringLiteral("cc-request-0-check")));

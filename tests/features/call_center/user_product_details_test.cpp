@@ -9,6 +9,7 @@
 #include "protocol/transfers/transfer_catalogue.h"
 #include "support/fake_cloud.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera::test {
@@ -40,7 +41,7 @@ protected:
     }
 
     FakeCloud cloud_;
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
 };
 
 TEST_F(UserProductDetailsTest, TheCatalogueDescriptionFillsInOnlyWhereTheCardHasNone) {

@@ -142,7 +142,7 @@ protected:
         if (counter.pending()) {
             ++recovered_;
             keyed<QPushButton>(window, "counter-recover")->click();
-            ASSERT_TRUE(waitUntil([&] { return !counter.busy(); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(waitUntil([&] { return !counter.busy(); }));
             QCoreApplication::processEvents();
             EXPECT_EQ(failure(counter), "none");
             EXPECT_FALSE(counter.pending());

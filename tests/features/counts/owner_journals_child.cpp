@@ -19,6 +19,7 @@
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(origin, untimedCloudSettings(*tls));
     HumanPaymentIntents payments(store, origin);
     CountPolicyIntents policies(store, origin);
     CountReviewIntents reviews(store, origin);

@@ -14,6 +14,7 @@
 #include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 namespace {
@@ -28,7 +29,7 @@ protected:
     struct Session {
         explicit Session(OwnerJournalsProcessTest& test)
             : store(test.storePath()),
-              client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
+              client(test.cloud_.origin(), untimedCloudSettings(test.cloud_.clientTls())),
               payments(store, test.cloud_.origin()),
               policies(store, test.cloud_.origin()),
               reviews(store, test.cloud_.origin()),

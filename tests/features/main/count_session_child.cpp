@@ -34,6 +34,7 @@
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/main_cloud_client.h"
 
 using namespace tovera;
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     SecureMainAcquisitionStore acquisitionStore(store, keys.acquisition);
     MainAcquisitionRepository acquisitions(acquisitionStore);
     SecureMainCredentialStore credentials(store, keys.session);
-    MainCloudClient client(origin, CloudTransport::Settings{nullptr, tls});
+    MainCloudClient client(origin, untimedCloudSettings(tls));
     const CheckpointSchemas schemas = CheckpointSchemas::load(checkpointDatasetsAssetText());
     MainAuthController controller(
         acquisitions, &client,

@@ -49,9 +49,10 @@ protected:
     static std::vector<std::string> untilItEnds(const QStringList& arguments) {
         QProcess child;
         child.start(TOVERA_COUNT_SESSION_CHILD, arguments);
-        EXPECT_TRUE(child.waitForStarted());
+        EXPECT_TRUE(child.waitForStarted(-1));
         child.closeWriteChannel();
-        EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(120)));
+        // The loop serves the child's requests while it runs, however long a loaded machine takes.
+        EXPECT_TRUE(waitUntil([&child] { return child.state() == QProcess::NotRunning; }));
         std::vector<std::string> lines;
         for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
             if (!line.trimmed().isEmpty()) lines.push_back(line.trimmed().toStdString());

@@ -7,6 +7,7 @@
 #include "protocol/full_sync/checkpoint_datasets_asset.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 CheckpointSchemas MainSessionTest::schemas() { return CheckpointSchemas::load(checkpointDatasetsAssetText()); }
@@ -22,7 +23,7 @@ void MainSessionTest::SetUp() {
     login_ = std::make_unique<FakeMainLogin>(cloud_, scope_, kUsername);
     fullSync_ = std::make_unique<FakeFullSyncService>(cloud_, scope_, login_->sessionId(), FakeMainLogin::kToken);
     keys_ = MainSignInKeys::forOrigin(cloud_.origin());
-    client_ = std::make_unique<MainCloudClient>(cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()});
+    client_ = std::make_unique<MainCloudClient>(cloud_.origin(), untimedCloudSettings(cloud_.clientTls()));
     acquisitionStore_ = std::make_unique<SecureMainAcquisitionStore>(secure_, keys_.acquisition);
     acquisitions_ = std::make_unique<MainAcquisitionRepository>(*acquisitionStore_);
     credentials_ = std::make_unique<SecureMainCredentialStore>(secure_, keys_.session);

@@ -22,6 +22,7 @@
 #include "support/owner_child.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(origin, untimedCloudSettings(*tls));
     HumanPayoutIntents journal(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.payouts = &journal});
     if (!signInOwnerForParent(session)) return 1;

@@ -23,6 +23,7 @@
 #include "support/run_task.h"
 #include "support/served_child_fixture.h"
 #include "support/test_seed.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 namespace {
@@ -37,7 +38,7 @@ protected:
     struct Session {
         explicit Session(PayoutsJournalProcessTest& test)
             : store(test.storePath()),
-              client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
+              client(test.cloud_.origin(), untimedCloudSettings(test.cloud_.clientTls())),
               journal(store, test.cloud_.origin()),
               session(&client, store, HumanJournals{.payouts = &journal}) {
             runTask(session.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName,

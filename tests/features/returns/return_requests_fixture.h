@@ -11,6 +11,7 @@
 #include "support/fake_return_requests.h"
 #include "support/main_login_answer.h"
 #include "support/sample_ids.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/main_cloud_client.h"
 
 namespace tovera::test {
@@ -47,7 +48,7 @@ protected:
 
     UtcDateTime now_ = UtcDateTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 2)) + std::chrono::hours(9);
     FakeReturnRequests requests_{cloud_, service_, scope(), kMainToken, [this] { return now_; }};
-    MainCloudClient main_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    MainCloudClient main_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MainLoginResponse mainLogin_ = MainLoginResponse::fromJson(mainLoginAnswer(
         scope(), {.sessionId = sample::kSession, .requestId = sample::kRequestId, .deviceId = sample::kOther,
                   .token = kMainToken}));

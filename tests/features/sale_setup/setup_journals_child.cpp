@@ -22,6 +22,7 @@
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     if (!tls) return 66;
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(origin, untimedCloudSettings(*tls));
     HumanSaleSetupIntents saleSetup(store, origin);
     HumanRecallIntents recalls(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.saleSetup = &saleSetup, .recall = &recalls});

@@ -18,6 +18,7 @@
 #include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 namespace {
@@ -32,7 +33,7 @@ protected:
     struct Reading {
         explicit Reading(SetupJournalsProcessTest& test)
             : store(test.storePath()),
-              client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
+              client(test.cloud_.origin(), untimedCloudSettings(test.cloud_.clientTls())),
               saleSetup(store, test.cloud_.origin()),
               recalls(store, test.cloud_.origin()),
               session(&client, store, HumanJournals{.saleSetup = &saleSetup, .recall = &recalls}) {

@@ -16,6 +16,7 @@
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/untimed_transport_clock.h"
 #include "ui/design/tovera_look.h"
 #include "transport/human_cloud_client.h"
 
@@ -116,7 +117,7 @@ protected:
     FakeCloud cloud_;
     FakeHumanService accounts_{cloud_};
     FakeTransferService transfers_{cloud_, accounts_};
-    HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{nullptr, cloud_.clientTls()}};
+    HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
     MemorySecureStore store_;
     std::unique_ptr<HumanTransferIntents> intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
     HumanAuthController::Login login_;

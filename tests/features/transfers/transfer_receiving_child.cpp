@@ -26,6 +26,7 @@
 #include "main_runtime/runtime/attached_child_runtime.h"
 #include "main_runtime/storage_child.h"
 #include "support/told_step.h"
+#include "support/untimed_transport_clock.h"
 
 using namespace tovera;
 using namespace tovera::test;
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(QSslCertificate::fromData(authority.readAll()));
 
-    AttachedChildRuntime attached(file, login, first, argv[5], CloudTransport::Settings{nullptr, tls});
+    AttachedChildRuntime attached(file, login, first, argv[5], untimedCloudSettings(tls));
     MainRuntime& runtime = attached.runtime();
     tellParent("open");
 

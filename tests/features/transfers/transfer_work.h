@@ -17,6 +17,7 @@
 #include "support/fake_human_service.h"
 #include "support/file_secure_store.h"
 #include "support/run_task.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera::test {
@@ -38,7 +39,7 @@ public:
     using Tell = std::function<void(const std::string&)>;
 
     TransferWork(const QString& storePath, const std::string& origin, const QSslConfiguration& tls, Places places)
-        : store_(storePath), client_(origin, CloudTransport::Settings{nullptr, tls}), intents_(store_, origin),
+        : store_(storePath), client_(origin, untimedCloudSettings(tls)), intents_(store_, origin),
           places_(std::move(places)) {}
 
     bool signIn() {

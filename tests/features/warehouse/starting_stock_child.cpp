@@ -16,6 +16,7 @@
 #include "support/refusal.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     if (argc < 8) return 64;
     const std::optional<QSslConfiguration> tls = trustingParent(argv[3]);
     if (!tls) return 66;
-    HumanCloudClient client(argv[2], CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(argv[2], untimedCloudSettings(*tls));
     const HumanLoginResponse login = runTask(
         client.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
     CloudWarehouse warehouse(client, login);

@@ -27,6 +27,7 @@
 #include "support/owner_child.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
+#include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
 using namespace tovera;
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     if (retry.open(QIODevice::ReadOnly)) retryLine = retry.readAll().toStdString();
 
     FileSecureStore store(QString::fromLocal8Bit(argv[1]));
-    HumanCloudClient client(origin, CloudTransport::Settings{nullptr, *tls});
+    HumanCloudClient client(origin, untimedCloudSettings(*tls));
     HumanWasteIntents journal(store, origin);
     HumanAuthController session(&client, store, HumanJournals{.waste = &journal});
     if (!signInOwnerForParent(session)) return 1;

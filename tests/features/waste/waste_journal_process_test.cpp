@@ -25,6 +25,7 @@
 #include "support/served_child_fixture.h"
 #include "support/run_task.h"
 #include "support/test_seed.h"
+#include "support/untimed_transport_clock.h"
 
 namespace tovera::test {
 namespace {
@@ -39,7 +40,7 @@ protected:
     struct Session {
         explicit Session(WasteJournalProcessTest& test)
             : store(test.storePath()),
-              client(test.cloud_.origin(), CloudTransport::Settings{nullptr, test.cloud_.clientTls()}),
+              client(test.cloud_.origin(), untimedCloudSettings(test.cloud_.clientTls())),
               journal(store, test.cloud_.origin()),
               session(&client, store, HumanJournals{.waste = &journal}) {
             runTask(session.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName,
