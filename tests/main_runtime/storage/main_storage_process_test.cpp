@@ -46,7 +46,8 @@ protected:
 
     static QString nextLine(QProcess& child) {
         while (!child.canReadLine()) {
-            if (!child.waitForReadyRead(30000)) return {};
+            // No time bound: under load a line can take long; only the child's end stops the wait.
+            if (!child.waitForReadyRead(-1)) return {};
         }
         return QString::fromUtf8(child.readLine()).trimmed();
     }

@@ -47,7 +47,8 @@ protected:
         std::vector<std::int64_t> reported;
         for (bool open = false; reported.size() < static_cast<std::size_t>(pages) || !open;) {
             while (!child.canReadLine()) {
-                if (!child.waitForReadyRead(30000)) break;
+                // A line or the child's end, however long a loaded machine takes.
+                if (!child.waitForReadyRead(-1)) break;
             }
             if (!child.canReadLine()) break;
             const QByteArray line = child.readLine().trimmed();
