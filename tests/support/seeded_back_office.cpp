@@ -167,6 +167,8 @@ const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
 const Json& SeededBackOffice::waitingExpense() const { return families_->expenses.expenses().front(); }
 
+const std::vector<Json>& SeededBackOffice::expenseCategories() const { return families_->settings.categories(); }
+
 void SeededBackOffice::seedAccounts() {
     SeededBooksFamilies& books = *families_;
     const std::string start = iso(start_);
@@ -325,12 +327,13 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     const std::vector<ShelfProduct>& shelf = pharmacyShelf();
     for (std::size_t at = 0; at < 6 && at < shelf.size(); ++at) {
         const ShelfProduct& product = shelf[at];
-        humans_->pricing().addLot({.branchId = branchId,
-                                   .productName = product.name,
-                                   .batch = std::to_string(3001 + at),
-                                   .expiry = iso(today_.addMonths(product.nearExpiry ? 0 : 12).addDays(20)),
-                                   .price = product.boxPrice,
-                                   .codes = {product.barcode}});
+        lots_.push_back({.branchId = branchId,
+                         .productName = product.name,
+                         .batch = std::to_string(3001 + at),
+                         .expiry = iso(today_.addMonths(product.nearExpiry ? 0 : 12).addDays(20)),
+                         .price = product.boxPrice,
+                         .codes = {product.barcode}});
+        humans_->pricing().addLot(lots_.back());
     }
     FakeHumanInbox& inbox = humans_->inbox();
     inbox.add({{"title", "Accounting month open"}, {"body", "Lock last month once its statements are done."}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 
 #include "app/tovera_app.h"
 #include "host/host_window.h"
+#include "local_cloud/local_back_office.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_customer_service.h"
@@ -108,6 +110,8 @@ private:
     LocalCloudAccount account_;
     LocalCloudAccount owner_;
     LocalCloudAccount staff_;
+    // The business day the back office's books and reports are seeded up to.
+    QDate today_;
     MainStoreScope scope_;
     test::SeededMainDatabase seed_;
     test::FakeCloud cloud_;
@@ -118,6 +122,7 @@ private:
     test::FakeCustomerService customers_;
     test::FakeMedicalService medical_;
     test::SeededBackOffice backOffice_;
+    LocalBackOffice userServices_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     QStringList receipts_;
