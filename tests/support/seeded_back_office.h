@@ -52,6 +52,9 @@ public:
     static constexpr const char* kStaffName = "sara";
     static constexpr const char* kStaffPassword = "sara-password";
     static constexpr const char* kWarehouse = "Central store";
+    // The two customers on account, one customer on every page.
+    static constexpr const char* kFirstCustomer = "c0000000-0000-4000-8000-00000000c001";
+    static constexpr const char* kSecondCustomer = "c0000000-0000-4000-8000-00000000c002";
 
     SeededBackOffice(FakeCloud& cloud, const QDate& today);
     ~SeededBackOffice();

@@ -352,7 +352,7 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
         EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
         EXPECT_EQ(home["customersAndCompaniesOwe"]["amount"], aged["totals"]["balance"]);
-        const std::optional<Json> statementOfMonth = books.customerStatement("c-2", {{"from", monthStart}, {"to", today}});
+        const std::optional<Json> statementOfMonth = books.customerStatement(SeededBackOffice::kSecondCustomer, {{"from", monthStart}, {"to", today}});
         ASSERT_TRUE(statementOfMonth);
         EXPECT_EQ((*statementOfMonth)["closingBalance"], aged["rows"][1]["balance"]);
     }
