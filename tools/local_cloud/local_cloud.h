@@ -59,7 +59,8 @@ struct LocalCloudAccount {
 
 // One pharmacy on this computer: the fake cloud with its branch, Full Sync,
 // login, product, customer and medical services serving the seeded pharmacy,
-// its back office (user accounts and accounting books) on the same server, a
+// its back office (user accounts and accounting books, and the user account's
+// reports, waste, payouts and return requests) on the same server, a
 // fake receipt printer whose jobs are saved as pictures, and the real root app
 // in the host's window, given the fake's origin and trust. Nothing it starts
 // listens beyond 127.0.0.1.
