@@ -9,13 +9,15 @@ void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::st
                                        std::string balance, int oldestDays) {
     const BigInteger owed = amountUnits(balance);
     const BigInteger room = amountUnits(limit) - owed;
+    Json ages{{"d0_30", "0"}, {"d31_60", "0"}, {"d61_90", "0"}, {"over90", "0"}, {"oldestDays", oldestDays}};
+    ages[ageBucket(oldestDays)] = balance;
     Json row{{"customerId", id},
              {"name", name},
              {"phone", phone},
              {"creditLimit", limit},
              {"balance", balance},
              {"available", moneyText(room > 0 ? room : BigInteger(0))},
-             {"ages", {{"d0_30", balance}, {"d31_60", "0"}, {"d61_90", "0"}, {"over90", "0"}, {"oldestDays", oldestDays}}},
+             {"ages", std::move(ages)},
              {"basis", {{"balance", "sales on account − payments"}}}};
     if (room < 0) row["overLimit"] = moneyText(-room);
     Customer customer{.row = row};
@@ -25,6 +27,11 @@ void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::st
     }
     order_.push_back(id);
     customers_[id] = std::move(customer);
+}
+
+const char* FakeAccountingCredit::ageBucket(int oldestDays) const {
+    if (!agedByOldestSale_ || oldestDays <= 30) return "d0_30";
+    return oldestDays <= 60 ? "d31_60" : oldestDays <= 90 ? "d61_90" : "over90";
 }
 
 std::string FakeAccountingCredit::balanceOf(const std::string& customerId) const {
@@ -142,7 +149,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const BigInteger after = before - amount;
     row["balance"] = moneyText(after);
     row["available"] = moneyText(amountUnits(memberText(row, "creditLimit")) - after);
-    row["ages"]["d0_30"] = moneyText(after);
+    row["ages"][ageBucket(row["ages"]["oldestDays"].get<int>())] = moneyText(after);
     const std::string number = "CP-" + std::to_string(1000 + applied_.size() + 1);
     const std::string day = memberText(*body, "receivedOn");
     found->second.lines.push_back(
@@ -152,7 +159,6 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
                         {{*into, amount, 0}, {"1130", 0, amount}});
         postings_->received(memberText(*body, "customerId"), day, amount);
     }
-    if (onPaid_) onPaid_(memberText(*body, "customerId"), moneyText(after));
     applied_.push_back(*body);
     payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},
                          {"date", day},

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +21,9 @@ class FakeAccountingCredit : public FakeAccountingFamily, public FakeAccountingP
 public:
     static constexpr const char* kPayments = "/api/v1/pos/credit/customer-payments";
 
+    // From now on a customer's balance is aged by its oldest unpaid sale, as aged receivables show it; until
+    // then all of it is in the first bucket.
+    void ageByOldestSale() { agedByOldestSale_ = true; }
     // A customer on account: id, name, phone, limit and balance (money texts).
     void addCustomer(std::string id, std::string name, std::string phone, std::string limit, std::string balance,
                      int oldestDays = 0);
@@ -37,8 +39,6 @@ public:
     const std::vector<Json>& customerPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     std::string balanceOf(const std::string& customerId) const;
-    // Told each customer's balance after a payment, for the pages that show it elsewhere.
-    void onPaid(std::function<void(const std::string& customerId, const std::string& balance)> told) { onPaid_ = std::move(told); }
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
@@ -53,6 +53,8 @@ private:
     FakeAnswer payments(const RecordedRequest& request) const;
     FakeAnswer pay(const RecordedRequest& request);
     std::string intoLabel(const Json& body) const;
+    // The bucket of "ages" that holds the balance.
+    const char* ageBucket(int oldestDays) const;
 
     std::vector<std::string> order_;
     std::map<std::string, Customer> customers_;
@@ -63,7 +65,7 @@ private:
     std::vector<Json> applied_;
     std::vector<RecordedRequest> requests_;
     std::string today_ = "2025-06-15";
-    std::function<void(const std::string&, const std::string&)> onPaid_;
+    bool agedByOldestSale_ = false;
 };
 
 }  // namespace tovera::test

@@ -104,14 +104,16 @@ std::optional<FakeAnswer> FakeAccountingSupplierLists::inventory(const RecordedR
     const std::string root = kSuppliers;
     const bool list = path == root && request.method == "GET";
     const bool terms = path.starts_with(root + "/") && path.size() > root.size() + 1 && request.method == "PATCH";
-    if (!list && !terms) return next_ ? next_(request) : std::nullopt;
+    const bool add = path == root && request.method == "POST";
     const std::optional<std::string> bearer = request.header("Authorization");
     const FakeHumanService::Account* caller =
         bearer && bearer->starts_with("Bearer ") ? humans_.holderOf(bearer->substr(7)) : nullptr;
+    if ((!list && !terms && !add) || (add && caller == nullptr)) return next_ ? next_(request) : std::nullopt;
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Bearer token required");
     if (!FakeHumanService::opens(*caller, "suppliers")) return FakeAnswer::problem(403, "FORBIDDEN", "Suppliers section required");
     if (terms && termsRefusal_) return *std::exchange(termsRefusal_, std::nullopt);
     if (terms) return changeTerms(request, path.substr(root.size() + 1));
+    if (add) return addSupplier(request);
     const std::optional<std::string> limit = queryValue(request, "limit");
     if (!limit || limit->empty() || limit->size() > 3 || limit->find_first_not_of("0123456789") != std::string::npos ||
         std::stoi(*limit) < 1 || std::stoi(*limit) > 200) {
@@ -122,7 +124,30 @@ std::optional<FakeAnswer> FakeAccountingSupplierLists::inventory(const RecordedR
     for (const Json& row : books_.suppliers) {
         if (items.size() < wanted) items.push_back(row);
     }
-    return jsonAnswer(200, {{"items", std::move(items)}});
+    return jsonAnswer(200, items);
+}
+
+FakeAnswer FakeAccountingSupplierLists::addSupplier(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return FakeAnswer::problem(400, "VALIDATION", "Object required");
+    if (std::optional<FakeAnswer> unknown = unknownField(*body, {"pharmacy_id", "legal_name", "phone", "request_id"})) {
+        return *unknown;
+    }
+    if (memberText(*body, "pharmacy_id") != FakeHumanService::kPharmacy) {
+        return FakeAnswer::problem(400, "VALIDATION", "Pharmacy required");
+    }
+    const std::string requestId = memberText(*body, "request_id");
+    const std::string name = memberText(*body, "legal_name");
+    if (requestId.empty() || name.empty()) return FakeAnswer::problem(400, "VALIDATION", "Name and request id required");
+    auto made = added_.find(requestId);
+    if (made == added_.end()) {
+        Json& row = books_.addSupplier({.id = books_.nextId("supplier"), .name = name});
+        row["phone"] = body->contains("phone") ? (*body)["phone"] : Json(nullptr);
+        made = added_.emplace(requestId, memberText(row, "id")).first;
+    }
+    Json row = *books_.supplier(made->second);
+    row["pharmacy_id"] = FakeHumanService::kPharmacy;
+    return jsonAnswer(201, row);
 }
 
 FakeAnswer FakeAccountingSupplierLists::changeTerms(const RecordedRequest& request, const std::string& supplierId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -27,10 +28,15 @@ class FakeSupplierBooks;
 // - Outside the accounting root, the inventory's suppliers for a live
 //   user-account token whose account opens "suppliers" (401 and 403
 //   otherwise): GET "/api/v1/inventory/suppliers" ("limit" required, at most
-//   200) and PATCH "/api/v1/inventory/suppliers/<id>" with both
-//   "payment_days" (a whole number of days or null) and "withholding_type"
-//   (a type or null). Other requests go on to the cloud's handler before it.
-//   A terms change can be refused once, or applied with its answer lost.
+//   200), answered as the plain list the service sends; POST
+//   "/api/v1/inventory/suppliers" {"pharmacy_id", "legal_name", "phone"
+//   (optional), "request_id"}, which adds one row of these books per request
+//   id and answers it (201); and PATCH "/api/v1/inventory/suppliers/<id>" with
+//   both "payment_days" (a whole number of days or null) and
+//   "withholding_type" (a type or null). A supplier added with another
+//   token (the Main's own) and other requests go on to the cloud's handler
+//   before it. A terms change can be refused once, or applied with its answer
+//   lost.
 class FakeAccountingSupplierLists : public FakeAccountingFamily {
 public:
     FakeAccountingSupplierLists(FakeCloud& cloud, const FakeHumanService& humans, FakeSupplierBooks& books,
@@ -52,6 +58,7 @@ private:
     std::optional<FakeAnswer> inventory(const RecordedRequest& request);
     FakeAnswer refund(const RecordedRequest& request, const std::string& noteId);
     FakeAnswer changeTerms(const RecordedRequest& request, const std::string& supplierId);
+    FakeAnswer addSupplier(const RecordedRequest& request);
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
@@ -60,6 +67,8 @@ private:
     const FakeAccountingBanks& banks_;
     std::optional<FakeAnswer> termsRefusal_;
     bool loseTerms_ = false;
+    // Request id to the supplier it added.
+    std::map<std::string, std::string> added_;
 };
 
 }  // namespace tovera::test

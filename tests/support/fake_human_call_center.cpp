@@ -133,7 +133,9 @@ FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Acco
     const std::string& branchId = parts[1];
     if (!accounts_.worksIn(caller, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Another branch");
     if (parts[2] == "status" && request.method == "GET") return status(branchId);
-    if (unavailable_.count(branchId)) return FakeAnswer::problem(409, "MAIN_NOT_READY", "The Main is not ready");
+    if (unavailable_.count(branchId) || !hasMain(branchId)) {
+        return FakeAnswer::problem(409, "MAIN_NOT_READY", "The Main is not ready");
+    }
     if (parts[2] == "inventory-refreshes" && request.method == "POST") {
         const Json body = Json::parse(request.body, nullptr, false);
         if (!body.is_object() || !body.contains("request_id") || !body.at("request_id").is_string()) {
@@ -148,6 +150,14 @@ FakeAnswer FakeHumanCallCenter::route(const RecordedRequest& request, const Acco
 }
 
 FakeAnswer FakeHumanCallCenter::status(const std::string& branchId) const {
+    if (!hasMain(branchId)) {
+        return jsonAnswer({{"branch_id", branchId},
+                           {"main_terminal_id", nullptr},
+                           {"connected", false},
+                           {"available_for_orders", false},
+                           {"operational_state", "NO_MAIN"},
+                           {"unavailable_reason", "MAIN_NEVER_SIGNED_IN"}});
+    }
     const auto reason = unavailable_.find(branchId);
     const bool ready = reason == unavailable_.end();
     return jsonAnswer({{"branch_id", branchId},

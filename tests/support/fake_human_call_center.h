@@ -44,6 +44,9 @@ public:
 
     // The branch's Main cannot take orders, for `reason`.
     void setUnavailable(const std::string& branchId, std::string reason) { unavailable_[branchId] = std::move(reason); }
+    // Whether the branch's Main has signed in, asked at every call; until told, every branch's has. A branch
+    // whose Main never signed in has no Main to name, is not connected and takes no stock check or order.
+    void followMain(std::function<bool(const std::string& branchId)> signedIn) { mainSignedIn_ = std::move(signedIn); }
     // A stock row of the branch's Main: the stock id, its batch and the base quantity available.
     void addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
                   std::string available, bool initialized = true);
@@ -76,6 +79,7 @@ private:
     };
 
     FakeAnswer status(const std::string& branchId) const;
+    bool hasMain(const std::string& branchId) const { return !mainSignedIn_ || mainSignedIn_(branchId); }
     FakeAnswer refresh(const std::string& id) const;
     FakeAnswer view(const std::string& requestId);
     FakeAnswer place(const std::string& branchId, const std::string& body);
@@ -86,6 +90,7 @@ private:
     FakeHumanService& accounts_;
     const Clock* clock_;
     std::map<std::string, std::string> unavailable_;
+    std::function<bool(const std::string&)> mainSignedIn_;
     std::map<std::string, std::vector<Json>> stock_;
     std::chrono::microseconds stockDelay_{0};
     std::optional<std::chrono::microseconds> decisionDelay_;

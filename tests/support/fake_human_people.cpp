@@ -214,12 +214,12 @@ FakeAnswer FakeHumanPeople::changeCustomer(Json& row, const Json& body) {
         return *unknown;
     }
     if (body.contains("on_account") && body.at("on_account") == false) {
-        const auto owed = balances_.find(row.at("id"));
-        if (owed != balances_.end() && owed->second != "0.0000") {
+        const std::string owed = balanceOf(row.at("id").get<std::string>());
+        if (!owed.empty() && owed != "0.0000") {
             return jsonAnswer(409, {{"status", 409},
                                     {"code", "ACCOUNT_HAS_BALANCE"},
                                     {"detail", "The account has a balance"},
-                                    {"details", {{"balance", owed->second}}}});
+                                    {"details", {{"balance", owed}}}});
         }
     }
     if (isTrue(body, "on_account") && row.at("is_walk_in") == true) {
@@ -231,6 +231,12 @@ FakeAnswer FakeHumanPeople::changeCustomer(Json& row, const Json& body) {
     if (isTrue(body, "discount_active")) row["loyalty_active"] = false;
     if (isTrue(body, "loyalty_active")) row["discount_active"] = false;
     return jsonAnswer(200, row);
+}
+
+std::string FakeHumanPeople::balanceOf(const std::string& customerId) const {
+    if (balanceOf_) return balanceOf_(customerId);
+    const auto owed = balances_.find(customerId);
+    return owed == balances_.end() ? std::string() : owed->second;
 }
 
 FakeAnswer FakeHumanPeople::deleteCustomer(const std::string& id) {

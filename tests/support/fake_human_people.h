@@ -37,6 +37,10 @@ public:
     std::string addCustomer(Json members, bool orders = false);
     // The owed balance that keeps the account on.
     void setBalance(const std::string& customerId, std::string balance) { balances_[customerId] = std::move(balance); }
+    // From now on a customer's owed balance is read here at each ask ("" for none), in place of those set.
+    void readBalancesFrom(std::function<std::string(const std::string& customerId)> balanceOf) {
+        balanceOf_ = std::move(balanceOf);
+    }
     const Json* customer(const std::string& id) const;
     const std::vector<Json>& customers() const { return customers_; }
     // An address of the customer as the service keeps it; returns its row.
@@ -64,6 +68,7 @@ private:
     FakeAnswer listCustomers(const RecordedRequest& request) const;
     FakeAnswer createCustomer(const Json& body, const Account& caller);
     FakeAnswer changeCustomer(Json& row, const Json& body);
+    std::string balanceOf(const std::string& customerId) const;
     FakeAnswer deleteCustomer(const std::string& id);
     FakeAnswer suppliersRoute(const RecordedRequest& request, const Json& body);
     FakeAnswer supplierReturns(const RecordedRequest& request) const;
@@ -75,6 +80,7 @@ private:
     std::vector<Json> customers_;
     std::set<std::string> withOrders_;
     std::map<std::string, std::string> balances_;
+    std::function<std::string(const std::string&)> balanceOf_;
     std::map<std::string, std::vector<Json>> addresses_;
     std::map<std::string, Json> points_;
     // Request id to the row it made.

@@ -67,6 +67,7 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                                                            .username = username_,
                                                            .bootstrapState = bootstrapState_})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
+    ++accepted_;
     return accepted;
 }
 

@@ -42,6 +42,8 @@ public:
     // The session every accepted login opens.
     const std::string& sessionId() const noexcept { return sessionId_; }
     int logins() const noexcept { return logins_; }
+    // How many logins were accepted: the Main has signed in once there is one.
+    int accepted() const noexcept { return accepted_; }
 
 private:
     FakeAnswer answer(const RecordedRequest& request);
@@ -59,6 +61,7 @@ private:
     };
     std::optional<Credentials> credentials_;
     int logins_ = 0;
+    int accepted_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";
     std::function<std::chrono::system_clock::time_point()> now_ = [] { return std::chrono::system_clock::now(); };

@@ -118,9 +118,10 @@ const Json* FakeReportService::lot(const std::string& stockId) const {
 std::optional<FakeAnswer> FakeReportService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
     const bool report = request.method == "GET" && path.starts_with(kReports) && path != "/api/v1/reports/overview";
-    const bool suppliers = request.method == "GET" && path == kSuppliers;
-    const bool lotList = request.method == "GET" && path.starts_with(kBranches) && path.ends_with("/lot-discounts");
-    const bool change = request.method == "PUT" && path.starts_with(kLotDiscounts);
+    const bool suppliers = !reportsOnly_ && request.method == "GET" && path == kSuppliers;
+    const bool lotList =
+        !reportsOnly_ && request.method == "GET" && path.starts_with(kBranches) && path.ends_with("/lot-discounts");
+    const bool change = !reportsOnly_ && request.method == "PUT" && path.starts_with(kLotDiscounts);
     if (!report && !suppliers && !lotList && !change) return next_ ? next_(request) : std::nullopt;
     const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");

@@ -34,6 +34,9 @@ public:
     void setBusinessDate(Json body) { today_ = std::move(body); }
     // The body of the supplier list; [] unless set.
     void setSuppliers(Json body) { suppliers_ = std::move(body); }
+    // From now on the supplier list and the lot discounts go on to the handler it found: on a cloud whose other
+    // services keep them, it answers the reports alone.
+    void answerReportsOnly() { reportsOnly_ = true; }
     // The next request of this path (without its query) that passes its checks gets `answer` in place of its own.
     void answerNext(std::string path, FakeAnswer answer) { scripted_.insert_or_assign(std::move(path), std::move(answer)); }
 
@@ -69,6 +72,7 @@ private:
     std::map<std::string, Json> changes_;
     int discountChanges_ = 0;
     bool loseNextChange_ = false;
+    bool reportsOnly_ = false;
 };
 
 }  // namespace tovera::test

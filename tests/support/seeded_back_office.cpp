@@ -45,8 +45,9 @@ struct OnAccount {
     const char* balance;
     int daysBeforeStart;
 };
-constexpr OnAccount kOnAccount[] = {{"c-1", "Mona Adel", "01000000001", "2000.0000", "850.0000", 5},
-                                    {"c-2", "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 10}};
+constexpr OnAccount kOnAccount[] = {
+    {SeededBackOffice::kFirstCustomer, "Mona Adel", "01000000001", "2000.0000", "850.0000", 5},
+    {SeededBackOffice::kSecondCustomer, "Omar Fathy", "01000000002", "1000.0000", "1240.0000", 10}};
 // The insurance company's claim of the books' first month, sent and not paid yet.
 constexpr char kCompanyId[] = "ic-1";
 constexpr char kCompanyName[] = "Nile Care";
@@ -167,6 +168,8 @@ const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
 const Json& SeededBackOffice::waitingExpense() const { return families_->expenses.expenses().front(); }
 
+const std::vector<Json>& SeededBackOffice::expenseCategories() const { return families_->settings.categories(); }
+
 void SeededBackOffice::seedAccounts() {
     SeededBooksFamilies& books = *families_;
     const std::string start = iso(start_);
@@ -234,6 +237,7 @@ void SeededBackOffice::seedAccounts() {
                            {"assetAccountId", "acc-1210"}, {"expenseAccountId", "acc-7101"}, {"accumulatedAccountId", "acc-1290"}});
 
     books.credit.setToday(today);
+    books.credit.ageByOldestSale();
     // A customer pays into a drawer or bank of the books.
     books.credit.setMoneyPlaces(
         {{"accounting", true},
@@ -254,6 +258,8 @@ void SeededBackOffice::seedAccounts() {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
                                  static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
     }
+    // What the company owes is its sent claim, as the books hold it.
+    books.credit.setCompanies({{{"id", kCompanyId}, {"name", kCompanyName}, {"balance", kClaimed}}});
     books.companies.setToday(today);
     books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
@@ -303,16 +309,13 @@ void SeededBackOffice::seedOverview() {
 
 void SeededBackOffice::seedPeople(const std::string& branchId) {
     FakeHumanPeople& people = humans_->people();
-    std::map<std::string, std::string> peopleIds;
+    // The customers on account are the same customers on the customers page, with the same limit.
     for (const OnAccount& customer : kOnAccount) {
-        const std::string id = people.addCustomer({{"name", customer.name}, {"phone_normalized", customer.phone}});
-        people.setBalance(id, customer.balance);
-        peopleIds[customer.id] = id;
+        people.addCustomer({{"id", customer.id}, {"name", customer.name}, {"phone_normalized", customer.phone},
+                            {"on_account", true}, {"credit_limit", customer.limit}});
     }
-    // The customers list shows the balance Credit and insurance keeps.
-    families_->credit.onPaid([&people, peopleIds](const std::string& customerId, const std::string& balance) {
-        if (const auto found = peopleIds.find(customerId); found != peopleIds.end()) people.setBalance(found->second, balance);
-    });
+    // What a customer owes is what Credit and insurance holds, read at each ask.
+    people.readBalancesFrom([&credit = families_->credit](const std::string& customerId) { return credit.balanceOf(customerId); });
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
                                     {"name_en", kCompanyName},
@@ -325,12 +328,13 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     const std::vector<ShelfProduct>& shelf = pharmacyShelf();
     for (std::size_t at = 0; at < 6 && at < shelf.size(); ++at) {
         const ShelfProduct& product = shelf[at];
-        humans_->pricing().addLot({.branchId = branchId,
-                                   .productName = product.name,
-                                   .batch = std::to_string(3001 + at),
-                                   .expiry = iso(today_.addMonths(product.nearExpiry ? 0 : 12).addDays(20)),
-                                   .price = product.boxPrice,
-                                   .codes = {product.barcode}});
+        lots_.push_back({.branchId = branchId,
+                         .productName = product.name,
+                         .batch = std::to_string(3001 + at),
+                         .expiry = iso(today_.addMonths(product.nearExpiry ? 0 : 12).addDays(20)),
+                         .price = product.boxPrice,
+                         .codes = {product.barcode}});
+        humans_->pricing().addLot(lots_.back());
     }
     FakeHumanInbox& inbox = humans_->inbox();
     inbox.add({{"title", "Accounting month open"}, {"body", "Lock last month once its statements are done."}});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_human_pricing.h"
 #include "support/fake_supplier_books.h"
 #include "support/seeded_books.h"
 
@@ -51,6 +52,9 @@ public:
     static constexpr const char* kStaffName = "sara";
     static constexpr const char* kStaffPassword = "sara-password";
     static constexpr const char* kWarehouse = "Central store";
+    // The two customers on account, one customer on every page.
+    static constexpr const char* kFirstCustomer = "c0000000-0000-4000-8000-00000000c001";
+    static constexpr const char* kSecondCustomer = "c0000000-0000-4000-8000-00000000c002";
 
     SeededBackOffice(FakeCloud& cloud, const QDate& today);
     ~SeededBackOffice();
@@ -65,7 +69,11 @@ public:
     const QDate& accountingStart() const { return start_; }
     // The expense the seed holds for the owner's approval.
     const Json& waitingExpense() const;
+    // The expense categories the books keep.
+    const std::vector<Json>& expenseCategories() const;
     const std::vector<SalesDay>& salesDays() const { return sales_; }
+    // The retail branch's lots of shelf products, as the lot pages list them.
+    const std::vector<FakeHumanPricing::Lot>& lots() const { return lots_; }
 
 private:
     void seedAccounts();
@@ -82,6 +90,7 @@ private:
     QDate today_;
     QDate start_;
     std::vector<SalesDay> sales_;
+    std::vector<FakeHumanPricing::Lot> lots_;
     std::unique_ptr<FakeHumanService> humans_;
     std::unique_ptr<FakeAccountingService> accounting_;
     // Before the families, which keep a reference to it.

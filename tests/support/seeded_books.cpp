@@ -75,6 +75,13 @@ std::string valueOr(const ReportQuery& query, const std::string& key, const std:
 QDate dateOf(const std::string& day) { return QDate::fromString(QString::fromStdString(day), Qt::ISODate); }
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
+Json accountLine(const char* key, const ChartAccount& account, const BigInteger& amount) {
+    return {{"key", key}, {"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
+            {"nameAr", account.nameAr}, {"amount", moneyText(amount)}};
+}
+
+}  // namespace
+
 // Gross profit as a percentage of sales with one decimal, rounded half up; none without sales.
 std::optional<std::string> marginPercent(const BigInteger& gross, const BigInteger& sales) {
     if (sales == 0) return std::nullopt;
@@ -83,13 +90,6 @@ std::optional<std::string> marginPercent(const BigInteger& gross, const BigInteg
     const BigInteger rest = tenths % 10;
     return whole.str() + "." + BigInteger(rest < 0 ? -rest : rest).str();
 }
-
-Json accountLine(const char* key, const ChartAccount& account, const BigInteger& amount) {
-    return {{"key", key}, {"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
-            {"nameAr", account.nameAr}, {"amount", moneyText(amount)}};
-}
-
-}  // namespace
 
 BigInteger answerUnits(const Json& amount) { return amountUnits(amount.get<std::string>()); }
 

@@ -18,6 +18,8 @@ namespace tovera::test {
 
 // An amount of an answer, in its smallest units.
 BigInteger answerUnits(const Json& amount);
+// Gross profit as a percentage of sales with one decimal, rounded half up; none without sales.
+std::optional<std::string> marginPercent(const BigInteger& gross, const BigInteger& sales);
 
 // The posted journal of a seeded pharmacy and the figures worked out from it:
 // the accounting home of a month, the income statement, the trial balance,

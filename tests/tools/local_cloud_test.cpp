@@ -19,6 +19,9 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
+#include "protocol/reports/report_filters.h"
+#include "protocol/sales/call_center_refresh.h"
+#include "transport/human_cloud_client.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/kill_rounds.h"
@@ -189,6 +192,68 @@ TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedger
     runTask(cloud->shutDown());
 }
 
+// What a call of the owner's client threw, or empty when it was answered.
+template <typename T>
+std::string failureOf(QCoro::Task<T> call) {
+    try {
+        runTask(std::move(call));
+        return {};
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+}
+
+TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCallCentreFindsNoMain) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    HumanAuthController& human = cloud->app().humanController();
+    const local::LocalCloudAccount& owner = cloud->owner();
+    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    HumanCloudClient& client = *human.client();
+    const HumanLoginResponse login = *human.response();
+    ASSERT_FALSE(human.branches().empty());
+    const std::string branch = human.branches().front().id();
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    const std::string monthStart = QDate::currentDate().addDays(1 - QDate::currentDate().day()).toString(Qt::ISODate).toStdString();
+    const auto filters = [&] { return ReportFilters({branch}, monthStart, today, std::nullopt, std::nullopt, ReceivingSource::supplier); };
+
+    EXPECT_EQ(failureOf(client.suppliers(login)), "") << "Suppliers";
+    EXPECT_EQ(failureOf(client.reportsBusinessDate(login)), "") << "Reports";
+    EXPECT_EQ(failureOf(client.salesReport(login, filters())), "") << "Reports";
+    EXPECT_EQ(failureOf(client.profitabilityReport(login, filters())), "") << "Reports";
+    EXPECT_EQ(failureOf(client.expirationReport(login, filters())), "") << "Reports";
+    EXPECT_EQ(failureOf(client.loyaltyReport(login, filters())), "") << "Reports";
+    EXPECT_EQ(failureOf(client.paidReturnRequests(login)), "") << "Returns";
+    EXPECT_EQ(failureOf(client.branchWaste(login, branch)), "") << "Waste";
+    EXPECT_EQ(failureOf(client.branchLots(login, branch, LotSearch{"Calmol", std::nullopt, std::nullopt})), "") << "Waste";
+    EXPECT_EQ(failureOf(client.managementPayouts(login, branch)), "") << "Management payouts";
+    EXPECT_EQ(failureOf(client.payoutChecks(login)), "") << "Management payouts";
+    EXPECT_EQ(failureOf(client.lotPrices(login, branch, LotSearch{})), "") << "Change lot prices";
+
+    // The user account's suppliers are the books' suppliers, and one added there is one of them.
+    std::vector<Json> suppliers = runTask(client.suppliers(login));
+    ASSERT_EQ(suppliers.size(), 2);
+    EXPECT_EQ(suppliers[1]["legal_name"], "Delta Medical");
+    runTask(client.addSupplier(login, "5a000000-0000-4000-8000-000000000001", "Cairo Medical", std::nullopt));
+    suppliers = runTask(client.suppliers(login));
+    ASSERT_EQ(suppliers.size(), 3);
+    EXPECT_EQ(suppliers[2]["legal_name"], "Cairo Medical");
+
+    // The branch's Main has never signed in: the call centre names none and takes no order.
+    const CallCenterBranchStatus before = runTask(client.callCenterStatus(login, branch));
+    EXPECT_FALSE(before.connected());
+    EXPECT_FALSE(before.availableForOrders());
+    EXPECT_FALSE(before.mainId().has_value());
+    MainAuthController& main = cloud->app().mainController();
+    ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
+    runTask(main.login({.accountNumber = cloud->account().accountNumber.toStdString(),
+                        .password = cloud->account().password.toStdString(),
+                        .username = cloud->account().username.toStdString()}));
+    ASSERT_FALSE(main.failure());
+    EXPECT_TRUE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
+    runTask(cloud->shutDown());
+}
+
 // The keys of the user-account sections whose sidebar entries the window shows.
 std::set<std::string> shownSections(const WindowDriver& window) {
     std::set<std::string> keys;
@@ -287,7 +352,7 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
         EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
         EXPECT_EQ(home["customersAndCompaniesOwe"]["amount"], aged["totals"]["balance"]);
-        const std::optional<Json> statementOfMonth = books.customerStatement("c-2", {{"from", monthStart}, {"to", today}});
+        const std::optional<Json> statementOfMonth = books.customerStatement(SeededBackOffice::kSecondCustomer, {{"from", monthStart}, {"to", today}});
         ASSERT_TRUE(statementOfMonth);
         EXPECT_EQ((*statementOfMonth)["closingBalance"], aged["rows"][1]["balance"]);
     }

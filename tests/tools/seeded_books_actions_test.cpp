@@ -33,13 +33,18 @@ public:
                      .value("token", "");
     }
 
-    // The answer's body; the test fails on an answer that is not 2xx.
-    Json ask(const std::string& method, const std::string& target, const Json& body = nullptr) {
+    // The service's answer, as the owner's page receives it.
+    std::optional<FakeAnswer> send(const std::string& method, const std::string& target, const Json& body = nullptr) {
         RecordedRequest request{.method = method, .target = target, .headers = {{"Content-Type", "application/json"}}};
         if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
         if (!body.is_null()) request.body = WireJson::javascript(body);
-        const std::optional<FakeAnswer> answer = cloud_.handler()(request);
+        std::optional<FakeAnswer> answer = cloud_.handler()(request);
         EXPECT_TRUE(answer.has_value()) << method << " " << target;
+        return answer;
+    }
+    // The answer's body; the test fails on an answer that is not 2xx.
+    Json ask(const std::string& method, const std::string& target, const Json& body = nullptr) {
+        const std::optional<FakeAnswer> answer = send(method, target, body);
         if (!answer) return Json::object();
         EXPECT_TRUE(answer->status >= 200 && answer->status < 300) << target << ": " << answer->status << " " << answer->body;
         return parseJsonText(answer->body);
@@ -184,37 +189,74 @@ TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHold
     EXPECT_EQ(bank()["reconciledTo"], before["reconciledTo"]);
 }
 
-TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheSameBalanceInCreditAndInsuranceAndOnTheAccountingHome) {
+TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnTheCustomersPageInCreditAndInsuranceAndTheHome) {
     OwnersBooks books;
-    const auto creditBalance = [&books] {
+    const std::string customer = SeededBackOffice::kFirstCustomer;
+    const auto creditAccount = [&books, &customer] {
         const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
-        for (const Json& customer : accounts["customers"]) {
-            if (customer["customerId"] == "c-1") return answerUnits(customer["balance"]);
+        for (const Json& account : accounts["customers"]) {
+            if (account["customerId"] == customer) return account;
         }
-        return BigInteger(-1);
+        return Json::object();
     };
     const auto owed = [&books] {
         const Json home = books.accounting("GET", "/home");
         return std::pair{answerUnits(home["customersAndCompaniesOwe"]["parts"]["customers"]["amount"]),
                          answerUnits(home["customersAndCompaniesOwe"]["amount"])};
     };
+    // The customers page lists the customer on account with Credit's limit, and refuses to end the account
+    // while the customer owes, saying how much.
+    const auto customersPage = [&books, &customer] {
+        Json row = Json::object();
+        for (const Json& each : books.ask("GET", "/api/v1/pos/customers?q=&limit=100&offset=0")) {
+            if (each["id"] == customer) row = each;
+        }
+        const std::optional<FakeAnswer> ended = books.send("PATCH", "/api/v1/pos/customers/" + customer, {{"on_account", false}});
+        const Json refusal = ended ? parseJsonText(ended->body) : Json::object();
+        EXPECT_EQ(refusal.value("code", ""), "ACCOUNT_HAS_BALANCE");
+        return std::pair{row, refusal.contains("details") ? answerUnits(refusal["details"]["balance"]) : BigInteger(-1)};
+    };
     const OwnersBooks::Figures before = books.read("1130");
-    const BigInteger creditBefore = creditBalance();
+    const BigInteger creditBefore = answerUnits(creditAccount()["balance"]);
     const auto [customersBefore, allBefore] = owed();
+    const auto [rowBefore, pageOwedBefore] = customersPage();
+    EXPECT_EQ(rowBefore["on_account"], true);
+    EXPECT_EQ(amountUnits(rowBefore.value("credit_limit", "")), answerUnits(creditAccount()["creditLimit"]));
+    EXPECT_EQ(pageOwedBefore, creditBefore);
+    // Credit and insurance sums what customers and companies owe as the home does, and ages it as the books do.
+    BigInteger creditOwes = 0;
+    const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+    for (const char* list : {"customers", "companies"}) {
+        for (const Json& each : accounts[list]) creditOwes += answerUnits(each["balance"]);
+    }
+    EXPECT_EQ(creditOwes, allBefore);
+    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    for (const Json& row : aged["rows"]) {
+        if (row["contactId"] != customer) continue;
+        const Json ages = creditAccount()["ages"];
+        for (const auto& [credit, aged] : {std::pair{"d0_30", "age0_30"}, {"d31_60", "age31_60"}, {"d61_90", "age61_90"},
+                                           {"over90", "ageOver90"}}) {
+            EXPECT_EQ(answerUnits(ages[credit]), answerUnits(row[aged])) << credit;
+        }
+    }
+
     books.ask("POST", "/api/v1/pos/credit/customer-payments",
-              {{"customerId", "c-1"}, {"amount", "300.00"}, {"receivedOn", books.today()}, {"moneyAccountId", "bank-1"}});
+              {{"customerId", customer}, {"amount", "300.00"}, {"receivedOn", books.today()}, {"moneyAccountId", "bank-1"}});
     const OwnersBooks::Figures after = books.read("1130");
     const auto [customersAfter, allAfter] = owed();
     const BigInteger paid = amountUnits("300");
-    EXPECT_EQ(creditBalance(), creditBefore - paid);
+    const BigInteger creditAfter = answerUnits(creditAccount()["balance"]);
+    EXPECT_EQ(creditAfter, creditBefore - paid);
+    EXPECT_EQ(customersPage().second, creditAfter);
     EXPECT_EQ(customersAfter, customersBefore - paid);
     EXPECT_EQ(allAfter, allBefore - paid);
     EXPECT_EQ(after.homeBank - before.homeBank, paid);
     EXPECT_EQ(after.chart - before.chart, -paid);
     EXPECT_EQ(after.homeNet, before.homeNet) << "a payment is not profit";
     EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
-    const Json statement = books.accounting("GET", "/reports/customer-statement/c-1?from=" + books.today() + "&to=" + books.today());
-    EXPECT_EQ(answerUnits(statement["closingBalance"]), creditBalance());
+    const Json statement =
+        books.accounting("GET", "/reports/customer-statement/" + customer + "?from=" + books.today() + "&to=" + books.today());
+    EXPECT_EQ(answerUnits(statement["closingBalance"]), creditAfter);
     ASSERT_EQ(statement["rows"].size(), 1U);
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
 }

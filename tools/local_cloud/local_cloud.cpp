@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/preferences_store.h"
+#include "support/fake_human_call_center.h"
 #include "support/fake_human_service.h"
 #include "support/medical_parts.h"
 #include "support/seeded_pharmacy.h"
@@ -64,6 +65,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
              QString::fromLatin1(test::FakeHumanService::kOwnerPassword)},
       staff_{accountNumber(), QString::fromLatin1(test::SeededBackOffice::kStaffName),
              QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
+      today_(QDate::currentDate()),
       scope_(test::SeededMainDatabase::scope()),
       seed_(test::seededPharmacy()),
       cloud_(options.port),
@@ -73,8 +75,11 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       products_(cloud_, scope_, test::FakeMainLogin::kToken),
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
-      backOffice_(cloud_, QDate::currentDate()) {
+      backOffice_(cloud_, today_),
+      userServices_(cloud_, backOffice_, scope_, today_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The call centre finds the branch's Main once the Main terminal has signed in.
+    backOffice_.humans().callCenter().followMain([this](const std::string&) { return login_.accepted() > 0; });
     // The back office has the counter's medical advice switched on.
     Json display = test::pharmacyDisplay();
     display["interaction_warnings_enabled"] = true;

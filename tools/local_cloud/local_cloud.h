@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 
 #include "app/tovera_app.h"
 #include "host/host_window.h"
+#include "local_cloud/local_back_office.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_customer_service.h"
@@ -57,7 +59,8 @@ struct LocalCloudAccount {
 
 // One pharmacy on this computer: the fake cloud with its branch, Full Sync,
 // login, product, customer and medical services serving the seeded pharmacy,
-// its back office (user accounts and accounting books) on the same server, a
+// its back office (user accounts and accounting books, and the user account's
+// reports, waste, payouts and return requests) on the same server, a
 // fake receipt printer whose jobs are saved as pictures, and the real root app
 // in the host's window, given the fake's origin and trust. The fake answers
 // on the app's own event loop, so the app's exchanges have no time-outs: one
@@ -110,6 +113,8 @@ private:
     LocalCloudAccount account_;
     LocalCloudAccount owner_;
     LocalCloudAccount staff_;
+    // The business day the back office's books and reports are seeded up to.
+    QDate today_;
     MainStoreScope scope_;
     test::SeededMainDatabase seed_;
     test::FakeCloud cloud_;
@@ -120,6 +125,7 @@ private:
     test::FakeCustomerService customers_;
     test::FakeMedicalService medical_;
     test::SeededBackOffice backOffice_;
+    LocalBackOffice userServices_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     QStringList receipts_;

@@ -1,0 +1,135 @@
+#include "local_cloud/local_back_office.h"
+
+#include <chrono>
+
+#include "protocol/core/exact_values.h"
+#include "support/fake_human_service.h"
+#include "support/fake_main_login.h"
+#include "support/scripted_calls.h"
+
+namespace tovera::local {
+namespace {
+
+std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
+
+Json byBranch(const std::string& branchId, const BigInteger& amount) {
+    return {{"amount", moneyText(amount)}, {"by_branch", {{branchId, moneyText(amount)}}}};
+}
+
+// The sales and the cost of what was sold over the seeded sales days, as the books posted them.
+struct SoldDays {
+    std::string from;
+    std::string to;
+    BigInteger sales = 0;
+    BigInteger cost = 0;
+};
+
+SoldDays soldDays(const test::SeededBackOffice& office) {
+    const std::vector<test::SalesDay>& days = office.salesDays();
+    const std::string from = days.empty() ? iso(office.accountingStart()) : days.front().day;
+    const std::string to = days.empty() ? from : days.back().day;
+    return {from, to, office.books().sales(from, to), office.books().balance("5100", from, to)};
+}
+
+Json salesReport(const test::SeededBackOffice& office, const test::FakeHumanService::Branch& branch) {
+    const SoldDays sold = soldDays(office);
+    Json points = Json::array();
+    for (const test::SalesDay& day : office.salesDays()) points.push_back({{"period", day.day}, {"sales", day.total}});
+    return {{"granularity", "DAY"},
+            {"from", sold.from},
+            {"to", sold.to},
+            {"total_sales", moneyText(sold.sales)},
+            {"gross_sales", moneyText(sold.sales)},
+            {"breakdown",
+             {{"tax", byBranch(branch.id, 0)},
+              {"discount", byBranch(branch.id, 0)},
+              {"returns", byBranch(branch.id, 0)},
+              {"gross_profit", byBranch(branch.id, sold.sales - sold.cost)}}},
+            {"branches", Json::array({{{"branch_id", branch.id}, {"branch_name", branch.name}}})},
+            {"series", Json::array({{{"branch_id", branch.id}, {"points", points}}})},
+            {"payment_methods", Json::array()},
+            {"order_types", Json::array()}};
+}
+
+Json profitabilityReport(const test::SeededBackOffice& office) {
+    const SoldDays sold = soldDays(office);
+    const BigInteger profit = sold.sales - sold.cost;
+    return {{"granularity", "DAY"},
+            {"totals",
+             {{"sales", moneyText(sold.sales)},
+              {"cost", moneyText(sold.cost)},
+              {"profit", moneyText(profit)},
+              {"margin_percent", test::marginPercent(profit, sold.sales).value_or("0.0")},
+              {"cost_percent", test::marginPercent(sold.cost, sold.sales).value_or("0.0")},
+              {"tax", "0.0000"}}},
+            {"series", Json::array()},
+            {"products", Json::array()}};
+}
+
+// The reports of what the seed holds nothing of: no transfers, receipts or points yet, and no lot expiring.
+void seedEmptyReports(test::FakeReportService& reports, const QDate& today) {
+    const Json none = {{"total_value", "0.0000"}, {"average_cost", "0.0000"}};
+    reports.setReport("stock-transfers", {{"totals", {{"approved_value", "0.0000"}, {"received_value", "0.0000"},
+                                                      {"difference_value", "0.0000"}}},
+                                          {"routes", Json::array()},
+                                          {"lines", Json::array()}});
+    reports.setReport("receiving", {{"totals", none}, {"source", "SUPPLIER"}, {"products", Json::array()}});
+    const Json group = {{"lots", 0}, {"value", "0.0000"}};
+    reports.setReport("expiration", {{"today", iso(today)},
+                                     {"groups", {{"expired", group}, {"at_risk", group}, {"expiry_soon", group}}},
+                                     {"weeks", Json::array()},
+                                     {"lots", Json::array()}});
+    Json figures = Json::object();
+    for (const char* kind : {"earned", "spent", "returned_spent", "returned_earned", "expired"}) {
+        figures[kind] = 0;
+        figures[std::string(kind) + "_value"] = "0.0000";
+    }
+    const std::string monthStart = iso(QDate(today.year(), today.month(), 1));
+    reports.setReport("loyalty", {{"rows", Json::array()},
+                                  {"totals", figures},
+                                  {"open_balance", {{"points", 0}, {"value", "0.0000"}, {"as_of", iso(today)}}},
+                                  {"from", monthStart},
+                                  {"to", iso(today)}});
+}
+
+}  // namespace
+
+UserAccountCalls::UserAccountCalls(test::FakeCloud& cloud, const test::FakeHumanService& users,
+                                   test::FakeCloud::Handler below)
+    : cloud_(cloud), services_(cloud.handler()) {
+    cloud_.handleWith([&users, below = std::move(below), services = services_](
+                          const test::RecordedRequest& request) -> std::optional<test::FakeAnswer> {
+        if (test::bearerUser(users, request) != nullptr) return services(request);
+        if (below) return below(request);
+        return std::nullopt;
+    });
+}
+
+UserAccountCalls::~UserAccountCalls() { cloud_.handleWith(services_); }
+
+LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
+                                 const QDate& today)
+    : below_(cloud.handler()),
+      reports_(cloud, office.humans()),
+      waste_(cloud, office.humans()),
+      payouts_(cloud, office.humans()),
+      userCalls_(cloud, office.humans(), below_),
+      returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken,
+               [] { return std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now()); }) {
+    // The supplier list and the lot discounts stay the back office's.
+    reports_.answerReportsOnly();
+    reports_.setBusinessDate({{"today", iso(today)}});
+    const test::FakeHumanService::Branch& retail = office.humans().branches().front();
+    reports_.setReport("sales", salesReport(office, retail));
+    reports_.setReport("profitability", profitabilityReport(office));
+    seedEmptyReports(reports_, today);
+
+    for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
+        waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, lot.available);
+    }
+    for (const Json& category : office.expenseCategories()) {
+        payouts_.addCategory(category.value("id", ""), category.value("name", ""), category.value("nameAr", ""));
+    }
+}
+
+}  // namespace tovera::local

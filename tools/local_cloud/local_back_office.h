@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDate>
+
+#include "protocol/sync/main_store_scope.h"
+#include "support/fake_cloud.h"
+#include "support/fake_payout_service.h"
+#include "support/fake_report_service.h"
+#include "support/fake_return_requests.h"
+#include "support/fake_waste_service.h"
+#include "support/seeded_back_office.h"
+
+namespace tovera::local {
+
+// Hands the requests of the services set on the cloud since `below` was its
+// handler to them only when a user account of `users` sends them; the others
+// (the Main's own) skip them and go to `below`, as before those services came.
+class UserAccountCalls {
+public:
+    UserAccountCalls(test::FakeCloud& cloud, const test::FakeHumanService& users, test::FakeCloud::Handler below);
+    // Gives the cloud back the services' handler.
+    ~UserAccountCalls();
+    UserAccountCalls(const UserAccountCalls&) = delete;
+    UserAccountCalls& operator=(const UserAccountCalls&) = delete;
+
+private:
+    test::FakeCloud& cloud_;
+    test::FakeCloud::Handler services_;
+};
+
+// The services of the user account that answer without a Main, beside the
+// seeded back office on its cloud, as the service answers a pharmacy whose
+// Main has not signed in yet: the reports, worked out from the books' sales
+// days; the waste of the retail branch's lots (a confirmed one waits for the
+// Main); the management payouts, under the books' expense categories; and the
+// paid-return requests, which the seeded Main asks and the owner decides.
+class LocalBackOffice {
+public:
+    LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
+                    const QDate& today);
+
+private:
+    test::FakeCloud::Handler below_;
+    test::FakeReportService reports_;
+    test::FakeWasteService waste_;
+    test::FakePayoutService payouts_;
+    UserAccountCalls userCalls_;
+    // Outside the user-account calls: the Main asks with its own token.
+    test::FakeReturnRequests returns_;
+};
+
+}  // namespace tovera::local
