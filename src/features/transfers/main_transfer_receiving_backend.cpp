@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -74,13 +75,14 @@ bool rowVersionAbove(const Json& document, const Json& row) {
     }
 }
 
-// The catalogue kinds a transfer needs, each decoded once per call.
+// The catalogue kinds a transfer needs, shared as the snapshot keeps them decoded.
 struct TransferCatalogue {
     TransferCatalogue(const SaleCatalogueSnapshot& snapshot, SqliteConnection& db)
         : snapshot(snapshot), initialized(MainReceivingBackend::initializedProducts(snapshot, db)),
-          products(snapshot.records("catalog.pharmacy_products")),
-          batches(snapshot.records("catalog.manufacturing_batches")),
-          units(Json(snapshot.records("catalog.packaging_units"))), branches(snapshot.records("identity.branches")) {}
+          productRows(snapshot.decodedRecords("catalog.pharmacy_products")),
+          batchRows(snapshot.decodedRecords("catalog.manufacturing_batches")),
+          units(Json(snapshot.records("catalog.packaging_units"))),
+          branchRows(snapshot.decodedRecords("identity.branches")) {}
 
     const MainStoreScope& scope() const { return snapshot.scope(); }
 
@@ -132,10 +134,13 @@ struct TransferCatalogue {
     const SaleCatalogueSnapshot& snapshot;
     // The products already stocked at this branch.
     std::set<std::string> initialized;
-    std::vector<Json> products;
-    std::vector<Json> batches;
+    std::shared_ptr<const std::vector<Json>> productRows;
+    std::shared_ptr<const std::vector<Json>> batchRows;
+    const std::vector<Json>& products = *productRows;
+    const std::vector<Json>& batches = *batchRows;
     Json units;
-    std::vector<Json> branches;
+    std::shared_ptr<const std::vector<Json>> branchRows;
+    const std::vector<Json>& branches = *branchRows;
 };
 
 const Json& lineOf(const StockTransferDetail& detail, const Json& allocation) {
@@ -216,8 +221,8 @@ public:
     ReceiptBuilder(const TransferCatalogue& catalogue, const MainSaleContext& context,
                    const StockTransferDetail& detail, const IdMaker& newId)
         : catalogue_(catalogue), context_(context), detail_(detail), newId_(newId),
-          stocks_(catalogue.snapshot.records("inventory.branch_batch_stocks")),
-          recalls_(catalogue.snapshot.records("inventory.batch_recalls")) {}
+          stockRows_(catalogue.snapshot.decodedRecords("inventory.branch_batch_stocks")),
+          recallRows_(catalogue.snapshot.decodedRecords("inventory.batch_recalls")) {}
 
     Json payload(const std::string& transferId, const TransferReceivingDraft& draft) {
         Json lines = Json::array();
@@ -386,8 +391,10 @@ private:
     const MainSaleContext& context_;
     const StockTransferDetail& detail_;
     const IdMaker& newId_;
-    std::vector<Json> stocks_;
-    std::vector<Json> recalls_;
+    std::shared_ptr<const std::vector<Json>> stockRows_;
+    std::shared_ptr<const std::vector<Json>> recallRows_;
+    const std::vector<Json>& stocks_ = *stockRows_;
+    const std::vector<Json>& recalls_ = *recallRows_;
     std::map<std::string, std::string> stockByBatch_;
     std::set<std::string> freshBatches_;
     std::vector<Item> items_;

@@ -372,11 +372,15 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
         if (auto stocked = HeldCounterChoices::stockedIn(transaction.connection(), context.calendarDate(), context.at(), *units)) {
             return std::move(*stocked);
         }
-        if (auto kept = HeldCounterChoices::keptIn(transaction.connection(), context.calendarDate(), context.at(), *units)) {
+        const auto cartStock = [&](const std::vector<CataloguedChoice>& kept) {
             std::set<std::string> stockIds;
-            for (const CataloguedChoice& part : *kept) stockIds.insert(part.choice.stockId);
+            for (const CataloguedChoice& part : kept) stockIds.insert(part.choice.stockId);
             CounterStock stock(transaction, saleLots, context.calendarDate(), {stockIds.begin(), stockIds.end()});
-            return withStock(*kept, stock, snapshot);
+            return withStock(kept, stock, snapshot);
+        };
+        if (auto cart = HeldCounterChoices::cartIn(transaction.connection(), context.calendarDate(), context.at(),
+                                                   *units, cartStock)) {
+            return std::move(*cart);
         }
         ChoiceSources sources = ChoiceSources::selling(snapshot, *units);
         CounterStock stock(transaction, saleLots, context.calendarDate(), sources.stockIds());

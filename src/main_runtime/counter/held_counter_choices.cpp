@@ -46,6 +46,7 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
         // Forgotten first, so a failing make leaves nothing stale behind.
         held.catalogueInputs_.reset();
         held.stockInputs_.reset();
+        held.cart_.reset();
         held.placesOfUnit_.clear();
         held.catalogued_ = makers.catalogue();
         for (std::size_t place = 0; place < held.catalogued_.size(); ++place) {
@@ -76,6 +77,22 @@ std::optional<std::vector<CataloguedChoice>> HeldCounterChoices::keptIn(SqliteCo
     kept.reserve(places.size());
     for (const std::size_t place : places) kept.push_back(held.catalogued_[place]);
     return kept;
+}
+
+std::optional<CounterChoices> HeldCounterChoices::cartIn(SqliteConnection& db, const std::string& calendarDate,
+                                                         const ProtocolInstant& at, const std::set<std::string>& units,
+                                                         const Stocked& stocked) {
+    if (db.inWriteTransaction()) return std::nullopt;
+    std::optional<std::vector<CataloguedChoice>> kept = keptIn(db, calendarDate, at, units);
+    if (!kept) return std::nullopt;
+    HeldCounterChoices& held = db.attached<HeldCounterChoices>();
+    Inputs stockInputs = inputsOf(db, calendarDate).second;
+    if (held.cart_ && held.cart_->units == units && held.cart_->stockInputs == stockInputs) return held.cart_->choices;
+    // Forgotten first, so a failing make leaves nothing stale behind.
+    held.cart_.reset();
+    CounterChoices choices = stocked(*kept);
+    held.cart_ = Cart{units, std::move(stockInputs), choices};
+    return choices;
 }
 
 std::optional<std::vector<CounterChoice>> HeldCounterChoices::stockedIn(SqliteConnection& db,

@@ -58,6 +58,15 @@ public:
                                                                const ProtocolInstant& at,
                                                                const std::set<std::string>& units);
 
+    // The kept choices in one of the units with the stock figures `stocked`
+    // lays over them, while the catalogue part is fresh; none otherwise. The
+    // figures last laid over for the same units are handed out again while no
+    // stock input has moved, so a cart checked again after writes of orders
+    // reads no lot. Choices read inside a write are made afresh and not kept.
+    static std::optional<CounterChoices> cartIn(SqliteConnection& db, const std::string& calendarDate,
+                                                const ProtocolInstant& at, const std::set<std::string>& units,
+                                                const Stocked& stocked);
+
     // The held choices in one of the units, with their stock figures, while
     // both parts are still fresh: what a cart's check of a counter that has
     // just read its view needs, read from no lot. Makes nothing.
@@ -86,6 +95,13 @@ private:
     CounterChoices choices_;
     // Where each unit's choices stand in choices_, made when first asked for.
     std::unordered_multimap<std::string, std::size_t> stockedPlacesOfUnit_;
+    // The last cart's choices with their figures, made from the catalogue part held with them.
+    struct Cart {
+        std::set<std::string> units;
+        Inputs stockInputs;
+        CounterChoices choices;
+    };
+    std::optional<Cart> cart_;
 };
 
 }  // namespace tovera

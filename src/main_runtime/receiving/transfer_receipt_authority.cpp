@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/receiving/echo_fields.h"
@@ -43,11 +47,38 @@ bool sameMembers(const Json& left, const Json& right, std::initializer_list<std:
     });
 }
 
+// What each earlier receipt adds per allocation, kept beside the connection by
+// operation: the same document text rebuilds the same payload, so each receipt
+// is rebuilt once rather than at every later receipt's check and commit.
+struct HeldReceiptQuantities {
+    struct Receipt {
+        std::string transferId;
+        std::string text;
+        std::vector<std::pair<std::string, BigInteger>> quantities;
+    };
+    std::map<std::string, Receipt> byOperation;
+};
+
+std::vector<std::pair<std::string, BigInteger>> receiptQuantities(const std::string& text,
+                                                                  const std::string& transferId) {
+    const Json document = syncObject(text);
+    if (!memberIs(document, "stock_transfer_id", transferId)) return {};
+    const Json raw = syncObject(stringField(document, "raw_payload"));
+    const TransferReceiptPayload earlier(raw, stringField(document, "schema_version"));
+    std::vector<std::pair<std::string, BigInteger>> quantities;
+    for (const TransferReceiptLine& line : earlier.lines()) {
+        quantities.emplace_back(line.allocationId(), line.quantity().units());
+    }
+    return quantities;
+}
+
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
 std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const std::string& transferId,
                                                   const std::set<std::string>& applied) {
     auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
     const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string("0"));
+    auto& held = db.attached<HeldReceiptQuantities>().byOperation;
+    std::set<std::string> walked;
     std::map<std::string, BigInteger> received;
     // Only this transfer's receipts are decoded; the text match is rechecked on the decoded document.
     auto documents = db.prepare(
@@ -58,13 +89,24 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
     documents.bindText(2, transferId);
     while (documents.step()) {
         if (ProtocolInt64::parse(documents.text(2)).compareTo(incorporated) <= 0) continue;
-        if (applied.contains(documents.text(1))) continue;
-        const Json document = syncObject(documents.text(0));
-        if (!memberIs(document, "stock_transfer_id", transferId)) continue;
-        const Json raw = syncObject(stringField(document, "raw_payload"));
-        const TransferReceiptPayload earlier(raw, stringField(document, "schema_version"));
-        for (const TransferReceiptLine& line : earlier.lines()) received[line.allocationId()] += line.quantity().units();
+        const std::string operation = documents.text(1);
+        if (applied.contains(operation)) continue;
+        std::string text = documents.text(0);
+        auto receipt = held.find(operation);
+        if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != text) {
+            // Forgotten first, so a document that fails to rebuild leaves nothing stale behind.
+            if (receipt != held.end()) held.erase(receipt);
+            auto quantities = receiptQuantities(text, transferId);
+            receipt = held.emplace(operation, HeldReceiptQuantities::Receipt{transferId, std::move(text),
+                                                                            std::move(quantities)}).first;
+        }
+        walked.insert(operation);
+        for (const auto& [allocation, units] : receipt->second.quantities) received[allocation] += units;
     }
+    // Receipts of the transfer no longer pending are not kept.
+    std::erase_if(held, [&](const auto& entry) {
+        return entry.second.transferId == transferId && !walked.contains(entry.first);
+    });
     return received;
 }
 
@@ -122,7 +164,8 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
     const auto productRecords = snapshot.decodedRecords("catalog.pharmacy_products");
     const std::vector<Json>& stocks = *stockRows;
     const std::vector<Json>& pharmacyProducts = *productRecords;
-    const std::vector<Json> recalls = snapshot.records("inventory.batch_recalls");
+    const auto recallRows = snapshot.decodedRecords("inventory.batch_recalls");
+    const std::vector<Json>& recalls = *recallRows;
     const std::optional<InitializationManifest>& manifest = payload.initialization();
     ReceiptWalk walk;
     std::vector<TransferInboundPlan> plans;

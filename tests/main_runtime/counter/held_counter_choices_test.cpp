@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -217,6 +219,46 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
     db_.exec("INSERT INTO t(id) VALUES(1)");
     EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
     EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
+}
+
+// A cart checked again takes the figures laid over its units before while
+// only orders were written; a stock effect, other units, a write transaction
+// or a catalogue part made again make them again.
+TEST_F(HeldCounterChoicesTest, ACartKeepsItsStockFiguresAcrossWritesOfOrders) {
+    int laid = 0;
+    const HeldCounterChoices::Stocked stocked = [&laid](const std::vector<CataloguedChoice>& kept) {
+        std::vector<CounterChoice> choices;
+        for (const CataloguedChoice& part : kept) {
+            choices.push_back(part.choice);
+            choices.back().name += "/" + std::to_string(++laid);
+        }
+        return choices;
+    };
+    const auto cart = [&](const std::set<std::string>& units, const char* instant = "2026-05-01T10:00:00Z") {
+        const std::optional<CounterChoices> choices =
+            HeldCounterChoices::cartIn(db_, "2026-05-01", at(instant), units, stocked);
+        return choices ? (*choices)[0].name : std::string("none");
+    };
+    EXPECT_EQ(cart({""}), "none") << "nothing kept yet";
+    read("2026-05-01T10:00:00Z");
+    EXPECT_EQ(cart({""}), "1/1");
+    db_.exec("INSERT INTO local_outbox VALUES(NULL)");
+    LocalDocuments(db_).add("MAIN_LOCAL_ORDER", "o1", "{}");
+    EXPECT_EQ(cart({""}), "1/1") << "orders move no figure";
+    db_.exec("INSERT INTO local_effects VALUES(NULL)");
+    EXPECT_EQ(cart({""}), "1/2") << "a stock figure may have moved";
+    db_.exec("BEGIN IMMEDIATE");
+    EXPECT_EQ(cart({""}), "none") << "inside a write";
+    db_.exec("ROLLBACK");
+    EXPECT_EQ(cart({""}), "none") << "a rollback may have moved any row";
+    read("2026-05-01T10:00:00Z");
+    EXPECT_EQ(cart({"", "box"}), "2/3") << "another cart";
+    EXPECT_EQ(cart({"", "box"}), "2/3");
+    // Past the start of a tax rule the catalogue part is made again, though no row moved.
+    EXPECT_EQ(cart({"", "box"}, "2026-05-01T13:00:00+00:00"), "2/3");
+    EXPECT_EQ(cart({"", "box"}, "2026-05-02T13:00:00Z"), "none");
+    read("2026-05-02T13:00:00Z");
+    EXPECT_EQ(cart({"", "box"}, "2026-05-02T13:00:00Z"), "3/4");
 }
 
 }  // namespace

@@ -110,6 +110,22 @@ TEST_F(TransferReceivingTest, EarlierReceiptsCountAgainstTheRemainderUntilApplie
     EXPECT_EQ(refusal(exact, countedId(0x3, 2)), "accepted");
 }
 
+// What an earlier receipt adds is kept between checks; a document that reads
+// otherwise since is counted as it reads now.
+TEST_F(TransferReceivingTest, AnEarlierReceiptCountsAsItsDocumentReadsNow) {
+    receive(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "6")}, kOpening), countedId(0x3, 1));
+    const Json over = transferPayload(2, {transferLine(2, detail_, kCentralAllocation, "4.000001")}, kOpening);
+    EXPECT_EQ(refusal(over, countedId(0x3, 2)), "Original transfer allocation/cost/expiry/remainder differs");
+
+    Json kept = *document("MAIN_LOCAL_TRANSFER_RECEIPT", countedId(0x8c, 1));
+    Json raw = parseJsonText(kept["raw_payload"].get<std::string>());
+    raw["lines"][0]["received_base_unit_quantity"] = "2.000000";
+    kept["raw_payload"] = WireJson::javascript(raw);
+    exec("UPDATE local_documents SET raw_json='" + WireJson::javascript(kept) +
+         "' WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND id='" + countedId(0x8c, 1) + "'");
+    EXPECT_EQ(refusal(over, countedId(0x3, 3)), "accepted");
+}
+
 TEST_F(TransferReceivingTest, ARecalledBatchGoesStraightIntoQuarantine) {
     addReplicaRow(kCheckpoint, "inventory.batch_recalls",
                   Json{{"id", countedId(0x8d, 2)}, {"manufacturing_batch_id", kOwnBatch},
