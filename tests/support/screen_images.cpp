@@ -20,6 +20,7 @@
 
 #include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
 #include "ui/design/tv_button.h"
@@ -236,9 +237,12 @@ void expectFieldsShowText(QWidget& screen) {
         const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).marginsRemoved(field->textMargins());
         // The ink of what it shows, typed text or hint, fits in that height.
         const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+        const std::string name = (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString();
         EXPECT_GE(text.height(), field->fontMetrics().tightBoundingRect(shown).height())
-            << (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString()
-            << " shows its text " << text.height() << " px high";
+            << name << " shows its text " << text.height() << " px high";
+        // Typed text in the text colour, only the hint muted: a filled field never looks empty.
+        if (field->isEnabled() && !field->text().isEmpty())
+            EXPECT_EQ(field->palette().color(QPalette::Text), ToveraColors::of().text) << name << " draws its text as muted as a hint";
     }
     for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
         if (!choice->isVisibleTo(&screen) || choice->isEditable()) continue;

@@ -43,7 +43,8 @@ void expectTableButtonsWhole(QWidget& screen);
 
 // Whether every visible text field has the height of a line of its text
 // inside its padding and margins, so that its text and hint show whole, and
-// every visible choice the width of the entry it shows.
+// draws typed text in the text colour, and every visible choice the width of
+// the entry it shows.
 void expectFieldsShowText(QWidget& screen);
 
 // Whether no visible scrolling area shows a sideways bar: the page fits the window's width.
