@@ -83,6 +83,12 @@ void expectTextsWhole(QWidget& screen) {
     for (TextView* text : screen.findChildren<TextView*>()) {
         if (!text->isVisibleTo(&screen) || text->maxLines() != 0) continue;
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        // Measured apart from the views' own layouts: a line wider than the view must break.
+        const bool oneParagraph = !text->text().contains(u'\n');
+        if (oneParagraph && QFontMetricsF(text->textStyle().font()).horizontalAdvance(text->text()) > text->width() + 1) {
+            EXPECT_GT(text->heightForWidth(text->width()), text->sizeHint().height())
+                << "laid out on one line wider than its " << text->width() << " px: " << text->text().toStdString();
+        }
     }
 }
 

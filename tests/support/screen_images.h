@@ -30,7 +30,8 @@ inline constexpr char kImageWidthProperty[] = "toveraImageWidth";
 void expectButtonLabelsFit(QWidget& screen);
 
 // Whether every visible text without a line limit is given the height its
-// wrapped lines need, so that none is cut off at the bottom.
+// wrapped lines need, so that none is cut off at the bottom, and breaks where
+// its line is wider than the view.
 void expectTextsWhole(QWidget& screen);
 
 // Whether no visible text is cut by a box around it; only a scrolling area
