@@ -40,8 +40,7 @@ ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPau
                                    QStringLiteral("مشكلة في المزامنة · %1 بالانتظار").arg(waiting)),
                 TvTone::error};
     }
-    // Nothing waiting is not yet synced: a Main that has not finished a sync waits for one.
-    if (!snapshot.requiredWork.empty() || snapshot.pendingUploads != 0 || !snapshot.lastCleanSync) {
+    if (snapshot.waitsForSync()) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),
                 TvTone::warn};

@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QListView>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -236,10 +238,44 @@ TEST_F(MainDeskPassOrderTest, ThePaymentSheetShowsItsAmountsWhole) {
     ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
     ASSERT_NO_FATAL_FAILURE(fillCashPayment());
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-payment"), [&] {
-        for (const QString& part : {QStringLiteral("payment-amount-0"), QStringLiteral("payment-due"),
-                                    QStringLiteral("payment-allocated"), QStringLiteral("payment-review")})
-            expectReachable(visible(part));
+        // The totals and the buttons stay in view while the rows scroll.
+        for (const QString& part : {QStringLiteral("payment-due"), QStringLiteral("payment-allocated"), QStringLiteral("payment-review")})
+            EXPECT_TRUE(inView(visible(part)));
+        expectReachable(visible(QStringLiteral("payment-amount-0")));
     }, QStringLiteral("payment-amount-0")));
+}
+
+// The catalogue's was-prices of discounted lots, each given the room its words need at its own size.
+void expectWasPricesReadable(QWidget& window) {
+    auto* table = WindowDriver(&window).visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+    ASSERT_NE(table, nullptr);
+    const auto* delegate = qobject_cast<const TvRowsDelegate*>(table->view()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    int shownPrices = 0;
+    for (int row = 0; row < table->model().rowCount(); ++row) {
+        const QRect rect = table->view()->visualRect(table->model().index(row));
+        for (const TvPlacedPart& placed : delegate->place(table->model().row(row), rect, table->layoutDirection())) {
+            const QString& text = placed.part->text;
+            if (!text.startsWith(QStringLiteral("was ")) && !text.startsWith(QStringLiteral("كان "))) continue;
+            ++shownPrices;
+            const TextView whole(text, placed.part->style);
+            EXPECT_GE(placed.rect.height(), whole.heightForWidth(placed.rect.width()))
+                << "\"" << text.toStdString() << "\" is squeezed into " << placed.rect.width() << " by " << placed.rect.height();
+            const QFontMetricsF metrics(placed.part->style.font());
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                EXPECT_LE(metrics.horizontalAdvance(word), placed.rect.width() + 0.5) << word.toStdString();
+        }
+    }
+    EXPECT_GT(shownPrices, 0) << "no was-price shows";
+}
+
+TEST_F(MainDeskPassOrderTest, ADiscountedLotsWasPriceReadsAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    discountFirstBatch();
+    ASSERT_NO_FATAL_FAILURE(orderOfBoxes(1));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-discounted"),
+                                          [&] { expectWasPricesReadable(*window_); }));
 }
 
 class UserDeskPassTest : public HumanWindowTest {

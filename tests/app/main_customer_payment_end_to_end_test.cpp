@@ -108,6 +108,10 @@ TEST_F(MainCustomerPaymentEndToEndTest, AnOfflinePaymentPrintsItsReceiptAndUploa
     const std::string operationId = recorded.front().id();
     EXPECT_GE(branch_.uploadsOf(operationId), 1) << "the save tried to upload at once";
     EXPECT_TRUE(branch_.applied().empty());
+    // While the payment waits, the bar says why and nothing in it reads as synced.
+    EXPECT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Uploads paused")); }))
+        << barChips().join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(barChips().contains(QStringLiteral("Synced"))) << barChips().join(QStringLiteral(", ")).toStdString();
 
     // The paper is the saved payment's receipt: 150.00 taken, 50.00 change.
     auto* screen = app_->window()->findChild<CustomerPaymentScreen*>();

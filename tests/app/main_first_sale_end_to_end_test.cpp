@@ -52,6 +52,9 @@ constexpr QSize kSaleNarrow(640, 900);
 TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromScanToPrintedReceipt) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    // Set up, its day open and nothing blocking: the page no longer says selling is unavailable.
+    EXPECT_TRUE(waitUntil([this] { return !shown(QStringLiteral("main-sale-blocked")); }));
+    EXPECT_FALSE(shown(QStringLiteral("main-blocked-notice")));
 
     ASSERT_NO_FATAL_FAILURE(choosePrinter());
 

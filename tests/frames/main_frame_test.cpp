@@ -88,6 +88,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         QString text;
         TvTone tone;
         bool synced = true;
+        bool setUp = true;
     };
     const Case cases[] = {
         {"count owns the gate, uploads paused", true, true, true, true, 3,
@@ -103,6 +104,8 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         {"clean", false, false, false, false, 0, QStringLiteral("Synced"), TvTone::ok},
         {"nothing waiting, never synced", false, false, false, false, 0, QStringLiteral("Waiting for the next sync"),
          TvTone::warn, false},
+        {"synced, first setup not finished", false, false, false, false, 0, QStringLiteral("Waiting for the next sync"),
+         TvTone::warn, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +115,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         snapshot.uploadProblem = c.problem;
         snapshot.pendingUploads = c.pending;
         if (c.synced) snapshot.lastCleanSync = UtcDateTime(std::chrono::microseconds(1'772'700'000'000'000));
+        snapshot.bootstrapReady = c.setUp;
         EXPECT_EQ(mainSyncChipWords(snapshot, c.pausedByFailure), (ChipWords{c.text, c.tone}));
     }
     MainRuntimeSnapshot snapshot;

@@ -20,6 +20,7 @@
 
 #include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
 #include "ui/design/tv_button.h"
@@ -82,6 +83,12 @@ void expectTextsWhole(QWidget& screen) {
     for (TextView* text : screen.findChildren<TextView*>()) {
         if (!text->isVisibleTo(&screen) || text->maxLines() != 0) continue;
         EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        // Measured apart from the views' own layouts: a line wider than the view must break.
+        const bool oneParagraph = !text->text().contains(u'\n');
+        if (oneParagraph && QFontMetricsF(text->textStyle().font()).horizontalAdvance(text->text()) > text->width() + 1) {
+            EXPECT_GT(text->heightForWidth(text->width()), text->sizeHint().height())
+                << "laid out on one line wider than its " << text->width() << " px: " << text->text().toStdString();
+        }
     }
 }
 
@@ -236,9 +243,12 @@ void expectFieldsShowText(QWidget& screen) {
         const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).marginsRemoved(field->textMargins());
         // The ink of what it shows, typed text or hint, fits in that height.
         const QString shown = field->text().isEmpty() ? field->placeholderText() : field->text();
+        const std::string name = (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString();
         EXPECT_GE(text.height(), field->fontMetrics().tightBoundingRect(shown).height())
-            << (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString()
-            << " shows its text " << text.height() << " px high";
+            << name << " shows its text " << text.height() << " px high";
+        // Typed text in the text colour, only the hint muted: a filled field never looks empty.
+        if (field->isEnabled() && !field->text().isEmpty())
+            EXPECT_EQ(field->palette().color(QPalette::Text), ToveraColors::of().text) << name << " draws its text as muted as a hint";
     }
     for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
         if (!choice->isVisibleTo(&screen) || choice->isEditable()) continue;

@@ -30,7 +30,8 @@ inline constexpr char kImageWidthProperty[] = "toveraImageWidth";
 void expectButtonLabelsFit(QWidget& screen);
 
 // Whether every visible text without a line limit is given the height its
-// wrapped lines need, so that none is cut off at the bottom.
+// wrapped lines need, so that none is cut off at the bottom, and breaks where
+// its line is wider than the view.
 void expectTextsWhole(QWidget& screen);
 
 // Whether no visible text is cut by a box around it; only a scrolling area
@@ -43,7 +44,8 @@ void expectTableButtonsWhole(QWidget& screen);
 
 // Whether every visible text field has the height of a line of its text
 // inside its padding and margins, so that its text and hint show whole, and
-// every visible choice the width of the entry it shows.
+// draws typed text in the text colour, and every visible choice the width of
+// the entry it shows.
 void expectFieldsShowText(QWidget& screen);
 
 // Whether no visible scrolling area shows a sideways bar: the page fits the window's width.

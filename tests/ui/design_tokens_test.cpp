@@ -1,5 +1,11 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +100,29 @@ TEST_F(ThemeInForce, ColoursAndTonesFollowTheBrightnessInForce) {
     EXPECT_EQ(toneColors(TvTone::info).foreground, ToveraColors::dark().brand);
     EXPECT_EQ(TvColor(&ToveraColors::line).resolve(), ToveraColors::dark().line);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), ToveraColors::dark().background);
+}
+
+// A filled field must never look empty: what is typed is drawn in the text
+// colour, and only a field that takes no input is muted, in both themes.
+TEST_F(ThemeInForce, FieldsDrawTypedTextInTheTextColourAndOnlyDisabledOnesMuted) {
+    for (const bool dark : {false, true}) {
+        show("en", dark);
+        const ToveraColors& colours = ToveraColors::of();
+        std::vector<std::unique_ptr<QWidget>> fields;
+        fields.push_back(std::make_unique<QLineEdit>(QStringLiteral("150.00")));
+        fields.push_back(std::make_unique<QPlainTextEdit>(QStringLiteral("A note")));
+        fields.push_back(std::make_unique<QSpinBox>());
+        fields.push_back(std::make_unique<QComboBox>());
+        for (const std::unique_ptr<QWidget>& field : fields) {
+            SCOPED_TRACE(std::string(field->metaObject()->className()) + (dark ? " dark" : " light"));
+            field->ensurePolished();
+            const QPalette& palette = field->palette();
+            EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), colours.text);
+            EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Text), colours.text);
+            EXPECT_NE(palette.color(QPalette::Active, QPalette::PlaceholderText), colours.text);
+            EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), colours.mutedText);
+        }
+    }
 }
 
 TEST(TvTone, AccentIsTheOnlyFilledToneTheOthersAreSoftWithAStrongForeground) {

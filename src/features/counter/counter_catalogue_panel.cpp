@@ -50,6 +50,14 @@ TextView* muted(const QString& text) {
     return new TextView(text, CounterScreenState::style(13, &ToveraColors::mutedText));
 }
 
+// The was-price under a discounted price, at the end edge: where the price
+// leaves it too little room it breaks between its words, never shrinks below reading size.
+TvCellPart wasPart(const CounterChoice& choice) {
+    TvCellPart was = TvCellPart::textOf(lotWasLabel(choice), CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold), 0);
+    was.alignment = Qt::AlignTrailing;
+    return was;
+}
+
 }  // namespace
 
 QWidget* counterPanel(QWidget* child, const QString& subtitle, const QString& title, int minHeight, QWidget* footer,
@@ -438,7 +446,7 @@ TvRowCell CounterCataloguePanel::priceCell(const CounterChoice& choice, const st
                                              : TvCellPart::fittedOf(displayDecimal(price), style, Qt::LeftToRight)}});
     if (!discounted) return cell;
     cell.key = QStringLiteral("lot-discount-") + idsOf(choice);
-    cell.lines.push_back({.parts = {TvCellPart::fittedOf(lotWasLabel(choice), CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold))}});
+    cell.lines.push_back({.parts = {wasPart(choice)}});
     return cell;
 }
 
@@ -497,11 +505,10 @@ TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterP
     title.stretch = true;
     card.lines.push_back({.parts = {std::move(title), std::move(amount)}});
     if (discounted) {
-        // The was-price under the price, at the end edge.
-        const TvTextStyle brand = CounterScreenState::style(12, &ToveraColors::brand, QFont::DemiBold);
-        TvCellPart room = TvCellPart::textOf(QString(), brand);
+        TvCellPart was = wasPart(choice);
+        TvCellPart room = TvCellPart::textOf(QString(), was.style);
         room.stretch = true;
-        card.lines.push_back({.parts = {std::move(room), TvCellPart::fittedOf(lotWasLabel(choice), brand)}});
+        card.lines.push_back({.parts = {std::move(room), std::move(was)}});
     }
     card.lines.push_back({.parts = {TvCellPart::textOf(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row), quiet, 0)}});
     card.lines.push_back({.parts = {TvCellPart::textOf(

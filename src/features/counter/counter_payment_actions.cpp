@@ -68,11 +68,18 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     step->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     if (step->actions() != nullptr) column->addWidget(step->actions());
-    // As tall as the rows need; the window's height caps it and the rows scroll above the actions.
-    const int rows = step->sizeHint().height();
-    const int actions = step->actions() != nullptr ? step->actions()->sizeHint().height() + column->spacing() : 0;
+    // As tall as its parts need at its width, measured with the kit's styles on
+    // the fields; the window's height caps it and the rows scroll above the actions.
+    constexpr int kWidth = 560;
+    dialog->ensurePolished();
     const QMargins margins = column->contentsMargins();
-    dialog->resize(560, margins.top() + margins.bottom() + title->sizeHint().height() + column->spacing() + rows + actions);
+    const int inner = kWidth - margins.left() - margins.right();
+    const auto heightOf = [inner](const QWidget* part) {
+        return part->hasHeightForWidth() ? part->heightForWidth(inner) : part->sizeHint().height();
+    };
+    int height = margins.top() + margins.bottom() + heightOf(title) + column->spacing() + heightOf(step);
+    if (step->actions() != nullptr) height += column->spacing() + heightOf(step->actions());
+    dialog->resize(kWidth, height);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

@@ -465,7 +465,15 @@ void PaymentStep::buildFrame() {
         addRowLayout->addWidget(add_);
         addRowLayout->addStretch(1);
         column->addLayout(addRowLayout);
-        column->addWidget(thinDivider());
+        // Outside a page the totals stand with the buttons, which a dialog keeps in view under the rows it scrolls.
+        QVBoxLayout* foot = column;
+        if (!config_.asPage) {
+            actions_ = new QWidget(body);
+            foot = new QVBoxLayout(actions_);
+            foot->setContentsMargins(0, 0, 0, 0);
+            foot->setSpacing(column->spacing());
+        }
+        foot->addWidget(thinDivider());
         const auto totalRow = [&](TextView*& label, TextView*& value, const QString& key, QFont::Weight weight) {
             auto* row = new QHBoxLayout;
             label = new TextView({}, TvTextStyle{15, QFont::Normal}, body);
@@ -473,16 +481,16 @@ void PaymentStep::buildFrame() {
             value->setObjectName(key);
             row->addWidget(label, 1);
             row->addWidget(value);
-            column->addLayout(row);
+            foot->addLayout(row);
         };
         totalRow(dueLabel_, dueValue_, QStringLiteral("payment-due"), QFont::Bold);
         totalRow(allocatedLabel_, allocatedValue_, QStringLiteral("payment-allocated"), QFont::Medium);
         overLimit_ = new NoticeBanner(TvTone::error, {}, {}, nullptr, body);
         overLimit_->setObjectName(QStringLiteral("payment-over-limit"));
-        column->addWidget(overLimit_);
+        foot->addWidget(overLimit_);
         status_ = new TextView(body);
         status_->setObjectName(QStringLiteral("payment-status"));
-        column->addWidget(status_);
+        foot->addWidget(status_);
         review_ = new TvButton(config_.asPage ? actionStyle(TvButtonKind::primary, 48) : tvButton(TvButtonKind::primary, true),
                                {}, body);
         review_->setObjectName(QStringLiteral("payment-review"));
@@ -493,11 +501,10 @@ void PaymentStep::buildFrame() {
             if (config_.onCancel) config_.onCancel();
         });
         if (!config_.asPage) {
-            actions_ = new QWidget(body);
-            auto* buttons = new QVBoxLayout(actions_);
-            buttons->setContentsMargins(0, 0, 0, 0);
+            auto* buttons = new QVBoxLayout;
             buttons->addWidget(review_);
             buttons->addWidget(cancel_);
+            foot->addLayout(buttons);
             column->addWidget(actions_);
         }
     }

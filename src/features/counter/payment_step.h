@@ -62,8 +62,9 @@ public:
     // fraction zeros dropped down to two digits, no separators.
     static QString plain(const BigInteger& units);
 
-    // "Review payment" and "Cancel" under the rows, unless the step is a
-    // page; a dialog takes them out of its scrolling body to keep them in view.
+    // The totals, the step's notices, "Review payment" and "Cancel" under the
+    // rows, unless the step is a page; a dialog takes them out of its
+    // scrolling body to keep them in view.
     QWidget* actions() const noexcept { return actions_; }
 
 protected:

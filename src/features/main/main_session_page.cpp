@@ -229,11 +229,7 @@ std::vector<QWidget*> MainSessionPage::notices() {
     if (snapshot && snapshot->clockOff()) shown.push_back(clockOffNotice(*snapshot->serverOffset));
 
     MainRuntime* runtime = controller.runtime();
-    BlocksSales blocksSales;
-    if (runtime) {
-        blocksSales = [runtime](const RemoteRequiredWork& work) { return runtime->execution().blocksSales(work); };
-    }
-    const std::vector<QString> reasons = blockedReasons(snapshot, blocksSales);
+    const std::vector<QString> reasons = salesBlockers();
     if (!reasons.empty()) {
         const auto refreshButton = [this, &controller, runtime] {
             return actionButton(QStringLiteral("main-blocked-refresh"),
@@ -254,6 +250,16 @@ std::vector<QWidget*> MainSessionPage::notices() {
         shown.push_back(wrapRow({panel}, 0));
     }
     return shown;
+}
+
+std::vector<QString> MainSessionPage::salesBlockers() const {
+    const MainAuthController& controller = inputs_.controller;
+    const MainRuntimeSnapshot* snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr;
+    BlocksSales blocksSales;
+    if (MainRuntime* runtime = controller.runtime()) {
+        blocksSales = [runtime](const RemoteRequiredWork& work) { return runtime->execution().blocksSales(work); };
+    }
+    return blockedReasons(snapshot, blocksSales);
 }
 
 std::vector<QWidget*> MainSessionPage::tiles() {
@@ -368,12 +374,15 @@ QWidget* MainSessionPage::sessionPanel() {
         }
     }
 
-    auto* saleBlocked = new BusyButton(ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
-                                                          QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
-                                       TvButtonKind::soft);
-    saleBlocked->setButtonKey(QStringLiteral("main-sale-blocked"));
-    saleBlocked->setButtonStyle(wrapping(TvButtonKind::soft));
-    children.push_back(saleBlocked);
+    // Said only while it is true: without a status read, or while a reason blocks selling.
+    if (!snapshot || !salesBlockers().empty()) {
+        auto* saleBlocked = new BusyButton(ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
+                                                              QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
+                                           TvButtonKind::soft);
+        saleBlocked->setButtonKey(QStringLiteral("main-sale-blocked"));
+        saleBlocked->setButtonStyle(wrapping(TvButtonKind::soft));
+        children.push_back(saleBlocked);
+    }
 
     auto* reauthenticate = new BusyButton(
         released ? ToveraLanguage::tr(QStringLiteral("Start a new Main session"), QStringLiteral("بدء جلسة محطة رئيسية جديدة"))

@@ -42,6 +42,8 @@ public:
 private:
     QWidget* build();
     std::vector<QWidget*> notices();
+    // Why selling waits now, as the blocked notice words it; none once it can sell.
+    std::vector<QString> salesBlockers() const;
     std::vector<QWidget*> tiles();
     QWidget* sessionPanel();
     QWidget* actionsPanel();

@@ -70,8 +70,7 @@ TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
                                    QStringLiteral("مشكلة في المزامنة · ") + waiting + QStringLiteral(" بالانتظار")),
                 TvTone::error};
     }
-    // Nothing waiting is not yet synced: a Main that has not finished a sync waits for one.
-    if (unresolvedWork(*snapshot) > 0 || snapshot->pendingUploads > 0 || !snapshot->lastCleanSync) {
+    if (snapshot->waitsForSync()) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),
                 TvTone::warn};

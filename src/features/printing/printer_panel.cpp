@@ -137,8 +137,8 @@ void PrinterPanel::changeEvent(QEvent* event) {
 void PrinterPanel::refresh() {
     heading_->setTitle(ToveraLanguage::tr(kTitle));
     heading_->setSubtitle(ToveraLanguage::tr(
-        QStringLiteral("Plug in the USB printer, or pair the Bluetooth printer in Windows' Bluetooth settings, then choose it here."),
-        QStringLiteral("وصّل طابعة USB، أو اربط طابعة البلوتوث من إعدادات البلوتوث في ويندوز، ثم اخترها هنا.")));
+        QStringLiteral("Plug in the USB printer, or pair the Bluetooth printer in the system's Bluetooth settings, then choose it here."),
+        QStringLiteral("وصّل طابعة USB، أو اربط طابعة البلوتوث من إعدادات البلوتوث في النظام، ثم اخترها هنا.")));
     problem_->setVisible(controller_.problem().has_value());
     if (controller_.problem()) problem_->setDetail(ToveraLanguage::tr(PrinterPanelController::explain(*controller_.problem())));
     refreshPrinters();

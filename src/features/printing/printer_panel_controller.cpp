@@ -148,7 +148,7 @@ Words PrinterPanelController::kindLabel(PrinterKind kind) {
         case PrinterKind::bluetooth: return {QStringLiteral("Bluetooth"), QStringLiteral("بلوتوث")};
         case PrinterKind::usb: return {QStringLiteral("USB"), QStringLiteral("USB")};
         case PrinterKind::lan: return {QStringLiteral("Network"), QStringLiteral("الشبكة")};
-        case PrinterKind::windows: return {QStringLiteral("Installed in Windows"), QStringLiteral("مثبتة في ويندوز")};
+        case PrinterKind::windows: return {QStringLiteral("Installed in the system"), QStringLiteral("مثبتة في النظام")};
     }
     return {};
 }

@@ -8,4 +8,8 @@ bool MainRuntimeSnapshot::clockOff() const noexcept {
     return serverOffset && (*serverOffset > MainServerClock::kOffLimit || *serverOffset < -MainServerClock::kOffLimit);
 }
 
+bool MainRuntimeSnapshot::waitsForSync() const noexcept {
+    return !bootstrapReady || !lastCleanSync || pendingUploads != 0 || !requiredWork.empty();
+}
+
 }  // namespace tovera

@@ -48,6 +48,9 @@ struct MainRuntimeSnapshot {
 
     // More than the server clock's limit away either way; exactly the limit is not off.
     bool clockOff() const noexcept;
+    // Not all synced yet: first setup unfinished, no clean sync since the
+    // app started, an upload not applied or the server's work unresolved.
+    bool waitsForSync() const noexcept;
 };
 
 }  // namespace tovera

@@ -148,8 +148,12 @@ const TextView::Laid& TextView::layOut(int width) const {
 }
 
 QTextLayout& TextView::paragraph() const {
-    if (!paragraph_) {
-        paragraph_ = paragraphOf(text_, style_.font(), direction());
+    // A look change (a larger text size) can reach a view that measures before
+    // it is told: a paragraph of the old size is never measured for the new one,
+    // or the layouts shared by every view would keep its widths.
+    const QFont font = style_.font();
+    if (!paragraph_ || paragraph_->font() != font) {
+        paragraph_ = paragraphOf(text_, font, direction());
         // Kept shaped after each break, for the last may be drawn as it is.
         paragraph_->setCacheEnabled(true);
     }

@@ -69,7 +69,16 @@ QFont ToveraTheme::font(const ToveraTextScaler& scaler) const {
 
 QString ToveraTheme::styleSheet(const ToveraTextScaler& scaler) const {
     const ToveraColors& c = colors;
-    const QString fields = QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox");
+    const QStringList fieldTypes{QStringLiteral("QLineEdit"), QStringLiteral("QPlainTextEdit"), QStringLiteral("QTextEdit"),
+                                 QStringLiteral("QAbstractSpinBox"), QStringLiteral("QComboBox")};
+    const QString fields = fieldTypes.join(QStringLiteral(", "));
+    // A state is a part of each selector: "QLineEdit, QComboBox:disabled" would
+    // give every line edit the disabled look.
+    const auto inState = [&fieldTypes](const QString& state) {
+        QStringList selectors;
+        for (const QString& type : fieldTypes) selectors << type + state;
+        return selectors.join(QStringLiteral(", "));
+    };
     QString sheet;
     // Fields: filled with the surface, 8 px corners; the focused border is 2 px,
     // with 1 px less padding so the text does not move.
@@ -79,17 +88,14 @@ QString ToveraTheme::styleSheet(const ToveraTextScaler& scaler) const {
                  .arg(fields, css(c.surface), css(c.text), css(c.line))
                  .arg(pixels(scaler, 15))
                  .arg(css(withOpacity(c.brand, 0.3)));
-    sheet += QStringLiteral(
-                 "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus"
-                 " { border: 2px solid %1; padding: 11px 15px; }\n")
-                 .arg(css(c.brand));
+    sheet += QStringLiteral("%1 { border: 2px solid %2; padding: 11px 15px; }\n").arg(inState(QStringLiteral(":focus")), css(c.brand));
     sheet += QStringLiteral(
                  "QLineEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QTextEdit[error=\"true\"]"
                  " { border: 1px solid %1; padding: 12px 16px; }\n"
                  "QLineEdit[error=\"true\"]:focus, QPlainTextEdit[error=\"true\"]:focus, QTextEdit[error=\"true\"]:focus"
                  " { border: 2px solid %1; padding: 11px 15px; }\n")
                  .arg(css(c.red));
-    sheet += QStringLiteral("%1:disabled { color: %2; }\n").arg(fields, css(c.mutedText));
+    sheet += QStringLiteral("%1 { color: %2; }\n").arg(inState(QStringLiteral(":disabled")), css(c.mutedText));
     // The drop-down mark at the field's end, in place of the base style's
     // bevelled button: a small triangle made of the arrow's borders. Its sides
     // are in the field's own fill, since only opaque sides cut the top border's ends.

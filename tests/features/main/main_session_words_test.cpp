@@ -17,6 +17,7 @@ protected:
     static MainRuntimeSnapshot established(std::int64_t pending) {
         MainRuntimeSnapshot snapshot;
         snapshot.lastSequence = "4";
+        snapshot.bootstrapReady = true;
         snapshot.pendingUploads = pending;
         return snapshot;
     }
@@ -102,6 +103,9 @@ TEST_F(MainSessionWordsTest, TheLastRoutineSyncTileSaysSyncedOnlyOnceASyncHasCom
     EXPECT_EQ(lastRoutineSyncTile(&snapshot).tone, TvTone::ok);
     snapshot.pendingUploads = 1;
     EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync");
+    snapshot.pendingUploads = 0;
+    snapshot.bootstrapReady = false;
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync") << "first setup not finished";
 }
 
 TEST_F(MainSessionWordsTest, CountWordsByTypeAndStatus) {

@@ -155,6 +155,31 @@ TEST_F(PrinterPanelTest, AFailedSearchShowsTheWarningInsteadOfAnEmptyList) {
     }
 }
 
+// The program runs on Linux: the panel sends the cashier to this system's
+// Bluetooth settings and lists its installed printers as the system's.
+TEST_F(PrinterPanelTest, ItNamesThisSystemsSettingsAndPrinters) {
+    const PrinterChoice installed{QStringLiteral("Office laser"), QStringLiteral("office-laser"), 576, PrinterKind::windows};
+    struct Case {
+        const char* locale;
+        QString settings;
+        QString kind;
+        QString otherSystem;
+    };
+    for (const Case& each : {Case{"en", QStringLiteral("pair the Bluetooth printer in the system's Bluetooth settings"),
+                                  QStringLiteral("Installed in the system"), QStringLiteral("Windows")},
+                             Case{"ar", QStringLiteral("اربط طابعة البلوتوث من إعدادات البلوتوث في النظام"),
+                                  QStringLiteral("مثبتة في النظام"), QStringLiteral("ويندوز")}}) {
+        show(each.locale, false);
+        Shown shown = open({kUsb, kBluetooth, installed});
+        QStringList texts;
+        for (const TextView* text : shown.panel->findChildren<TextView*>()) texts << text->text();
+        const QString all = texts.join(u'\n');
+        EXPECT_TRUE(all.contains(each.settings)) << all.toStdString();
+        EXPECT_TRUE(texts.contains(each.kind)) << all.toStdString();
+        EXPECT_FALSE(all.contains(each.otherSystem)) << all.toStdString();
+    }
+}
+
 TEST_F(PrinterPanelTest, TheTestReceiptGoesToTheChosenPrinter) {
     test::FakePrinter device;
     choose({QStringLiteral("Network printer"), device.address(), 384, PrinterKind::lan});
