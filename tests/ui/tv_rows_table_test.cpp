@@ -366,6 +366,53 @@ TEST_F(RowsTableTest, ArrowsMoveAnOutlinedCurrentRowIntoSightOfThePageAndEnterTa
     EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("21"));
 }
 
+TEST_F(RowsTableTest, RowsOutOfSightAreAsHighAsThoseInSightUntilTheKeysOrTheScrollBarBringThemIntoIt) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* table = new TvRowsTable({{QStringLiteral("Name"), 1}}, 1);
+    const QString wrapped = QStringLiteral("Paid for the branch this month, with the receipt kept in the drawer. ").repeated(4);
+    // One-line rows fill the page in sight; the rows under them wrap to many lines.
+    std::vector<TvRowData> rows;
+    for (int i = 0; i < 60; ++i) {
+        rows.push_back({.key = QString::number(i),
+                        .cells = {{.lines = {{.parts = {TvCellPart::textOf(i < 30 ? QStringLiteral("Panadol") : wrapped, {.size = 14}, 0)}}}}},
+                        .tappable = true});
+    }
+    table->setRows(std::move(rows));
+    page.setWidget(table);
+    showAt(page, 400, 300);
+    settle();
+    const auto exact = [table](const QString& text) {
+        TextView laid(text, {.size = 14});
+        return laid.heightForWidth(table->width() - 32) + 8;
+    };
+    const auto row = [table](int at) { return *table->rowRect(QString::number(at)); };
+    const auto inSight = [&page, table](const QRect& rect) {
+        return QRect(table->view()->viewport()->mapFrom(&page, page.viewport()->pos()), page.viewport()->size()).contains(rect);
+    };
+    ASSERT_GT(exact(wrapped), exact(QStringLiteral("Panadol")));
+    EXPECT_EQ(table->view()->height(), 60 * exact(QStringLiteral("Panadol"))) << "the wrapped rows are not measured out of sight";
+    EXPECT_EQ(row(0).height(), exact(QStringLiteral("Panadol")));
+
+    table->view()->setFocus();
+    table->view()->setCurrentIndex(table->model().index(0));
+    QTest::keyClick(table->view(), Qt::Key_End);
+    settle();
+    ASSERT_EQ(table->view()->currentIndex().row(), 59);
+    EXPECT_EQ(row(59).height(), exact(wrapped));
+    EXPECT_TRUE(inSight(row(59))) << "the page scrolled to the last row at its measured height";
+
+    page.verticalScrollBar()->setValue(table->view()->viewport()->mapTo(table, row(40).topLeft()).y());
+    settle();
+    EXPECT_TRUE(inSight(row(40)));
+    EXPECT_EQ(row(40).height(), exact(wrapped));
+    EXPECT_EQ(table->view()->height(), row(59).bottom() + 1) << "the page is as long as its rows, measured or not";
+    QSignalSpy taps(table, &TvRowsTable::rowTapped);
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, row(40).center());
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("40"));
+}
+
 TEST_F(RowsTableTest, AssistiveTechnologyReadsEachRowAsOneElementNamedByItsTextsAndSelectedAsTheRowIs) {
     TvRowsTable table(columns(), 64);
     TvRowData chosen = rowOf(QStringLiteral("b"), QStringLiteral("Brufen"));

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/money_text.h"
 #include "features/accounting/common/submit_button.h"
@@ -114,7 +116,152 @@ std::optional<std::pair<QString, TvTone>> becomes(const ClaimPaymentFigures& fig
                      TvTone::info};
 }
 
+// Lays its content out without a layout of its own, so a change inside that keeps the content's
+// height and still fits its width lays out nothing around it: a keystroke in one of 200 claims
+// lays out that claim's texts alone.
+class LayoutBoundary : public QWidget {
+public:
+    LayoutBoundary() : content_(new QWidget(this)) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return content_->sizeHint(); }
+    QSize minimumSizeHint() const override { return content_->minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return content_->heightForWidth(width); }
+
+protected:
+    // Holds the layout of what is shown.
+    QWidget* content() const { return content_; }
+
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::LayoutRequest) return QWidget::event(event);
+        // The content was laid out again: only another height, or a width it no longer fits in, concerns the page.
+        if (heightForWidth(width()) != height() || minimumSizeHint().width() > width()) updateGeometry();
+        return true;
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        content_->setGeometry(rect());
+    }
+
+private:
+    QWidget* content_;
+};
+
 }  // namespace
+
+// The hint line of one claim and its Use button, its texts set in place as the hint changes.
+class ClaimHintLine : public LayoutBoundary {
+public:
+    ClaimHintLine(const QString& claimId, std::function<void()> use) : line_(new QWidget) {
+        basis_ = mutedLine(QString());
+        use_ = new TvButton(actionStyle(TvButtonKind::ghost, 40), QString());
+        use_->setObjectName(QStringLiteral("pay-use-hint-") + claimId);
+        connect(use_, &QPushButton::clicked, this, std::move(use));
+        auto* row = new QHBoxLayout(line_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(basis_, 1);
+        row->addWidget(use_);
+        auto* holder = new QVBoxLayout(content());
+        holder->setContentsMargins(0, 0, 0, 0);
+        holder->addWidget(line_);
+    }
+
+    // The line is hidden while there is no hint with a withheld amount.
+    void refresh(const std::optional<Json>& hint, bool enabled) {
+        const bool shown = hint && creditGiven(*hint, "withheld");
+        if (shown) {
+            basis_->setText(L::tr(QStringLiteral("Hint: %1"), QStringLiteral("اقتراح: %1")).arg(serverLine(*hint, "basis")));
+            use_->setText(L::tr(QStringLiteral("Use %1"), QStringLiteral("استخدم %1")).arg(bucketLine({creditText(*hint, "withheld")})));
+            use_->setEnabled(enabled);
+        }
+        if (line_->isHidden() == shown) line_->setVisible(shown);
+    }
+
+private:
+    QWidget* line_;
+    TextView* basis_;
+    TvButton* use_;
+};
+
+// The figures of one claim after this payment, beside its block on a wide window. Their texts are
+// set in place as amounts are typed, so a keystroke builds no widget and lays out no other claim.
+class ClaimAfterBlock : public LayoutBoundary {
+public:
+    ClaimAfterBlock(const CreditScope& scope, const CompanyClaimEntry& entry) : scope_(scope) {
+        const QString id = claimId(entry.claim);
+        const auto figureOf = [](QWidget* line, const QString& key) {
+            auto* figure = line->findChild<TextView*>(key);
+            Q_ASSERT(figure != nullptr);
+            return figure;
+        };
+        QWidget* received = amountLine(receivedWords(), QString(), false, std::nullopt, QStringLiteral("pay-after-received-") + id);
+        QWidget* withheld = amountLine(withheldWords(), QString(), false, std::nullopt, QStringLiteral("pay-after-withheld-") + id);
+        QWidget* rejected = amountLine(rejectedWords(), QString(), false, std::nullopt, QStringLiteral("pay-after-rejected-") + id);
+        received_ = figureOf(received, QStringLiteral("pay-after-received-") + id);
+        withheld_ = figureOf(withheld, QStringLiteral("pay-after-withheld-") + id);
+        rejected_ = figureOf(rejected, QStringLiteral("pay-after-rejected-") + id);
+        auto* open = new QWidget;
+        auto* line = new QHBoxLayout(open);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new TextView(stillOpenWords(), {.size = 15, .weight = QFont::DemiBold}), 1);
+        open_ = new TextView(QString(), openStyle(false));
+        open_->setObjectName(QStringLiteral("pay-open-") + id);
+        open_->setLayoutDirection(moneyDirection());
+        line->addWidget(open_);
+        sum_ = mutedLine(QString());
+        becomes_ = new StatusChip(QString(), TvTone::info);
+        becomes_->setVisible(false);
+        auto* layout = new QVBoxLayout(content());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column({isolatedText(claimNumber(entry.claim), {.size = 15, .weight = QFont::DemiBold}),
+                                  amountLine(L::tr(QStringLiteral("Still open before"), QStringLiteral("المتبقي قبل")),
+                                             creditMoney(scope_, amountText(entry.figures().openBefore)), false,
+                                             serverLine(creditObject(entry.claim, "basis"), "open")),
+                                  received, withheld, rejected, open, sum_, becomes_},
+                                 6));
+    }
+
+    void refresh(const CompanyClaimEntry& entry) {
+        const ClaimPaymentFigures figures = entry.figures();
+        const auto minus = [this](const QString& amount) { return QStringLiteral("−") + creditMoney(scope_, amount); };
+        received_->setText(minus(typedOrZero(entry.received)));
+        withheld_->setText(minus(typedOrZero(entry.withheld)));
+        rejected_->setText(minus(amountText(figures.rejectedTotal)));
+        if (const bool below = figures.openAfter() < 0; below != openBelowZero_) {
+            openBelowZero_ = below;
+            open_->setTextStyle(openStyle(below));
+        }
+        open_->setText(creditMoney(scope_, amountText(figures.openAfter())));
+        sum_->setText(L::tr(QStringLiteral("Still open = %1"), QStringLiteral("المتبقي = %1")).arg(figureLine(entry)));
+        const std::optional<std::pair<QString, TvTone>> chip = becomes(figures, false);
+        if (chip) {
+            becomes_->setLabel(chip->first);
+            becomes_->setTone(chip->second);
+        }
+        if (becomes_->isHidden() == chip.has_value()) becomes_->setVisible(chip.has_value());
+    }
+
+private:
+    static TvTextStyle openStyle(bool belowZero) {
+        return {.size = 16,
+                .weight = QFont::Bold,
+                .color = belowZero ? TvColor(toneRoles(TvTone::error).foreground) : TvColor(&ToveraColors::text)};
+    }
+
+    const CreditScope& scope_;
+    TextView* received_;
+    TextView* withheld_;
+    TextView* rejected_;
+    TextView* open_;
+    TextView* sum_;
+    StatusChip* becomes_;
+    bool openBelowZero_ = false;
+};
 
 ClaimPaymentFigures CompanyClaimEntry::figures() const {
     std::vector<QString> amounts;
@@ -294,7 +441,7 @@ QCoro::Task<void> CompanyPaymentScreen::askHint(std::shared_ptr<CompanyClaimEntr
 
 void CompanyPaymentScreen::showHint(const std::shared_ptr<CompanyClaimEntry>& entry) {
     for (EntryView& view : views_) {
-        if (view.entry == entry) replaceHeld(view.hint, view.hintHeld, hintLine(entry));
+        if (view.entry == entry && view.hint != nullptr) view.hint->refresh(entry->hint, !disarmed_);
     }
 }
 
@@ -455,7 +602,8 @@ void CompanyPaymentScreen::unconfirmed() {
 void CompanyPaymentScreen::refreshFigures(const CompanyClaimEntry* changed) {
     for (EntryView& view : views_) {
         if (changed && view.entry.get() != changed) continue;
-        replaceHeld(view.after, view.afterHeld, afterBlock(*view.entry, phone_));
+        if (view.after != nullptr) view.after->refresh(*view.entry);
+        else replaceHeld(view.phoneAfter, view.phoneAfterHeld, phoneAfter(*view.entry));
     }
     const std::optional<QString> problem = this->problem();
     if (problemLine_) {
@@ -512,26 +660,6 @@ QWidget* CompanyPaymentScreen::dateAndInto(bool phone) {
     }
     for (QWidget* item : items) item->setEnabled(!disarmed_);
     return column(items);
-}
-
-QWidget* CompanyPaymentScreen::hintLine(const std::shared_ptr<CompanyClaimEntry>& entry) {
-    if (!entry->hint || !creditGiven(*entry->hint, "withheld")) return nullptr;
-    const QString withheld = creditText(*entry->hint, "withheld");
-    auto* use = new TvButton(actionStyle(TvButtonKind::ghost, 40),
-                             L::tr(QStringLiteral("Use %1"), QStringLiteral("استخدم %1")).arg(bucketLine({withheld})));
-    use->setObjectName(QStringLiteral("pay-use-hint-") + claimId(entry->claim));
-    use->setEnabled(!disarmed_);
-    connect(use, &QPushButton::clicked, this, [this, entry, withheld] {
-        for (const EntryView& view : views_) {
-            if (view.entry == entry && view.withheld) view.withheld->setText(withheld);
-        }
-    });
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(mutedLine(L::tr(QStringLiteral("Hint: %1"), QStringLiteral("اقتراح: %1")).arg(serverLine(*entry->hint, "basis"))), 1);
-    layout->addWidget(use);
-    return row;
 }
 
 QWidget* CompanyPaymentScreen::rejectedLines(const std::shared_ptr<CompanyClaimEntry>& entry, bool phone) {
@@ -640,8 +768,15 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
          labeledField(amountLabel(scope_, QStringLiteral("Withholding deducted"), QStringLiteral("الخصم تحت حساب الضريبة")),
                       withheld)},
         phone));
-    items.push_back(heldSlot(view.hint));
-    replaceHeld(view.hint, view.hintHeld, hintLine(entry));
+    view.hint = new ClaimHintLine(id, [this, entry] {
+        if (!entry->hint) return;
+        const QString withheld = creditText(*entry->hint, "withheld");
+        for (const EntryView& shown : views_) {
+            if (shown.entry == entry && shown.withheld) shown.withheld->setText(withheld);
+        }
+    });
+    view.hint->refresh(entry->hint, !disarmed_);
+    items.push_back(view.hint);
     if (!phone) {
         items.push_back(new TextView(L::tr(QStringLiteral("Rejected lines"), QStringLiteral("السطور المرفوضة")),
                                      {.size = 15, .weight = QFont::DemiBold}));
@@ -652,48 +787,20 @@ QWidget* CompanyPaymentScreen::claimBlock(EntryView& view, bool phone) {
     items.push_back(rejectedLines(entry, phone));
     if (phone) {
         // The figures are drawn by the form's first refresh.
-        items.push_back(heldSlot(view.after));
+        items.push_back(heldSlot(view.phoneAfter));
         return column(items, 10);
     }
     return new ClaimBox(column(items, 10));
 }
 
-QWidget* CompanyPaymentScreen::afterBlock(const CompanyClaimEntry& entry, bool phone) {
+QWidget* CompanyPaymentScreen::phoneAfter(const CompanyClaimEntry& entry) {
     const ClaimPaymentFigures figures = entry.figures();
-    const QString id = claimId(entry.claim);
-    const QString openAfter = creditMoney(scope_, amountText(figures.openAfter()));
-    const std::optional<std::pair<QString, TvTone>> chip = becomes(figures, phone);
-    if (phone) {
-        return new PhoneCard({.title = stillOpenWords(),
-                              .subtitle = openAfter,
-                              .thirdLine = figureLine(entry),
-                              .fourthLine = serverLine(creditObject(entry.claim, "basis"), "open"),
-                              .subtitleKey = QStringLiteral("pay-open-") + id,
-                              .chip = chip});
-    }
-    const auto minus = [this](const QString& amount) { return QStringLiteral("−") + creditMoney(scope_, amount); };
-    std::vector<QWidget*> items{
-        isolatedText(claimNumber(entry.claim), {.size = 15, .weight = QFont::DemiBold}),
-        amountLine(L::tr(QStringLiteral("Still open before"), QStringLiteral("المتبقي قبل")), creditMoney(scope_, amountText(figures.openBefore)),
-                   false, serverLine(creditObject(entry.claim, "basis"), "open")),
-        amountLine(receivedWords(), minus(typedOrZero(entry.received))),
-        amountLine(withheldWords(), minus(typedOrZero(entry.withheld))),
-        amountLine(rejectedWords(), minus(amountText(figures.rejectedTotal)))};
-    auto* open = new QWidget;
-    auto* line = new QHBoxLayout(open);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new TextView(stillOpenWords(), {.size = 15, .weight = QFont::DemiBold}), 1);
-    auto* value = new TextView(openAfter, {.size = 16,
-                                          .weight = QFont::Bold,
-                                          .color = figures.openAfter() < 0 ? TvColor(toneRoles(TvTone::error).foreground)
-                                                                           : TvColor(&ToveraColors::text)});
-    value->setObjectName(QStringLiteral("pay-open-") + id);
-    value->setLayoutDirection(moneyDirection());
-    line->addWidget(value);
-    items.push_back(open);
-    items.push_back(mutedLine(L::tr(QStringLiteral("Still open = %1"), QStringLiteral("المتبقي = %1")).arg(figureLine(entry))));
-    if (chip) items.push_back(new StatusChip(chip->first, chip->second));
-    return column(items, 6);
+    return new PhoneCard({.title = stillOpenWords(),
+                          .subtitle = creditMoney(scope_, amountText(figures.openAfter())),
+                          .thirdLine = figureLine(entry),
+                          .fourthLine = serverLine(creditObject(entry.claim, "basis"), "open"),
+                          .subtitleKey = QStringLiteral("pay-open-") + claimId(entry.claim),
+                          .chip = becomes(figures, true)});
 }
 
 QWidget* CompanyPaymentScreen::formBody(bool phone) {
@@ -716,7 +823,10 @@ QWidget* CompanyPaymentScreen::formBody(bool phone) {
         views_.push_back({.entry = entry});
         EntryView& view = views_.back();
         left.push_back(claimBlock(view, phone));
-        if (!phone) afters.push_back(heldSlot(view.after));
+        if (!phone) {
+            view.after = new ClaimAfterBlock(scope_, *entry);
+            afters.push_back(view.after);
+        }
     }
     if (phone) left.push_back(dateAndInto(true));
     QLineEdit* note = creditField(QStringLiteral("pay-note"), 500);

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class ClaimAfterBlock;
+class ClaimHintLine;
 class CreditPage;
 class SubmitButton;
 class TextView;
@@ -62,10 +64,12 @@ protected:
 private:
     struct EntryView {
         std::shared_ptr<CompanyClaimEntry> entry;
-        QVBoxLayout* hint = nullptr;
-        QWidget* hintHeld = nullptr;
-        QVBoxLayout* after = nullptr;
-        QWidget* afterHeld = nullptr;
+        // Kept and refreshed in place: a keystroke builds no widget.
+        ClaimHintLine* hint = nullptr;
+        ClaimAfterBlock* after = nullptr;
+        // The phone's card of the figures, built again on each refresh.
+        QVBoxLayout* phoneAfter = nullptr;
+        QWidget* phoneAfterHeld = nullptr;
         QLineEdit* withheld = nullptr;
     };
 
@@ -92,8 +96,7 @@ private:
     QWidget* dateAndInto(bool phone);
     QWidget* claimBlock(EntryView& view, bool phone);
     QWidget* rejectedLines(const std::shared_ptr<CompanyClaimEntry>& entry, bool phone);
-    QWidget* hintLine(const std::shared_ptr<CompanyClaimEntry>& entry);
-    QWidget* afterBlock(const CompanyClaimEntry& entry, bool phone);
+    QWidget* phoneAfter(const CompanyClaimEntry& entry);
     QWidget* doneBody();
 
     const CreditScope& scope_;

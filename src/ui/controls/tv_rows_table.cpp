@@ -1,6 +1,7 @@
 #include "ui/controls/tv_rows_table.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -9,6 +10,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -266,7 +268,7 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { rowHeights_.clear(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { forgetRowHeights(); });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
                 if (roles != QList<int>{TvRowsModel::kEnabledButtonsRole}) forgetRowHeights(first.row(), last.row());
@@ -277,18 +279,18 @@ TvRowsDelegate::~TvRowsDelegate() = default;
 
 void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
     columns_ = std::move(columns);
-    rowHeights_.clear();
+    forgetRowHeights();
 }
 
 void TvRowsDelegate::forgetHeights() {
     // Also here: a table told of the change before the shared cells were forgotten measures and draws anew all the same.
     sharedCells().forget();
-    rowHeights_.clear();
+    forgetRowHeights();
 }
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
     cards_ = cards;
-    rowHeights_.clear();
+    forgetRowHeights();
 }
 
 void TvRowsDelegate::setTint(int row, const QColor& overlay) {
@@ -297,8 +299,20 @@ void TvRowsDelegate::setTint(int row, const QColor& overlay) {
 }
 
 void TvRowsDelegate::forgetRowHeights(int first, int last) const {
-    for (int row = std::max(0, first); row <= last && row < static_cast<int>(rowHeights_.size()); ++row)
-        rowHeights_[static_cast<std::size_t>(row)] = -1;
+    for (int row = std::max(0, first); row <= last && row < static_cast<int>(rowHeights_.size()); ++row) {
+        int& known = rowHeights_[static_cast<std::size_t>(row)];
+        if (known < 0) continue;
+        measuredSum_ -= known;
+        --measuredRows_;
+        known = -1;
+    }
+}
+
+void TvRowsDelegate::forgetRowHeights() const {
+    rowHeights_.clear();
+    measuredSum_ = 0;
+    measuredRows_ = 0;
+    estimate_ = -1;
 }
 
 std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
@@ -516,16 +530,36 @@ QRect TvRowsDelegate::content(const QRect& row) const {
     return row.adjusted(padding.left(), padding.top(), -padding.right(), -padding.bottom() - cards_->gap);
 }
 
-int TvRowsDelegate::rowHeight(int row, int width, Qt::LayoutDirection direction) const {
-    if (uniform_) return rowHeight_;
+std::vector<int>& TvRowsDelegate::rowHeightsAt(int width, Qt::LayoutDirection direction) const {
     if (rowHeightsAt_ != std::pair(width, direction)) {
         rowHeightsAt_ = {width, direction};
-        rowHeights_.clear();
+        forgetRowHeights();
     }
     rowHeights_.resize(static_cast<std::size_t>(model_.rowCount()), -1);
-    int& known = rowHeights_[static_cast<std::size_t>(row)];
-    if (known < 0) known = measuredHeight(model_.row(row), width, direction);
-    return known;
+    return rowHeights_;
+}
+
+int TvRowsDelegate::rowHeight(int row, int width, Qt::LayoutDirection direction) const {
+    if (uniform_) return rowHeight_;
+    if (const int known = rowHeightsAt(width, direction)[static_cast<std::size_t>(row)]; known >= 0) return known;
+    // Rows out of sight are measured when they come into it.
+    return estimate_ >= 0 ? estimate_ : rowHeight_;
+}
+
+bool TvRowsDelegate::measureRow(int row, int width, Qt::LayoutDirection direction) const {
+    if (uniform_ || rowHeightsAt(width, direction)[static_cast<std::size_t>(row)] >= 0) return false;
+    const int estimated = rowHeight(row, width, direction);
+    const int measured = measuredHeight(model_.row(row), width, direction);
+    rowHeights_[static_cast<std::size_t>(row)] = measured;
+    measuredSum_ += measured;
+    ++measuredRows_;
+    return measured != estimated;
+}
+
+bool TvRowsDelegate::fixEstimate() const {
+    if (estimate_ >= 0 || measuredRows_ == 0) return false;
+    estimate_ = static_cast<int>((measuredSum_ + measuredRows_ / 2) / measuredRows_);
+    return estimate_ != rowHeight_;
 }
 
 int TvRowsDelegate::measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
@@ -722,14 +756,37 @@ void TvRowsTable::mirrorSelection() {
 
 void TvRowsTable::revealCurrent(const QModelIndex& current) {
     if (!current.isValid()) return;
-    const QRect rect = view_->visualRect(current);
-    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+    QScrollArea* page = nullptr;
+    for (QWidget* above = parentWidget(); above != nullptr && page == nullptr; above = above->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(above);
-        if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(view_)) continue;
-        const QPoint top = view_->viewport()->mapTo(area->widget(), rect.topLeft());
-        area->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, rect.height() / 2);
-        return;
+        if (area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(view_)) page = area;
     }
+    if (page == nullptr) return;
+    const int width = std::max(1, this->width());
+    bool measured = delegate_->measureRow(current.row(), width, layoutDirection());
+    const QRect seen = sight();
+    if (!uniform_ && view_->visualRect(current).top() + delegate_->rowHeight(current.row(), width, layoutDirection()) > seen.bottom()) {
+        // Scrolled down to, it ends the page in sight: the rows above it there are measured first, so it lands where they leave it.
+        for (int row = current.row() - 1, above = delegate_->rowHeight(current.row(), width, layoutDirection()); row >= 0 && above < seen.height();
+             --row) {
+            measured = delegate_->measureRow(row, width, layoutDirection()) || measured;
+            above += delegate_->rowHeight(row, width, layoutDirection());
+        }
+    }
+    if (measured) {
+        view_->doItemsLayout();
+        fitHeight();
+        // The page takes its new height before it is scrolled.
+        for (QWidget* up = this; up != page->viewport(); up = up->parentWidget()) {
+            if (up->layout() != nullptr) up->layout()->activate();
+        }
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(page, &relayout);
+    }
+    const QRect rect = view_->visualRect(current);
+    const QPoint top = view_->viewport()->mapTo(page->widget(), rect.topLeft());
+    // Half its height on each side of its middle, rounded up so an odd height shows its last line.
+    page->ensureVisible(top.x(), top.y() + rect.height() / 2, 0, (rect.height() + 1) / 2);
 }
 
 void TvRowsTable::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) { model_->setButtonsEnabled(enabledByKey); }
@@ -773,9 +830,62 @@ int TvRowsTable::rowsHeight(int width) const {
 void TvRowsTable::fitHeight() {
     // Rows of many heights are measured at the width the page gives the table, not at the one it has before.
     if (!uniform_ && !isVisible() && !testAttribute(Qt::WA_Resized)) return;
+    if (measureRows(sight())) view_->doItemsLayout();
     const int height = rowsHeight(std::max(1, width()));
     if (view_->height() != height || view_->minimumHeight() != height) view_->setFixedHeight(height);
     updateGeometry();
+}
+
+void TvRowsTable::fitHeightLater() const {
+    if (fitPending_) return;
+    fitPending_ = true;
+    // Asked from a look-up, the height is still the table's to change.
+    auto* table = const_cast<TvRowsTable*>(this);
+    QMetaObject::invokeMethod(
+        table,
+        [table] {
+            table->fitPending_ = false;
+            table->fitHeight();
+        },
+        Qt::QueuedConnection);
+}
+
+QRect TvRowsTable::sight() const {
+    QWidget* viewport = view_->viewport();
+    // Not cut by the table's own height, nor by what grows with it: that height is what is being found.
+    QRect seen(0, -QWIDGETSIZE_MAX / 2, std::max(1, viewport->width()), QWIDGETSIZE_MAX);
+    for (const QWidget* up = viewport->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        const auto* area = up->parentWidget() != nullptr ? qobject_cast<const QAbstractScrollArea*>(up->parentWidget()) : nullptr;
+        if (up->isWindow() || (area != nullptr && area->viewport() == up)) seen &= QRect(viewport->mapFrom(up, QPoint()), up->size());
+        if (up->isWindow()) break;
+    }
+    return seen;
+}
+
+bool TvRowsTable::measureRows(const QRect& area) {
+    if (uniform_ || area.isEmpty()) return false;
+    const int width = std::max(1, this->width());
+    const Qt::LayoutDirection direction = layoutDirection();
+    bool moved = false;
+    // Measured rows move those after them: again until every row there is measured where it is.
+    for (bool again = true; again;) {
+        again = false;
+        int top = 0;
+        for (int row = 0; row < model_->rowCount() && top <= area.bottom(); ++row) {
+            if (top + delegate_->rowHeight(row, width, direction) > area.top() && delegate_->measureRow(row, width, direction))
+                again = true;
+            top += delegate_->rowHeight(row, width, direction);
+        }
+        if (delegate_->fixEstimate()) again = true;
+        moved = moved || again;
+    }
+    return moved;
+}
+
+void TvRowsTable::measureAsked(int row) const {
+    if (!delegate_->measureRow(row, std::max(1, width()), layoutDirection())) return;
+    view_->doItemsLayout();
+    fitHeightLater();
 }
 
 void TvRowsTable::resizeEvent(QResizeEvent* event) {
@@ -798,12 +908,14 @@ void TvRowsTable::resizeEvent(QResizeEvent* event) {
 std::optional<QRect> TvRowsTable::rowRect(const QString& rowKey) const {
     const std::optional<int> row = model_->rowKeyed(rowKey);
     if (!row) return std::nullopt;
+    measureAsked(*row);
     return view_->visualRect(model_->index(*row));
 }
 
 std::optional<QRect> TvRowsTable::partRect(const QString& rowKey, const QString& partKey) const {
     const std::optional<int> row = model_->rowKeyed(rowKey);
     if (!row) return std::nullopt;
+    measureAsked(*row);
     const QRect rect = view_->visualRect(model_->index(*row));
     for (const TvPlacedPart& placed : delegate_->place(model_->row(*row), rect, layoutDirection())) {
         if (placed.part->key == partKey) return placed.rect;
@@ -855,6 +967,14 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched != view_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Paint) {
+        // Rows coming into sight are measured before they are drawn.
+        if (measureRows(static_cast<QPaintEvent*>(event)->rect())) {
+            view_->doItemsLayout();
+            fitHeightLater();
+        }
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;

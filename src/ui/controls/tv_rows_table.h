@@ -152,9 +152,15 @@ public:
 
     // The parts of a row drawn in `rect`, mirrored for right to left.
     std::vector<TvPlacedPart> place(const TvRowData& row, const QRect& rect, Qt::LayoutDirection direction) const;
-    // The model's row's height at `width`: at least the row height, more where
-    // its cells need it. Kept per row until its rows, the width or the look change.
+    // The model's row's height at `width` as measured: at least the row height, more where
+    // its cells need it; until the row is measured, the measured rows' mean. Kept per row
+    // until its rows, the width or the look change.
     int rowHeight(int row, int width, Qt::LayoutDirection direction) const;
+    // Measures the row if it is not yet; true when that moved the rows after it.
+    bool measureRow(int row, int width, Qt::LayoutDirection direction) const;
+    // From now until the heights are forgotten, rows not measured are as high as the mean of those
+    // measured; true when that changed their height.
+    bool fixEstimate() const;
     // The start edges and widths of the column slots, left to right in logical order.
     std::vector<std::pair<int, int>> columnPlaces(int width) const;
     const std::vector<TvColumn>& columns() const noexcept { return columns_; }
@@ -185,7 +191,10 @@ private:
     std::optional<int> quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
+    // The kept heights, made to hold each model row at this width and direction.
+    std::vector<int>& rowHeightsAt(int width, Qt::LayoutDirection direction) const;
     void forgetRowHeights(int first, int last) const;
+    void forgetRowHeights() const;
     // Where a row's cells go: the whole row, or inside its card.
     QRect content(const QRect& row) const;
 
@@ -197,9 +206,13 @@ private:
     std::optional<TvRowCards> cards_;
     int tintedRow_ = -1;
     QColor tint_;
-    // Each model row's height at rowHeightsAt_ (-1 when not measured yet).
+    // Each model row's height at rowHeightsAt_ (-1 when not measured yet), and the sum of those measured.
     mutable std::vector<int> rowHeights_;
     mutable std::pair<int, Qt::LayoutDirection> rowHeightsAt_{-1, Qt::LeftToRight};
+    mutable qint64 measuredSum_ = 0;
+    mutable int measuredRows_ = 0;
+    // Fixed once, so rows scrolled into sight never move those above them (-1: not yet).
+    mutable int estimate_ = -1;
     std::unique_ptr<QWidget> stamps_;
     TextView* text_;
     FittedText* fitted_;
@@ -211,7 +224,8 @@ private:
 // A table of columns with relative widths drawn from a model: a header row,
 // then the rows, each at least `rowHeight` high (exactly, with `uniform`). Its
 // view is as high as all its rows at the table's width; only the rows in sight
-// are drawn. A tappable row shows the tap feedback while hovered or pressed.
+// are measured and drawn, the others taken as high as the mean of those until
+// they come into sight. A tappable row shows the tap feedback while hovered or pressed.
 // From the keyboard, the arrows move the current row (outlined, and scrolled
 // into sight) and Enter or Space taps it; assistive technology reads each row
 // as one element named by its texts, selected as the row is.
@@ -254,6 +268,14 @@ private:
     void buildHeader();
     int rowsHeight(int width) const;
     void fitHeight();
+    // Once the caller is done: never inside a paint or a look-up.
+    void fitHeightLater() const;
+    // A row whose place is asked for is measured, so the place told is where it is drawn.
+    void measureAsked(int row) const;
+    // What the window and the scrolling areas holding the table let show, in the view's viewport.
+    QRect sight() const;
+    // Measures every row reaching into `area` of the viewport; true when any was not measured yet.
+    bool measureRows(const QRect& area);
     const TvCellPart* partAt(const QPoint& at, int* row) const;
     // The feedback follows the pressed row, else the hovered one (-1: none).
     void showFeedback(int hovered, int pressed, bool animated);
@@ -277,6 +299,7 @@ private:
     int hoveredRow_ = -1;
     int pressedRow_ = -1;
     bool cards_ = false;
+    mutable bool fitPending_ = false;
 };
 
 }  // namespace tovera

@@ -2,11 +2,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "features/credit/company_payment_screen.h"
 #include "features/credit/credit_parts.h"
 #include "features/credit/rejected_line_dialog.h"
 #include "features/credit/insurance_fixture.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/design/tv_tone.h"
 
 namespace tovera::test {
 namespace {
@@ -219,6 +223,31 @@ TEST_F(CompanyPaymentTest, TheHintFollowsOnlyTheLatestReceivedTextAndUseFillsThe
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("pay-withheld-cl-1"))->text(), QStringLiteral("3.00"));
     type(QStringLiteral("pay-received-cl-1"), QStringLiteral("0"));
     EXPECT_FALSE(shows(QStringLiteral("pay-use-hint-cl-1"))) << "0 hides the hint without asking";
+}
+
+// A keystroke sets the texts of the claim's figures and hint in place: nothing of the form is built again.
+TEST_F(CompanyPaymentTest, TypedAmountsChangeTheFiguresAndTheHintInPlace) {
+    openPayment();
+    const QPointer<TextView> open = find<TextView>(QStringLiteral("pay-open-cl-2"));
+    ASSERT_FALSE(open.isNull());
+    const QColor plain = open->textStyle().resolvedColor();
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("100"));
+    ASSERT_TRUE(waitFor(QStringLiteral("pay-use-hint-cl-2")));
+    const QPointer<QAbstractButton> use = find<QAbstractButton>(QStringLiteral("pay-use-hint-cl-2"));
+    EXPECT_EQ(use->text(), QStringLiteral("Use 1.00"));
+    EXPECT_EQ(open->text(), QStringLiteral("EGP 20.00"));
+
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("121"));
+    ASSERT_TRUE(waitUntil([&use] { return use && use->text() == QStringLiteral("Use 1.21"); })) << "the same button, its label set anew";
+    ASSERT_EQ(find<TextView>(QStringLiteral("pay-open-cl-2")), open.data()) << "the same figure, its text set anew";
+    EXPECT_EQ(open->text(), QStringLiteral("EGP -1.00"));
+    EXPECT_EQ(open->textStyle().resolvedColor(), TvColor(toneRoles(TvTone::error).foreground).resolve(ToveraColors::of()));
+
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("0"));
+    EXPECT_EQ(open->text(), QStringLiteral("EGP 120.00"));
+    EXPECT_EQ(open->textStyle().resolvedColor(), plain);
+    EXPECT_FALSE(shows(QStringLiteral("pay-use-hint-cl-2")));
+    EXPECT_FALSE(use.isNull());
 }
 
 TEST_F(CompanyPaymentTest, RemovingARejectedLineGivesItsAmountBack) {
