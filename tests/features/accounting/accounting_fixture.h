@@ -164,6 +164,11 @@ protected:
         }
         return texts;
     }
+    // The first of them, or nothing while the key shows none (a page reloading).
+    QString firstTextUnder(const QString& key) const {
+        const std::vector<QString> texts = textsUnder(key);
+        return texts.empty() ? QString() : texts.front();
+    }
     QString textOf(const QString& key) const {
         const auto* view = find<TextView>(key);
         return view ? view->text() : QStringLiteral("<missing %1>").arg(key);

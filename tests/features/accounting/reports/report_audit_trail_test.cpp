@@ -144,7 +144,7 @@ TEST_F(AuditTrailTest, ArabicWordsAndPhoneCards) {
     const Cells notes = textsUnder(QStringLiteral("audit-table"));
     EXPECT_NE(std::ranges::find(notes, QStringLiteral("التغييرات 1–50 من 130، الأحدث أولًا.")), notes.end());
     EXPECT_TRUE(std::ranges::any_of(notes, [](const QString& note) { return note.startsWith(u"كل تغيير في الدفاتر، الأحدث أولًا"); }));
-    const QString card = textsUnder(QStringLiteral("audit-row-2")).front();
+    const QString card = firstTextUnder(QStringLiteral("audit-row-2"));
     EXPECT_EQ(card, accounting::shortDay(QStringLiteral("2025-03-15")));
     const Cells words = textsUnder(QStringLiteral("audit-row-2"));
     EXPECT_TRUE(std::ranges::any_of(words, [](const QString& text) { return text.contains(u"الفحص الليلي") && text.contains(u"كل الفروع"); }));

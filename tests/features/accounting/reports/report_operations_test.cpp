@@ -62,7 +62,7 @@ TEST_F(ExpensesByCategoryTest, CategoriesMonthByMonthWithExactMonthTotals) {
               (Cells{QStringLiteral("Salaries"), QStringLiteral("account 6200"), QStringLiteral("EGP 20,000.00"), QStringLiteral("EGP 0.00"),
                      QStringLiteral("EGP 21,000.00"), QStringLiteral("EGP 41,000.00")}));
     // An account's category of zero keeps its row; one without an account leaves but its months still add up.
-    EXPECT_EQ(textsUnder(QStringLiteral("exp-row-2")).front(), u"Insurance");
+    EXPECT_EQ(firstTextUnder(QStringLiteral("exp-row-2")), u"Insurance");
     EXPECT_FALSE(shows(QStringLiteral("exp-row-3")));
     EXPECT_EQ(textsUnder(QStringLiteral("exp-total")),
               (Cells{QStringLiteral("Total · posted only"), QStringLiteral("EGP 32,600.00"), QStringLiteral("EGP 12,400.00"),
@@ -125,17 +125,17 @@ TEST_F(MarginsTest, FiftyProductsAPageAndANewGroupingGoesBackToTheFirst) {
     EXPECT_FALSE(enabled(QStringLiteral("margins-previous")));
     click(QStringLiteral("margins-next"));
     ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/margins").find("&page=2&") != std::string::npos; }));
-    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Product 51"; }));
+    ASSERT_TRUE(waitUntil([this] { return firstTextUnder(QStringLiteral("margin-row-0")) == u"Product 51"; }));
     const std::vector<QString> notes = textsUnder(QStringLiteral("margins-table"));
     EXPECT_NE(std::ranges::find(notes, QStringLiteral("Rows 51–100 of 120; Export lists them all.")), notes.end());
     EXPECT_TRUE(enabled(QStringLiteral("margins-previous")));
     click(QStringLiteral("margins-next"));
-    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Product 101"; }));
+    ASSERT_TRUE(waitUntil([this] { return firstTextUnder(QStringLiteral("margin-row-0")) == u"Product 101"; }));
     EXPECT_FALSE(enabled(QStringLiteral("margins-next")));
 
     pick(QStringLiteral("report-group-by"), QStringLiteral("Group by: category"));
     ASSERT_TRUE(waitUntil([this] { return lastQuery("/reports/margins").ends_with("&groupBy=category&page=1&pageSize=50"); }));
-    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("margin-row-0")).front() == u"Medicine"; }));
+    ASSERT_TRUE(waitUntil([this] { return firstTextUnder(QStringLiteral("margin-row-0")) == u"Medicine"; }));
     EXPECT_EQ(textsUnder(QStringLiteral("margin-total")),
               (Cells{QStringLiteral("Total · 3 rows"), QStringLiteral("EGP 12,000.00"), QStringLiteral("EGP 9,000.00"), QStringLiteral("25.0%")}));
     EXPECT_FALSE(shows(QStringLiteral("margins-next")));
@@ -170,7 +170,7 @@ TEST_F(WriteOffsTest, ByBranchOrCategoryWithTheIncomeStatementsLines) {
     pick(QStringLiteral("report-group-by"), QStringLiteral("By category"));
     ASSERT_TRUE(waitFor(QStringLiteral("wo-row-MEDICINE")));
     // An unknown category shows the server's label; a total of Other adds its column.
-    EXPECT_EQ(textsUnder(QStringLiteral("wo-row-BABY")).front(), u"Baby care");
+    EXPECT_EQ(firstTextUnder(QStringLiteral("wo-row-BABY")), u"Baby care");
     EXPECT_EQ(textsUnder(QStringLiteral("wo-row-MEDICINE")).size(), 7u);
 }
 

@@ -153,9 +153,9 @@ TEST_F(IncomeStatementTest, ArabicShowsArabicLabelsAndItsOwnBasisWithIsolatedDay
     answer["sections"][0]["lines"][1]["labelAr"] = "";
     sheets_.setAnswer("profit-and-loss", answer);
     openStatement();
-    EXPECT_EQ(textsUnder(QStringLiteral("pl-line-4100")).front(), u"مبيعات الأدوية");
+    EXPECT_EQ(firstTextUnder(QStringLiteral("pl-line-4100")), u"مبيعات الأدوية");
     // An empty Arabic label gives the label.
-    EXPECT_EQ(textsUnder(QStringLiteral("pl-line-4110")).front(), u"Beauty and care sales");
+    EXPECT_EQ(firstTextUnder(QStringLiteral("pl-line-4110")), u"Beauty and care sales");
     const std::vector<QString> texts = textsUnder(QStringLiteral("pl-table"));
     const QString basis = QStringLiteral("قائمة الدخل: مجاميع سطور القيود المرحّلة من \u20681 مارس 2025\u2069 إلى \u206831 مارس 2025\u2069. "
                                          "المبيعات والإيرادات دائن − مدين، والتكاليف والمصروفات مدين − دائن. قيد إقفال السنة غير محسوب.");
@@ -282,7 +282,7 @@ TEST_F(BalanceSheetTest, ArabicExplainsComputedLinesByTheirKey) {
               u"محسوب، لا يُرحَّل: الطرف الآخر لقيود هذا الفرع على سطور بلا فرع");
     EXPECT_EQ(textsUnder(QStringLiteral("bs-line-PROFIT_THIS_YEAR")).back(),
               u"محسوب، لا يُرحَّل: حسابات المبيعات والمصروفات (الفئات 4–7)، دائن − مدين");
-    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-1110")).front(), u"1110 نقدية الدرج");
+    EXPECT_EQ(firstTextUnder(QStringLiteral("bs-line-1110")), u"1110 نقدية الدرج");
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 

@@ -87,7 +87,7 @@ TEST_F(VatReturnTest, ARegisteredAnswerWithoutAMonthNamesItsDays) {
     sheets_.setAnswer("vat-return", answer);
     openReport(QStringLiteral("vat-return"), QStringLiteral("vat-net-due"));
     EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP 3,640.00");
-    EXPECT_TRUE(textsUnder(QStringLiteral("vat-net-due")).front().endsWith(u"1 Mar 2025 – 30 Mar 2025"));
+    EXPECT_TRUE(firstTextUnder(QStringLiteral("vat-net-due")).endsWith(u"1 Mar 2025 – 30 Mar 2025"));
 }
 
 TEST_F(VatReturnTest, AMonthWithoutRegistrationShowsOnlyItsPanel) {
@@ -124,8 +124,8 @@ TEST_F(WithholdingTest, RowsPerSupplierTheQuarterTotalAndTheSuppliersLearnt) {
     pick(QStringLiteral("report-period"), month.label());
     const std::string monthQuery = ("from=" + month.from + "&to=" + month.to + "&supplierId=s2").toStdString();
     ASSERT_TRUE(waitUntil([&] { return lastQuery("/reports/withholding") == monthQuery; }));
-    ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("wh-total")).front() == u"Total"; }))
-        << textsUnder(QStringLiteral("wh-total")).front().toStdString();
+    ASSERT_TRUE(waitUntil([this] { return firstTextUnder(QStringLiteral("wh-total")) == u"Total"; }))
+        << firstTextUnder(QStringLiteral("wh-total")).toStdString();
     EXPECT_EQ(find<QComboBox>(QStringLiteral("report-supplier"))->count(), 3);
 
     EXPECT_EQ(printed(QStringLiteral("withholding")).rows,
