@@ -100,7 +100,7 @@ TEST_F(ClaimsTest, TheFiltersNarrowWhatTheServiceIsAskedFor) {
               (QStringList{QStringLiteral("All companies"), QStringLiteral("Nile Care"), QStringLiteral("Delta Health")}));
     EXPECT_EQ(choices(QStringLiteral("claims-status")).size(), 6);
     const QString paidRow = rowText(QStringLiteral("claim-row-p1")).value_or(QString());
-    EXPECT_TRUE(paidRow.contains(QStringLiteral("EGP 750.00"))) << paidRow.toStdString();
+    EXPECT_TRUE(paidRow.contains(QStringLiteral("EGP\u00A0750.00"))) << paidRow.toStdString();
     EXPECT_TRUE(paidRow.contains(QStringLiteral("Paid"))) << paidRow.toStdString();
     EXPECT_TRUE(paidRow.contains(QStringLiteral("Made on the claim day"))) << "the server's sentence under the row";
     EXPECT_TRUE(rowText(QStringLiteral("claim-row-d1")).value_or(QString()).contains(QStringLiteral("DISPUTED")));
@@ -154,9 +154,9 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_TRUE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil")));
     EXPECT_FALSE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil · ")))
         << "no approval number, nothing after the member";
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QChar(0x2212) + QStringLiteral("EGP 200.00"));
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-claimed")), QStringLiteral("EGP 750.00"));
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-open")), QStringLiteral("EGP 225.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QChar(0x2212) + QStringLiteral("EGP\u00A0200.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-claimed")), QStringLiteral("EGP\u00A0750.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-open")), QStringLiteral("EGP\u00A0225.00"));
 
     click(QStringLiteral("claim-mark-sent"));
     ASSERT_TRUE(waitFor(QStringLiteral("mark-sent-confirm")));
@@ -180,7 +180,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
 
     click(QStringLiteral("claim-close"));
     ASSERT_TRUE(waitFor(QStringLiteral("close-confirm")));
-    EXPECT_EQ(textOf(QStringLiteral("close-open")), QStringLiteral("EGP 225.00"));
+    EXPECT_EQ(textOf(QStringLiteral("close-open")), QStringLiteral("EGP\u00A0225.00"));
     EXPECT_TRUE(shows(QStringLiteral("close-reason-required")));
     EXPECT_FALSE(enabled(QStringLiteral("close-confirm")));
     type(QStringLiteral("close-reason"), QStringLiteral("   "));

@@ -80,13 +80,13 @@ TEST_F(CompanyPaymentTest, EverySplitStaysWithinWhatTheClaimHasOpen) {
     openPayment();
     const std::vector<SplitCase> cases{
         {"one unit over", "120.01", "", "More than is still open on CL-2025-04: received + withheld + rejected is 120.01, still open is 120.00.",
-         "EGP -0.01"},
+         "EGP\u00A0-0.01"},
         {"over with withholding", "100", "20.5", "More than is still open on CL-2025-04: received + withheld + rejected is 120.50, still open "
-                                                 "is 120.00.", "EGP -0.50"},
-        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 107.66"},
-        {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 108.00"},
-        {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP 0.00"},
-        {"nothing", "", "", "", "EGP 120.00"},
+                                                 "is 120.00.", "EGP\u00A0-0.50"},
+        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP\u00A0107.66"},
+        {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP\u00A0108.00"},
+        {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP\u00A00.00"},
+        {"nothing", "", "", "", "EGP\u00A0120.00"},
     };
     for (const SplitCase& row : cases) {
         type(QStringLiteral("pay-received-cl-2"), QString::fromLatin1(row.received));
@@ -224,13 +224,13 @@ TEST_F(CompanyPaymentTest, TheHintFollowsOnlyTheLatestReceivedTextAndUseFillsThe
 TEST_F(CompanyPaymentTest, RemovingARejectedLineGivesItsAmountBack) {
     openPayment();
     reject(QStringLiteral("cl-1"), 0, QStringLiteral("200"), QStringLiteral("price difference"));
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 300.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0300.00"));
     ASSERT_FALSE(rowsOf(QStringLiteral("pay-rejected-cl-1-0")).isEmpty());
     auto* table = find<CreditTable>(QStringLiteral("pay-rejected-table-cl-1"));
     ASSERT_NE(table, nullptr);
     emit const_cast<TvRowsTable&>(table->table()).partPressed(QStringLiteral("pay-rejected-cl-1-0"), QStringLiteral("pay-remove-rejected-cl-1-0"));
     settle();
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 500.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0500.00"));
     EXPECT_TRUE(screen()->entries().back()->rejected.empty());
 }
 
