@@ -193,7 +193,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("claim-close")) && !shows(QStringLiteral("close-confirm")); }));
     ASSERT_EQ(insurance_.claimChanges().size(), 2U);
     EXPECT_EQ(insurance_.claimChanges()[1].second, (Json{{"reason", "Company will not pay the rest"}}));
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP 225.00"); }));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP\u00A0225.00"); }));
     EXPECT_FALSE(enabled(QStringLiteral("claim-record-payment")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-export")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-print")));
