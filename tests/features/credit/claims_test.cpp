@@ -298,7 +298,7 @@ TEST_F(ClaimsTest, TheSlipCarriesTheLinesAndTheMakeUp) {
         {QStringLiteral("Co-pay"), QStringLiteral("200.00")},
         {QStringLiteral("Company share"), QStringLiteral("800.00")},
         {QStringLiteral("Pharmacy discount"), QStringLiteral("50.00")},
-        {QStringLiteral("Claimed"), QStringLiteral("EGP 750.00")}};
+        {QStringLiteral("Claimed"), QStringLiteral("EGP\u00A0750.00")}};
     EXPECT_EQ(printed[0].rows, rows);
     ASSERT_TRUE(waitUntil([this] { return note() == QStringLiteral("Sent to the printer."); }));
 }
