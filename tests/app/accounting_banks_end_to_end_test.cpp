@@ -176,7 +176,7 @@ TEST_F(AccountingBanksEndToEndTest, AnOwnerReconcilesAnImportedStatementToZeroFi
     typeInto("keep-note", QStringLiteral("Ask the bank who sent it"));
     click("keep-open");
     ASSERT_TRUE(waitUntil([this] { return lineText(QStringLiteral("line-l5")).contains(QStringLiteral("Ask the bank who sent it")); }));
-    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Statement closing − (opening + matched lines) = EGP 0.00")); }));
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Statement closing − (opening + matched lines) = EGP\u00A00.00")); }));
     ASSERT_TRUE(waitUntil([this] { return visible<QAbstractButton>("recon-finish")->isEnabled(); }));
 
     click("recon-finish");

@@ -66,7 +66,7 @@ TEST_F(AccountingEndToEndTest, AnOwnerPostsABalancedManualEntryFindsItInTheJourn
     typeInto("manual-debit-0", QStringLiteral("250"));
     pickDown("manual-account-1", 1);
     typeInto("manual-credit-1", QStringLiteral("240"));
-    EXPECT_TRUE(showsText(QStringLiteral("Post is off: debits EGP 250.00 and credits EGP 240.00 are not equal.")));
+    EXPECT_TRUE(showsText(QStringLiteral("Post is off: debits EGP\u00A0250.00 and credits EGP\u00A0240.00 are not equal.")));
     EXPECT_FALSE(visible("manual-post")->isEnabled());
     EXPECT_TRUE(accounting_.requestsTo("/journal/manual").empty());
 

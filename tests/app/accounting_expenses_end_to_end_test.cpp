@@ -85,7 +85,7 @@ TEST_F(AccountingExpensesEndToEndTest, AnExpenseWithItsPdfIsApprovedOpenedAndRev
     waitShown("expense-file-name");
     click("expense-save");
     waitShown("expense-approve");
-    EXPECT_EQ(chip("expense-status"), u"Waiting for approval · above EGP 1,000.00");
+    EXPECT_EQ(chip("expense-status"), u"Waiting for approval · above EGP\u00A01,000.00");
     ASSERT_EQ(expenses_.expenses().size(), 1u);
     const std::string id = expenses_.expenses().front()["id"];
     EXPECT_EQ(expenses_.attachmentOf(id), pdf.toStdString());

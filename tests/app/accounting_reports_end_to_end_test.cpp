@@ -71,7 +71,7 @@ TEST_F(AccountingReportsEndToEndTest, TheOwnerReadsComparesDrillsPrintsAndExport
     choose("report-compare", 2);
     ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/reports/profit-and-loss").size() == 3; }));
     waitShown("pl-net-profit");
-    EXPECT_TRUE(showsText(QStringLiteral("EGP 14,700.00")));
+    EXPECT_TRUE(showsText(QStringLiteral("EGP\u00A014,700.00")));
 
     // Down to the ledger of a line and back.
     tapRow(QStringLiteral("pl-line-4100"));

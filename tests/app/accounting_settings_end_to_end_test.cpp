@@ -66,7 +66,7 @@ TEST_F(AccountingSettingsEndToEndTest, AnOwnerStartsAccountingPostsTheOpeningCha
     waitShown("opening-owed-0");
     click("opening-use-balancing");
     EXPECT_EQ(visible<QLineEdit>("opening-capital")->text(), u"41500.00");
-    EXPECT_TRUE(showsText(QStringLiteral("The rest = owned EGP 42,500.00 − owed EGP 1,000.00 − capital EGP 41,500.00 = EGP 0.00 "
+    EXPECT_TRUE(showsText(QStringLiteral("The rest = owned EGP\u00A042,500.00 − owed EGP\u00A01,000.00 − capital EGP\u00A041,500.00 = EGP\u00A00.00 "
                                          "(3201 Retained earnings; below zero is a loss kept from before)")));
     click("opening-post");
     waitShown("opening-redo");

@@ -165,7 +165,7 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
     choose("bill-asset-type", QStringLiteral("Fridges"));
     click("bill-asset-save");
     waitText("new-bill-line-1-asset-name", QStringLiteral("Fixed asset: Display fridge · made when the bill is confirmed"));
-    waitText("new-bill-total", QStringLiteral("EGP 7,000.00"));
+    waitText("new-bill-total", QStringLiteral("EGP\u00A07,000.00"));
     click("new-bill-draft");
 
     // Sent above the limit, it waits for approval; the owner approves it and the fridge is made.
@@ -185,9 +185,9 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
     openPaymentOf(bill);
     tick(QStringLiteral("pay-note-") + QString::fromStdString(note_));
     typeInto(QStringLiteral("pay-amount-") + bill, QStringLiteral("3000"));
-    waitText("pay-money", QStringLiteral("EGP 2,772.00"));
-    EXPECT_EQ(textOf("pay-credit"), QStringLiteral("−EGP 200.00"));
-    EXPECT_EQ(textOf("pay-withheld"), QStringLiteral("−EGP 28.00"));
+    waitText("pay-money", QStringLiteral("EGP\u00A02,772.00"));
+    EXPECT_EQ(textOf("pay-credit"), QStringLiteral("−EGP\u00A0200.00"));
+    EXPECT_EQ(textOf("pay-withheld"), QStringLiteral("−EGP\u00A028.00"));
     click("pay-save");
     waitText("payment-title", QStringLiteral("Payment PAY-0001 · Nile Pharma"));
     ASSERT_EQ(books_.payments.size(), 1u);
@@ -215,7 +215,7 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
     waitShown("bill-pay");
     openPaymentOf(bill);
     typeInto(QStringLiteral("pay-amount-") + bill, QStringLiteral("500"));
-    waitText("pay-money", QStringLiteral("EGP 495.00"));
+    waitText("pay-money", QStringLiteral("EGP\u00A0495.00"));
     accounting_.loseNextReply("/payments");
     click("pay-save");
     ASSERT_TRUE(waitDrawn([this] { return textOf("pay-latest").startsWith(QStringLiteral("Latest in Payments: PAY-0002 · ")); }))
@@ -242,7 +242,7 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
 
     // The statement runs the bill, the return, both payments and the reversal down to what is still owed.
     go("/accounting/suppliers/s/sup-nile");
-    waitText("statement-closing-balance", QStringLiteral("EGP 4,000.00"));
+    waitText("statement-closing-balance", QStringLiteral("EGP\u00A04,000.00"));
     EXPECT_EQ(textOf("statement-title"), QStringLiteral("Nile Pharma"));
     EXPECT_TRUE(shown("statement-line-4"));
     EXPECT_FALSE(shown("statement-line-5"));
@@ -250,7 +250,7 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
 
     // The ageing has it not due yet, the credit note used up.
     go("/accounting/suppliers/aged");
-    waitText("aged-total", QStringLiteral("EGP 4,000.00"));
+    waitText("aged-total", QStringLiteral("EGP\u00A04,000.00"));
     EXPECT_TRUE(shown("aged-row-sup-nile"));
     exportInto(QStringLiteral("aged-payables"), QStringLiteral("aged.xlsx"), QByteArray("PK\x03\x04 aged"));
 }

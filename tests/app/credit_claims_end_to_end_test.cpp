@@ -58,7 +58,7 @@ TEST_F(CreditClaimsEndToEndTest, AnOwnerClosesAClaimExportsItsWorkbookAndPrintsI
     signIn("owner", FakeHumanService::kOwnerPassword);
     go(QStringLiteral("/human/credit/claims/cl-7"));
     ASSERT_TRUE(waitUntil([this] { return shown("claim-close"); }));
-    EXPECT_TRUE(showsText(QStringLiteral("EGP 225.00")));
+    EXPECT_TRUE(showsText(QStringLiteral("EGP\u00A0225.00")));
 
     click("claim-close");
     ASSERT_TRUE(waitUntil([this] { return shown("close-reason"); }));

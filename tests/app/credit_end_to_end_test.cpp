@@ -60,7 +60,7 @@ TEST_F(CreditEndToEndTest, AnOwnerOpensAStatementPrintsItAndALostPaymentIsNeverS
     click("credit-dialog-cancel");
     ASSERT_TRUE(waitUntil([this] { return shown("account-payment-unconfirmed"); }));
     // The re-read statement shows the payment the lost reply hid, and it was recorded once.
-    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("EGP 1,050.50")); }));
+    ASSERT_TRUE(waitUntil([this] { return showsText(QStringLiteral("EGP\u00A01,050.50")); }));
     EXPECT_EQ(credit_.customerPayments().size(), 1u);
 }
 

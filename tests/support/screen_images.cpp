@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QVariant>
 #include <QWidget>
 
@@ -157,6 +159,36 @@ QStringList breakableWords(const QString& text) {
     return words;
 }
 
+// The lines a text view breaks its text into at its width, as it lays them out.
+QStringList wrappedLines(const TextView& text) {
+    QString paragraph = text.text();
+    paragraph.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(paragraph, text.textStyle().font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(text.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(text.width());
+    layout.endLayout();
+    QStringList lines;
+    for (int at = 0; at < layout.lineCount(); ++at) {
+        lines << paragraph.mid(layout.lineAt(at).textStart(), layout.lineAt(at).textLength()).trimmed();
+    }
+    return lines;
+}
+
+// Whether a line break between `before` and `after` parts an amount from its
+// currency: a code or the Egyptian pound's mark on one side, a figure on the other.
+bool partsMoney(const QString& before, const QString& after) {
+    static const QRegularExpression currencyEnd(QStringLiteral("(^|[\\s(])(\\p{Lu}{3}|ج\\.م)$"));
+    static const QRegularExpression currencyStart(QStringLiteral("^(\\p{Lu}{3}|ج\\.م)($|[\\s.,:;)])"));
+    static const QRegularExpression figureEnd(QStringLiteral("\\d$"));
+    static const QRegularExpression figureStart(QStringLiteral("^[-−+]?\\d"));
+    return (currencyEnd.match(before).hasMatch() && figureStart.match(after).hasMatch()) ||
+           (figureEnd.match(before).hasMatch() && currencyStart.match(after).hasMatch());
+}
+
 }  // namespace
 
 void expectWordsWhole(QWidget& screen) {
@@ -168,6 +200,12 @@ void expectWordsWhole(QWidget& screen) {
             EXPECT_LE(metrics.horizontalAdvance(word), text->width() + 0.5)
                 << "broken inside \"" << word.toStdString() << "\": " << described(*text) << " is " << text->width()
                 << " px wide";
+        }
+        const QStringList lines = wrappedLines(*text);
+        for (qsizetype at = 1; at < lines.size(); ++at) {
+            EXPECT_FALSE(partsMoney(lines[at - 1], lines[at]))
+                << "an amount parted from its currency between \"" << lines[at - 1].toStdString() << "\" and \""
+                << lines[at].toStdString() << "\": " << described(*text) << " is " << text->width() << " px wide";
         }
     }
 }

@@ -53,7 +53,8 @@ void expectNoSidewaysScroll(QWidget& window);
 
 // Whether every word of every visible wrapping text fits the width the text
 // is given, so that no word is broken across lines; a non-breaking space
-// keeps its two sides one word.
+// keeps its two sides one word. No line break parts an amount from its
+// currency either.
 void expectWordsWhole(QWidget& screen);
 
 // Whether no visible text lies over another where they show.

@@ -106,6 +106,19 @@ QString ToveraTheme::styleSheet(const ToveraTextScaler& scaler) const {
                  " border-color: %1 %2 %2 %2; }\n"
                  "QComboBox::down-arrow:disabled { border-top-color: %3; }\n")
                  .arg(css(c.mutedText), css(c.surface), css(c.line));
+    // A drop-down opens as a list under its field (above it where the screen
+    // has more room there), in the menus' look: the base style would lay it
+    // over the field as a bare menu, framed by the field's own padding.
+    sheet += QStringLiteral(
+                 "QComboBox { combobox-popup: 0; }\n"
+                 "QComboBox QAbstractItemView { background-color: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                 " padding: 4px; outline: none; font-size: %4px; }\n"
+                 "QComboBox QAbstractItemView::item { padding: 8px 16px; border-radius: 4px; }\n"
+                 "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover"
+                 " { background-color: %5; color: %2; }\n")
+                 .arg(css(c.surface), css(c.text), css(c.line))
+                 .arg(pixels(scaler, 15))
+                 .arg(css(c.softAccent));
     // Scroll bars: 8 px, round, the thumb muted at 60 % until hovered or dragged.
     sheet += QStringLiteral(
                  "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }\n"

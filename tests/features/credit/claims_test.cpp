@@ -100,7 +100,7 @@ TEST_F(ClaimsTest, TheFiltersNarrowWhatTheServiceIsAskedFor) {
               (QStringList{QStringLiteral("All companies"), QStringLiteral("Nile Care"), QStringLiteral("Delta Health")}));
     EXPECT_EQ(choices(QStringLiteral("claims-status")).size(), 6);
     const QString paidRow = rowText(QStringLiteral("claim-row-p1")).value_or(QString());
-    EXPECT_TRUE(paidRow.contains(QStringLiteral("EGP 750.00"))) << paidRow.toStdString();
+    EXPECT_TRUE(paidRow.contains(QStringLiteral("EGP\u00A0750.00"))) << paidRow.toStdString();
     EXPECT_TRUE(paidRow.contains(QStringLiteral("Paid"))) << paidRow.toStdString();
     EXPECT_TRUE(paidRow.contains(QStringLiteral("Made on the claim day"))) << "the server's sentence under the row";
     EXPECT_TRUE(rowText(QStringLiteral("claim-row-d1")).value_or(QString()).contains(QStringLiteral("DISPUTED")));
@@ -154,9 +154,9 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_TRUE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil")));
     EXPECT_FALSE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil · ")))
         << "no approval number, nothing after the member";
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QChar(0x2212) + QStringLiteral("EGP 200.00"));
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-claimed")), QStringLiteral("EGP 750.00"));
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-open")), QStringLiteral("EGP 225.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QChar(0x2212) + QStringLiteral("EGP\u00A0200.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-claimed")), QStringLiteral("EGP\u00A0750.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-open")), QStringLiteral("EGP\u00A0225.00"));
 
     click(QStringLiteral("claim-mark-sent"));
     ASSERT_TRUE(waitFor(QStringLiteral("mark-sent-confirm")));
@@ -180,7 +180,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
 
     click(QStringLiteral("claim-close"));
     ASSERT_TRUE(waitFor(QStringLiteral("close-confirm")));
-    EXPECT_EQ(textOf(QStringLiteral("close-open")), QStringLiteral("EGP 225.00"));
+    EXPECT_EQ(textOf(QStringLiteral("close-open")), QStringLiteral("EGP\u00A0225.00"));
     EXPECT_TRUE(shows(QStringLiteral("close-reason-required")));
     EXPECT_FALSE(enabled(QStringLiteral("close-confirm")));
     type(QStringLiteral("close-reason"), QStringLiteral("   "));
@@ -193,7 +193,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("claim-close")) && !shows(QStringLiteral("close-confirm")); }));
     ASSERT_EQ(insurance_.claimChanges().size(), 2U);
     EXPECT_EQ(insurance_.claimChanges()[1].second, (Json{{"reason", "Company will not pay the rest"}}));
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP 225.00"); }));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP\u00A0225.00"); }));
     EXPECT_FALSE(enabled(QStringLiteral("claim-record-payment")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-export")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-print")));
@@ -298,7 +298,7 @@ TEST_F(ClaimsTest, TheSlipCarriesTheLinesAndTheMakeUp) {
         {QStringLiteral("Co-pay"), QStringLiteral("200.00")},
         {QStringLiteral("Company share"), QStringLiteral("800.00")},
         {QStringLiteral("Pharmacy discount"), QStringLiteral("50.00")},
-        {QStringLiteral("Claimed"), QStringLiteral("EGP 750.00")}};
+        {QStringLiteral("Claimed"), QStringLiteral("EGP\u00A0750.00")}};
     EXPECT_EQ(printed[0].rows, rows);
     ASSERT_TRUE(waitUntil([this] { return note() == QStringLiteral("Sent to the printer."); }));
 }

@@ -84,13 +84,13 @@ TEST_F(CompanyPaymentTest, EverySplitStaysWithinWhatTheClaimHasOpen) {
     openPayment();
     const std::vector<SplitCase> cases{
         {"one unit over", "120.01", "", "More than is still open on CL-2025-04: received + withheld + rejected is 120.01, still open is 120.00.",
-         "EGP -0.01"},
+         "EGP\u00A0-0.01"},
         {"over with withholding", "100", "20.5", "More than is still open on CL-2025-04: received + withheld + rejected is 120.50, still open "
-                                                 "is 120.00.", "EGP -0.50"},
-        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 107.66"},
-        {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP 108.00"},
-        {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP 0.00"},
-        {"nothing", "", "", "", "EGP 120.00"},
+                                                 "is 120.00.", "EGP\u00A0-0.50"},
+        {"three decimals", "12.345", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP\u00A0107.66"},
+        {"a trailing point", "12.", "", "Amounts are 0 or more, with up to 2 decimals.", "EGP\u00A0108.00"},
+        {"exactly open", "118.80", "1.20", "Pick where the money went.", "EGP\u00A00.00"},
+        {"nothing", "", "", "", "EGP\u00A0120.00"},
     };
     for (const SplitCase& row : cases) {
         type(QStringLiteral("pay-received-cl-2"), QString::fromLatin1(row.received));
@@ -169,7 +169,7 @@ TEST_F(CompanyPaymentTest, ALostReplyDisarmsTheScreenAndReadsTheClaimsAgainSoNot
     EXPECT_EQ(companies_.companyPayments().size(), 1U) << "the lost reply's payment was booked once";
     EXPECT_EQ(screen()->entries().front()->figures().openBefore, 200000) << "the open amount the service now holds";
     EXPECT_TRUE(screen()->entries().front()->received.isEmpty()) << "the typed amounts are gone";
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-2")), QStringLiteral("EGP 20.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-2")), QStringLiteral("EGP\u00A020.00"));
     EXPECT_FALSE(saveEnabled());
     EXPECT_TRUE(shows(QStringLiteral("pay-unconfirmed")));
 }
@@ -235,16 +235,16 @@ TEST_F(CompanyPaymentTest, TypedAmountsChangeTheFiguresAndTheHintInPlace) {
     ASSERT_TRUE(waitFor(QStringLiteral("pay-use-hint-cl-2")));
     const QPointer<QAbstractButton> use = find<QAbstractButton>(QStringLiteral("pay-use-hint-cl-2"));
     EXPECT_EQ(use->text(), QStringLiteral("Use 1.00"));
-    EXPECT_EQ(open->text(), QStringLiteral("EGP 20.00"));
+    EXPECT_EQ(open->text(), QStringLiteral("EGP\u00A020.00"));
 
     type(QStringLiteral("pay-received-cl-2"), QStringLiteral("121"));
     ASSERT_TRUE(waitUntil([&use] { return use && use->text() == QStringLiteral("Use 1.21"); })) << "the same button, its label set anew";
     ASSERT_EQ(find<TextView>(QStringLiteral("pay-open-cl-2")), open.data()) << "the same figure, its text set anew";
-    EXPECT_EQ(open->text(), QStringLiteral("EGP -1.00"));
+    EXPECT_EQ(open->text(), QStringLiteral("EGP\u00A0-1.00"));
     EXPECT_EQ(open->textStyle().resolvedColor(), TvColor(toneRoles(TvTone::error).foreground).resolve(ToveraColors::of()));
 
     type(QStringLiteral("pay-received-cl-2"), QStringLiteral("0"));
-    EXPECT_EQ(open->text(), QStringLiteral("EGP 120.00"));
+    EXPECT_EQ(open->text(), QStringLiteral("EGP\u00A0120.00"));
     EXPECT_EQ(open->textStyle().resolvedColor(), plain);
     EXPECT_FALSE(shows(QStringLiteral("pay-use-hint-cl-2")));
     EXPECT_FALSE(use.isNull());
@@ -253,13 +253,13 @@ TEST_F(CompanyPaymentTest, TypedAmountsChangeTheFiguresAndTheHintInPlace) {
 TEST_F(CompanyPaymentTest, RemovingARejectedLineGivesItsAmountBack) {
     openPayment();
     reject(QStringLiteral("cl-1"), 0, QStringLiteral("200"), QStringLiteral("price difference"));
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 300.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0300.00"));
     ASSERT_FALSE(rowsOf(QStringLiteral("pay-rejected-cl-1-0")).isEmpty());
     auto* table = find<CreditTable>(QStringLiteral("pay-rejected-table-cl-1"));
     ASSERT_NE(table, nullptr);
     emit const_cast<TvRowsTable&>(table->table()).partPressed(QStringLiteral("pay-rejected-cl-1-0"), QStringLiteral("pay-remove-rejected-cl-1-0"));
     settle();
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 500.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0500.00"));
     EXPECT_TRUE(screen()->entries().back()->rejected.empty());
 }
 

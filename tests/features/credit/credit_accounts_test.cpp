@@ -59,7 +59,7 @@ TEST_F(CreditAccountsTest, ChipTellsOverTheLimitFirstThenTheOldestSale) {
         const auto chip = customerChip(scope, row.customer);
         EXPECT_EQ(chip ? std::optional(chip->second) : std::nullopt, row.tone) << row.customer.dump();
     }
-    EXPECT_EQ(customerChip(scope, cases[0].customer)->first, QStringLiteral("Over the limit by EGP 50.00"));
+    EXPECT_EQ(customerChip(scope, cases[0].customer)->first, QStringLiteral("Over the limit by EGP\u00A050.00"));
 }
 
 TEST_F(CreditAccountsTest, ListsTheAccountsSearchesAndOpensAStatement) {
@@ -70,12 +70,12 @@ TEST_F(CreditAccountsTest, ListsTheAccountsSearchesAndOpensAStatement) {
     EXPECT_EQ(shownRows(), (QStringList{QStringLiteral("credit-account-c-1"), QStringLiteral("credit-account-c-2")}));
     const auto tiles = view_->findChildren<KpiTile*>();
     ASSERT_EQ(tiles.size(), 3);
-    EXPECT_EQ(tiles[0]->value()->text(), QStringLiteral("EGP 1,250.50"));
-    EXPECT_EQ(tiles[2]->value()->text(), QStringLiteral("EGP 0.00"));
+    EXPECT_EQ(tiles[0]->value()->text(), QStringLiteral("EGP\u00A01,250.50"));
+    EXPECT_EQ(tiles[2]->value()->text(), QStringLiteral("EGP\u00A00.00"));
 
     type(QStringLiteral("credit-accounts-search"), QStringLiteral("  MONA "));
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("credit-account-c-1")});
-    EXPECT_EQ(tiles[0]->value()->text(), QStringLiteral("EGP 1,250.50")) << "the figures count everybody";
+    EXPECT_EQ(tiles[0]->value()->text(), QStringLiteral("EGP\u00A01,250.50")) << "the figures count everybody";
     type(QStringLiteral("credit-accounts-search"), QStringLiteral("nobody"));
     EXPECT_TRUE(shownRows().isEmpty());
     EXPECT_EQ(textOf(QStringLiteral("credit-accounts-empty")), QStringLiteral("No customer matches."));
@@ -105,7 +105,7 @@ TEST_F(CreditAccountsTest, APhoneWindowShowsCardsAndTheToolsUnderThem) {
     const std::vector<TvCellPart>& heading = first.cells.front().lines.front().parts;
     ASSERT_EQ(heading.size(), 2U) << "the name, then the balance";
     EXPECT_EQ(heading[0].text, QStringLiteral("Mona Adel"));
-    EXPECT_EQ(heading[1].text, QStringLiteral("EGP 1,250.50"));
+    EXPECT_EQ(heading[1].text, QStringLiteral("EGP\u00A01,250.50"));
     EXPECT_TRUE(shows(QStringLiteral("credit-accounts-record-payment")));
     type(QStringLiteral("credit-accounts-search"), QStringLiteral("0119"));
     EXPECT_EQ(shownRows(), QStringList{QStringLiteral("credit-account-c-2")});

@@ -71,7 +71,7 @@ TEST_F(CreditPaymentTest, TheFormSaysItsFirstProblemAndSavesOnlyWithoutOne) {
         EXPECT_EQ(textOf(QStringLiteral("account-payment-problem")).toStdString(), problem) << amount;
         EXPECT_FALSE(saveEnabled()) << amount;
     }
-    EXPECT_EQ(textOf(QStringLiteral("account-payment-balance-after")), QStringLiteral("EGP 0.00"));
+    EXPECT_EQ(textOf(QStringLiteral("account-payment-balance-after")), QStringLiteral("EGP\u00A00.00"));
     pick(QStringLiteral("account-payment-into"), 1);  // a typed bank
     EXPECT_EQ(textOf(QStringLiteral("account-payment-problem")), QStringLiteral("Type the bank name."));
     type(QStringLiteral("account-payment-bank-name"), QStringLiteral("  Misr Bank "));

@@ -48,7 +48,7 @@ TEST_F(CreditStatementTest, ShowsTheLinesPrintsThemAndNarrowsThePeriod) {
     EXPECT_EQ(printed_[0].footer, QStringLiteral("owner") == printed_[0].footer ? printed_[0].footer : printed_[0].footer);
     ASSERT_EQ(printed_[0].rows.size(), 3U);
     EXPECT_EQ(printed_[0].rows[0].second, QStringLiteral("+1,250.50 = 1,250.50"));
-    EXPECT_EQ(printed_[0].rows[1], std::pair(QStringLiteral("Balance"), QStringLiteral("EGP 1,250.50")));
+    EXPECT_EQ(printed_[0].rows[1], std::pair(QStringLiteral("Balance"), QStringLiteral("EGP\u00A01,250.50")));
     ASSERT_TRUE(waitFor(QStringLiteral("statement-print-note")));
 
     auto* screen = view_->findChild<credit::CustomerStatementScreen*>();

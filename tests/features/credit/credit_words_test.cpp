@@ -82,7 +82,7 @@ TEST_F(CreditWordsTest, TextsOfAnswerValues) {
     look("en");
     EXPECT_EQ(companyName(claim), QStringLiteral("Delta"));
     const CreditScope riyals{.currency = QStringLiteral("SAR")};
-    EXPECT_EQ(creditMoney(riyals, Json::object(), "balance"), QStringLiteral("SAR 0.00"));
+    EXPECT_EQ(creditMoney(riyals, Json::object(), "balance"), QStringLiteral("SAR\u00A00.00"));
     EXPECT_EQ(bucketLine({QStringLiteral("10"), QString(), QStringLiteral("2.5")}), QStringLiteral("10.00 · 0.00 · 2.50"));
     EXPECT_EQ(phoneText(QStringLiteral("01012345678")), QChar(0x2066) + QStringLiteral("010 1234 5678") + QChar(0x2069));
     EXPECT_EQ(phoneText(QStringLiteral("+201012345678")), QChar(0x2066) + QStringLiteral("+201012345678") + QChar(0x2069));

@@ -36,7 +36,7 @@ TEST_F(InsuranceCompaniesTest, ListsEachCompanyWithWhatItOwes) {
     ASSERT_NE(table, nullptr);
     const QString nile = table->model().textOf(0, {});
     for (const char* shown : {"Nile Care", "Network · Email", "10%", "Required", "Day 5", "45 days to pay", "On · co-pay 0% only",
-                              "EGP 710.00", "Active", "Change"}) {
+                              "EGP\u00A0710.00", "Active", "Change"}) {
         EXPECT_TRUE(nile.contains(QString::fromUtf8(shown))) << shown << " in " << nile.toStdString();
     }
     const QString delta = table->model().textOf(1, {});

@@ -75,7 +75,7 @@ TEST_F(RejectedLineTest, ASecondPickOfALineHasOnlyTheRoomTheFirstLeftAndReadsNot
     EXPECT_TRUE(problem().isEmpty());
     click(QStringLiteral("rejected-add"));
     ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("pay-rejected-cl-1-1")).size() == 1; }));
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 430.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0430.00"));
 }
 
 TEST_F(RejectedLineTest, ACancelledDialogAddsNothing) {
@@ -83,7 +83,7 @@ TEST_F(RejectedLineTest, ACancelledDialogAddsNothing) {
     pick(QStringLiteral("rejected-line"), 0);
     click(QStringLiteral("credit-dialog-cancel"));
     EXPECT_TRUE(rowsOf(QStringLiteral("pay-rejected-")).isEmpty());
-    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP 500.00"));
+    EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0500.00"));
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST_F(SlipsTest, PaymentVoucherShowsThePayment) {
     const QStringList shown = texts(page);
     for (const char* expected : {"Nile Pharmacy LLC", "Payment voucher", "\u2068PAY-7\u2069 · \u20685 Mar 2026\u2069",
                                  "REVERSED", "Paid to", "Delta Pharma SAE", "Tax number", "123-456-789", "Paid from", "Main bank",
-                                 "Invoice INV-77", "EGP 600.00", "Invoice B-2", "Credit note CN-1", "\u2212EGP 150.50",
-                                 "Bills less credit", "EGP 849.50", "Withholding kept for the tax authority",
-                                 "\u2212EGP 10.00", "basis", "Paid from Main bank", "EGP 839.50", "Saved by Sara Ali"}) {
+                                 "Invoice INV-77", "EGP\u00A0600.00", "Invoice B-2", "Credit note CN-1", "\u2212EGP\u00A0150.50",
+                                 "Bills less credit", "EGP\u00A0849.50", "Withholding kept for the tax authority",
+                                 "\u2212EGP\u00A010.00", "basis", "Paid from Main bank", "EGP\u00A0839.50", "Saved by Sara Ali"}) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
     }
 

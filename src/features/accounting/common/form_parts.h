@@ -56,6 +56,8 @@ public:
         : WheelSafeComboBox(parent), choices_(std::move(choices)), onChanged_(std::move(onChanged)) {
         setObjectName(key);
         setMinimumHeight(48);
+        // Twelve rows: a year's months open without scrolling.
+        setMaxVisibleItems(12);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         for (const auto& [choice, label] : choices_) addItem(label);
         setEnabled(static_cast<bool>(onChanged_));

@@ -115,8 +115,9 @@ QString accountingAmount(const QString& text) {
 
 QString accountingMoney(const QString& currency, const QString& amount, bool arabic) {
     const QString shown = accountingAmount(amount);
-    if (!arabic) return currency + u' ' + shown;
-    return shown + u' ' + (currency == u"EGP" ? QStringLiteral("ج.م") : currency);
+    // A no-break space: a wrapping line never leaves the currency without its amount.
+    if (!arabic) return currency + QChar::Nbsp + shown;
+    return shown + QChar::Nbsp + (currency == u"EGP" ? QStringLiteral("ج.م") : currency);
 }
 
 MoneyText::MoneyText(QString amount, QString currency, const TvTextStyle& style, QWidget* parent)

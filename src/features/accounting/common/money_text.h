@@ -12,8 +12,8 @@ namespace tovera {
 // is ignored; a text that is not a plain decimal comes back unchanged.
 QString accountingAmount(const QString& text);
 
-// English: the code, a space, the amount; Arabic: the amount, a space, the
-// code, "EGP" written "ج.م".
+// English: the code, a no-break space, the amount; Arabic: the amount, a
+// no-break space, the code, "EGP" written "ج.م".
 QString accountingMoney(const QString& currency, const QString& amount, bool arabic);
 
 // An amount with its currency in the language in force, laid out right to

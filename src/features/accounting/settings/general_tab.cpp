@@ -299,8 +299,8 @@ QWidget* GeneralFormView::withholdingPanel(bool canChange) {
     return settingsPanel(
         say(u"Withholding on supplier payments", u"الخصم تحت حساب الضريبة على مدفوعات الموردين"), std::nullopt,
         {rates, floor,
-         basisLine(say(u"Egypt today: 1% / 3% / 5% above EGP 300 — check with your accountant",
-                      u"مصر اليوم: 1% / 3% / 5% فوق 300 ج.م — راجع محاسبك")),
+         basisLine(say(u"Egypt today: 1% / 3% / 5% above EGP\u00A0300 — check with your accountant",
+                      u"مصر اليوم: 1% / 3% / 5% فوق 300\u00A0ج.م — راجع محاسبك")),
          new TextView(say(u"Empty means no withholding is taken.", u"الخانة الفارغة تعني عدم الخصم."),
                       {.size = 14, .weight = QFont::DemiBold})});
 }

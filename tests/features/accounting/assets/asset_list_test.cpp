@@ -58,8 +58,8 @@ TEST_F(AssetsList, TheFiltersAskTheServiceAndTheFiguresAreItsTotalsAgainstTheLed
     const accounting::ReportPeriod last = accounting::ReportPeriod::lastMonth(QString::fromStdString(todayIso()));
     EXPECT_EQ(accounting_.requestsTo("/reports/depreciation").back().target,
               "/api/v1/accounting/reports/depreciation?from=" + last.from.toStdString() + "&to=" + last.to.toStdString());
-    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP 4,800.00");
-    EXPECT_EQ(figure(u"assets-last-month"_s), u"EGP 300.00");
+    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP\u00A04,800.00");
+    EXPECT_EQ(figure(u"assets-last-month"_s), u"EGP\u00A0300.00");
     bool titled = false;
     for (const TextView* view : view_->findChildren<TextView*>()) {
         titled |= view->text() == u"3 assets" || view->text() == u"1210 4,800.00 = ledger 5,000.00";
@@ -79,7 +79,7 @@ TEST_F(AssetsList, TheFiltersAskTheServiceAndTheFiguresAreItsTotalsAgainstTheLed
     }));
     EXPECT_EQ(lastListQuery(), "status=PAUSED");
     EXPECT_TRUE(shows(QString::fromStdString("asset-row-" + paused)));
-    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP 2,400.00");
+    EXPECT_EQ(figure(u"assets-cost"_s), u"EGP\u00A02,400.00");
 
     pickLabel(u"assets-type"_s, u"Fridges"_s);
     ASSERT_TRUE(waitUntil([&] { return lastListQuery() == "status=PAUSED&typeId=type-fridge"; }));

@@ -65,9 +65,9 @@ TEST_F(AssetReports, TheRegisterShowsEachAssetTheAccountsAgainstTheLedgerAndTheS
     EXPECT_EQ(lastQuery("/reports/fixed-asset-register"), "on=" + todayIso());
     EXPECT_EQ(textsUnder(u"register-row-fa-1"_s),
               (std::vector<QString>{u"FA-1 Display fridge"_s, u"10 monthly charges of 200.00"_s, u"Fridges"_s, u"15 Mar 2025"_s,
-                                    u"EGP 12,000.00"_s, u"EGP 2,000.00"_s, u"EGP 10,000.00"_s}));
+                                    u"EGP\u00A012,000.00"_s, u"EGP\u00A02,000.00"_s, u"EGP\u00A010,000.00"_s}));
     EXPECT_EQ(textsUnder(u"register-total"_s),
-              (std::vector<QString>{u"Total"_s, u"Sum of 1 asset"_s, u"EGP 12,000.00"_s, u"EGP 2,000.00"_s, u"EGP 10,000.00"_s}));
+              (std::vector<QString>{u"Total"_s, u"Sum of 1 asset"_s, u"EGP\u00A012,000.00"_s, u"EGP\u00A02,000.00"_s, u"EGP\u00A010,000.00"_s}));
     const std::vector<QString> texts = textsUnder(u"register-table"_s);
     EXPECT_NE(std::ranges::find(texts, u"Register 12,000.00 · difference -500.00"_s), texts.end());
     EXPECT_NE(std::ranges::find(texts, u"ledger balance"_s), texts.end());
@@ -82,8 +82,8 @@ TEST_F(AssetReports, TheRegisterShowsEachAssetTheAccountsAgainstTheLedgerAndTheS
     pick(u"report-type"_s, u"Old shelves"_s);
     EXPECT_TRUE(waitUntil([this] { return lastQuery("/reports/fixed-asset-register").find("typeId=type-old") != std::string::npos; }));
     const PrintedSlip slip = printed(u"fixed-asset-register"_s);
-    EXPECT_EQ(slip.rows, (std::vector<std::pair<QString, QString>>{{u"FA-1 Display fridge"_s, u"EGP 10,000.00"_s},
-                                                                    {u"Book value"_s, u"EGP 10,000.00"_s}}));
+    EXPECT_EQ(slip.rows, (std::vector<std::pair<QString, QString>>{{u"FA-1 Display fridge"_s, u"EGP\u00A010,000.00"_s},
+                                                                    {u"Book value"_s, u"EGP\u00A010,000.00"_s}}));
     EXPECT_EQ(accounting_.requestsTo("/accounts").size(), 1u);
 }
 
@@ -93,11 +93,11 @@ TEST_F(AssetReports, DepreciationCountsChargesWithoutReversalsAndShowsTheFirstTh
     EXPECT_EQ(lastQuery("/reports/depreciation"), "from=" + today.substr(0, 4) + "-01-01&to=" + today);
     EXPECT_EQ(textsUnder(u"depreciation-row-fa-1"_s),
               (std::vector<QString>{u"FA-1 Display fridge"_s, u"2025-01 100.00 · 2025-02 100.00 · 2025-03 100.00"_s, u"Straight line"_s,
-                                    u"4"_s, u"JE-1, JE-2, JE-3, …"_s, u"EGP 300.00"_s}));
+                                    u"4"_s, u"JE-1, JE-2, JE-3, …"_s, u"EGP\u00A0300.00"_s}));
     EXPECT_EQ(textsUnder(u"depreciation-row-fa-2"_s),
-              (std::vector<QString>{u"FA-2 Shelves"_s, u"No depreciation"_s, u"0"_s, u"EGP 0.00"_s}));
+              (std::vector<QString>{u"FA-2 Shelves"_s, u"No depreciation"_s, u"0"_s, u"EGP\u00A00.00"_s}));
     EXPECT_EQ(textsUnder(u"depreciation-total"_s),
-              (std::vector<QString>{u"Total"_s, u"4 charges less 1 reversal"_s, u"4"_s, u"EGP 300.00"_s}));
+              (std::vector<QString>{u"Total"_s, u"4 charges less 1 reversal"_s, u"4"_s, u"EGP\u00A0300.00"_s}));
     EXPECT_EQ(chipOf(u"report-books-check"_s),
               (std::pair{u"Equals the depreciation accounts in the ledger · difference 0.00"_s, TvTone::ok}));
     tapRow(u"depreciation-row-fa-1"_s);

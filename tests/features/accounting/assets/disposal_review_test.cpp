@@ -63,11 +63,11 @@ TEST_F(DisposalReview, EachKindShowsWhereTheMoneyWentAndTheGainOrLossExactly) {
         const char* size;
     };
     const Case cases[] = {
-        {"SALE", "1450.50", 0, "Amount received", " · EGP 1,450.50 into National Bank", "Gain", "EGP 250.50"},
-        {"TRADE_IN", "949.50", 1, "Credit from Cairo Cooling Co.", " · EGP 949.50 · credit from Cairo Cooling Co.", "Loss", "EGP 250.50"},
-        {"SALE", "1200", 0, "Amount received", " · EGP 1,200.00 into National Bank", "No gain or loss", "EGP 0.00"},
-        {"DONATION", "", 0, "Amount received", " · EGP 0.00", "Loss", "EGP 1,200.00"},
-        {"SCRAPPING", "", 0, "Amount received", " · EGP 0.00", "Loss", "EGP 1,200.00"},
+        {"SALE", "1450.50", 0, "Amount received", " · EGP\u00A01,450.50 into National Bank", "Gain", "EGP\u00A0250.50"},
+        {"TRADE_IN", "949.50", 1, "Credit from Cairo Cooling Co.", " · EGP\u00A0949.50 · credit from Cairo Cooling Co.", "Loss", "EGP\u00A0250.50"},
+        {"SALE", "1200", 0, "Amount received", " · EGP\u00A01,200.00 into National Bank", "No gain or loss", "EGP\u00A00.00"},
+        {"DONATION", "", 0, "Amount received", " · EGP\u00A00.00", "Loss", "EGP\u00A01,200.00"},
+        {"SCRAPPING", "", 0, "Amount received", " · EGP\u00A00.00", "Loss", "EGP\u00A01,200.00"},
     };
     signInOwner();
     for (const Case& row : cases) {
@@ -76,7 +76,7 @@ TEST_F(DisposalReview, EachKindShowsWhereTheMoneyWentAndTheGainOrLossExactly) {
         EXPECT_EQ(labelOf(QStringLiteral("dispose-received-amount")), QString::fromLatin1(row.receivedLabel));
         EXPECT_TRUE(subtitle().endsWith(QString::fromUtf8(row.subtitleEnd))) << subtitle().toStdString();
         EXPECT_EQ(labelOf(QStringLiteral("dispose-gain-loss")), QString::fromLatin1(row.result));
-        EXPECT_EQ(textOf(QStringLiteral("dispose-gain-loss")), QString::fromLatin1(row.size));
+        EXPECT_EQ(textOf(QStringLiteral("dispose-gain-loss")), QString::fromUtf8(row.size));
         EXPECT_FALSE(shows(QStringLiteral("dispose-posts-first")));
         EXPECT_TRUE(textOf(QStringLiteral("dispose-entry-heading")).startsWith(QStringLiteral("Posts one entry dated ")));
     }
@@ -108,7 +108,7 @@ TEST_F(DisposalReview, ChargesDueByTheDateAreListedFirstAndTheEntryFollows) {
     EXPECT_TRUE(shows(QStringLiteral("dispose-first-0")));
     EXPECT_TRUE(shows(QStringLiteral("dispose-first-1")));
     EXPECT_FALSE(shows(QStringLiteral("dispose-first-2")));
-    EXPECT_TRUE(textOf(QStringLiteral("dispose-first-after-1")).startsWith(QStringLiteral("EGP ")));
+    EXPECT_TRUE(textOf(QStringLiteral("dispose-first-after-1")).startsWith(QStringLiteral("EGP\u00A0")));
     EXPECT_TRUE(textOf(QStringLiteral("dispose-entry-heading")).startsWith(QStringLiteral("Then posts one entry dated ")));
 }
 
@@ -147,7 +147,7 @@ TEST_F(DisposalReview, DisposingPostsWithTheVersionAndTheAssetPageShowsTheDispos
     EXPECT_EQ(sent["amount"], "850.50");
     EXPECT_EQ(sent["receivedAccountId"], "bank-1");
     EXPECT_EQ(labelOf(QStringLiteral("asset-disposal-result")), QStringLiteral("Loss"));
-    EXPECT_EQ(textOf(QStringLiteral("asset-disposal-result")), QStringLiteral("EGP 349.50"));
+    EXPECT_EQ(textOf(QStringLiteral("asset-disposal-result")), QStringLiteral("EGP\u00A0349.50"));
     EXPECT_TRUE(shows(QStringLiteral("asset-entry-posted")));
     EXPECT_TRUE(shows(QStringLiteral("asset-undo-disposal")));
 

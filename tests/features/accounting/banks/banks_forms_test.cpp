@@ -51,13 +51,13 @@ TEST_F(BanksFormsTest, DayRangesAndRefusalWords) {
     };
     const Case cases[] = {
         {"STATEMENT_OPENING_MISMATCH", {{"previousClosing", "1200.00"}, {"previousEndsOn", "2024-05-31"}},
-         QStringLiteral("The opening must equal the closing of the statement to 31 May 2024: EGP 1,200.00.")},
+         QStringLiteral("The opening must equal the closing of the statement to 31 May 2024: EGP\u00A01,200.00.")},
         {"STATEMENT_OPENING_MISMATCH", {{"previousClosing", nullptr}, {"nextOpening", "80.5"}, {"nextStartsOn", "2024-07-01"}},
-         QStringLiteral("The closing must equal the opening of the statement from 1 Jul 2024: EGP 80.50.")},
+         QStringLiteral("The closing must equal the opening of the statement from 1 Jul 2024: EGP\u00A080.50.")},
         {"INSUFFICIENT_BALANCE", {{"balance", "100.0000"}, {"amount", "150.0000"}},
-         QStringLiteral("This drawer holds EGP 100.00, less than EGP 150.00. A drawer or petty cash cannot go below zero.")},
+         QStringLiteral("This drawer holds EGP\u00A0100.00, less than EGP\u00A0150.00. A drawer or petty cash cannot go below zero.")},
         {"STATEMENT_NOT_BALANCED", {{"difference", "-12.5"}},
-         QStringLiteral("Opening + the lines must equal the closing before matching starts. Difference EGP -12.50.")},
+         QStringLiteral("Opening + the lines must equal the closing before matching starts. Difference EGP\u00A0-12.50.")},
         {"DRAWER_IN_USE", Json::object(), QStringLiteral("This drawer has an open shift. Close the shift first.")},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST_F(BanksFormsTest, TheMoveFormKeepsAllowedEndsAndChecksTheDrawer) {
     const std::string tomorrow = plusDays(todayIso(), 1);
     const Case cases[] = {
         {"100", nullptr, std::nullopt},
-        {"100.01", nullptr, QStringLiteral("D1 holds EGP 100.00, less than EGP 100.01. A drawer or petty cash cannot go below zero.")},
+        {"100.01", nullptr, QStringLiteral("D1 holds EGP\u00A0100.00, less than EGP\u00A0100.01. A drawer or petty cash cannot go below zero.")},
         {"12.345", nullptr, QStringLiteral("Type the amount.")},
         {"0", nullptr, QStringLiteral("Type the amount.")},
         {"500", "2024-02-30", QStringLiteral("Type the date as YYYY-MM-DD, not after today.")},
@@ -128,7 +128,7 @@ TEST_F(BanksFormsTest, TheMoveFormKeepsAllowedEndsAndChecksTheDrawer) {
     drawer.date = today_;
     drawer.amount = QStringLiteral("100");
     EXPECT_EQ(drawer.holding(scope_),
-              QStringLiteral("D1 holds EGP 100.00; after this it holds EGP 0.00. A move that would take a drawer below zero cannot be saved."));
+              QStringLiteral("D1 holds EGP\u00A0100.00; after this it holds EGP\u00A00.00. A move that would take a drawer below zero cannot be saved."));
     // A bank is never checked.
     drawer.setKind("WITHDRAW");
     drawer.amount = QStringLiteral("500");
@@ -220,7 +220,7 @@ TEST_F(BanksFormsTest, ANewStatementFollowsTheBanksLastOne) {
         {"2024-07-01", "2024-02-30", "1300", last, QStringLiteral("Type both dates as YYYY-MM-DD.")},
         {"2024-07-01", "2024-07-31", "1300.123", last, QStringLiteral("Type the opening and closing balances on the paper.")},
         {"2024-07-01", "2024-07-31", "1299", last,
-         QStringLiteral("The opening must equal the closing of the statement to 30 Jun 2024: EGP 1,300.00.")},
+         QStringLiteral("The opening must equal the closing of the statement to 30 Jun 2024: EGP\u00A01,300.00.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + c.opening);

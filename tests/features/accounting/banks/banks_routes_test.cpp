@@ -84,7 +84,7 @@ TEST_F(BanksRoutesTest, FoundMoneyIsListedWithItsFeeAndAnEmptyListSaysSo) {
     open(QStringLiteral("/accounting/sales/found"));
     ASSERT_TRUE(waitFor(QStringLiteral("found-m1")));
     const QString row = find<TvTableRowView>(QStringLiteral("found-m1"))->spokenText();
-    EXPECT_EQ(row, QStringLiteral("4 Mar, Visa, 2 – 3 Mar, EGP 1,000.00, EGP -3.50, EGP 1,003.50, Cairo Bank 1 – 31 Mar"));
+    EXPECT_EQ(row, QStringLiteral("4 Mar, Visa, 2 – 3 Mar, EGP\u00A01,000.00, EGP\u00A0-3.50, EGP\u00A01,003.50, Cairo Bank 1 – 31 Mar"));
 }
 
 }  // namespace

@@ -57,9 +57,9 @@ TEST_F(BanksScreenTest, AccountsStandDrawersFirstWithTheTotalOfWhatMayBeSeen) {
                                           QStringLiteral("money-account-bank-1"), QStringLiteral("money-account-bank-2"),
                                           QStringLiteral("money-transit")}));
     EXPECT_TRUE(rowText(QStringLiteral("money-account-bank-2")).contains(u"Not shown"));
-    EXPECT_TRUE(rowText(QStringLiteral("money-transit")).contains(u"EGP 400.00"));
+    EXPECT_TRUE(rowText(QStringLiteral("money-transit")).contains(u"EGP\u00A0400.00"));
     // 1,500 + 200 + 8,200 + 400 in transit; the hidden and the archived add nothing.
-    EXPECT_EQ(textOf(QStringLiteral("money-total")), QStringLiteral("EGP 10,300.00"));
+    EXPECT_EQ(textOf(QStringLiteral("money-total")), QStringLiteral("EGP\u00A010,300.00"));
     EXPECT_TRUE(pageTexts().contains(QStringLiteral("Accounts you may not see are left out")));
 }
 
@@ -70,7 +70,7 @@ TEST_F(BanksScreenTest, RefusedTransitAndStatementsReadAsNone) {
     openBanks();
     EXPECT_FALSE(shows(QStringLiteral("money-transit")));
     EXPECT_EQ(textOf(QStringLiteral("statements-empty")), QStringLiteral("No statement imported yet."));
-    EXPECT_EQ(textOf(QStringLiteral("money-total")), QStringLiteral("EGP 9,900.00"));
+    EXPECT_EQ(textOf(QStringLiteral("money-total")), QStringLiteral("EGP\u00A09,900.00"));
 }
 
 TEST_F(BanksScreenTest, RecentMovesSayHowManyOfAllTheyShow) {

@@ -22,8 +22,8 @@ protected:
 TEST_F(CardSalesTest, AFeeNearTheSettingMatchesAtOnceAndTheDaysLeaveTransit) {
     signInOwner();
     openCard("l2");
-    EXPECT_EQ(textOf(QStringLiteral("card-sales")), QStringLiteral("EGP 1,000.00"));
-    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP 25.00"));
+    EXPECT_EQ(textOf(QStringLiteral("card-sales")), QStringLiteral("EGP\u00A01,000.00"));
+    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP\u00A025.00"));
     EXPECT_TRUE(shows(QStringLiteral("card-day-2025-03-03")));
     EXPECT_FALSE(shows(QStringLiteral("card-method")));
     click(QStringLiteral("card-match"));
@@ -39,7 +39,7 @@ TEST_F(CardSalesTest, AFeeFarFromTheSettingAsksFirstAndCancelSendsNothing) {
     banks_.setCardSuggestions("s1", "l5", {{{"paymentMethod", {{"id", "visa"}}}, {"days", {{{"id", "d2"}}}}}});
     openCard("l5");
     // 400.00 of sales paid by 200.00: a fee of 200.00 where 10.00 is usual.
-    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP 200.00"));
+    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP\u00A0200.00"));
     click(QStringLiteral("card-match"));
     ASSERT_TRUE(waitUntil(&CardSalesTest::confirmShown));
     anywhere(QStringLiteral("card-confirm-yes"))->window()->close();
@@ -88,7 +88,7 @@ TEST_F(CardSalesTest, WithNoMethodWaitingNothingCanBeMatched) {
     openCard("l2");
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("card-match")) != nullptr);
     EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("card-match"))->isEnabled());
-    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP -975.00"));
+    EXPECT_EQ(textOf(QStringLiteral("card-fee")), QStringLiteral("EGP\u00A0-975.00"));
 }
 
 TEST_F(CardSalesTest, TicksAndResizesWhileAMatchIsSentCannotSendItAgainAndALostReplyReadsThePageAgain) {

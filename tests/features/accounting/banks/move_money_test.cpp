@@ -19,11 +19,11 @@ TEST_F(MoveMoneyTest, ADrawerIsNotTakenBelowZeroOnTheDevice) {
     type(QStringLiteral("move-amount"), QStringLiteral("1,500.01"));
     EXPECT_FALSE(enabled(QStringLiteral("move-save")));
     EXPECT_EQ(textOf(QStringLiteral("move-problem")),
-              QStringLiteral("Main drawer holds EGP 1,500.00, less than EGP 1,500.01. A drawer or petty cash cannot go below zero."));
+              QStringLiteral("Main drawer holds EGP\u00A01,500.00, less than EGP\u00A01,500.01. A drawer or petty cash cannot go below zero."));
     type(QStringLiteral("move-amount"), QStringLiteral("1,500"));
     EXPECT_FALSE(shows(QStringLiteral("move-problem")));
     EXPECT_EQ(textOf(QStringLiteral("move-hold")),
-              QStringLiteral("Main drawer holds EGP 1,500.00; after this it holds EGP 0.00. A move that would take a drawer below zero cannot be saved."));
+              QStringLiteral("Main drawer holds EGP\u00A01,500.00; after this it holds EGP\u00A00.00. A move that would take a drawer below zero cannot be saved."));
     EXPECT_TRUE(enabled(QStringLiteral("move-save")));
     EXPECT_TRUE(banks_.moves().empty());
 }
@@ -36,7 +36,7 @@ TEST_F(MoveMoneyTest, TheServicesRefusalsAreWordedAndASavedMoveGoesBackToBanks) 
     };
     const Case cases[] = {
         {"INSUFFICIENT_BALANCE", {{"balance", "20.0000"}, {"amount", "300.0000"}},
-         QStringLiteral("This drawer holds EGP 20.00, less than EGP 300.00. A drawer or petty cash cannot go below zero.")},
+         QStringLiteral("This drawer holds EGP\u00A020.00, less than EGP\u00A0300.00. A drawer or petty cash cannot go below zero.")},
         {"DRAWER_IN_USE", nullptr, QStringLiteral("This drawer has an open shift. Close the shift first.")},
     };
     openMove();
@@ -74,7 +74,7 @@ TEST_F(MoveMoneyTest, AnOwnerWithdrawalPostsToTheOwnersAccountAndALostReplyIsNot
         for (TextView* view : find(QStringLiteral("move-post-debit"))->findChildren<TextView*>()) texts << view->text();
         return texts;
     }();
-    EXPECT_EQ(debit, (QStringList{QStringLiteral("Owner withdrawals (3102)"), QStringLiteral("Debit"), QStringLiteral("EGP 50.00")}));
+    EXPECT_EQ(debit, (QStringList{QStringLiteral("Owner withdrawals (3102)"), QStringLiteral("Debit"), QStringLiteral("EGP\u00A050.00")}));
     accounting_.loseNextReply("/money-moves");
     click(QStringLiteral("move-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("move-check-list")));

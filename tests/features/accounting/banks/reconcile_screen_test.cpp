@@ -29,12 +29,12 @@ TEST_F(ReconcileScreenTest, TheFiguresTellWhatIsLeftAndFinishingWaitsForZero) {
     openReconcile();
     EXPECT_EQ(textOf(QStringLiteral("recon-title")), QStringLiteral("Reconcile Cairo Bank"));
     EXPECT_EQ(figure(QStringLiteral("recon-left")), QStringLiteral("5"));
-    EXPECT_TRUE(textOf(QStringLiteral("recon-difference")).endsWith(QStringLiteral("= EGP 2,350.00")))
+    EXPECT_TRUE(textOf(QStringLiteral("recon-difference")).endsWith(QStringLiteral("= EGP\u00A02,350.00")))
         << textOf(QStringLiteral("recon-difference")).toStdString();
-    EXPECT_TRUE(textOf(QStringLiteral("recon-finish-why")).startsWith(QStringLiteral("Difference EGP 2,350.00")));
+    EXPECT_TRUE(textOf(QStringLiteral("recon-finish-why")).startsWith(QStringLiteral("Difference EGP\u00A02,350.00")));
     EXPECT_FALSE(enabled(QStringLiteral("recon-finish")));
     EXPECT_TRUE(enabled(QStringLiteral("recon-auto")));
-    EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("EGP -300.00")));
+    EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("EGP\u00A0-300.00")));
     EXPECT_TRUE(lineText(QStringLiteral("line-l3")).contains(QStringLiteral("Not matched yet")));
     // Money out offers no card sales; money in does.
     EXPECT_NE(lines()->model().part(*lines()->model().rowKeyed(QStringLiteral("line-l5")), QStringLiteral("line-card-l5")), nullptr);
@@ -45,7 +45,7 @@ TEST_F(ReconcileScreenTest, TheFiguresTellWhatIsLeftAndFinishingWaitsForZero) {
     open(QStringLiteral("/accounting"));
     openReconcile();
     EXPECT_EQ(figure(QStringLiteral("recon-left")), QStringLiteral("0"));
-    EXPECT_TRUE(textOf(QStringLiteral("recon-difference")).endsWith(QStringLiteral("= EGP 0.00")));
+    EXPECT_TRUE(textOf(QStringLiteral("recon-difference")).endsWith(QStringLiteral("= EGP\u00A00.00")));
     EXPECT_FALSE(shows(QStringLiteral("recon-finish-why")));
     EXPECT_TRUE(enabled(QStringLiteral("recon-finish")));
     EXPECT_TRUE(lineText(QStringLiteral("line-l2")).contains(QStringLiteral("Matched · Visa sales 3 – 4 Mar")));

@@ -31,8 +31,8 @@ TEST_F(SalesScreenTest, TheMonthsSalesByCategoryAndTheMoneyInTransitShowAsTheSer
     EXPECT_EQ(margins.target, "/api/v1/accounting/reports/margins?from=" + from + "&to=" + to + "&groupBy=category&pageSize=50");
     EXPECT_TRUE(shows(QStringLiteral("category-MEDICINE")));
     EXPECT_TRUE(shows(QStringLiteral("category-Baby care")));
-    EXPECT_EQ(textOf(QStringLiteral("sales-total")), QStringLiteral("EGP 16,200.00"));
-    EXPECT_EQ(textOf(QStringLiteral("transit-total")), QStringLiteral("EGP 1,300.00"));
+    EXPECT_EQ(textOf(QStringLiteral("sales-total")), QStringLiteral("EGP\u00A016,200.00"));
+    EXPECT_EQ(textOf(QStringLiteral("transit-total")), QStringLiteral("EGP\u00A01,300.00"));
     EXPECT_TRUE(shows(QStringLiteral("transit-visa")));
     EXPECT_EQ(textOf(QStringLiteral("transit-status-wallet")), QStringLiteral("Expected by 4 Mar: clear it by hand"));
     // Only the wallet clears by hand.
@@ -70,7 +70,7 @@ TEST_F(SalesScreenTest, AWalletIsClearedByHandAndThePageReadsAgain) {
     std::size_t before = transitReads();
     click(QStringLiteral("transit-clear-wallet"));
     ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
-    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-sales"))->text(), QStringLiteral("EGP 300.00"));
+    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-sales"))->text(), QStringLiteral("EGP\u00A0300.00"));
     EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("—"));
     anywhere<QCheckBox>(QStringLiteral("wallet-day-w1"))->click();
     anywhere<QCheckBox>(QStringLiteral("wallet-day-w2"))->click();
@@ -80,7 +80,7 @@ TEST_F(SalesScreenTest, AWalletIsClearedByHandAndThePageReadsAgain) {
     anywhere<QCheckBox>(QStringLiteral("wallet-day-w2"))->click();
     anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("294"));
     settle();
-    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("EGP 6.00"));
+    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("EGP\u00A06.00"));
     anywhere<QLineEdit>(QStringLiteral("wallet-note"))->setText(QStringLiteral("   "));
     ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-save")));
     ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-done")) != nullptr; }));
@@ -106,7 +106,7 @@ TEST_F(SalesScreenTest, ClearingByHandNeedsThePostRightAndAZeroArrivalIsAllFee) 
     ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-amount")) != nullptr; }));
     anywhere<QLineEdit>(QStringLiteral("wallet-amount"))->setText(QStringLiteral("0"));
     settle();
-    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("EGP 300.00"));
+    EXPECT_EQ(anywhere<TextView>(QStringLiteral("wallet-fee"))->text(), QStringLiteral("EGP\u00A0300.00"));
     ASSERT_TRUE(pressAnywhere(QStringLiteral("wallet-save")));
     ASSERT_TRUE(waitUntil([] { return anywhere(QStringLiteral("wallet-done")) != nullptr; }));
     EXPECT_EQ(recon_.clearings().back()["request"]["amountArrived"], "0.0000");

@@ -336,7 +336,7 @@ TEST_F(AccountingControlsTest, ADialogSeesItsOpenersScope) {
                                                                          Qt::QueuedConnection);
                                                return dialog;
                                            });
-    EXPECT_EQ(seen, u"SAR 5.00");
+    EXPECT_EQ(seen, u"SAR\u00A05.00");
     EXPECT_EQ(runTask(std::move(shown)), QStringLiteral("kept"));
 }
 

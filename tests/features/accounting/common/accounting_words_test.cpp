@@ -34,7 +34,7 @@ TEST(AccountingWords, DottedLeavesNoStrayDotForABlankPart) {
         {{QStringLiteral("FA-1"), QStringLiteral("Fridges")}, "FA-1 · Fridges"},
         {{QStringLiteral("FA-1"), QString()}, "FA-1"},
         {{QString(), QStringLiteral("Downtown")}, "Downtown"},
-        {{QStringLiteral("EGP 630.00"), QStringLiteral(" "), QStringLiteral("Downtown")}, "EGP 630.00 · Downtown"},
+        {{QStringLiteral("EGP\u00A0630.00"), QStringLiteral(" "), QStringLiteral("Downtown")}, "EGP\u00A0630.00 · Downtown"},
         {{QString(), QString()}, ""},
     };
     for (const auto& one : cases) EXPECT_EQ(dotted(one.parts), QString::fromUtf8(one.shown)) << one.shown;
@@ -60,16 +60,16 @@ TEST_F(AccountingWordsInLanguages, DaysAndLatenessInBothLanguages) {
 TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
     tovera::test::OfflineWorkspace workspace("SA");
     const AccountingScope scope(workspace);
-    EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR -1,234.50");
+    EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR\u00A0-1,234.50");
     tovera::test::OfflineWorkspace egyptian("EG");
-    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP 12.50");
+    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP\u00A012.50");
     // An amount the service left out shows a dash, not a currency without a figure.
     for (const QString& blank : {QString(), QStringLiteral(" ")}) {
         EXPECT_EQ(money(scope, blank), u"—");
         EXPECT_EQ(minusMoney(scope, blank), u"—");
     }
     show("ar", false);
-    EXPECT_EQ(money(scope, QStringLiteral("10")), u"10.00 SAR");
+    EXPECT_EQ(money(scope, QStringLiteral("10")), u"10.00\u00A0SAR");
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QWidget>
+
+#include <cmath>
+
 #include "features/accounting/common/money_text.h"
+#include "support/screen_images.h"
+#include "ui/design/text_view.h"
+#include "ui/look_fixture.h"
 
 namespace tovera {
 namespace {
@@ -16,9 +25,48 @@ TEST(AccountingMoney, RoundsByTheThirdDecimalAndGroups) {
              {"-", "-"}, {"1,000.00", "1,000.00"}, {"\u0661\u0662", "\u0661\u0662"}}) {
         EXPECT_EQ(accountingAmount(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
     }
-    EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), false), u"EGP 999.50");
-    EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), true), u"999.50 ج.م");
-    EXPECT_EQ(accountingMoney(QStringLiteral("SAR"), QStringLiteral("10"), true), u"10.00 SAR");
+    EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), false), u"EGP\u00A0999.50");
+    EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), true), u"999.50\u00A0ج.م");
+    EXPECT_EQ(accountingMoney(QStringLiteral("SAR"), QStringLiteral("10"), true), u"10.00\u00A0SAR");
+}
+
+// What the desk pass's check of whole words reports for one wrapping text of a width.
+std::vector<std::string> wordsWholeFailures(const QString& text, int width) {
+    QWidget screen;
+    auto* view = new TextView(text, {}, &screen);
+    view->resize(width, 200);
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        test::expectWordsWhole(screen);
+    }
+    std::vector<std::string> failures;
+    for (int at = 0; at < results.size(); ++at) failures.emplace_back(results.GetTestPartResult(at).message());
+    return failures;
+}
+
+using AccountingMoneyOnScreen = test::LookTest;
+
+// A line that has room for the word before the money and the first half of the
+// money, but not for the money whole: the money moves to the next line together,
+// and money written with a plain space is reported as parted.
+TEST_F(AccountingMoneyOnScreen, AWrappingLineKeepsTheAmountWithItsCurrency) {
+    for (const bool arabic : {false, true}) {
+        show(arabic ? "ar" : "en", false);
+        const QString lead = arabic ? QStringLiteral("دفع") : QStringLiteral("Paid");
+        const QString money = accountingMoney(QStringLiteral("EGP"), QStringLiteral("24000"), arabic);
+        const QString plain = QString(money).replace(QChar::Nbsp, u' ');
+        const QFontMetricsF metrics(TvTextStyle{}.font());
+        const int width = static_cast<int>(std::ceil(std::max(metrics.horizontalAdvance(lead + u' ' + plain.section(u' ', 0, 0)),
+                                                              metrics.horizontalAdvance(money)))) + 1;
+        ASSERT_LT(width, metrics.horizontalAdvance(lead + u' ' + money)) << "the line holds the text whole";
+
+        EXPECT_EQ(wordsWholeFailures(lead + u' ' + money, width), std::vector<std::string>()) << arabic;
+        const std::vector<std::string> parted = wordsWholeFailures(lead + u' ' + plain, width);
+        ASSERT_EQ(parted.size(), 1U) << arabic;
+        EXPECT_NE(parted.front().find("an amount parted from its currency"), std::string::npos) << parted.front();
+    }
 }
 
 }  // namespace

@@ -38,14 +38,14 @@ TEST_F(ClassifyPayout, ThePayoutIsReadByItsIdAndSavingSettlesItsAttentionItem) {
     QDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(in<TextView>(dialog, QStringLiteral("classify-payout"))->text(),
-              QStringLiteral("Management payout · %1 · 4 Mar 2026 · EGP 350.00 · %2")
+              QStringLiteral("Management payout · %1 · 4 Mar 2026 · EGP\u00A0350.00 · %2")
                   .arg(firstStrongIsolate(QStringLiteral("Downtown")), firstStrongIsolate(QStringLiteral("\"Cleaning\""))));
     EXPECT_NE(in(dialog, QStringLiteral("classify-cat-owner")), nullptr);
     EXPECT_EQ(in(dialog, QStringLiteral("classify-cat-old")), nullptr);
     EXPECT_FALSE(in(dialog, QStringLiteral("classify-save"))->isEnabled());
     in<QAbstractButton>(dialog, QStringLiteral("classify-cat-rent"))->click();
     EXPECT_EQ(in<TextView>(dialog, QStringLiteral("classify-basis"))->text(),
-              QStringLiteral("Posts EGP 350.00 to Rent from the %1 drawer, dated 4 Mar 2026.").arg(firstStrongIsolate(QStringLiteral("Downtown"))));
+              QStringLiteral("Posts EGP\u00A0350.00 to Rent from the %1 drawer, dated 4 Mar 2026.").arg(firstStrongIsolate(QStringLiteral("Downtown"))));
     in<QAbstractButton>(dialog, QStringLiteral("classify-save"))->click();
     ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(expenses_.classified().at("pay-7"), "cat-rent");

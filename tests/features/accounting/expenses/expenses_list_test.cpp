@@ -32,8 +32,8 @@ TEST_F(ExpensesList, ACappedMonthSaysItsFiguresCoverTheRowsShown) {
     for (int at = 0; at < 250; ++at) storedExpense(at % 5 == 0 ? "WAITING_APPROVAL" : "POSTED", {{"total", "10.0000"}});
     openList();
     // 200 rows came: 160 posted and 40 waiting, of 250 that match.
-    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP 1,600.00");
-    EXPECT_EQ(figureOf(QStringLiteral("expenses-waiting")), u"EGP 400.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP\u00A01,600.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-waiting")), u"EGP\u00A0400.00");
     const QString month = QLocale(QLocale::English).monthName(QDate::currentDate().month());
     QStringList texts;
     for (TextView* text : find(QStringLiteral("expenses-posted-tile"))->findChildren<TextView*>()) texts << text->text();
@@ -52,7 +52,7 @@ TEST_F(ExpensesList, AWholeMonthCountsAllItsPostedRowsAndTheFiltersGoIntoTheRead
     storedExpense("WAITING_APPROVAL", {{"total", "1500.0000"}});
     storedExpense("DECLINED", {{"total", "70.0000"}});
     openList();
-    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP 300.00");
+    EXPECT_EQ(figureOf(QStringLiteral("expenses-posted")), u"EGP\u00A0300.00");
     EXPECT_EQ(lastMonthQuery(), "pageSize=200&from=" + today_.substr(0, 7) + "-01&to=" + lastDayOf(today_.substr(0, 7)));
     pick(QStringLiteral("expenses-category"), choiceOf(QStringLiteral("expenses-category"), QStringLiteral("Electricity")));
     ASSERT_TRUE(waitFor(QStringLiteral("expenses-none")));

@@ -112,7 +112,7 @@ TEST_F(NewExpense, ADrawerThatFallsShortSaysWhatItHoldsAndNothingIsSaved) {
     ASSERT_TRUE(waitFor(QStringLiteral("expense-refusal")));
     EXPECT_EQ(textOf(QStringLiteral("expense-refusal")),
               QString::fromStdString(humans_.branches().front().name) +
-                  QStringLiteral(" drawer holds EGP 40.00, less than EGP 50.00. A drawer or petty cash cannot go below zero: pay it another way, or move money into it first."));
+                  QStringLiteral(" drawer holds EGP\u00A040.00, less than EGP\u00A050.00. A drawer or petty cash cannot go below zero: pay it another way, or move money into it first."));
     EXPECT_FALSE(shows(QStringLiteral("submit-failure")));
     EXPECT_TRUE(expenses_.expenses().empty());
     EXPECT_EQ(router_->location(), u"/accounting/expenses/new");

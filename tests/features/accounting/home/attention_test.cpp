@@ -67,10 +67,10 @@ TEST(AttentionDocument, NamesTheSourceDocumentInOneLine) {
     const Json claim = {{"detail", {{"message", "Claim ready"}, {"basis", "From the claims list"}}}};
     EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", claim), QStringLiteral("EGP")), u"From the claims list");
     const Json claimed = {{"detail", {{"message", "Claim ready"}, {"claimed", "150"}}}};
-    EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", claimed), QStringLiteral("EGP")), u"Claim ready · claimed EGP 150.00");
+    EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", claimed), QStringLiteral("EGP")), u"Claim ready · claimed EGP\u00A0150.00");
     // An amount open below the piastre is shown to the piastre, halves up.
-    for (const auto& [amount, shown] : {std::pair{"150.0049", u"Claim ready · claimed EGP 150.00"},
-                                        std::pair{"150.0050", u"Claim ready · claimed EGP 150.01"}}) {
+    for (const auto& [amount, shown] : {std::pair{"150.0049", u"Claim ready · claimed EGP\u00A0150.00"},
+                                        std::pair{"150.0050", u"Claim ready · claimed EGP\u00A0150.01"}}) {
         const Json finer = {{"detail", {{"message", "Claim ready"}, {"claimed", amount}}}};
         EXPECT_EQ(attentionBasis(item("CLAIM_NOT_SENT", finer), QStringLiteral("EGP")), QString::fromUtf16(shown)) << amount;
     }

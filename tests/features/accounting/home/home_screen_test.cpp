@@ -33,16 +33,16 @@ TEST_F(AccountingHome, ShowsTheFiguresOfTheFakesBooks) {
     signInOwner();
     open(QStringLiteral("/accounting"));
     ASSERT_TRUE(waitFor(QStringLiteral("home-sales")));
-    EXPECT_EQ(moneyOf(QStringLiteral("home-sales")), u"EGP 125,000.50");
-    EXPECT_EQ(moneyOf(QStringLiteral("home-net-profit")), u"EGP -1,250.50");
+    EXPECT_EQ(moneyOf(QStringLiteral("home-sales")), u"EGP\u00A0125,000.50");
+    EXPECT_EQ(moneyOf(QStringLiteral("home-net-profit")), u"EGP\u00A0-1,250.50");
     EXPECT_EQ(find<QWidget>(QStringLiteral("home-net-profit"))->findChild<MoneyText*>()->textStyle().color.resolve(),
               ToveraColors::of().red);
-    EXPECT_EQ(moneyOf(QStringLiteral("home-we-owe")), u"EGP 64,000.00");
-    EXPECT_EQ(moneyOf(QStringLiteral("money-total")), u"EGP 5,000.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("home-we-owe")), u"EGP\u00A064,000.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("money-total")), u"EGP\u00A05,000.00");
     ASSERT_NE(find(QStringLiteral("money-bank")), nullptr);
     EXPECT_NE(find(QStringLiteral("money-bank"))->findChild<QWidget*>(QStringLiteral("figure-hidden")), nullptr);
-    EXPECT_EQ(textOf(QStringLiteral("coming-bills-value")), u"EGP 12,000.00 · 1 bill");
-    EXPECT_EQ(textOf(QStringLiteral("coming-vat-value")), u"EGP 2,100.00 · due 12 Apr 2026");
+    EXPECT_EQ(textOf(QStringLiteral("coming-bills-value")), u"EGP\u00A012,000.00 · 1 bill");
+    EXPECT_EQ(textOf(QStringLiteral("coming-vat-value")), u"EGP\u00A02,100.00 · due 12 Apr 2026");
     EXPECT_EQ(textOf(QStringLiteral("coming-withholding-value")), u"Not shown");
     EXPECT_EQ(textOf(QStringLiteral("accounting-home-title")), u"Accounting home");
 
@@ -58,7 +58,7 @@ TEST_F(AccountingHome, ShowsTheFiguresOfTheFakesBooks) {
     ASSERT_TRUE(waitFor(QStringLiteral("home-owe-ledger")));
     EXPECT_EQ(textOf(QStringLiteral("home-owe-ledger")),
               u"From Credit and insurance; differs from 1130 in the ledger by 12.50 (Aged receivables says why)");
-    EXPECT_EQ(moneyOf(QStringLiteral("home-owe-total")), u"EGP 9,000.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("home-owe-total")), u"EGP\u00A09,000.00");
     const std::vector<RecordedRequest> reports = accounting_.requestsTo("/reports/aged-receivables");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].target.find("on=2026-03-14"), std::string::npos);
@@ -136,7 +136,7 @@ TEST_F(AccountingHome, AnAnswerThatArrivesAfterTheLoginChangedIsDropped) {
     runTask(AccountingHttp(client_, session_.login()).get("/settings"));
     settle();
     EXPECT_EQ(view_->findChildren<QWidget*>(QStringLiteral("accounting-home")).size(), 1);
-    EXPECT_EQ(moneyOf(QStringLiteral("home-sales")), u"EGP 125,000.50");
+    EXPECT_EQ(moneyOf(QStringLiteral("home-sales")), u"EGP\u00A0125,000.50");
     EXPECT_TRUE(waitFor(QStringLiteral("home-owe-ledger")));
 }
 

@@ -151,10 +151,10 @@ TEST_F(ChartPage, BalancesShowOnEachAccountsOwnSideWithTheWorkspaceCurrency) {
         const char* id;
         const char* balance;
     } cases[] = {
-        {"a1101", "EGP 5,000.00"},    // debit-normal, positive
-        {"a1102", "EGP -20.50"},      // debit-normal, negative
-        {"r4101", "EGP 1,500.00"},    // credit-normal, server -1500
-        {"r4102", "EGP 0.00"},        // credit-normal zero
+        {"a1101", "EGP\u00A05,000.00"},    // debit-normal, positive
+        {"a1102", "EGP\u00A0-20.50"},      // debit-normal, negative
+        {"r4101", "EGP\u00A01,500.00"},    // credit-normal, server -1500
+        {"r4102", "EGP\u00A00.00"},        // credit-normal zero
     };
     for (const auto& row : cases) EXPECT_EQ(cellText(QString::fromLatin1(row.id), QStringLiteral("chart-balance-")), QString::fromUtf8(row.balance)) << row.id;
     const std::vector<RecordedRequest> reads = accounting_.requestsTo("/accounts");

@@ -79,11 +79,11 @@ TEST_F(JournalEntryPage, ShowsItsLinesTotalsBranchesAndDocument) {
     openEntry("bill");
     EXPECT_EQ(textOf(QStringLiteral("entry-title")), u"JE-bill · Supplier bill");
     const QString total = find<TvTableRowView>(QStringLiteral("entry-total"))->spokenText();
-    EXPECT_TRUE(total.contains(u"EGP 100.00") && total.contains(u"EGP 90.00")) << total.toStdString();
+    EXPECT_TRUE(total.contains(u"EGP\u00A0100.00") && total.contains(u"EGP\u00A090.00")) << total.toStdString();
     EXPECT_TRUE(find(QStringLiteral("entry-lines"))->findChildren<TextView*>().size() > 0);
     bool subtitle = false;
     for (TextView* view : find(QStringLiteral("entry-lines"))->findChildren<TextView*>()) {
-        subtitle |= view->text() == u"Debits EGP 100.00 and credits EGP 90.00 on the lines you can see";
+        subtitle |= view->text() == u"Debits EGP\u00A0100.00 and credits EGP\u00A090.00 on the lines you can see";
     }
     EXPECT_TRUE(subtitle);
     bool branches = false;

@@ -37,7 +37,7 @@ TEST_F(ManualEntry, ABalancedEntryPostsOnceAndOpensTheNewEntry) {
     EXPECT_EQ(accounting_.requestsTo("/accounts").at(0).target, "/api/v1/accounting/accounts");
     EXPECT_EQ(accounting_.requestsTo("/periods").size(), 1u);
     EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is off: Type the date (YYYY-MM-DD).");
-    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits EGP 0.00 ≠ credits EGP 0.00");
+    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits EGP\u00A00.00 ≠ credits EGP\u00A00.00");
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
     // Only leaves past level 2 that take manual entries are offered.
     auto* account = find<QComboBox>(QStringLiteral("manual-account-0"));
@@ -50,7 +50,7 @@ TEST_F(ManualEntry, ABalancedEntryPostsOnceAndOpensTheNewEntry) {
     type(QStringLiteral("manual-credit-1"), QStringLiteral("250.0000"));
     type(QStringLiteral("manual-memo-1"), QStringLiteral("  March  "));
     EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is on because debits equal credits and every line has an account.");
-    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits = credits = EGP 250.00");
+    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits = credits = EGP\u00A0250.00");
     ASSERT_TRUE(enabled(QStringLiteral("manual-post")));
     click(QStringLiteral("manual-post"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
@@ -70,8 +70,8 @@ TEST_F(ManualEntry, AnUnbalancedEntryIsNeverSent) {
     openForm();
     typeBalancedEntry(QStringLiteral("250"));
     type(QStringLiteral("manual-credit-1"), QStringLiteral("240"));
-    EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is off: debits EGP 250.00 and credits EGP 240.00 are not equal.");
-    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits EGP 250.00 ≠ credits EGP 240.00");
+    EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is off: debits EGP\u00A0250.00 and credits EGP\u00A0240.00 are not equal.");
+    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits EGP\u00A0250.00 ≠ credits EGP\u00A0240.00");
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
     click(QStringLiteral("manual-post"));
     EXPECT_EQ(posts(), 0u);

@@ -110,9 +110,9 @@ TEST_F(LedgerPageTest, ACreditSideLedgerFlipsTheBalancesAndRunsThemOnAcrossPages
     EXPECT_EQ(first.find("branchId"), std::string::npos);
     EXPECT_EQ(textOf(QStringLiteral("ledger-title")), u"General ledger · 4101 Medicine sales");
     // The server's debit-minus-credit balances seen from the credit side; debit and credit cells as sent.
-    EXPECT_EQ(cell(QStringLiteral("ledger-opening"), "ledger-balance"), u"EGP 250.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-1--260.0000"), "ledger-balance"), u"EGP 260.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-1--260.0000"), "ledger-credit"), u"EGP 10.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-opening"), "ledger-balance"), u"EGP\u00A0250.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-1--260.0000"), "ledger-balance"), u"EGP\u00A0260.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-1--260.0000"), "ledger-credit"), u"EGP\u00A010.00");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-1--260.0000"), "ledger-debit"), u"");
     EXPECT_EQ(textOf(QStringLiteral("ledger-range")), u"Lines 1–50 of 55");
     EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("ledger-previous"))->isEnabled());
@@ -121,13 +121,13 @@ TEST_F(LedgerPageTest, ACreditSideLedgerFlipsTheBalancesAndRunsThemOnAcrossPages
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("ledger-range")) == u"Lines 51–55 of 55"; }));
     EXPECT_NE(lastLedgerTarget().find("page=2"), std::string::npos);
     // The running balance goes on from page 1: 250 + 54 sales of 10, less the 300 return.
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-51--760.0000"), "ledger-balance"), u"EGP 760.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-balance"), u"EGP 490.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-debit"), u"EGP 300.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-51--760.0000"), "ledger-balance"), u"EGP\u00A0760.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-balance"), u"EGP\u00A0490.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-debit"), u"EGP\u00A0300.00");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-what"), u"Refund · Mona · counter 2");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-54--790.0000"), "ledger-what"), u"Sales of the day");
-    EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-balance"), u"EGP 490.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-credit"), u"EGP 540.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-balance"), u"EGP\u00A0490.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-credit"), u"EGP\u00A0540.00");
     EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("ledger-next"))->isEnabled());
     EXPECT_TRUE(textOf(QStringLiteral("ledger-explanation")).startsWith(u"Posted lines of 4101 and its sub-accounts dated "));
     EXPECT_TRUE(textOf(QStringLiteral("ledger-explanation")).contains(u"Opening = credit − debit of the same lines"));
@@ -144,9 +144,9 @@ TEST_F(LedgerPageTest, ADebitSideLedgerShowsTheServersSignsAndALineOpensItsEntry
     postSales(2);
     signInOwner();
     openLedger(QStringLiteral("/accounting/chart/r4101/ledger"));
-    EXPECT_EQ(cell(QStringLiteral("ledger-opening"), "ledger-balance"), u"EGP -250.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-2--270.0000"), "ledger-balance"), u"EGP -270.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R-30.0000"), "ledger-balance"), u"EGP 30.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-opening"), "ledger-balance"), u"EGP\u00A0-250.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-2--270.0000"), "ledger-balance"), u"EGP\u00A0-270.00");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R-30.0000"), "ledger-balance"), u"EGP\u00A030.00");
     EXPECT_TRUE(textOf(QStringLiteral("ledger-explanation")).contains(u"Opening = debit − credit"));
     const std::optional<QRect> row = table().rowRect(QStringLiteral("ledger-line-JE-R-30.0000"));
     ASSERT_TRUE(row);

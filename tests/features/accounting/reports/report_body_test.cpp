@@ -147,7 +147,7 @@ TEST_F(ReportBodyTest, PrintSendsTheShownReportsSlipAndSaysWhatHappened) {
     EXPECT_FALSE(slip.arabic);
     EXPECT_EQ(slip.title, u"Balance sheet");
     EXPECT_EQ(slip.subtitle, u"1 – 20 May 2025");
-    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Net"), QStringLiteral("EGP 1,050.00")}}));
+    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Net"), QStringLiteral("EGP\u00A01,050.00")}}));
     EXPECT_EQ(slip.footer, QString::fromStdString(session_.login()->user().displayName()));
 }
 

@@ -69,27 +69,27 @@ TEST_F(CustomerStatementTest, WithoutAContactTheFirstLearntIsChosenAndItsStateme
 
     const QString fromDay = accounting::shortDay(from());
     EXPECT_EQ(textsUnder(QStringLiteral("cs-brought-forward")),
-              (Cells{fromDay, QStringLiteral("Balance brought forward"), QStringLiteral("EGP 1,000.00")}));
+              (Cells{fromDay, QStringLiteral("Balance brought forward"), QStringLiteral("EGP\u00A01,000.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("cs-row-0")), (Cells{fromDay, QStringLiteral("S-1001"), QStringLiteral("Sale on account · S-1001"),
-                                                             QStringLiteral("EGP 800.00"), QStringLiteral("EGP 1,800.00")}));
+                                                             QStringLiteral("EGP\u00A0800.00"), QStringLiteral("EGP\u00A01,800.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("cs-row-1")), (Cells{accounting::shortDay(to()), QStringLiteral("—"), QStringLiteral("Payment at Main"),
-                                                             QStringLiteral("EGP 300.00"), QStringLiteral("EGP 1,500.00")}));
+                                                             QStringLiteral("EGP\u00A0300.00"), QStringLiteral("EGP\u00A01,500.00")}));
     const Cells table = textsUnder(QStringLiteral("cs-table"));
     ASSERT_GE(table.size(), 2u);
     EXPECT_EQ(table[0], u"Mona Adel · 010 1234 5678 · limit 5,000.00 · available 3,500.00");
     EXPECT_EQ(table[1], u"Available = limit 5000.0000 − balance 1500.0000. Balance = sales on account − payments − returns to the account, by "
                         u"business day");
     EXPECT_EQ(table.back(), u"Brought forward 1,000.00 + added 800.00 − paid 300.00 = 1,500.00");
-    EXPECT_EQ(textsUnder(QStringLiteral("cs-age-0")), (Cells{QStringLiteral("EGP 1,200.00"), QStringLiteral("0–30 days")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("cs-age-0")), (Cells{QStringLiteral("EGP\u00A01,200.00"), QStringLiteral("0–30 days")}));
     EXPECT_EQ(textsUnder(QStringLiteral("cs-balance")),
-              (Cells{QStringLiteral("EGP 1,500.00"), QStringLiteral("Balance on ") + accounting::shortDay(to())}));
+              (Cells{QStringLiteral("EGP\u00A01,500.00"), QStringLiteral("Balance on ") + accounting::shortDay(to())}));
     EXPECT_TRUE(textOf(QStringLiteral("cs-ages-basis")).startsWith(u"Age = days from the sale's business day to "));
 
     const PrintedSlip slip = printed(QStringLiteral("customer-statement"));
-    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Brought forward"), QStringLiteral("EGP 1,000.00")},
-                                               {fromDay + QStringLiteral(" S-1001"), QStringLiteral("EGP 1,800.00")},
-                                               {accounting::shortDay(to()), QStringLiteral("EGP 1,500.00")},
-                                               {QStringLiteral("Balance"), QStringLiteral("EGP 1,500.00")}}));
+    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Brought forward"), QStringLiteral("EGP\u00A01,000.00")},
+                                               {fromDay + QStringLiteral(" S-1001"), QStringLiteral("EGP\u00A01,800.00")},
+                                               {accounting::shortDay(to()), QStringLiteral("EGP\u00A01,500.00")},
+                                               {QStringLiteral("Balance"), QStringLiteral("EGP\u00A01,500.00")}}));
 }
 
 TEST_F(CustomerStatementTest, AnInsuranceCompanyReadsInArabicWithTheLinesSummedOnTheDevice) {
@@ -122,11 +122,11 @@ TEST_F(CustomerStatementTest, PhoneCardsWithTheLimitSentenceAndAContactThatOwesN
     ASSERT_NE(find<ListItemCard>(QStringLiteral("cs-row-1")), nullptr);
     EXPECT_EQ(textsUnder(QStringLiteral("cs-heading")),
               (Cells{QStringLiteral("Mona Adel · 010 1234 5678"),
-                     QStringLiteral("Limit 5,000.00 · over the limit 250.00 = 5,250.00 − 5,000.00"), QStringLiteral("EGP 1,500.00"),
+                     QStringLiteral("Limit 5,000.00 · over the limit 250.00 = 5,250.00 − 5,000.00"), QStringLiteral("EGP\u00A01,500.00"),
                      QStringLiteral("Balance on ") + accounting::shortDay(to())}));
     EXPECT_EQ(textsUnder(QStringLiteral("cs-row-1")),
               (Cells{QStringLiteral("Payment at Main"), accounting::shortDay(to()) + QStringLiteral(" · balance 1,500.00"),
-                     QStringLiteral("−EGP 300.00")}));
+                     QStringLiteral("−EGP\u00A0300.00")}));
     EXPECT_EQ(textOf(QStringLiteral("cs-nothing-owed")), QStringLiteral("Nothing is owed on ") + accounting::day(to()) + u'.');
     EXPECT_EQ(find(QStringLiteral("cs-age-0")), nullptr);
     EXPECT_EQ(textOf(QStringLiteral("report-title-customer-statement")), u"Customer statement");

@@ -35,13 +35,13 @@ TEST_F(AgedReceivablesTest, DebtorsByAgeWithPaidAheadAndTheLedgerCheck) {
     openReport(QStringLiteral("aged-receivables"), QStringLiteral("ar-total"));
     EXPECT_EQ(lastQuery("/reports/aged-receivables"), "on=" + todayIso());
     EXPECT_EQ(textsUnder(QStringLiteral("ar-row-i-1")),
-              (Cells{QStringLiteral("Misr Insurance"), QStringLiteral("Insurance"), QStringLiteral("EGP 6,000.00"),
-                     QStringLiteral("EGP 3,000.00"), QStringLiteral("EGP 1,500.00"), QStringLiteral("EGP 500.00"), QStringLiteral("EGP 0.00"),
-                     QStringLiteral("EGP 11,000.00")}));
+              (Cells{QStringLiteral("Misr Insurance"), QStringLiteral("Insurance"), QStringLiteral("EGP\u00A06,000.00"),
+                     QStringLiteral("EGP\u00A03,000.00"), QStringLiteral("EGP\u00A01,500.00"), QStringLiteral("EGP\u00A0500.00"), QStringLiteral("EGP\u00A00.00"),
+                     QStringLiteral("EGP\u00A011,000.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("ar-total")),
-              (Cells{QStringLiteral("Total"), QStringLiteral("= 1130 Customer receivables in the ledger"), QStringLiteral("EGP 7,200.00"),
-                     QStringLiteral("EGP 3,300.00"), QStringLiteral("EGP 1,500.00"), QStringLiteral("EGP 500.00"),
-                     QStringLiteral("EGP -50.00"), QStringLiteral("EGP 12,450.00")}));
+              (Cells{QStringLiteral("Total"), QStringLiteral("= 1130 Customer receivables in the ledger"), QStringLiteral("EGP\u00A07,200.00"),
+                     QStringLiteral("EGP\u00A03,300.00"), QStringLiteral("EGP\u00A01,500.00"), QStringLiteral("EGP\u00A0500.00"),
+                     QStringLiteral("EGP\u00A0-50.00"), QStringLiteral("EGP\u00A012,450.00")}));
     EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
               std::pair(QStringLiteral("Equals 1130 Customer receivables in the ledger · difference 0.00"), TvTone::ok));
     const std::vector<QString> notes = textsUnder(QStringLiteral("ar-table"));
@@ -59,7 +59,7 @@ TEST_F(AgedReceivablesTest, WithoutPaidAheadOrAnAgreeingLedgerTheirWordsStayOut)
     sheets_.setAnswer("aged-receivables", answer);
     openReport(QStringLiteral("aged-receivables"), QStringLiteral("ar-total"));
     EXPECT_EQ(textsUnder(QStringLiteral("ar-total")).size(), 6u) << "no paid-ahead column and no ledger words";
-    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("Difference from the books EGP 12.50"), TvTone::warn));
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("Difference from the books EGP\u00A012.50"), TvTone::warn));
     const std::vector<QString> notes = textsUnder(QStringLiteral("ar-table"));
     EXPECT_EQ(std::ranges::find(notes, QStringLiteral("Paid beyond the open sales shows negative.")), notes.end());
 }
@@ -73,9 +73,9 @@ TEST_F(AgedReceivablesTest, PhoneCardsCarryTheKindAndTheAges) {
               (Cells{QStringLiteral("Misr Insurance"),
                      QStringLiteral("Insurance company · 0–30 days 6,000.00 · \u206631–60\u2069 3,000.00 · \u206661–90\u2069 1,500.00 · "
                                     "over 90 500.00 · paid ahead 0.00"),
-                     QStringLiteral("EGP 11,000.00")}));
+                     QStringLiteral("EGP\u00A011,000.00")}));
     EXPECT_EQ(textOf(QStringLiteral("report-title-aged-receivables")), u"Aged receivables");
-    EXPECT_EQ(printed(QStringLiteral("aged-receivables")).rows.back(), std::pair(QStringLiteral("Total"), QStringLiteral("EGP 12,450.00")));
+    EXPECT_EQ(printed(QStringLiteral("aged-receivables")).rows.back(), std::pair(QStringLiteral("Total"), QStringLiteral("EGP\u00A012,450.00")));
 }
 
 TEST_F(AgedReceivablesTest, AUserOfSomeBranchesSeesTheEveryBranchPanel) {
@@ -110,12 +110,12 @@ TEST_F(InsuranceClaimsTest, CompaniesWithWhatIsOpenAndWhenItIsExpected) {
     openReport(QStringLiteral("insurance-claims"), QStringLiteral("ic-total"));
     EXPECT_EQ(lastQuery("/reports/insurance-claims").find("companyId"), std::string::npos);
     EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-2")),
-              (Cells{QStringLiteral("Nile Care"), QStringLiteral("EGP 2,000.00"), QStringLiteral("EGP 0.00"), QStringLiteral("EGP 0.00"),
-                     QStringLiteral("EGP 0.00"), QStringLiteral("EGP 2,000.00"), QStringLiteral("Not sent")}));
+              (Cells{QStringLiteral("Nile Care"), QStringLiteral("EGP\u00A02,000.00"), QStringLiteral("EGP\u00A00.00"), QStringLiteral("EGP\u00A00.00"),
+                     QStringLiteral("EGP\u00A00.00"), QStringLiteral("EGP\u00A02,000.00"), QStringLiteral("Not sent")}));
     EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-1")).back(), u"10 Apr\nClaim CL-12 of March");
     // The companies of the answer become choices.
     ASSERT_TRUE(waitUntil([this] { return find<QComboBox>(QStringLiteral("report-company"))->count() == 3; }));
-    EXPECT_EQ(printed(QStringLiteral("insurance-claims")).rows.back(), std::pair(QStringLiteral("Still open"), QStringLiteral("EGP 5,000.00")));
+    EXPECT_EQ(printed(QStringLiteral("insurance-claims")).rows.back(), std::pair(QStringLiteral("Still open"), QStringLiteral("EGP\u00A05,000.00")));
 
     view_->resize(420, 900);
     settle();

@@ -84,7 +84,7 @@ struct SampleReport {
                     },
                 .slipRows =
                     [](const std::any&) {
-                        return accounting::ReportBody::SlipRows{{QStringLiteral("Net"), QStringLiteral("EGP 1,050.00")}};
+                        return accounting::ReportBody::SlipRows{{QStringLiteral("Net"), QStringLiteral("EGP\u00A01,050.00")}};
                     },
                 .coversEveryBranch = coversEveryBranch};
     }

@@ -35,23 +35,23 @@ TEST_F(IncomeStatementTest, ComparesWithTheMonthBeforeUntilNoCompareIsChosen) {
     EXPECT_EQ(lastQuery("/reports/profit-and-loss"),
               ("from=" + month.from + "&to=" + month.to + "&compareFrom=" + before.from + "&compareTo=" + before.to).toStdString());
     EXPECT_EQ(textsUnder(QStringLiteral("pl-line-4100")),
-              (Cells{QStringLiteral("Medicine sales"), QStringLiteral("EGP 120,000.00"), QStringLiteral("EGP 110,000.00")}));
+              (Cells{QStringLiteral("Medicine sales"), QStringLiteral("EGP\u00A0120,000.00"), QStringLiteral("EGP\u00A0110,000.00")}));
     // The month before had no such line.
     EXPECT_EQ(textsUnder(QStringLiteral("pl-line-4900")),
-              (Cells{QStringLiteral("Supplier bonuses"), QStringLiteral("EGP 300.00"), QStringLiteral("—")}));
+              (Cells{QStringLiteral("Supplier bonuses"), QStringLiteral("EGP\u00A0300.00"), QStringLiteral("—")}));
     EXPECT_EQ(textsUnder(QStringLiteral("pl-total-sales")),
-              (Cells{QStringLiteral("Total sales"), QStringLiteral("EGP 150,500.50"), QStringLiteral("EGP 138,000.00")}));
+              (Cells{QStringLiteral("Total sales"), QStringLiteral("EGP\u00A0150,500.50"), QStringLiteral("EGP\u00A0138,000.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("pl-gross-profit")),
               (Cells{QStringLiteral("Gross profit"), QStringLiteral("Margin 36.9% = (sales − cost of sales) ÷ sales · 36.2% before"),
-                     QStringLiteral("EGP 55,500.25"), QStringLiteral("EGP 50,000.00")}));
-    EXPECT_EQ(textsUnder(QStringLiteral("pl-net-profit"))[2], u"EGP 19,249.50");
+                     QStringLiteral("EGP\u00A055,500.25"), QStringLiteral("EGP\u00A050,000.00")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("pl-net-profit"))[2], u"EGP\u00A019,249.50");
 
     pick(QStringLiteral("report-compare"), QStringLiteral("No compare"));
     ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("pl-line-4100")).size() == 2; }));
     EXPECT_EQ(lastQuery("/reports/profit-and-loss"), ("from=" + month.from + "&to=" + month.to).toStdString());
     EXPECT_EQ(textsUnder(QStringLiteral("pl-gross-profit")),
               (Cells{QStringLiteral("Gross profit"), QStringLiteral("Margin 36.9% = (sales − cost of sales) ÷ sales"),
-                     QStringLiteral("EGP 55,500.25")}));
+                     QStringLiteral("EGP\u00A055,500.25")}));
 
     // A picked period while comparing moves the comparison to the month before it.
     pick(QStringLiteral("report-compare"), QStringLiteral("Compare: ") + accounting::compareChoices(month)[1].label());
@@ -71,15 +71,15 @@ TEST_F(IncomeStatementTest, AColumnPerBranchShowsZeroForABranchWithoutTheLine) {
     ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("pl-line-4100")).size() == 5; }));
     EXPECT_TRUE(lastQuery("/reports/profit-and-loss").ends_with("&columns=branch"));
     EXPECT_EQ(textsUnder(QStringLiteral("pl-line-4100")),
-              (Cells{QStringLiteral("Medicine sales"), QStringLiteral("EGP 120,000.00"), QStringLiteral("EGP 70,000.00"),
-                     QStringLiteral("EGP 50,000.00"), QStringLiteral("EGP 0.00")}));
+              (Cells{QStringLiteral("Medicine sales"), QStringLiteral("EGP\u00A0120,000.00"), QStringLiteral("EGP\u00A070,000.00"),
+                     QStringLiteral("EGP\u00A050,000.00"), QStringLiteral("EGP\u00A00.00")}));
     // The gross profit has no branch figures; the net profit has each branch's.
     EXPECT_EQ(textsUnder(QStringLiteral("pl-gross-profit")).size(), 3u);
     EXPECT_EQ(textsUnder(QStringLiteral("pl-net-profit")),
               (Cells{QStringLiteral("Net profit"),
                      QStringLiteral("Gross profit − operating expenses − card and wallet fees + other income − other expenses"),
-                     QStringLiteral("EGP 19,249.50"), QStringLiteral("EGP 14,999.50"), QStringLiteral("EGP 5,150.00"),
-                     QStringLiteral("EGP -900.00")}));
+                     QStringLiteral("EGP\u00A019,249.50"), QStringLiteral("EGP\u00A014,999.50"), QStringLiteral("EGP\u00A05,150.00"),
+                     QStringLiteral("EGP\u00A0-900.00")}));
     const std::vector<QString> notes = textsUnder(QStringLiteral("pl-table"));
     EXPECT_NE(std::ranges::find(notes, QStringLiteral("No branch (VAT, card fees)")), notes.end());
     EXPECT_NE(std::ranges::find(notes, QStringLiteral("\"No branch\" holds the lines that belong to no branch: VAT, card fees "
@@ -101,21 +101,21 @@ TEST_F(IncomeStatementTest, SectionsWithoutLinesLeaveThePageButNotTheSlip) {
     EXPECT_NE(std::ranges::find(texts, QStringLiteral("Donations received")), texts.end());
     EXPECT_EQ(std::ranges::find(texts, QStringLiteral("Cost of sales")), texts.end());
     EXPECT_EQ(textsUnder(QStringLiteral("pl-category-SKINCARE")),
-              (Cells{QStringLiteral("Skincare"), QStringLiteral("EGP 30,500.50"), QStringLiteral("EGP 19,000.25"),
-                     QStringLiteral("EGP 11,500.25"), QStringLiteral("37.7%")}));
+              (Cells{QStringLiteral("Skincare"), QStringLiteral("EGP\u00A030,500.50"), QStringLiteral("EGP\u00A019,000.25"),
+                     QStringLiteral("EGP\u00A011,500.25"), QStringLiteral("37.7%")}));
 
     const PrintedSlip slip = printed(QStringLiteral("profit-and-loss"));
     EXPECT_EQ(slip.title, u"Income statement");
-    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Medicine sales"), QStringLiteral("EGP 120,000.00")},
-                                               {QStringLiteral("Beauty and care sales"), QStringLiteral("EGP 30,500.50")},
-                                               {QStringLiteral("Total sales"), QStringLiteral("EGP 150,500.50")},
-                                               {QStringLiteral("Gross profit"), QStringLiteral("EGP 55,500.25")},
-                                               {QStringLiteral("Rent"), QStringLiteral("EGP 12,500.00")},
-                                               {QStringLiteral("Salaries"), QStringLiteral("EGP 21,000.00")},
-                                               {QStringLiteral("Electricity and water"), QStringLiteral("EGP 1,850.75")},
-                                               {QStringLiteral("Card fees"), QStringLiteral("EGP 1,200.00")},
-                                               {QStringLiteral("Supplier bonuses"), QStringLiteral("EGP 300.00")},
-                                               {QStringLiteral("Net profit"), QStringLiteral("EGP 19,249.50")}}));
+    EXPECT_EQ(slip.rows, (accounting::ReportBody::SlipRows{{QStringLiteral("Medicine sales"), QStringLiteral("EGP\u00A0120,000.00")},
+                                               {QStringLiteral("Beauty and care sales"), QStringLiteral("EGP\u00A030,500.50")},
+                                               {QStringLiteral("Total sales"), QStringLiteral("EGP\u00A0150,500.50")},
+                                               {QStringLiteral("Gross profit"), QStringLiteral("EGP\u00A055,500.25")},
+                                               {QStringLiteral("Rent"), QStringLiteral("EGP\u00A012,500.00")},
+                                               {QStringLiteral("Salaries"), QStringLiteral("EGP\u00A021,000.00")},
+                                               {QStringLiteral("Electricity and water"), QStringLiteral("EGP\u00A01,850.75")},
+                                               {QStringLiteral("Card fees"), QStringLiteral("EGP\u00A01,200.00")},
+                                               {QStringLiteral("Supplier bonuses"), QStringLiteral("EGP\u00A0300.00")},
+                                               {QStringLiteral("Net profit"), QStringLiteral("EGP\u00A019,249.50")}}));
 }
 
 TEST_F(IncomeStatementTest, ALineOpensTheLedgerOfItsAccountOrAsksWhichOne) {
@@ -194,12 +194,12 @@ TEST_F(TrialBalanceTest, TheLastRowSaysWhetherDebitsEqualCreditsToTheTenThousand
 TEST_F(TrialBalanceTest, RowsShowTheBooksAndOpenTheirLedgerOnTheirSide) {
     openReport(QStringLiteral("trial-balance"), QStringLiteral("trial-total"));
     EXPECT_EQ(textsUnder(QStringLiteral("trial-row-1200")),
-              (Cells{QStringLiteral("1200 Inventory"), QStringLiteral("EGP 300,000.00"), QStringLiteral("EGP 90,000.00"),
-                     QStringLiteral("EGP 95,000.25"), QStringLiteral("EGP 294,999.75")}));
+              (Cells{QStringLiteral("1200 Inventory"), QStringLiteral("EGP\u00A0300,000.00"), QStringLiteral("EGP\u00A090,000.00"),
+                     QStringLiteral("EGP\u00A095,000.25"), QStringLiteral("EGP\u00A0294,999.75")}));
     // The hand sums of the six rows.
     EXPECT_EQ(textsUnder(QStringLiteral("trial-total")),
-              (Cells{QStringLiteral("All 6 accounts"), QStringLiteral("EGP 0.00"), QStringLiteral("EGP 395,500.75"),
-                     QStringLiteral("EGP 395,500.75"), QStringLiteral("EGP 0.00"), QStringLiteral("Debits = credits")}));
+              (Cells{QStringLiteral("All 6 accounts"), QStringLiteral("EGP\u00A00.00"), QStringLiteral("EGP\u00A0395,500.75"),
+                     QStringLiteral("EGP\u00A0395,500.75"), QStringLiteral("EGP\u00A00.00"), QStringLiteral("Debits = credits")}));
     const std::pair<const char*, const char*> opens[] = {
         {"1110", "/accounting/chart/acc-1110/ledger"},
         {"2100", "/accounting/chart/acc-2100/ledger?side=CREDIT"},
@@ -235,12 +235,12 @@ class BalanceSheetTest : public ReportScreenFixture {};
 TEST_F(BalanceSheetTest, TheSidesAgreeUntilTheServerFindsADifference) {
     openReport(QStringLiteral("balance-sheet"), QStringLiteral("bs-owes-total"));
     EXPECT_EQ(lastQuery("/reports/balance-sheet"), "asOf=" + todayIso());
-    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-1200")), (Cells{QStringLiteral("1200 Inventory"), QStringLiteral("EGP 294,999.75")}));
-    EXPECT_EQ(textsUnder(QStringLiteral("bs-owns-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP 410,500.25")}));
-    EXPECT_EQ(textsUnder(QStringLiteral("bs-owes-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP 410,500.25")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-line-1200")), (Cells{QStringLiteral("1200 Inventory"), QStringLiteral("EGP\u00A0294,999.75")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-owns-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP\u00A0410,500.25")}));
+    EXPECT_EQ(textsUnder(QStringLiteral("bs-owes-total")), (Cells{QStringLiteral("Total"), QStringLiteral("EGP\u00A0410,500.25")}));
     // A computed line has no code and its reason under it; one group shows no heading, two do.
     EXPECT_EQ(textsUnder(QStringLiteral("bs-line-PROFIT_THIS_YEAR")),
-              (Cells{QStringLiteral("Profit this year"), QStringLiteral("EGP 55,500.25"),
+              (Cells{QStringLiteral("Profit this year"), QStringLiteral("EGP\u00A055,500.25"),
                      QStringLiteral("Sales and expense accounts (classes 4–7), credit − debit")}));
     const std::vector<QString> owns = textsUnder(QStringLiteral("bs-owns"));
     const std::vector<QString> owes = textsUnder(QStringLiteral("bs-owes"));
@@ -265,11 +265,11 @@ TEST_F(BalanceSheetTest, TheSidesAgreeUntilTheServerFindsADifference) {
     open(QStringLiteral("/accounting"));
     openReport(QStringLiteral("balance-sheet"), QStringLiteral("report-books-check"));
     EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
-              std::pair(QStringLiteral("Difference from the books EGP -12.50"), TvTone::warn));
+              std::pair(QStringLiteral("Difference from the books EGP\u00A0-12.50"), TvTone::warn));
     const PrintedSlip slip = printed(QStringLiteral("balance-sheet"));
     ASSERT_EQ(slip.rows.size(), 8u);
-    EXPECT_EQ(slip.rows[5], std::pair(QStringLiteral("Total owned"), QStringLiteral("EGP 410,500.25")));
-    EXPECT_EQ(slip.rows[7], std::pair(QStringLiteral("Difference"), QStringLiteral("EGP -12.50")));
+    EXPECT_EQ(slip.rows[5], std::pair(QStringLiteral("Total owned"), QStringLiteral("EGP\u00A0410,500.25")));
+    EXPECT_EQ(slip.rows[7], std::pair(QStringLiteral("Difference"), QStringLiteral("EGP\u00A0-12.50")));
 }
 
 TEST_F(BalanceSheetTest, ArabicExplainsComputedLinesByTheirKey) {
@@ -292,25 +292,25 @@ TEST_F(CashFlowTest, LinesByPurposeWithTheirComparisonAndTheBooksCheck) {
     openReport(QStringLiteral("cash-flow"), QStringLiteral("cf-end"));
     EXPECT_EQ(textsUnder(QStringLiteral("cf-line-CUSTOMERS")),
               (Cells{QStringLiteral("Cash from customers"), QStringLiteral("Sales reaching a money account, less cash refunds"),
-                     QStringLiteral("EGP 150,500.50"), QStringLiteral("EGP 138,000.00")}));
+                     QStringLiteral("EGP\u00A0150,500.50"), QStringLiteral("EGP\u00A0138,000.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("cf-line-FEES")).back(), u"—");
     EXPECT_EQ(textsUnder(QStringLiteral("cf-net")),
-              (Cells{QStringLiteral("Net change in money"), QStringLiteral("the sum of the lines above"), QStringLiteral("EGP 53,949.75"),
-                     QStringLiteral("EGP 45,800.00")}));
+              (Cells{QStringLiteral("Net change in money"), QStringLiteral("the sum of the lines above"), QStringLiteral("EGP\u00A053,949.75"),
+                     QStringLiteral("EGP\u00A045,800.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("cf-end")),
-              (Cells{QStringLiteral("Money at end"), QStringLiteral("EGP 78,949.75"), QStringLiteral("EGP 25,000.00")}));
+              (Cells{QStringLiteral("Money at end"), QStringLiteral("EGP\u00A078,949.75"), QStringLiteral("EGP\u00A025,000.00")}));
     // A section without lines keeps its heading.
     const std::vector<QString> texts = textsUnder(QStringLiteral("cf-table"));
     EXPECT_NE(std::ranges::find(texts, QStringLiteral("Investing")), texts.end());
     EXPECT_EQ(chipOf(QStringLiteral("report-books-check")),
               std::pair(QStringLiteral("Every money movement is on a line · difference 0.00"), TvTone::ok));
     EXPECT_EQ(printed(QStringLiteral("cash-flow")).rows,
-              (accounting::ReportBody::SlipRows{{QStringLiteral("Cash from customers"), QStringLiteral("EGP 150,500.50")},
-                                                {QStringLiteral("Paid to suppliers"), QStringLiteral("EGP -60,000.00")},
-                                                {QStringLiteral("Expenses paid"), QStringLiteral("EGP -35,350.75")},
-                                                {QStringLiteral("Card and wallet fees"), QStringLiteral("EGP -1,200.00")},
-                                                {QStringLiteral("Net change in money"), QStringLiteral("EGP 53,949.75")},
-                                                {QStringLiteral("Money at end"), QStringLiteral("EGP 78,949.75")}}));
+              (accounting::ReportBody::SlipRows{{QStringLiteral("Cash from customers"), QStringLiteral("EGP\u00A0150,500.50")},
+                                                {QStringLiteral("Paid to suppliers"), QStringLiteral("EGP\u00A0-60,000.00")},
+                                                {QStringLiteral("Expenses paid"), QStringLiteral("EGP\u00A0-35,350.75")},
+                                                {QStringLiteral("Card and wallet fees"), QStringLiteral("EGP\u00A0-1,200.00")},
+                                                {QStringLiteral("Net change in money"), QStringLiteral("EGP\u00A053,949.75")},
+                                                {QStringLiteral("Money at end"), QStringLiteral("EGP\u00A078,949.75")}}));
 
     pick(QStringLiteral("report-compare"), QStringLiteral("No compare"));
     ASSERT_TRUE(waitUntil([this] { return textsUnder(QStringLiteral("cf-end")).size() == 2; }));
@@ -324,8 +324,8 @@ TEST_F(CashFlowTest, LinesByPurposeWithTheirComparisonAndTheBooksCheck) {
     open(QStringLiteral("/accounting"));
     openReport(QStringLiteral("cash-flow"), QStringLiteral("cf-line-GIFTS"));
     // An unknown line shows the server's label and, in Arabic, no note.
-    EXPECT_EQ(textsUnder(QStringLiteral("cf-line-GIFTS")), (Cells{QStringLiteral("Gifts received"), QStringLiteral("10.00 ج.م")}));
-    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("الفرق عن الدفاتر 250.00 ج.م"), TvTone::warn));
+    EXPECT_EQ(textsUnder(QStringLiteral("cf-line-GIFTS")), (Cells{QStringLiteral("Gifts received"), QStringLiteral("10.00\u00A0ج.م")}));
+    EXPECT_EQ(chipOf(QStringLiteral("report-books-check")), std::pair(QStringLiteral("الفرق عن الدفاتر 250.00\u00A0ج.م"), TvTone::warn));
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 

@@ -58,26 +58,26 @@ TEST_F(VatReturnTest, OutputAndInputAsTheBooksHoldThemAndTheNetDue) {
     EXPECT_EQ(lastQuery("/reports/vat-return"),
               "month=" + accounting::ReportPeriod::lastMonth(QString::fromStdString(todayIso())).from.toStdString());
     EXPECT_EQ(textsUnder(QStringLiteral("vat-rate-0.14")),
-              (Cells{QStringLiteral("VAT · 14%"), QStringLiteral("EGP 40,000.00"), QStringLiteral("EGP 5,600.00")}));
+              (Cells{QStringLiteral("VAT · 14%"), QStringLiteral("EGP\u00A040,000.00"), QStringLiteral("EGP\u00A05,600.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("vat-output-total")),
-              (Cells{QStringLiteral("Total output VAT"), QStringLiteral("EGP 5,720.00")}));
+              (Cells{QStringLiteral("Total output VAT"), QStringLiteral("EGP\u00A05,720.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("vat-bills")),
-              (Cells{QStringLiteral("Supplier bills with an e-invoice number"), QStringLiteral("after 1 reversed (EGP 150.00)"),
-                     QStringLiteral("12"), QStringLiteral("EGP 1,900.00")}));
+              (Cells{QStringLiteral("Supplier bills with an e-invoice number"), QStringLiteral("after 1 reversed (EGP\u00A0150.00)"),
+                     QStringLiteral("12"), QStringLiteral("EGP\u00A01,900.00")}));
     const std::vector<QString> input = textsUnder(QStringLiteral("vat-input"));
-    EXPECT_NE(std::ranges::find(input, QStringLiteral("−EGP 30.00")), input.end());
+    EXPECT_NE(std::ranges::find(input, QStringLiteral("−EGP\u00A030.00")), input.end());
     EXPECT_NE(std::ranges::find(input, QStringLiteral("Supplier return JE-1050")), input.end());
     EXPECT_NE(std::ranges::find(input, QStringLiteral("Nile Pharma · No e-invoice number: the VAT went into the cost")), input.end());
     const std::vector<QString> output = textsUnder(QStringLiteral("vat-output"));
     EXPECT_NE(std::ranges::find(output, QStringLiteral("Rate not recorded (2 entries)")), output.end());
-    EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP 3,640.00");
+    EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP\u00A03,640.00");
     EXPECT_EQ(textOf(QStringLiteral("vat-due-basis")), u"due by 15 Apr 2025 · The 15th of the month after the return");
     EXPECT_EQ(printed(QStringLiteral("vat-return")).rows,
-              (accounting::ReportBody::SlipRows{{QStringLiteral("VAT · 14%"), QStringLiteral("EGP 5,600.00")},
-                                                {QStringLiteral("Reduced VAT · 5%"), QStringLiteral("EGP 100.00")},
-                                                {QStringLiteral("Output VAT"), QStringLiteral("EGP 5,720.00")},
-                                                {QStringLiteral("Deductible VAT"), QStringLiteral("EGP 2,080.00")},
-                                                {QStringLiteral("VAT due"), QStringLiteral("EGP 3,640.00")},
+              (accounting::ReportBody::SlipRows{{QStringLiteral("VAT · 14%"), QStringLiteral("EGP\u00A05,600.00")},
+                                                {QStringLiteral("Reduced VAT · 5%"), QStringLiteral("EGP\u00A0100.00")},
+                                                {QStringLiteral("Output VAT"), QStringLiteral("EGP\u00A05,720.00")},
+                                                {QStringLiteral("Deductible VAT"), QStringLiteral("EGP\u00A02,080.00")},
+                                                {QStringLiteral("VAT due"), QStringLiteral("EGP\u00A03,640.00")},
                                                 {QStringLiteral("Due by"), QStringLiteral("2025-04-15")}}));
 }
 
@@ -86,7 +86,7 @@ TEST_F(VatReturnTest, ARegisteredAnswerWithoutAMonthNamesItsDays) {
     answer.erase("month");
     sheets_.setAnswer("vat-return", answer);
     openReport(QStringLiteral("vat-return"), QStringLiteral("vat-net-due"));
-    EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP 3,640.00");
+    EXPECT_EQ(textOf(QStringLiteral("vat-net-amount")), u"EGP\u00A03,640.00");
     EXPECT_TRUE(firstTextUnder(QStringLiteral("vat-net-due")).endsWith(u"1 Mar 2025 – 30 Mar 2025"));
 }
 
@@ -106,13 +106,13 @@ TEST_F(WithholdingTest, RowsPerSupplierTheQuarterTotalAndTheSuppliersLearnt) {
     EXPECT_EQ(lastQuery("/reports/withholding"), ("from=" + quarter.from + "&to=" + quarter.to).toStdString());
     EXPECT_EQ(textsUnder(QStringLiteral("wh-row-1")),
               (Cells{QStringLiteral("Delta Services"), QStringLiteral("Payments PAY-0041"), QStringLiteral("—"),
-                     QStringLiteral("Services 3%"), QStringLiteral("EGP 12,000.00"), QStringLiteral("EGP 360.00")}));
+                     QStringLiteral("Services 3%"), QStringLiteral("EGP\u00A012,000.00"), QStringLiteral("EGP\u00A0360.00")}));
     EXPECT_EQ(textsUnder(QStringLiteral("wh-row-2"))[1],
               u"Payment PAY-0031 of 20 Dec 2024 reversed on 10 Feb 2025: a minus row here; its own quarter keeps it");
     EXPECT_EQ(textsUnder(QStringLiteral("wh-total")),
               (Cells{QStringLiteral("Total ") + *accounting::quarterName(quarter.from, quarter.to),
-                     QStringLiteral("due by 4 May 2025 · The end of the month after the quarter"), QStringLiteral("EGP 60,000.00"),
-                     QStringLiteral("EGP 800.00")}));
+                     QStringLiteral("due by 4 May 2025 · The end of the month after the quarter"), QStringLiteral("EGP\u00A060,000.00"),
+                     QStringLiteral("EGP\u00A0800.00")}));
     EXPECT_EQ(chipOf(QStringLiteral("report-books-check")).second, TvTone::ok);
 
     // The suppliers of the answer become choices, and a choice outlives a period change.
@@ -129,9 +129,9 @@ TEST_F(WithholdingTest, RowsPerSupplierTheQuarterTotalAndTheSuppliersLearnt) {
     EXPECT_EQ(find<QComboBox>(QStringLiteral("report-supplier"))->count(), 3);
 
     EXPECT_EQ(printed(QStringLiteral("withholding")).rows,
-              (accounting::ReportBody::SlipRows{{QStringLiteral("Delta Services"), QStringLiteral("EGP 360.00")},
-                                                {QStringLiteral("Delta Services"), QStringLiteral("EGP -60.00")},
-                                                {QStringLiteral("Total withheld"), QStringLiteral("EGP 800.00")},
+              (accounting::ReportBody::SlipRows{{QStringLiteral("Delta Services"), QStringLiteral("EGP\u00A0360.00")},
+                                                {QStringLiteral("Delta Services"), QStringLiteral("EGP\u00A0-60.00")},
+                                                {QStringLiteral("Total withheld"), QStringLiteral("EGP\u00A0800.00")},
                                                 {QStringLiteral("Due by"), QStringLiteral("2025-05-04")}}));
 }
 

@@ -71,7 +71,7 @@ TEST_F(PeriodsTab, TheNextMonthIsLockedThroughTheDialogAndTheTabReadsAgain) {
     EXPECT_EQ(textOf(u"year-locked"_s), u"2 of 12 · January – February");
     EXPECT_EQ(textOf(u"year-reason"_s), u"Lock March to December first.");
     EXPECT_FALSE(enabled(u"year-close"_s));
-    EXPECT_EQ(textOf(u"year-profit"_s), u"EGP 12,500.00");
+    EXPECT_EQ(textOf(u"year-profit"_s), u"EGP\u00A012,500.00");
     EXPECT_EQ(accounting_.requestsTo("/reports/profit-and-loss").back().target.find("from=2025-01-01&to=2025-12-31") !=
                   std::string::npos,
               true);
@@ -81,7 +81,7 @@ TEST_F(PeriodsTab, TheNextMonthIsLockedThroughTheDialogAndTheTabReadsAgain) {
     EXPECT_EQ(chipOf(find(u"lock-items"_s)), u"0 items");
     EXPECT_EQ(textOf(u"lock-bank"_s), u"28 Feb 2025");
     EXPECT_EQ(textOf(u"lock-late"_s), u"post to 1 Apr 2025 with their real date kept");
-    EXPECT_EQ(textOf(u"lock-profit"_s), u"EGP 12,500.00");
+    EXPECT_EQ(textOf(u"lock-profit"_s), u"EGP\u00A012,500.00");
     ASSERT_TRUE(enabled(u"lock-confirm"_s));
     click(u"lock-confirm"_s);
     ASSERT_TRUE(waitUntil([this] { return !shows(u"lock-dialog"_s) && shows(u"period-locked-2025-03-01"_s); }));
@@ -182,7 +182,7 @@ TEST_F(PeriodsTab, TheYearClosesOnlyAfterTheExactTextWithEveryMonthLocked) {
     ASSERT_TRUE(waitFor(u"year-dialog"_s));
     EXPECT_EQ(textOf(u"year-months"_s), u"12 of 12");
     EXPECT_EQ(textOf(u"year-new-start"_s), u"1 Jan 2026 with zero profit");
-    EXPECT_EQ(textOf(u"year-profit-line"_s), u"EGP 12,500.00 · 1 Jan 2025 – 31 Dec 2025");
+    EXPECT_EQ(textOf(u"year-profit-line"_s), u"EGP\u00A012,500.00 · 1 Jan 2025 – 31 Dec 2025");
     EXPECT_FALSE(enabled(u"year-confirm"_s));
     for (const QString& wrong : {u"close 2025"_s, u"CLOSE  2025"_s, u"CLOSE 2024"_s}) {
         type(u"year-confirm-text"_s, wrong);

@@ -1,5 +1,8 @@
+#include <QAbstractItemView>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "features/accounting/settings/settings_fixture.h"
 #include "protocol/core/wire_json.h"
@@ -121,7 +124,7 @@ TEST_F(SettingsScreens, SavingTheGeneralTabSendsTheChangedKeyOnly) {
     EXPECT_FALSE(enabled(QStringLiteral("general-save")));
     EXPECT_EQ(textOf(QStringLiteral("general-invalid")), u"Type an amount in numbers, such as 300 or 10000.");
     EXPECT_EQ(textOf(QStringLiteral("general-approval-basis")),
-              u"Bills and expenses above EGP 0.00 wait for the owner or someone with the \"Approve above the limit\" permission.");
+              u"Bills and expenses above EGP\u00A00.00 wait for the owner or someone with the \"Approve above the limit\" permission.");
     type(QStringLiteral("general-approval-limit"), QStringLiteral("1,000"));
     ASSERT_TRUE(enabled(QStringLiteral("general-save")));
     press(QStringLiteral("general-save"), [this] { return settings_.patches().size() == 1; });
@@ -180,20 +183,20 @@ TEST_F(SettingsScreens, TheOpeningBalancesArePostedWithTheBalancingFigure) {
     // 50000 + 2000 − 300 + 1500 owed to us − 1500 owed − 250 in points.
     click(QStringLiteral("opening-use-balancing"));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("opening-capital"))->text(), u"51450.00");
-    EXPECT_EQ(moneyOf(QStringLiteral("opening-retained")), u"EGP 0.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("opening-retained")), u"EGP\u00A00.00");
     EXPECT_EQ(textOf(QStringLiteral("opening-rest-basis")),
-              u"The rest = owned EGP 53,200.00 − owed EGP 1,750.00 − capital EGP 51,450.00 = EGP 0.00 "
+              u"The rest = owned EGP\u00A053,200.00 − owed EGP\u00A01,750.00 − capital EGP\u00A051,450.00 = EGP\u00A00.00 "
               u"(3201 Retained earnings; below zero is a loss kept from before)");
     type(QStringLiteral("opening-capital"), QStringLiteral("50000"));
-    EXPECT_EQ(moneyOf(QStringLiteral("opening-retained")), u"EGP 1,450.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("opening-retained")), u"EGP\u00A01,450.00");
     press(QStringLiteral("opening-post"), [this] { return shows(QStringLiteral("opening-redo")); });
     ASSERT_EQ(settings_.openings().size(), 1u);
     EXPECT_EQ(WireJson::javascript(settings_.openings()[0]),
               R"({"cash":[{"moneyAccountId":"drawer-1","amount":"2000"},{"moneyAccountId":"bank-1","amount":"-300"}],)"
               R"("suppliers":[{"supplierId":"sup-1","billDate":"2026-03-01","amount":"1500"}],)"
               R"("capital":"50000.0000","expectedAttempt":1})");
-    EXPECT_EQ(moneyOf(QStringLiteral("opening-posted-capital")), u"EGP 50,000.00");
-    EXPECT_EQ(moneyOf(QStringLiteral("opening-posted-retained")), u"EGP 1,450.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("opening-posted-capital")), u"EGP\u00A050,000.00");
+    EXPECT_EQ(moneyOf(QStringLiteral("opening-posted-retained")), u"EGP\u00A01,450.00");
 
     // A later visit's redo starts from the posted money and capital with no suppliers, and names the next attempt.
     open(QStringLiteral("/accounting"));
@@ -516,6 +519,53 @@ TEST_F(SettingsImages, TheOpeningBalancesFormAndTheSupplierBalanceDialog) {
                       click(QStringLiteral("opening-add-supplier"));
                       ASSERT_TRUE(waitFor(QStringLiteral("opening-owed-amount")));
                   });
+}
+
+// The month list opened at the desk sizes, scrolled into view as a user
+// would: every month shows whole, in the menus' look of the theme in force.
+TEST_F(SettingsImages, TheFiscalMonthListOpensWithEveryMonthInTheKitsLook) {
+    signInOwner();
+    for (const char* language : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1280, 720), QSize(1366, 768)}) {
+                SCOPED_TRACE(std::string(language) + (dark ? " dark " : " light ") + std::to_string(size.width()));
+                ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+                open(QStringLiteral("/accounting"));
+                open(QStringLiteral("/accounting/settings"));
+                ASSERT_TRUE(resizeForImage(*view_, size));
+                ASSERT_TRUE(waitFor(QStringLiteral("general-fiscal-month")));
+                auto* months = find<QComboBox>(QStringLiteral("general-fiscal-month"));
+                ASSERT_EQ(months->count(), 12);
+                for (QWidget* up = months->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                    if (auto* page = qobject_cast<QScrollArea*>(up)) page->ensureWidgetVisible(months);
+                }
+                months->setCurrentIndex(3);
+                months->showPopup();
+                QAbstractItemView* list = months->view();
+                ASSERT_TRUE(waitUntil([list] { return list->isVisible(); }));
+                for (int row = 0; row < months->count(); ++row) {
+                    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0))))
+                        << months->itemText(row).toStdString() << " is not shown whole";
+                }
+                QWidget* popup = list->window();
+                const QImage shown = popup->grab().toImage();
+                // Inside each row's padding, before its text: the chosen month's fill, then the list's.
+                const auto fill = [&](int row) {
+                    const QRect rect = list->visualRect(list->model()->index(row, 0));
+                    const int x = list->isRightToLeft() ? rect.right() - 8 : rect.left() + 8;
+                    return shown.pixelColor(list->viewport()->mapTo(popup, QPoint(x, rect.center().y()))).name().toStdString();
+                };
+                const ToveraColors& colors = ToveraLook::instance().theme().colors;
+                EXPECT_EQ(fill(3), colors.softAccent.name().toStdString());
+                EXPECT_EQ(fill(7), colors.surface.name().toStdString());
+                EXPECT_TRUE(saveScreenImage(popup, QStringLiteral("settings-general-month-list"),
+                                            QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+                months->hidePopup();
+                settle();
+            }
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 }  // namespace

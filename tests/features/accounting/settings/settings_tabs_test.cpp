@@ -91,7 +91,7 @@ TEST_F(SettingsMethods, TheTableShowsEachMethodsSettingsAndCashOnlyItsDrawer) {
     EXPECT_FALSE(shows(QStringLiteral("pm-row-3")));
     const auto cells = [this](const QString& key) { return textsOf(find(key)); };
     EXPECT_EQ(cells(QStringLiteral("pm-row-0")), u"Cash|Cash|the selling branch's drawer|—|—|—|—");
-    EXPECT_EQ(cells(QStringLiteral("pm-row-1")), u"Card|National Bank|Bank statement|2.5%|EGP 1.50|1 bank day");
+    EXPECT_EQ(cells(QStringLiteral("pm-row-1")), u"Card|National Bank|Bank statement|2.5%|EGP\u00A01.50|1 bank day");
     EXPECT_EQ(cells(QStringLiteral("pm-row-2")), u"Wallet|—|—|—|—|—");
     EXPECT_EQ(reads(), 2u);
 

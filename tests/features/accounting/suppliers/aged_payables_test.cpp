@@ -49,9 +49,9 @@ TEST_F(AgedPage, EachSupplierIsSpreadOverTheBucketsWithItsHoldsAndTheTotalsRow) 
         const char* supplier;
         std::vector<const char*> cells;
     } rows[] = {
-        {"sup-nile", {"EGP 1,000.00", "EGP 500.00", "EGP 0.00", "EGP 0.00", "EGP 200.00", "EGP 0.00", "EGP 0.00"}},
-        {"sup-cairo", {"EGP 0.00", "EGP 0.00", "EGP 400.00", "EGP 0.00", "EGP 0.00", "EGP 0.00", "EGP -150.00"}},
-        {"sup-delta", {"EGP 0.00", "EGP 0.00", "EGP 0.00", "EGP 0.00", "EGP 0.00", "EGP 300.00", "EGP 0.00"}},
+        {"sup-nile", {"EGP\u00A01,000.00", "EGP\u00A0500.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A0200.00", "EGP\u00A00.00", "EGP\u00A00.00"}},
+        {"sup-cairo", {"EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A0400.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A0-150.00"}},
+        {"sup-delta", {"EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A00.00", "EGP\u00A0300.00", "EGP\u00A00.00"}},
     };
     for (const auto& row : rows) {
         for (std::size_t bucket = 0; bucket < row.cells.size(); ++bucket) {
@@ -66,8 +66,8 @@ TEST_F(AgedPage, EachSupplierIsSpreadOverTheBucketsWithItsHoldsAndTheTotalsRow) 
     EXPECT_EQ(table->rowAt(0)->objectName(), QStringLiteral("aged-row-sup-alex"));
     EXPECT_EQ(table->rowAt(4)->objectName(), QStringLiteral("aged-row-sup-nile"));
     EXPECT_EQ(textsIn(QStringLiteral("aged-total-row")),
-              QStringLiteral("Total|EGP 1,120.00|EGP 500.00|EGP 400.00|EGP 0.00|EGP 200.00|EGP 300.00|EGP -225.00|EGP 2,295.00"));
-    EXPECT_EQ(textOf(QStringLiteral("aged-total")), QStringLiteral("EGP 2,295.00"));
+              QStringLiteral("Total|EGP\u00A01,120.00|EGP\u00A0500.00|EGP\u00A0400.00|EGP\u00A00.00|EGP\u00A0200.00|EGP\u00A0300.00|EGP\u00A0-225.00|EGP\u00A02,295.00"));
+    EXPECT_EQ(textOf(QStringLiteral("aged-total")), QStringLiteral("EGP\u00A02,295.00"));
     EXPECT_FALSE(find<TvTableRowView>(QStringLiteral("aged-total-row"))->tappable());
 
     // Both held bills of Nile share one line in the due report's order, the one without an invoice by its number.
@@ -87,10 +87,10 @@ TEST_F(AgedPage, WithoutAmountsBeyondADueDateTheCreditsColumnTakesItsPlace) {
     reports_.setLedgerDifference("12.5000");
     signInOwner();
     openAged();
-    EXPECT_EQ(cell("sup-cairo", 5), QStringLiteral("EGP -150.00"));
+    EXPECT_EQ(cell("sup-cairo", 5), QStringLiteral("EGP\u00A0-150.00"));
     EXPECT_EQ(find(QStringLiteral("aged-sup-cairo-6")), nullptr);
     EXPECT_EQ(textOf(QStringLiteral("aged-note-books")),
-              QStringLiteral("The books differ by EGP 12.50: a line on the supplier accounts that is no bill, payment or credit note."));
+              QStringLiteral("The books differ by EGP\u00A012.50: a line on the supplier accounts that is no bill, payment or credit note."));
 }
 
 TEST_F(AgedPage, OnAPhoneEachSupplierIsACardWithItsLateParts) {
@@ -99,12 +99,12 @@ TEST_F(AgedPage, OnAPhoneEachSupplierIsACardWithItsLateParts) {
     openAged();
     narrow();
     ASSERT_TRUE(waitUntil([this] { return find<ListItemCard>(QStringLiteral("aged-row-sup-alex")) != nullptr; }));
-    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-alex")), QStringLiteral("Alex Supplies|Not due|EGP 120.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-giza")), QStringLiteral("Giza Labs|Credits not used: -75.00|EGP -75.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-nile")), QStringLiteral("Nile Pharma|1–30 days late: 500.00 · Over 90: 200.00|EGP 1,700.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-alex")), QStringLiteral("Alex Supplies|Not due|EGP\u00A0120.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-giza")), QStringLiteral("Giza Labs|Credits not used: -75.00|EGP\u00A0-75.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("aged-row-sup-nile")), QStringLiteral("Nile Pharma|1–30 days late: 500.00 · Over 90: 200.00|EGP\u00A01,700.00"));
     EXPECT_TRUE(shows(QStringLiteral("aged-hold-sup-nile")));
     EXPECT_EQ(textsIn(QStringLiteral("aged-total-row")),
-              QStringLiteral("Total|1–30 days late: 500.00 · 31–60: 400.00 · Over 90: 200.00 · No due date: 300.00 · Credits not used: -225.00|EGP 2,295.00"));
+              QStringLiteral("Total|1–30 days late: 500.00 · 31–60: 400.00 · Over 90: 200.00 · No due date: 300.00 · Credits not used: -225.00|EGP\u00A02,295.00"));
     EXPECT_EQ(find(QStringLiteral("aged-table")), nullptr);
     tap(QStringLiteral("aged-row-sup-giza"));
     EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/s/sup-giza"));
@@ -114,7 +114,7 @@ TEST_F(AgedPage, NothingOwedSaysSoUnderTheTotals) {
     signInOwner();
     openAged();
     EXPECT_TRUE(shows(QStringLiteral("aged-none")));
-    EXPECT_EQ(textOf(QStringLiteral("aged-total")), QStringLiteral("EGP 0.00"));
+    EXPECT_EQ(textOf(QStringLiteral("aged-total")), QStringLiteral("EGP\u00A00.00"));
     EXPECT_FALSE(shows(QStringLiteral("aged-note-credits")));
 }
 

@@ -90,9 +90,9 @@ TEST_F(BillScreenTest, PaymentsCloseTheReversalAndAReceiptBillIsNeverReversed) {
     openBill(paid);
     EXPECT_FALSE(enabled(QStringLiteral("bill-reverse")));
     EXPECT_TRUE(shows(QStringLiteral("bill-reverse-needs")));
-    EXPECT_EQ(textOf(QStringLiteral("bill-left")), QStringLiteral("EGP 570.00"));
-    EXPECT_EQ(textOf(QStringLiteral("bill-withheld")), QStringLiteral("−EGP 10.00"));
-    EXPECT_EQ(textOf(QStringLiteral("bill-to-pay")), QStringLiteral("EGP 560.00"));
+    EXPECT_EQ(textOf(QStringLiteral("bill-left")), QStringLiteral("EGP\u00A0570.00"));
+    EXPECT_EQ(textOf(QStringLiteral("bill-withheld")), QStringLiteral("−EGP\u00A010.00"));
+    EXPECT_EQ(textOf(QStringLiteral("bill-to-pay")), QStringLiteral("EGP\u00A0560.00"));
 
     const std::string receipt = addBill("CONFIRMED", {{"invoiceNumber", "R-1"}}, "acc-6100", "RECEIPT");
     openBill(receipt);

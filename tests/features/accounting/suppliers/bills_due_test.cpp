@@ -49,20 +49,20 @@ TEST_F(BillsDuePage, EachRowSaysHowLateItIsAndPaysItsBillWhileHeldBillsAreNamedA
     EXPECT_EQ(lateOf(late_), std::pair(QStringLiteral("3 days late"), true));
     EXPECT_EQ(lateOf(today_), std::pair(QStringLiteral("due today"), false));
     EXPECT_EQ(lateOf(held_), std::pair(QStringLiteral("in 5 days"), false));
-    EXPECT_TRUE(textsIn(row(late_)).contains(QStringLiteral("|Nile Pharma|INV-100|EGP 1,000.00")));
+    EXPECT_TRUE(textsIn(row(late_)).contains(QStringLiteral("|Nile Pharma|INV-100|EGP\u00A01,000.00")));
     // A bill without an invoice number goes by its own number.
-    EXPECT_TRUE(textsIn(row(today_)).contains(QStringLiteral("|Cairo Medical|BILL-0002|EGP 500.00")));
+    EXPECT_TRUE(textsIn(row(today_)).contains(QStringLiteral("|Cairo Medical|BILL-0002|EGP\u00A0500.00")));
     EXPECT_TRUE(textsIn(row(held_)).contains(QStringLiteral("INV-200 · on hold: price disputed")));
     EXPECT_EQ(find<TvTable>(QStringLiteral("due-table"))->rowCount(), 3);
     EXPECT_TRUE(enabled(QStringLiteral("due-pay-") + QString::fromStdString(late_)));
     EXPECT_FALSE(enabled(QStringLiteral("due-pay-") + QString::fromStdString(held_)));
     EXPECT_TRUE(textsIn(QStringLiteral("due-panel")).startsWith(QStringLiteral("3 bills due by 14 Jul 2026")));
     EXPECT_EQ(textOf(QStringLiteral("due-summary")),
-              QStringLiteral("Late and due by 14 Jul 2026 · 3 bills · EGP 1,750.00 left to pay · 1 late (EGP 1,000.00)"));
+              QStringLiteral("Late and due by 14 Jul 2026 · 3 bills · EGP\u00A01,750.00 left to pay · 1 late (EGP\u00A01,000.00)"));
     EXPECT_EQ(textOf(QStringLiteral("due-no-date")),
-              QStringLiteral("1 bills (EGP 300.00) have no due date: their supplier has no payment days, so they are never overdue."));
+              QStringLiteral("1 bills (EGP\u00A0300.00) have no due date: their supplier has no payment days, so they are never overdue."));
     EXPECT_EQ(textOf(QStringLiteral("due-waiting")),
-              QStringLiteral("Waiting for approval, not listed until approved: BILL-0006 (EGP 9,000.00), BILL-0007 (EGP 12,000.50)"));
+              QStringLiteral("Waiting for approval, not listed until approved: BILL-0006 (EGP\u00A09,000.00), BILL-0007 (EGP\u00A012,000.50)"));
     EXPECT_FALSE(shows(QStringLiteral("due-none")));
 
     tap(row(held_));
@@ -80,7 +80,7 @@ TEST_F(BillsDuePage, OnAPhoneEachBillIsACardThatPaysIt) {
     narrow();
     ASSERT_TRUE(waitFor(row(held_)));
     EXPECT_EQ(find<ListItemCard>(row(held_)) != nullptr, true);
-    EXPECT_EQ(textsIn(row(held_)), QStringLiteral("Nile Pharma · INV-200|Due 5 Jul · in 5 days · on hold: price disputed|EGP 250.00"));
+    EXPECT_EQ(textsIn(row(held_)), QStringLiteral("Nile Pharma · INV-200|Due 5 Jul · in 5 days · on hold: price disputed|EGP\u00A0250.00"));
     // A table drawn before the window narrowed goes once its deletion runs.
     EXPECT_TRUE(waitUntil([this] { return find(QStringLiteral("due-table")) == nullptr; }));
     tap(row(today_));
@@ -97,7 +97,7 @@ TEST_F(BillsDuePage, WithNothingDueTheTableKeepsItsHeaderAndSaysSoButThePhoneSho
     EXPECT_EQ(table->rowCount(), 0);
     EXPECT_TRUE(table->header()->isVisibleTo(view_.get()));
     EXPECT_EQ(textOf(QStringLiteral("due-summary")),
-              QStringLiteral("Late and due by 14 Jul 2026 · 0 bills · EGP 0.00 left to pay · 0 late (EGP 0.00)"));
+              QStringLiteral("Late and due by 14 Jul 2026 · 0 bills · EGP\u00A00.00 left to pay · 0 late (EGP\u00A00.00)"));
     EXPECT_FALSE(shows(QStringLiteral("due-no-date")));
     EXPECT_FALSE(shows(QStringLiteral("due-waiting")));
     narrow();

@@ -70,7 +70,7 @@ TEST_F(CreditNotesTest, TheTitleCountsReturnsAndAdvancesApartAndPicksANote) {
     EXPECT_FALSE(enabled(QStringLiteral("note-use")));
     EXPECT_FALSE(enabled(QStringLiteral("note-refund")));
     choose(first);
-    EXPECT_EQ(textOf(QStringLiteral("note-selected")), u"Selected: CN-0001 · EGP 80.00 left");
+    EXPECT_EQ(textOf(QStringLiteral("note-selected")), u"Selected: CN-0001 · EGP\u00A080.00 left");
     EXPECT_TRUE(find<TvTableRowView>(QStringLiteral("note-row-") + QString::fromStdString(first))->selected());
     EXPECT_TRUE(enabled(QStringLiteral("note-refund")));
     click(QStringLiteral("note-use"));
@@ -156,7 +156,7 @@ TEST_F(CreditNotesTest, ARecordedRefundReadsTheListAgainWithTheSameNotePicked) {
     const std::vector<RecordedRequest> sent = accounting_.requestsTo("/credit-notes/" + id + "/refund");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(*objectBody(sent.front()), (Json{{"moneyAccountId", "bank-1"}, {"amount", "50.5000"}, {"date", todayIso()}}));
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("note-selected")) == u"Selected: CN-0001 · EGP 100.00 left"; }))
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("note-selected")) == u"Selected: CN-0001 · EGP\u00A0100.00 left"; }))
         << textOf(QStringLiteral("note-selected")).toStdString();
     EXPECT_EQ(accounting_.requestsTo("/credit-notes").size(), 2u);
     EXPECT_EQ(chipText(QStringLiteral("note-status-") + QString::fromStdString(id)), u"Part used · 100.00 left");

@@ -50,10 +50,10 @@ TEST_F(NewBillScreenTest, ABillWithAFixedAssetLineIsSentAsTypedAndOpens) {
     EXPECT_EQ(fieldText(QStringLiteral("new-bill-withholding")), QStringLiteral("Services 2% · supplier's type"));
     EXPECT_EQ(fieldText(QStringLiteral("new-bill-due")),
               accounting::day(QString::fromStdString(plusDays(todayIso(), 30))) + QStringLiteral(" (+30 days)"));
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-line-0-total")), QStringLiteral("EGP 1,140.00"));
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-total")), QStringLiteral("EGP 3,140.00"));
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-withheld")), QStringLiteral("−EGP 60.00"));
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-to-pay")), QStringLiteral("EGP 3,080.00"));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-line-0-total")), QStringLiteral("EGP\u00A01,140.00"));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-total")), QStringLiteral("EGP\u00A03,140.00"));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-withheld")), QStringLiteral("−EGP\u00A060.00"));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-to-pay")), QStringLiteral("EGP\u00A03,080.00"));
     EXPECT_EQ(saveLabel(), QStringLiteral("Save and post"));
 
     click(QStringLiteral("new-bill-line-1-asset"));
@@ -93,7 +93,7 @@ TEST_F(NewBillScreenTest, ABillWithAFixedAssetLineIsSentAsTypedAndOpens) {
 TEST_F(NewBillScreenTest, TheSaveFollowsTheLimitAndEveryLineMustBeReady) {
     signInOwner();
     openForm();
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-limit")), QStringLiteral("Above EGP 5,000.00: saving sends it for approval."));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-limit")), QStringLiteral("Above EGP\u00A05,000.00: saving sends it for approval."));
     EXPECT_TRUE(shows(QStringLiteral("new-bill-not-ready")));
     EXPECT_FALSE(enabled(QStringLiteral("new-bill-save")));
     EXPECT_FALSE(enabled(QStringLiteral("new-bill-line-0-remove")));
@@ -107,7 +107,7 @@ TEST_F(NewBillScreenTest, TheSaveFollowsTheLimitAndEveryLineMustBeReady) {
     for (const char* typed : {"12.345", "0", "-5", "12.", "12,5"}) {
         type(QStringLiteral("new-bill-line-0-amount"), QString::fromUtf8(typed));
         EXPECT_FALSE(enabled(QStringLiteral("new-bill-save"))) << typed;
-        EXPECT_EQ(textOf(QStringLiteral("new-bill-total")), QStringLiteral("EGP 0.00")) << typed;
+        EXPECT_EQ(textOf(QStringLiteral("new-bill-total")), QStringLiteral("EGP\u00A00.00")) << typed;
     }
     type(QStringLiteral("new-bill-line-0-amount"), QStringLiteral("40"));
     // A second line without an account holds the bill back; removing it lets it go.

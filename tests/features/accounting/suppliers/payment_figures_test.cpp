@@ -160,14 +160,14 @@ TEST_F(PaymentFiguresTest, TheLastProblemFoundStopsSavingInBothLanguages) {
     } cases[] = {
         {"more than the bill owes",
          {{"b1", "1500.0000", "1500.0000", "1234.5000", std::nullopt, QStringLiteral("1300")}}, {},
-         "BILL-0001 still owes EGP 1,234.50: pay that or less.", "BILL-0001 متبقٍ عليها 1,234.50 ج.م: ادفع ذلك أو أقل."},
+         "BILL-0001 still owes EGP\u00A01,234.50: pay that or less.", "BILL-0001 متبقٍ عليها 1,234.50\u00A0ج.م: ادفع ذلك أو أقل."},
         {"a note above its left",
          {owed}, {{"n1", "50.0000", "RETURN", QStringLiteral("50.01")}},
-         "Credit note CN-0001 has EGP 50.00 left.", "إشعار الدائن CN-0001 متبقٍ منه 50.00 ج.م."},
+         "Credit note CN-0001 has EGP\u00A050.00 left.", "إشعار الدائن CN-0001 متبقٍ منه 50.00\u00A0ج.م."},
         {"the note's problem shows over the bill's",
          {{"b1", "500.0000", "500.0000", "500.0000", std::nullopt, QStringLiteral("abc")}},
          {{"n1", "50.0000", "RETURN", QStringLiteral("0")}},
-         "Credit note CN-0001 has EGP 50.00 left.", "إشعار الدائن CN-0001 متبقٍ منه 50.00 ج.م."},
+         "Credit note CN-0001 has EGP\u00A050.00 left.", "إشعار الدائن CN-0001 متبقٍ منه 50.00\u00A0ج.م."},
         {"credit above the bills",
          {owed}, {{"n1", "300.0000", "RETURN", QStringLiteral("250")}},
          "The credit notes cover more than the bills chosen.", "إشعارات الدائن تغطي أكثر من الفواتير المختارة."},
@@ -215,8 +215,8 @@ TEST_F(PaymentFiguresTest, TheBasisNamesTheCountedTypeOrMixedTypes) {
         const PaymentRules rules{rates, std::move(type), QStringLiteral("EGP")};
         return paymentBasisText(scope, paymentFigures(draftOf(bills, {}), rules), rules);
     };
-    EXPECT_EQ(basis(mixed, "SUPPLIES"), "Mixed types (pharmacy setting) × EGP 200.00 before VAT · no minimum set");
-    EXPECT_EQ(basis(one, std::nullopt), "Services 2% (pharmacy setting) × EGP 100.00 before VAT · no minimum set");
+    EXPECT_EQ(basis(mixed, "SUPPLIES"), "Mixed types (pharmacy setting) × EGP\u00A0200.00 before VAT · no minimum set");
+    EXPECT_EQ(basis(one, std::nullopt), "Services 2% (pharmacy setting) × EGP\u00A0100.00 before VAT · no minimum set");
     EXPECT_EQ(basis(nothingTyped, "SERVICES"), "None: the supplier has no withholding type");
 }
 

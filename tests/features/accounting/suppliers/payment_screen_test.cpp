@@ -112,15 +112,15 @@ TEST_F(PaymentScreenTest, TheReversalDialogSaysWhatItUndoes) {
         QStringList lines;
     } cases[] = {
         {&one,
-         {QStringLiteral("The bill is open again."), QStringLiteral("EGP 1,130.00 goes back to Main drawer."),
-          QStringLiteral("The EGP 10.00 withholding is taken back."),
+         {QStringLiteral("The bill is open again."), QStringLiteral("EGP\u00A01,130.00 goes back to Main drawer."),
+          QStringLiteral("The EGP\u00A010.00 withholding is taken back."),
           QStringLiteral("A reversal entry is posted; nothing is deleted.")}},
         {&both,
          {QStringLiteral("The bill is open again and the credit note can be used again."),
-          QStringLiteral("EGP 297.00 goes back to Main drawer."), QStringLiteral("The EGP 3.00 withholding is taken back."),
+          QStringLiteral("EGP\u00A0297.00 goes back to Main drawer."), QStringLiteral("The EGP\u00A03.00 withholding is taken back."),
           QStringLiteral("A reversal entry is posted; nothing is deleted.")}},
         {&advance,
-         {QStringLiteral("The advance credit note is cancelled."), QStringLiteral("EGP 300.00 goes back to Bank account."),
+         {QStringLiteral("The advance credit note is cancelled."), QStringLiteral("EGP\u00A0300.00 goes back to Bank account."),
           QStringLiteral("A reversal entry is posted; nothing is deleted.")}},
     };
     for (const auto& c : cases) {

@@ -55,11 +55,11 @@ TEST_F(RecordPaymentTest, TheQueryBillIsTickedAndSavingSendsExactlyTheFormsPayme
     tick(key("pay-note-", note_), true);
     typeAmount(key("pay-amount-", earlier_), QStringLiteral("640.5"));
     tick(key("pay-bill-", later_), true);
-    EXPECT_EQ(textOf(QStringLiteral("pay-gross")), "EGP 1,140.50");
-    EXPECT_EQ(textOf(QStringLiteral("pay-credit")), "−EGP 200.00");
-    EXPECT_EQ(textOf(QStringLiteral("pay-withheld")), "−EGP 8.86");
-    EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP 931.64");
-    EXPECT_EQ(textOf(QStringLiteral("pay-left-after")), "EGP 499.50");
+    EXPECT_EQ(textOf(QStringLiteral("pay-gross")), "EGP\u00A01,140.50");
+    EXPECT_EQ(textOf(QStringLiteral("pay-credit")), "−EGP\u00A0200.00");
+    EXPECT_EQ(textOf(QStringLiteral("pay-withheld")), "−EGP\u00A08.86");
+    EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP\u00A0931.64");
+    EXPECT_EQ(textOf(QStringLiteral("pay-left-after")), "EGP\u00A0499.50");
     save();
     ASSERT_TRUE(waitFor(QStringLiteral("payment-title")));
 
@@ -91,7 +91,7 @@ TEST_F(RecordPaymentTest, TheFormNamesWhatStopsSavingAndFollowsTheMode) {
         const char* typed;
         const char* problem;
     } cases[] = {
-        {"1140.01", "INV-77 still owes EGP 1,140.00: pay that or less."},
+        {"1140.01", "INV-77 still owes EGP\u00A01,140.00: pay that or less."},
         {"10.123", "Type the amount to pay on INV-77."},
         {"1,000", "Type the amount to pay on INV-77."},
         {"", "Type the amount to pay on INV-77."},
@@ -113,8 +113,8 @@ TEST_F(RecordPaymentTest, TheFormNamesWhatStopsSavingAndFollowsTheMode) {
     type(QStringLiteral("pay-advance"), QStringLiteral("250"));
     emit find<QLineEdit>(QStringLiteral("pay-advance"))->textEdited(QStringLiteral("250"));
     settle();
-    EXPECT_EQ(textOf(QStringLiteral("pay-gross")), "EGP 250.00");
-    EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP 247.50");
+    EXPECT_EQ(textOf(QStringLiteral("pay-gross")), "EGP\u00A0250.00");
+    EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP\u00A0247.50");
     EXPECT_TRUE(canSave());
 }
 

@@ -93,7 +93,7 @@ TEST_F(BillsTabTest, ARowShowsItsInvoiceOrNumberItsDueDayAndOpensTheBill) {
     const std::string bare = bill(kCairo, "CONFIRMED", std::nullopt).at("id");
     signInOwner();
     openBills();
-    EXPECT_TRUE(billRow(bare).startsWith(QStringLiteral("BILL-0002, Cairo Med, 1 Jun, —, EGP 100.00, EGP 100.00"))) << billRow(bare).toStdString();
+    EXPECT_TRUE(billRow(bare).startsWith(QStringLiteral("BILL-0002, Cairo Med, 1 Jun, —, EGP\u00A0100.00, EGP\u00A0100.00"))) << billRow(bare).toStdString();
     EXPECT_EQ(billRow(bare, QStringLiteral("bill-status-") + QString::fromStdString(bare)), u"No due date · supplier has no payment days");
     EXPECT_TRUE(billRow(withInvoice).startsWith(QStringLiteral("INV-1, Nile Pharma, 1 Jun, 1 Jul,"))) << billRow(withInvoice).toStdString();
     tapBill(withInvoice);
@@ -141,7 +141,7 @@ TEST_F(BillsTabTest, APhoneShowsCardsWithTheSupplierDueAndLeft) {
     narrow();
     open(QStringLiteral("/accounting/suppliers/bills"));
     ASSERT_TRUE(waitFor(QStringLiteral("bills-cards")));
-    EXPECT_EQ(billRow(id), u"INV-1, Nile Pharma · due 1 Jul · left 100.00, EGP 100.00, Due 1 Jul") << billRow(id).toStdString();
+    EXPECT_EQ(billRow(id), u"INV-1, Nile Pharma · due 1 Jul · left 100.00, EGP\u00A0100.00, Due 1 Jul") << billRow(id).toStdString();
     EXPECT_TRUE(shows(QStringLiteral("bills-new")));
     tapBill(id);
     EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(id));
@@ -206,12 +206,12 @@ TEST_F(PaymentsTabTest, TheFiguresLeaveOutReversedPaymentsAndCreditNotesOnlyPaid
     open(QStringLiteral("/accounting/suppliers/payments"));
     ASSERT_TRUE(waitFor(QStringLiteral("payments-list")));
     EXPECT_EQ(lastQuery("/payments"), "pageSize=100");
-    EXPECT_EQ(figureOf(QStringLiteral("payments-paid")), u"EGP 100.00");
-    EXPECT_EQ(figureOf(QStringLiteral("payments-withholding")), u"EGP 1.00");
+    EXPECT_EQ(figureOf(QStringLiteral("payments-paid")), u"EGP\u00A0100.00");
+    EXPECT_EQ(figureOf(QStringLiteral("payments-withholding")), u"EGP\u00A01.00");
     EXPECT_TRUE(textsIn(QStringLiteral("payments-list")).contains(u"3 payments"));
     EXPECT_EQ(chipText(QStringLiteral("payment-status-pay-2")), u"Reversed 13 Jun · Typed twice");
     const QString key = QStringLiteral("payment-row-") + QString::fromStdString(credits);
-    EXPECT_TRUE(find<TvTableRowView>(key)->spokenText().startsWith(QStringLiteral("PAY-0003, Cairo Med, 12 Jun, —, 0 bills, EGP 0.00")))
+    EXPECT_TRUE(find<TvTableRowView>(key)->spokenText().startsWith(QStringLiteral("PAY-0003, Cairo Med, 12 Jun, —, 0 bills, EGP\u00A00.00")))
         << find<TvTableRowView>(key)->spokenText().toStdString();
     tapRow(key);
     EXPECT_EQ(router_->location(), QStringLiteral("/accounting/suppliers/payments/") + QString::fromStdString(credits));
@@ -229,7 +229,7 @@ TEST_F(PaymentsTabTest, ALongListSaysItShowsTheLatestAndRecordingNeedsPost) {
     open(QStringLiteral("/accounting/suppliers/payments"));
     ASSERT_TRUE(waitFor(QStringLiteral("payments-list")));
     EXPECT_TRUE(textsIn(QStringLiteral("payments-list")).contains(u"250 payments · showing the latest 100"));
-    EXPECT_EQ(figureOf(QStringLiteral("payments-paid")), u"EGP 100.00");
+    EXPECT_EQ(figureOf(QStringLiteral("payments-paid")), u"EGP\u00A0100.00");
     EXPECT_FALSE(enabled(QStringLiteral("payments-record")));
     EXPECT_TRUE(shows(QStringLiteral("accounting-needs-post")));
 }

@@ -47,17 +47,17 @@ TEST_F(StatementPage, TheRunningBalanceIsTheServicesFromTheBalanceBroughtForward
     openNile();
     EXPECT_EQ(textOf(QStringLiteral("statement-title")), QStringLiteral("Nile Pharma"));
     EXPECT_EQ(subtitle(), QStringLiteral("Supplier statement · payment terms 30 days · withholding 1% (supplies)"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-opening")), QStringLiteral("1 Apr|Opening balance|EGP 400.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-line-0")), QStringLiteral("15 Apr|Bill · BILL-0002||EGP 1,000.00|EGP 1,400.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-line-1")), QStringLiteral("10 May|Payment · PAY-0001|EGP 600.00||EGP 800.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-line-2")), QStringLiteral("10 Jun|Receipt · BILL-0003||EGP 250.00|EGP 1,050.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-line-3")), QStringLiteral("20 Jun|Supplier return · CN-0001|EGP 100.00||EGP 950.00"));
-    EXPECT_EQ(textsIn(QStringLiteral("statement-closing")), QStringLiteral("30 Jun|Closing balance · we owe|EGP 950.00"));
-    EXPECT_EQ(figure(QStringLiteral("statement-owe")), QStringLiteral("EGP 950.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-opening")), QStringLiteral("1 Apr|Opening balance|EGP\u00A0400.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-line-0")), QStringLiteral("15 Apr|Bill · BILL-0002||EGP\u00A01,000.00|EGP\u00A01,400.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-line-1")), QStringLiteral("10 May|Payment · PAY-0001|EGP\u00A0600.00||EGP\u00A0800.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-line-2")), QStringLiteral("10 Jun|Receipt · BILL-0003||EGP\u00A0250.00|EGP\u00A01,050.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-line-3")), QStringLiteral("20 Jun|Supplier return · CN-0001|EGP\u00A0100.00||EGP\u00A0950.00"));
+    EXPECT_EQ(textsIn(QStringLiteral("statement-closing")), QStringLiteral("30 Jun|Closing balance · we owe|EGP\u00A0950.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-owe")), QStringLiteral("EGP\u00A0950.00"));
     // 400.00 of each of two bills is late; the receipt's bill is not due yet.
-    EXPECT_EQ(figure(QStringLiteral("statement-overdue")), QStringLiteral("EGP 800.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-overdue")), QStringLiteral("EGP\u00A0800.00"));
     EXPECT_TRUE(warns(QStringLiteral("statement-overdue")));
-    EXPECT_EQ(figure(QStringLiteral("statement-credits")), QStringLiteral("EGP 100.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-credits")), QStringLiteral("EGP\u00A0100.00"));
     EXPECT_EQ(figure(QStringLiteral("statement-terms")), QStringLiteral("30 days"));
     EXPECT_TRUE(shows(QStringLiteral("statement-basis")));
     EXPECT_FALSE(shows(QStringLiteral("statement-advances")));
@@ -96,9 +96,9 @@ TEST_F(StatementPage, ASupplierWithNothingOwedHasNoOverdueAndNoUnusedCredit) {
     signInOwner();
     open(QStringLiteral("/accounting/suppliers/s/sup-cairo"));
     ASSERT_TRUE(waitFor(QStringLiteral("statement-owe")));
-    EXPECT_EQ(figure(QStringLiteral("statement-overdue")), QStringLiteral("EGP 0.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-overdue")), QStringLiteral("EGP\u00A00.00"));
     EXPECT_FALSE(warns(QStringLiteral("statement-overdue")));
-    EXPECT_EQ(figure(QStringLiteral("statement-credits")), QStringLiteral("EGP 0.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-credits")), QStringLiteral("EGP\u00A00.00"));
     EXPECT_EQ(figure(QStringLiteral("statement-terms")), QStringLiteral("60 days"));
     EXPECT_EQ(subtitle(), QStringLiteral("Supplier statement · payment terms 60 days · no withholding"));
 }
@@ -110,7 +110,7 @@ TEST_F(StatementPage, WithoutTheSuppliersSectionThePageShowsWithoutTerms) {
     EXPECT_EQ(subtitle(), QStringLiteral("Supplier statement · Terms need the Suppliers section"));
     EXPECT_EQ(find(QStringLiteral("statement-edit-terms")), nullptr);
     EXPECT_EQ(figure(QStringLiteral("statement-terms")), QStringLiteral("No terms"));
-    EXPECT_EQ(figure(QStringLiteral("statement-owe")), QStringLiteral("EGP 950.00"));
+    EXPECT_EQ(figure(QStringLiteral("statement-owe")), QStringLiteral("EGP\u00A0950.00"));
 }
 
 TEST_F(StatementPage, AnotherFailureOfAnyReadFailsThePage) {

@@ -36,11 +36,11 @@ TEST_F(SuppliersScreenTest, ReadsTheAgeingThenTheBillsDueThroughThirtyDaysThenTh
     EXPECT_EQ(readsInOrder(), (std::vector<std::string>{"aged-payables", "bills-due", "suppliers"}));
     EXPECT_EQ(lastQuery("/reports/aged-payables"), "");
     EXPECT_EQ(lastQuery("/reports/bills-due"), "pageSize=200&through=2026-07-30");
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-we-owe")), u"EGP 735.00");
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-overdue")), u"EGP 420.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-we-owe")), u"EGP\u00A0735.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-overdue")), u"EGP\u00A0420.00");
     // The week from the bills-due report's today: the held bill of 2 Jul and Delta's of 6 Jul.
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP 120.00");
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-credits")), u"EGP 60.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP\u00A0120.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-credits")), u"EGP\u00A060.00");
     EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"4 suppliers"));
 }
 
@@ -75,7 +75,7 @@ TEST_F(SuppliersScreenTest, AnAgeingWithoutItsDayReadsTheBillsDueFromToday) {
     openSuppliers();
     EXPECT_EQ(lastQuery("/reports/bills-due"), "pageSize=200&through=" + plusDays(todayIso(), 30));
     // The week runs from the report's today through the sixth day after it.
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP 10.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP\u00A010.00");
     QStringList tileTexts;
     for (const TextView* text : find(QStringLiteral("suppliers-week"))->parentWidget()->findChildren<TextView*>()) tileTexts << text->text();
     EXPECT_TRUE(tileTexts.contains(u"Due 1 Jul – 7 Jul · 1 bill")) << tileTexts.join(u" | ").toStdString();
@@ -93,7 +93,7 @@ TEST_F(SuppliersScreenTest, SearchFiltersTheLoadedRowsWithoutReadingAgain) {
     EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"0 suppliers"));
     EXPECT_TRUE(shows(QStringLiteral("suppliers-none")));
     // The figures stay those of the whole report.
-    EXPECT_EQ(figureOf(QStringLiteral("suppliers-we-owe")), u"EGP 735.00");
+    EXPECT_EQ(figureOf(QStringLiteral("suppliers-we-owe")), u"EGP\u00A0735.00");
     EXPECT_EQ(cloud_.requests().size(), reads);
 }
 
