@@ -285,8 +285,9 @@ void expectFieldsShowText(QWidget& screen) {
         EXPECT_GE(text.height(), field->fontMetrics().tightBoundingRect(shown).height())
             << name << " shows its text " << text.height() << " px high";
         // Typed text in the text colour, only the hint muted: a filled field never looks empty.
-        if (field->isEnabled() && !field->text().isEmpty())
+        if (field->isEnabled() && !field->text().isEmpty()) {
             EXPECT_EQ(field->palette().color(QPalette::Text), ToveraColors::of().text) << name << " draws its text as muted as a hint";
+        }
     }
     for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
         if (!choice->isVisibleTo(&screen) || choice->isEditable()) continue;
