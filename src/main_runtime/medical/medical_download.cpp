@@ -274,6 +274,12 @@ QCoro::Task<MedicalRefreshResult> MedicalDownload::runOnce(std::shared_ptr<State
 
 void MedicalDownload::close() { state_->closed = true; }
 
+QCoro::Task<void> MedicalDownload::settle() {
+    std::shared_ptr<State> state = state_;
+    QCoro::Task<void> settling = state->run.settle();
+    co_await std::move(settling);
+}
+
 bool MedicalDownload::due() const {
     using namespace std::chrono_literals;
     const State& state = *state_;

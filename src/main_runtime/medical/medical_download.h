@@ -55,7 +55,10 @@ public:
     QCoro::Task<MedicalRefreshResult> refresh();
     // After the running refresh, if any, a refresh of its own.
     QCoro::Task<MedicalRefreshResult> refreshAfterCurrent();
+    // Refreshes no more: a running one stops before its next part.
     void close();
+    // Waits for the running refresh, if any, however it ends.
+    QCoro::Task<void> settle();
     bool due() const;
 
 signals:

@@ -251,6 +251,11 @@ QCoro::Task<void> MainRuntime::close() {
         QFuture<void> settled = published_->future();
         co_await settled;
     }
+    {
+        // A refresh in flight stops at its next part; its reads and writes end before the storage closes.
+        QCoro::Task<void> medicalSettled = services_->medical().settle();
+        co_await std::move(medicalSettled);
+    }
     disconnect(reports_);
     co_await services_->routine().close();
     co_await storage_->close();

@@ -112,8 +112,8 @@ QWidget* linesPanel(const JournalEntry& entry, const AccountingScope& scope, con
                                   new QWidget, money(unitsText(debits), QFont::Bold), money(unitsText(credits), QFont::Bold)}});
         column->addWidget(new TvTable({{ToveraLanguage::tr(QStringLiteral("Account"), QStringLiteral("الحساب")), 6},
                                        {ToveraLanguage::tr(QStringLiteral("Branch"), QStringLiteral("الفرع")), 3},
-                                       {ToveraLanguage::tr(QStringLiteral("Debit"), QStringLiteral("مدين")), 3, true},
-                                       {ToveraLanguage::tr(QStringLiteral("Credit"), QStringLiteral("دائن")), 3, true}},
+                                       {ToveraLanguage::tr(QStringLiteral("Debit"), QStringLiteral("مدين")), 4, true},
+                                       {ToveraLanguage::tr(QStringLiteral("Credit"), QStringLiteral("دائن")), 4, true}},
                                       std::move(rows)));
     }
     auto* panel = new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("Lines"), QStringLiteral("السطور")),

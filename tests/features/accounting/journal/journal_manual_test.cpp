@@ -209,10 +209,15 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     signInOwner();
     openForm();
     typeBalancedEntry();
-    const auto refusedPost = [this] {
+    // A refusal's words can show before Post is armed again: a press before that would be lost.
+    const auto postWhenArmed = [this] {
+        EXPECT_TRUE(waitUntil([this] { return find<QAbstractButton>(QStringLiteral("manual-post"))->isEnabled(); }));
+        click(QStringLiteral("manual-post"));
+    };
+    const auto refusedPost = [this, &postWhenArmed] {
         accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
         const std::size_t before = posts();
-        click(QStringLiteral("manual-post"));
+        postWhenArmed();
         EXPECT_TRUE(waitUntil([this, before] { return posts() > before && !textOf(QStringLiteral("submit-failure")).isEmpty(); }));
         return objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", "");
     };
@@ -222,7 +227,7 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     const std::string edited = refusedPost();
     EXPECT_NE(edited, first);
     // Taken at last, it is posted once under the request it went out with.
-    click(QStringLiteral("manual-post"));
+    postWhenArmed();
     ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
     EXPECT_EQ(objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", ""), edited);
     EXPECT_EQ(journal_.entries().size(), 1u);
