@@ -166,7 +166,7 @@ void WorkspaceChooserController::go(const QString& location) {
 class WorkspaceChooser::Card : public ToveraPanel {
 public:
     Card(const CardCopy& copy, WorkspaceChooserController& controller)
-        : ToveraPanel(nullptr, EdgeInsets::all(20), 12), copy_(copy),
+        : ToveraPanel(nullptr, EdgeInsets::all(24), 12), copy_(copy),
           title_(new TextView({}, {.size = 20, .weight = QFont::Bold})),
           subtitle_(new TextView({}, {.size = 14, .weight = QFont::DemiBold, .color = &ToveraColors::brand})),
           body_(new TextView({}, {.size = 14, .color = &ToveraColors::mutedText})),
@@ -186,7 +186,7 @@ public:
         column->addSpacing(10);
         column->addWidget(body_);
         column->addStretch(1);
-        column->addSpacing(20);
+        column->addSpacing(12);
         column->addWidget(button_);
         setChild(content);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -342,7 +342,7 @@ WorkspaceChooser::WorkspaceChooser(WorkspaceChooserController& controller, QWidg
     column->addWidget(heading_);
     column->addSpacing(8);
     column->addWidget(line_);
-    column->addSpacing(24);
+    column->addSpacing(16);
     cards_->setSpacing(gap);
     column->addLayout(cards_);
     column->addSpacing(gap);
