@@ -179,14 +179,14 @@ public:
         auto* tile = new IconTile(copy.icon, QStringLiteral("workspace-icon-") + copy.id);
         tile->setObjectName(QStringLiteral("workspace-glyph-") + copy.id);
         column->addWidget(tile, 0, Qt::AlignLeading);
-        column->addSpacing(18);
+        column->addSpacing(12);
         column->addWidget(title_);
         column->addSpacing(4);
         column->addWidget(subtitle_);
         column->addSpacing(10);
         column->addWidget(body_);
         column->addStretch(1);
-        column->addSpacing(20);
+        column->addSpacing(12);
         column->addWidget(button_);
         setChild(content);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -258,14 +258,14 @@ public:
         top->addLayout(texts, 1);
         if (phone) {
             auto* column = new QVBoxLayout(this);
-            column->setContentsMargins(20, 20, 20, 20);
+            column->setContentsMargins(16, 16, 16, 16);
             column->setSpacing(16);
             column->addLayout(top);
             column->addWidget(button_);
             button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         } else {
             auto* row = new QHBoxLayout(this);
-            row->setContentsMargins(20, 20, 20, 20);
+            row->setContentsMargins(16, 16, 16, 16);
             row->setSpacing(16);
             row->addLayout(top, 1);
             row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -338,11 +338,11 @@ WorkspaceChooser::WorkspaceChooser(WorkspaceChooserController& controller, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(logo_, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    column->addSpacing(16);
     column->addWidget(heading_);
     column->addSpacing(8);
     column->addWidget(line_);
-    column->addSpacing(32);
+    column->addSpacing(16);
     cards_->setSpacing(gap);
     column->addLayout(cards_);
     column->addSpacing(gap);
@@ -397,9 +397,11 @@ void WorkspaceChooser::arrange(int width) {
     toggles_->setCompact(next.compact);
 
     const int side = pageSide(qreal(width));
-    // Floating buttons sit over the page's top end corner; the logo starts below them.
-    const int top = next.phone ? 24 : togglesMargin + 48 + 16;
-    static_cast<QHBoxLayout*>(scroll_->widget()->layout())->setContentsMargins(side, top, side, 40);
+    // Floating buttons sit over the page's top end corner. From the width the rows stand side by side the
+    // centred logo clears them and starts level with them, so that the cards and rows fit a desk window;
+    // narrower, it starts below them.
+    const int top = next.phone ? 24 : (next.rowsBeside ? togglesMargin : togglesMargin + 48 + 16);
+    static_cast<QHBoxLayout*>(scroll_->widget()->layout())->setContentsMargins(side, top, side, 16);
     if (next.phone) {
         static_cast<QHBoxLayout*>(strip_->layout())->addWidget(toggles_);
     } else if (toggles_->parentWidget() != this) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "ui/controls/brand_logo.h"
@@ -46,6 +47,17 @@ QScrollArea* scrolling(QWidget* content) {
     scroll->setWidget(content);
     return scroll;
 }
+
+// The card area. A scroll area gives its content the height the content prefers at its width, which holds
+// the blank over the card; asked for its least height instead, the blank yields where the window is short
+// and the button under the card stays in sight.
+class CardArea : public QWidget {
+public:
+    int heightForWidth(int width) const override {
+        const int least = layout()->minimumHeightForWidth(width);
+        return least >= 0 ? least : QWidget::heightForWidth(width);
+    }
+};
 
 // A 10 by 10 brand square with 3 px corners, 5 below the row's top.
 class Bullet : public QWidget {
@@ -207,13 +219,14 @@ void SplitAuthPage::rebuild() {
         introColumn->addWidget(scrolling(introHolder));
 
         auto* formPanel = new Side(&ToveraColors::background);
-        auto* cardArea = new QWidget;
+        auto* cardArea = new CardArea;
         auto* cardLayout = new QVBoxLayout(cardArea);
         const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
         const int end = compactSplit ? 24 : 32;
         cardLayout->setContentsMargins(start, 24, end, 0);
         cardLayout->addStretch(1);
-        if (!compactSplit && setup_.belowCard != nullptr) cardLayout->addSpacing(61);
+        if (!compactSplit && setup_.belowCard != nullptr)
+            cardLayout->addSpacerItem(new QSpacerItem(0, 61, QSizePolicy::Minimum, QSizePolicy::Preferred));
         // Capped through the layout, so the card is asked its height at its own width.
         cardLayout->addWidget(cappedWidth(card(true), compactSplit ? 496 : 560, compactSplit));
         cardLayout->addStretch(1);

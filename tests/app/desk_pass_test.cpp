@@ -113,6 +113,28 @@ void expectReachable(QWidget* part) {
     if (page != nullptr) page->verticalScrollBar()->setValue(0);
 }
 
+// No part of the page shows cut by the footer band along the window's bottom: a part that reaches
+// below the band's top is scrolled wholly out of sight, not left showing above it.
+void expectNothingUnderTheFooter(QWidget& window) {
+    auto* footer = window.findChild<QWidget*>(QStringLiteral("sticky-footer"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_TRUE(footer->isVisible());
+    const int bandTop = footer->mapTo(&window, QPoint()).y();
+    for (QWidget* part : window.findChildren<QWidget*>()) {
+        if (!part->isVisible() || part->size().isEmpty() || part == footer || footer->isAncestorOf(part) ||
+            part->isAncestorOf(footer))
+            continue;
+        const QRect whole(part->mapTo(&window, QPoint()), part->size());
+        if (whole.bottom() < bandTop) continue;
+        QRect shown = whole;
+        for (QWidget* up = part->parentWidget(); up != nullptr && up != &window; up = up->parentWidget())
+            shown &= QRect(up->mapTo(&window, QPoint()), up->size());
+        EXPECT_TRUE(shown.isEmpty()) << part->objectName().toStdString() << " (" << part->metaObject()->className()
+                                     << ") runs from " << whole.top() << " to " << whole.bottom()
+                                     << ", under the footer band at " << bandTop;
+    }
+}
+
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
 
 TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
@@ -166,6 +188,7 @@ TEST_F(MainDeskPassTest, TheChooserAndTheSignInPagesFitTheDeskWindows) {
         ASSERT_TRUE(waitUntil([&] { return shown(page.parts.back()); })) << page.route.toStdString();
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, page.name, [&] {
             for (const QString& part : page.parts) expectReachable(visible(part));
+            expectNothingUnderTheFooter(*window_);
         }));
     }
 }
