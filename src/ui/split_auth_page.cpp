@@ -259,7 +259,8 @@ void SplitAuthPage::placeSplit() {
     introPanel_->setFixedWidth(introSide);
     const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
     const int end = compactSplit ? 24 : 32;
-    cardLayout_->setContentsMargins(start, 24, end, 0);
+    // The room below keeps the last part off the window's bottom band where the window is short.
+    cardLayout_->setContentsMargins(start, 24, end, 16);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     splitToggles_->move(rtl ? 32 : formSide - 32 - splitToggles_->width(), 16);
 }
