@@ -179,14 +179,14 @@ public:
         auto* tile = new IconTile(copy.icon, QStringLiteral("workspace-icon-") + copy.id);
         tile->setObjectName(QStringLiteral("workspace-glyph-") + copy.id);
         column->addWidget(tile, 0, Qt::AlignLeading);
-        column->addSpacing(12);
+        column->addSpacing(8);
         column->addWidget(title_);
         column->addSpacing(4);
         column->addWidget(subtitle_);
-        column->addSpacing(10);
+        column->addSpacing(8);
         column->addWidget(body_);
         column->addStretch(1);
-        column->addSpacing(12);
+        column->addSpacing(8);
         column->addWidget(button_);
         setChild(content);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -237,7 +237,7 @@ public:
     void setPhone(bool phone) {
         delete layout();
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(6);
+        texts->setSpacing(4);
         if (chip_ != nullptr) {
             auto* first = new QHBoxLayout;
             first->setSpacing(10);
@@ -258,14 +258,14 @@ public:
         top->addLayout(texts, 1);
         if (phone) {
             auto* column = new QVBoxLayout(this);
-            column->setContentsMargins(16, 16, 16, 16);
+            column->setContentsMargins(12, 12, 12, 12);
             column->setSpacing(16);
             column->addLayout(top);
             column->addWidget(button_);
             button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         } else {
             auto* row = new QHBoxLayout(this);
-            row->setContentsMargins(16, 16, 16, 16);
+            row->setContentsMargins(12, 12, 12, 12);
             row->setSpacing(16);
             row->addLayout(top, 1);
             row->addWidget(button_, 0, Qt::AlignVCenter);
@@ -307,7 +307,7 @@ private:
 WorkspaceChooser::WorkspaceChooser(WorkspaceChooserController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), toggles_(new ThemeLocaleButtons(controller.preferences(), false, this)),
       strip_(new QWidget(this)), scroll_(new QScrollArea(this)), content_(new QWidget),
-      logo_(new BrandLogo(200)), heading_(new TextView({}, {.size = 30, .weight = QFont::Bold})),
+      logo_(new BrandLogo(180)), heading_(new TextView({}, {.size = 30, .weight = QFont::Bold})),
       line_(new TextView({}, {.size = 15, .color = &ToveraColors::mutedText})), cards_(new QGridLayout),
       rows_(new QBoxLayout(QBoxLayout::LeftToRight)),
       warehouse_(new Row(warehouseCopy(), controller)), accounting_(new Row(accountingCopy(), controller)) {
@@ -338,11 +338,11 @@ WorkspaceChooser::WorkspaceChooser(WorkspaceChooserController& controller, QWidg
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(logo_, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    column->addWidget(heading_);
     column->addSpacing(8);
+    column->addWidget(heading_);
+    column->addSpacing(6);
     column->addWidget(line_);
-    column->addSpacing(16);
+    column->addSpacing(12);
     cards_->setSpacing(gap);
     column->addLayout(cards_);
     column->addSpacing(gap);
@@ -393,7 +393,7 @@ void WorkspaceChooser::arrange(int width) {
     rows_->setDirection(next.rowsBeside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     warehouse_->setPhone(next.phone);
     accounting_->setPhone(next.phone);
-    logo_->setLogoWidth(next.wide ? 260 : 200);
+    logo_->setLogoWidth(next.wide ? 260 : 180);
     toggles_->setCompact(next.compact);
 
     const int side = pageSide(qreal(width));
@@ -401,7 +401,7 @@ void WorkspaceChooser::arrange(int width) {
     // centred logo clears them and starts level with them, so that the cards and rows fit a desk window;
     // narrower, it starts below them.
     const int top = next.phone ? 24 : (next.rowsBeside ? togglesMargin : togglesMargin + 48 + 16);
-    static_cast<QHBoxLayout*>(scroll_->widget()->layout())->setContentsMargins(side, top, side, 16);
+    static_cast<QHBoxLayout*>(scroll_->widget()->layout())->setContentsMargins(side, top, side, 8);
     if (next.phone) {
         static_cast<QHBoxLayout*>(strip_->layout())->addWidget(toggles_);
     } else if (toggles_->parentWidget() != this) {

@@ -24,7 +24,7 @@ SignInFields::SignInFields(QWidget* form, const Keys& keys) : column_(new QVBoxL
     layout->addWidget(heading_);
     layout->addSpacing(6);
     layout->addWidget(line_);
-    layout->addSpacing(20);
+    layout->addSpacing(16);
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = makeField(layout, keys.fields[i], i == 2);
     notices_ = new QVBoxLayout;
     notices_->setContentsMargins(0, 0, 0, 0);
@@ -54,11 +54,11 @@ SignInFields::Field SignInFields::makeField(QVBoxLayout* layout, const QString& 
     required->setObjectName(key + QStringLiteral("-required"));
     required->hide();
     layout->addWidget(label);
-    layout->addSpacing(6);
+    layout->addSpacing(4);
     layout->addWidget(edit);
     layout->addSpacing(4);
     layout->addWidget(required);
-    layout->addSpacing(10);
+    layout->addSpacing(8);
     return Field{edit, label, required};
 }
 

@@ -105,6 +105,8 @@ void SplitAuthPage::resizeEvent(QResizeEvent* event) {
     if (builtFor_ != fits) {
         builtFor_ = fits;
         rebuild();
+    } else {
+        placeSplit();
     }
 }
 
@@ -176,6 +178,9 @@ void SplitAuthPage::rebuild() {
     const Form form = builtFor_->first;
     const int width = this->width();
     QWidget* next = nullptr;
+    introPanel_ = nullptr;
+    cardLayout_ = nullptr;
+    splitToggles_ = nullptr;
     if (form == Form::narrow) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -200,11 +205,8 @@ void SplitAuthPage::rebuild() {
         next = page;
     } else {
         const bool compactSplit = form == Form::compactSplit;
-        const int introSide = compactSplit ? 400 : static_cast<int>(introWidth(width));
-        const int formSide = width - introSide;
         auto* introPanel = new Side(&ToveraColors::surface);
         introPanel->setObjectName(QStringLiteral("auth-intro"));
-        introPanel->setFixedWidth(introSide);
         auto* introContent = intro(form);
         auto* introHolder = new Side(&ToveraColors::surface);
         auto* introLayout = new QVBoxLayout(introHolder);
@@ -221,9 +223,6 @@ void SplitAuthPage::rebuild() {
         auto* formPanel = new Side(&ToveraColors::background);
         auto* cardArea = new CardArea;
         auto* cardLayout = new QVBoxLayout(cardArea);
-        const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
-        const int end = compactSplit ? 24 : 32;
-        cardLayout->setContentsMargins(start, 24, end, 0);
         cardLayout->addStretch(1);
         if (!compactSplit && setup_.belowCard != nullptr)
             cardLayout->addSpacerItem(new QSpacerItem(0, 61, QSizePolicy::Minimum, QSizePolicy::Preferred));
@@ -235,8 +234,6 @@ void SplitAuthPage::rebuild() {
         formColumn->addWidget(scrolling(cardArea));
         auto* toggles = new ThemeLocaleButtons(preferences_, false, formPanel);
         toggles->adjustSize();
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        toggles->move(rtl ? 32 : formSide - 32 - toggles->width(), 16);
         toggles->raise();
 
         auto* page = new QWidget;
@@ -246,8 +243,26 @@ void SplitAuthPage::rebuild() {
         row->addWidget(introPanel);
         row->addWidget(formPanel, 1);
         next = page;
+        introPanel_ = introPanel;
+        cardLayout_ = cardLayout;
+        splitToggles_ = toggles;
     }
     replacePage(static_cast<QVBoxLayout*>(layout()), arrangement_, next);
+    placeSplit();
+}
+
+void SplitAuthPage::placeSplit() {
+    if (introPanel_ == nullptr) return;
+    const bool compactSplit = builtFor_->first == Form::compactSplit;
+    const int introSide = compactSplit ? 400 : static_cast<int>(introWidth(width()));
+    const int formSide = width() - introSide;
+    introPanel_->setFixedWidth(introSide);
+    const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
+    const int end = compactSplit ? 24 : 32;
+    // The room below keeps the last part off the window's bottom band where the window is short.
+    cardLayout_->setContentsMargins(start, 24, end, 16);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    splitToggles_->move(rtl ? 32 : formSide - 32 - splitToggles_->width(), 16);
 }
 
 }  // namespace tovera

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QBoxLayout;
+
 namespace tovera {
 
 class AppPreferences;
@@ -39,6 +41,8 @@ protected:
 
 private:
     void rebuild();
+    // The split's side widths, the card's start spacing and the buttons' place follow the page's width.
+    void placeSplit();
     QWidget* intro(Form form);
     QWidget* card(bool wideForm);
 
@@ -46,6 +50,10 @@ private:
     AppPreferences& preferences_;
     QWidget* arrangement_ = nullptr;
     QWidget* cardHolder_;
+    // Parts of the split arrangement that move with the width; none in the narrow form.
+    QWidget* introPanel_ = nullptr;
+    QBoxLayout* cardLayout_ = nullptr;
+    QWidget* splitToggles_ = nullptr;
     std::optional<std::pair<Form, bool>> builtFor_;
 };
 

@@ -25,10 +25,18 @@
 namespace tovera::test {
 namespace {
 
-// The window sizes of the desks the program runs on.
+// The window sizes of the desks the program runs on, title bar included.
 constexpr QSize kDeskSizes[] = {QSize(1280, 720), QSize(1366, 768)};
 
+// A desktop's title bar takes about 40 px of the window's height; the program has the rest.
+constexpr int kTitleBarHeight = 40;
+
+QSize insideOf(QSize window) { return window - QSize(0, kTitleBarHeight); }
+
 QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
+
+// Images are named by the desk's window, whose inside `window` fills.
+QString deskName(const QWidget& window) { return sizeName(window.size() + QSize(0, kTitleBarHeight)); }
 
 // No spinner and no busy line: the page shows what it read.
 bool settled(QWidget& window) {
@@ -76,7 +84,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
                              .arg(name, sizeName(size), QLatin1String(look.arabic ? "ar" : "en"),
                                   QLatin1String(look.dark ? "dark" : "light"))
                              .toStdString());
-            ASSERT_TRUE(resizeForImage(window, size));
+            ASSERT_TRUE(resizeForImage(window, insideOf(size)));
             dropReplaced();
             ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
             layOutPending();
@@ -86,7 +94,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
                 ASSERT_NE(part, nullptr) << dialog.toStdString();
                 shown = part->window();
             }
-            EXPECT_TRUE(saveScreenImage(shown, QStringLiteral("desk-") + name, sizeName(size)));
+            EXPECT_TRUE(saveScreenImage(shown, QStringLiteral("desk-") + name, deskName(window)));
             expectTextsWhole(*shown);
             expectTextsUncut(*shown);
             expectFieldsShowText(*shown);
@@ -181,13 +189,14 @@ TEST_F(MainDeskPassTest, TheChooserAndTheSignInPagesFitTheDeskWindows) {
                             QStringLiteral("workspace-card-secondary"), QStringLiteral("workspace-card-payment"),
                             QStringLiteral("workspace-card-warehouse"), QStringLiteral("workspace-card-accounting")};
     for (const Page& page : {Page{QStringLiteral("/"), QStringLiteral("chooser"), cards},
-                             Page{QStringLiteral("/main"), QStringLiteral("main-sign-in"), {QStringLiteral("main-login-password"), QStringLiteral("main-return-to-entry")}},
-                             Page{QStringLiteral("/human"), QStringLiteral("human-sign-in"), {QStringLiteral("human-login-password"), QStringLiteral("return-to-entry")}}}) {
+                             Page{QStringLiteral("/main"), QStringLiteral("main-sign-in"), {QStringLiteral("auth-card"), QStringLiteral("main-return-to-entry")}},
+                             Page{QStringLiteral("/human"), QStringLiteral("human-sign-in"), {QStringLiteral("auth-card"), QStringLiteral("return-to-entry")}}}) {
         app_->router().go(page.route);
         dropReplaced();
         ASSERT_TRUE(waitUntil([&] { return shown(page.parts.back()); })) << page.route.toStdString();
         ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, page.name, [&] {
-            for (const QString& part : page.parts) expectReachable(visible(part));
+            // Whole as the page opens, not once scrolled to.
+            for (const QString& part : page.parts) EXPECT_TRUE(inView(visible(part))) << part.toStdString();
             expectNothingUnderTheFooter(*window_);
         }));
     }
@@ -250,7 +259,7 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         page->ensureWidgetVisible(visible(lines.back()), 0, 0);
         page->ensureWidgetVisible(visible(lines.front()), 0, 0);
         for (const QString& line : lines) EXPECT_TRUE(inView(visible(line))) << line.toStdString();
-        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), sizeName(window_->size())));
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
         page->verticalScrollBar()->setValue(0);
     }));
 }

@@ -211,6 +211,35 @@ TEST_F(SplitAuthPageTest, TheSplitFollowsTheWidth) {
     }
 }
 
+TEST_F(SplitAuthPageTest, ASplitFollowsANewWidthWithinItsForm) {
+    // Made at one width and then resized within the same form, as a window is maximised or made smaller.
+    struct Case {
+        bool compact;
+        int made;
+        int shown;
+        int intro;
+        int cardStart;
+    };
+    for (const Case& split : {Case{false, 1536, 1280, 516, 596}, Case{false, 1280, 1536, 620, 760},
+                              Case{true, 800, 1100, 400, 502}}) {
+        SCOPED_TRACE(split.shown);
+        auto shown = page(split.compact);
+        showAt(*shown, split.made, 720);
+        settle();
+        shown->resize(split.shown, 720);
+        settle();
+        auto* intro = shown->findChild<QWidget*>(QStringLiteral("auth-intro"));
+        ASSERT_NE(intro, nullptr);
+        EXPECT_EQ(intro->width(), split.intro);
+        auto* card = shown->findChild<QWidget*>(QStringLiteral("auth-card"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->mapTo(shown.get(), QPoint()).x(), split.cardStart);
+        auto* toggles = shown->findChild<ThemeLocaleButtons*>();
+        ASSERT_NE(toggles, nullptr);
+        EXPECT_EQ(toggles->mapTo(shown.get(), QPoint(toggles->width(), 0)).x(), split.shown - 32) << "32 from the end edge";
+    }
+}
+
 TEST_F(SplitAuthPageTest, APageMadeInThePlaceOfAnotherKeepsTheFormItTook) {
     // A screen keeps one form and makes its page again, as on a change of language.
     const QPointer<QLineEdit> form = new QLineEdit;

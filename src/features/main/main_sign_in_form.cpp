@@ -24,7 +24,7 @@ MainSignInForm::MainSignInForm(MainAuthController& controller, QWidget* parent)
                       QStringLiteral("main-login-password")},
                      QStringLiteral("main-login-submit")}),
       note_(noteText(QString())) {
-    fields_.column()->addSpacing(12);
+    fields_.column()->addSpacing(8);
     fields_.column()->addWidget(note_);
     onLookChanged(this, [this] { refresh(); });
     refresh();
