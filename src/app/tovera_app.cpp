@@ -212,11 +212,11 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         .path = QStringLiteral("/main/sale"),
         .redirect = mainRedirect(*signIn_),
         .frame = RouteFrame{.kind = QStringLiteral("main"), .section = QStringLiteral("sale")},
-        .page = [this, &main](Router& router) -> QWidget* {
+        .page = [this, &main, openPrinter](Router& router) -> QWidget* {
             return new MainCounterScreen(
                 main, [&router] { router.goLater(QStringLiteral("/main")); },
                 [&router](const QString& location) { router.goLater(location); }, *counterScheduler_,
-                [this] { return receiptPrinter_->forThisDevice(); });
+                [this] { return receiptPrinter_->forThisDevice(); }, openPrinter);
         },
     });
     routes.push_back(Route{

@@ -37,10 +37,10 @@ NoticeBanner* clockOffNotice(std::chrono::microseconds offset) {
             : ToveraLanguage::tr("This computer's clock is " + words + " ahead of the server.",
                                  "ساعة هذا الجهاز متقدمة " + words + " عن الخادم.");
     const QString advice = ToveraLanguage::tr(
-        "Set the date and time on this computer: Windows Settings › Time & language › Date & time, then turn on "
+        "Set the date and time on this computer: open the system's date and time settings, then turn on "
         "Set time automatically. Selling goes on, but sales, the business day and expiry follow this clock until "
         "it is right; this warning goes at the next sync.",
-        "اضبط التاريخ والوقت على هذا الجهاز: إعدادات ويندوز ‹ الوقت واللغة ‹ التاريخ والوقت، ثم فعّل ضبط الوقت "
+        "اضبط التاريخ والوقت على هذا الجهاز: افتح إعدادات التاريخ والوقت في النظام، ثم فعّل ضبط الوقت "
         "تلقائيًا. يستمر البيع، لكن المبيعات ويوم العمل وانتهاء الصلاحية تتبع هذه الساعة حتى تُضبط؛ ويختفي هذا "
         "التنبيه عند المزامنة التالية.");
     auto* notice = new NoticeBanner(TvTone::warn, headline, advice);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
 #include "features/accounting/common/accounting_section.h"
@@ -21,6 +24,8 @@
 #include "support/rows_table_parts.h"
 #include "support/screen_images.h"
 #include "ui/controls/tv_spinner.h"
+#include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 
 namespace tovera::test {
 namespace {
@@ -275,6 +280,34 @@ TEST_F(MainDeskPassOrderTest, ThePaymentSheetShowsItsAmountsWhole) {
             EXPECT_TRUE(inView(visible(part)));
         expectReachable(visible(QStringLiteral("payment-amount-0")));
     }, QStringLiteral("payment-amount-0")));
+}
+
+// The contrast of a text's colour on its ground, reckoned as the accessibility guidelines do (4.5 reads at body sizes).
+double contrast(const QColor& text, const QColor& ground) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(text);
+    const double b = luminance(ground);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Before the order exists, with its customer chosen, the panel asks for its type: the hint under the
+// choice reads whole and clear, and the counter around it fits as it does with an order.
+TEST_F(MainDeskPassOrderTest, TheOrderTypeHintReadsWholeAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+    counterSettles();
+    ASSERT_NO_FATAL_FAILURE(newCustomer());
+    counterSettles();
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-start"), [&] {
+        auto* hint = visible<TextView>(QStringLiteral("order-type-needed"));
+        expectReachable(hint);
+        EXPECT_GE(contrast(hint->textStyle().resolvedColor(), ToveraColors::of().surface), 4.5);
+    }));
 }
 
 // The catalogue's was-prices of discounted lots, each given the room its words need at its own size.

@@ -126,8 +126,8 @@ protected:
     MainAuthController& main() const { return app_->mainController(); }
 
 
-    // A new customer of the counter's order, picking up in the shop.
-    void newCustomerPickingUp() {
+    // A new customer of the counter's order, its order type not chosen yet.
+    void newCustomer() {
         click(QStringLiteral("counter-new-customer"));
         typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
         typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
@@ -136,6 +136,11 @@ protected:
         // The cloud made the customer; the counter has chosen it once it offers to change its phone and ID.
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
             << "the new customer was not chosen";
+    }
+
+    // A new customer of the counter's order, picking up in the shop.
+    void newCustomerPickingUp() {
+        ASSERT_NO_FATAL_FAILURE(newCustomer());
         click(QStringLiteral("order-type-PICK_UP"));
     }
 

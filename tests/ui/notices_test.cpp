@@ -60,10 +60,29 @@ TEST_F(NoticesTest, ClockNoticeSaysBehindOrAhead) {
     EXPECT_EQ(level->detail()->text(), "This computer's clock is 0 minutes behind the server.");
     const std::unique_ptr<NoticeBanner> ahead(clockOffNotice(-minutes(30)));
     EXPECT_EQ(ahead->detail()->text(), "This computer's clock is 30 minutes ahead of the server.");
-    EXPECT_TRUE(ahead->reason()->text().startsWith("Set the date and time on this computer: Windows Settings › "));
     show("ar", false);
     const std::unique_ptr<NoticeBanner> behind(clockOffNotice(minutes(1)));
     EXPECT_EQ(behind->detail()->text(), "ساعة هذا الجهاز متأخرة دقيقة واحدة عن الخادم.");
+}
+
+TEST_F(NoticesTest, ClockNoticeSendsToThisSystemsDateAndTimeSettings) {
+    struct Case {
+        const char* locale;
+        QString advice;
+    };
+    for (const Case& each :
+         {Case{"en",
+               "Set the date and time on this computer: open the system's date and time settings, then turn on Set time "
+               "automatically. Selling goes on, but sales, the business day and expiry follow this clock until it is "
+               "right; this warning goes at the next sync."},
+          Case{"ar",
+               "اضبط التاريخ والوقت على هذا الجهاز: افتح إعدادات التاريخ والوقت في النظام، ثم فعّل ضبط الوقت تلقائيًا. "
+               "يستمر البيع، لكن المبيعات ويوم العمل وانتهاء الصلاحية تتبع هذه الساعة حتى تُضبط؛ ويختفي هذا التنبيه عند "
+               "المزامنة التالية."}}) {
+        show(each.locale, false);
+        const std::unique_ptr<NoticeBanner> notice(clockOffNotice(minutes(5)));
+        EXPECT_EQ(notice->reason()->text(), each.advice);
+    }
 }
 
 TEST_F(NoticesTest, UploadsPausedNotice) {

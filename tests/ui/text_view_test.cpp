@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ui/design/text_view.h"
@@ -131,22 +132,36 @@ TEST_F(TextViewTest, ATextWholeOnOneLinePaintsAsThatLineLaidOutOnItsOwn) {
     }
 }
 
-// How a text breaks on its own at one width: its line count and widest line.
-std::pair<int, qreal> brokenOnItsOwn(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width) {
-    QTextLayout layout(text, font);
+// A text broken on its own at one width, as a view breaks it unless told otherwise.
+std::unique_ptr<QTextLayout> brokenLayout(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width,
+                                          QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) {
+    auto layout = std::make_unique<QTextLayout>(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
+    layout->setTextOption(option);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) line.setLineWidth(width);
+    layout->endLayout();
+    return layout;
+}
+
+// How a text breaks on its own at one width: its line count and widest line.
+std::pair<int, qreal> brokenOnItsOwn(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width,
+                                     QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) {
+    const std::unique_ptr<QTextLayout> layout = brokenLayout(text, font, direction, width, wrap);
     qreal widest = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++lines) {
-        line.setLineWidth(width);
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return {lines, widest};
+    for (int i = 0; i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+    return {layout->lineCount(), widest};
+}
+
+// The pieces of words on each line of a text broken on its own at one width.
+QStringList piecesOnItsOwn(const QString& text, const QFont& font, Qt::LayoutDirection direction, int width) {
+    const std::unique_ptr<QTextLayout> layout = brokenLayout(text, font, direction, width);
+    QStringList pieces;
+    for (int i = 0; i < layout->lineCount(); ++i)
+        pieces << text.mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()).split(u' ', Qt::SkipEmptyParts);
+    return pieces;
 }
 
 // Views share how the same words break: one in another font, size, direction,
@@ -185,8 +200,30 @@ TEST_F(TextViewTest, ViewsOfTheSameWordsInOtherStylesEachBreakAsTheirOwn) {
         EXPECT_EQ(view.sizeHint().width(), qCeil(naturalWidth)) << c.change;
         EXPECT_EQ(view.heightForWidth(narrow), qCeil(lineHeight * shownLines)) << c.change;
         if (c.maxLines == 0) {
-            EXPECT_EQ(view.minimumSizeHint().width(), qCeil(brokenOnItsOwn(words, font, c.direction, 1).second)) << c.change;
+            EXPECT_EQ(view.minimumSizeHint().width(),
+                      qCeil(brokenOnItsOwn(words, font, c.direction, 1, QTextOption::WordWrap).second))
+                << c.change;
         }
+    }
+}
+
+// A layout may squeeze a wrapping text to its minimum: there every word still
+// reads whole; a pixel less, and the room is narrower than its widest word, which breaks.
+TEST_F(TextViewTest, AWrappingTextShrinksNoNarrowerThanItsWidestWord) {
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"en", QStringLiteral("Mona Abdelrahman Adel")},
+        {"ar", QStringLiteral("منى عبدالرحمن عادل")},
+        {"ar", QStringLiteral("Mona منى عبدالرحمن")},
+    };
+    const TvTextStyle style{.size = 15, .weight = QFont::DemiBold};
+    for (const auto& [locale, words] : cases) {
+        show(locale, false);
+        const TextView view(words, style);
+        const int least = view.minimumSizeHint().width();
+        const QStringList whole = words.split(u' ');
+        const QStringList atLeast = piecesOnItsOwn(words, style.font(), view.layoutDirection(), least);
+        EXPECT_EQ(atLeast, whole) << words.toStdString() << " at " << least;
+        EXPECT_NE(piecesOnItsOwn(words, style.font(), view.layoutDirection(), least - 1), whole) << words.toStdString();
     }
 }
 

@@ -1,8 +1,11 @@
 #include "features/counter/counter_customer.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
@@ -34,6 +37,52 @@ std::optional<std::string> textField(const Json& fields, const char* key) {
     if (found == fields.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
 }
+
+}  // namespace
+
+// Buttons side by side where they all fit, else one under the other, so that
+// they never widen the order panel past its share of the counter.
+class FoldingButtons final : public QWidget {
+public:
+    FoldingButtons() : row_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+        row_->setContentsMargins(0, 0, 0, 0);
+        row_->setSpacing(8);
+        row_->addStretch(1);
+    }
+
+    void add(QWidget* button) { row_->insertWidget(row_->count() - 1, button, 0, Qt::AlignLeading); }
+    // Picks the row or the column for the width given and the buttons shown now.
+    void fold() {
+        int sideBySide = -row_->spacing();
+        for (const QWidget* button : shownButtons()) sideBySide += button->sizeHint().width() + row_->spacing();
+        const auto direction = sideBySide <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (row_->direction() != direction) row_->setDirection(direction);
+    }
+    // As narrow as the widest button, one under the other.
+    QSize minimumSizeHint() const override {
+        int widest = 0;
+        for (const QWidget* button : shownButtons()) widest = std::max(widest, button->sizeHint().width());
+        return {widest, QWidget::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fold();
+    }
+
+private:
+    std::vector<QWidget*> shownButtons() const {
+        std::vector<QWidget*> shown;
+        for (int i = 0; i < row_->count(); ++i)
+            if (QWidget* button = row_->itemAt(i)->widget(); button != nullptr && !button->isHidden()) shown.push_back(button);
+        return shown;
+    }
+
+    QBoxLayout* row_;
+};
+
+namespace {
 
 // The fee field's money in the view's currency.
 DeliveryFeeField::Money moneyIn(const CounterView& view) {
@@ -226,13 +275,12 @@ CounterCustomerChoice::CounterCustomerChoice(CounterScreenState& state, CounterO
     // Its words follow a change of language in render.
     label_ = field->findChild<TextView*>(QString(), Qt::FindDirectChildrenOnly);
     column->addWidget(field);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons_ = new FoldingButtons;
     newCustomer_ = new TvButton(tvButton(TvButtonKind::secondary), ToveraLanguage::tr("New customer", "عميل جديد"));
     newCustomer_->setObjectName(QStringLiteral("counter-new-customer"));
     newCustomer_->setLeading(new IconGlyph(QStringLiteral("person_add"), 20, &ToveraColors::text));
     connect(newCustomer_, &QPushButton::clicked, this, [this] { runCounterStep(start_.newCustomer()); });
-    buttons->addWidget(newCustomer_);
+    buttons_->add(newCustomer_);
     changeCustomer_ =
         new TvButton(tvButton(TvButtonKind::ghost), ToveraLanguage::tr("Change phone and ID", "تعديل الهاتف والهوية"));
     changeCustomer_->setObjectName(QStringLiteral("counter-change-customer"));
@@ -240,9 +288,8 @@ CounterCustomerChoice::CounterCustomerChoice(CounterScreenState& state, CounterO
     connect(changeCustomer_, &QPushButton::clicked, this, [this] {
         if (state_.customerId) runCounterStep(start_.changeCustomer(*state_.customerId));
     });
-    buttons->addWidget(changeCustomer_);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    buttons_->add(changeCustomer_);
+    column->addWidget(buttons_);
     help_ = new TextView(QString(), CounterScreenState::style(13, &ToveraColors::mutedText));
     column->addWidget(help_);
     type_ = new OrderTypeField(state_.orderType ? std::optional(QString::fromStdString(*state_.orderType)) : std::nullopt,
@@ -268,6 +315,7 @@ void CounterCustomerChoice::render(const CounterView& view, bool locked) {
     changeCustomer_->setText(ToveraLanguage::tr("Change phone and ID", "تعديل الهاتف والهوية"));
     changeCustomer_->setVisible(state_.customerId.has_value());
     changeCustomer_->setEnabled(!locked && start_.canChangeCustomers());
+    buttons_->fold();
     help_->setText(walkIn ? ToveraLanguage::tr("Leave it empty for a walk-in sale, choose a saved customer, or add a "
                                                "new one (this needs the internet).",
                                                "اتركه فارغاً للبيع بدون عميل، أو اختر عميلاً محفوظاً، أو أضف عميلاً "

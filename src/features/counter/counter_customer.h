@@ -20,6 +20,7 @@ namespace tovera {
 
 class CounterScreenState;
 class DeliveryFeeField;
+class FoldingButtons;
 class OrderTypeField;
 class StatusChip;
 class TextView;
@@ -68,6 +69,7 @@ private:
     CounterScreenState& state_;
     CounterOrderStart& start_;
     QComboBox* customers_;
+    FoldingButtons* buttons_;
     TvButton* newCustomer_;
     TvButton* changeCustomer_;
     TextView* label_ = nullptr;

@@ -262,6 +262,7 @@ QCoro::Task<void> CounterPaymentActions::printOne(CounterOrder order, bool autom
     emit printingChanged();
     const bool arabic = ToveraLanguage::isArabic();
     std::optional<QString> message;
+    bool choosePrinter = false;
     try {
         QCoro::Task<ReceiptPrinter*> finding = printer_();
         ReceiptPrinter* printer = co_await std::move(finding);
@@ -271,7 +272,8 @@ QCoro::Task<void> CounterPaymentActions::printOne(CounterOrder order, bool autom
             printed = co_await std::move(printing);
         }
         // A receipt printed by itself hints only once; the button always says why nothing printed.
-        if (!printed && (!automatic || (printer != nullptr && printer->takeChoiceHint())))
+        choosePrinter = !printed && (!automatic || (printer != nullptr && printer->takeChoiceHint()));
+        if (choosePrinter)
             message = ToveraLanguage::tr(QStringLiteral("Choose a printer first: open Printer and pick this device's printer."),
                                          QStringLiteral("اختر طابعة أولاً: افتح الطابعة واختر طابعة هذا الجهاز."));
     } catch (const std::exception& failure) {
@@ -283,7 +285,18 @@ QCoro::Task<void> CounterPaymentActions::printOne(CounterOrder order, bool autom
     state_.printing = false;
     state_.notify();
     emit printingChanged();
-    if (message) showSaleNotice(screen_, *message, std::nullopt, TvTone::error);
+    if (message) showSaleNotice(screen_, *message, std::nullopt, TvTone::error, choosePrinter ? openPrinterButton() : nullptr);
+}
+
+QWidget* CounterPaymentActions::openPrinterButton() {
+    if (!prints() || !state_.config().openPrinter) return nullptr;
+    auto* button = new TvButton(tvButton(TvButtonKind::secondary),
+                                ToveraLanguage::tr(QStringLiteral("Printer"), QStringLiteral("الطابعة")));
+    button->setObjectName(QStringLiteral("counter-open-printer"));
+    connect(button, &QPushButton::clicked, this, [this] {
+        if (screen_) static_cast<void>(state_.config().openPrinter(screen_));
+    });
+    return button;
 }
 
 bool CounterPaymentActions::prints() { return ReceiptPrinter::onThisDevice(); }

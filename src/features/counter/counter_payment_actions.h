@@ -69,6 +69,8 @@ signals:
 private:
     bool shown() const { return !screen_.isNull(); }
     QCoro::Task<void> printOne(CounterOrder order, bool automatic);
+    // The choose-a-printer notice's way to the printer choice, where the host gives one.
+    QWidget* openPrinterButton();
     QCoro::Task<std::optional<std::vector<PaymentLine>>> askPayment(const CounterOrder& order);
 
     CounterScreenState& state_;

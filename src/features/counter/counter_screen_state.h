@@ -51,6 +51,9 @@ struct CounterScreenConfig {
     std::optional<QString> businessDate;  // ISO day; the orders toggle then counts that day only
     // This device's receipt printer, or none; asked for at each print.
     std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter;
+    // Opens the printer choice over the given screen. Only the Main gives it:
+    // its counter has no Printer button of its own, the till's has.
+    std::function<QCoro::Task<void>(QWidget*)> openPrinter;
 };
 
 // The text of one field the screen's parts share; a bound QLineEdit follows it.

@@ -105,15 +105,15 @@ void MainCounterHost::render() {
 
 MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<void()> onMainStatus, Navigate navigate,
                                      Scheduler& scheduler, std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter,
-                                     QWidget* parent)
+                                     OpenPrinter openPrinter, QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The counter on the Main shows only the count of the day's orders; the orders page lists them all.
     host_ = new MainCounterHost(
         auth, onMainStatus, CounterViewOrders::ofTheDay,
-        [onMainStatus, navigate, &scheduler, receiptPrinter](CounterController& controller, MainCounterBackend& backend,
-                                             std::optional<QString> businessDate) {
+        [onMainStatus, navigate, &scheduler, receiptPrinter, openPrinter](
+            CounterController& controller, MainCounterBackend& backend, std::optional<QString> businessDate) {
             CounterScreenConfig config;
             config.controller = &controller;
             config.onMainStatus = onMainStatus;
@@ -126,6 +126,7 @@ MainCounterScreen::MainCounterScreen(MainAuthController& auth, std::function<voi
             };
             config.businessDate = std::move(businessDate);
             config.receiptPrinter = receiptPrinter;
+            config.openPrinter = openPrinter;
             return static_cast<QWidget*>(new CounterScreen(std::move(config), scheduler));
         });
     layout->addWidget(host_);

@@ -62,10 +62,11 @@ class MainCounterScreen : public QWidget {
     Q_OBJECT
 public:
     using Navigate = std::function<void(const QString&)>;
+    using OpenPrinter = std::function<QCoro::Task<void>(QWidget*)>;
 
     MainCounterScreen(MainAuthController& auth, std::function<void()> onMainStatus, Navigate navigate,
                       Scheduler& scheduler, std::function<QCoro::Task<ReceiptPrinter*>()> receiptPrinter,
-                      QWidget* parent = nullptr);
+                      OpenPrinter openPrinter, QWidget* parent = nullptr);
 
     MainCounterHost& host() const noexcept { return *host_; }
 

@@ -25,7 +25,7 @@ SaleNotices::SaleNotices(QWidget* window, Scheduler& scheduler) : QObject(window
 
 SaleNotices::~SaleNotices() = default;
 
-void SaleNotices::show(const QString& text, const std::optional<QString>& key, TvTone tone) {
+void SaleNotices::show(const QString& text, const std::optional<QString>& key, TvTone tone, QWidget* action) {
     ending_.reset();
     delete shown_;
     auto* holder = new QWidget(window_);
@@ -33,7 +33,7 @@ void SaleNotices::show(const QString& text, const std::optional<QString>& key, T
     holder->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* banner = new NoticeBanner(tone, text, {}, nullptr, holder);
+    auto* banner = new NoticeBanner(tone, text, {}, action, holder);
     banner->setObjectName(QStringLiteral("sale-notice"));
     banner->setAccessibleDescription(text);
     column->addWidget(banner);
@@ -60,9 +60,13 @@ bool SaleNotices::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void showSaleNotice(QWidget* context, const QString& text, const std::optional<QString>& key, TvTone tone) {
+void showSaleNotice(QWidget* context, const QString& text, const std::optional<QString>& key, TvTone tone,
+                    QWidget* action) {
     SaleNotices* notices = context->window()->findChild<SaleNotices*>(QString(), Qt::FindDirectChildrenOnly);
-    if (notices) notices->show(text, key, tone);
+    if (notices)
+        notices->show(text, key, tone, action);
+    else
+        delete action;
 }
 
 }  // namespace tovera

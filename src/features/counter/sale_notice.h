@@ -20,8 +20,9 @@ public:
     SaleNotices(QWidget* window, Scheduler& scheduler);
     ~SaleNotices() override;
 
-    // Hides the notice shown now, if any, and shows this one for 5 seconds.
-    void show(const QString& text, const std::optional<QString>& key, TvTone tone);
+    // Hides the notice shown now, if any, and shows this one for 5 seconds,
+    // with the action after its text when one is given (the notice owns it).
+    void show(const QString& text, const std::optional<QString>& key, TvTone tone, QWidget* action = nullptr);
     QWidget* shown() const { return shown_; }
 
 protected:
@@ -37,8 +38,9 @@ private:
 };
 
 // Why a scan or a change did not go through, at the bottom of the window of
-// `context`; nothing when that window has no place for transient notices.
+// `context`, with an optional action it takes; nothing when that window has no
+// place for transient notices.
 void showSaleNotice(QWidget* context, const QString& text, const std::optional<QString>& key = std::nullopt,
-                    TvTone tone = TvTone::warn);
+                    TvTone tone = TvTone::warn, QWidget* action = nullptr);
 
 }  // namespace tovera

@@ -34,12 +34,14 @@ size_t qHash(const LayoutKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.text, key.font, static_cast<int>(key.direction), key.setting, key.width);
 }
 
-// The text with its line breaks as one paragraph, wrapping anywhere a word does not fit.
-std::unique_ptr<QTextLayout> paragraphOf(QString text, const QFont& font, Qt::LayoutDirection direction) {
+// The text with its line breaks as one paragraph, wrapping anywhere a word does
+// not fit unless told to break between words only.
+std::unique_ptr<QTextLayout> paragraphOf(QString text, const QFont& font, Qt::LayoutDirection direction,
+                                         QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere) {
     text.replace(u'\n', QChar::LineSeparator);
     auto layout = std::make_unique<QTextLayout>(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     option.setTextDirection(direction);
     layout->setTextOption(option);
     return layout;
@@ -49,6 +51,22 @@ void breakAt(QTextLayout& layout, int width) {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) line.setLineWidth(std::max(1, width));
     layout.endLayout();
+}
+
+// The width of the widest word, in either script: a wrapping text narrower
+// than this breaks a word. Shared between views like their broken lines.
+qreal widestWord(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
+    static auto* const shared = new QHash<LayoutKey, qreal>();
+    const LayoutKey words{text, font, direction, 0, 0};
+    if (const auto known = shared->constFind(words); known != shared->cend()) return *known;
+    // Broken between words only, a word wider than the line overflows it whole.
+    const std::unique_ptr<QTextLayout> layout = paragraphOf(text, font, direction, QTextOption::WordWrap);
+    breakAt(*layout, 1);
+    qreal widest = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) widest = std::max(widest, layout->lineAt(i).naturalTextWidth());
+    if (shared->size() >= layoutsShared) shared->clear();
+    shared->insert(words, widest);
+    return widest;
 }
 
 // The extra line height is shared evenly above and below the glyphs.
@@ -217,7 +235,7 @@ QSize TextView::sizeHint() const {
 QSize TextView::minimumSizeHint() const {
     // A cut text may shrink to nothing; a wrapping one to its longest word.
     if (maxLines_ > 0) return {0, heightForWidth(sizeHint().width())};
-    return {qCeil(layOut(1).widest), 0};
+    return {qCeil(widestWord(text_, style_.font(), direction())), 0};
 }
 
 bool TextView::hasHeightForWidth() const { return true; }

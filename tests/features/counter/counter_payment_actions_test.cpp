@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
 #include <QCoro/QCoroFuture>
 
 #include "counter_panel_fixture.h"
 #include "features/counter/interaction_banner.h"
+#include "features/printing/printer_panel.h"
 #include "payment_fixture.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls_fixture.h"
@@ -11,6 +16,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
+#include "support/screen_images.h"
 #include "ui/design/text_view.h"
 
 namespace tovera::test {
@@ -113,6 +119,75 @@ TEST_F(CounterPaymentActionsTest, WithNoPrinterChosenTheAutomaticReceiptSaysOnce
     EXPECT_EQ(printed(true), QString()) << "not at every sale";
     EXPECT_EQ(printed(false), choose);
     EXPECT_TRUE(link->sent.empty());
+}
+
+// The Main's counter, wired to this device's printer and its choice as the app wires them.
+class CounterPrinterChoiceTest : public CounterPaymentActionsTest {
+protected:
+    void SetUp() override {
+        CounterPaymentActionsTest::SetUp();
+        CounterScreenConfig config = mainConfig();
+        config.openPrinter = [this](QWidget* context) { return showPrinterPanel(context, device, *link); };
+        state.setConfig(std::move(config));
+    }
+    // The printer choice open over any window, or none.
+    static QWidget* printerChoice() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->findChild<QWidget*>(QStringLiteral("printer-panel")) != nullptr) return top;
+        return nullptr;
+    }
+    // What printing the order with the button says.
+    QString printed(const CounterOrder& order) {
+        notices.show({}, std::nullopt, TvTone::neutral);
+        QFuture<void> queue = onMain->printReceipt(order);
+        EXPECT_TRUE(waitUntil([&] { return queue.isFinished(); }));
+        return noticeText(notices);
+    }
+
+    DeviceReceiptPrinter device{store, link, false};
+    CounterPaymentActions* onMain =
+        new CounterPaymentActions(state, &screen, [this] { return device.forThisDevice(); });
+};
+
+TEST_F(CounterPrinterChoiceTest, TheChoosePrinterNoticeOpensThePrinterChoiceAndThenTheReceiptPrints) {
+    show(paidOrder("100.0000", "100.0000"));
+    screen.show();
+    const CounterOrder order = *controller.view()->order;
+    struct Look {
+        const char* locale;
+        bool dark;
+        QString choose;
+        QString action;
+    };
+    for (const Look& look : {Look{"en", false, QStringLiteral("Choose a printer first: open Printer and pick this device's printer."),
+                                  QStringLiteral("Printer")},
+                             Look{"ar", true, QStringLiteral("اختر طابعة أولاً: افتح الطابعة واختر طابعة هذا الجهاز."),
+                                  QStringLiteral("الطابعة")}}) {
+        LookTest::show(look.locale, look.dark);
+        EXPECT_EQ(printed(order), look.choose);
+        auto* open = notices.shown()->findChild<TvButton*>(QStringLiteral("counter-open-printer"));
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), look.action);
+        settle();
+        expectTextsWhole(*notices.shown());
+        expectButtonLabelsFit(*notices.shown());
+        EXPECT_TRUE(saveScreenImage(notices.shown(), QStringLiteral("counter-choose-printer-notice")));
+    }
+
+    LookTest::show("en", false);
+    printed(order);
+    notices.shown()->findChild<TvButton*>(QStringLiteral("counter-open-printer"))->click();
+    ASSERT_TRUE(waitUntil([] { return printerChoice() != nullptr; }));
+    QWidget* choice = printerChoice();
+    auto* address = choice->findChild<QLineEdit*>(QStringLiteral("printer-lan-address"));
+    QTest::keyClicks(address, QStringLiteral("127.0.0.1"));
+    QTest::keyClick(address, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return runTask(device.forThisDevice())->settings().choice().has_value(); }));
+    choice->findChild<TvButton*>(QStringLiteral("printer-close"))->click();
+    ASSERT_TRUE(waitUntil([] { return printerChoice() == nullptr; }));
+
+    EXPECT_EQ(printed(order), QString());
+    EXPECT_EQ(link->sent.size(), 1u);
 }
 
 TEST_F(CounterPaymentActionsTest, AFailedPrintIsLoggedAndNeverUndoesThePayment) {
