@@ -28,6 +28,7 @@
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
 #include "support/fake_human_service.h"
+#include "support/seeded_book_reports.h"
 #include "support/seeded_books.h"
 #include "support/seeded_pharmacy.h"
 
@@ -108,6 +109,8 @@ public:
     SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting,
                         FakeSupplierBooks& suppliers, const QDate& today, const QDate& start)
         : posted(iso(today), iso(start), humans.branches().front().id, humans.branches().front().name),
+          bookReports(posted, settings, companies, suppliers,
+                      {humans.account(FakeHumanService::kOwnerName)->id, humans.account(FakeHumanService::kOwnerName)->displayName}),
           settings(accounting),
           expenses(cloud, humans, accounting),
           supplierLists(cloud, humans, suppliers, banks),
@@ -116,7 +119,7 @@ public:
           payablesReports(suppliers),
           paymentMethods(cloud, humans) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &posted, &bookReports, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
@@ -124,6 +127,8 @@ public:
 
     // Before the shared report samples: the home and the statements come from the seeded entries.
     SeededBooks posted;
+    // The tax and operational reports of the same books, before the samples too.
+    SeededBookReports bookReports;
     FakeAccountingReports reports;
     FakeAccountingPeriods periods;
     FakeAccountingJournal journal;
@@ -265,7 +270,7 @@ void SeededBackOffice::seedAccounts() {
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
                                 {"approvalRequired", false}, {"chargesMarketPrice", false}, {"status", "ACTIVE"}, {"rowVersion", 1}});
     books.companies.addClaim({{"id", "cl-1"}, {"number", "CL-" + start.substr(0, 7)}, {"month", iso(QDate(start_.year(), start_.month(), 1))},
-                              {"companyId", kCompanyId}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
+                              {"companyId", kCompanyId}, {"status", "SENT"}, {"sentOn", second}, {"statusBasis", "sent on " + second},
                               {"totals", {{"claimed", kClaimed}}}, {"settled", {{"open", kClaimed}}},
                               {"basis", {{"open", "claimed − paid"}}},
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},
@@ -326,6 +331,8 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                                     {"status", "ACTIVE"}});
     humans_->addDeliveryFee("Near", "15.00", "0", "5");
     const std::vector<ShelfProduct>& shelf = pharmacyShelf();
+    // The lots on hand cost what the shelf's sales cost the books.
+    std::vector<SeededBookReports::StockLot> stock;
     for (std::size_t at = 0; at < 6 && at < shelf.size(); ++at) {
         const ShelfProduct& product = shelf[at];
         lots_.push_back({.branchId = branchId,
@@ -335,7 +342,9 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                          .price = product.boxPrice,
                          .codes = {product.barcode}});
         humans_->pricing().addLot(lots_.back());
+        stock.push_back({branchId, std::stoi(lots_.back().available), costOf(amountUnits(product.boxPrice))});
     }
+    families_->bookReports.setStock(std::move(stock));
     FakeHumanInbox& inbox = humans_->inbox();
     inbox.add({{"title", "Accounting month open"}, {"body", "Lock last month once its statements are done."}});
     inbox.add({{"title", "Near expiry"}, {"body", "One lot expires within the month."}, {"severity", "WARNING"}});
