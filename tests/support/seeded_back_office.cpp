@@ -125,10 +125,10 @@ public:
         }
     }
 
-    // Before the shared report samples: the home and the statements come from the seeded entries.
+    // The home, the statements and every other report come from the seeded entries.
     SeededBooks posted;
-    // The tax and operational reports of the same books, before the samples too.
     SeededBookReports bookReports;
+    // No samples: only the exports, which the seed has none of.
     FakeAccountingReports reports;
     FakeAccountingPeriods periods;
     FakeAccountingJournal journal;
@@ -182,7 +182,6 @@ void SeededBackOffice::seedAccounts() {
     const Json settings = {{"mode", "SIMPLE"}, {"accountingStartDate", start}, {"approvalLimit", "1000.0000"}};
     accounting_->setSettings(settings);
     books.settings.setSettings(settings);
-    books.reports.seed();
     books.periods.setToday(today);
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});
