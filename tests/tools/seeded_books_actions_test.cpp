@@ -110,30 +110,31 @@ public:
         BigInteger trialVat;
         Json withholdingDifference;
     };
+    // The answers are read as they may be: a member the answer lacks reads as null and fails its check.
     ReportFigures reports() {
         const std::string month = "?from=" + monthStart_ + "&to=" + today_;
         ReportFigures figures;
-        const Json audit = accounting("GET", "/audit" + month);
+        Json audit = accounting("GET", "/audit" + month);
         figures.changes = audit["total"].get<std::size_t>();
         figures.newest = audit["items"].empty() ? Json() : audit["items"][0];
         const std::string whole = "?from=" + office_.accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + today_;
-        const Json drawer = accounting("GET", "/reports/cash-drawer" + whole);
-        for (const Json& day : drawer["days"]) {
+        Json drawer = accounting("GET", "/reports/cash-drawer" + whole);
+        for (Json& day : drawer["days"]) {
             for (const char* part : {"cashSales", "payouts", "expenses", "moneyMoves", "shortOver", "other"}) {
                 figures.drawerMoved += answerUnits(day[part]);
             }
             figures.drawerAtEnd = answerUnits(day["balanceAtEnd"]);
         }
-        const Json vat = accounting("GET", "/reports/vat-return?month=" + monthStart_);
+        Json vat = accounting("GET", "/reports/vat-return?month=" + monthStart_);
         figures.vatInput = answerUnits(vat["input"]["ledger1160"]);
         figures.vatInputEntries = vat["input"]["otherEntries"].size();
         for (const auto& [period, code, moved] : {std::tuple{whole, "1110", &figures.trialDrawer}, {month, "1160", &figures.trialVat}}) {
-            const Json trial = accounting("GET", "/reports/trial-balance" + period);
+            Json trial = accounting("GET", "/reports/trial-balance" + period);
             for (const Json& row : trial["rows"]) {
                 if (row["code"] == code) *moved = answerUnits(row["debit"]) - answerUnits(row["credit"]);
             }
         }
-        const Json chart = accounting("GET", "/accounts");
+        Json chart = accounting("GET", "/accounts");
         for (const Json& root : chart["items"]) {
             for (const Json& account : root["children"]) {
                 if (account["code"] == "1110") figures.chartDrawer = answerUnits(account["balance"]);
@@ -298,7 +299,7 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     SeededBackOffice& office = books.office();
     const std::string whole = "?from=" + office.accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + books.today();
     const auto chart = [&books](const char* code) {
-        const Json accounts = books.accounting("GET", "/accounts");
+        Json accounts = books.accounting("GET", "/accounts");
         for (const Json& root : accounts["items"]) {
             for (const Json& account : root["children"]) {
                 if (account["code"] == code) return answerUnits(account["balance"]);
@@ -308,7 +309,7 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     };
 
     // Nothing was written off.
-    const Json writeOffs = books.accounting("GET", "/reports/write-offs" + whole);
+    Json writeOffs = books.accounting("GET", "/reports/write-offs" + whole);
     EXPECT_TRUE(writeOffs["rows"].empty());
     for (const char* figure : {"expired", "damaged", "returnedPacks", "count", "other", "total"}) {
         EXPECT_EQ(writeOffs["totals"][figure], "0.0000") << figure;
@@ -316,37 +317,37 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     EXPECT_EQ(writeOffs["ledgerCheck"]["difference"], "0.0000");
 
     // No shift was counted: each sales day's cash is a day without a count, and another branch has no drawer here.
-    const Json drawer = books.accounting("GET", "/reports/cash-drawer" + whole);
+    Json drawer = books.accounting("GET", "/reports/cash-drawer" + whole);
     EXPECT_TRUE(drawer["shifts"].empty());
     ASSERT_EQ(drawer["noCount"].size(), office.salesDays().size());
     BigInteger uncounted = 0;
-    for (const Json& day : drawer["noCount"]) uncounted += answerUnits(day["cashSales"]);
+    for (Json& day : drawer["noCount"]) uncounted += answerUnits(day["cashSales"]);
     BigInteger cashSales = 0;
-    for (const Json& day : drawer["days"]) cashSales += answerUnits(day["cashSales"]);
+    for (Json& day : drawer["days"]) cashSales += answerUnits(day["cashSales"]);
     EXPECT_EQ(uncounted, cashSales);
     EXPECT_GT(cashSales, 0);
-    const Json elsewhere = books.accounting("GET", "/reports/cash-drawer" + whole + "&branchId=another");
+    Json elsewhere = books.accounting("GET", "/reports/cash-drawer" + whole + "&branchId=another");
     EXPECT_TRUE(elsewhere["days"].empty());
     EXPECT_TRUE(elsewhere["noCount"].empty());
 
     // The one sent claim is open as the company owes it, expected its payment days after it was sent.
-    const Json claims = books.accounting("GET", "/reports/insurance-claims" + whole);
+    Json claims = books.accounting("GET", "/reports/insurance-claims" + whole);
     ASSERT_EQ(claims["rows"].size(), 1U);
-    const Json& company = claims["rows"][0];
+    Json& company = claims["rows"][0];
     EXPECT_EQ(company["claimed"], "760.0000");
     EXPECT_EQ(company["received"], "0.0000");
     EXPECT_EQ(company["open"], "760.0000");
     EXPECT_EQ(company["expectedBy"], QDate::fromString(QString::fromStdString(office.salesDays().at(1).day), Qt::ISODate)
                                          .addDays(45).toString(Qt::ISODate).toStdString());
-    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    Json aged = books.accounting("GET", "/reports/aged-receivables");
     for (const Json& row : aged["rows"]) {
         if (row["kind"] == "Insurance") EXPECT_EQ(answerUnits(row["balance"]), answerUnits(claims["totals"]["open"]));
     }
 
     // The lots on hand at their cost against the inventory account; a day before today has no difference.
-    const Json stock = books.accounting("GET", "/reports/inventory-vs-books");
+    Json stock = books.accounting("GET", "/reports/inventory-vs-books");
     ASSERT_EQ(stock["branches"].size(), 1U);
-    const Json& branch = stock["branches"][0];
+    Json& branch = stock["branches"][0];
     EXPECT_EQ(answerUnits(branch["books"]), chart("1200"));
     EXPECT_GT(answerUnits(branch["stock"]), 0);
     EXPECT_EQ(answerUnits(branch["difference"]), answerUnits(branch["stock"]) - answerUnits(branch["books"]));
@@ -355,7 +356,7 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     EXPECT_FALSE(books.accounting("GET", "/reports/inventory-vs-books?asOf=" + yesterday)["branches"][0].contains("difference"));
 
     // Not VAT-registered: nothing is due, while the month's bill VAT is what 1160 holds.
-    const Json vat = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    Json vat = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
     EXPECT_EQ(vat["registered"], false);
     EXPECT_EQ(vat["netDue"]["amount"], "0.0000");
     EXPECT_FALSE(vat.contains("due"));
@@ -366,24 +367,24 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     EXPECT_EQ(answerUnits(vat["output"]["noVat"]["net"]), office.books().sales("2026-06-01", "2026-06-30"));
 
     // Nothing was withheld from a supplier.
-    const Json withholding = books.accounting("GET", "/reports/withholding" + whole);
+    Json withholding = books.accounting("GET", "/reports/withholding" + whole);
     EXPECT_TRUE(withholding["rows"].empty());
     EXPECT_EQ(withholding["totals"]["withheld"], "0.0000");
     EXPECT_EQ(withholding["ledgerCheck"]["difference"], "0.0000");
 
     // Every entry is a change: the sales days by the system, the rest by the owner.
     const std::string ever = "?from=2000-01-01&to=" + books.today() + "&pageSize=500";
-    const Json audit = books.accounting("GET", "/audit" + ever);
+    Json audit = books.accounting("GET", "/audit" + ever);
     EXPECT_EQ(audit["total"], office.books().journalEntries().size());
     const std::string owner = office.humans().account(FakeHumanService::kOwnerName)->id;
-    const Json owners = books.accounting("GET", "/audit" + ever + "&userId=" + owner);
+    Json owners = books.accounting("GET", "/audit" + ever + "&userId=" + owner);
     std::size_t bySystem = 0;
     for (const Json& row : audit["items"]) bySystem += row.contains("user") ? 0 : 1;
     EXPECT_GE(bySystem, office.salesDays().size());
     EXPECT_EQ(owners["total"].get<std::size_t>(), audit["total"].get<std::size_t>() - bySystem);
-    for (const Json& row : owners["items"]) EXPECT_EQ(row["user"]["id"], owner);
+    for (Json& row : owners["items"]) EXPECT_EQ(row["user"]["id"], owner);
     EXPECT_EQ(books.accounting("GET", "/audit" + ever + "&targetType=SUPPLIER_BILL")["total"], office.supplierBooks().bills.size());
-    const Json second = books.accounting("GET", "/audit" + ever + "&page=2&pageSize=10");
+    Json second = books.accounting("GET", "/audit" + ever + "&page=2&pageSize=10");
     ASSERT_EQ(second["items"].size(), 10U);
     EXPECT_EQ(second["items"][0], audit["items"][10]);
 }
