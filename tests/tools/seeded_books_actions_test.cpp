@@ -389,6 +389,19 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     EXPECT_EQ(second["items"][0], audit["items"][10]);
 }
 
+// Registered from a month on, the return of that month is due: output VAT less the deductible VAT the books hold.
+TEST(SeededBooksActionsTest, OnceTheOwnerRegistersForVatTheMonthsReturnIsDueFromTheBooks) {
+    OwnersBooks books;
+    books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    EXPECT_EQ(june["registered"], true);
+    EXPECT_EQ(june["netDue"]["amount"], "-630.0000") << "no sale carried VAT, the month's bill did";
+    EXPECT_EQ(june["due"]["dueOn"], "2026-07-31");
+    Json may = books.accounting("GET", "/reports/vat-return?month=2026-05-01");
+    EXPECT_EQ(may["registered"], false) << "before the registration";
+    EXPECT_EQ(may["netDue"]["amount"], "0.0000");
+}
+
 TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHoldsTheStatementsClosing) {
     OwnersBooks books;
     const auto bank = [&books] {
