@@ -119,13 +119,14 @@ public:
           payablesReports(suppliers),
           paymentMethods(cloud, humans) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &posted, &bookReports, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &bookReports, &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
     }
 
-    // The home, the statements and every other report come from the seeded entries.
+    // The home, the statements and every other report come from the seeded entries; the tax and
+    // operational reports answer first, for the home's VAT card.
     SeededBooks posted;
     SeededBookReports bookReports;
     // No samples: only the exports, which the seed has none of.
@@ -478,7 +479,7 @@ void SeededBackOffice::postCharges(std::vector<SeededBooks::Entry>& seeded) {
     }
 }
 
-// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax dates and the lock.
+// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax months and the lock.
 void SeededBackOffice::frameHome() {
     const std::string today = iso(today_);
     const std::string billsTo = iso(today_.addDays(14));
@@ -494,11 +495,8 @@ void SeededBackOffice::frameHome() {
     families_->posted.setHomeFrame(
         {{"comingUp",
           {{"billsDue", {{"from", today}, {"to", billsTo}, {"total", moneyText(due)}, {"count", dueCount}, {"basis", "Due bills"}}},
-           {"vatReturn",
-            {{"month", startMonth},
-             {"netDue", "0.0000"},
-             {"due", {{"ruleDate", iso(today_.addDays(10))}, {"dueOn", iso(today_.addDays(10))}, {"moved", Json::array()}, {"basis", "Due date"}}},
-             {"basis", "Not VAT-registered"}}},
+           // Its figures are the return of the month's.
+           {"vatReturn", {{"month", startMonth}}},
            {"withholding", {{"from", iso(start_)}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
          {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}});
 }

@@ -83,6 +83,16 @@ bool SeededBookReports::otherBranch(const ReportQuery& query) const {
 std::optional<FakeAnswer> SeededBookReports::route(const RecordedRequest& request, const std::string& path) {
     if (request.method != "GET") return std::nullopt;
     const ReportQuery query = reportQueryOf(request);
+    if (path == "/home") {
+        // The home's VAT card is the return of its month.
+        Json home = books_.home(query);
+        Json& card = home["comingUp"]["vatReturn"];
+        const Json shown = vatReturn({{"month", memberText(card, "month")}});
+        card["netDue"] = shown["netDue"]["amount"];
+        card["basis"] = shown["basis"];
+        if (shown.contains("due")) card["due"] = shown["due"];
+        return jsonAnswer(200, home);
+    }
     if (path == "/audit") return jsonAnswer(200, auditTrail(query));
     if (path == "/reports/vat-return") return jsonAnswer(200, vatReturn(query));
     if (path == "/reports/withholding") return jsonAnswer(200, withholding(query));

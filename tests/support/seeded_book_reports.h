@@ -18,7 +18,8 @@ class FakeSupplierBooks;
 class SeededBooks;
 
 // The seeded pharmacy's tax and operational reports, worked out from the one
-// set of books and from the families beside it: GET "/reports/vat-return",
+// set of books and from the families beside it: GET "/home" with its VAT card
+// the return of the card's month, "/reports/vat-return",
 // "/reports/withholding", "/audit", "/reports/insurance-claims",
 // "/reports/write-offs", "/reports/cash-drawer" and
 // "/reports/inventory-vs-books". What the books do not hold is not made up:

@@ -402,6 +402,23 @@ TEST(SeededBooksActionsTest, OnceTheOwnerRegistersForVatTheMonthsReturnIsDueFrom
     EXPECT_EQ(may["netDue"]["amount"], "0.0000");
 }
 
+// The home's VAT card is the return of the books' first month, registered or not.
+TEST(SeededBooksActionsTest, TheHomesVatCardIsTheReturnOfItsMonth) {
+    OwnersBooks books(QDate(2026, 7, 3));
+    const auto card = [&books] {
+        Json home = books.accounting("GET", "/home");
+        return home["comingUp"]["vatReturn"];
+    };
+    EXPECT_EQ(card()["month"], "2026-06-01");
+    EXPECT_EQ(card()["netDue"], "0.0000");
+    EXPECT_FALSE(card().contains("due")) << "nothing is due while not registered";
+    books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    EXPECT_EQ(card()["netDue"], june["netDue"]["amount"]);
+    EXPECT_EQ(card()["netDue"], "-630.0000");
+    EXPECT_EQ(card()["due"], june["due"]);
+}
+
 TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHoldsTheStatementsClosing) {
     OwnersBooks books;
     const auto bank = [&books] {
