@@ -45,6 +45,9 @@ public:
     // How many requests came to `path` (without its query).
     std::size_t requestsTo(const std::string& path) const;
     const Json& claim(const std::string& id) const { return claims_.at(id); }
+    // The companies and the claims' ids, in the order they were added.
+    const std::vector<Json>& companyList() const { return companies_; }
+    const std::vector<std::string>& claimIds() const { return claimOrder_; }
     const Json& company(const std::string& id) const;
     const Json& marketPrice(const std::string& productId) const { return products_.at(productId).answer; }
 

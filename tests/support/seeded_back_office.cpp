@@ -28,6 +28,7 @@
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
 #include "support/fake_human_service.h"
+#include "support/seeded_book_reports.h"
 #include "support/seeded_books.h"
 #include "support/seeded_pharmacy.h"
 
@@ -108,6 +109,8 @@ public:
     SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting,
                         FakeSupplierBooks& suppliers, const QDate& today, const QDate& start)
         : posted(iso(today), iso(start), humans.branches().front().id, humans.branches().front().name),
+          bookReports(posted, settings, companies, suppliers,
+                      {humans.account(FakeHumanService::kOwnerName)->id, humans.account(FakeHumanService::kOwnerName)->displayName}),
           settings(accounting),
           expenses(cloud, humans, accounting),
           supplierLists(cloud, humans, suppliers, banks),
@@ -116,14 +119,17 @@ public:
           payablesReports(suppliers),
           paymentMethods(cloud, humans) {
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
-                 &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
+                 &bookReports, &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
     }
 
-    // Before the shared report samples: the home and the statements come from the seeded entries.
+    // The home, the statements and every other report come from the seeded entries; the tax and
+    // operational reports answer first, for the home's VAT card.
     SeededBooks posted;
+    SeededBookReports bookReports;
+    // No samples: only the exports, which the seed has none of.
     FakeAccountingReports reports;
     FakeAccountingPeriods periods;
     FakeAccountingJournal journal;
@@ -177,7 +183,6 @@ void SeededBackOffice::seedAccounts() {
     const Json settings = {{"mode", "SIMPLE"}, {"accountingStartDate", start}, {"approvalLimit", "1000.0000"}};
     accounting_->setSettings(settings);
     books.settings.setSettings(settings);
-    books.reports.seed();
     books.periods.setToday(today);
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});
@@ -265,7 +270,7 @@ void SeededBackOffice::seedAccounts() {
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
                                 {"approvalRequired", false}, {"chargesMarketPrice", false}, {"status", "ACTIVE"}, {"rowVersion", 1}});
     books.companies.addClaim({{"id", "cl-1"}, {"number", "CL-" + start.substr(0, 7)}, {"month", iso(QDate(start_.year(), start_.month(), 1))},
-                              {"companyId", kCompanyId}, {"status", "SENT"}, {"statusBasis", "sent on " + second},
+                              {"companyId", kCompanyId}, {"status", "SENT"}, {"sentOn", second}, {"statusBasis", "sent on " + second},
                               {"totals", {{"claimed", kClaimed}}}, {"settled", {{"open", kClaimed}}},
                               {"basis", {{"open", "claimed − paid"}}},
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},
@@ -326,6 +331,8 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                                     {"status", "ACTIVE"}});
     humans_->addDeliveryFee("Near", "15.00", "0", "5");
     const std::vector<ShelfProduct>& shelf = pharmacyShelf();
+    // The lots on hand cost what the shelf's sales cost the books.
+    std::vector<SeededBookReports::StockLot> stock;
     for (std::size_t at = 0; at < 6 && at < shelf.size(); ++at) {
         const ShelfProduct& product = shelf[at];
         lots_.push_back({.branchId = branchId,
@@ -335,7 +342,9 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                          .price = product.boxPrice,
                          .codes = {product.barcode}});
         humans_->pricing().addLot(lots_.back());
+        stock.push_back({branchId, std::stoi(lots_.back().available), costOf(amountUnits(product.boxPrice))});
     }
+    families_->bookReports.setStock(std::move(stock));
     FakeHumanInbox& inbox = humans_->inbox();
     inbox.add({{"title", "Accounting month open"}, {"body", "Lock last month once its statements are done."}});
     inbox.add({{"title", "Near expiry"}, {"body", "One lot expires within the month."}, {"severity", "WARNING"}});
@@ -470,7 +479,7 @@ void SeededBackOffice::postCharges(std::vector<SeededBooks::Entry>& seeded) {
     }
 }
 
-// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax dates and the lock.
+// What the home shows beside the journal's figures: the bills due in the next two weeks, the tax months and the lock.
 void SeededBackOffice::frameHome() {
     const std::string today = iso(today_);
     const std::string billsTo = iso(today_.addDays(14));
@@ -486,11 +495,8 @@ void SeededBackOffice::frameHome() {
     families_->posted.setHomeFrame(
         {{"comingUp",
           {{"billsDue", {{"from", today}, {"to", billsTo}, {"total", moneyText(due)}, {"count", dueCount}, {"basis", "Due bills"}}},
-           {"vatReturn",
-            {{"month", startMonth},
-             {"netDue", "0.0000"},
-             {"due", {{"ruleDate", iso(today_.addDays(10))}, {"dueOn", iso(today_.addDays(10))}, {"moved", Json::array()}, {"basis", "Due date"}}},
-             {"basis", "Not VAT-registered"}}},
+           // Its figures are the return of the month's.
+           {"vatReturn", {{"month", startMonth}}},
            {"withholding", {{"from", iso(start_)}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
          {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}});
 }

@@ -1,6 +1,7 @@
 #include "support/seeded_books.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include "protocol/accounting/withholding.h"
 
@@ -105,6 +106,7 @@ void SeededBooks::post(Entry entry) {
         credit += line.credit;
     }
     if (debit != credit) throw std::invalid_argument("an unbalanced entry: " + entry.narration);
+    postedAt_.push_back(entry.day + "T19:00:00Z");
     entries_.push_back(std::move(entry));
     copyLast();
 }
@@ -116,6 +118,7 @@ Json SeededBooks::post(const std::string& day, const std::string& sourceType, co
         entry.lines.push_back({std::move(line.account), std::move(line.debit), std::move(line.credit)});
     }
     post(std::move(entry));
+    postedAt_.back() = today_ + QDateTime::currentDateTimeUtc().toString("'T'HH:mm:ss'Z'").toStdString();
     const Json posted = entryJson(entries_.size() - 1);
     return {{"id", posted["id"]}, {"number", posted["number"]}};
 }

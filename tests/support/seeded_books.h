@@ -96,6 +96,12 @@ public:
 
     // The entries as GET "/journal/<id>" answers them, in the order they were posted and numbered.
     std::vector<Json> journalEntries() const;
+    // When the entry posted `at`th was posted: the seed's on the evening of their day, the
+    // service's on today at the moment of the request.
+    const std::string& postedAt(std::size_t at) const { return postedAt_.at(at); }
+    const std::string& today() const { return today_; }
+    const std::string& branchId() const { return branchId_; }
+    const std::string& branchName() const { return branchName_; }
     // The chart the entries post to, as GET "/accounts" answers it: a root per
     // account class and under it each account, open to entries by hand, with
     // its balance of today on its own side; every one built in, as the
@@ -158,6 +164,7 @@ private:
     std::string branchId_;
     std::string branchName_;
     std::vector<Entry> entries_;
+    std::vector<std::string> postedAt_;
     std::vector<Sold> sold_;
     std::vector<Receivable> owed_;
     std::vector<std::pair<std::string, Json>> money_;

@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 #include <string>
+#include <tuple>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/decode.h"
@@ -94,7 +95,57 @@ public:
         return figures;
     }
 
+    // What the tax and operational reports show of the same books: the month's audit trail and its newest
+    // change, the drawer's days since the books started against 1110, the month's purchase VAT against
+    // 1160 and the withholding's check.
+    struct ReportFigures {
+        std::size_t changes = 0;
+        Json newest;
+        BigInteger drawerMoved;
+        BigInteger drawerAtEnd;
+        BigInteger trialDrawer;
+        BigInteger chartDrawer;
+        BigInteger vatInput;
+        std::size_t vatInputEntries = 0;
+        BigInteger trialVat;
+        Json withholdingDifference;
+    };
+    // The answers are read as they may be: a member the answer lacks reads as null and fails its check.
+    ReportFigures reports() {
+        const std::string month = "?from=" + monthStart_ + "&to=" + today_;
+        ReportFigures figures;
+        Json audit = accounting("GET", "/audit" + month);
+        figures.changes = audit["total"].get<std::size_t>();
+        figures.newest = audit["items"].empty() ? Json() : audit["items"][0];
+        const std::string whole = "?from=" + office_.accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + today_;
+        Json drawer = accounting("GET", "/reports/cash-drawer" + whole);
+        for (Json& day : drawer["days"]) {
+            for (const char* part : {"cashSales", "payouts", "expenses", "moneyMoves", "shortOver", "other"}) {
+                figures.drawerMoved += answerUnits(day[part]);
+            }
+            figures.drawerAtEnd = answerUnits(day["balanceAtEnd"]);
+        }
+        Json vat = accounting("GET", "/reports/vat-return?month=" + monthStart_);
+        figures.vatInput = answerUnits(vat["input"]["ledger1160"]);
+        figures.vatInputEntries = vat["input"]["otherEntries"].size();
+        for (const auto& [period, code, moved] : {std::tuple{whole, "1110", &figures.trialDrawer}, {month, "1160", &figures.trialVat}}) {
+            Json trial = accounting("GET", "/reports/trial-balance" + period);
+            for (const Json& row : trial["rows"]) {
+                if (row["code"] == code) *moved = answerUnits(row["debit"]) - answerUnits(row["credit"]);
+            }
+        }
+        Json chart = accounting("GET", "/accounts");
+        for (const Json& root : chart["items"]) {
+            for (const Json& account : root["children"]) {
+                if (account["code"] == "1110") figures.chartDrawer = answerUnits(account["balance"]);
+            }
+        }
+        figures.withholdingDifference = accounting("GET", "/reports/withholding" + month)["ledgerCheck"]["difference"];
+        return figures;
+    }
+
     const std::string& today() const { return today_; }
+    SeededBackOffice& office() { return office_; }
 
 private:
     FakeCloud cloud_;
@@ -163,6 +214,209 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
             EXPECT_TRUE(after.trialBalanced);
         }
     }
+}
+
+// One thing the owner does and how the tax and operational reports of the month follow the books:
+// the change it records in the audit trail, and what it moves in the drawer and in purchase VAT.
+struct OwnerChange {
+    const char* name;
+    std::function<void(OwnersBooks&)> act;
+    const char* action;
+    const char* targetType;
+    const char* drawer;
+    const char* vat;
+};
+
+TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsInTheAuditTrailTheCashDrawerAndTheVatReturnAsInTheBooks) {
+    for (const OwnerChange& change : {
+             OwnerChange{"a manual entry of purchase VAT paid from the drawer",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/journal/manual",
+                                              {{"requestId", "r-1"},
+                                               {"date", books.today()},
+                                               {"narration", "VAT on a cash purchase"},
+                                               {"lines", Json::array({{{"accountCode", "1160"}, {"debit", "70.00"}},
+                                                                      {{"accountCode", "1110"}, {"credit", "70.00"}}})}});
+                         },
+                         "ENTRY_POSTED", "JOURNAL_ENTRY", "-70", "70"},
+             OwnerChange{"the waiting rent is approved",
+                         [](OwnersBooks& books) { books.accounting("POST", "/expenses/exp-1/approve", Json::object()); },
+                         "EXPENSE_POSTED", "EXPENSE", "0", "0"},
+             OwnerChange{"the bank's charge is booked from its statement",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/bank-statements/s1/bank-only", {{"statementLineId", "l3"}, {"accountCode", "6150"}});
+                         },
+                         "STATEMENT_BANK_ONLY_POSTED", "BANK_STATEMENT", "0", "0"},
+             OwnerChange{"money goes from the bank to the drawer",
+                         [](OwnersBooks& books) {
+                             books.accounting("POST", "/money-moves",
+                                              {{"kind", "TRANSFER"}, {"date", books.today()}, {"amount", "1000.00"},
+                                               {"fromAccountId", "bank-1"}, {"toAccountId", "drawer-1"}});
+                         },
+                         "MONEY_MOVE_POSTED", "MONEY_MOVE", "1000", "0"},
+             OwnerChange{"a supplier's bill is paid from the drawer",
+                         [](OwnersBooks& books) {
+                             const Json& bill = books.office().supplierBooks().bills.back();
+                             books.accounting("POST", "/payments",
+                                              {{"supplierId", bill["supplier"]["id"]}, {"date", books.today()},
+                                               {"moneyAccountId", "drawer-1"},
+                                               {"allocations", Json::array({{{"billId", bill["id"]}, {"amount", "800.00"}}})}});
+                         },
+                         "SUPPLIER_PAYMENT_POSTED", "SUPPLIER_PAYMENT", "-800", "0"},
+             OwnerChange{"a customer pays into the drawer",
+                         [](OwnersBooks& books) {
+                             books.ask("POST", "/api/v1/pos/credit/customer-payments",
+                                       {{"customerId", SeededBackOffice::kFirstCustomer}, {"amount", "300.00"},
+                                        {"receivedOn", books.today()}, {"moneyAccountId", "drawer-1"}});
+                         },
+                         "ENTRY_POSTED", "JOURNAL_ENTRY", "300", "0"},
+         }) {
+        for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
+            SCOPED_TRACE(std::string(change.name) + " on " + today.toString(Qt::ISODate).toStdString());
+            OwnersBooks books(today);
+            const OwnersBooks::ReportFigures before = books.reports();
+            change.act(books);
+            const OwnersBooks::ReportFigures after = books.reports();
+            EXPECT_EQ(after.changes, before.changes + 1);
+            EXPECT_EQ(after.newest.value("action", ""), change.action);
+            EXPECT_EQ(after.newest.value("targetType", ""), change.targetType);
+            EXPECT_EQ(after.newest.value("who", ""), "Amal") << "the owner made it";
+            EXPECT_TRUE(after.newest.value("at", "").starts_with(books.today())) << after.newest.dump();
+            EXPECT_EQ(after.drawerMoved - before.drawerMoved, amountUnits(change.drawer));
+            EXPECT_EQ(after.drawerMoved, after.trialDrawer) << "the drawer's days are its entries";
+            EXPECT_EQ(after.drawerAtEnd, after.chartDrawer);
+            EXPECT_EQ(after.vatInput - before.vatInput, amountUnits(change.vat));
+            EXPECT_EQ(after.vatInputEntries - before.vatInputEntries, change.vat == std::string("0") ? 0U : 1U);
+            EXPECT_EQ(after.vatInput, after.trialVat) << "the return's deductible VAT is 1160's month";
+            EXPECT_EQ(after.withholdingDifference, "0.0000");
+        }
+    }
+}
+
+// What the seed holds of the reports that are not statements, and nothing more.
+TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHoldAndNothingElse) {
+    OwnersBooks books;
+    SeededBackOffice& office = books.office();
+    const std::string whole = "?from=" + office.accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + books.today();
+    const auto chart = [&books](const char* code) {
+        Json accounts = books.accounting("GET", "/accounts");
+        for (const Json& root : accounts["items"]) {
+            for (const Json& account : root["children"]) {
+                if (account["code"] == code) return answerUnits(account["balance"]);
+            }
+        }
+        return BigInteger(-1);
+    };
+
+    // Nothing was written off.
+    Json writeOffs = books.accounting("GET", "/reports/write-offs" + whole);
+    EXPECT_TRUE(writeOffs["rows"].empty());
+    for (const char* figure : {"expired", "damaged", "returnedPacks", "count", "other", "total"}) {
+        EXPECT_EQ(writeOffs["totals"][figure], "0.0000") << figure;
+    }
+    EXPECT_EQ(writeOffs["ledgerCheck"]["difference"], "0.0000");
+
+    // No shift was counted: each sales day's cash is a day without a count, and another branch has no drawer here.
+    Json drawer = books.accounting("GET", "/reports/cash-drawer" + whole);
+    EXPECT_TRUE(drawer["shifts"].empty());
+    ASSERT_EQ(drawer["noCount"].size(), office.salesDays().size());
+    BigInteger uncounted = 0;
+    for (Json& day : drawer["noCount"]) uncounted += answerUnits(day["cashSales"]);
+    BigInteger cashSales = 0;
+    for (Json& day : drawer["days"]) cashSales += answerUnits(day["cashSales"]);
+    EXPECT_EQ(uncounted, cashSales);
+    EXPECT_GT(cashSales, 0);
+    Json elsewhere = books.accounting("GET", "/reports/cash-drawer" + whole + "&branchId=another");
+    EXPECT_TRUE(elsewhere["days"].empty());
+    EXPECT_TRUE(elsewhere["noCount"].empty());
+
+    // The one sent claim is open as the company owes it, expected its payment days after it was sent.
+    Json claims = books.accounting("GET", "/reports/insurance-claims" + whole);
+    ASSERT_EQ(claims["rows"].size(), 1U);
+    Json& company = claims["rows"][0];
+    EXPECT_EQ(company["claimed"], "760.0000");
+    EXPECT_EQ(company["received"], "0.0000");
+    EXPECT_EQ(company["open"], "760.0000");
+    EXPECT_EQ(company["expectedBy"], QDate::fromString(QString::fromStdString(office.salesDays().at(1).day), Qt::ISODate)
+                                         .addDays(45).toString(Qt::ISODate).toStdString());
+    Json aged = books.accounting("GET", "/reports/aged-receivables");
+    for (const Json& row : aged["rows"]) {
+        if (row["kind"] == "Insurance") EXPECT_EQ(answerUnits(row["balance"]), answerUnits(claims["totals"]["open"]));
+    }
+
+    // The lots on hand at their cost against the inventory account; a day before today has no difference.
+    Json stock = books.accounting("GET", "/reports/inventory-vs-books");
+    ASSERT_EQ(stock["branches"].size(), 1U);
+    Json& branch = stock["branches"][0];
+    EXPECT_EQ(answerUnits(branch["books"]), chart("1200"));
+    EXPECT_GT(answerUnits(branch["stock"]), 0);
+    EXPECT_EQ(answerUnits(branch["difference"]), answerUnits(branch["stock"]) - answerUnits(branch["books"]));
+    EXPECT_EQ(stock["openingPosted"], true);
+    const std::string yesterday = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate).addDays(-1).toString(Qt::ISODate).toStdString();
+    EXPECT_FALSE(books.accounting("GET", "/reports/inventory-vs-books?asOf=" + yesterday)["branches"][0].contains("difference"));
+
+    // Not VAT-registered: nothing is due, while the month's bill VAT is what 1160 holds.
+    Json vat = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    EXPECT_EQ(vat["registered"], false);
+    EXPECT_EQ(vat["netDue"]["amount"], "0.0000");
+    EXPECT_FALSE(vat.contains("due"));
+    EXPECT_EQ(vat["input"]["deductibleBills"]["count"], 1);
+    EXPECT_EQ(vat["input"]["deductibleBills"]["vat"], "630.0000");
+    EXPECT_EQ(vat["input"]["ledger1160"], "630.0000");
+    EXPECT_TRUE(vat["output"]["byRate"].empty()) << "no sale carried a tax";
+    EXPECT_EQ(answerUnits(vat["output"]["noVat"]["net"]), office.books().sales("2026-06-01", "2026-06-30"));
+
+    // Nothing was withheld from a supplier.
+    Json withholding = books.accounting("GET", "/reports/withholding" + whole);
+    EXPECT_TRUE(withholding["rows"].empty());
+    EXPECT_EQ(withholding["totals"]["withheld"], "0.0000");
+    EXPECT_EQ(withholding["ledgerCheck"]["difference"], "0.0000");
+
+    // Every entry is a change: the sales days by the system, the rest by the owner.
+    const std::string ever = "?from=2000-01-01&to=" + books.today() + "&pageSize=500";
+    Json audit = books.accounting("GET", "/audit" + ever);
+    EXPECT_EQ(audit["total"], office.books().journalEntries().size());
+    const std::string owner = office.humans().account(FakeHumanService::kOwnerName)->id;
+    Json owners = books.accounting("GET", "/audit" + ever + "&userId=" + owner);
+    std::size_t bySystem = 0;
+    for (const Json& row : audit["items"]) bySystem += row.contains("user") ? 0 : 1;
+    EXPECT_GE(bySystem, office.salesDays().size());
+    EXPECT_EQ(owners["total"].get<std::size_t>(), audit["total"].get<std::size_t>() - bySystem);
+    for (Json& row : owners["items"]) EXPECT_EQ(row["user"]["id"], owner);
+    EXPECT_EQ(books.accounting("GET", "/audit" + ever + "&targetType=SUPPLIER_BILL")["total"], office.supplierBooks().bills.size());
+    Json second = books.accounting("GET", "/audit" + ever + "&page=2&pageSize=10");
+    ASSERT_EQ(second["items"].size(), 10U);
+    EXPECT_EQ(second["items"][0], audit["items"][10]);
+}
+
+// Registered from a month on, the return of that month is due: output VAT less the deductible VAT the books hold.
+TEST(SeededBooksActionsTest, OnceTheOwnerRegistersForVatTheMonthsReturnIsDueFromTheBooks) {
+    OwnersBooks books;
+    books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    EXPECT_EQ(june["registered"], true);
+    EXPECT_EQ(june["netDue"]["amount"], "-630.0000") << "no sale carried VAT, the month's bill did";
+    EXPECT_EQ(june["due"]["dueOn"], "2026-07-31");
+    Json may = books.accounting("GET", "/reports/vat-return?month=2026-05-01");
+    EXPECT_EQ(may["registered"], false) << "before the registration";
+    EXPECT_EQ(may["netDue"]["amount"], "0.0000");
+}
+
+// The home's VAT card is the return of the books' first month, registered or not.
+TEST(SeededBooksActionsTest, TheHomesVatCardIsTheReturnOfItsMonth) {
+    OwnersBooks books(QDate(2026, 7, 3));
+    const auto card = [&books] {
+        Json home = books.accounting("GET", "/home");
+        return home["comingUp"]["vatReturn"];
+    };
+    EXPECT_EQ(card()["month"], "2026-06-01");
+    EXPECT_EQ(card()["netDue"], "0.0000");
+    EXPECT_FALSE(card().contains("due")) << "nothing is due while not registered";
+    books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
+    EXPECT_EQ(card()["netDue"], june["netDue"]["amount"]);
+    EXPECT_EQ(card()["netDue"], "-630.0000");
+    EXPECT_EQ(card()["due"], june["due"]);
 }
 
 TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHoldsTheStatementsClosing) {
