@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QListView>
 #include <QRegularExpression>
@@ -14,8 +15,11 @@
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
 #include "features/accounting/common/accounting_section.h"
+#include "features/accounting/settings/settings_page.h"
 #include "frames/main_section.h"
 #include "frames/user_section.h"
+#include "protocol/core/wire_json.h"
+#include "support/fake_accounting_service.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_supplier_books.h"
 #include "support/seeded_back_office.h"
@@ -23,6 +27,7 @@
 #include "support/pending_layouts.h"
 #include "support/rows_table_parts.h"
 #include "support/screen_images.h"
+#include "ui/controls/status_chip.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -70,6 +75,14 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// Texts, fields and a table's buttons that `shown` holds show whole.
+void expectPartsWhole(QWidget& shown) {
+    expectTextsWhole(shown);
+    expectTextsUncut(shown);
+    expectFieldsShowText(shown);
+    expectTableButtonsWhole(shown);
+}
+
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
 // parts stand apart, then runs `more` for the page's own checks. A dialog
@@ -100,10 +113,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
                 shown = part->window();
             }
             EXPECT_TRUE(saveScreenImage(shown, QStringLiteral("desk-") + name, deskName(window)));
-            expectTextsWhole(*shown);
-            expectTextsUncut(*shown);
-            expectFieldsShowText(*shown);
-            expectTableButtonsWhole(*shown);
+            expectPartsWhole(*shown);
             expectTopBarApart(window);
             expectNoSidewaysScroll(window);
             expectWordsWhole(window);
@@ -113,6 +123,58 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
         }
     }
     ASSERT_TRUE(useLook(preferences, false, false));
+}
+
+// A page of a workspace's pass: its route and, where the pass looks at more than the page as it opens, the
+// button it presses there: a tab, which stays chosen, or the opener of the dialog keyed `dialog`.
+struct DeskPage {
+    QString route;
+    QString opener = {};
+    QString dialog = {};
+};
+
+// Presses the button keyed `key` once the page shows it.
+void press(WindowDriver& driver, const QString& key) {
+    ASSERT_TRUE(waitUntil([&] { return driver.shown(key); })) << key.toStdString();
+    ASSERT_TRUE(driver.click(key)) << key.toStdString();
+}
+
+// Opens the page's dialog, checks that it shows whole and saves its image, and closes it again.
+void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
+    WindowDriver driver(&window);
+    ASSERT_NO_FATAL_FAILURE(press(driver, page.opener));
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = driver.visible<QDialog>(page.dialog)) != nullptr; })) << page.dialog.toStdString();
+    layOutPending();
+    EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-") + name, deskName(window)));
+    expectPartsWhole(*dialog);
+    expectChoicesWhole(*dialog);
+    expectWordsWhole(*dialog);
+    expectTextsApart(*dialog);
+    dialog->reject();
+    ASSERT_TRUE(waitUntil([&] { return !driver.shown(page.dialog); }));
+}
+
+// The page, and its dialog when it names one, at every desk size, language and theme, every choice whole as it
+// opens; the images are named after the route.
+void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page) {
+    static const QRegularExpression apart(QStringLiteral("[^A-Za-z0-9]+"));
+    QString name = page.route.mid(1);
+    name.replace(apart, QStringLiteral("-"));
+    WindowDriver driver(&window);
+    const bool tab = !page.opener.isEmpty() && page.dialog.isEmpty();
+    if (tab) {
+        ASSERT_NO_FATAL_FAILURE(press(driver, page.opener));
+        name += u'-' + page.opener;
+    }
+    passAtTheDesk(preferences, window, name, [&] {
+        expectChoicesWhole(window);
+        if (!page.dialog.isEmpty()) return passDialog(window, page, name + u'-' + page.dialog);
+        if (!tab) return;
+        auto* chosen = driver.visible<QAbstractButton>(page.opener);
+        ASSERT_NE(chosen, nullptr) << page.opener.toStdString();
+        EXPECT_TRUE(chosen->isChecked()) << page.opener.toStdString() << " is no longer the chosen tab";
+    });
 }
 
 // Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it, hides it.
@@ -343,39 +405,53 @@ TEST_F(MainDeskPassOrderTest, ADiscountedLotsWasPriceReadsAtTheDeskWindows) {
                                           [&] { expectWasPricesReadable(*window_); }));
 }
 
+// The seeded pharmacy's back office, as tools/run --local-cloud serves it.
 class UserDeskPassTest : public HumanWindowTest {
 protected:
-    FakeHumanService service_{cloud_};
+    SeededBackOffice office_{cloud_, QDate::currentDate()};
 };
 
 TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
     // The inbox holds messages to show, the badge counts them.
-    service_.inbox().add({{"severity", "CRITICAL"},
-                          {"title", "Recall issued for batch 2231"},
-                          {"body", "Take the batch off the shelves and count what is held."},
-                          {"related_entity_type", "RECALL"},
-                          {"related_entity_id", "c0000000-0000-4000-8000-000000000001"}});
-    service_.inbox().add({{"type", "INVENTORY_NEAR_EXPIRY"},
-                          {"severity", "WARNING"},
-                          {"payload",
-                           {{"total", 2},
-                            {"branch_name", "Heliopolis"},
-                            {"lots", Json::array({{{"product_name", "Panadol 500"},
-                                                   {"batch_number", "B-7"},
-                                                   {"effective_expiry_date", "2027-02-10"},
-                                                   {"available_quantity", "12"}},
-                                                  {{"product_name", "Brufen 400"},
-                                                   {"effective_expiry_date", "2027-02-28"},
-                                                   {"expiry_precision", "MONTH"},
-                                                   {"available_quantity", "30"}}})}}}});
-    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
-    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    office_.humans().inbox().add({{"severity", "CRITICAL"},
+                                  {"title", "Recall issued for batch 2231"},
+                                  {"body", "Take the batch off the shelves and count what is held."},
+                                  {"related_entity_type", "RECALL"},
+                                  {"related_entity_id", "c0000000-0000-4000-8000-000000000001"}});
+    office_.humans().inbox().add({{"type", "INVENTORY_NEAR_EXPIRY"},
+                                  {"severity", "WARNING"},
+                                  {"payload",
+                                   {{"total", 2},
+                                    {"branch_name", "Heliopolis"},
+                                    {"lots", Json::array({{{"product_name", "Panadol 500"},
+                                                           {"batch_number", "B-7"},
+                                                           {"effective_expiry_date", "2027-02-10"},
+                                                           {"available_quantity", "12"}},
+                                                          {{"product_name", "Brufen 400"},
+                                                           {"effective_expiry_date", "2027-02-28"},
+                                                           {"expiry_precision", "MONTH"},
+                                                           {"available_quantity", "30"}}})}}}});
+    std::vector<DeskPage> pages;
     for (const UserSectionInfo& section : userSections()) {
         // The accounting workspace has a frame of its own.
-        if (section.section == UserSection::accounting) continue;
-        go(section.route);
+        if (section.section != UserSection::accounting) pages.push_back({section.route});
+    }
+    const QString reports = userSectionInfo(UserSection::reports).route;
+    for (const char* kind : {"profitability", "transfers", "receiving", "expiration", "lotDiscounts", "loyalty"}) {
+        pages.push_back({reports, QStringLiteral("report-kind-") + QLatin1String(kind)});
+    }
+    for (const char* page : {"transfers/manage", "credit/companies", "credit/claims", "credit/payments", "credit/claims/cl-1",
+                             "credit/company-payment?company=ic-1&claim=cl-1"}) {
+        pages.push_back({QStringLiteral("/human/") + QLatin1String(page)});
+    }
+    pages.push_back({QStringLiteral("/human/credit/customers/") + QLatin1String(SeededBackOffice::kFirstCustomer)});
+
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    for (const DeskPage& page : pages) {
+        go(page.route);
         ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
-        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-") + section.name));
+        ASSERT_NO_FATAL_FAILURE(passPage(*preferences_, *window_, page));
     }
 }
 
@@ -390,38 +466,69 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
     ASSERT_FALSE(entries.empty());
     const FakeSupplierBooks& suppliers = office_.supplierBooks();
     ASSERT_FALSE(suppliers.bills.empty());
-    QStringList routes;
-    for (const AccountingSectionInfo& section : accountingSections()) routes << section.route;
-    for (const char* page : {"attention", "chart", "journal/new", "expenses/new", "expenses/monthly", "expenses/exp-1",
-                             "fixed-assets/new", "fixed-assets/disposed", "fixed-assets/fa-1", "banks/move",
-                             "banks/statements/s1", "sales/found", "suppliers/bills", "suppliers/payments",
-                             "suppliers/credit-notes", "suppliers/bills-due", "suppliers/aged", "suppliers/pay",
-                             "suppliers/s/sup-1", "suppliers/bills/new"}) {
-        routes << QStringLiteral("/accounting/") + QLatin1String(page);
+    const auto idOf = [](const Json& record) { return QString::fromStdString(record["id"].get<std::string>()); };
+    std::vector<DeskPage> pages;
+    for (const AccountingSectionInfo& section : accountingSections()) pages.push_back({section.route});
+    for (const char* page :
+         {"attention", "chart", "chart/acc-1110/ledger", "journal/new", "expenses/new", "expenses/monthly", "expenses/exp-1",
+          "fixed-assets/new", "fixed-assets/disposed", "fixed-assets/fa-1", "fixed-assets/fa-1/edit", "fixed-assets/fa-1/dispose",
+          "banks/move", "banks/statements/s1", "banks/statements/s1/import", "banks/statements/s1/report",
+          "banks/statements/s1/card/l1", "sales/found", "suppliers/bills", "suppliers/payments", "suppliers/credit-notes",
+          "suppliers/bills-due", "suppliers/aged", "suppliers/pay", "suppliers/s/sup-1", "suppliers/bills/new", "opening/1",
+          "opening/2"}) {
+        pages.push_back({QStringLiteral("/accounting/") + QLatin1String(page)});
     }
-    routes << QStringLiteral("/accounting/journal/") + QString::fromStdString(entries.front()["id"].get<std::string>())
-           << QStringLiteral("/accounting/journal/") + QString::fromStdString(entries.back()["id"].get<std::string>())
-           << QStringLiteral("/accounting/suppliers/bills/") + QString::fromStdString(suppliers.bills.front()["id"].get<std::string>());
+    pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.front())});
+    pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.back())});
+    pages.push_back({QStringLiteral("/accounting/suppliers/bills/") + idOf(suppliers.bills.front())});
     for (const char* report : {"profit-and-loss", "balance-sheet", "cash-flow", "trial-balance", "margins", "aged-receivables",
                                "customer-statement", "vat-return", "withholding", "expenses-by-category", "cash-drawer",
                                "insurance-claims", "inventory-vs-books", "write-offs", "audit", "fixed-asset-register",
                                "depreciation"}) {
-        routes << QStringLiteral("/accounting/reports/") + QLatin1String(report);
+        pages.push_back({QStringLiteral("/accounting/reports/") + QLatin1String(report)});
     }
-    for (const char* tab : {"general", "mapping", "payment-methods", "taxes", "categories", "asset-types", "periods"}) {
-        routes << QStringLiteral("/accounting/settings/") + QLatin1String(tab);
-    }
+    pages.push_back({QStringLiteral("/accounting/reports/customer-statement?contact=") +
+                     QLatin1String(SeededBackOffice::kFirstCustomer)});
+    for (const SettingsTabInfo& tab : settingsTabs()) pages.push_back({settingsTabPath(tab.tab)});
+    // The dialogs opened most: a bank account to keep, a statement to reconcile.
+    pages.push_back({QStringLiteral("/accounting/banks"), QStringLiteral("banks-add-bank"), QStringLiteral("bank-account-dialog")});
+    pages.push_back({QStringLiteral("/accounting/banks"), QStringLiteral("banks-new-statement"), QStringLiteral("new-statement-dialog")});
 
     click("mode-accounting");
     ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
     signIn("owner", FakeHumanService::kOwnerPassword);
-    for (const QString& route : routes) {
-        go(route);
-        ASSERT_TRUE(waitUntil([this] { return shown("accounting-frame"); }));
-        QString name = route.mid(1);
-        name.replace(u'/', u'-');
-        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, name));
-    }
+    const auto passAll = [this](const std::vector<DeskPage>& all) {
+        for (const DeskPage& page : all) {
+            go(page.route);
+            ASSERT_TRUE(waitUntil([this] { return shown("accounting-frame"); }));
+            ASSERT_NO_FATAL_FAILURE(passPage(*preferences_, *window_, page));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(passAll(pages));
+
+    // The open bill paid from the bank as the pay page pays it, signed in as the owner, so that a payment has its page.
+    ASSERT_FALSE(office_.accounting().requests().empty());
+    const RecordedRequest& signedIn = office_.accounting().requests().back();
+    const Json& open = suppliers.bills.back();
+    const Json payment = {{"supplierId", open.at("supplier").at("id")},
+                          {"moneyAccountId", "bank-1"},
+                          {"date", suppliers.today},
+                          {"allocations", Json::array({{{"billId", open.at("id")}, {"amount", open.at("outstanding")}}})}};
+    ASSERT_TRUE(cloud_.handler()(RecordedRequest{"POST", std::string(FakeAccountingService::kRoot) + "/payments",
+                                                 signedIn.headers, WireJson::javascript(payment)}));
+    ASSERT_FALSE(suppliers.payments.empty());
+    ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/suppliers/payments/") + idOf(suppliers.payments.back())}}));
+
+    // The owner switches the books to Custom mode: entries by hand, and the mapping to fill in.
+    go("/accounting/settings/general");
+    ASSERT_TRUE(waitUntil([this] { return shown("general-mode-custom"); }));
+    click("general-mode-custom");
+    click("general-save");
+    ASSERT_TRUE(waitUntil([this] {
+        auto* mode = visible<StatusChip>("accounting-mode");
+        return mode != nullptr && mode->label()->text() == u"Custom mode";
+    }));
+    ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/journal/new")}, {settingsTabPath(SettingsTab::mapping)}}));
 }
 
 }  // namespace

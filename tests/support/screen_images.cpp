@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QScrollBar>
@@ -296,6 +297,30 @@ void expectFieldsShowText(QWidget& screen) {
         // The label is drawn 1 px in from each side of that field.
         EXPECT_GE(text.width() - 2, choice->fontMetrics().horizontalAdvance(choice->currentText()))
             << "cut: " << choice->objectName().toStdString() << " \"" << choice->currentText().toStdString() << "\"";
+    }
+}
+
+void expectChoicesWhole(QWidget& screen) {
+    for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
+        if (!choice->isVisibleTo(&screen) || !choice->isEnabled() || choice->isEditable() || choice->count() == 0) continue;
+        const std::string name = choice->objectName().toStdString();
+        const QStyleOptionComboBox option = ChoiceOptions::of(*choice);
+        const QRect text = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
+        for (int at = 0; at < choice->count(); ++at) {
+            const QString item = choice->itemText(at);
+            // Picked, the choice shows in the box's field, drawn 1 px in from each side.
+            EXPECT_GE(text.width() - 2, choice->fontMetrics().horizontalAdvance(item)) << "cut once picked: " << name << " \""
+                                                                                       << item.toStdString() << "\"";
+        }
+        choice->showPopup();
+        QAbstractItemView* list = choice->view();
+        EXPECT_TRUE(list->isVisible()) << name << " opens no list";
+        // Every entry whole across the list, and as many as the list may show without a bar.
+        EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << name << "'s list cuts its entries";
+        if (choice->count() <= choice->maxVisibleItems()) {
+            EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << name << "'s list scrolls " << choice->count() << " entries";
+        }
+        choice->hidePopup();
     }
 }
 

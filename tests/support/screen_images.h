@@ -48,6 +48,11 @@ void expectTableButtonsWhole(QWidget& screen);
 // the entry it shows.
 void expectFieldsShowText(QWidget& screen);
 
+// Whether every entry of every visible choice shows whole, in the box once
+// picked and in the list it opens, and the list shows up to its row limit of
+// entries without a bar.
+void expectChoicesWhole(QWidget& screen);
+
 // Whether no visible scrolling area shows a sideways bar: the page fits the window's width.
 void expectNoSidewaysScroll(QWidget& window);
 

@@ -124,9 +124,9 @@ QWidget* ClaimsTab::view(const std::vector<Json>& claims) {
             setFilters(std::move(next));
         }, QStringLiteral("claims-status"));
         if (!phone) {
-            year->setFixedWidth(160);
-            company->setFixedWidth(240);
-            status->setFixedWidth(200);
+            widenToChoices(*year, 160);
+            widenToChoices(*company, 240);
+            widenToChoices(*status, 200);
         }
         CreditPageSetup setup{
             .subtitle = L::tr(QStringLiteral("Made on each company's claim day for the month before; send them the agreed "

@@ -144,8 +144,8 @@ QWidget* PaymentsReceivedTab::view(const std::vector<Json>& payments, std::funct
              {QStringLiteral("COMPANY"), L::tr(QStringLiteral("Insurance companies"), QStringLiteral("شركات التأمين"))}},
             [this](const std::optional<QString>& value) { setFilters(filters_->month, value); }, QStringLiteral("payments-kind"));
         if (!phone) {
-            month->setFixedWidth(220);
-            kind->setFixedWidth(220);
+            widenToChoices(*month, 220);
+            widenToChoices(*kind, 220);
         }
         CreditPageSetup setup{
             .subtitle = L::tr(QStringLiteral("Money paid against customer accounts and insurance claims"),

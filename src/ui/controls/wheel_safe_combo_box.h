@@ -13,6 +13,9 @@ class WheelSafeComboBox : public QComboBox {
 public:
     explicit WheelSafeComboBox(QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
 };

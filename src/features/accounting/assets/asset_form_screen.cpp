@@ -272,7 +272,9 @@ private:
         rows.push_back(pairOf(startDate_, method_));
         rows.push_back(pairOf(setBy_, figure_));
         rows.push_back(pairOf(charges_, scrapView));
-        rows.push_back(pairOf(assetAccount_, expenseAccount_));
+        // An account's code and name want the panel's whole width.
+        rows.push_back(assetAccount_);
+        rows.push_back(expenseAccount_);
         rows.push_back(accumulatedAccount_);
         for (QWidget* part : std::vector<QWidget*>{hint_, editRule_, fileName_, fileProblem_, actions, missing_}) rows.push_back(part);
         auto* formPanel = new TitledPanel({.title = say(u"Asset", u"الأصل"), .child = column(rows, 16), .phone = narrow_});

@@ -152,7 +152,7 @@ private:
     QWidget* filterRow() const {
         PickField<std::optional<std::string>>::Choices types{{std::nullopt, say(u"All types", u"كل الأنواع")}};
         for (const AssetType& type : data_.types) types.emplace_back(type.id, qtext(type.label(ToveraLanguage::isArabic())));
-        std::vector<QWidget*> pickers{
+        std::vector<QComboBox*> pickers{
             new PickField<std::optional<std::string>>(filters_.typeId, std::move(types), filters_.setType, QStringLiteral("assets-type"))};
         const AccountingSession& session = scope_.workspace().session();
         auto* branch = new PickField<std::optional<std::string>>(filters_.branchId, branchChoices(session), filters_.setBranch,
@@ -172,8 +172,8 @@ private:
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
-        for (QWidget* picker : pickers) {
-            picker->setFixedWidth(200);
+        for (QComboBox* picker : pickers) {
+            widenToChoices(*picker, 200);
             layout->addWidget(picker);
         }
         layout->addStretch(1);

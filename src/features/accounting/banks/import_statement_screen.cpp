@@ -51,7 +51,7 @@ QString columnLabel(const std::string& role) {
 
 // A field of the column form: its own width, or the page's on a phone.
 QWidget* sized(QWidget* field, bool phone) {
-    if (!phone) field->setFixedWidth(200);
+    if (!phone) field->setMinimumWidth(200);
     return field;
 }
 
@@ -214,6 +214,7 @@ QWidget* ImportBody::columnPanel() {
                                                 {QStringLiteral(","), say(u"Comma (1.240,50)", u"فاصلة (1.240,50)")}},
                                                [this](const QString& picked) { form_.decimal = picked; refresh(); },
                                                QStringLiteral("map-decimal"));
+        decimal->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         QLineEdit* rows = textField(QStringLiteral("map-header-rows"), form_.headerRows, {}, 3);
         rows->setInputMethodHints(Qt::ImhDigitsOnly);
         connect(rows, &QLineEdit::textChanged, this, [this](const QString& typed) {

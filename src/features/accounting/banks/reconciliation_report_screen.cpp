@@ -214,7 +214,8 @@ QWidget* ReconciliationReportScreen::statementPanel(const ReconData& data) {
          {ToveraLanguage::tr(QStringLiteral("Kept as open items"), QStringLiteral("محتفظ بها كبنود مفتوحة")), plainValue(count(data.keptCount()), QStringLiteral("report-kept"))},
          {ToveraLanguage::tr(QStringLiteral("Opening"), QStringLiteral("الافتتاحي")), plainValue(accounting::money(scope_, text(statement.openingBalance)), QStringLiteral("report-opening"))},
          {ToveraLanguage::tr(QStringLiteral("Closing"), QStringLiteral("الختامي")), plainValue(accounting::money(scope_, text(statement.closingBalance)), QStringLiteral("report-closing"))}},
-        150, 0);
+        // A long label wraps, so that a balance keeps its line in the side panel.
+        120, 0);
     return new TitledPanel({.title = ToveraLanguage::tr(QStringLiteral("This statement"), QStringLiteral("هذا الكشف")), .child = rows});
 }
 

@@ -49,6 +49,11 @@ QWidget* amountLine(const QString& label, const QString& amount, bool strong, co
     return line;
 }
 
+void widenToChoices(QComboBox& choice, int width) {
+    choice.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    choice.setMinimumWidth(width);
+}
+
 QWidget* readOnlyField(const QString& label, const QString& value, const QString& key) {
     auto* box = new QLineEdit(value);
     box->setReadOnly(true);

@@ -42,6 +42,9 @@ QWidget* amountLine(const QString& label, const QString& amount, bool strong = f
 // A value that cannot be typed, in an input's box under its label; the value box is keyed `key`.
 QWidget* readOnlyField(const QString& label, const QString& value, const QString& key = {});
 
+// A filter's drop-down `width` wide, or as wide as its longest choice needs, so that no choice shows cut once picked.
+void widenToChoices(QComboBox& choice, int width);
+
 // A drop-down of labelled choices. It shows the choice whose value is the
 // field's value, and no selection while none is; picking tells on-changed,
 // and without on-changed the field is read-only. A wheel turned over it

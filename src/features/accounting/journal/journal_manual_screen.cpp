@@ -1,6 +1,7 @@
 #include "features/accounting/journal/journal_manual_screen.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -26,6 +27,20 @@
 
 namespace tovera {
 namespace {
+
+// Keeps a column's heading as wide as the field under it, however the line shares its width out.
+class HeadingWidth : public QObject {
+public:
+    HeadingWidth(QWidget* heading, QWidget* field) : QObject(heading), heading_(heading) { field->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) heading_->setFixedWidth(static_cast<QWidget*>(watched)->width());
+        return false;
+    }
+
+private:
+    QWidget* heading_;
+};
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
@@ -157,26 +172,35 @@ QWidget* ManualEntryScreen::form(bool narrow) {
         QStringLiteral("The date the entry belongs to in the books, typed as YYYY-MM-DD: not after today, in an open month."),
         QStringLiteral("التاريخ الذي يخص القيد في الدفاتر، بصيغة YYYY-MM-DD: ليس بعد اليوم، وفي شهر مفتوح."))));
 
+    std::vector<TextView*> headings;
     if (!narrow) {
         auto* heading = new QHBoxLayout;
         heading->setSpacing(8);
-        const std::pair<Words, int> labels[] = {{{QStringLiteral("Account"), QStringLiteral("الحساب")}, 5},
-                                                {{QStringLiteral("Branch"), QStringLiteral("الفرع")}, 3},
-                                                {{QStringLiteral("Note"), QStringLiteral("ملاحظة")}, 3},
-                                                {{QStringLiteral("Debit"), QStringLiteral("مدين")}, 2},
-                                                {{QStringLiteral("Credit"), QStringLiteral("دائن")}, 2}};
-        for (const auto& [label, flex] : labels) {
+        // The amounts' headings stand at the end of their fields, as the amounts do.
+        const std::pair<Words, bool> labels[] = {{{QStringLiteral("Account"), QStringLiteral("الحساب")}, false},
+                                                 {{QStringLiteral("Branch"), QStringLiteral("الفرع")}, false},
+                                                 {{QStringLiteral("Note"), QStringLiteral("ملاحظة")}, false},
+                                                 {{QStringLiteral("Debit"), QStringLiteral("مدين")}, true},
+                                                 {{QStringLiteral("Credit"), QStringLiteral("دائن")}, true}};
+        for (const auto& [label, trailing] : labels) {
             TextView* shown = columnLabel(ToveraLanguage::tr(label));
-            if (flex == 2) shown->setAlignment(Qt::AlignTrailing);
-            heading->addWidget(shown, flex);
+            if (trailing) shown->setAlignment(Qt::AlignTrailing);
+            heading->addWidget(shown);
+            headings.push_back(shown);
         }
-        heading->addSpacing(80);
+        heading->addStretch(1);
         column->addLayout(heading);
     }
     rows_ = new QVBoxLayout;
     rows_->setSpacing(narrow ? 12 : 8);
     const std::vector<std::pair<std::string, QString>> accounts = controller->accountChoices();
     for (std::size_t at = 0; at < draft.rows.size(); ++at) rows_->addWidget(row(at, narrow, accounts));
+    if (!headings.empty() && rows_->count() > 0) {
+        const QLayout* first = rows_->itemAt(0)->widget()->layout();
+        for (std::size_t at = 0; at < headings.size(); ++at) {
+            new HeadingWidth(headings[at], first->itemAt(static_cast<int>(at))->widget());
+        }
+    }
     column->addLayout(rows_);
 
     auto* addRow = new QHBoxLayout;
@@ -255,7 +279,8 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     auto* branch = new PickField<std::optional<std::string>>(
         line.branchId, branchChoices(scope_.workspace().session()),
         edit([](ManualRow& row, const std::optional<std::string>& id) { row.branchId = id; }), QStringLiteral("manual-branch-") + index);
-    // A branch's name stays whole however the line's other fields share the width.
+    // An account's code and name and a branch's name stay whole however the line's other fields share the width.
+    account->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     branch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     QLineEdit* memo = lineField(QStringLiteral("manual-memo-") + index, line.memo);
     wordsDirection(memo);

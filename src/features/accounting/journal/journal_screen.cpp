@@ -136,9 +136,9 @@ QWidget* JournalScreen::filterBar(bool narrow) {
     auto* kind = new PickField<Kind>(controller->kind(), kindChoices(),
                                      [controller](const Kind& picked) { controller->pickKind(picked); },
                                      QStringLiteral("journal-kind"));
-    const std::pair<QWidget*, int> pickers[] = {{month, 220}, {branch, 200}, {kind, 220}};
+    const std::pair<QComboBox*, int> pickers[] = {{month, 220}, {branch, 200}, {kind, 220}};
     for (const auto& [picker, width] : pickers) {
-        if (!narrow) picker->setFixedWidth(width);
+        if (!narrow) widenToChoices(*picker, width);
         row->addWidget(picker);
     }
     if (!narrow) row->addStretch(1);

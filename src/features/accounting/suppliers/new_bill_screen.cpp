@@ -294,7 +294,8 @@ private:
                 refresh();
             },
             prefix + QStringLiteral("tax"));
-        // Its two short choices stay whole when the line's other fields share the width.
+        // The account and the tax stay whole when the line's other fields share the width.
+        account->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         tax->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         auto* total = new TextView(QString(), {.size = 15, .weight = QFont::Bold});
         total->setTextDirection(moneyDirection());

@@ -1,7 +1,10 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <algorithm>
+
 #include "features/accounting/journal/journal_fixture.h"
+#include "ui/design/text_view.h"
 
 namespace tovera::test {
 namespace {
@@ -95,6 +98,22 @@ TEST_F(ManualEntry, RowsComeAndGoBetweenTwoAndTwoHundred) {
     settle();
     EXPECT_TRUE(shows(QStringLiteral("manual-account-199")));
     EXPECT_FALSE(enabled(QStringLiteral("manual-add-line")));
+}
+
+TEST_F(ManualEntry, EachColumnsHeadingStandsOverItsFields) {
+    signInOwner();
+    openForm();
+    // The accounts' long names widen their fields; the headings follow.
+    for (const auto& [heading, field] : {std::pair{u"Account", "manual-account-0"}, {u"Branch", "manual-branch-0"},
+                                         {u"Note", "manual-memo-0"}, {u"Debit", "manual-debit-0"}, {u"Credit", "manual-credit-0"}}) {
+        const QList<TextView*> texts = find(QStringLiteral("manual-panel"))->findChildren<TextView*>();
+        const auto shown = std::ranges::find_if(texts, [&](const TextView* view) { return view->text() == heading; });
+        ASSERT_NE(shown, texts.end()) << field;
+        const QWidget* under = find(QString::fromLatin1(field));
+        ASSERT_NE(under, nullptr) << field;
+        EXPECT_EQ((*shown)->mapTo(view_.get(), QPoint()).x(), under->mapTo(view_.get(), QPoint()).x()) << field;
+        EXPECT_EQ((*shown)->width(), under->width()) << field;
+    }
 }
 
 TEST_F(ManualEntry, ALockedMonthKeepsPostOff) {
