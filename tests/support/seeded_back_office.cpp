@@ -258,8 +258,8 @@ void SeededBackOffice::seedAccounts() {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
                                  static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
     }
-    // What the company owes is its sent claim, as the books hold it.
-    books.credit.setCompanies({{{"id", kCompanyId}, {"name", kCompanyName}, {"balance", kClaimed}}});
+    // What the company owes is what is open on its claims, as the books hold it.
+    books.credit.readCompaniesFrom([&companies = books.companies] { return companies.listed(); });
     books.companies.setToday(today);
     books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
@@ -316,6 +316,10 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     }
     // What a customer owes is what Credit and insurance holds, read at each ask.
     people.readBalancesFrom([&credit = families_->credit](const std::string& customerId) { return credit.balanceOf(customerId); });
+    // A limit changed on the customers page is the account's limit in Credit and insurance.
+    people.keepLimitsWith([&credit = families_->credit](const std::string& customerId, const std::string& limit) {
+        credit.setCreditLimit(customerId, limit);
+    });
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
                                     {"name_en", kCompanyName},
@@ -381,7 +385,7 @@ void SeededBackOffice::postBooks() {
     books.copyTo(families_->journal, families_->ledger);
     for (FakeAccountingPostable* family : std::initializer_list<FakeAccountingPostable*>{
              &families_->journal, &families_->banks, &families_->reconcile, &families_->expenses, &families_->supplierPayments,
-             &families_->credit}) {
+             &families_->credit, &families_->companies}) {
         family->postTo(books);
     }
     families_->banks.setAccounts({drawer, bank});

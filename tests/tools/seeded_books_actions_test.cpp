@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 #include <string>
+#include <tuple>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/decode.h"
@@ -96,6 +97,19 @@ public:
 
     const std::string& today() const { return today_; }
 
+    // Nile Care pays 500.00 of its sent claim into the bank, withholding 10.00 and refusing 50.00 of its line.
+    Json payCompany() {
+        return ask("POST", "/api/v1/pos/credit/insurance-payments",
+                   {{"companyId", "ic-1"},
+                    {"receivedOn", today_},
+                    {"moneyAccountId", "bank-1"},
+                    {"claims", Json::array({{{"claimId", "cl-1"},
+                                             {"received", "500"},
+                                             {"withheld", "10"},
+                                             {"rejected", Json::array({{{"claimLineId", "cl-1-1"}, {"amount", "50"},
+                                                                        {"reason", "No approval"}}})}}})}});
+    }
+
 private:
     FakeCloud cloud_;
     SeededBackOffice office_;
@@ -144,6 +158,9 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
                                                {"fromAccountId", "bank-1"}, {"toAccountId", "drawer-1"}});
                          },
                          "1110", "0", "-1000", "1000", "1000"},
+             // The company pays part of its claim, withholds tax on it and refuses a part, which the books write off.
+             OwnerAction{"an insurance company pays into the bank", [](OwnersBooks& books) { books.payCompany(); }, "1130",
+                         "-50", "500", "-560", "-560"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -259,6 +276,73 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnThe
     EXPECT_EQ(answerUnits(statement["closingBalance"]), creditAfter);
     ASSERT_EQ(statement["rows"].size(), 1U);
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
+}
+
+TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAgedReceivablesAndCreditSayItOwes) {
+    OwnersBooks books;
+    struct Owed {
+        BigInteger home;
+        BigInteger credit;
+        BigInteger aged;
+        BigInteger claimOpen;
+    };
+    const auto owed = [&books] {
+        Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
+        const Json aged = books.accounting("GET", "/reports/aged-receivables");
+        for (const Json& row : aged["rows"]) {
+            if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
+        }
+        figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
+        return figures;
+    };
+    const Owed before = owed();
+    EXPECT_EQ(before.credit, before.home);
+    EXPECT_EQ(before.aged, before.home);
+    EXPECT_EQ(before.claimOpen, before.home);
+
+    const Json saved = books.payCompany();
+    ASSERT_EQ(saved["claims"][0]["status"], "PARTLY_PAID");
+    const Owed after = owed();
+    const BigInteger settled = amountUnits("560");
+    for (const auto& [where, was, is] : {std::tuple{"home", before.home, after.home}, {"credit", before.credit, after.credit},
+                                         {"aged receivables", before.aged, after.aged}, {"claim", before.claimOpen, after.claimOpen}}) {
+        EXPECT_EQ(is, was - settled) << where;
+    }
+    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
+    const Json flow = books.accounting("GET", "/reports/cash-flow?from=" + books.today() + "&to=" + books.today());
+    EXPECT_EQ(flow["check"]["difference"], "0.0000");
+    EXPECT_EQ(answerUnits(flow["sections"][0]["lines"][0]["amount"]), amountUnits("500")) << "the company's money came in";
+}
+
+TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {
+    struct LimitChange {
+        const char* customer;
+        const char* limit;
+        const char* available;
+        const char* overLimit;  // empty: within the limit
+    };
+    // Mona owes 850.00 and Omar 1,240.00, over his 1,000.00.
+    for (const LimitChange& change : {LimitChange{SeededBackOffice::kFirstCustomer, "500", "0.0000", "350.0000"},
+                                      LimitChange{SeededBackOffice::kSecondCustomer, "3000.50", "1760.5000", ""}}) {
+        SCOPED_TRACE(change.limit);
+        OwnersBooks books;
+        const Json saved = books.ask("PATCH", std::string("/api/v1/pos/customers/") + change.customer,
+                                     {{"on_account", true}, {"credit_limit", change.limit}});
+        Json account = Json::object();
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& each : accounts["customers"]) {
+            if (each["customerId"] == change.customer) account = each;
+        }
+        EXPECT_EQ(account["creditLimit"], saved["credit_limit"]);
+        EXPECT_EQ(amountUnits(account.value("creditLimit", "")), amountUnits(change.limit));
+        EXPECT_EQ(account["available"], change.available);
+        EXPECT_EQ(account.value("overLimit", ""), change.overLimit);
+        const Json statement = books.ask("GET", std::string("/api/v1/pos/credit/customers/") + change.customer + "/statement");
+        EXPECT_EQ(statement["customer"]["creditLimit"], saved["credit_limit"]);
+    }
 }
 
 // Every section's total is the sum of the lines it shows, in whole piasters, and the profits follow from them.
