@@ -128,7 +128,7 @@ std::optional<FakeAnswer> FakePayoutService::handle(const RecordedRequest& reque
         call = "dismiss";
         target = path.substr(std::string(kDifferences).size());
         target = target.substr(0, target.find('/'));
-    } else if (path == kCategories && request.method == "GET") {
+    } else if (path == kCategories && request.method == "GET" && !categoriesFrom_) {
         call = "categories";
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
@@ -195,8 +195,10 @@ FakeAnswer FakePayoutService::draw(const std::string& branchId, const Json& body
         }
     }
     if (const std::optional<std::string> category = text("category_id")) {
-        const bool known = std::any_of(categories_.begin(), categories_.end(),
-                                       [&](const Json& c) { return c.at("id") == *category; });
+        const std::vector<Json> categories = categoriesFrom_ ? categoriesFrom_() : categories_;
+        const bool known = std::any_of(categories.begin(), categories.end(), [&](const Json& c) {
+            return c.at("id") == *category && c.value("archived", false) != true;
+        });
         if (!known) return FakeAnswer::problem(422, "UNKNOWN_CATEGORY", "Category not found");
     }
     const BigInteger units = Money(*text("amount")).units();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
 
     // An expense category; `arabic` is its "nameAr".
     void addCategory(std::string id, std::string name, std::optional<std::string> arabic = std::nullopt);
+    // From now on the categories are those of the service that keeps them, read at each draw: their route goes on
+    // to the handler it found, and a draw's category must be one of them that is not archived.
+    void takeCategoriesFrom(std::function<std::vector<Json>()> categories) { categoriesFrom_ = std::move(categories); }
     // A payout difference of a branch's closing shift; returns its id.
     std::string addDifference(const std::string& branchId, std::string mainPayouts, std::string serverPayouts,
                               std::string difference, std::string businessDate = "2024-05-01");
@@ -69,6 +73,7 @@ private:
     FakeCloud::Handler next_;
     FakeHumanService& users_;
     std::vector<Json> categories_;
+    std::function<std::vector<Json>()> categoriesFrom_;
     std::vector<Json> differences_;
     std::vector<std::string> dismissed_;
     std::vector<Shift> shifts_;

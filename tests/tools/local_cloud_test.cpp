@@ -32,6 +32,7 @@
 #include "support/seeded_books.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
+#include "tools/owners_books.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
@@ -252,6 +253,30 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
     ASSERT_FALSE(main.failure());
     EXPECT_TRUE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
     runTask(cloud->shutDown());
+}
+
+TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayoutIsDrawnUnderAndAnArchivedOneIsNot) {
+    const QDate today(2026, 6, 17);
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    books.accounting("POST", "/expense-categories", {{"name", "Fuel"}, {"nameAr", "وقود"}, {"accountCode", "6150"}});
+    std::string fuel;
+    const Json categories = books.accounting("GET", "/expense-categories");
+    for (const Json& category : categories["items"]) {
+        if (category["name"] == "Fuel") fuel = category["id"];
+    }
+    ASSERT_FALSE(fuel.empty()) << "the payouts page lists the new category";
+    const std::string payouts = "/api/v1/pos/branches/" + books.office().humans().branches().front().id + "/management-payouts";
+    const auto draw = [&](const char* requestId) {
+        return books.send("POST", payouts, {{"request_id", requestId}, {"amount", "25.00"}, {"category_id", fuel}});
+    };
+    const std::optional<FakeAnswer> drawn = draw("a1000000-0000-4000-8000-000000000001");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->status, 201) << drawn->body;
+    books.accounting("PATCH", "/expense-categories/" + fuel, {{"archived", true}});
+    const std::optional<FakeAnswer> refused = draw("a1000000-0000-4000-8000-000000000002");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422) << refused->body;
 }
 
 // The keys of the user-account sections whose sidebar entries the window shows.

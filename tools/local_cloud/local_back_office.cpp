@@ -127,9 +127,8 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
         waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, lot.available);
     }
-    for (const Json& category : office.expenseCategories()) {
-        payouts_.addCategory(category.value("id", ""), category.value("name", ""), category.value("nameAr", ""));
-    }
+    // One list of expense categories: the books', as Settings changes them.
+    payouts_.takeCategoriesFrom([&office] { return office.expenseCategories(); });
 }
 
 }  // namespace tovera::local
