@@ -147,7 +147,9 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
     : today_(today),
       start_(today.addMonths(-1)),
       sales_(pharmacySalesDays(start_, today)),
-      humans_(std::make_unique<FakeHumanService>(cloud)),
+      // The user accounts' pharmacy and retail branch are the seeded Main's.
+      humans_(std::make_unique<FakeHumanService>(cloud, SeededMainDatabase::scope().pharmacyId(),
+                                                 SeededMainDatabase::scope().branchId())),
       accounting_(std::make_unique<FakeAccountingService>(cloud, *humans_)),
       families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_, suppliers_, today, start_)) {
     const std::string retail = humans_->branches().front().id;

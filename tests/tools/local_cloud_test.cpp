@@ -19,17 +19,20 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
+#include "protocol/core/utc_text.h"
 #include "protocol/reports/report_filters.h"
 #include "protocol/sales/call_center_refresh.h"
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
+#include "support/seeded_pharmacy.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
 #include "tools/owners_books.h"
@@ -252,6 +255,15 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
                         .username = cloud->account().username.toStdString()}));
     ASSERT_FALSE(main.failure());
     EXPECT_TRUE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
+    // One pharmacy and branch for the user account and the Main: the stock check finds the Main's stock.
+    EXPECT_EQ(branch, SeededMainDatabase::scope().branchId());
+    EXPECT_EQ(human.branches().front().pharmacyId(), SeededMainDatabase::scope().pharmacyId());
+    const CallCenterHumanRefresh stock =
+        runTask(client.requestCallCenterRefresh(login, branch, "a2000000-0000-4000-8000-000000000001"));
+    ASSERT_TRUE(stock.completed() && stock.inventory());
+    std::set<std::string> stockIds;
+    for (const CallCenterInventoryRow& row : *stock.inventory()) stockIds.insert(row.stockId());
+    EXPECT_TRUE(stockIds.contains(kCentralStock) && stockIds.contains(kLaterStock)) << stockIds.size() << " rows";
     runTask(cloud->shutDown());
 }
 
@@ -277,6 +289,28 @@ TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayout
     const std::optional<FakeAnswer> refused = draw("a1000000-0000-4000-8000-000000000002");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 422) << refused->body;
+}
+
+TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceTheMomentItAsks) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    const std::string payouts = "/api/v1/pos/branches/" + SeededMainDatabase::scope().branchId() + "/management-payouts";
+    const UtcDateTime before = std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now());
+    books.ask("POST", payouts, {{"request_id", "a1000000-0000-4000-8000-000000000003"}, {"amount", "40.00"}, {"reason", "Taxi"}});
+    const auto mainReads = [&](const UtcDateTime& since) {
+        RecordedRequest request{.method = "GET",
+                                .target = payouts + "?since=" + utcIsoText(since),
+                                .headers = {{"Authorization", std::string("Bearer ") + FakeMainLogin::kToken}}};
+        const std::optional<FakeAnswer> answer = books.cloud().handler()(request);
+        EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+        return answer ? parseJsonText(answer->body).value("items", Json::array()) : Json::array();
+    };
+    const Json drawn = mainReads(before);
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_EQ(drawn[0]["amount"], "40.00");
+    EXPECT_EQ(drawn[0]["reason"], "Taxi");
+    EXPECT_TRUE(mainReads(before + std::chrono::hours(1)).empty()) << "drawn before the moment asked";
 }
 
 // The keys of the user-account sections whose sidebar entries the window shows.
