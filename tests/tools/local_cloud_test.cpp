@@ -313,6 +313,32 @@ TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceThe
     EXPECT_TRUE(mainReads(before + std::chrono::hours(1)).empty()) << "drawn before the moment asked";
 }
 
+TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPriceWithItsHistory) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    HumanAuthController& human = cloud->app().humanController();
+    const local::LocalCloudAccount& staff = cloud->staff();
+    runTask(human.login({staff.accountNumber.toStdString(), staff.username.toStdString(), staff.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    HumanCloudClient& client = *human.client();
+    const HumanLoginResponse login = *human.response();
+    const std::string branch = human.branches().front().id();
+    const std::vector<Json> before = runTask(client.lotPrices(login, branch, LotSearch{}));
+    ASSERT_FALSE(before.empty());
+    const Json& lot = before.front();
+    const std::string id = lot.at("branch_batch_stock_id");
+    runTask(client.changeLotPrice(login, id, "a3000000-0000-4000-8000-000000000001",
+                                  lot.at("box_selling_price").get<std::string>(), "99.50", "New supplier list"));
+    Json after = Json::object();
+    for (const Json& each : runTask(client.lotPrices(login, branch, LotSearch{}))) {
+        if (each.at("branch_batch_stock_id") == id) after = each;
+    }
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(amountUnits(after.at("box_selling_price").get<std::string>()), amountUnits("99.50"));
+    ASSERT_EQ(after.at("history").size(), 1U);
+    EXPECT_EQ(after.at("history")[0].at("reason"), "New supplier list");
+    runTask(cloud->shutDown());
+}
+
 // The keys of the user-account sections whose sidebar entries the window shows.
 std::set<std::string> shownSections(const WindowDriver& window) {
     std::set<std::string> keys;
