@@ -12,6 +12,9 @@ namespace tovera::test {
 namespace {
 
 constexpr const char* kCredit = "/api/v1/pos/credit";
+// Where the books keep the tax a company withheld until the tax authority allows it, and the claim lines it refused.
+constexpr const char* kWithheldAccount = "1170";
+constexpr const char* kRejectedAccount = "6190";
 
 // Units cut to whole cents, written with two decimals.
 std::string centsText(const BigInteger& units) {
@@ -87,7 +90,7 @@ std::optional<FakeAnswer> FakeAccountingCompanies::route(const RecordedRequest& 
     const std::string rest = path.substr(root.size());
     const std::string companiesPath = "/insurance-companies";
     std::optional<FakeAnswer> answer;
-    if (rest == companiesPath && request.method == "GET") answer = companies();
+    if (rest == companiesPath && request.method == "GET") answer = jsonAnswer(200, {{"items", listed()}});
     else if (rest == companiesPath && request.method == "POST") answer = saveCompany(request, std::nullopt);
     else if (rest.starts_with(companiesPath + "/") && request.method == "PATCH") {
         answer = saveCompany(request, rest.substr(companiesPath.size() + 1));
@@ -102,8 +105,8 @@ std::optional<FakeAnswer> FakeAccountingCompanies::route(const RecordedRequest& 
     return answer;
 }
 
-FakeAnswer FakeAccountingCompanies::companies() const {
-    Json items = Json::array();
+std::vector<Json> FakeAccountingCompanies::listed() const {
+    std::vector<Json> items;
     for (Json company : companies_) {
         BigInteger owed = 0;
         int open = 0;
@@ -119,7 +122,7 @@ FakeAnswer FakeAccountingCompanies::companies() const {
         if (open > 0) company["basis"]["openClaims"] = std::to_string(open) + " open claims";
         items.push_back(company);
     }
-    return jsonAnswer(200, {{"items", items}});
+    return items;
 }
 
 FakeAnswer FakeAccountingCompanies::saveCompany(const RecordedRequest& request, const std::optional<std::string>& id) {
@@ -232,6 +235,12 @@ FakeAnswer FakeAccountingCompanies::pay(const RecordedRequest& request) {
     }
     const Json* company = findCompany(memberText(*body, "companyId"));
     if (!company) return accountingRefusal(404, "NOT_FOUND", "No such company");
+    // With shared books the money goes into one of their drawers or banks.
+    std::optional<std::string> into;
+    if (postings_ != nullptr && body->contains("moneyAccountId")) {
+        into = postings_->moneyAccountCode(memberText(*body, "moneyAccountId"));
+        if (!into) return accountingRefusal(404, "NOT_FOUND", "No such money account");
+    }
     // Every claim is checked before any is changed: the payment is booked whole or not at all.
     BigInteger received = 0;
     BigInteger withheld = 0;
@@ -250,19 +259,23 @@ FakeAnswer FakeAccountingCompanies::pay(const RecordedRequest& request) {
     Json answered = Json::array();
     for (const Json& part : (*body)["claims"]) {
         Json& claim = claims_.at(memberText(part, "claimId"));
-        BigInteger settled = memberUnits(part, "received") + memberUnits(part, "withheld");
         received += memberUnits(part, "received");
         withheld += memberUnits(part, "withheld");
+        BigInteger refusedHere = 0;
         for (const Json& refused : part.value("rejected", Json::array())) {
             const BigInteger amount = memberUnits(refused, "amount");
-            settled += amount;
+            refusedHere += amount;
             rejected += amount;
             for (Json& line : claim["lines"]) {
                 if (memberText(line, "id") == memberText(refused, "claimLineId")) line["rejected"] = moneyText(memberUnits(line, "rejected") + amount);
             }
         }
-        const BigInteger open = memberUnits(claim["settled"], "open") - settled;
-        claim["settled"]["open"] = moneyText(open);
+        Json& kept = claim["settled"];
+        const BigInteger open =
+            memberUnits(kept, "open") - memberUnits(part, "received") - memberUnits(part, "withheld") - refusedHere;
+        for (const char* key : {"received", "withheld"}) kept[key] = moneyText(memberUnits(kept, key) + memberUnits(part, key));
+        kept["rejected"] = moneyText(memberUnits(kept, "rejected") + refusedHere);
+        kept["open"] = moneyText(open);
         claim["status"] = open == 0 ? "PAID" : "PARTLY_PAID";
         claim["statusBasis"] = open == 0 ? "nothing is still open" : "some is still open";
         answered.push_back({{"id", claim["id"]},
@@ -273,6 +286,13 @@ FakeAnswer FakeAccountingCompanies::pay(const RecordedRequest& request) {
     }
     applied_.push_back(*body);
     const std::string number = "IP-" + std::to_string(1000 + applied_.size());
+    if (into) {
+        const std::string day = memberText(*body, "receivedOn");
+        postings_->post(day, "INSURANCE_PAYMENT", "Payment " + number + " from " + memberText(*company, "nameEn"),
+                        {{*into, received, 0}, {kWithheldAccount, withheld, 0}, {kRejectedAccount, rejected, 0},
+                         {"1130", 0, received + withheld + rejected}});
+        postings_->received(memberText(*company, "id"), day, received + withheld + rejected);
+    }
     Json answer{{"number", number},
                 {"companyName", (*company)["nameEn"]},
                 {"receivedOn", (*body)["receivedOn"]},

@@ -19,8 +19,10 @@ namespace tovera::test {
 // are listed by company, state and year, downloaded as their workbooks,
 // marked sent only while ready, on a day from their making to today, and
 // closed only while sent or partly paid, with a reason, writing their open
-// rest off as rejected.
-class FakeAccountingCompanies : public FakeAccountingFamily {
+// rest off as rejected. Told to post to shared books, a payment into one of
+// their drawers or banks is an entry there: the money in, the tax the
+// company withheld and the lines it rejected, off what the books say it owes.
+class FakeAccountingCompanies : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     static constexpr const char* kPayments = "/api/v1/pos/credit/insurance-payments";
     static constexpr const char* kClaims = "/api/v1/pos/credit/claims";
@@ -40,6 +42,8 @@ public:
     // A product found by its name, with its market price answer.
     void addProduct(std::string id, std::string name, Json marketPrice);
 
+    // The companies as the list gives them, each with what it owes on its claims now.
+    std::vector<Json> listed() const;
     const std::vector<Json>& companyPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     // How many requests came to `path` (without its query).
@@ -60,7 +64,6 @@ private:
     };
 
     Json* findCompany(const std::string& id);
-    FakeAnswer companies() const;
     FakeAnswer saveCompany(const RecordedRequest& request, const std::optional<std::string>& id);
     FakeAnswer claims(const RecordedRequest& request) const;
     std::optional<FakeAnswer> claimStep(const RecordedRequest& request, const std::string& id, const std::string& step);

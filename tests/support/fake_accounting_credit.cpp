@@ -8,7 +8,6 @@ namespace tovera::test {
 void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::string phone, std::string limit,
                                        std::string balance, int oldestDays) {
     const BigInteger owed = amountUnits(balance);
-    const BigInteger room = amountUnits(limit) - owed;
     Json ages{{"d0_30", "0"}, {"d31_60", "0"}, {"d61_90", "0"}, {"over90", "0"}, {"oldestDays", oldestDays}};
     ages[ageBucket(oldestDays)] = balance;
     Json row{{"customerId", id},
@@ -16,10 +15,10 @@ void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::st
              {"phone", phone},
              {"creditLimit", limit},
              {"balance", balance},
-             {"available", moneyText(room > 0 ? room : BigInteger(0))},
+             {"available", nullptr},
              {"ages", std::move(ages)},
              {"basis", {{"balance", "sales on account − payments"}}}};
-    if (room < 0) row["overLimit"] = moneyText(-room);
+    refigure(row);
     Customer customer{.row = row};
     if (owed > 0) {
         customer.lines.push_back(
@@ -27,6 +26,24 @@ void FakeAccountingCredit::addCustomer(std::string id, std::string name, std::st
     }
     order_.push_back(id);
     customers_[id] = std::move(customer);
+}
+
+// What is left of the limit, and what is owed beyond it only while there is.
+void FakeAccountingCredit::refigure(Json& row) {
+    const BigInteger room = memberUnits(row, "creditLimit") - memberUnits(row, "balance");
+    row["available"] = moneyText(room > 0 ? room : BigInteger(0));
+    if (room < 0) {
+        row["overLimit"] = moneyText(-room);
+    } else {
+        row.erase("overLimit");
+    }
+}
+
+void FakeAccountingCredit::setCreditLimit(const std::string& customerId, const std::string& limit) {
+    const auto found = customers_.find(customerId);
+    if (found == customers_.end()) return;
+    found->second.row["creditLimit"] = limit;
+    refigure(found->second.row);
 }
 
 const char* FakeAccountingCredit::ageBucket(int oldestDays) const {
@@ -62,7 +79,7 @@ std::optional<FakeAnswer> FakeAccountingCredit::route(const RecordedRequest& req
 FakeAnswer FakeAccountingCredit::accounts() const {
     Json customers = Json::array();
     for (const std::string& id : order_) customers.push_back(customers_.at(id).row);
-    return jsonAnswer(200, {{"customers", customers}, {"companies", Json(companies_)}});
+    return jsonAnswer(200, {{"customers", customers}, {"companies", Json(companiesFrom_ ? companiesFrom_() : companies_)}});
 }
 
 FakeAnswer FakeAccountingCredit::statement(const RecordedRequest& request, const std::string& id) const {
@@ -148,7 +165,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     }
     const BigInteger after = before - amount;
     row["balance"] = moneyText(after);
-    row["available"] = moneyText(amountUnits(memberText(row, "creditLimit")) - after);
+    refigure(row);
     row["ages"][ageBucket(row["ages"]["oldestDays"].get<int>())] = moneyText(after);
     const std::string number = "CP-" + std::to_string(1000 + applied_.size() + 1);
     const std::string day = memberText(*body, "receivedOn");

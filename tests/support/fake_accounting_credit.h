@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,7 +28,11 @@ public:
     // A customer on account: id, name, phone, limit and balance (money texts).
     void addCustomer(std::string id, std::string name, std::string phone, std::string limit, std::string balance,
                      int oldestDays = 0);
+    // The customers page changed the customer's limit: the account's room and excess follow it.
+    void setCreditLimit(const std::string& customerId, const std::string& limit);
     void setCompanies(std::vector<Json> companies) { companies_ = std::move(companies); }
+    // From now on the companies and what each owes are read here at each ask, in place of those set.
+    void readCompaniesFrom(std::function<std::vector<Json>()> companies) { companiesFrom_ = std::move(companies); }
     void setMoneyPlaces(Json places) { places_ = std::move(places); }
     const Json& moneyPlaces() const noexcept { return places_; }
     void setPaymentMethods(std::vector<Json> methods) { methods_ = std::move(methods); }
@@ -53,12 +58,14 @@ private:
     FakeAnswer payments(const RecordedRequest& request) const;
     FakeAnswer pay(const RecordedRequest& request);
     std::string intoLabel(const Json& body) const;
+    static void refigure(Json& row);
     // The bucket of "ages" that holds the balance.
     const char* ageBucket(int oldestDays) const;
 
     std::vector<std::string> order_;
     std::map<std::string, Customer> customers_;
     std::vector<Json> companies_;
+    std::function<std::vector<Json>()> companiesFrom_;
     Json places_ = Json::object();
     std::vector<Json> methods_;
     std::vector<Json> payments_;

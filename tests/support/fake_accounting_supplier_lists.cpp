@@ -133,7 +133,7 @@ FakeAnswer FakeAccountingSupplierLists::addSupplier(const RecordedRequest& reque
     if (std::optional<FakeAnswer> unknown = unknownField(*body, {"pharmacy_id", "legal_name", "phone", "request_id"})) {
         return *unknown;
     }
-    if (memberText(*body, "pharmacy_id") != FakeHumanService::kPharmacy) {
+    if (memberText(*body, "pharmacy_id") != humans_.pharmacyId()) {
         return FakeAnswer::problem(400, "VALIDATION", "Pharmacy required");
     }
     const std::string requestId = memberText(*body, "request_id");
@@ -146,7 +146,7 @@ FakeAnswer FakeAccountingSupplierLists::addSupplier(const RecordedRequest& reque
         made = added_.emplace(requestId, memberText(row, "id")).first;
     }
     Json row = *books_.supplier(made->second);
-    row["pharmacy_id"] = FakeHumanService::kPharmacy;
+    row["pharmacy_id"] = humans_.pharmacyId();
     return jsonAnswer(201, row);
 }
 

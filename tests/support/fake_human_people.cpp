@@ -228,6 +228,9 @@ FakeAnswer FakeHumanPeople::changeCustomer(Json& row, const Json& body) {
     Json kept = body;
     if (std::optional<FakeAnswer> refused = keepMoney(kept)) return *refused;
     for (auto& [key, value] : kept.items()) row[key] = value;
+    if (keepLimit_ && kept.contains("credit_limit") && kept.at("credit_limit").is_string()) {
+        keepLimit_(row.at("id").get<std::string>(), kept.at("credit_limit").get<std::string>());
+    }
     if (isTrue(body, "discount_active")) row["loyalty_active"] = false;
     if (isTrue(body, "loyalty_active")) row["discount_active"] = false;
     return jsonAnswer(200, row);

@@ -115,7 +115,7 @@ std::optional<FakeAnswer> FakeHumanService::policyRoute(const RecordedRequest& r
 }
 
 Json FakeHumanService::paymentEffectiveJson(const std::string& branchId, const PaymentPolicy& policy) const {
-    return {{"pharmacy_id", kPharmacy},
+    return {{"pharmacy_id", pharmacyId_},
             {"branch_id", branchId},
             {"enabled", policy.enabled},
             {"payment_terminal_id", textOrNull(policy.terminalId)},
@@ -193,7 +193,7 @@ FakeAnswer FakeHumanService::paymentConfiguration(const RecordedRequest& request
 
 Json FakeHumanService::countPolicyJson(const std::optional<std::string>& branchId, const CountPolicy& policy) const {
     return {{"id", policy.id},
-            {"pharmacy_id", kPharmacy},
+            {"pharmacy_id", pharmacyId_},
             {"branch_id", textOrNull(branchId)},
             {"policy", policy.policy},
             {"is_active", policy.active},
@@ -247,7 +247,7 @@ FakeAnswer FakeHumanService::countPolicyRoute(const RecordedRequest& request, co
 std::string FakeHumanService::addSealedCount(const std::string& branchId, Json lines, std::string status) {
     std::string id = newId();
     reviewCounts_[id] = {{"id", id},
-                         {"pharmacy_id", kPharmacy},
+                         {"pharmacy_id", pharmacyId_},
                          {"branch_id", branchId},
                          {"terminal_id", kMainTerminal},
                          {"count_type", "FULL"},

@@ -64,17 +64,18 @@ std::optional<std::string> text(const Json& body, const char* key) {
 
 }  // namespace
 
-FakeHumanService::FakeHumanService(FakeCloud& cloud) : cloud_(cloud), next_(cloud.handler()) {
-    const std::string downtown = addBranch("Downtown");
+FakeHumanService::FakeHumanService(FakeCloud& cloud, std::string pharmacyId, std::string firstBranchId)
+    : cloud_(cloud), next_(cloud.handler()), pharmacyId_(std::move(pharmacyId)) {
+    branches_.push_back({firstBranchId.empty() ? newId() : std::move(firstBranchId), "Downtown"});
     accounts_.push_back({.id = newId(),
                          .username = kOwnerName,
                          .password = kOwnerPassword,
                          .displayName = "Amal",
                          .owner = true,
-                         .branchIds = {downtown}});
-    people_ = std::make_unique<FakeHumanPeople>(kPharmacy, [this] { return newId(); });
-    inbox_ = std::make_unique<FakeHumanInbox>(kPharmacy);
-    warehouse_ = std::make_unique<FakeHumanWarehouse>(*this, kPharmacy);
+                         .branchIds = {branches_.front().id}});
+    people_ = std::make_unique<FakeHumanPeople>(pharmacyId_, [this] { return newId(); });
+    inbox_ = std::make_unique<FakeHumanInbox>(pharmacyId_);
+    warehouse_ = std::make_unique<FakeHumanWarehouse>(*this, pharmacyId_);
     callCenter_ = std::make_unique<FakeHumanCallCenter>(*this);
     pricing_ = std::make_unique<FakeHumanPricing>(*this);
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
@@ -89,7 +90,7 @@ std::string FakeHumanService::newId() {
     return id;
 }
 
-std::string FakeHumanService::pharmacyPath() const { return std::string("/api/v1/identity/pharmacies/") + kPharmacy; }
+std::string FakeHumanService::pharmacyPath() const { return std::string("/api/v1/identity/pharmacies/") + pharmacyId_; }
 
 std::string FakeHumanService::addBranch(std::string name, std::string locationType, std::string status) {
     branches_.push_back({newId(), std::move(name), std::move(locationType), std::move(status)});
@@ -304,7 +305,7 @@ FakeAnswer FakeHumanService::changeAccount(const RecordedRequest& request, const
 }
 
 FakeAnswer FakeHumanService::overview(const RecordedRequest& request, const Account& caller) const {
-    if (request.target.find(std::string("pharmacy_id=") + kPharmacy) == std::string::npos) {
+    if (request.target.find(std::string("pharmacy_id=") + pharmacyId_) == std::string::npos) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another pharmacy");
     }
     if (!opens(caller, "overview")) return FakeAnswer::problem(403, "FORBIDDEN", "Overview section required");
@@ -342,7 +343,7 @@ FakeAnswer FakeHumanService::overview(const RecordedRequest& request, const Acco
 }
 
 Json FakeHumanService::branchJson(const Branch& branch) const {
-    Json json = {{"id", branch.id},     {"pharmacyId", kPharmacy},           {"code", "B-" + branch.id.substr(1, 7)},
+    Json json = {{"id", branch.id},     {"pharmacyId", pharmacyId_},           {"code", "B-" + branch.id.substr(1, 7)},
                  {"name", branch.name}, {"locationType", branch.locationType}, {"status", branch.status}};
     if (branch.countryCode) json["addressCountryCode"] = *branch.countryCode;
     return json;
@@ -366,7 +367,7 @@ Json FakeHumanService::accountJson(const Account& account) const {
 
 Json FakeHumanService::userJson(const Account& account) const {
     return {{"id", account.id},
-            {"pharmacyId", kPharmacy},
+            {"pharmacyId", pharmacyId_},
             {"displayName", account.displayName},
             {"usernameNormalized", lower(account.username)},
             {"status", account.status},

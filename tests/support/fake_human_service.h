@@ -91,8 +91,9 @@ public:
         std::int64_t rowVersion = 1;
     };
 
-    // Starts with the owner "Amal" and one active retail branch "Downtown".
-    explicit FakeHumanService(FakeCloud& cloud);
+    // Starts with the owner "Amal" and one active retail branch "Downtown", of the pharmacy `pharmacyId`;
+    // the branch is `firstBranchId`, or a new id when none is given.
+    explicit FakeHumanService(FakeCloud& cloud, std::string pharmacyId = kPharmacy, std::string firstBranchId = {});
     ~FakeHumanService();
     FakeHumanService(const FakeHumanService&) = delete;
     FakeHumanService& operator=(const FakeHumanService&) = delete;
@@ -102,6 +103,7 @@ public:
     // Returns the new account's identifier.
     std::string addStaff(std::string username, std::string password, std::vector<std::string> sections,
                          std::vector<std::string> branchIds = {});
+    const std::string& pharmacyId() const { return pharmacyId_; }
     const std::vector<Branch>& branches() const { return branches_; }
     void setBranchCountry(const std::string& branchId, std::string countryCode);
     const std::vector<Account>& accounts() const { return accounts_; }
@@ -234,6 +236,7 @@ private:
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
+    std::string pharmacyId_;
     std::vector<Branch> branches_;
     std::vector<Account> accounts_;
     std::map<std::string, std::string> tokens_;  // token to account id

@@ -36,7 +36,7 @@ bool FakeHumanService::servesSettings(const std::string& path) const {
 }
 
 std::string FakeHumanService::medicalFeaturesPath() const {
-    return std::string("/api/v1/catalog/pharmacies/") + kPharmacy + "/medical-features";
+    return std::string("/api/v1/catalog/pharmacies/") + pharmacyId_ + "/medical-features";
 }
 
 void FakeHumanService::setMedicalFeature(const std::string& feature, bool enabled, bool lockedByAdmin) {

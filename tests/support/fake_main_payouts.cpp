@@ -10,6 +10,24 @@
 
 namespace tovera::test {
 
+FakeAnswer mainPayoutPage(const RecordedRequest& request, const std::vector<Json>& payouts) {
+    const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
+    const std::string since = query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded).toStdString();
+    std::optional<ProtocolInstant> from;
+    try {
+        from = ProtocolInstant::parse(since);
+    } catch (const std::exception&) {
+        return FakeAnswer::problem(400, "VALIDATION_FAILED", "since must be an instant");
+    }
+    Json items = Json::array();
+    for (const Json& payout : payouts) {
+        if (ProtocolInstant::parse(payout.at("submitted_at").get<std::string>()).compareTo(*from) >= 0) {
+            items.push_back(payout);
+        }
+    }
+    return FakeAnswer::json(200, WireJson::javascript(Json{{"items", items}, {"next", nullptr}}));
+}
+
 FakeMainPayouts::FakeMainPayouts(FakeCloud& cloud, MainStoreScope scope, std::string token)
     : cloud_(cloud),
       path_("/api/v1/pos/branches/" + scope.branchId() + "/management-payouts"),
@@ -33,21 +51,7 @@ std::optional<FakeAnswer> FakeMainPayouts::handle(const RecordedRequest& request
     if (std::optional<FakeAnswer> refused = FakeAnswer::refusedBearer(request, token_)) return refused;
     ++lists_;
     if (refusal_) return std::exchange(refusal_, std::nullopt);
-    const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
-    const std::string since = query.queryItemValue(QStringLiteral("since"), QUrl::FullyDecoded).toStdString();
-    std::optional<ProtocolInstant> from;
-    try {
-        from = ProtocolInstant::parse(since);
-    } catch (const std::exception&) {
-        return FakeAnswer::problem(400, "VALIDATION_FAILED", "since must be an instant");
-    }
-    Json items = Json::array();
-    for (const Json& payout : payouts_) {
-        if (ProtocolInstant::parse(payout.at("submitted_at").get<std::string>()).compareTo(*from) >= 0) {
-            items.push_back(payout);
-        }
-    }
-    return FakeAnswer::json(200, WireJson::javascript(Json{{"items", items}, {"next", nullptr}}));
+    return mainPayoutPage(request, payouts_);
 }
 
 }  // namespace tovera::test

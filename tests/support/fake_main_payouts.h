@@ -10,6 +10,9 @@
 
 namespace tovera::test {
 
+// The Main's one page of `payouts`: those submitted at or after the request's "since" (400 when it is no instant).
+FakeAnswer mainPayoutPage(const RecordedRequest& request, const std::vector<Json>& payouts);
+
 // The management payouts of one branch as the Main reads them: GET
 // "/api/v1/pos/branches/{branch}/management-payouts?since=..." needs the Main's
 // bearer token and an ISO instant, and lists the payouts submitted at or after

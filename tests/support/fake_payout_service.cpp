@@ -5,6 +5,7 @@
 
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/fake_main_payouts.h"
 
 namespace tovera::test {
 namespace {
@@ -63,6 +64,12 @@ void FakePayoutService::addCategory(std::string id, std::string name, std::optio
     Json category = {{"id", std::move(id)}, {"name", std::move(name)}};
     if (arabic) category["nameAr"] = *arabic;
     categories_.push_back(std::move(category));
+}
+
+void FakePayoutService::servesMain(std::string branchId, std::string token, std::function<UtcDateTime()> now) {
+    mainBranch_ = std::move(branchId);
+    mainToken_ = std::move(token);
+    now_ = std::move(now);
 }
 
 std::string FakePayoutService::addDifference(const std::string& branchId, std::string mainPayouts,
@@ -128,10 +135,14 @@ std::optional<FakeAnswer> FakePayoutService::handle(const RecordedRequest& reque
         call = "dismiss";
         target = path.substr(std::string(kDifferences).size());
         target = target.substr(0, target.find('/'));
-    } else if (path == kCategories && request.method == "GET") {
+    } else if (path == kCategories && request.method == "GET" && !categoriesFrom_) {
         call = "categories";
     }
     if (call.empty()) return next_ ? next_(request) : std::nullopt;
+    if (call == "list" && !mainToken_.empty() && lowerAscii(target) == lowerAscii(mainBranch_) &&
+        !FakeAnswer::refusedBearer(request, mainToken_)) {
+        return mainPayoutPage(request, branchPayouts(target));
+    }
     const FakeHumanService::Account* user = bearerUser(users_, request);
     if (user == nullptr) return FakeAnswer::problem(401, "UNAUTHENTICATED", "Bearer token required");
     if (call != "categories" && !FakeHumanService::opens(*user, "payouts")) {
@@ -147,10 +158,8 @@ std::optional<FakeAnswer> FakePayoutService::handle(const RecordedRequest& reque
 FakeAnswer FakePayoutService::serve(const std::string& call, const std::string& target, const RecordedRequest& request,
                                     const FakeHumanService::Account& user) {
     if (call == "list") {
-        Json items = Json::array();
-        for (auto payout = payouts_.rbegin(); payout != payouts_.rend(); ++payout) {
-            if (lowerAscii(payout->at("branch_id").get<std::string>()) == lowerAscii(target)) items.push_back(*payout);
-        }
+        std::vector<Json> items = branchPayouts(target);
+        std::reverse(items.begin(), items.end());
         return answerOf(200, {{"items", items}});
     }
     if (call == "draw") {
@@ -195,8 +204,10 @@ FakeAnswer FakePayoutService::draw(const std::string& branchId, const Json& body
         }
     }
     if (const std::optional<std::string> category = text("category_id")) {
-        const bool known = std::any_of(categories_.begin(), categories_.end(),
-                                       [&](const Json& c) { return c.at("id") == *category; });
+        const std::vector<Json> categories = categoriesFrom_ ? categoriesFrom_() : categories_;
+        const bool known = std::any_of(categories.begin(), categories.end(), [&](const Json& c) {
+            return c.at("id") == *category && c.value("archived", false) != true;
+        });
         if (!known) return FakeAnswer::problem(422, "UNKNOWN_CATEGORY", "Category not found");
     }
     const BigInteger units = Money(*text("amount")).units();
@@ -219,7 +230,7 @@ FakeAnswer FakePayoutService::draw(const std::string& branchId, const Json& body
                    {"branch_id", branchId},
                    {"user_id", user.id},
                    {"user_name", user.displayName},
-                   {"submitted_at", "2024-05-02T09:30:00Z"},
+                   {"submitted_at", now_ ? utcIsoText(now_()) : std::string("2024-05-02T09:30:00Z")},
                    {"amount", cents(units)}};
     for (const char* key : {"reason", "category_id", "shift_id"}) {
         if (const std::optional<std::string> value = text(key)) payout[key] = *value;
@@ -227,6 +238,14 @@ FakeAnswer FakePayoutService::draw(const std::string& branchId, const Json& body
     payouts_.push_back(payout);
     byRequest_.emplace(requestId, std::make_pair(branchId, body));
     return answerOf(201, payout);
+}
+
+std::vector<Json> FakePayoutService::branchPayouts(const std::string& branchId) const {
+    std::vector<Json> drawn;
+    for (const Json& payout : payouts_) {
+        if (lowerAscii(payout.at("branch_id").get<std::string>()) == lowerAscii(branchId)) drawn.push_back(payout);
+    }
+    return drawn;
 }
 
 Json FakePayoutService::shiftJson(const Shift& shift) const {

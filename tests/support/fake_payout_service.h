@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
+#include "protocol/core/utc_text.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
 #include "support/scripted_calls.h"
@@ -30,6 +32,12 @@ public:
 
     // An expense category; `arabic` is its "nameAr".
     void addCategory(std::string id, std::string name, std::optional<std::string> arabic = std::nullopt);
+    // From now on the categories are those of the service that keeps them, read at each draw: their route goes on
+    // to the handler it found, and a draw's category must be one of them that is not archived.
+    void takeCategoriesFrom(std::function<std::vector<Json>()> categories) { categoriesFrom_ = std::move(categories); }
+    // The Main of `branchId` reads the branch's payouts with its bearer `token`, those submitted at or after the
+    // "since" it asks, in one page; from now on a payout is stamped at `now`.
+    void servesMain(std::string branchId, std::string token, std::function<UtcDateTime()> now);
     // A payout difference of a branch's closing shift; returns its id.
     std::string addDifference(const std::string& branchId, std::string mainPayouts, std::string serverPayouts,
                               std::string difference, std::string businessDate = "2024-05-01");
@@ -62,6 +70,7 @@ private:
                      const FakeHumanService::Account& user);
     FakeAnswer draw(const std::string& branchId, const Json& body, const FakeHumanService::Account& user);
     FakeAnswer checks(const FakeHumanService::Account& user) const;
+    std::vector<Json> branchPayouts(const std::string& branchId) const;
     Json shiftJson(const Shift& shift) const;
     std::string branchName(const std::string& branchId) const;
 
@@ -69,6 +78,10 @@ private:
     FakeCloud::Handler next_;
     FakeHumanService& users_;
     std::vector<Json> categories_;
+    std::function<std::vector<Json>()> categoriesFrom_;
+    std::string mainBranch_;
+    std::string mainToken_;
+    std::function<UtcDateTime()> now_;
     std::vector<Json> differences_;
     std::vector<std::string> dismissed_;
     std::vector<Shift> shifts_;

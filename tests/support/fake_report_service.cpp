@@ -151,7 +151,7 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
                                      const FakeHumanService::Account& user) {
     const Query query = queryOf(request);
     if (resource == "today") {
-        if (query != Query{{"pharmacy_id", FakeHumanService::kPharmacy}}) return forbidden("Foreign pharmacy");
+        if (query != Query{{"pharmacy_id", users_.pharmacyId()}}) return forbidden("Foreign pharmacy");
         if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
         return jsonAnswer(200, today_);
     }
@@ -172,7 +172,7 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
     for (const auto& part : query) names.push_back(part.first);
     if (names != expected) return invalid("Unexpected report parameters");
 
-    if (lowerAscii(*valueOf(query, "pharmacy_id")) != lowerAscii(FakeHumanService::kPharmacy)) {
+    if (lowerAscii(*valueOf(query, "pharmacy_id")) != lowerAscii(users_.pharmacyId())) {
         return forbidden("Foreign pharmacy");
     }
     const std::vector<std::string> branches =

@@ -78,12 +78,12 @@ std::string FakeSetupCatalogue::newId() {
 }
 
 std::string FakeSetupCatalogue::localProductsPath() const {
-    return std::string(kCatalog) + "/pharmacies/" + FakeHumanService::kPharmacy + "/local-products";
+    return std::string(kCatalog) + "/pharmacies/" + human_.pharmacyId() + "/local-products";
 }
 
 std::string FakeSetupCatalogue::addLocalProduct(std::string name, std::optional<std::string> code, std::string status,
                                                 std::optional<std::string> nameAr) {
-    Json product{{"id", newId()}, {"pharmacy_id", FakeHumanService::kPharmacy}, {"catalog_scope", "PHARMACY"},
+    Json product{{"id", newId()}, {"pharmacy_id", human_.pharmacyId()}, {"catalog_scope", "PHARMACY"},
                  {"product_id", nullptr}, {"local_name", std::move(name)}, {"local_name_ar", textOrNull(nameAr.value_or(""))},
                  {"local_category", "MEDICINE"}, {"local_code", textOrNull(code.value_or(""))},
                  {"local_description", nullptr}, {"local_has_batch_numbers", true}, {"local_has_expiry", true},
@@ -106,7 +106,7 @@ std::string FakeSetupCatalogue::addBatch(const std::string& productId, std::stri
     if (local) {
         batch["product_id"] = nullptr;
         batch["pharmacy_product_id"] = productId;
-        batch["local_pharmacy_id"] = FakeHumanService::kPharmacy;
+        batch["local_pharmacy_id"] = human_.pharmacyId();
         batch["catalog_scope"] = "PHARMACY";
     } else {
         batch["product_id"] = productId;
@@ -152,7 +152,7 @@ std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& requ
     if (path.starts_with(recallsPath()) && !FakeHumanService::opens(*caller, "recall")) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Recall section required");
     }
-    const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + FakeHumanService::kPharmacy;
+    const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + human_.pharmacyId();
     const bool own = path.starts_with(pharmacy + "/products") || path.starts_with(pharmacy + "/local-products");
     if (own && !FakeHumanService::opens(*caller, "setup")) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Setup section required");
@@ -169,7 +169,7 @@ std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& requ
 
 FakeAnswer FakeSetupCatalogue::route(const RecordedRequest& request, const std::string& userId) {
     const std::string path = request.path();
-    const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + FakeHumanService::kPharmacy;
+    const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + human_.pharmacyId();
     if (path == recallsPath() && request.method == "POST") return issueRecall(request, userId);
     if (path.starts_with(recallsPath() + "/batches/")) {
         const Json* found = batch(path.substr(recallsPath().size() + 9));
@@ -233,7 +233,7 @@ FakeAnswer FakeSetupCatalogue::createProduct(const Json& body) {
     if (!body.is_object() || name.empty() || !body.contains("local_category")) {
         return FakeAnswer::problem(400, "INVALID_INPUT", "A name and a category are required");
     }
-    Json product{{"id", newId()}, {"pharmacy_id", FakeHumanService::kPharmacy}, {"catalog_scope", "PHARMACY"},
+    Json product{{"id", newId()}, {"pharmacy_id", human_.pharmacyId()}, {"catalog_scope", "PHARMACY"},
                  {"product_id", nullptr}, {"local_name", name}, {"local_name_ar", textOrNull(trimmedText(body, "local_name_ar"))},
                  {"local_category", body.at("local_category")}, {"local_code", textOrNull(trimmedText(body, "local_code"))},
                  {"local_description", textOrNull(trimmedText(body, "local_description"))},
@@ -252,7 +252,7 @@ FakeAnswer FakeSetupCatalogue::createUnit(const std::string& productId, const Js
         return FakeAnswer::problem(409, "UNIT_CODE_TAKEN", "The product has this unit code");
     }
     Json unit{{"id", newId()}, {"product_id", nullptr}, {"pharmacy_product_id", productId},
-              {"local_pharmacy_id", FakeHumanService::kPharmacy}, {"catalog_scope", "PHARMACY"},
+              {"local_pharmacy_id", human_.pharmacyId()}, {"catalog_scope", "PHARMACY"},
               {"unit_code", body.at("unit_code")}, {"display_name", body.value("display_name", "")},
               {"base_unit_factor", body.at("base_unit_factor")}, {"is_base_unit", body.value("is_base_unit", false)},
               {"is_sellable", body.value("is_sellable", true)}, {"created_at", kCreatedAt}};

@@ -175,7 +175,7 @@ FakeAnswer FakeWasteService::create(const Json& body, const FakeHumanService::Ac
     for (const char* key : {"pharmacy_id", "branch_id", "inventory_lot_id", "base_unit_quantity", "reason_code"}) {
         if (!body.contains(key) || !body.at(key).is_string()) return invalid(std::string("Missing ") + key);
     }
-    if (lowerAscii(body.at("pharmacy_id").get<std::string>()) != lowerAscii(FakeHumanService::kPharmacy)) return FakeAnswer::problem(403, "FORBIDDEN", "Foreign pharmacy");
+    if (lowerAscii(body.at("pharmacy_id").get<std::string>()) != lowerAscii(users_.pharmacyId())) return FakeAnswer::problem(403, "FORBIDDEN", "Foreign pharmacy");
     const std::string branchId = body.at("branch_id");
     if (!users_.worksIn(user, branchId)) return FakeAnswer::problem(403, "FORBIDDEN", "Branch not open to this user");
     const auto lot = std::find_if(lots_.begin(), lots_.end(), [&](const Json& l) {
@@ -188,7 +188,7 @@ FakeAnswer FakeWasteService::create(const Json& body, const FakeHumanService::Ac
                            ? body.at("notes")
                            : Json(nullptr);
     Json waste{{"id", id},
-               {"pharmacy_id", FakeHumanService::kPharmacy},
+               {"pharmacy_id", users_.pharmacyId()},
                {"branch_id", branchId},
                {"inventory_lot_id", lot->at("inventory_lot_id")},
                {"created_by_user_id", user.id},

@@ -153,7 +153,9 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
     : today_(today),
       start_(today.addMonths(-1)),
       sales_(pharmacySalesDays(start_, today)),
-      humans_(std::make_unique<FakeHumanService>(cloud)),
+      // The user accounts' pharmacy and retail branch are the seeded Main's.
+      humans_(std::make_unique<FakeHumanService>(cloud, SeededMainDatabase::scope().pharmacyId(),
+                                                 SeededMainDatabase::scope().branchId())),
       accounting_(std::make_unique<FakeAccountingService>(cloud, *humans_)),
       families_(std::make_unique<SeededBooksFamilies>(cloud, *humans_, *accounting_, suppliers_, today, start_)) {
     const std::string retail = humans_->branches().front().id;
@@ -263,8 +265,8 @@ void SeededBackOffice::seedAccounts() {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
                                  static_cast<int>(start_.addDays(-customer.daysBeforeStart).daysTo(today_)));
     }
-    // What the company owes is its sent claim, as the books hold it.
-    books.credit.setCompanies({{{"id", kCompanyId}, {"name", kCompanyName}, {"balance", kClaimed}}});
+    // What the company owes is what is open on its claims, as the books hold it.
+    books.credit.readCompaniesFrom([&companies = books.companies] { return companies.listed(); });
     books.companies.setToday(today);
     books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
@@ -321,6 +323,10 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     }
     // What a customer owes is what Credit and insurance holds, read at each ask.
     people.readBalancesFrom([&credit = families_->credit](const std::string& customerId) { return credit.balanceOf(customerId); });
+    // A limit changed on the customers page is the account's limit in Credit and insurance.
+    people.keepLimitsWith([&credit = families_->credit](const std::string& customerId, const std::string& limit) {
+        credit.setCreditLimit(customerId, limit);
+    });
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
                                     {"name_en", kCompanyName},
@@ -390,7 +396,7 @@ void SeededBackOffice::postBooks() {
     books.copyTo(families_->journal, families_->ledger);
     for (FakeAccountingPostable* family : std::initializer_list<FakeAccountingPostable*>{
              &families_->journal, &families_->banks, &families_->reconcile, &families_->expenses, &families_->supplierPayments,
-             &families_->credit}) {
+             &families_->credit, &families_->companies}) {
         family->postTo(books);
     }
     families_->banks.setAccounts({drawer, bank});

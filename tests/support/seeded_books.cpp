@@ -22,11 +22,12 @@ struct ChartAccount {
 };
 
 // The accounts the books post to, in the chart's order.
-constexpr std::array<ChartAccount, 17> kChart{{
+constexpr std::array<ChartAccount, 19> kChart{{
     {"1110", "Cash in drawer", "نقدية الدرج", "ASSET"},
     {"1120", "Cairo Bank", "بنك القاهرة", "ASSET"},
     {"1130", "Customer receivables", "ذمم العملاء", "ASSET"},
     {"1160", "VAT on purchases", "ضريبة المشتريات", "ASSET"},
+    {"1170", "Tax withheld by insurance companies", "ضريبة خصمتها شركات التأمين", "ASSET"},
     {"1200", "Inventory", "المخزون", "ASSET"},
     {"1210", "Equipment", "المعدات", "ASSET"},
     {"1290", "Accumulated depreciation", "مجمع الإهلاك", "ASSET"},
@@ -39,6 +40,7 @@ constexpr std::array<ChartAccount, 17> kChart{{
     {"5100", "Cost of goods sold", "تكلفة البضاعة المباعة", "EXPENSE"},
     {"6110", "Rent", "الإيجار", "EXPENSE"},
     {"6150", "Bank charges", "مصاريف بنكية", "EXPENSE"},
+    {"6190", "Rejected insurance claims", "مطالبات تأمين مرفوضة", "EXPENSE"},
     {"7101", "Depreciation", "الإهلاك", "EXPENSE"},
 }};
 
@@ -555,7 +557,7 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
     };
     const auto flow = [this](const Period& period) {
         const BigInteger start = moneyHeld(iso(dateOf(period.from).addDays(-1)));
-        const BigInteger customers = moneyMoved({"SALES_DAY", "CUSTOMER_PAYMENT"}, period);
+        const BigInteger customers = moneyMoved({"SALES_DAY", "CUSTOMER_PAYMENT", "INSURANCE_PAYMENT"}, period);
         const BigInteger suppliers = moneyMoved({"SUPPLIER_PAYMENT"}, period);
         const BigInteger costs = moneyMoved({"EXPENSE", "BANK_CHARGE"}, period);
         // Moves between drawers and banks net to nothing; what is left is the owner's.

@@ -19,19 +19,23 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
+#include "protocol/core/utc_text.h"
 #include "protocol/reports/report_filters.h"
 #include "protocol/sales/call_center_refresh.h"
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
+#include "support/seeded_pharmacy.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
+#include "tools/owners_books.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
@@ -251,6 +255,87 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
                         .username = cloud->account().username.toStdString()}));
     ASSERT_FALSE(main.failure());
     EXPECT_TRUE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
+    // One pharmacy and branch for the user account and the Main: the stock check finds the Main's stock.
+    EXPECT_EQ(branch, SeededMainDatabase::scope().branchId());
+    EXPECT_EQ(human.branches().front().pharmacyId(), SeededMainDatabase::scope().pharmacyId());
+    const CallCenterHumanRefresh stock =
+        runTask(client.requestCallCenterRefresh(login, branch, "a2000000-0000-4000-8000-000000000001"));
+    ASSERT_TRUE(stock.completed() && stock.inventory());
+    std::set<std::string> stockIds;
+    for (const CallCenterInventoryRow& row : *stock.inventory()) stockIds.insert(row.stockId());
+    EXPECT_TRUE(stockIds.contains(kCentralStock) && stockIds.contains(kLaterStock)) << stockIds.size() << " rows";
+    runTask(cloud->shutDown());
+}
+
+TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayoutIsDrawnUnderAndAnArchivedOneIsNot) {
+    const QDate today(2026, 6, 17);
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    books.accounting("POST", "/expense-categories", {{"name", "Fuel"}, {"nameAr", "وقود"}, {"accountCode", "6150"}});
+    std::string fuel;
+    const Json categories = books.accounting("GET", "/expense-categories");
+    for (const Json& category : categories["items"]) {
+        if (category["name"] == "Fuel") fuel = category["id"];
+    }
+    ASSERT_FALSE(fuel.empty()) << "the payouts page lists the new category";
+    const std::string payouts = "/api/v1/pos/branches/" + books.office().humans().branches().front().id + "/management-payouts";
+    const auto draw = [&](const char* requestId) {
+        return books.send("POST", payouts, {{"request_id", requestId}, {"amount", "25.00"}, {"category_id", fuel}});
+    };
+    const std::optional<FakeAnswer> drawn = draw("a1000000-0000-4000-8000-000000000001");
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->status, 201) << drawn->body;
+    books.accounting("PATCH", "/expense-categories/" + fuel, {{"archived", true}});
+    const std::optional<FakeAnswer> refused = draw("a1000000-0000-4000-8000-000000000002");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 422) << refused->body;
+}
+
+TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceTheMomentItAsks) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    const std::string payouts = "/api/v1/pos/branches/" + SeededMainDatabase::scope().branchId() + "/management-payouts";
+    const UtcDateTime before = std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now());
+    books.ask("POST", payouts, {{"request_id", "a1000000-0000-4000-8000-000000000003"}, {"amount", "40.00"}, {"reason", "Taxi"}});
+    const auto mainReads = [&](const UtcDateTime& since) {
+        RecordedRequest request{.method = "GET",
+                                .target = payouts + "?since=" + utcIsoText(since),
+                                .headers = {{"Authorization", std::string("Bearer ") + FakeMainLogin::kToken}}};
+        const std::optional<FakeAnswer> answer = books.cloud().handler()(request);
+        EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+        return answer ? parseJsonText(answer->body).value("items", Json::array()) : Json::array();
+    };
+    const Json drawn = mainReads(before);
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_EQ(drawn[0]["amount"], "40.00");
+    EXPECT_EQ(drawn[0]["reason"], "Taxi");
+    EXPECT_TRUE(mainReads(before + std::chrono::hours(1)).empty()) << "drawn before the moment asked";
+}
+
+TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPriceWithItsHistory) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    HumanAuthController& human = cloud->app().humanController();
+    const local::LocalCloudAccount& staff = cloud->staff();
+    runTask(human.login({staff.accountNumber.toStdString(), staff.username.toStdString(), staff.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    HumanCloudClient& client = *human.client();
+    const HumanLoginResponse login = *human.response();
+    const std::string branch = human.branches().front().id();
+    const std::vector<Json> before = runTask(client.lotPrices(login, branch, LotSearch{}));
+    ASSERT_FALSE(before.empty());
+    const Json& lot = before.front();
+    const std::string id = lot.at("branch_batch_stock_id");
+    runTask(client.changeLotPrice(login, id, "a3000000-0000-4000-8000-000000000001",
+                                  lot.at("box_selling_price").get<std::string>(), "99.50", "New supplier list"));
+    Json after = Json::object();
+    for (const Json& each : runTask(client.lotPrices(login, branch, LotSearch{}))) {
+        if (each.at("branch_batch_stock_id") == id) after = each;
+    }
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(amountUnits(after.at("box_selling_price").get<std::string>()), amountUnits("99.50"));
+    ASSERT_EQ(after.at("history").size(), 1U);
+    EXPECT_EQ(after.at("history")[0].at("reason"), "New supplier list");
     runTask(cloud->shutDown());
 }
 

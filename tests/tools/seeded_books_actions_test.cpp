@@ -16,144 +16,10 @@
 #include "support/fake_human_service.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
+#include "tools/owners_books.h"
 
 namespace tovera::test {
 namespace {
-
-// The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it.
-class OwnersBooks {
-public:
-    explicit OwnersBooks(const QDate& today = QDate(2026, 6, 17))
-        : office_(cloud_, today),
-          today_(today.toString(Qt::ISODate).toStdString()),
-          monthStart_(QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toStdString()) {
-        token_ = ask("POST", "/api/v1/identity/auth/login",
-                     {{"accountNumber", FakeHumanService::kAccountNumber},
-                      {"username", FakeHumanService::kOwnerName},
-                      {"password", FakeHumanService::kOwnerPassword}})
-                     .value("token", "");
-    }
-
-    // The service's answer, as the owner's page receives it.
-    std::optional<FakeAnswer> send(const std::string& method, const std::string& target, const Json& body = nullptr) {
-        RecordedRequest request{.method = method, .target = target, .headers = {{"Content-Type", "application/json"}}};
-        if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
-        if (!body.is_null()) request.body = WireJson::javascript(body);
-        std::optional<FakeAnswer> answer = cloud_.handler()(request);
-        EXPECT_TRUE(answer.has_value()) << method << " " << target;
-        return answer;
-    }
-    // The answer's body; the test fails on an answer that is not 2xx.
-    Json ask(const std::string& method, const std::string& target, const Json& body = nullptr) {
-        const std::optional<FakeAnswer> answer = send(method, target, body);
-        if (!answer) return Json::object();
-        EXPECT_TRUE(answer->status >= 200 && answer->status < 300) << target << ": " << answer->status << " " << answer->body;
-        return parseJsonText(answer->body);
-    }
-    Json accounting(const std::string& method, const std::string& path, const Json& body = nullptr) {
-        return ask(method, std::string(FakeAccountingService::kRoot) + path, body);
-    }
-
-    // Where the owner looks for what an action did: the month's net profit on the home and on the
-    // income statement, the bank on the home and on the banks page, one account in the chart and
-    // in the month's trial balance, the journal, and whether the books still balance.
-    struct Figures {
-        BigInteger homeNet;
-        BigInteger statementNet;
-        BigInteger homeBank;
-        BigInteger banksPage;
-        BigInteger chart;
-        BigInteger trial;
-        std::size_t entries = 0;
-        Json balanceDifference;
-        bool trialBalanced = false;
-    };
-    Figures read(const std::string& code) {
-        const std::string month = "?from=" + monthStart_ + "&to=" + today_;
-        const Json home = accounting("GET", "/home");
-        const Json trial = accounting("GET", "/reports/trial-balance" + month);
-        Figures figures{.homeNet = answerUnits(home["profit"]["netProfit"]["amount"]),
-                        .statementNet = answerUnits(accounting("GET", "/reports/profit-and-loss" + month)["netProfit"]),
-                        .entries = accounting("GET", "/journal?pageSize=500")["total"].get<std::size_t>(),
-                        .balanceDifference = accounting("GET", "/reports/balance-sheet?asOf=" + today_)["totals"]["difference"],
-                        .trialBalanced = trial["totals"]["debit"] == trial["totals"]["credit"]};
-        for (const Json& account : home["money"]["accounts"]) {
-            if (account["id"] == "bank-1") figures.homeBank = answerUnits(account["balance"]);
-        }
-        for (const Json& account : accounting("GET", "/money-accounts")) {
-            if (account["id"] == "bank-1") figures.banksPage = answerUnits(account["balance"]);
-        }
-        const Json chart = accounting("GET", "/accounts");
-        for (const Json& root : chart["items"]) {
-            for (const Json& account : root["children"]) {
-                if (account["code"] == code) figures.chart = answerUnits(account["balance"]);
-            }
-        }
-        for (const Json& row : trial["rows"]) {
-            if (row["code"] == code) figures.trial = answerUnits(row["debit"]) - answerUnits(row["credit"]);
-        }
-        return figures;
-    }
-
-    // What the tax and operational reports show of the same books: the month's audit trail and its newest
-    // change, the drawer's days since the books started against 1110, the month's purchase VAT against
-    // 1160 and the withholding's check.
-    struct ReportFigures {
-        std::size_t changes = 0;
-        Json newest;
-        BigInteger drawerMoved;
-        BigInteger drawerAtEnd;
-        BigInteger trialDrawer;
-        BigInteger chartDrawer;
-        BigInteger vatInput;
-        std::size_t vatInputEntries = 0;
-        BigInteger trialVat;
-        Json withholdingDifference;
-    };
-    // The answers are read as they may be: a member the answer lacks reads as null and fails its check.
-    ReportFigures reports() {
-        const std::string month = "?from=" + monthStart_ + "&to=" + today_;
-        ReportFigures figures;
-        Json audit = accounting("GET", "/audit" + month);
-        figures.changes = audit["total"].get<std::size_t>();
-        figures.newest = audit["items"].empty() ? Json() : audit["items"][0];
-        const std::string whole = "?from=" + office_.accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + today_;
-        Json drawer = accounting("GET", "/reports/cash-drawer" + whole);
-        for (Json& day : drawer["days"]) {
-            for (const char* part : {"cashSales", "payouts", "expenses", "moneyMoves", "shortOver", "other"}) {
-                figures.drawerMoved += answerUnits(day[part]);
-            }
-            figures.drawerAtEnd = answerUnits(day["balanceAtEnd"]);
-        }
-        Json vat = accounting("GET", "/reports/vat-return?month=" + monthStart_);
-        figures.vatInput = answerUnits(vat["input"]["ledger1160"]);
-        figures.vatInputEntries = vat["input"]["otherEntries"].size();
-        for (const auto& [period, code, moved] : {std::tuple{whole, "1110", &figures.trialDrawer}, {month, "1160", &figures.trialVat}}) {
-            Json trial = accounting("GET", "/reports/trial-balance" + period);
-            for (const Json& row : trial["rows"]) {
-                if (row["code"] == code) *moved = answerUnits(row["debit"]) - answerUnits(row["credit"]);
-            }
-        }
-        Json chart = accounting("GET", "/accounts");
-        for (const Json& root : chart["items"]) {
-            for (const Json& account : root["children"]) {
-                if (account["code"] == "1110") figures.chartDrawer = answerUnits(account["balance"]);
-            }
-        }
-        figures.withholdingDifference = accounting("GET", "/reports/withholding" + month)["ledgerCheck"]["difference"];
-        return figures;
-    }
-
-    const std::string& today() const { return today_; }
-    SeededBackOffice& office() { return office_; }
-
-private:
-    FakeCloud cloud_;
-    SeededBackOffice office_;
-    const std::string today_;
-    const std::string monthStart_;
-    std::string token_;
-};
 
 // One thing the owner does, and what it must move: the month's net profit, the bank, and one
 // account in the chart (its balance on its own side) and in the month's trial balance (debit − credit).
@@ -195,6 +61,9 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
                                                {"fromAccountId", "bank-1"}, {"toAccountId", "drawer-1"}});
                          },
                          "1110", "0", "-1000", "1000", "1000"},
+             // The company pays part of its claim, withholds tax on it and refuses a part, which the books write off.
+             OwnerAction{"an insurance company pays into the bank", [](OwnersBooks& books) { books.payCompany(); }, "1130",
+                         "-50", "500", "-560", "-560"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -513,6 +382,73 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnThe
     EXPECT_EQ(answerUnits(statement["closingBalance"]), creditAfter);
     ASSERT_EQ(statement["rows"].size(), 1U);
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
+}
+
+TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAgedReceivablesAndCreditSayItOwes) {
+    OwnersBooks books;
+    struct Owed {
+        BigInteger home;
+        BigInteger credit;
+        BigInteger aged;
+        BigInteger claimOpen;
+    };
+    const auto owed = [&books] {
+        Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
+        const Json aged = books.accounting("GET", "/reports/aged-receivables");
+        for (const Json& row : aged["rows"]) {
+            if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
+        }
+        figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
+        return figures;
+    };
+    const Owed before = owed();
+    EXPECT_EQ(before.credit, before.home);
+    EXPECT_EQ(before.aged, before.home);
+    EXPECT_EQ(before.claimOpen, before.home);
+
+    const Json saved = books.payCompany();
+    ASSERT_EQ(saved["claims"][0]["status"], "PARTLY_PAID");
+    const Owed after = owed();
+    const BigInteger settled = amountUnits("560");
+    for (const auto& [where, was, is] : {std::tuple{"home", before.home, after.home}, {"credit", before.credit, after.credit},
+                                         {"aged receivables", before.aged, after.aged}, {"claim", before.claimOpen, after.claimOpen}}) {
+        EXPECT_EQ(is, was - settled) << where;
+    }
+    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
+    const Json flow = books.accounting("GET", "/reports/cash-flow?from=" + books.today() + "&to=" + books.today());
+    EXPECT_EQ(flow["check"]["difference"], "0.0000");
+    EXPECT_EQ(answerUnits(flow["sections"][0]["lines"][0]["amount"]), amountUnits("500")) << "the company's money came in";
+}
+
+TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {
+    struct LimitChange {
+        const char* customer;
+        const char* limit;
+        const char* available;
+        const char* overLimit;  // empty: within the limit
+    };
+    // Mona owes 850.00 and Omar 1,240.00, over his 1,000.00.
+    for (const LimitChange& change : {LimitChange{SeededBackOffice::kFirstCustomer, "500", "0.0000", "350.0000"},
+                                      LimitChange{SeededBackOffice::kSecondCustomer, "3000.50", "1760.5000", ""}}) {
+        SCOPED_TRACE(change.limit);
+        OwnersBooks books;
+        const Json saved = books.ask("PATCH", std::string("/api/v1/pos/customers/") + change.customer,
+                                     {{"on_account", true}, {"credit_limit", change.limit}});
+        Json account = Json::object();
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& each : accounts["customers"]) {
+            if (each["customerId"] == change.customer) account = each;
+        }
+        EXPECT_EQ(account["creditLimit"], saved["credit_limit"]);
+        EXPECT_EQ(amountUnits(account.value("creditLimit", "")), amountUnits(change.limit));
+        EXPECT_EQ(account["available"], change.available);
+        EXPECT_EQ(account.value("overLimit", ""), change.overLimit);
+        const Json statement = books.ask("GET", std::string("/api/v1/pos/credit/customers/") + change.customer + "/statement");
+        EXPECT_EQ(statement["customer"]["creditLimit"], saved["credit_limit"]);
+    }
 }
 
 // Every section's total is the sum of the lines it shows, in whole piasters, and the profits follow from them.

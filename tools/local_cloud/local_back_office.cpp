@@ -12,6 +12,9 @@ namespace {
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
+// The service stamps what it keeps on the computer's clock.
+UtcDateTime now() { return std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now()); }
+
 Json byBranch(const std::string& branchId, const BigInteger& amount) {
     return {{"amount", moneyText(amount)}, {"by_branch", {{branchId, moneyText(amount)}}}};
 }
@@ -112,10 +115,10 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     : below_(cloud.handler()),
       reports_(cloud, office.humans()),
       waste_(cloud, office.humans()),
-      payouts_(cloud, office.humans()),
       userCalls_(cloud, office.humans(), below_),
+      payouts_(cloud, office.humans()),
       returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken,
-               [] { return std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now()); }) {
+               now) {
     // The supplier list and the lot discounts stay the back office's.
     reports_.answerReportsOnly();
     reports_.setBusinessDate({{"today", iso(today)}});
@@ -127,9 +130,10 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
         waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, lot.available);
     }
-    for (const Json& category : office.expenseCategories()) {
-        payouts_.addCategory(category.value("id", ""), category.value("name", ""), category.value("nameAr", ""));
-    }
+    // The Main reads what the owner draws on its branch.
+    payouts_.servesMain(main.branchId(), test::FakeMainLogin::kToken, now);
+    // One list of expense categories: the books', as Settings changes them.
+    payouts_.takeCategoriesFrom([&office] { return office.expenseCategories(); });
 }
 
 }  // namespace tovera::local

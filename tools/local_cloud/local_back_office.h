@@ -32,8 +32,9 @@ private:
 // seeded back office on its cloud, as the service answers a pharmacy whose
 // Main has not signed in yet: the reports, worked out from the books' sales
 // days; the waste of the retail branch's lots (a confirmed one waits for the
-// Main); the management payouts, under the books' expense categories; and the
-// paid-return requests, which the seeded Main asks and the owner decides.
+// Main); the management payouts, under the books' expense categories, which
+// the Main reads on its branch; and the paid-return requests, which the seeded
+// Main asks and the owner decides.
 class LocalBackOffice {
 public:
     LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
@@ -43,9 +44,9 @@ private:
     test::FakeCloud::Handler below_;
     test::FakeReportService reports_;
     test::FakeWasteService waste_;
-    test::FakePayoutService payouts_;
     UserAccountCalls userCalls_;
     // Outside the user-account calls: the Main asks with its own token.
+    test::FakePayoutService payouts_;
     test::FakeReturnRequests returns_;
 };
 

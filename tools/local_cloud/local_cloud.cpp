@@ -79,7 +79,14 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       userServices_(cloud_, backOffice_, scope_, today_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The call centre finds the branch's Main once the Main terminal has signed in.
-    backOffice_.humans().callCenter().followMain([this](const std::string&) { return login_.accepted() > 0; });
+    test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
+    callCenter.followMain([this](const std::string&) { return login_.accepted() > 0; });
+    // Its stock check answers the stock the Main installs, of the one branch both know.
+    for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
+        callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
+                            stock.at("manufacturing_batch_id").get<std::string>(),
+                            stock.value("physical_on_hand_projection", "0"));
+    }
     // The back office has the counter's medical advice switched on.
     Json display = test::pharmacyDisplay();
     display["interaction_warnings_enabled"] = true;
