@@ -12,6 +12,7 @@
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 namespace {
@@ -181,6 +182,31 @@ TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
     settle();
     EXPECT_EQ(openDialog<QDialog>(QStringLiteral("counter-payment-dialog")), nullptr);
     EXPECT_TRUE(kinds().empty());
+}
+
+// The open dialog is no page the language change rebuilds: it turns its own texts.
+TEST_F(CounterPaymentActionsTest, TheOpenPaymentDialogFollowsALanguageChange) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+    show(panelOrder("APPROVED", "150.0000", "0.0000"));
+    screen.show();
+    runCounterStep(actions->takePayment(approved()));
+    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    const auto texts = [dialog] {
+        return QStringList{dialog->windowTitle(),
+                           dialog->findChild<TextView*>(QStringLiteral("counter-payment-title"))->text(),
+                           dialog->findChild<TvButton*>(QStringLiteral("payment-review"))->text(),
+                           dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->text()};
+    };
+    EXPECT_EQ(texts(), (QStringList{"Take payment", "Take payment", "Review payment", "Cancel"}));
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    const QStringList arabic = texts();
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    EXPECT_EQ(arabic, (QStringList{"تحصيل الدفع", "تحصيل الدفع", "مراجعة الدفع", "إلغاء"}));
+    EXPECT_EQ(texts(), (QStringList{"Take payment", "Take payment", "Review payment", "Cancel"})) << "and back";
+    dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
+    settle();
 }
 
 TEST_F(CounterPaymentActionsTest, TheReceiptHeadingNeedsAPharmacyName) {
