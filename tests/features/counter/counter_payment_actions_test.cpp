@@ -193,19 +193,20 @@ TEST_F(CounterPaymentActionsTest, TheOpenPaymentDialogFollowsALanguageChange) {
     runCounterStep(actions->takePayment(approved()));
     auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
     ASSERT_NE(dialog, nullptr);
-    const auto texts = [dialog] {
-        return QStringList{dialog->windowTitle(),
-                           dialog->findChild<TextView*>(QStringLiteral("counter-payment-title"))->text(),
-                           dialog->findChild<TvButton*>(QStringLiteral("payment-review"))->text(),
-                           dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->text()};
+    auto* title = dialog->findChild<TextView*>(QStringLiteral("counter-payment-title"));
+    auto* review = dialog->findChild<TvButton*>(QStringLiteral("payment-review"));
+    auto* cancel = dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"));
+    ASSERT_TRUE(title && review && cancel);
+    const auto texts = [&] {
+        return QStringList{dialog->windowTitle(), title->text(), review->text(), cancel->text()}.join(u'|').toStdString();
     };
-    EXPECT_EQ(texts(), (QStringList{"Take payment", "Take payment", "Review payment", "Cancel"}));
+    EXPECT_EQ(texts(), "Take payment|Take payment|Review payment|Cancel");
     ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
-    const QStringList arabic = texts();
+    const std::string arabic = texts();
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
-    EXPECT_EQ(arabic, (QStringList{"تحصيل الدفع", "تحصيل الدفع", "مراجعة الدفع", "إلغاء"}));
-    EXPECT_EQ(texts(), (QStringList{"Take payment", "Take payment", "Review payment", "Cancel"})) << "and back";
-    dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
+    EXPECT_EQ(arabic, "تحصيل الدفع|تحصيل الدفع|مراجعة الدفع|إلغاء");
+    EXPECT_EQ(texts(), "Take payment|Take payment|Review payment|Cancel") << "and back";
+    cancel->click();
     settle();
 }
 
