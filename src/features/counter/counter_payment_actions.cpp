@@ -24,6 +24,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -43,13 +44,19 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     QPointer<QDialog> dialog = new QDialog(context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("counter-payment-dialog"));
-    dialog->setWindowTitle(takePaymentWords());
     dialog->setModal(true);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
-    auto* title = new TextView(takePaymentWords(), TvTextStyle{18, QFont::DemiBold}, dialog);
+    auto* title = new TextView(QString(), TvTextStyle{18, QFont::DemiBold}, dialog);
+    title->setObjectName(QStringLiteral("counter-payment-title"));
     column->addWidget(title);
+    const auto retitle = [dialog = dialog.data(), title] {
+        dialog->setWindowTitle(takePaymentWords());
+        title->setText(takePaymentWords());
+    };
+    retitle();
+    onLookChanged(dialog, retitle);
     config.onConfirm = [result, dialog](std::vector<PaymentLine> lines) -> QCoro::Task<void> {
         *result = std::move(lines);
         if (dialog) dialog->accept();

@@ -1,7 +1,6 @@
 #include "features/counter/payment_step.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -23,6 +22,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -255,6 +255,10 @@ PaymentStep::PaymentStep(PaymentStepConfig config, QWidget* parent) : QWidget(pa
         firstRows();
         refresh();
     }
+    // An open step is never rebuilt with its page: it follows the language itself.
+    onLookChanged(this, [this] {
+        if (!config_.methods.empty()) refresh();
+    });
 }
 
 PaymentStep::~PaymentStep() = default;
@@ -267,11 +271,6 @@ void PaymentStep::setConfig(PaymentStepConfig config) {
 void PaymentStep::setBusy(bool busy) {
     config_.busy = busy;
     if (!config_.methods.empty()) refresh();
-}
-
-void PaymentStep::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && !config_.methods.empty()) refresh();
 }
 
 QString PaymentStep::plain(const BigInteger& units) {

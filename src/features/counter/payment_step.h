@@ -67,9 +67,6 @@ public:
     // scrolling body to keep them in view.
     QWidget* actions() const noexcept { return actions_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     friend class PaymentRowView;
     struct Row;

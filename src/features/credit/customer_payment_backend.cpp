@@ -113,13 +113,17 @@ QCoro::Task<CustomerPaymentRecord> MainCustomerPaymentBackend::save(std::string 
         payments.record(std::move(amount), account.id, account.name, std::move(method), std::move(received),
                         std::move(requestId));
     CustomerPaymentRecord recorded = co_await std::move(recording);
+    UploadProgress upload;
     try {
         QCoro::Task<UploadProgress> uploading = services.uploader().drain();
-        co_await std::move(uploading);
+        upload = co_await std::move(uploading);
     } catch (const std::exception& error) {
         // Recorded all the same: routine sync uploads it later.
         logFailure(kLogTag, error);
+        upload.problem = std::current_exception();
     }
+    // The Main's status chips read the outbox and this upload's answer again.
+    co_await runtime_.observeUpload(std::move(upload));
     // The payment is committed: a failed read of its upload status leaves it
     // as recorded, never reported as unsaved, or a second press records it twice.
     std::vector<CustomerPaymentRecord> listed;

@@ -211,6 +211,15 @@ void MainRuntime::surface(ProblemDetails problem) {
     }(this, std::move(problem));
 }
 
+QCoro::Task<void> MainRuntime::observeUpload(UploadProgress upload) {
+    services_->syncHealth().observeUpload(upload);
+    try {
+        co_await publish();
+    } catch (...) {
+        logFailure("main_runtime", std::current_exception());
+    }
+}
+
 void MainRuntime::publishInBackground() {
     if (closed_) return;
     [](MainRuntime* runtime) -> QCoro::Task<void> {

@@ -22,6 +22,7 @@
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/runtime/main_services.h"
 #include "main_runtime/sync/owner_queue.h"
+#include "main_runtime/sync/upload_progress.h"
 #include "main_runtime/write/main_session_lease.h"
 #include "protocol/full_sync/checkpoint_schemas.h"
 #include "protocol/medical/product_medical.h"
@@ -67,6 +68,10 @@ public:
     QCoro::Task<bool> closeErasingSignedOut(MainDatabaseKeys keys);
     QCoro::Task<std::optional<VerifiedMainRelease>> releasedAcquisition();
 
+    // A drain a screen ran outside routine sync (a customer payment's upload):
+    // the health it tells, then a fresh snapshot published, as the outbox changed.
+    // A failed publication is logged.
+    QCoro::Task<void> observeUpload(UploadProgress upload);
     // Not queued; its error is the last operation's failure.
     QCoro::Task<MainRuntimeSnapshot> snapshot();
     // A screen operation queued behind the earlier ones.

@@ -20,17 +20,22 @@ bool pausesUploads(const std::exception_ptr& problem) {
 
 }  // namespace
 
-bool MainSyncHealth::observe(const RoutineReport& report) {
-    const UploadProgress& upload = report.upload;
+bool MainSyncHealth::observeUpload(const UploadProgress& upload) {
     const bool rejected = upload.state == UploadState::rejected;
     const bool paused = upload.problem && pausesUploads(upload.problem);
     const bool problem = (upload.problem && !paused) || rejected;
     const bool unsupported = rejected && upload.errorCode == "UNSUPPORTED_OPERATION";
-    const bool firstClean = !lastCleanSync_.has_value();
-    bool changed = paused != uploadsPaused_ || problem != uploadProblem_ || unsupported != unsupportedRejection_;
+    const bool changed = paused != uploadsPaused_ || problem != uploadProblem_ || unsupported != unsupportedRejection_;
     uploadsPaused_ = paused;
     uploadProblem_ = problem;
     unsupportedRejection_ = unsupported;
+    return changed;
+}
+
+bool MainSyncHealth::observe(const RoutineReport& report) {
+    const UploadProgress& upload = report.upload;
+    const bool firstClean = !lastCleanSync_.has_value();
+    bool changed = observeUpload(upload);
     if (!upload.problem && !report.failure && upload.state == UploadState::empty) {
         lastCleanSync_ = clock_.now();
         changed = changed || firstClean;

@@ -8,6 +8,7 @@ namespace tovera {
 
 class Clock;
 struct RoutineReport;
+struct UploadProgress;
 
 // The upload health that the screens show, kept in memory from routine
 // sync's reports: a new runtime starts with no clean sync recorded.
@@ -18,6 +19,8 @@ public:
     // Each report overwrites the flags; only a clean cycle stamps the last clean sync.
     // True when what the status shows of it changed: a flag, or the first clean sync.
     bool observe(const RoutineReport& report);
+    // A drain run outside routine sync sets the flags alone. True when one changed.
+    bool observeUpload(const UploadProgress& upload);
 
     bool uploadsPaused() const noexcept { return uploadsPaused_; }
     bool uploadProblem() const noexcept { return uploadProblem_; }

@@ -18,6 +18,7 @@
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 namespace {
@@ -256,6 +257,32 @@ TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
     settle();
     EXPECT_EQ(openDialog<QDialog>(QStringLiteral("counter-payment-dialog")), nullptr);
     EXPECT_TRUE(kinds().empty());
+}
+
+// The open dialog is no page the language change rebuilds: it turns its own texts.
+TEST_F(CounterPaymentActionsTest, TheOpenPaymentDialogFollowsALanguageChange) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+    show(panelOrder("APPROVED", "150.0000", "0.0000"));
+    screen.show();
+    runCounterStep(actions->takePayment(approved()));
+    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    auto* title = dialog->findChild<TextView*>(QStringLiteral("counter-payment-title"));
+    auto* review = dialog->findChild<TvButton*>(QStringLiteral("payment-review"));
+    auto* cancel = dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"));
+    ASSERT_TRUE(title && review && cancel);
+    const auto texts = [&] {
+        return QStringList{dialog->windowTitle(), title->text(), review->text(), cancel->text()}.join(u'|').toStdString();
+    };
+    EXPECT_EQ(texts(), "Take payment|Take payment|Review payment|Cancel");
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    const std::string arabic = texts();
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    EXPECT_EQ(arabic, "تحصيل الدفع|تحصيل الدفع|مراجعة الدفع|إلغاء");
+    EXPECT_EQ(texts(), "Take payment|Take payment|Review payment|Cancel") << "and back";
+    cancel->click();
+    settle();
 }
 
 TEST_F(CounterPaymentActionsTest, TheReceiptHeadingNeedsAPharmacyName) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/credit/customer_payment_backend.h"
+#include "frames/main_status.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -8,6 +9,7 @@
 #include "main_runtime/sales/payment_fixture.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/runtime/quiet_branch.h"
 
 namespace tovera::test {
 namespace {
@@ -97,6 +99,34 @@ TEST_F(CustomerPaymentBackendTest, APaymentWhoseStatusCannotBeReadBackIsStillRec
     EXPECT_EQ(saved.number.rfind("CP-", 0), 0U) << saved.number;
     const CustomerPaymentPage after = runTask(backend.read());
     EXPECT_EQ(moneyText(after.accounts[0].account.unsyncedPayments), "150.0000") << "recorded once";
+}
+
+// The frame's chip reads the snapshot the save leaves behind: a payment the
+// service refused is never shown as "Synced", nor as merely waiting.
+TEST_F(CustomerPaymentBackendTest, ARefusedUploadTurnsTheMainsSyncChipIntoASyncProblem) {
+    std::unique_ptr<FakeBranchService> branch = quietBranch(cloud_, scope(), activeLogin().token());
+    branch->judgeWith([](const OperationEnvelope& envelope) -> std::optional<std::string> {
+        if (envelope.operation().operationType() == "CUSTOMER_PAYMENT") return "CUSTOMER_NOT_FOUND";
+        return std::nullopt;
+    });
+    storeCredit();
+    std::optional<MainRuntimeSnapshot> published;
+    QObject::connect(runtime_.get(), &MainRuntime::updated, runtime_.get(),
+                     [&published](const MainRuntimeSnapshot& snapshot) { published = snapshot; });
+
+    MainCustomerPaymentBackend backend(*runtime_);
+    const CustomerPaymentPage page = runTask(backend.read());
+    ASSERT_EQ(page.accounts.size(), 1U);
+    const CustomerPaymentRecord saved =
+        runTask(backend.save("150", page.accounts[0], page.methods[0], "200", "33333333-3333-4333-8333-333333333333"));
+    ASSERT_EQ(saved.status, std::optional<std::string>("REJECTED")) << "uploaded at once and refused";
+
+    ASSERT_TRUE(published) << "the save publishes what the outbox holds now";
+    EXPECT_EQ(published->pendingUploads, 1);
+    const ChipWords after = mainSyncChipWords(*published, false);
+    EXPECT_EQ(after.text.toStdString(), "Sync problem · 1 waiting");
+    EXPECT_EQ(after.tone, TvTone::error);
+    runTask(runtime_->close());
 }
 
 }  // namespace
