@@ -1,5 +1,6 @@
 #include "ui/split_auth_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QResizeEvent>
@@ -21,6 +22,13 @@ namespace tovera {
 namespace {
 
 constexpr int narrowToggleBelow = 420;
+// The card's width cap, but in the compact split.
+constexpr int cardMaxWidth = 560;
+// The split's buttons stand this far from the top and from their side's end edge.
+constexpr int togglesTop = 16;
+constexpr int togglesEnd = 32;
+// The least room between the buttons and the card under them.
+constexpr int togglesClearance = 8;
 
 // A side of the page filled in one colour.
 class Side : public QWidget {
@@ -179,6 +187,9 @@ void SplitAuthPage::rebuild() {
     const int width = this->width();
     QWidget* next = nullptr;
     introPanel_ = nullptr;
+    formPanel_ = nullptr;
+    cardArea_ = nullptr;
+    cardBox_ = nullptr;
     cardLayout_ = nullptr;
     splitToggles_ = nullptr;
     if (form == Form::narrow) {
@@ -195,7 +206,7 @@ void SplitAuthPage::rebuild() {
         column->addWidget(band);
         auto* cardRow = new QVBoxLayout;
         cardRow->setContentsMargins(16, 16, 16, 16);
-        cardRow->addWidget(cappedWidth(card(false), 560, true));
+        cardRow->addWidget(cappedWidth(card(false), cardMaxWidth, true));
         column->addLayout(cardRow);
         column->addStretch(1);
         auto* page = new Side(&ToveraColors::background);
@@ -227,14 +238,12 @@ void SplitAuthPage::rebuild() {
         if (!compactSplit && setup_.belowCard != nullptr)
             cardLayout->addSpacerItem(new QSpacerItem(0, 61, QSizePolicy::Minimum, QSizePolicy::Preferred));
         // Capped through the layout, so the card is asked its height at its own width.
-        cardLayout->addWidget(cappedWidth(card(true), compactSplit ? 496 : 560, compactSplit));
+        auto* cardBox = cappedWidth(card(true), compactSplit ? 496 : cardMaxWidth, compactSplit);
+        cardLayout->addWidget(cardBox);
         cardLayout->addStretch(1);
         auto* formColumn = new QVBoxLayout(formPanel);
         formColumn->setContentsMargins(0, 0, 0, 0);
         formColumn->addWidget(scrolling(cardArea));
-        auto* toggles = new ThemeLocaleButtons(preferences_, false, formPanel);
-        toggles->adjustSize();
-        toggles->raise();
 
         auto* page = new QWidget;
         auto* row = new QHBoxLayout(page);
@@ -242,8 +251,17 @@ void SplitAuthPage::rebuild() {
         row->setSpacing(0);
         row->addWidget(introPanel);
         row->addWidget(formPanel, 1);
+        // Over either side, so a child of the row.
+        auto* toggles = new ThemeLocaleButtons(preferences_, false, page);
+        toggles->adjustSize();
+        toggles->raise();
+        // Where the card lands is known once the card area has laid it out.
+        cardArea->installEventFilter(this);
         next = page;
         introPanel_ = introPanel;
+        formPanel_ = formPanel;
+        cardArea_ = cardArea;
+        cardBox_ = cardBox;
         cardLayout_ = cardLayout;
         splitToggles_ = toggles;
     }
@@ -257,12 +275,41 @@ void SplitAuthPage::placeSplit() {
     const int introSide = compactSplit ? 400 : static_cast<int>(introWidth(width()));
     const int formSide = width() - introSide;
     introPanel_->setFixedWidth(introSide);
-    const int start = compactSplit ? 24 : std::max(32, (formSide - 560) * 140 / 356);
+    const int start = compactSplit ? 24 : std::max(32, (formSide - cardMaxWidth) * 140 / 356);
     const int end = compactSplit ? 24 : 32;
     // The room below keeps the last part off the window's bottom band where the window is short.
     cardLayout_->setContentsMargins(start, 24, end, 16);
+    placeToggles();
+}
+
+bool SplitAuthPage::eventFilter(QObject* watched, QEvent* event) {
+    // The card area's layout has placed the card by the time its resize or layout request reaches here.
+    if (watched == cardArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeToggles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SplitAuthPage::placeToggles() {
+    if (splitToggles_ == nullptr) return;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    splitToggles_->move(rtl ? 32 : formSide - 32 - splitToggles_->width(), 16);
+    const auto atEndOf = [&](const QRect& side) {
+        const int width = splitToggles_->width();
+        return QRect(QPoint(rtl ? side.left() + togglesEnd : side.right() + 1 - togglesEnd - width, togglesTop),
+                     splitToggles_->size());
+    };
+    QRect place = atEndOf(formPanel_->geometry());
+    // Only the full split's intro keeps a blank above its logo as tall as the buttons.
+    if (builtFor_->first == Form::fullSplit && cardReachesUnder(place)) place = atEndOf(introPanel_->geometry());
+    splitToggles_->move(place.topLeft());
+}
+
+bool SplitAuthPage::cardReachesUnder(const QRect& place) const {
+    // Where the card area places the card, unscrolled; the card stands at the start of its capped width.
+    const QRect box = cardBox_->geometry().translated(formPanel_->pos());
+    const int width = std::min(cardMaxWidth, box.width());
+    const QRect card(layoutDirection() == Qt::RightToLeft ? box.right() + 1 - width : box.left(), box.top(), width,
+                     box.height());
+    return card.intersects(place.adjusted(0, 0, 0, togglesClearance));
 }
 
 }  // namespace tovera

@@ -38,11 +38,16 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
-    // The split's side widths, the card's start spacing and the buttons' place follow the page's width.
+    // The split's side widths and the card's start spacing follow the page's width.
     void placeSplit();
+    // The language and theme buttons stand at the form side's top end corner. Where the full split's card
+    // would reach up under them, as in a short window, they stand over the intro's blank top instead.
+    void placeToggles();
+    bool cardReachesUnder(const QRect& place) const;
     QWidget* intro(Form form);
     QWidget* card(bool wideForm);
 
@@ -50,8 +55,12 @@ private:
     AppPreferences& preferences_;
     QWidget* arrangement_ = nullptr;
     QWidget* cardHolder_;
-    // Parts of the split arrangement that move with the width; none in the narrow form.
+    // Parts of the split arrangement that move with the page's size; none in the narrow form.
     QWidget* introPanel_ = nullptr;
+    QWidget* formPanel_ = nullptr;
+    QWidget* cardArea_ = nullptr;
+    // The card with its button under it, as the card area places it.
+    QWidget* cardBox_ = nullptr;
     QBoxLayout* cardLayout_ = nullptr;
     QWidget* splitToggles_ = nullptr;
     std::optional<std::pair<Form, bool>> builtFor_;

@@ -265,6 +265,7 @@ TEST_F(MainDeskPassTest, TheChooserAndTheSignInPagesFitTheDeskWindows) {
             // Whole as the page opens, not once scrolled to.
             for (const QString& part : page.parts) EXPECT_TRUE(inView(visible(part))) << part.toStdString();
             expectNothingUnderTheFooter(*window_);
+            expectTogglesClear(*window_, page.parts);
         }));
     }
 }

@@ -27,6 +27,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
 #include "ui/design/tv_button.h"
+#include "ui/theme_locale_buttons.h"
 
 namespace tovera::test {
 
@@ -345,6 +346,25 @@ void expectTopBarApart(QWidget& window) {
         for (std::size_t other = one + 1; other < parts.size(); ++other) {
             const QRect second(parts[other]->mapTo(&window, QPoint()), parts[other]->size());
             EXPECT_FALSE(first.intersects(second)) << described(*parts[one]) << " overlaps " << described(*parts[other]);
+        }
+    }
+}
+
+void expectTogglesClear(QWidget& window, const QStringList& cards) {
+    const auto holdsNoneShown = [](const QWidget& part) {
+        for (const QWidget* child : part.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) return false;
+        return true;
+    };
+    for (ThemeLocaleButtons* toggles : window.findChildren<ThemeLocaleButtons*>()) {
+        if (!toggles->isVisible()) continue;
+        const QRect over = shownPart(*toggles, true);
+        for (QWidget* part : window.findChildren<QWidget*>()) {
+            if (!part->isVisible() || part->window() != &window || part == toggles || toggles->isAncestorOf(part) ||
+                part->isAncestorOf(toggles) || (!holdsNoneShown(*part) && !cards.contains(part->objectName())))
+                continue;
+            EXPECT_FALSE(over.intersects(shownPart(*part, true)))
+                << described(*part) << " lies under the language and theme buttons";
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -67,6 +68,11 @@ void expectTextsApart(QWidget& screen);
 
 // Whether the top bar's title, its actions and its buttons stand apart, each inside the bar.
 void expectTopBarApart(QWidget& window);
+
+// Whether the language and theme buttons that float over the page lie over
+// none of its visible controls (a widget that holds none shown) and none of
+// the page's `cards`, named by key, where they show.
+void expectTogglesClear(QWidget& window, const QStringList& cards);
 
 // Whether `part` shows in the window without scrolling: whole, or with at
 // least `shownHeight` of its height when it is taller than the room it has.

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "support/pending_layouts.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls_fixture.h"
@@ -238,6 +239,50 @@ TEST_F(SplitAuthPageTest, ASplitFollowsANewWidthWithinItsForm) {
         ASSERT_NE(toggles, nullptr);
         EXPECT_EQ(toggles->mapTo(shown.get(), QPoint(toggles->width(), 0)).x(), split.shown - 32) << "32 from the end edge";
     }
+}
+
+TEST_F(SplitAuthPageTest, TheButtonsStandOverTheIntroWhereTheCardWouldReachUpUnderThem) {
+    // A form as tall as the Main's sign-in: at 800 high the card, centred, stays clear below the buttons at the
+    // form side's top end corner; at 640, or grown as by a notice, it reaches up under them, and they stand at
+    // the intro's top end corner.
+    struct Case {
+        int height;
+        int formHeight;
+        bool overIntro;
+    };
+    for (const bool arabic : {false, true}) {
+        ASSERT_TRUE(test::useLook(*preferences_, arabic, false));
+        auto shown = page(false);
+        showAt(*shown, 1280, 800);
+        settle();
+        // The form made tall, the window resized shorter and back, as a window is; then the form grows.
+        for (const Case& window :
+             {Case{800, 440, false}, Case{640, 440, true}, Case{800, 440, false}, Case{800, 600, true}}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3")
+                             .arg(QLatin1String(arabic ? "ar" : "en"))
+                             .arg(window.height)
+                             .arg(window.formHeight)
+                             .toStdString());
+            shown->resize(1280, window.height);
+            shown->findChild<QLineEdit*>(QStringLiteral("login-field"))->setFixedHeight(window.formHeight);
+            settle();
+            test::layOutPending();
+            auto* intro = shown->findChild<QWidget*>(QStringLiteral("auth-intro"));
+            auto* toggles = shown->findChild<ThemeLocaleButtons*>();
+            ASSERT_NE(intro, nullptr);
+            ASSERT_NE(toggles, nullptr);
+            const QRect introSide(intro->mapTo(shown.get(), QPoint()), intro->size());
+            const QRect formSide = arabic ? QRect(0, 0, introSide.left(), window.height)
+                                          : QRect(introSide.right() + 1, 0, 1280 - introSide.width(), window.height);
+            const QRect side = window.overIntro ? introSide : formSide;
+            const QRect at(toggles->mapTo(shown.get(), QPoint()), toggles->size());
+            EXPECT_TRUE(side.contains(at)) << "over the " << (window.overIntro ? "intro" : "form side");
+            EXPECT_EQ(at.top(), 16);
+            EXPECT_EQ(arabic ? at.left() - side.left() : side.right() - at.right(), 32) << "32 from the end edge";
+            test::expectTogglesClear(*shown, {QStringLiteral("auth-card")});
+        }
+    }
+    ASSERT_TRUE(test::useLook(*preferences_, false, false));
 }
 
 TEST_F(SplitAuthPageTest, APageMadeInThePlaceOfAnotherKeepsTheFormItTook) {
