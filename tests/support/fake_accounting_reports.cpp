@@ -491,13 +491,17 @@ Json auditTrail(const ReportQuery& query) {
         if (query.contains("targetType") && row["targetType"] != query.at("targetType")) continue;
         kept.push_back(std::move(row));
     }
+    return auditPage(kept, query);
+}
+
+Json auditPage(const Json& kept, const ReportQuery& query) {
     const int page = std::max(1, std::stoi(valueOr(query, "page", "1")));
     const int size = std::max(1, std::stoi(valueOr(query, "pageSize", "50")));
     Json items = Json::array();
     for (std::size_t at = static_cast<std::size_t>((page - 1) * size); at < kept.size() && items.size() < static_cast<std::size_t>(size); ++at) {
         items.push_back(kept[at]);
     }
-    return {{"total", kept.size()}, {"page", page}, {"pageSize", size}, {"items", items},
+    return {{"total", kept.size()}, {"page", page}, {"pageSize", size}, {"items", std::move(items)},
             {"basis", "Every change in the books, newest first; nothing here can be changed or deleted."}};
 }
 

@@ -70,6 +70,9 @@ std::optional<Json> customerStatement(const std::string& contactId, const Report
 // 130 changes by two people and the system, newest first, narrowed by
 // "userId" and "targetType" and paged by "page" and "pageSize".
 Json auditTrail(const ReportQuery& query);
+// The audit trail's answer of `kept`, the changes newest first, paged by the
+// query's "page" and "pageSize".
+Json auditPage(const Json& kept, const ReportQuery& query);
 
 // The seeded answer of a report key, none for a key without one.
 std::optional<Json> answer(const std::string& key, const ReportQuery& query);
