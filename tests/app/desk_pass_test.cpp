@@ -75,12 +75,13 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Texts, fields and a table's buttons that `shown` holds show whole.
+// Texts, fields and a table's buttons and keyed texts that `shown` holds show whole.
 void expectPartsWhole(QWidget& shown) {
     expectTextsWhole(shown);
     expectTextsUncut(shown);
     expectFieldsShowText(shown);
     expectTableButtonsWhole(shown);
+    expectTableTextsWhole(shown);
 }
 
 // Shows the window at every desk size in every language and theme, saves

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "ui/controls/tv_rows_table.h"
@@ -233,26 +234,45 @@ void expectTextsApart(QWidget& screen) {
     }
 }
 
-void expectTableButtonsWhole(QWidget& screen) {
+namespace {
+
+// Each part of each row of the visible tables under `screen`, with the row's key.
+void forEachTablePart(QWidget& screen, const std::function<void(TvRowsTable&, const QString&, const TvCellPart&)>& visit) {
     for (TvRowsTable* table : screen.findChildren<TvRowsTable*>()) {
         if (!table->isVisibleTo(&screen)) continue;
         const TvRowsModel& rows = table->model();
         for (int row = 0; row < rows.rowCount(); ++row) {
             const TvRowData& data = rows.row(row);
-            for (const TvRowCell& cell : data.cells) {
-                for (const TvCellLine& line : cell.lines) {
-                    for (const TvCellPart& part : line.parts) {
-                        if (part.kind != TvCellPart::Kind::button) continue;
-                        const TvButton whole(part.button, part.text);
-                        const std::optional<QRect> placed = table->partRect(data.key, part.key);
-                        ASSERT_TRUE(placed.has_value()) << part.key.toStdString();
-                        EXPECT_GE(placed->width(), whole.sizeHint().width()) << "cut: " << part.key.toStdString() << " \""
-                                                                              << part.text.toStdString() << "\"";
-                    }
-                }
-            }
+            for (const TvRowCell& cell : data.cells)
+                for (const TvCellLine& line : cell.lines)
+                    for (const TvCellPart& part : line.parts) visit(*table, data.key, part);
         }
     }
+}
+
+// The part is drawn at least `whole` wide, the width its whole label or text needs.
+void expectPlacedWhole(const TvRowsTable& table, const QString& rowKey, const TvCellPart& part, int whole) {
+    const std::optional<QRect> placed = table.partRect(rowKey, part.key);
+    ASSERT_TRUE(placed.has_value()) << part.key.toStdString();
+    EXPECT_GE(placed->width(), whole) << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
+}
+
+}  // namespace
+
+void expectTableButtonsWhole(QWidget& screen) {
+    forEachTablePart(screen, [](TvRowsTable& table, const QString& rowKey, const TvCellPart& part) {
+        if (part.kind != TvCellPart::Kind::button) return;
+        expectPlacedWhole(table, rowKey, part, TvButton(part.button, part.text).sizeHint().width());
+    });
+}
+
+void expectTableTextsWhole(QWidget& screen) {
+    forEachTablePart(screen, [](TvRowsTable& table, const QString& rowKey, const TvCellPart& part) {
+        if (part.kind != TvCellPart::Kind::text || part.maxLines != 1 || part.key.isEmpty()) return;
+        TextView whole(part.text, part.style);
+        whole.setTextDirection(part.direction);
+        expectPlacedWhole(table, rowKey, part, whole.sizeHint().width());
+    });
 }
 
 namespace {

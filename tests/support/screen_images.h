@@ -43,6 +43,10 @@ void expectTextsUncut(QWidget& screen);
 // of its whole label between its paddings.
 void expectTableButtonsWhole(QWidget& screen);
 
+// Whether every keyed one-line text drawn in a row of a visible table is
+// given the width of its whole text, so that none shows cut with an ellipsis.
+void expectTableTextsWhole(QWidget& screen);
+
 // Whether every visible text field has the height of a line of its text
 // inside its padding and margins, so that its text and hint show whole, and
 // draws typed text in the text colour, and every visible choice the width of

@@ -1,6 +1,5 @@
 #include "features/counter/alternatives_sheet.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
@@ -121,16 +121,12 @@ AlternativesSheet::AlternativesSheet(AlternativesRequest request, bool phone, QW
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     if (request_.changes) connect(request_.changes, SIGNAL(changed()), this, SLOT(rebuild()));
+    onLookChanged(this, [this] { rebuild(); });
     reload();
 }
 
 void AlternativesSheet::reload() {
     loading_.start(this, request_.load, [this] { rebuild(); });
-}
-
-void AlternativesSheet::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) rebuild();
 }
 
 void AlternativesSheet::paintEvent(QPaintEvent*) {

@@ -45,7 +45,6 @@ public slots:
     void rebuild();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

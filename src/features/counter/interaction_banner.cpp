@@ -1,6 +1,5 @@
 #include "features/counter/interaction_banner.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +15,7 @@
 #include "ui/controls/tap_feedback.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tv_tone.h"
 #include "ui/design/window_rules.h"
@@ -237,6 +237,7 @@ InteractionBanner::InteractionBanner(std::vector<InteractionWarning> warnings, b
     setAccessibleName(QStringLiteral("interaction-banner"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    onLookChanged(this, [this] { build(); });
     build();
 }
 
@@ -257,11 +258,6 @@ void InteractionBanner::setWarnings(std::vector<InteractionWarning> warnings, bo
     for (const InteractionWarning& warning : warnings_) present.insert(pairOf(warning));
     std::erase_if(openPairs_, [&](const Pair& pair) { return !present.contains(pair); });
     build();
-}
-
-void InteractionBanner::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) build();
 }
 
 // Text sizes follow the window's phone layout.

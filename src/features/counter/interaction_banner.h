@@ -38,7 +38,6 @@ public:
     const std::set<Pair>& openPairs() const noexcept { return openPairs_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

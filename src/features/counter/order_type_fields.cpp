@@ -1,6 +1,5 @@
 #include "features/counter/order_type_fields.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "ui/controls/tap_feedback.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -82,17 +82,13 @@ OrderTypeField::OrderTypeField(std::optional<QString> value, OnChanged onChanged
         needed_ = hint({}, QStringLiteral("order-type-needed"));
         column->addWidget(needed_);
     }
+    onLookChanged(this, [this] { refresh(); });
     refresh();
 }
 
 void OrderTypeField::setValue(std::optional<QString> value) {
     value_ = std::move(value);
     refresh();
-}
-
-void OrderTypeField::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) refresh();
 }
 
 void OrderTypeField::refresh() {
@@ -169,12 +165,8 @@ DeliveryFeeField::DeliveryFeeField(std::vector<DeliveryFee> fees, std::optional<
     setObjectName(QStringLiteral("delivery-fee"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);
+    onLookChanged(this, [this] { build(); });
     build();
-}
-
-void DeliveryFeeField::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) build();
 }
 
 void DeliveryFeeField::build() {

@@ -37,9 +37,6 @@ public:
 
     void setValue(std::optional<QString> value);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
 
@@ -84,9 +81,6 @@ public:
 
     DeliveryFeeField(std::vector<DeliveryFee> fees, std::optional<DeliveryFee> value, Money money,
                      OnChanged onChanged, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void build();

@@ -1,6 +1,5 @@
 #include "features/counter/product_medical_sheet.h"
 
-#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/window_rules.h"
@@ -71,16 +71,12 @@ ProductMedicalSheet::ProductMedicalSheet(MedicalLoad load, QString name, bool de
         shadow->setColor(colour);
         setGraphicsEffect(shadow);
     }
+    onLookChanged(this, [this] { build(); });
     reload();
 }
 
 void ProductMedicalSheet::reload() {
     loading_.start(this, load_, [this] { build(); });
-}
-
-void ProductMedicalSheet::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) build();
 }
 
 void ProductMedicalSheet::paintEvent(QPaintEvent*) {

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -27,6 +26,7 @@
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -167,13 +167,9 @@ InboxScreen::InboxScreen(InboxController& controller, const LocalClock& today, Q
     layout->addWidget(busy_);
     connect(&controller_, &InboxController::changed, this, &InboxScreen::redraw);
     connect(page_, &ReportPageBody::availableWidthChanged, this, &InboxScreen::redraw);
+    onLookChanged(this, [this] { redraw(); });
     redraw();
     controller_.refresh();
-}
-
-void InboxScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LayoutDirectionChange) redraw();
 }
 
 void InboxScreen::chooseSeverity(std::optional<Severity> severity) {

@@ -26,9 +26,6 @@ public:
 
     InboxScreen(InboxController& controller, const LocalClock& today, QWidget* parent = nullptr);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void redraw();
     void chooseSeverity(std::optional<Severity> severity);

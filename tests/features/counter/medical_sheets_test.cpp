@@ -8,11 +8,15 @@
 #include <QCoro/QCoroFuture>
 
 #include "features/counter/alternatives_sheet.h"
+#include "features/counter/interaction_banner.h"
+#include "features/counter/order_type_fields.h"
 #include "features/counter/product_medical_sheet.h"
 #include "features/counter/sheet_overlay.h"
 #include "payment_fixture.h"
 #include "protocol/core/problem_details.h"
 #include "ui/controls/notice_banner.h"
+#include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {
@@ -406,6 +410,57 @@ TEST_F(MedicalSheetTest, ABottomSheetClosesWhenDraggedDownBeyondHalfItsHeight) {
     EXPECT_EQ(sheet->geometry(), placed) << "a short drag settles back";
     drag(placed.height() / 2 + 10);
     EXPECT_TRUE(done);
+}
+
+struct OpenWidgetWords {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> open;
+    QString english;
+    QString arabic;
+};
+
+// The counter's fields, banner and sheets stay open through a language change:
+// no page is rebuilt under them, so each turns its own words.
+TEST_F(LookTest, TheCounterWidgetsThatStayOpenFollowALanguageChange) {
+    Loads<ProductMedical> medical;
+    Loads<AlternativesAnswer> alternatives;
+    const auto money = [](const QString& price) { return displayMoney("EGP", price, false); };
+    const std::vector<OpenWidgetWords> cases = {
+        {"order type", [] { return std::make_unique<OrderTypeField>(std::nullopt, OrderTypeField::OnChanged{}); },
+         "Order type", "نوع الطلب"},
+        {"delivery fee",
+         [money] { return std::make_unique<DeliveryFeeField>(std::vector<DeliveryFee>{}, std::nullopt, money, DeliveryFeeField::OnChanged{}); },
+         "Delivery fee", "رسوم التوصيل"},
+        {"interaction banner", [] { return std::make_unique<InteractionBanner>(std::vector<InteractionWarning>{}, true, false); },
+         "Interaction warnings start after Main downloads the medical data.",
+         "تبدأ تحذيرات التداخلات الدوائية بعد أن تنزّل المحطة الرئيسية البيانات الدوائية."},
+        {"medical sheet",
+         [&medical] { return std::make_unique<ProductMedicalSheet>(medical.loader(), QStringLiteral("Panadol"), false, false); },
+         "Loading details…", "جارٍ تحميل التفاصيل…"},
+        {"alternatives sheet",
+         [&alternatives] {
+             return std::make_unique<AlternativesSheet>(
+                 AlternativesRequest{{}, nullptr, QStringLiteral("EGP"), alternatives.loader(), QStringLiteral("Add to order"), {}}, false);
+         },
+         "Alternatives", "البدائل"},
+    };
+    for (const OpenWidgetWords& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::unique_ptr<QWidget> widget = row.open();
+        showAt(*widget, 560, 600);
+        const auto words = [&widget] {
+            QStringList texts;
+            for (const TextView* text : widget->findChildren<TextView*>()) texts << text->text();
+            return texts;
+        };
+        EXPECT_TRUE(words().contains(row.english));
+        ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+        const QStringList arabic = words();
+        ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        EXPECT_TRUE(arabic.contains(row.arabic)) << arabic.join(u'|').toStdString();
+        EXPECT_FALSE(arabic.contains(row.english));
+        EXPECT_TRUE(words().contains(row.english)) << "and back";
+    }
 }
 
 }  // namespace

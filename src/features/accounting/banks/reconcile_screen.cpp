@@ -1,6 +1,5 @@
 #include "features/accounting/banks/reconcile_screen.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -89,11 +88,6 @@ ReconBody::ReconBody(const AccountingScope& scope, AccountingLinks links, ReconD
 }
 
 ReconBody::~ReconBody() = default;
-
-void ReconBody::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && page_) rebuild();
-}
 
 void ReconBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -47,7 +47,6 @@ public:
     ReconState& state() const noexcept { return *state_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

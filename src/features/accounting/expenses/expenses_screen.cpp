@@ -123,8 +123,10 @@ QWidget* figureTile(const QString& key, const QString& value, const QString& lab
     auto* figure = new FittedText(value, {24, QFont::Bold, colour});
     figure->setObjectName(key);
     figure->setTextDirection(moneyDirection());
-    auto* tile = new ToveraPanel(column({figure, new TextView(label, {14, QFont::Medium, &ToveraColors::text}), noteText(basis)}, 6),
-                                 EdgeInsets::all(16));
+    QWidget* body = column({figure, new TextView(label, {14, QFont::Medium, &ToveraColors::text}), noteText(basis)}, 6);
+    // Stretched to the row's tallest tile, the tile keeps its texts together at the top.
+    static_cast<QVBoxLayout*>(body->layout())->addStretch(1);
+    auto* tile = new ToveraPanel(body, EdgeInsets::all(16));
     tile->setObjectName(key + QStringLiteral("-tile"));
     return tile;
 }
@@ -136,10 +138,11 @@ TvCellPart statusChip(const AccountingScope& scope, const Expense& row) {
     return chip;
 }
 
-TvCellPart amountPart(const QString& amount) {
+TvCellPart amountPart(const Expense& row, const QString& amount) {
     TvCellPart part = TvCellPart::textOf(amount, {15, QFont::DemiBold, &ToveraColors::text});
     part.direction = moneyDirection();
     part.alignment = Qt::AlignTrailing;
+    part.key = QStringLiteral("expense-total-") + qtext(row.id);
     return part;
 }
 
@@ -204,7 +207,8 @@ public:
         auto* tileLine = new QHBoxLayout(tileRow);
         tileLine->setContentsMargins(0, 0, 0, 0);
         tileLine->setSpacing(phone ? 12 : 20);
-        for (QWidget* tile : tiles) tileLine->addWidget(tile, 1, Qt::AlignTop);
+        // The tiles of the row stand equally tall.
+        for (QWidget* tile : tiles) tileLine->addWidget(tile, 1);
         parts.push_back(tileRow);
         if (phone && payouts > 0) {
             const QString english = payouts == 1 ? QStringLiteral("1 payout needs a category: Needs attention › Classify.")
@@ -340,7 +344,7 @@ private:
                                    QStringLiteral(" · ") + paidFromText(row);
             cards.push_back({.key = kRowPrefix + qtext(row.id),
                              .cells = {tvTwoLineCell(rowTitle(row), detail),
-                                       {.lines = {{.parts = {amountPart(money(scope_, qtext(row.total)))}}, {.parts = {statusChip(scope_, row)}}},
+                                       {.lines = {{.parts = {amountPart(row, money(scope_, qtext(row.total)))}}, {.parts = {statusChip(scope_, row)}}},
                                         .spacing = 4}},
                              .tappable = true});
         }
@@ -375,14 +379,14 @@ private:
                 rows.push_back({.key = kRowPrefix + qtext(row.id),
                                 .cells = {plainCell(accounting::shortDay(qtext(row.date))), plainCell(rowTitle(row), 15, 2),
                                           plainCell(branchName(scope_, row.branchId)), plainCell(paidFromText(row), 14, 2),
-                                          oneLine(amountPart(currencyMoney(scope_, row.total))), oneLine(statusChip(scope_, row))},
+                                          oneLine(amountPart(row, currencyMoney(scope_, row.total))), oneLine(statusChip(scope_, row))},
                                 .tappable = true});
             }
             child = rowsTable({{say(u"Date", u"التاريخ"), 80},
-                               {say(u"Expense", u"المصروف"), 240},
+                               {say(u"Expense", u"المصروف"), 220},
                                {say(u"Branch", u"الفرع"), 140},
-                               {say(u"Paid from", u"دُفع من"), 200},
-                               {say(u"Amount", u"المبلغ"), 130, true},
+                               {say(u"Paid from", u"دُفع من"), 170},
+                               {say(u"Amount", u"المبلغ"), 180, true},
                                {say(u"Status", u"الحالة"), 260, true}},
                               std::move(rows), std::nullopt);
         }
