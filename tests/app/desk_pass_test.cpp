@@ -75,11 +75,12 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Texts, fields and a table's buttons that `shown` holds show whole.
+// Texts, fields, choices and a table's buttons that `shown` holds show whole.
 void expectPartsWhole(QWidget& shown) {
     expectTextsWhole(shown);
     expectTextsUncut(shown);
     expectFieldsShowText(shown);
+    expectChoicesWhole(shown);
     expectTableButtonsWhole(shown);
 }
 
@@ -148,15 +149,13 @@ void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     layOutPending();
     EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-") + name, deskName(window)));
     expectPartsWhole(*dialog);
-    expectChoicesWhole(*dialog);
     expectWordsWhole(*dialog);
     expectTextsApart(*dialog);
     dialog->reject();
     ASSERT_TRUE(waitUntil([&] { return !driver.shown(page.dialog); }));
 }
 
-// The page, and its dialog when it names one, at every desk size, language and theme, every choice whole as it
-// opens; the images are named after the route.
+// The page, and its dialog when it names one, at every desk size, language and theme; the images are named after the route.
 void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page) {
     static const QRegularExpression apart(QStringLiteral("[^A-Za-z0-9]+"));
     QString name = page.route.mid(1);
@@ -168,7 +167,6 @@ void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page
         name += u'-' + page.opener;
     }
     passAtTheDesk(preferences, window, name, [&] {
-        expectChoicesWhole(window);
         if (!page.dialog.isEmpty()) return passDialog(window, page, name + u'-' + page.dialog);
         if (!tab) return;
         auto* chosen = driver.visible<QAbstractButton>(page.opener);
