@@ -75,18 +75,18 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Texts, fields, choices and a table's buttons that `shown` holds show whole.
+// Texts, fields and a table's buttons that `shown` holds show whole.
 void expectPartsWhole(QWidget& shown) {
     expectTextsWhole(shown);
     expectTextsUncut(shown);
     expectFieldsShowText(shown);
-    expectChoicesWhole(shown);
     expectTableButtonsWhole(shown);
 }
 
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
-// parts stand apart, then runs `more` for the page's own checks. A dialog
+// parts stand apart, then runs `more` for the page's own checks and opens
+// every drop-down to see its choices whole. A dialog
 // open over the window, when `dialog` names one of its parts, is what the
 // image shows and the text checks read.
 void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& name,
@@ -121,6 +121,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             expectTextsApart(window);
             expectSidebarReachable(window);
             if (more) more();
+            expectChoicesWhole(*shown);
         }
     }
     ASSERT_TRUE(useLook(preferences, false, false));
@@ -149,6 +150,7 @@ void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     layOutPending();
     EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-") + name, deskName(window)));
     expectPartsWhole(*dialog);
+    expectChoicesWhole(*dialog);
     expectWordsWhole(*dialog);
     expectTextsApart(*dialog);
     dialog->reject();
