@@ -86,7 +86,8 @@ void expectPartsWhole(QWidget& shown) {
 
 // Shows the window at every desk size in every language and theme, saves
 // each image, checks that texts are whole and uncut and that the top bar's
-// parts stand apart, then runs `more` for the page's own checks. A dialog
+// parts stand apart, then runs `more` for the page's own checks and opens
+// every drop-down to see its choices whole. A dialog
 // open over the window, when `dialog` names one of its parts, is what the
 // image shows and the text checks read.
 void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& name,
@@ -121,6 +122,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
             expectTextsApart(window);
             expectSidebarReachable(window);
             if (more) more();
+            expectChoicesWhole(*shown);
         }
     }
     ASSERT_TRUE(useLook(preferences, false, false));
@@ -156,8 +158,7 @@ void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     ASSERT_TRUE(waitUntil([&] { return !driver.shown(page.dialog); }));
 }
 
-// The page, and its dialog when it names one, at every desk size, language and theme, every choice whole as it
-// opens; the images are named after the route.
+// The page, and its dialog when it names one, at every desk size, language and theme; the images are named after the route.
 void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page) {
     static const QRegularExpression apart(QStringLiteral("[^A-Za-z0-9]+"));
     QString name = page.route.mid(1);
@@ -169,7 +170,6 @@ void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page
         name += u'-' + page.opener;
     }
     passAtTheDesk(preferences, window, name, [&] {
-        expectChoicesWhole(window);
         if (!page.dialog.isEmpty()) return passDialog(window, page, name + u'-' + page.dialog);
         if (!tab) return;
         auto* chosen = driver.visible<QAbstractButton>(page.opener);

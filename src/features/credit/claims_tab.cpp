@@ -167,12 +167,9 @@ QWidget* ClaimsTab::view(const std::vector<Json>& claims) {
         }
         QWidget* content = nullptr;
         if (claims.empty()) {
-            auto* empty = new TextView(L::tr(QStringLiteral("No claim yet. tovera makes one on each company's claim day for the month before."),
-                                             QStringLiteral("لا توجد مطالبة بعد. ينشئ توفيرا مطالبة في يوم المطالبة لكل شركة عن الشهر السابق.")),
-                                       {.size = 14, .color = &ToveraColors::mutedText});
-            empty->setObjectName(QStringLiteral("claims-empty"));
-            empty->setContentsMargins(24, 24, 24, 24);
-            content = empty;
+            content = panelNote(L::tr(QStringLiteral("No claim yet. tovera makes one on each company's claim day for the month before."),
+                                      QStringLiteral("لا توجد مطالبة بعد. ينشئ توفيرا مطالبة في يوم المطالبة لكل شركة عن الشهر السابق.")),
+                                QStringLiteral("claims-empty"));
         } else {
             std::vector<CreditRow> rows;
             for (const Json& claim : claims) {

@@ -424,6 +424,17 @@ TextView* mutedLine(const QString& text, const QString& key) {
     return line;
 }
 
+QWidget* panelNote(const QString& text, const QString& key) {
+    // The text draws from its own edge, so the padding is the holder's.
+    auto* holder = new QWidget;
+    auto* padded = new QVBoxLayout(holder);
+    padded->setContentsMargins(24, 24, 24, 24);
+    auto* note = new TextView(text, {.size = 14, .color = &ToveraColors::mutedText});
+    note->setObjectName(key);
+    padded->addWidget(note);
+    return holder;
+}
+
 KpiTile* creditKpi(const QString& value, const QString& label, std::optional<TvTone> tone) {
     auto* tile = new KpiTile(value, label, tone);
     tile->setValueDirection(moneyDirection());

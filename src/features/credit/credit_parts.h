@@ -166,6 +166,8 @@ TvRowCell twoLines(const QString& main, const QString& second, bool bold = true)
 TvRowCell textCell(const QString& text, const TvTextStyle& style = {.size = 15},
                    std::optional<Qt::LayoutDirection> direction = std::nullopt);
 TextView* mutedLine(const QString& text, const QString& key = {});
+// A muted text keyed `key` in place of a panel's table, inside the panel's padding.
+QWidget* panelNote(const QString& text, const QString& key);
 KpiTile* creditKpi(const QString& value, const QString& label, std::optional<TvTone> tone = std::nullopt);
 // Each amount in accounting form (missing: 0) joined by " · ".
 QString bucketLine(const std::vector<QString>& amounts);

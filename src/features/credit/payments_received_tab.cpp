@@ -188,10 +188,7 @@ QWidget* PaymentsReceivedTab::view(const std::vector<Json>& payments, std::funct
         setup.actions = {recordButton};
         QWidget* content = nullptr;
         if (payments.empty()) {
-            auto* empty = new TextView(noPayment(), {.size = 14, .color = &ToveraColors::mutedText});
-            empty->setObjectName(QStringLiteral("payments-empty"));
-            empty->setContentsMargins(24, 24, 24, 24);
-            content = empty;
+            content = panelNote(noPayment(), QStringLiteral("payments-empty"));
         } else {
             std::vector<CreditRow> rows;
             for (const Json& payment : payments) {

@@ -100,7 +100,9 @@ QWidget* ReceivingScreen::lineForm(const ReceivingView& view, const Settled& set
                                       render();
                                   }));
     }
-    fields.push_back(medicinePicker(view));
+    // The picker's last entry, the way to a new product, is its longest: it takes a row of its own.
+    QWidget* picker = medicinePicker(view);
+    fields.push_back(picker);
     fields.push_back(dropdown(QStringLiteral("receive-unit"), ToveraLanguage::tr("Receiving unit", "وحدة الاستلام"), unitId_,
                               units, [this](const std::string& id) {
                                   unitId_ = id;
@@ -168,9 +170,20 @@ QWidget* ReceivingScreen::lineForm(const ReceivingView& view, const Settled& set
     cells->setHorizontalSpacing(16);
     cells->setVerticalSpacing(16);
     for (int at = 0; at < formColumns_; ++at) cells->setColumnStretch(at, 1);
-    for (std::size_t at = 0; at < fields.size(); ++at) {
-        const int place = static_cast<int>(at);
-        cells->addWidget(fields[at], place / formColumns_, place % formColumns_, Qt::AlignTop);
+    int row = 0;
+    int place = 0;
+    for (QWidget* field : fields) {
+        if (field == picker) {
+            if (place > 0) ++row;
+            cells->addWidget(field, row++, 0, 1, formColumns_, Qt::AlignTop);
+            place = 0;
+            continue;
+        }
+        cells->addWidget(field, row, place, Qt::AlignTop);
+        if (++place == formColumns_) {
+            ++row;
+            place = 0;
+        }
     }
 
     std::vector<QWidget*> parts{sectionHeading(ToveraLanguage::tr("Add a received line", "إضافة سطر مستلم")), grid};

@@ -57,6 +57,9 @@ constexpr int kToolbarRowFrom = 620;
 constexpr int kWideTableFrom = 560;
 constexpr int kEditorRowFrom = 680;
 constexpr int kWideNoticesFrom = 600;
+// The refund panel's share of a wide page: room at a desk window for its longest reason, "Doctor changed the medicine".
+constexpr int kMainShare = 960;
+constexpr int kRefundShare = 570;
 constexpr auto kRefreshPeriod = std::chrono::seconds(15);
 constexpr auto kApprovalPeriod = std::chrono::seconds(20);
 
@@ -287,7 +290,7 @@ PaidReturnScreen::Shape PaidReturnScreen::shapeAt(int width) const {
     const int inner = std::max(0, width - 2 * kSidePadding);
     Shape shape;
     shape.wide = inner >= kWideFrom;
-    const int main = shape.wide ? (inner - 24) * 960 / (960 + 360) : inner;
+    const int main = shape.wide ? (inner - 24) * kMainShare / (kMainShare + kRefundShare) : inner;
     shape.toolbarRow = main >= kToolbarRowFrom;
     shape.wideNotices = main >= kWideNoticesFrom;
     shape.wideTable = main - 48 >= kWideTableFrom;
@@ -432,7 +435,7 @@ QWidget* PaidReturnScreen::page() {
         refundConfirmed_ = false;
     }
     QWidget* main = column({toolbar(active), notices(), active ? activeLinesPanel(*active) : linesPanel(sale)}, 16);
-    layout->addWidget(panelColumns({{960, main}, {360, refundPanel(active, sale)}}, shape_.wide, 0));
+    layout->addWidget(panelColumns({{kMainShare, main}, {kRefundShare, refundPanel(active, sale)}}, shape_.wide, 0));
     layout->addStretch(1);
     return holder;
 }

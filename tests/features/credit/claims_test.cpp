@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "features/accounting/common/form_parts.h"
 #include "features/credit/claim_dialogs.h"
 #include "features/credit/claim_screen.h"
 #include "features/credit/claims_fixture.h"
@@ -137,6 +138,24 @@ TEST_F(ClaimsTest, NoClaimsAndAnUnreadableCompanyList) {
     view_->resize(420, 900);
     settle();
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claims-empty")) == QStringLiteral("No claim yet."); }));
+}
+
+// A tab with nothing to list says so inside its panel's padding, as far in as the panel's heading.
+TEST_F(ClaimsTest, AnEmptyTabSaysSoInsideItsPanel) {
+    signInOwner();
+    for (const auto& [route, key] : {std::pair{"/human/credit/claims", "claims-empty"}, std::pair{"/human/credit/payments", "payments-empty"}}) {
+        SCOPED_TRACE(route);
+        openCredit(QString::fromLatin1(route));
+        ASSERT_TRUE(waitFor(QString::fromLatin1(key)));
+        auto* note = find<TextView>(QString::fromLatin1(key));
+        ASSERT_NE(note, nullptr);
+        QWidget* panel = note->parentWidget();
+        while (panel != nullptr && qobject_cast<TitledPanel*>(panel) == nullptr) panel = panel->parentWidget();
+        ASSERT_NE(panel, nullptr);
+        const QRect placed(note->mapTo(panel, QPoint()), note->size());
+        EXPECT_TRUE(panel->rect().marginsRemoved(QMargins(24, 24, 24, 24)).contains(placed))
+            << "at " << placed.x() << "," << placed.y() << " " << placed.width() << " wide in a panel " << panel->width() << " wide";
+    }
 }
 
 TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
