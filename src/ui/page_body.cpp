@@ -169,14 +169,17 @@ void PageBody::arrange() {
     if (!builtWide_ || *builtWide_ != wide) {
         builtWide_ = wide;
         QWidget* next = setup_.content(PageContentSize{fill, wide, width});
-        if (content_ != nullptr) {
-            area_->removeWidget(content_);
-            content_->deleteLater();
+        // A page that hands back the content it built once keeps it: it is not deleted under it.
+        if (next != content_) {
+            if (content_ != nullptr) {
+                area_->removeWidget(content_);
+                content_->deleteLater();
+            }
+            content_ = next;
+            area_->addWidget(content_);
+            area_->removeWidget(actionsEnd_);
+            area_->addWidget(actionsEnd_);
         }
-        content_ = next;
-        area_->addWidget(content_);
-        area_->removeWidget(actionsEnd_);
-        area_->addWidget(actionsEnd_);
     }
     content_->setMinimumHeight(fill);
 }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -93,6 +94,21 @@ TEST_F(PageBodyTest, ActionsStickOnlyWhenTheWidthInsideTheSidesReachesTheWideWid
         EXPECT_EQ(bar->isAncestorOf(save), sticky);
         EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("page-busy-bar")), nullptr);
         EXPECT_NE(body.findChild<QWidget*>(QStringLiteral("page-body-scroll")), nullptr);
+    }
+}
+
+TEST_F(PageBodyTest, ContentHandedBackAcrossTheWideWidthStaysShown) {
+    PageBodySetup setup = pageWithActions();
+    QPointer<QWidget> built = new QLineEdit;
+    setup.content = [built](PageContentSize) -> QWidget* { return built; };
+    PageBody body(std::move(setup));
+    for (const int width : {1280, 950, 1280}) {
+        SCOPED_TRACE(width);
+        showAt(body, width, 700);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(built.isNull());
+        EXPECT_TRUE(built->isVisibleTo(&body));
     }
 }
 
