@@ -78,13 +78,9 @@ void UpdateCountdownBanner::arrange() {
     wait_->setButtonStyle(waitStyle);
     now_->setButtonStyle(nowStyle);
 
-    // Wide, the texts take what the buttons leave and ask no width of their own: the banner goes narrow
-    // before they would break a word, and one not yet arranged for its window cannot hold that window wider.
-    for (TextView* shown : {title_, line_}) {
-        QSizePolicy policy = shown->sizePolicy();
-        policy.setHorizontalPolicy(narrow ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        shown->setSizePolicy(policy);
-    }
+    // Wide, the texts may shrink below their widest word: the banner goes narrow before they would break
+    // one, and one not yet arranged for its window cannot hold that window wider.
+    for (TextView* shown : {title_, line_}) shown->setMinimumWidth(narrow ? 0 : 1);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(title_);
