@@ -186,12 +186,7 @@ void SplitAuthPage::rebuild() {
     const Form form = builtFor_->first;
     const int width = this->width();
     QWidget* next = nullptr;
-    introPanel_ = nullptr;
-    formPanel_ = nullptr;
-    cardArea_ = nullptr;
-    cardBox_ = nullptr;
-    cardLayout_ = nullptr;
-    splitToggles_ = nullptr;
+    split_ = {};
     if (form == Form::narrow) {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -258,54 +253,54 @@ void SplitAuthPage::rebuild() {
         // Where the card lands is known once the card area has laid it out.
         cardArea->installEventFilter(this);
         next = page;
-        introPanel_ = introPanel;
-        formPanel_ = formPanel;
-        cardArea_ = cardArea;
-        cardBox_ = cardBox;
-        cardLayout_ = cardLayout;
-        splitToggles_ = toggles;
+        split_ = {.introPanel = introPanel,
+                  .formPanel = formPanel,
+                  .cardArea = cardArea,
+                  .cardBox = cardBox,
+                  .cardLayout = cardLayout,
+                  .toggles = toggles};
     }
     replacePage(static_cast<QVBoxLayout*>(layout()), arrangement_, next);
     placeSplit();
 }
 
 void SplitAuthPage::placeSplit() {
-    if (introPanel_ == nullptr) return;
+    if (split_.introPanel == nullptr) return;
     const bool compactSplit = builtFor_->first == Form::compactSplit;
     const int introSide = compactSplit ? 400 : static_cast<int>(introWidth(width()));
     const int formSide = width() - introSide;
-    introPanel_->setFixedWidth(introSide);
+    split_.introPanel->setFixedWidth(introSide);
     const int start = compactSplit ? 24 : std::max(32, (formSide - cardMaxWidth) * 140 / 356);
     const int end = compactSplit ? 24 : 32;
     // The room below keeps the last part off the window's bottom band where the window is short.
-    cardLayout_->setContentsMargins(start, 24, end, 16);
+    split_.cardLayout->setContentsMargins(start, 24, end, 16);
     placeToggles();
 }
 
 bool SplitAuthPage::eventFilter(QObject* watched, QEvent* event) {
     // The card area's layout has placed the card by the time its resize or layout request reaches here.
-    if (watched == cardArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    if (watched == split_.cardArea && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeToggles();
     return QWidget::eventFilter(watched, event);
 }
 
 void SplitAuthPage::placeToggles() {
-    if (splitToggles_ == nullptr) return;
+    if (split_.toggles == nullptr) return;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto atEndOf = [&](const QRect& side) {
-        const int width = splitToggles_->width();
+        const int width = split_.toggles->width();
         return QRect(QPoint(rtl ? side.left() + togglesEnd : side.right() + 1 - togglesEnd - width, togglesTop),
-                     splitToggles_->size());
+                     split_.toggles->size());
     };
-    QRect place = atEndOf(formPanel_->geometry());
+    QRect place = atEndOf(split_.formPanel->geometry());
     // Only the full split's intro keeps a blank above its logo as tall as the buttons.
-    if (builtFor_->first == Form::fullSplit && cardReachesUnder(place)) place = atEndOf(introPanel_->geometry());
-    splitToggles_->move(place.topLeft());
+    if (builtFor_->first == Form::fullSplit && cardReachesUnder(place)) place = atEndOf(split_.introPanel->geometry());
+    split_.toggles->move(place.topLeft());
 }
 
 bool SplitAuthPage::cardReachesUnder(const QRect& place) const {
     // Where the card area places the card, unscrolled; the card stands at the start of its capped width.
-    const QRect box = cardBox_->geometry().translated(formPanel_->pos());
+    const QRect box = split_.cardBox->geometry().translated(split_.formPanel->pos());
     const int width = std::min(cardMaxWidth, box.width());
     const QRect card(layoutDirection() == Qt::RightToLeft ? box.right() + 1 - width : box.left(), box.top(), width,
                      box.height());

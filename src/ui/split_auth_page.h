@@ -56,13 +56,16 @@ private:
     QWidget* arrangement_ = nullptr;
     QWidget* cardHolder_;
     // Parts of the split arrangement that move with the page's size; none in the narrow form.
-    QWidget* introPanel_ = nullptr;
-    QWidget* formPanel_ = nullptr;
-    QWidget* cardArea_ = nullptr;
-    // The card with its button under it, as the card area places it.
-    QWidget* cardBox_ = nullptr;
-    QBoxLayout* cardLayout_ = nullptr;
-    QWidget* splitToggles_ = nullptr;
+    struct SplitParts {
+        QWidget* introPanel = nullptr;
+        QWidget* formPanel = nullptr;
+        QWidget* cardArea = nullptr;
+        // The card with its button under it, as the card area places it.
+        QWidget* cardBox = nullptr;
+        QBoxLayout* cardLayout = nullptr;
+        QWidget* toggles = nullptr;
+    };
+    SplitParts split_;
     std::optional<std::pair<Form, bool>> builtFor_;
 };
 

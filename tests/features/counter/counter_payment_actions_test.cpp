@@ -43,6 +43,15 @@ protected:
         scriptAnswers();
     }
     CounterOrder approved() const { return CounterOrder(panelOrder("APPROVED", "100.0000", "0.0000")); }
+    // The payment step of an approved 150.00 order, with cash to pay in.
+    QDialog* openPaymentStep() {
+        backend.nextView.currency = "EGP";
+        backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+        show(panelOrder("APPROVED", "150.0000", "0.0000"));
+        screen.show();
+        runCounterStep(actions->takePayment(approved()));
+        return openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    }
 };
 
 TEST_F(CounterPaymentActionsTest, APaymentThatCoversTheOrderClosesItAndPrintsOneReceipt) {
@@ -246,12 +255,7 @@ TEST_F(CounterPaymentActionsTest, ApproveAndDeclineAskFirstAndSendTheVersionShow
 }
 
 TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
-    backend.nextView.currency = "EGP";
-    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
-    show(panelOrder("APPROVED", "150.0000", "0.0000"));
-    screen.show();
-    runCounterStep(actions->takePayment(approved()));
-    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    QDialog* dialog = openPaymentStep();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
     settle();
@@ -261,12 +265,7 @@ TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {
 
 // The open dialog is no page the language change rebuilds: it turns its own texts.
 TEST_F(CounterPaymentActionsTest, TheOpenPaymentDialogFollowsALanguageChange) {
-    backend.nextView.currency = "EGP";
-    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
-    show(panelOrder("APPROVED", "150.0000", "0.0000"));
-    screen.show();
-    runCounterStep(actions->takePayment(approved()));
-    auto* dialog = openDialog<QDialog>(QStringLiteral("counter-payment-dialog"));
+    QDialog* dialog = openPaymentStep();
     ASSERT_NE(dialog, nullptr);
     auto* title = dialog->findChild<TextView*>(QStringLiteral("counter-payment-title"));
     auto* review = dialog->findChild<TvButton*>(QStringLiteral("payment-review"));
