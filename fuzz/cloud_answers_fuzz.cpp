@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/core/failures.h"
+#include "protocol/counts/count_initialization_preview.h"
 #include "protocol/counts/count_initialization_source.h"
 #include "protocol/counts/count_start_request.h"
 #include "protocol/full_sync/checkpoint_context.h"

@@ -272,30 +272,28 @@ std::vector<const MainLanHost::Connection*> MainLanHost::connections() const {
 void MainLanHost::admit(qintptr descriptor) {
     auto socket = std::make_unique<QSslSocket>();
     if (!socket->setSocketDescriptor(descriptor)) return;
-    const std::string peer = socket->peerAddress().toString().toStdString();
-    const std::vector<const Connection*> open = connections();
-    const auto fromPeer = static_cast<std::size_t>(
-        std::count_if(open.begin(), open.end(), [&](const Connection* c) { return c->peer() == peer; }));
-    const bool room = fromPeer < kMaxConnectionsPerAddress &&
-                      (open.size() < kMaxConnections || (pairedTillAt(peer) && makeRoom()));
-    if (!room) {
+    std::string peer = socket->peerAddress().toString().toStdString();
+    if (!roomFor(peer)) {
         socket->abort();
         return;
     }
-    new Connection(*this, socket.release(), peer);
+    new Connection(*this, socket.release(), std::move(peer));
 }
 
-bool MainLanHost::pairedTillAt(const std::string& peer) const {
-    return std::any_of(tills_.begin(), tills_.end(), [&](const auto& till) {
-        return till.second == peer && parts_.sessions.isActive(till.first);
-    });
+bool MainLanHost::roomFor(const std::string& peer) {
+    const std::vector<const Connection*> open = connections();
+    const bool addressFull = static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [&](const Connection* c) {
+                                 return c->peer() == peer;
+                             })) >= kMaxConnectionsPerAddress;
+    if (addressFull) return makeRoom(&peer);
+    return open.size() < kMaxConnections || makeRoom(nullptr);
 }
 
-bool MainLanHost::makeRoom() {
+bool MainLanHost::makeRoom(const std::string* peer) {
     // The oldest first: it is the nearest its own deadline.
     for (QObject* child : children()) {
         auto* connection = dynamic_cast<Connection*>(child);
-        if (connection && connection->here() && !connection->proven()) {
+        if (connection && connection->here() && !connection->proven() && (!peer || connection->peer() == *peer)) {
             connection->drop();
             return true;
         }
@@ -303,10 +301,8 @@ bool MainLanHost::makeRoom() {
     return false;
 }
 
-void MainLanHost::sessionShown(const QPointer<Connection>& connection, const std::string& terminalId) {
-    if (!connection) return;
-    connection->prove();
-    tills_.insert_or_assign(terminalId, connection->peer());
+void MainLanHost::sessionShown(const QPointer<Connection>& connection) {
+    if (connection) connection->prove();
 }
 
 void MainLanHost::acceptFailed(int error) {
@@ -387,7 +383,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
         const auto terminal = paired.find("terminal_id");
         if (alive && terminal != paired.end() && terminal->is_string()) {
             sessions.noteDevice(terminal->get<std::string>(), LanDevice::fromHeaders(head.headers));
-            sessionShown(connection, terminal->get<std::string>());
+            sessionShown(connection);
         }
         co_return paired;
     }
@@ -401,7 +397,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
-    sessionShown(connection, child.terminalId);
+    sessionShown(connection);
 
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");

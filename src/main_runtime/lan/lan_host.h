@@ -10,7 +10,6 @@
 #include <chrono>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +37,11 @@ class ScheduledTimer;
 // Connections are taken under the host's own rules, none of which needs a
 // session: a cap in total and per peer address, a deadline for the TLS
 // handshake, for a whole request head and body and for a terminal to take
-// its answers, and bounded bytes waiting on each connection. A full host
-// still takes a paired terminal, from the address its live session was last
-// shown from: the oldest connection that has shown no live session makes room.
+// its answers, and bounded bytes waiting on each connection. A terminal is
+// known only once its first request shows its session, and a new lease can
+// move a paired till to any address, so a full host or address makes room
+// for every newcomer: the oldest connection there that has shown no live
+// session is dropped. Only a host full of live sessions refuses one.
 class MainLanHost final : public QObject {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1'048'576;
@@ -94,12 +95,13 @@ private:
 
     std::vector<const Connection*> connections() const;
     void admit(qintptr descriptor);
-    // A terminal whose session is live was last seen at that address.
-    bool pairedTillAt(const std::string& peer) const;
-    // Drops the oldest connection that has shown no live session; false when none.
-    bool makeRoom();
-    // The terminal's live session was shown on that connection.
-    void sessionShown(const QPointer<Connection>& connection, const std::string& terminalId);
+    // Within the caps, or once a connection that has shown no live session made room.
+    bool roomFor(const std::string& peer);
+    // Drops the oldest connection that has shown no live session, from `peer`
+    // when given; false when there is none.
+    bool makeRoom(const std::string* peer);
+    // A live session was shown on that connection: it is never dropped to make room.
+    void sessionShown(const QPointer<Connection>& connection);
     void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
@@ -111,8 +113,6 @@ private:
     QTcpServer* server_ = nullptr;
     QSslConfiguration securityContext_;
     std::unique_ptr<ScheduledTimer> resume_;
-    // Terminal id to the peer address its session was last shown from.
-    std::map<std::string, std::string> tills_;
 };
 
 }  // namespace tovera

@@ -63,15 +63,6 @@ protected:
             return host_->held().connections == connections && static_cast<std::size_t>(closed) == refused;
         });
     }
-    // Sixteen silent connections from each of four addresses other than the till's fill the host.
-    void fillFromOtherAddresses() {
-        silent_.clear();
-        const std::size_t addresses = MainLanHost::kMaxConnections / MainLanHost::kMaxConnectionsPerAddress;
-        for (std::size_t address = 2; address < 2 + addresses; ++address) {
-            openSilent(QStringLiteral("127.0.0.%1").arg(address), MainLanHost::kMaxConnectionsPerAddress);
-        }
-        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
-    }
     // A fresh pool, so the till's next call opens a new connection.
     void tillReconnects() {
         client_->closeNow();
@@ -204,41 +195,50 @@ TEST_F(MainLanHostTest, ARequestTricklingInIsDroppedAtItsLimitCountedFromItsFirs
              "{\"a\"", ":1");
 }
 
-TEST_F(MainLanHostTest, TakesConnectionsUnderItsCapsAndDropsThoseThatNeverStartTls) {
+TEST_F(MainLanHostTest, KeepsItsCapsByDroppingTheOldestConnectionsThatNeverShowedASession) {
     constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    const auto closed = [&](std::size_t index) { return silent_[index]->state() == QAbstractSocket::UnconnectedState; };
     openSilent(QStringLiteral("127.0.0.2"), perAddress + 3);
     ASSERT_TRUE(taken(perAddress, 3));
-    // Three more addresses fill the host; a fourth finds no room.
-    for (std::size_t address = 3; address <= MainLanHost::kMaxConnections / perAddress + 2; ++address) {
+    EXPECT_TRUE(closed(0) && closed(1) && closed(2)) << "the address's newest were dropped, not its oldest";
+    // Three more addresses fill the host; a newcomer from a fourth still gets in.
+    for (std::size_t address = 3; address <= MainLanHost::kMaxConnections / perAddress + 1; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 3 + perAddress));
-    EXPECT_THROW(call("GET", "/local/v1/status"), MainLanDisconnected);
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 3));
+    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 4));
+    EXPECT_TRUE(closed(3));
 
     scheduler_.advance(MainLanHost::kHandshakeLimit);
-    ASSERT_TRUE(taken(0, silent_.size()));
-    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+    ASSERT_TRUE(taken(1, silent_.size())) << "only the kept-alive connection that was answered stays";
 }
 
-TEST_F(MainLanHostTest, APairedTillGetsInWhileSilentConnectionsKeepTheHostFull) {
+TEST_F(MainLanHostTest, APairedTillGetsInWhateverAnyAddressHoldsItsOwnIncluded) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
     const HttpHeaders session{{"authorization", "Bearer " + secondaryToken()}};
     ASSERT_EQ(call("GET", "/local/v1/view", session).status, 200);
-    // The flood comes back as fast as the host drops it; each time the till reconnects.
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    // The till's own address among those that fill the host, or only others (as after a new lease).
+    for (const char* first : {"127.0.0.1", "127.0.0.2"}) {
+        SCOPED_TRACE(first);
         tillReconnects();
-        fillFromOtherAddresses();
+        silent_.clear();
+        openSilent(QString::fromLatin1(first), perAddress);
+        for (std::size_t address = 3; address < 3 + MainLanHost::kMaxConnections / perAddress - 1; ++address) {
+            openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+        }
+        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
         EXPECT_EQ(call("GET", "/local/v1/view", session).status, 200);
-        EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 1));
+
+        // A connection that showed its session is never the one dropped for a newcomer.
+        openSilent(QStringLiteral("127.0.0.9"), perAddress);
+        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 1 + perAddress));
+        EXPECT_EQ(call("GET", "/local/v1/view", session).status, 200);
         EXPECT_EQ(host_->held().connections, MainLanHost::kMaxConnections);
         scheduler_.advance(MainLanHost::kHandshakeLimit);
-        ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 1; }));
+        ASSERT_TRUE(taken(1, silent_.size()));
     }
-    // Its session ended, the till's address gets no room in a full host.
-    tillReconnects();
-    fillFromOtherAddresses();
-    sessions().revokeTerminal(kChild);
-    EXPECT_THROW(call("GET", "/local/v1/status"), MainLanDisconnected);
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
