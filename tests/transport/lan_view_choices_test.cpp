@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +14,13 @@
 namespace tovera {
 namespace {
 
-using namespace lan_view_choices;
+using lan_view_choices::applied;
+using lan_view_choices::Changes;
+using lan_view_choices::changesFrom;
+using lan_view_choices::layoutFromJson;
+using lan_view_choices::layoutToJson;
+using Layout = std::vector<lan_view_choices::Run>;
+constexpr std::int64_t kSent = lan_view_choices::Run::kSent;
 
 CounterChoice choice(int n, std::string available = "10.000000") {
     CounterChoice made;
@@ -46,7 +53,7 @@ TEST(LanViewChoices, TheChangesFromTheHeldChoicesMakeTheNewListAgain) {
         const char* change;
         std::vector<CounterChoice> held;
         std::function<std::vector<CounterChoice>(std::vector<CounterChoice>)> made;
-        std::vector<Run> layout;
+        Layout layout;
         std::size_t sent;
     };
     const std::vector<CounterChoice> five = choices({1, 2, 3, 4, 5});
@@ -58,7 +65,7 @@ TEST(LanViewChoices, TheChangesFromTheHeldChoicesMakeTheNewListAgain) {
              list[2].available = "9.000000";
              return list;
          },
-         {{0, 2}, {Run::kSent, 1}, {3, 2}},
+         {{0, 2}, {kSent, 1}, {3, 2}},
          1},
         {"a code of the last one",
          five,
@@ -66,13 +73,13 @@ TEST(LanViewChoices, TheChangesFromTheHeldChoicesMakeTheNewListAgain) {
              list[4].codes.push_back("1");
              return list;
          },
-         {{0, 4}, {Run::kSent, 1}},
+         {{0, 4}, {kSent, 1}},
          1},
         {"one gone", five, [](auto) { return choices({1, 2, 4, 5}); }, {{0, 2}, {3, 2}}, 0},
-        {"one added", five, [](auto) { return choices({1, 2, 6, 3, 4, 5}); }, {{0, 2}, {Run::kSent, 1}, {2, 3}}, 1},
+        {"one added", five, [](auto) { return choices({1, 2, 6, 3, 4, 5}); }, {{0, 2}, {kSent, 1}, {2, 3}}, 1},
         {"two swapped", five, [](auto) { return choices({1, 4, 3, 2, 5}); }, {{0, 1}, {3, 1}, {2, 1}, {1, 1}, {4, 1}},
          0},
-        {"all of them new", {}, [](auto) { return choices({1, 2}); }, {{Run::kSent, 2}}, 2},
+        {"all of them new", {}, [](auto) { return choices({1, 2}); }, {{kSent, 2}}, 2},
         {"none left", five, [](auto) { return std::vector<CounterChoice>{}; }, {}, 0},
     };
     for (const Case& c : cases) {
@@ -80,7 +87,7 @@ TEST(LanViewChoices, TheChangesFromTheHeldChoicesMakeTheNewListAgain) {
         const Changes changes = changesFrom(c.held, now);
         EXPECT_EQ(changes.layout, c.layout) << c.change;
         EXPECT_EQ(changes.sent.size(), c.sent) << c.change;
-        const std::vector<Run> read = layoutFromJson(parseJsonText(WireJson::javascript(layoutToJson(changes.layout))));
+        const Layout read = layoutFromJson(parseJsonText(WireJson::javascript(layoutToJson(changes.layout))));
         const CounterChoices held(c.held);
         const CounterChoices made = applied(held, read, CounterChoices(changes.sent));
         EXPECT_EQ(textOf(made.list()), textOf(now)) << c.change;

@@ -178,7 +178,7 @@ TEST_F(LanEndToEndTest, ATillShowsEveryChangeTheMainMadeBetweenTwoOfItsActions) 
     const std::vector<Case> cases = {
         {"nothing", [] {}},
         {"a lot price change", [&] { raiseCentralPrice(); }},
-        {"a sale on the Main taking stock", [&] { approvedSale(main, {box(kLaterStock)}); }},
+        {"a sale on the Main taking stock", [&] { approvedSale(main, {box(kCentralStock)}); }},
         {"an installed stock row with another price", [&] { replaceStockRow(kLaterStock, "70.0000"); }},
         {"a stock gone from the catalogue", [&] { replaceStockRow(kLaterStock, std::nullopt); }},
     };
