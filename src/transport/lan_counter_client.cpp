@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <filesystem>
 
 #ifdef _WIN32
@@ -22,6 +23,7 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/identity/lan_pairing_proof.h"
 #include "transport/answer_kinds.h"
+#include "transport/lan_view_choices.h"
 #include "transport/url_encoding.h"
 
 namespace tovera {
@@ -179,10 +181,45 @@ QCoro::Task<LanPairingResult> LanCounterBackend::pairWithMain(QUrl origin, std::
 }
 
 QCoro::Task<CounterView> LanCounterBackend::read(std::optional<std::string> orderId) {
-    std::optional<Query> query;
-    if (orderId) query = Query{{"order_id", *orderId}};
+    Query query;
+    if (orderId) query.emplace("order_id", *orderId);
+    if (!heldChoices_.empty()) query.emplace(lan_view_choices::kVersion, heldChoices_.front().version);
     const Json answer = co_await call("GET", "view", true, {}, std::move(query));
-    co_return counterViewFromJson(answer);
+    CounterView view = counterViewFromJson(answer);
+    const std::optional<std::string> base = textOrNone(answer, lan_view_choices::kBase);
+    const bool baseHeld = std::any_of(heldChoices_.begin(), heldChoices_.end(),
+                                      [&](const HeldChoices& held) { return held.version == base; });
+    if (base && !baseHeld) {
+        if (heldChoices_.empty()) throw FormatException("Main sent changes to choices not held here");
+        // Changes to choices no longer held: read them all.
+        heldChoices_.clear();
+        QCoro::Task<CounterView> reading = read(std::move(orderId));
+        CounterView whole = co_await std::move(reading);
+        co_return whole;
+    }
+    view.choices = choicesOf(answer, view.choices);
+    co_return view;
+}
+
+CounterChoices LanCounterBackend::choicesOf(const Json& answer, const CounterChoices& sent) {
+    namespace choices = lan_view_choices;
+    CounterChoices whole = sent;
+    if (const std::optional<std::string> base = textOrNone(answer, choices::kBase)) {
+        const auto held = std::find_if(heldChoices_.begin(), heldChoices_.end(),
+                                       [&](const HeldChoices& kept) { return kept.version == *base; });
+        const auto layout = answer.find(choices::kLayout);
+        whole = choices::applied(held->choices, choices::layoutFromJson(layout == answer.end() ? Json() : *layout), sent);
+    }
+    const std::optional<std::string> version = textOrNone(answer, choices::kVersion);
+    if (!version) {
+        // A Main that keeps no versions sends every choice every time.
+        heldChoices_.clear();
+        return whole;
+    }
+    std::erase_if(heldChoices_, [&](const HeldChoices& held) { return held.version == *version; });
+    heldChoices_.push_front({*version, whole});
+    if (heldChoices_.size() > kHeldChoices) heldChoices_.pop_back();
+    return whole;
 }
 
 QCoro::Task<CounterAction> LanCounterBackend::prepare(CounterPreparation preparation) {

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,16 @@ private:
                            std::optional<Json> body = {}, std::optional<Query> query = {});
 
     QCoro::Task<std::string> postCustomer(Json body);
+    // The answer's choices made whole from those held, and held in turn; the
+    // answer's base, when it names one, is held.
+    CounterChoices choicesOf(const Json& answer, const CounterChoices& sent);
+
+    // Two, so that a refresh and an action's read crossing each other both find their base.
+    static constexpr std::size_t kHeldChoices = 2;
+    struct HeldChoices {
+        std::string version;
+        CounterChoices choices;
+    };
 
     std::optional<std::string> fingerprint_;
     QUrl origin_;
@@ -95,6 +106,8 @@ private:
     std::shared_ptr<LanHttpClient> client_;
     LanDevice device_;
     std::optional<Json> uiState_;
+    // The choices of the latest answers, the latest first: the Main sends only what differs from them.
+    std::deque<HeldChoices> heldChoices_;
 };
 
 }  // namespace tovera

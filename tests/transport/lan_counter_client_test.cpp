@@ -9,6 +9,7 @@
 #include "main_cloud_fixture.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/counter/counter_view.h"
 #include "protocol/identity/lan_pairing_proof.h"
 #include "support/fake_main.h"
 #include "support/manual_transport_clock.h"
@@ -246,6 +247,80 @@ TEST_F(LanCounterTest, AnAnswerIsReadUpToItsLimit) {
     main_.answer(FakeAnswer::json(200, whole + " "));
     EXPECT_EQ(runTask(lan.readCustomer(kOrder)).at("id"), kOrder);
     EXPECT_EQ(outcomeOf([&] { runTask(lan.readCustomer(kOrder)); }).message, "Main is not reachable: response too large");
+}
+
+// A view of the choices, named by their version and, for a till holding an
+// earlier one, laid over that.
+Json viewOf(std::vector<CounterChoice> choices, std::optional<std::string> version,
+            std::optional<std::string> base = std::nullopt, Json layout = nullptr) {
+    CounterView view;
+    view.currency = "EGP";
+    view.choices = CounterChoices(std::move(choices));
+    Json answer = counterViewToJson(view);
+    if (version) answer["choices_version"] = *version;
+    if (base) answer["choices_base"] = *base;
+    if (!layout.is_null()) answer["choices_layout"] = layout;
+    return answer;
+}
+
+CounterChoice choiceNumbered(int n, std::string available = "5.000000") {
+    return CounterChoice{.stockId = kStock + std::to_string(n), .unitId = kUnit, .name = "Item", .unit = "BOX",
+                         .price = "10.0000", .available = std::move(available)};
+}
+
+// The till names the choices it holds; the Main answers what differs, and
+// the till makes the whole list of it, the very list it held when nothing did.
+TEST_F(LanCounterTest, ReadNamesTheChoicesItHoldsAndLaysTheChangesOverThem) {
+    LanCounterBackend lan = backend();
+    const CounterChoice first = choiceNumbered(1);
+    const CounterChoice second = choiceNumbered(2);
+    const CounterChoice sold = choiceNumbered(2, "4.000000");
+    main_.answer(jsonAnswer(viewOf({first, second}, "v1")));
+    main_.answer(jsonAnswer(viewOf({}, "v1", "v1", Json::parse("[[0,2]]"))));
+    main_.answer(jsonAnswer(viewOf({sold}, "v2", "v1", Json::parse("[[0,1],[-1,1]]"))));
+    // Changes to a version the till no longer holds: it reads every choice again.
+    main_.answer(jsonAnswer(viewOf({}, "v4", "v3", Json::parse("[]"))));
+    main_.answer(jsonAnswer(viewOf({second}, "v4")));
+    // A Main that keeps no versions.
+    main_.answer(jsonAnswer(viewOf({first}, std::nullopt)));
+    main_.answer(jsonAnswer(viewOf({first}, std::nullopt)));
+
+    const CounterView whole = runTask(lan.read(kOrder));
+    EXPECT_EQ(whole.choices.size(), 2u);
+    const CounterView unchanged = runTask(lan.read(kOrder));
+    EXPECT_TRUE(unchanged.choices.sameAs(whole.choices));
+    const CounterView changed = runTask(lan.read(std::nullopt));
+    ASSERT_EQ(changed.choices.size(), 2u);
+    EXPECT_EQ(changed.choices[0].stockId, first.stockId);
+    EXPECT_EQ(changed.choices[1].available, "4.000000");
+    const CounterView again = runTask(lan.read(std::nullopt));
+    ASSERT_EQ(again.choices.size(), 1u);
+    EXPECT_EQ(again.choices[0].stockId, second.stockId);
+    runTask(lan.read(std::nullopt));
+    runTask(lan.read(std::nullopt));
+
+    const std::vector<std::string> targets = {"/local/v1/view?order_id=" + kOrder,
+                                              "/local/v1/view?choices_version=v1&order_id=" + kOrder,
+                                              "/local/v1/view?choices_version=v1",
+                                              "/local/v1/view?choices_version=v2",
+                                              "/local/v1/view",
+                                              "/local/v1/view?choices_version=v4",
+                                              "/local/v1/view"};
+    ASSERT_EQ(main_.requestCount(), targets.size());
+    for (std::size_t n = 0; n < targets.size(); ++n) EXPECT_EQ(main_.request(n).target, targets[n]) << n;
+}
+
+TEST_F(LanCounterTest, ChangesThatDoNotFitTheHeldChoicesRefuseTheView) {
+    LanCounterBackend lan = backend();
+    main_.answer(jsonAnswer(viewOf({choiceNumbered(1)}, "v1")));
+    main_.answer(jsonAnswer(viewOf({}, "v2", "v1", Json::parse("[[0,2]]"))));
+    // Asked again without a version, it still names one.
+    main_.answer(jsonAnswer(viewOf({}, "v2", "v9", Json::parse("[]"))));
+    main_.answer(jsonAnswer(viewOf({}, "v2", "v9", Json::parse("[]"))));
+    runTask(lan.read(std::nullopt));
+    EXPECT_EQ(outcomeOf([&] { runTask(lan.read(std::nullopt)); }).message, "Expected choices layout");
+    EXPECT_EQ(outcomeOf([&] { runTask(lan.read(std::nullopt)); }).message,
+              "Main sent changes to choices not held here");
 }
 
 TEST_F(LanCounterTest, AnAnswerAsLargeAsTheViewOfTwentyThousandProductsSoldByBoxAndStripIsTaken) {

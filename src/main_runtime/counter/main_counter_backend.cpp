@@ -255,6 +255,23 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
     co_return co_await storage.read(std::move(job));
 }
 
+QCoro::Task<void> MainCounterBackend::makeChoices() {
+    if (services_.closed()) throw StateError("Runtime closed");
+    MainStorage& storage = services_.storage;
+    auto job = [this, &storage](StorageTransaction& transaction) {
+        std::optional<MainSaleContext> context;
+        try {
+            context.emplace(saleContext(transaction.connection()));
+        } catch (const std::exception&) {
+            // The Main cannot sell now: its views list no choices, so there are none to make.
+            return;
+        }
+        const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+        counterChoices(transaction, storage, snapshot, *context, std::nullopt);
+    };
+    co_await storage.read(std::move(job));
+}
+
 QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation preparation) {
     if (!isUuidText(preparation.actionId)) throw FormatException("Expected UUID id");
     requireKnownKind(preparation.kind);

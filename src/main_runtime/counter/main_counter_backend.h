@@ -68,6 +68,10 @@ public:
                                      std::optional<std::string> phone) override;
     QCoro::Task<Json> readCustomer(std::string customerId) override;
 
+    // Makes the choices a view lists, kept for the views after it, without
+    // refreshing the display: what the first view would otherwise wait for.
+    QCoro::Task<void> makeChoices();
+
     // The Main's own counter only.
     QCoro::Task<OrderWarnings> warningsFor(std::string orderId);
     QCoro::Task<void> setInsurancePrice(std::string orderId, std::optional<std::string> companyId,

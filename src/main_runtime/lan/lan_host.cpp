@@ -17,6 +17,7 @@
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "transport/lan_view_choices.h"
 
 namespace tovera {
 namespace {
@@ -402,7 +403,7 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");
         if (orderId && !isLowerUuidText(*orderId)) throw LanProblem(400, "INVALID_ID", "Order id must be a UUID");
-        QCoro::Task<Json> viewing = counter->view(child, orderId);
+        QCoro::Task<Json> viewing = counter->view(child, orderId, target.parameter(lan_view_choices::kVersion));
         Json view = co_await std::move(viewing);
         co_return view;
     }

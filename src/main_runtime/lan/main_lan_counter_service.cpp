@@ -27,6 +27,8 @@
 namespace tovera {
 namespace {
 
+constexpr std::string_view kLogTag = "main_lan_counter_service";
+
 constexpr std::array<std::string_view, 10> kActionFields{
     "id", "kind", "order_id", "customer_id", "lines", "expected_version", "amount", "payments", "order_type",
     "delivery_fee_id"};
@@ -119,7 +121,20 @@ void requireFields(const Json& body, std::initializer_list<std::string_view> all
 
 }  // namespace
 
-MainLanCounterService::MainLanCounterService(Services services) : services_(std::move(services)) {}
+MainLanCounterService::MainLanCounterService(Services services)
+    : services_(std::move(services)), choiceVersions_(services_.newId) {}
+
+QCoro::Task<void> MainLanCounterService::warm() {
+    if (!services_.makeChoices) co_return;
+    // Nobody may await it: the service stays while the choices are made.
+    const std::shared_ptr<MainLanCounterService> self = shared_from_this();
+    try {
+        QCoro::Task<void> making = services_.makeChoices();
+        co_await std::move(making);
+    } catch (...) {
+        logFailure(kLogTag, std::current_exception());
+    }
+}
 
 Json MainLanCounterService::status() const {
     Json answer = Json::object();
@@ -134,7 +149,7 @@ QCoro::Task<Json> MainLanCounterService::business(LanChild child, Work work) {
         QCoro::Task<void> admitting = services_.admit(child);
         co_await std::move(admitting);
     } catch (...) {
-        logFailure("main_lan_counter_service", std::current_exception());
+        logFailure(kLogTag, std::current_exception());
         throw LanProblem(401, "TERMINAL_NOT_ADMITTED",
                          "This terminal is not an active Secondary or Payment terminal of this Main");
     }
@@ -159,12 +174,15 @@ QCoro::Task<Json> MainLanCounterService::serial(Work work) {
     co_return answer;
 }
 
-QCoro::Task<Json> MainLanCounterService::view(LanChild child, std::optional<std::string> orderId) {
-    return business(child, [this, child, orderId]() -> QCoro::Task<Json> {
+QCoro::Task<Json> MainLanCounterService::view(LanChild child, std::optional<std::string> orderId,
+                                              std::optional<std::string> heldChoices) {
+    return business(child, [this, child, orderId, heldChoices]() -> QCoro::Task<Json> {
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         QCoro::Task<CounterView> reading = backend->read(orderId);
-        const CounterView view = co_await std::move(reading);
-        co_return counterViewToJson(view);
+        CounterView view = co_await std::move(reading);
+        QCoro::Task<Json> answering = choiceVersions_.answer(std::move(view), heldChoices);
+        Json answer = co_await std::move(answering);
+        co_return answer;
     });
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "main_runtime/lan/lan_choice_versions.h"
 #include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/json.h"
@@ -36,13 +37,20 @@ public:
         std::function<QCoro::Task<void>(LanChild)> admit;
         IdMaker newId;
         std::function<bool()> ready;
+        // Makes the Main's counter choices, which every till's first view lists; none does nothing.
+        std::function<QCoro::Task<void>()> makeChoices;
     };
 
     explicit MainLanCounterService(Services services);
 
+    // Makes the choices before any till asks, so the first till's view finds
+    // them made; a failure is only logged, and the view makes them again.
+    QCoro::Task<void> warm();
     // {"protocol", "ready"}; no admission.
     Json status() const;
-    QCoro::Task<Json> view(LanChild child, std::optional<std::string> orderId);
+    // For a till holding the choices of the version `heldChoices`: only what differs from them.
+    QCoro::Task<Json> view(LanChild child, std::optional<std::string> orderId,
+                           std::optional<std::string> heldChoices = std::nullopt);
     QCoro::Task<Json> catalogue(LanChild child, std::string text);
     QCoro::Task<Json> alternatives(LanChild child, std::string productId);
     QCoro::Task<Json> productMedical(LanChild child, std::string productId);
@@ -76,6 +84,7 @@ private:
 
     Services services_;
     OwnerQueue queue_;
+    LanChoiceVersions choiceVersions_;
 };
 
 }  // namespace tovera

@@ -169,6 +169,8 @@ QCoro::Task<void> MainLanController::start(int port) {
         startFailure_ = failure;
     } else if (serving) {
         host_ = host;
+        // A till's first view lists every choice: they are made now, not when it asks.
+        parts_.service->warm();
         if (parts_.keepScreenOn) co_await parts_.keepScreenOn(true);
         if (!self) co_return;
         co_await announceOn(host_ ? static_cast<int>(host_->port()) : port);

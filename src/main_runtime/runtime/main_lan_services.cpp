@@ -18,6 +18,17 @@ std::function<QCoro::Task<void>(LanChild)> lanAdmission(MainRuntime& runtime) {
     };
 }
 
+namespace {
+
+// The backend lives in the frame for as long as it works.
+QCoro::Task<void> makeCounterChoices(MainRuntime& runtime) {
+    MainCounterBackend backend(counterServices(runtime));
+    QCoro::Task<void> making = backend.makeChoices();
+    co_await std::move(making);
+}
+
+}  // namespace
+
 std::unique_ptr<CounterBackend> lanChildBackend(MainRuntime& runtime, const LanChild& child) {
     return std::make_unique<MainCounterBackend>(counterServices(runtime), child.terminalId);
 }
@@ -30,6 +41,7 @@ std::shared_ptr<MainLanCounterService> lanCounterService(MainRuntime& runtime, s
         .admit = lanAdmission(runtime),
         .newId = services.environment().newId,
         .ready = std::move(ready),
+        .makeChoices = [&runtime] { return makeCounterChoices(runtime); },
     });
 }
 

@@ -1,8 +1,11 @@
 #include "main_runtime/counter/counter_runtime_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
@@ -46,6 +49,40 @@ void CounterRuntimeTest::inRuntime(const std::function<void(SqliteConnection&)>&
 void CounterRuntimeTest::storeDisplay() {
     const std::string text = WireJson::javascript(display_);
     inRuntime([&](SqliteConnection& db) { LocalDocuments(db).put("MAIN_BRANCH_DISPLAY", scope().branchId(), text); });
+}
+
+void CounterRuntimeTest::raiseCentralPrice() {
+    inRuntime([](SqliteConnection& db) {
+        LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
+                               WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
+                                                     {"old_price", "50.0000"},
+                                                     {"new_price", "61.0000"},
+                                                     {"row_version", "5"},
+                                                     {"applied_at", "2025-03-01T08:00:00Z"}}));
+    });
+}
+
+void CounterRuntimeTest::replaceStockRow(const std::string& stockId, const std::optional<std::string>& boxPrice) {
+    inRuntime([&](SqliteConnection& db) {
+        const char* where = " FROM local_replica_rows WHERE kind='inventory.branch_batch_stocks' "
+                            "AND json_extract(raw_json,'$.id')=?";
+        auto read = db.prepare(std::string("SELECT checkpoint_id,record_key,raw_json") + where);
+        read.bindText(1, stockId);
+        ASSERT_TRUE(read.step());
+        Json stock = Json::parse(read.text(2));
+        const std::string checkpoint = read.text(0);
+        const std::string key = read.text(1);
+        db.prepare(std::string("DELETE") + where).bindText(1, stockId).run();
+        if (!boxPrice) return;
+        stock["box_selling_price"] = *boxPrice;
+        stock["row_version"] = "9";
+        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
+            .bindText(1, checkpoint)
+            .bindText(2, "inventory.branch_batch_stocks")
+            .bindText(3, key)
+            .bindText(4, WireJson::javascript(stock))
+            .run();
+    });
 }
 
 CounterCartLine CounterRuntimeTest::box(const std::string& stockId, std::string quantity) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ protected:
     void inRuntime(const std::function<void(SqliteConnection&)>& step);
     // Stores display_ as the branch's display document, once the runtime is open.
     void storeDisplay();
+    // The central stock's price from 50 to 61.
+    void raiseCentralPrice();
+    // Replaces the installed row of the stock with one of another box price,
+    // as a feed does (installed rows never change in place), or only removes it.
+    void replaceStockRow(const std::string& stockId, const std::optional<std::string>& boxPrice);
     static CounterCartLine box(const std::string& stockId, std::string quantity = "1");
 
     Json display_;

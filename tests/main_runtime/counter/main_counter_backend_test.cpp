@@ -4,6 +4,8 @@
 
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/counter/held_counter_choices.h"
+#include "main_runtime/write/main_execution_authority.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/runtime/main_counter_services.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -20,17 +22,6 @@ namespace {
 class MainCounterBackendTest : public CounterRuntimeTest {
 protected:
     std::size_t outboxSize() { return runTask(runtime_->services().storage().outbox()).size(); }
-    // The central stock's price from 50 to 61.
-    void raiseCentralPrice() {
-        inRuntime([](SqliteConnection& db) {
-            LocalDocuments(db).add("LOT_PRICE_CHANGE", "1",
-                                   WireJson::javascript({{"branch_batch_stock_id", kCentralStock},
-                                                         {"old_price", "50.0000"},
-                                                         {"new_price", "61.0000"},
-                                                         {"row_version", "5"},
-                                                         {"applied_at", "2025-03-01T08:00:00Z"}}));
-        });
-    }
     void removePolicy() {
         inRuntime([](SqliteConnection& db) {
             db.exec("DELETE FROM local_replica_rows WHERE kind='pos.branch_payment_policy'");
@@ -340,29 +331,7 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMad
          {"01 61.0000 90.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
         {"a sale taking a box", [&] { approvedSale(main, {box(kCentralStock)}); },
          {"01 61.0000 70.000000 -", "03 50.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
-        {"an installed stock row changed in place",
-         [&] {
-             // As a feed replaces it: the installed rows are never updated.
-             inRuntime([](SqliteConnection& db) {
-                 const char* where = " FROM local_replica_rows WHERE kind='inventory.branch_batch_stocks' "
-                                     "AND json_extract(raw_json,'$.id')=?";
-                 auto read = db.prepare(std::string("SELECT checkpoint_id,record_key,raw_json") + where);
-                 read.bindText(1, kLaterStock);
-                 ASSERT_TRUE(read.step());
-                 Json stock = Json::parse(read.text(2));
-                 stock["box_selling_price"] = "70.0000";
-                 stock["row_version"] = "9";
-                 const std::string checkpoint = read.text(0);
-                 const std::string key = read.text(1);
-                 db.prepare(std::string("DELETE") + where).bindText(1, kLaterStock).run();
-                 db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
-                     .bindText(1, checkpoint)
-                     .bindText(2, "inventory.branch_batch_stocks")
-                     .bindText(3, key)
-                     .bindText(4, WireJson::javascript(stock))
-                     .run();
-             });
-         },
+        {"an installed stock row changed in place", [&] { replaceStockRow(kLaterStock, "70.0000"); },
          {"01 61.0000 70.000000 -", "03 70.0000 100.000000 -", "02 1.0000 0.000000 12.5"}},
     };
     for (const Case& c : cases) {
@@ -460,6 +429,24 @@ TEST_F(MainCounterBackendTest, ReadsThatNothingMovedShareOneListOfChoices) {
     const CounterView afterSale = runTask(main.read(std::nullopt));
     EXPECT_FALSE(afterSale.choices.sameAs(first.choices));
     EXPECT_EQ(afterSale.choices.size(), first.choices.size());
+}
+
+// What a till's first view would wait for is made ahead: the choices are
+// kept for the view after it, which then reads no catalogue row.
+TEST_F(MainCounterBackendTest, ChoicesMadeAheadServeTheNextView) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    const auto kept = [&] {
+        const MainExecutionAuthority execution = runtime.services().execution();
+        return runTask(runtime.services().storage().read([execution](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const MainSaleContext context = execution.contextInTransaction(db);
+            return HeldCounterChoices::stockedIn(db, context.calendarDate(), context.at(), {kBox}).has_value();
+        }));
+    };
+    EXPECT_FALSE(kept());
+    runTask(main.makeChoices());
+    EXPECT_TRUE(kept());
 }
 
 TEST_F(MainCounterBackendTest, OnlyTheNamedPaymentTerminalTakesPaymentOnceThePolicyIsOn) {

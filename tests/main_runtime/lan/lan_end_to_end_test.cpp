@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "main_runtime/lan/lan_host_fixture.h"
 #include "main_runtime/lan/lan_sessions.h"
+#include "main_runtime/runtime/main_counter_services.h"
+#include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 #include "transport/lan_counter_client.h"
 #include "transport/lan_failures.h"
@@ -138,6 +145,87 @@ TEST_F(LanEndToEndTest, AnEndedSessionIsRefusedAndAnotherCertificateIsNeverTalke
     EXPECT_THROW(runTask(secondary.read(std::nullopt)), MainLanDisconnected);
     EXPECT_THROW(runTask(secondary.prepare(openSale(nextAction(), {box(kCentralStock)}))), MainLanDisconnected);
     EXPECT_TRUE(commands().empty());
+}
+
+std::string textOf(const CounterChoices& choices) {
+    std::string text;
+    for (const CounterChoice& choice : choices) text += WireJson::javascript(choice.toJson()) + "\n";
+    return text;
+}
+
+// The till is sent only what changed of the choices it holds: after each of
+// its actions it still shows every price, stock and catalogue change the
+// Main made since its last one, exactly as the Main's own counter does.
+TEST_F(LanEndToEndTest, ATillShowsEveryChangeTheMainMadeBetweenTwoOfItsActions) {
+    MainCounterBackend main(counterServices(*runtime_));
+    LanCounterBackend till(origin(), secondaryToken(), {.fingerprint = identity_->fingerprint()});
+    const CounterAction opened = runTask(till.prepare(openSale(nextAction(), {box(kCentralStock)})));
+    const std::string orderId = runTask(till.execute(opened)).orderId;
+    CounterView shown = runTask(till.read(orderId));
+    int boxes = 1;
+    const auto edit = [&] {
+        CounterPreparation preparation = openSale(nextAction(), {box(kCentralStock, std::to_string(++boxes))});
+        preparation.kind = "EDIT";
+        preparation.orderId = orderId;
+        preparation.expectedVersion = shown.order->version();
+        runTask(till.execute(runTask(till.prepare(std::move(preparation)))));
+        shown = runTask(till.read(orderId));
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> step;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"a lot price change", [&] { raiseCentralPrice(); }},
+        {"a sale on the Main taking stock", [&] { approvedSale(main, {box(kCentralStock)}); }},
+        {"an installed stock row with another price", [&] { replaceStockRow(kLaterStock, "70.0000"); }},
+        {"a stock gone from the catalogue", [&] { replaceStockRow(kLaterStock, std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        const std::string before = textOf(runTask(main.read(std::nullopt)).choices);
+        c.step();
+        edit();
+        const std::string mains = textOf(runTask(main.read(std::nullopt)).choices);
+        EXPECT_EQ(textOf(shown.choices), mains) << c.change;
+        EXPECT_EQ(before == mains, std::string(c.change) == "nothing") << c.change << " shows in the Main's view";
+        EXPECT_EQ(shown.order->lines().at(0).saleQuantity(), std::to_string(boxes) + ".000000") << c.change;
+    }
+}
+
+// On the wire: every choice for a till that names no version the Main keeps,
+// none for one that holds the current, and only those that moved after a sale.
+TEST_F(LanEndToEndTest, AViewIsSentOnlyTheChoicesTheTillDoesNotHold) {
+    const HttpHeaders session{{"authorization", "Bearer " + secondaryToken()}};
+    const auto view = [&](const std::string& query) {
+        const LanAnswer answer = call("GET", "/local/v1/view" + query, session);
+        EXPECT_EQ(answer.status, 200);
+        return parseJsonText(answer.body);
+    };
+    const Json whole = view("");
+    const std::string version = stringField(whole, "choices_version");
+    const std::size_t count = whole.at("choices").size();
+    ASSERT_GT(count, 2u);
+    EXPECT_FALSE(whole.contains("choices_base"));
+
+    const Json same = view("?choices_version=" + version);
+    EXPECT_EQ(same.at("choices"), Json::array());
+    EXPECT_EQ(same.at("choices_version"), version);
+    EXPECT_EQ(same.at("choices_base"), version);
+    EXPECT_EQ(same.at("choices_layout"), Json::array({Json::array({0, count})}));
+
+    MainCounterBackend main(counterServices(*runtime_));
+    approvedSale(main, {box(kCentralStock)});
+    const Json sold = view("?choices_version=" + version);
+    EXPECT_NE(sold.at("choices_version"), version);
+    EXPECT_EQ(sold.at("choices_base"), version);
+    ASSERT_GE(sold.at("choices").size(), 1u);
+    EXPECT_LT(sold.at("choices").size(), count);
+    for (const Json& choice : sold.at("choices")) EXPECT_EQ(choice.at("stock_id"), kCentralStock);
+
+    const Json unknown = view("?choices_version=" + countedId(0x3, 77));
+    EXPECT_EQ(unknown.at("choices").size(), count);
+    EXPECT_FALSE(unknown.contains("choices_base"));
 }
 
 }  // namespace
