@@ -135,20 +135,19 @@ TEST_F(SalesArithmeticTest, TheCounterAndTheReceiptAgreeWithTheOrdersArithmetic)
         const Json paid = arithmeticOrder(c);
         const CounterOrder order(paid);
 
-        std::vector<std::pair<QString, QString>> screen;
-        for (const CounterTotalsRow& row : counterTotals(view, order, false, std::nullopt)) screen.emplace_back(row.label, row.value);
-        std::vector<std::pair<QString, QString>> expected;
-        for (const auto& [label, value] : c.screenRows) expected.emplace_back(QString::fromUtf8(label), QString::fromUtf8(value));
+        std::vector<std::string> screen;
+        for (const CounterTotalsRow& row : counterTotals(view, order, false, std::nullopt))
+            screen.push_back((row.label + QStringLiteral(": ") + row.value).toStdString());
+        std::vector<std::string> expected;
+        for (const auto& [label, value] : c.screenRows) expected.push_back(std::string(label) + ": " + value);
         EXPECT_EQ(screen, expected);
         ASSERT_EQ(order.lines().size(), 1u);
         const CounterOrderLine& line = order.lines().front();
-        EXPECT_EQ(CounterScreenState::money(QStringLiteral("EGP"), QString::fromStdString(*line.lineTotal())),
-                  QString::fromUtf8(c.lineTotal));
-        QStringList notes;
-        for (const CounterLineNote& note : counterLineNotes(line)) notes << note.text;
-        QStringList expectedNotes;
-        for (const char* note : c.lineNotes) expectedNotes << QString::fromUtf8(note);
-        EXPECT_EQ(notes, expectedNotes);
+        EXPECT_EQ(CounterScreenState::money(QStringLiteral("EGP"), QString::fromStdString(*line.lineTotal())).toStdString(),
+                  c.lineTotal);
+        std::vector<std::string> notes;
+        for (const CounterLineNote& note : counterLineNotes(line)) notes.push_back(note.text.toStdString());
+        EXPECT_EQ(notes, std::vector<std::string>(c.lineNotes.begin(), c.lineNotes.end()));
 
         const ReceiptDocument document = ReceiptDocument::fromOrder(paid, QStringLiteral("EGP"), std::nullopt);
         const std::unique_ptr<QWidget> page(receiptWidget(document, false, 384));
@@ -157,19 +156,19 @@ TEST_F(SalesArithmeticTest, TheCounterAndTheReceiptAgreeWithTheOrdersArithmetic)
         const QStringList cells = arithmeticTexts(*table);
         const bool discounted = *c.receiptDiscount != '\0';
         ASSERT_EQ(cells.size(), discounted ? 16 : 12) << cells.join(u'|').toStdString();
-        EXPECT_EQ(cells[7], QString::fromUtf8(c.receiptLine));
+        EXPECT_EQ(cells[7].toStdString(), c.receiptLine);
         if (discounted) {
-            EXPECT_EQ(cells[8], QStringLiteral("Discount"));
-            EXPECT_EQ(cells[11], QString::fromUtf8(c.receiptDiscount));
+            EXPECT_EQ(cells[8].toStdString(), "Discount");
+            EXPECT_EQ(cells[11].toStdString(), c.receiptDiscount);
         }
-        EXPECT_EQ(cells[cells.size() - 4], QStringLiteral("Lines total"));
-        EXPECT_EQ(cells.back(), QString::fromUtf8(c.linesTotal));
+        EXPECT_EQ(cells[cells.size() - 4].toStdString(), "Lines total");
+        EXPECT_EQ(cells.back().toStdString(), c.linesTotal);
         const QStringList shown = arithmeticTexts(*page);
         for (const auto& [label, value] : c.receiptRows) {
-            EXPECT_EQ(printedAfter(shown, QString::fromUtf8(label)), QString::fromUtf8(value)) << label;
+            EXPECT_EQ(printedAfter(shown, QString::fromUtf8(label)).toStdString(), value) << label;
         }
         EXPECT_EQ(shown.contains(QStringLiteral("Discount :")), discounted);
-        EXPECT_EQ(printedAfter(shown, QStringLiteral("Due :")), QString::fromUtf8(c.receiptRows.back().second) + QStringLiteral(" EGP"));
+        EXPECT_EQ(printedAfter(shown, QStringLiteral("Due :")).toStdString(), std::string(c.receiptRows.back().second) + " EGP");
         for (const bool arabic : {false, true}) {
             const QString name = QStringLiteral("receipt-arithmetic-%1-%2").arg(&c - cases.data()).arg(arabic ? "ar" : "en");
             EXPECT_TRUE(savePrinted(runTask(renderReceipt(document, arabic, 384)), name));
