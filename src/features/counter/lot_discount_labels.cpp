@@ -51,7 +51,8 @@ std::optional<QString> lineTaxOnTopLabel(const CounterOrderLine& line) {
     const BigInteger added = OrderMoney::taxOnTop(line);
     if (added <= 0) return std::nullopt;
     const QString amount = shownAmount(u'+', added);
-    return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(amount));
+    // The sign stays in front of the amount on an Arabic line.
+    return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(ltrIsolate(amount)));
 }
 
 }  // namespace tovera

@@ -85,6 +85,14 @@ TEST_F(CounterWords, LotDiscountLabels) {
     EXPECT_EQ(lotWasLabel(choice), QStringLiteral("كان 1,234.50 · خصم 10%"));
     EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "3.1000"}, {"lot_percent", "5"}}),
               QStringLiteral("خصم التشغيلة 5% ") + minus + "3.10");
+    const CounterOrderLine stamped(Json{{"tax_snapshot", Json::array({{{"applied_inclusion_mode", "EXCLUSIVE"}, {"tax_amount", "0.1250"}},
+                                                                      {{"applied_inclusion_mode", "INCLUSIVE"}, {"tax_amount", "0.3070"}}})}});
+    EXPECT_EQ(lineTaxOnTopLabel(stamped), QStringLiteral("ضريبة مضافة \u2066+0.13\u2069"));
+    show("en", false);
+    EXPECT_EQ(lineTaxOnTopLabel(stamped), QStringLiteral("Tax on top +0.13"));
+    EXPECT_EQ(lineTaxOnTopLabel(CounterOrderLine(Json{{"tax_snapshot", Json::array({{{"applied_inclusion_mode", "INCLUSIVE"},
+                                                                                      {"tax_amount", "0.3070"}}})}})),
+              std::nullopt);
 }
 
 TEST_F(CounterWords, OrderTypeAndDeliveryFeeWords) {
