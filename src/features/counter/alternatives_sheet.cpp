@@ -285,7 +285,7 @@ QWidget* AlternativesSheet::card(const AlternativeItem& item, bool enabled) {
     if (item.price()) {
         auto* prices = new QVBoxLayout;
         prices->setSpacing(0);
-        const QString shown = request_.currency ? displayMoney(*request_.currency, q(*item.price()), arabic) : displayDecimal(q(*item.price()));
+        const QString shown = request_.currency ? displayMoney(*request_.currency, roundedMoney(q(*item.price())), arabic) : displayDecimal(q(*item.price()));
         auto* price = keyedText(shown, TvTextStyle{15, QFont::Bold}, QStringLiteral("alternatives-price-") + q(product.productId()));
         price->setTextDirection(request_.currency ? moneyDirection() : Qt::LeftToRight);
         price->setAlignment(Qt::AlignTrailing);

@@ -305,7 +305,7 @@ QWidget* counterInsurancePricesPanel(const CounterView& view, const CreditCompan
         auto* head = new QHBoxLayout;
         head->setSpacing(12);
         head->addWidget(new TextView(q(line.shownName(arabic)), TvTextStyle{15, QFont::DemiBold}), 1);
-        auto* total = new TextView(displayMoney(currency, q(line.lineTotal()), arabic), TvTextStyle{15, QFont::DemiBold});
+        auto* total = new TextView(CounterScreenState::money(currency, q(line.lineTotal())), TvTextStyle{15, QFont::DemiBold});
         total->setTextDirection(moneyDirection());
         head->addWidget(total, 0, Qt::AlignTop);
         column->addLayout(head);

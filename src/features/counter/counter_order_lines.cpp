@@ -39,6 +39,7 @@ std::vector<CounterLineNote> counterLineNotes(const CounterOrderLine& line) {
     std::vector<CounterLineNote> notes;
     if (const auto discount = lineDiscountLabel(line.discountSnapshot()))
         notes.push_back({QStringLiteral("counter-line-discount-") + id, *discount, true});
+    if (const auto tax = lineTaxOnTopLabel(line)) notes.push_back({QStringLiteral("counter-line-tax-") + id, *tax});
     if (line.medicineNoDiscount())
         notes.push_back({QStringLiteral("counter-line-medicine-") + id,
                          ToveraLanguage::tr(QStringLiteral("Medicine: no discount, points can't pay"),

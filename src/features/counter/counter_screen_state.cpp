@@ -131,7 +131,7 @@ std::pair<QString, TvTone> CounterScreenState::chip(const std::optional<OrderSta
 }
 
 QString CounterScreenState::money(const QString& currency, const QString& amount) {
-    return displayMoney(currency, amount, ToveraLanguage::isArabic());
+    return displayMoney(currency, roundedMoney(amount), ToveraLanguage::isArabic());
 }
 
 TvTextStyle CounterScreenState::style(qreal size, TvColor color, QFont::Weight weight) {

@@ -27,8 +27,7 @@ std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const Count
                                             const std::optional<InsuranceChoice>& insurance) {
     const bool arabic = ToveraLanguage::isArabic();
     const QString currency = q(view.currency);
-    // Every figure of the totals as the order shows money, so none disagrees with the next.
-    const auto money = [&](const QString& amount) { return CounterScreenState::money(currency, roundedMoney(amount)); };
+    const auto money = [&](const QString& amount) { return CounterScreenState::money(currency, amount); };
     const auto units = [&](const BigInteger& amount) { return money(q(moneyText(amount))); };
     const auto decimal = [](const BigInteger& amount) {
         return CounterScreenState::iso(displayDecimal(roundedMoney(q(moneyText(amount)))));

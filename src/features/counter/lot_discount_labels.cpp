@@ -10,14 +10,16 @@ namespace tovera {
 
 namespace {
 
-QString discountAmount(const BigInteger& units) {
-    return QChar(0x2212) + displayDecimal(QString::fromStdString(moneyText(units)));
+QString shownAmount(QChar sign, const BigInteger& units) {
+    return sign + displayDecimal(roundedMoney(QString::fromStdString(moneyText(units))));
 }
+
+QString discountAmount(const BigInteger& units) { return shownAmount(QChar(0x2212), units); }
 
 }  // namespace
 
 QString lotWasLabel(const CounterChoice& choice) {
-    const QString price = displayDecimal(QString::fromStdString(choice.price));
+    const QString price = displayDecimal(roundedMoney(QString::fromStdString(choice.price)));
     const QString percent = QString::fromStdString(choice.lotPercent.value_or(""));
     return ToveraLanguage::tr(QStringLiteral("was %1 · %2% off").arg(price, percent),
                               QStringLiteral("كان %1 · خصم %2%").arg(price, percent));
@@ -43,6 +45,14 @@ std::optional<QString> lineDiscountLabel(const std::optional<Json>& snapshot) {
     }
     if (pieces.isEmpty()) return std::nullopt;
     return pieces.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> lineTaxOnTopLabel(const CounterOrderLine& line) {
+    const BigInteger added = OrderMoney::taxOnTop(line);
+    if (added <= 0) return std::nullopt;
+    const QString amount = shownAmount(u'+', added);
+    // The sign stays in front of the amount on an Arabic line.
+    return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(ltrIsolate(amount)));
 }
 
 }  // namespace tovera

@@ -1,5 +1,6 @@
 #include "features/counter/order_money.h"
 
+#include "main_runtime/sales/quote_builder.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/json_number_text.h"
 
@@ -37,6 +38,15 @@ BigInteger OrderMoney::linesTotal(const std::vector<CounterOrderLine>& lines) {
     return total;
 }
 
+BigInteger OrderMoney::taxOnTop(const CounterOrderLine& line) {
+    BigInteger sum = 0;
+    if (!line.taxSnapshot()) return sum;
+    for (const Json& entry : *line.taxSnapshot()) {
+        if (snapshotText(entry, "applied_inclusion_mode") == "EXCLUSIVE") sum += units(snapshotText(entry, "tax_amount"));
+    }
+    return sum;
+}
+
 std::string OrderMoney::due() const {
     const BigInteger left = units(order_.grandTotal()) - units(order_.capturedTotal());
     return moneyText(left < 0 ? BigInteger(0) : left);
@@ -54,16 +64,22 @@ OrderMoney::PaidAndChange OrderMoney::paidAndChange() const {
     return {};
 }
 
+// The order's discount total is the lines' net discounts (`amount`), which leave
+// out the taxes the prices include; its parts are summed on that basis, not on
+// the quoted one the line notes show.
 BigInteger OrderMoney::lotDiscount() const {
     BigInteger sum = 0;
-    for (const CounterOrderLine& line : order_.lines()) sum += units(snapshotText(line.discountSnapshot(), "lot_quoted_amount"));
+    for (const CounterOrderLine& line : order_.lines()) sum += units(snapshotText(line.discountSnapshot(), "lot_amount"));
     return sum;
 }
 
 BigInteger OrderMoney::customerDiscount() const {
     BigInteger sum = 0;
-    for (const CounterOrderLine& line : order_.lines())
-        sum += strictMoney(snapshotText(line.discountSnapshot(), "customer_amount").value_or("0"));
+    for (const CounterOrderLine& line : order_.lines()) {
+        const std::optional<Json>& snapshot = line.discountSnapshot();
+        sum += netDiscountShare(strictMoney(snapshotText(snapshot, "customer_amount").value_or("0")),
+                                units(snapshotText(snapshot, "quoted_amount")), units(snapshotText(snapshot, "amount")));
+    }
     return sum;
 }
 

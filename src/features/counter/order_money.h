@@ -23,14 +23,18 @@ public:
     static BigInteger units(const std::optional<std::string>& value);
     // Strict: a missing or malformed line total fails the call.
     static BigInteger linesTotal(const std::vector<CounterOrderLine>& lines);
+    // The taxes charged on top of the line's price (its exclusive rules), which
+    // its total holds and the shelf's price does not; an amount that does not read counts as 0.
+    static BigInteger taxOnTop(const CounterOrderLine& line);
 
     // Never below zero.
     std::string due() const;
     bool covered() const;
     // Both set only when the payments pass the grand total.
     PaidAndChange paidAndChange() const;
+    // The lot and customer parts of the order's discount total, each on its
+    // basis (after included taxes); the customer part is strict on present values.
     BigInteger lotDiscount() const;
-    // Strict on present values.
     BigInteger customerDiscount() const;
 
 private:

@@ -298,7 +298,7 @@ std::optional<PaymentMethodRef> PaymentStep::method(const QString& id) const {
 BigInteger PaymentStep::dueUnits() const { return ExactDecimal::parseUnits(config_.due, Money::kScale, Money::kDigits); }
 
 QString PaymentStep::money(const std::string& text) const {
-    return displayMoney(config_.currency, QString::fromStdString(text), ToveraLanguage::isArabic());
+    return displayMoney(config_.currency, roundedMoney(QString::fromStdString(text)), ToveraLanguage::isArabic());
 }
 
 QString PaymentStep::currencyWord() const {

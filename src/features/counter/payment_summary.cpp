@@ -38,7 +38,7 @@ QString paymentMethodWord(const PaymentMethodRef& method) {
 TvFormDialog* paymentSummary(const PaymentSplit& split, const QString& currency, QWidget* parent) {
     const bool arabic = ToveraLanguage::isArabic();
     const auto money = [&](const BigInteger& units) {
-        return displayMoney(currency, QString::fromStdString(moneyText(units)), arabic);
+        return displayMoney(currency, roundedMoney(QString::fromStdString(moneyText(units))), arabic);
     };
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -214,7 +214,7 @@ void CounterApprovedPanel::render(const CounterView& view, bool fill) {
         card->setDetail(detail.join(QStringLiteral(" · ")));
         card->setSelected(isShown);
         auto* total = card->findChild<FittedText*>();
-        total->setText(displayMoney(q(view.currency), q(row->grandTotal()), ToveraLanguage::isArabic()));
+        total->setText(CounterScreenState::money(q(view.currency), q(row->grandTotal())));
         total->setTextDirection(moneyDirection());
         if (busy) {
             card->setOnTap({});
@@ -368,7 +368,7 @@ QWidget* CounterTillPaymentPanel::lines(const CounterView& view, const CounterOr
         QString quantity = displayDecimal(q(line.saleQuantity()), 0);
         if (arabic) quantity = ltrIsolate(quantity);
         row->addWidget(new TextView(quantity + QStringLiteral(" × ") + firstStrongIsolate(q(line.shownName(arabic))), TvTextStyle{14}), 1);
-        auto* total = new TextView(displayMoney(q(view.currency), q(line.lineTotal()), arabic), TvTextStyle{14, QFont::DemiBold});
+        auto* total = new TextView(CounterScreenState::money(q(view.currency), q(line.lineTotal())), TvTextStyle{14, QFont::DemiBold});
         total->setTextDirection(moneyDirection());
         row->addWidget(total, 0, Qt::AlignTop);
         column->addLayout(row);
@@ -387,7 +387,7 @@ QWidget* CounterTillPaymentPanel::receiptRows(const CounterView& view, const Cou
     std::vector<KeyValueRows::Row> rows;
     for (const OrderPaymentLine& line : orderPaymentLines(payments, order.grandTotal().value_or("0"))) {
         const QString label = line.name ? q(*line.name) : paymentLabel(q(line.method.value_or("CASH")), arabic);
-        rows.push_back({label, isolatedText(displayMoney(currency, q(line.amount), arabic))});
+        rows.push_back({label, isolatedText(CounterScreenState::money(currency, q(line.amount)))});
     }
     const std::optional<std::string> over = snapshotText(order.receipt(), "overpayment");
     if (OrderMoney::units(over) > 0)

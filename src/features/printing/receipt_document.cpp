@@ -5,6 +5,7 @@
 #include <map>
 
 #include "main_runtime/sales/order_payments.h"
+#include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -40,6 +41,26 @@ std::optional<std::string> writtenAsText(const Json& object, std::string_view ke
 }
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
+
+// Money at the places a receipt prints.
+BigInteger shownUnits(const BigInteger& units) { return moneyUnits(roundedMoney(qText(moneyText(units)))); }
+
+// What the line would come to without its discount, on the basis of its total:
+// taxes charged on top of the price are worked out again on the undiscounted
+// price. A line whose tax evidence is legacy or does not read gets back its
+// discount as it is.
+BigInteger undiscountedTotal(const Json& line, const std::string& total, const BigInteger& discount) {
+    if (const Json* taxes = findMember(line, "tax_snapshot"); taxes && taxes->is_array()) {
+        try {
+            const std::optional<TaxSnapshot> snapshot =
+                TaxSnapshot::decode(*taxes, total, writtenAsText(line, "sale_quantity").value_or(""),
+                                    writtenAsText(line, "unit_price_snapshot").value_or(""));
+            if (snapshot) return moneyUnits(qText(snapshot->withoutDiscount().toJson().at("line_total").get<std::string>()));
+        } catch (const FormatException&) {
+        }
+    }
+    return unitsOrZero(total) + discount;
+}
 
 // The member when it is a text that is not empty, else the fallback.
 QString textAt(const Json& object, std::string_view key, const char* fallback) {
@@ -122,6 +143,16 @@ std::vector<ReceiptLine> linesOf(const Json& order, const Json& receipt) {
     return lines;
 }
 
+// What the printed discount rows take off, on the lines' basis; the order's own
+// discount total is taken before included taxes, which no line shows.
+QString discountOf(const std::vector<ReceiptLine>& lines) {
+    BigInteger total = 0;
+    for (const ReceiptLine& line : lines) {
+        if (line.discount) total += unitsOrZero(line.discount->toStdString());
+    }
+    return qText(moneyText(total));
+}
+
 std::optional<ReceiptLoyalty> loyaltyOf(const Json& receipt) {
     const Json* loyalty = findMember(receipt, "loyalty");
     if (loyalty == nullptr || !loyalty->is_object()) return std::nullopt;
@@ -159,7 +190,7 @@ ReceiptDocument ReceiptDocument::fromOrder(const Json& order, const QString& cur
     fields.payments = paymentsOf(*receipt, snapshot);
     fields.lines = linesOf(order, *receipt);
     fields.subtotal = textAt(snapshot, "subtotal", "0");
-    fields.discountTotal = textAt(snapshot, "discount_total", "0");
+    fields.discountTotal = discountOf(fields.lines);
     fields.taxTotal = textAt(snapshot, "tax_total", "0");
     fields.grandTotal = textAt(snapshot, "grand_total", "0");
     return ReceiptDocument(std::move(fields));
@@ -202,12 +233,18 @@ bool ReceiptDocument::isZero(const QString& text) {
 
 std::pair<std::optional<QString>, QString> receiptLineMoney(const Json& line) {
     const std::string total = writtenAsText(line, "line_total").value_or("0");
+    const BigInteger shownTotal = shownUnits(unitsOrZero(total));
     BigInteger discount = 0;
     if (const Json* snapshot = findMember(line, "discount_snapshot"); snapshot && snapshot->is_object()) {
         discount = unitsOrZero(writtenAsText(*snapshot, "amount"));
     }
-    if (discount <= 0) return {std::nullopt, qText(total)};
-    return {qText(moneyText(discount)), qText(moneyText(unitsOrZero(total) + discount))};
+    if (discount <= 0) return {std::nullopt, qText(moneyText(shownTotal))};
+    // Both printed figures are rounded before the discount is taken as their
+    // difference, so the two printed give the line's printed amount.
+    const BigInteger before = shownUnits(undiscountedTotal(line, total, discount));
+    const BigInteger taken = before - shownTotal;
+    if (taken <= 0) return {std::nullopt, qText(moneyText(shownTotal))};
+    return {qText(moneyText(taken)), qText(moneyText(before))};
 }
 
 QString paymentLabel(const QString& code, bool arabic) {

@@ -29,8 +29,10 @@ struct ReceiptLine {
     // Trailing fraction zeros removed: 2.000000 shows as 2.
     QString quantity;
     QString unitCode;
-    // The line's amount before its discount.
+    // The line's amount before its discount, on the basis of the amount it
+    // comes to (taxes charged on top included), at the printed places.
     QString total;
+    // What the discount took off that amount: the two give the line's amount.
     std::optional<QString> discount;
 };
 
@@ -73,6 +75,7 @@ public:
         std::vector<ReceiptPayment> payments;
         std::vector<ReceiptLine> lines;
         QString subtotal;
+        // From an order, the sum of the lines' discounts as printed.
         QString discountTotal;
         QString taxTotal;
         QString grandTotal;
@@ -103,8 +106,9 @@ private:
     Fields fields_;
 };
 
-// The (discount, amount before the discount) of a receipt line object; no
-// discount when the line has none above zero. Money that does not read counts as 0.
+// The (discount, amount before the discount) of a receipt line object at the
+// printed places; no discount when the line has none above zero. Money that
+// does not read counts as 0.
 std::pair<std::optional<QString>, QString> receiptLineMoney(const Json& line);
 
 // The printed name of a payment method code: "Cash", "Card", "Wallet", ...

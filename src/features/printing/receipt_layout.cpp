@@ -14,6 +14,9 @@ namespace {
 
 constexpr qreal kDesignWidth = 384;
 
+// Every amount on the paper, at the places money is shown.
+QString printedMoney(const QString& amount) { return displayDecimal(roundedMoney(amount)); }
+
 // The receipt's language and scale, and the three ways it writes text.
 class ReceiptPaper {
 public:
@@ -100,14 +103,15 @@ QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument& document) 
                    paper.cell(paper.t(u"Total", u"إجمالي السعر"), true)});
     for (const ReceiptLine& line : fields.lines) {
         table->addRow({paper.cell(line.name, true), paper.cell(line.unitCode, false, true),
-                       paper.cell(line.quantity, false, true), paper.cell(displayDecimal(line.total), false, true)});
+                       paper.cell(line.quantity, false, true), paper.cell(printedMoney(line.total), false, true)});
         if (line.discount) {
             table->addRow({paper.cell(paper.t(u"Discount", u"الخصم")), paper.cell({}), paper.cell({}),
-                           paper.cell(QStringLiteral("-") + displayDecimal(roundedMoney(*line.discount)), false, true)});
+                           paper.cell(QStringLiteral("-") + printedMoney(*line.discount), false, true)});
         }
     }
-    table->addRow({paper.cell(paper.t(u"Total", u"الإجمالي"), true), paper.cell({}), paper.cell({}),
-                   paper.cell(displayDecimal(roundedMoney(document.linesTotal())), true, true)});
+    // "Total" is the grand total's, as on the counter; this row is what the lines come to.
+    table->addRow({paper.cell(paper.t(u"Lines total", u"إجمالي السطور"), true), paper.cell({}), paper.cell({}),
+                   paper.cell(printedMoney(document.linesTotal()), true, true)});
     return table;
 }
 
@@ -115,18 +119,18 @@ void addTotals(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocum
     const ReceiptDocument::Fields& fields = document.fields();
     if (fields.deliveryFee) {
         column->addWidget(paper.row(paper.t(u"Delivery fees", u"رسوم التوصيل"),
-                                    displayDecimal(QString::fromStdString(fields.deliveryFee->price())), {}));
+                                    printedMoney(QString::fromStdString(fields.deliveryFee->price())), {}));
     }
     if (!ReceiptDocument::isZero(fields.discountTotal)) {
-        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), displayDecimal(roundedMoney(fields.discountTotal)), {}));
+        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), printedMoney(fields.discountTotal), {}));
     }
     if (!ReceiptDocument::isZero(fields.taxTotal)) {
-        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), displayDecimal(roundedMoney(fields.taxTotal)), {}));
+        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), printedMoney(fields.taxTotal), {}));
     }
     // The counter's own word for the grand total: its "Net subtotal" is the amount before tax.
-    column->addWidget(paper.row(paper.t(u"Total", u"الإجمالي"), displayDecimal(roundedMoney(fields.grandTotal)), {}));
+    column->addWidget(paper.row(paper.t(u"Total", u"الإجمالي"), printedMoney(fields.grandTotal), {}));
     column->addWidget(paper.row(paper.t(u"Due", u"المطلوب"),
-                                displayDecimal(document.clientDue()) + u' ' + fields.currency, {.bold = true}));
+                                printedMoney(document.clientDue()) + u' ' + fields.currency, {.bold = true}));
 }
 
 void addPayments(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocument& document, bool arabic) {
@@ -137,7 +141,7 @@ void addPayments(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDoc
     for (const ReceiptPayment& payment : document.clientPayments()) {
         const QString label = payment.credit == u"ON_ACCOUNT" ? paper.t(u"On account", u"على الحساب (آجل)")
                                                               : payment.name.value_or(paymentLabel(payment.method, arabic));
-        column->addWidget(paper.row(label, displayDecimal(payment.amount), {}));
+        column->addWidget(paper.row(label, printedMoney(payment.amount), {}));
     }
 }
 
@@ -146,7 +150,7 @@ void addLoyalty(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocu
     const ReceiptLoyalty& points = *fields.loyalty;
     if (points.spent != u"0") {
         column->addWidget(paper.row(paper.t(u"Points used", u"النقاط المستخدمة"),
-                                    points.spent + QStringLiteral(" (") + displayDecimal(points.spentValue) + u' ' +
+                                    points.spent + QStringLiteral(" (") + printedMoney(points.spentValue) + u' ' +
                                         fields.currency + u')',
                                     {}));
     }

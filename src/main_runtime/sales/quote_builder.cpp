@@ -18,14 +18,6 @@ BigInteger moneyOf(const Json& figures, const char* key) {
     return Money(figures.at(key).get_ref<const std::string&>()).units();
 }
 
-// The lot discount's share of the net discount, in proportion to its share of the quoted one.
-BigInteger lotShare(const BigInteger& lot, const BigInteger& quoted, const BigInteger& net) {
-    if (lot.sign() <= 0 || quoted.sign() <= 0) {
-        return 0;
-    }
-    return lot >= quoted ? net : roundQuotient(net * lot, quoted, Rounding::halfAwayFromZero);
-}
-
 // The order of checked lines, with its header and totals.
 CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string& orderType,
                               const std::vector<QuotedSaleLine>& lines) {
@@ -64,6 +56,13 @@ CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string
 }
 
 }  // namespace
+
+BigInteger netDiscountShare(const BigInteger& part, const BigInteger& quoted, const BigInteger& net) {
+    if (part.sign() <= 0 || quoted.sign() <= 0) {
+        return 0;
+    }
+    return part >= quoted ? net : roundQuotient(net * part, quoted, Rounding::halfAwayFromZero);
+}
 
 QuotedSaleLine::QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
                                TaxSnapshot snapshot)
@@ -124,7 +123,7 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
         discount["lot_percent"] = request.lotPercent ? Json(*request.lotPercent) : Json();
         discount["lot_quoted_amount"] = moneyText(lot);
         discount["lot_amount"] =
-            moneyText(lotShare(lot, moneyOf(figures, "quoted_discount"), moneyOf(figures, "net_discount")));
+            moneyText(netDiscountShare(lot, moneyOf(figures, "quoted_discount"), moneyOf(figures, "net_discount")));
     }
     const TaxSnapshot snapshot =
         TaxSnapshot::encode(result, {{"evaluated_at", rules.evaluatedAt()}, {"price_source", "BRANCH_PRICE"}});

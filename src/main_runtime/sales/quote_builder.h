@@ -42,6 +42,10 @@ private:
     TaxSnapshot snapshot_;
 };
 
+// A part of a line's quoted discount (the lot's, the customer's) as its share
+// of the net discount, in proportion to its share of the quoted one.
+BigInteger netDiscountShare(const BigInteger& part, const BigInteger& quoted, const BigInteger& net);
+
 // What the counter asks to sell on one line.
 struct SaleLineRequest {
     std::string id;

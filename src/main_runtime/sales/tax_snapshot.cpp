@@ -37,14 +37,20 @@ ProtocolInstant snapshotInstant(const Json* value) {
     return ProtocolInstant::parse(value->get_ref<const std::string&>());
 }
 
+// A rule entry without the tags the snapshot adds: the rule as the engine takes it.
+Json untagged(const Json& entry) {
+    Json rule = entry;
+    rule.erase("kind");
+    rule.erase("schema_version");
+    return rule;
+}
+
 // A stored rule entry as an effective rule, in force at the evaluation instant.
 Json ruleOfEntry(const Json& entry, const ProtocolInstant& evaluatedAt) {
     if (!memberIs(entry, "kind", "TAX_RULE") || !isVersionOne(entry)) {
         throw FormatException("Tagged version1 tax rule required");
     }
-    Json rule = entry;
-    rule.erase("kind");
-    rule.erase("schema_version");
+    Json rule = untagged(entry);
     const ProtocolInstant from = snapshotInstant(findMember(rule, "effective_from"));
     const Json* to = findMember(rule, "effective_to");
     const std::optional<ProtocolInstant> until =
@@ -70,6 +76,17 @@ void requireAnchors(const Json& figures, std::string_view lineTotal, std::string
         !sameAnchor(lineTotal, figures.at("line_total"), Money::kScale, Money::kDigits)) {
         throw FormatException("Tax snapshot differs from owning line anchors");
     }
+}
+
+// The engine's input of a summary entry, with the given discount and rules.
+Json engineInput(const Json& summary, const Json& discount, const Json& rules) {
+    Json input = Json::object();
+    input["quantity"] = memberOrNull(summary, "quantity");
+    input["unit_price"] = memberOrNull(summary, "unit_price");
+    input["discount_amount"] = discount;
+    input["price_basis"] = memberOrNull(summary, "price_basis");
+    input["effective_rules"] = rules;
+    return input;
 }
 
 }  // namespace
@@ -142,13 +159,8 @@ std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string written
         rules.push_back(ruleOfEntry(entries[at], evaluatedAt));
     }
 
-    Json input = Json::object();
-    input["quantity"] = memberOrNull(summary, "quantity");
-    input["unit_price"] = memberOrNull(summary, "unit_price");
-    input["discount_amount"] = memberOrNull(summary, "quoted_discount");
-    input["price_basis"] = memberOrNull(summary, "price_basis");
-    input["effective_rules"] = rules;
-    TaxLineResult fresh = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+    TaxLineResult fresh = ExactTaxEngine::calculate(
+        TaxLineInput::fromJson(engineInput(summary, memberOrNull(summary, "quoted_discount"), rules)));
     const Json figures = fresh.toJson();
     for (const std::string_view key : kSummaryKeys) {
         if (WireJson::canonical(memberOrNull(summary, key)) != WireJson::canonical(figures.at(std::string(key)))) {
@@ -161,6 +173,13 @@ std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string written
     requireAnchors(figures, lineTotal, saleQuantity, unitPrice);
     // The writer's text of what it reads back from its own text is that text.
     return TaxSnapshot(std::move(written), std::move(entries), std::move(fresh));
+}
+
+TaxLineResult TaxSnapshot::withoutDiscount() const {
+    // The stored rules were proven in force when the snapshot was read.
+    Json rules = Json::array();
+    for (std::size_t at = 1; at < read_.size(); ++at) rules.push_back(untagged(read_[at]));
+    return ExactTaxEngine::calculate(TaxLineInput::fromJson(engineInput(read_.front(), "0", rules)));
 }
 
 std::string canonicalTaxInstant(const ProtocolInstant& instant) {

@@ -32,6 +32,9 @@ public:
     const TaxLineResult& result() const noexcept { return result_; }
     // The entries as read, handed out as a fresh copy.
     Json toJson() const { return read_; }
+    // The figures of the same line had it no discount: what its discount took
+    // off the line total, taxes and all.
+    TaxLineResult withoutDiscount() const;
 
 private:
     TaxSnapshot(std::string text, Json read, TaxLineResult result)

@@ -26,12 +26,16 @@ constexpr std::array<StateWire, 7> kStates{{
     {OrderState::declined, "DECLINED"},
 }};
 
-std::optional<Json> objectOf(const Json& object, std::string_view key) {
+std::optional<Json> memberOfKind(const Json& object, std::string_view key, Json::value_t kind) {
     const Json* value = findMember(object, key);
-    if (value == nullptr || !value->is_object()) {
+    if (value == nullptr || value->type() != kind) {
         return std::nullopt;
     }
     return *value;
+}
+
+std::optional<Json> objectOf(const Json& object, std::string_view key) {
+    return memberOfKind(object, key, Json::value_t::object);
 }
 
 }  // namespace
@@ -83,6 +87,7 @@ CounterOrderLine::CounterOrderLine(const Json& line)
       nameAr_(textOrNone(line, "name_ar")),
       discountSnapshot_(objectOf(line, "discount_snapshot")),
       insurancePrice_(objectOf(line, "insurance_price")),
+      taxSnapshot_(memberOfKind(line, "tax_snapshot", Json::value_t::array)),
       medicineNoDiscount_(memberIsTrue(line, "medicine_no_discount")) {}
 
 std::string CounterOrderLine::shownName(bool arabic) const {

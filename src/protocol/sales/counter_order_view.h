@@ -40,6 +40,8 @@ public:
     const std::optional<std::string>& nameAr() const noexcept { return nameAr_; }
     const std::optional<Json>& discountSnapshot() const noexcept { return discountSnapshot_; }
     const std::optional<Json>& insurancePrice() const noexcept { return insurancePrice_; }
+    // The entry list of the line's taxes, none when it is no list.
+    const std::optional<Json>& taxSnapshot() const noexcept { return taxSnapshot_; }
     bool medicineNoDiscount() const noexcept { return medicineNoDiscount_; }
 
     // The Arabic name when wanted and not blank, else the name ("" without one).
@@ -56,6 +58,7 @@ private:
     std::optional<std::string> nameAr_;
     std::optional<Json> discountSnapshot_;
     std::optional<Json> insurancePrice_;
+    std::optional<Json> taxSnapshot_;
     bool medicineNoDiscount_;
 };
 

@@ -60,16 +60,44 @@ TEST(OrderMoney, UnitsReadsLenientlyAndOnlyFormatFailuresCountAsZero) {
 }
 
 TEST(OrderMoney, LotDiscountIsLenientAndCustomerDiscountStrict) {
-    const Json lot = {{"discount_snapshot", {{"lot_quoted_amount", "1.2345"}}}};
+    const Json lot = {{"discount_snapshot", {{"lot_amount", "1.2345"}}}};
     EXPECT_EQ(OrderMoney(orderOf("1", "0", Json::array({lot, lot}))).lotDiscount(), 24690);
     const Json none = {{"discount_snapshot", {{"amount", "1.0000"}}}};
-    const Json bad = {{"discount_snapshot", {{"lot_quoted_amount", "x"}, {"customer_amount", "x"}}}};
+    const Json bad = {{"discount_snapshot", {{"lot_amount", "x"}, {"customer_amount", "x"}}}};
     EXPECT_EQ(OrderMoney(orderOf("1", "0", Json::array({none, Json::object(), bad}))).lotDiscount(), 0);
 
-    const Json customerA = {{"discount_snapshot", {{"customer_amount", "2.5"}}}};
-    const Json customerB = {{"discount_snapshot", {{"customer_amount", "0.25"}}}};
+    // Without included taxes the net discount is the quoted one.
+    const Json customerA = {{"discount_snapshot", {{"amount", "2.5"}, {"quoted_amount", "2.5"}, {"customer_amount", "2.5"}}}};
+    const Json customerB = {{"discount_snapshot", {{"amount", "0.25"}, {"quoted_amount", "0.25"}, {"customer_amount", "0.25"}}}};
     EXPECT_EQ(OrderMoney(orderOf("1", "0", Json::array({customerA, customerB, none}))).customerDiscount(), 27500);
     EXPECT_THROW(OrderMoney(orderOf("1", "0", Json::array({bad}))).customerDiscount(), FormatException);
+}
+
+// The order's discount total is its lines' net discounts, after the taxes their prices hold; the parts
+// listed under it are on that basis, so neither is ever larger than the discount it is part of.
+TEST(OrderMoney, TheLotAndCustomerPartsAreTakenOnTheNetDiscountsBasis) {
+    struct Case {
+        const char* name;
+        Json snapshot;
+        BigInteger lot;
+        BigInteger customer;
+    };
+    // A box of 50.00 with 14 % included: 10 % off quotes 5.0000 and nets 4.3859.
+    const std::vector<Case> cases = {
+        {"lot alone", {{"amount", "4.3859"}, {"quoted_amount", "5.0000"}, {"lot_percent", "10"},
+                       {"lot_quoted_amount", "5.0000"}, {"lot_amount", "4.3859"}}, 43859, 0},
+        {"customer alone", {{"amount", "4.3859"}, {"quoted_amount", "5.0000"}, {"customer_amount", "5.0000"}}, 0, 43859},
+        {"both", {{"amount", "6.5789"}, {"quoted_amount", "7.5000"}, {"customer_amount", "2.5000"}, {"lot_percent", "10"},
+                  {"lot_quoted_amount", "5.0000"}, {"lot_amount", "4.3859"}}, 43859, 21930},
+    };
+    for (const Case& c : cases) {
+        const CounterOrder order = orderOf("1", "0", Json::array({Json{{"discount_snapshot", c.snapshot}}}));
+        const OrderMoney money(order);
+        EXPECT_EQ(money.lotDiscount(), c.lot) << c.name;
+        EXPECT_EQ(money.customerDiscount(), c.customer) << c.name;
+        EXPECT_LE(money.lotDiscount() + money.customerDiscount(), OrderMoney::units(c.snapshot["amount"].get<std::string>()))
+            << c.name;
+    }
 }
 
 TEST(OrderMoney, LinesTotalFailsOnAMissingOrMalformedLineTotal) {

@@ -49,7 +49,14 @@ Json twoLines() {
                               panelLine("line-2", "stock-2", "unit-box", "1.000000", "50.0000", "Augmentin 1 g")});
     lines[0]["name_ar"] = "بنادول إكسترا";
     lines[1]["name_ar"] = "أوجمنتين 1 جم";
-    lines[0]["discount_snapshot"] = {{"amount", "5.0000"}, {"lot_quoted_amount", "5.0000"}, {"lot_percent", "5"}};
+    lines[0]["discount_snapshot"] = {{"amount", "5.0000"},
+                                     {"quoted_amount", "5.0000"},
+                                     {"lot_percent", "5"},
+                                     {"lot_quoted_amount", "5.0000"},
+                                     {"lot_amount", "5.0000"}};
+    lines[0]["tax_snapshot"] = Json::array({{{"kind", "TAX_LINE_SUMMARY"}, {"tax_total", "16.5789"}},
+                                            {{"kind", "TAX_RULE"}, {"applied_inclusion_mode", "INCLUSIVE"}, {"tax_amount", "12.0789"}},
+                                            {{"kind", "TAX_RULE"}, {"applied_inclusion_mode", "EXCLUSIVE"}, {"tax_amount", "4.5000"}}});
     lines[1]["medicine_no_discount"] = true;
     return lines;
 }

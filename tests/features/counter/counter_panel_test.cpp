@@ -112,8 +112,10 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     order["tax_total"] = "0.0000";
     order["lines"] = Json::array(
         {panelLine("line-1", "stock-1", "unit-1", "1.000000", "62.5000"), panelLine("line-2", "stock-2", "unit-1", "1.000000", "50.0000")});
-    order["lines"][0]["discount_snapshot"] = {{"amount", "7.5000"}, {"lot_quoted_amount", "5.0000"}, {"customer_amount", "2.5000"}};
-    order["lines"][1]["discount_snapshot"] = {{"amount", "5.0000"}, {"customer_amount", "2.5000"}};
+    order["lines"][0]["discount_snapshot"] = {{"amount", "7.5000"},           {"quoted_amount", "7.5000"},
+                                              {"lot_quoted_amount", "5.0000"}, {"lot_amount", "5.0000"},
+                                              {"customer_amount", "2.5000"}};
+    order["lines"][1]["discount_snapshot"] = {{"amount", "5.0000"}, {"quoted_amount", "5.0000"}, {"customer_amount", "2.5000"}};
     const auto rows = counterTotals(view(), CounterOrder(order), false, std::nullopt);
     EXPECT_EQ(shown(rows), (std::vector<std::pair<QString, QString>>{
                                {QStringLiteral("Net subtotal"), QStringLiteral("EGP 125.00")},

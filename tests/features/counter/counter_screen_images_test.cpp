@@ -37,17 +37,23 @@ protected:
         view.choices = {panadol, brufen, gone};
         return view;
     }
-    // Its figures as the Main reports them: a 5.00 discount off two boxes at 25.00.
+    // Its figures as the Main reports them: the lot's 10 % (5.00) off two boxes at 25.00 that hold a 14 % VAT,
+    // with a 5 % stamp on top.
     static CounterOrder openOrder() {
         Json line = lineOf("l-1", "s-1", "u-box", "2");
         line["sale_unit_code_snapshot"] = "BOX";
-        line["line_total"] = "45.0000";
+        line["line_total"] = "47.2500";
+        line["discount_snapshot"] = {{"amount", "4.3859"},           {"quoted_amount", "5.0000"}, {"lot_percent", "10"},
+                                     {"lot_quoted_amount", "5.0000"}, {"lot_amount", "4.3859"}};
+        line["tax_snapshot"] = Json::array({{{"kind", "TAX_LINE_SUMMARY"}, {"tax_total", "7.7763"}},
+                                            {{"kind", "TAX_RULE"}, {"applied_inclusion_mode", "INCLUSIVE"}, {"tax_amount", "5.5263"}},
+                                            {{"kind", "TAX_RULE"}, {"applied_inclusion_mode", "EXCLUSIVE"}, {"tax_amount", "2.2500"}}});
         return orderOf("OPEN", Json::array({line}),
                        {{"customer_name", "Mona Adel"},
-                        {"subtotal", "45.0000"},
-                        {"discount_total", "5.0000"},
-                        {"tax_total", "0.0000"},
-                        {"grand_total", "45.0000"}});
+                        {"subtotal", "43.8596"},
+                        {"discount_total", "4.3859"},
+                        {"tax_total", "7.7763"},
+                        {"grand_total", "47.2500"}});
     }
     static std::vector<CatalogueHit> hits() {
         CatalogueHit hit;

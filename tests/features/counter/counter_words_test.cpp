@@ -69,18 +69,30 @@ TEST_F(CounterWords, LotDiscountLabels) {
     choice.price = "1234.5000";
     choice.lotPercent = "10";
     EXPECT_EQ(lotWasLabel(choice), "was 1,234.50 · 10% off");
+    choice.price = "24.7450";
+    EXPECT_EQ(lotWasLabel(choice), "was 24.75 · 10% off");
+    choice.price = "1234.5000";
     EXPECT_EQ(lineDiscountLabel(Json{{"amount", "5"}, {"quoted_amount", "5"}}), std::nullopt);
     EXPECT_EQ(lineDiscountLabel(std::nullopt), std::nullopt);
     const QString minus = QString(QChar(0x2212));
     EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "5"}, {"lot_percent", "10"}, {"customer_amount", "2.5"}}),
               "Lot discount 10% " + minus + "5.00 · customer " + minus + "2.50");
-    EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", "2.125"}}), "Customer discount " + minus + "2.125");
+    // Shown at the places money is shown, as the line total beside it.
+    EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", "2.125"}}), "Customer discount " + minus + "2.13");
     EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", 3}}), "Customer discount " + minus + "3.00");
     EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", "0"}, {"lot_quoted_amount", "bad"}}), std::nullopt);
     show("ar", false);
     EXPECT_EQ(lotWasLabel(choice), QStringLiteral("كان 1,234.50 · خصم 10%"));
     EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "3.1000"}, {"lot_percent", "5"}}),
               QStringLiteral("خصم التشغيلة 5% ") + minus + "3.10");
+    const CounterOrderLine stamped(Json{{"tax_snapshot", Json::array({{{"applied_inclusion_mode", "EXCLUSIVE"}, {"tax_amount", "0.1250"}},
+                                                                      {{"applied_inclusion_mode", "INCLUSIVE"}, {"tax_amount", "0.3070"}}})}});
+    EXPECT_EQ(lineTaxOnTopLabel(stamped), QStringLiteral("ضريبة مضافة \u2066+0.13\u2069"));
+    show("en", false);
+    EXPECT_EQ(lineTaxOnTopLabel(stamped), QStringLiteral("Tax on top +0.13"));
+    EXPECT_EQ(lineTaxOnTopLabel(CounterOrderLine(Json{{"tax_snapshot", Json::array({{{"applied_inclusion_mode", "INCLUSIVE"},
+                                                                                      {"tax_amount", "0.3070"}}})}})),
+              std::nullopt);
 }
 
 TEST_F(CounterWords, OrderTypeAndDeliveryFeeWords) {

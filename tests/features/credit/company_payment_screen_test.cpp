@@ -101,6 +101,22 @@ TEST_F(CompanyPaymentTest, EverySplitStaysWithinWhatTheClaimHasOpen) {
     }
 }
 
+// Open amounts carry four decimals: a payment over what is open by the least amount money has is over.
+TEST_F(CompanyPaymentTest, APaymentOverTheOpenAmountByItsLeastUnitIsRefused) {
+    companies_.addClaim({{"id", "cl-2"}, {"number", "CL-2025-04"}, {"month", "2025-05-01"}, {"companyId", "ic-1"},
+                         {"status", "PARTLY_PAID"}, {"statusBasis", "sent on 2 Jun"}, {"totals", {{"claimed", "400"}}},
+                         {"settled", {{"open", "120.0099"}}}, {"basis", {{"open", "claimed − paid"}}},
+                         {"lines", Json::array({{{"id", "l-6"}, {"kind", "SALE"}, {"orderNumber", "ORD-6"},
+                                                 {"memberName", "Sara Ali"}, {"businessDay", "2025-05-10"},
+                                                 {"claimed", "400"}, {"rejected", "0"}, {"returned", false}}})}});
+    openPayment();
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("120.01"));
+    EXPECT_TRUE(problem().startsWith(QStringLiteral("More than is still open on CL-2025-04"))) << problem().toStdString();
+    EXPECT_FALSE(saveEnabled());
+    type(QStringLiteral("pay-received-cl-2"), QStringLiteral("120.00"));
+    EXPECT_EQ(problem(), QStringLiteral("Pick where the money went."));
+}
+
 TEST_F(CompanyPaymentTest, SavesOneBodyWithRejectedLinesAndShowsTheClaimsNewStates) {
     openPayment(QStringLiteral("?company=ic-1"));
     type(QStringLiteral("pay-received-cl-1"), QStringLiteral("400"));

@@ -17,12 +17,25 @@ QImage printedDots(const ReceiptPicture& picture) {
     return dots;
 }
 
-::testing::AssertionResult matchesReference(const ReceiptPicture& picture, const QString& name, double tolerance) {
-    const QImage dots = printedDots(picture);
+namespace {
+
+::testing::AssertionResult saveDots(const QImage& dots, const QString& name) {
     const QDir screens(QStringLiteral(TOVERA_SCREENS_DIR));
     if (!screens.mkpath(QStringLiteral(".")) || !dots.save(screens.filePath(QStringLiteral("print-%1.png").arg(name)))) {
         return ::testing::AssertionFailure() << "cannot save the printed " << name.toStdString();
     }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult savePrinted(const ReceiptPicture& picture, const QString& name) {
+    return saveDots(printedDots(picture), name);
+}
+
+::testing::AssertionResult matchesReference(const ReceiptPicture& picture, const QString& name, double tolerance) {
+    const QImage dots = printedDots(picture);
+    if (::testing::AssertionResult saved = saveDots(dots, name); !saved) return saved;
     const QString reference = QStringLiteral(TOVERA_PRINT_REFERENCES "/%1.png").arg(name);
     if (qEnvironmentVariable("TOVERA_UPDATE_REFERENCES") == u"1") {
         return dots.save(reference) ? ::testing::AssertionSuccess()

@@ -68,12 +68,17 @@ TEST(ReceiptDocumentTest, LineMoneyShowsTheAmountBeforeItsDiscount) {
          "100.0000"},
         {"a zero discount", {{"line_total", "90.0000"}, {"discount_snapshot", {{"amount", "0"}}}}, nullopt, "90.0000"},
         {"no snapshot", {{"line_total", "90.0000"}}, nullopt, "90.0000"},
-        {"a snapshot that is no object", {{"line_total", "90"}, {"discount_snapshot", "10"}}, nullopt, "90"},
-        {"no line total", Json::object(), nullopt, "0"},
+        {"a snapshot that is no object", {{"line_total", "90"}, {"discount_snapshot", "10"}}, nullopt, "90.0000"},
+        {"no line total", Json::object(), nullopt, "0.0000"},
         {"a bad line total counts as 0", {{"line_total", "9O"}, {"discount_snapshot", {{"amount", "1.5"}}}},
          "1.5000", "1.5000"},
         {"a bad discount counts as 0", {{"line_total", "9.0000"}, {"discount_snapshot", {{"amount", "ten"}}}}, nullopt,
          "9.0000"},
+        // Both at the printed places, the discount their difference: 2.75 less 0.12 prints the line's 2.63.
+        {"figures beyond the printed places", {{"line_total", "2.6250"}, {"discount_snapshot", {{"amount", "0.1235"}}}},
+         "0.1200", "2.7500"},
+        {"a discount below a piastre", {{"line_total", "2.6250"}, {"discount_snapshot", {{"amount", "0.0001"}}}},
+         nullopt, "2.6300"},
     };
     for (const Case& c : cases) {
         const auto [discount, total] = receiptLineMoney(c.line);
@@ -174,7 +179,7 @@ TEST(ReceiptDocumentTest, FromOrderTakesTheReceiptsOwnCopyOfTheOrder) {
     EXPECT_EQ(fields.lines[0].discount, QStringLiteral("10.0000"));
     EXPECT_EQ(fields.lines[1].name, "—");
     EXPECT_EQ(fields.lines[1].quantity, "1.5");
-    EXPECT_EQ(fields.lines[1].total, "0");
+    EXPECT_EQ(fields.lines[1].total, "0.0000");
 
     ASSERT_TRUE(fields.loyalty.has_value());
     EXPECT_EQ(fields.loyalty->earned, "9");

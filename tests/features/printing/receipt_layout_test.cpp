@@ -93,7 +93,7 @@ TEST_F(ReceiptLayoutTest, TheTablesTotalRowAddsUpTheLinesAboveIt) {
             ASSERT_NE(table, nullptr);
             const QList<PaperText*> cells = table->findChildren<PaperText*>();
             ASSERT_GE(cells.size(), 8);
-            EXPECT_EQ(cells[cells.size() - 4]->text(), arabic ? QStringLiteral("الإجمالي") : QStringLiteral("Total"));
+            EXPECT_EQ(cells[cells.size() - 4]->text(), arabic ? QStringLiteral("إجمالي السطور") : QStringLiteral("Lines total"));
             EXPECT_EQ(cells.back()->text(), c.linesTotal) << c.name;
             // The grand total reads as the counter's "Total"; nothing calls it net.
             const QStringList shown = texts(*page);
