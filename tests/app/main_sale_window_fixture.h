@@ -51,7 +51,7 @@ protected:
     void discountFirstBatch() {
         const std::int64_t revision = branch_.appendChange(pharmacyLotDiscount(), kPharmacyDiscount);
         branch_.hint("SYNC_CHANGES");
-        ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
+        ASSERT_TRUE(waitBounded([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
     }
 
     void wedgeScan(const QString& code) { ASSERT_TRUE(driver().wedgeScan(code)) << code.toStdString(); }
@@ -87,7 +87,7 @@ protected:
     // The counter's busy bar is gone: its last step has ended.
     void counterSettles() {
         // The counter's own flag decides, not only the bar: the next step starts from a settled view.
-        ASSERT_TRUE(waitUntil([this] {
+        ASSERT_TRUE(waitBounded([this] {
             return counterScreen() != nullptr && !counterScreen()->state().controller().busy() &&
                    !shown(QStringLiteral("counter-busy"));
         })) << "the counter stays busy";
@@ -132,9 +132,9 @@ protected:
         typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
         typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
         click(QStringLiteral("customer-form-save"));
-        ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+        ASSERT_TRUE(waitBounded([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
         // The cloud made the customer; the counter has chosen it once it offers to change its phone and ID.
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("counter-change-customer")); }))
             << "the new customer was not chosen";
     }
 
@@ -147,17 +147,17 @@ protected:
     // An order of `boxes` boxes of the scanned product for a new customer picking up, on one line.
     void orderOfBoxes(int boxes) {
         app_->router().go(QStringLiteral("/main/sale"));
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
         counterSettles();
         ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
         counterSettles();
         wedgeScan(QString::fromStdString(kGtin));
         const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
-        ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << noticeText().toStdString();
+        ASSERT_TRUE(waitBounded([&] { return shown(unit); })) << noticeText().toStdString();
         click(unit);
         typeInto(QStringLiteral("counter-quantity"), QString::number(boxes));
         click(QStringLiteral("counter-save-line"));
-        ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
+        ASSERT_TRUE(waitBounded([this] { return orderLines().size() == 1; })) << "no line was added";
         counterSettles();
     }
 
@@ -166,14 +166,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(orderOfBoxes(boxes));
         click(QStringLiteral("counter-approve"));
         click(QStringLiteral("counter-approve-confirm"));
-        ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
+        ASSERT_TRUE(waitBounded([this] { return !reviewRows().empty(); })) << "the order was not approved";
         counterSettles();
     }
 
     // The approved order's whole total put on cash in the payment sheet, typed as the screen shows money: two decimals.
     void fillCashPayment() {
         click(QStringLiteral("counter-take-payment"));
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("payment-amount-0")); }));
         auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
         ASSERT_NE(method, nullptr);
         method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
@@ -192,7 +192,7 @@ protected:
     void sellOneBoxPaidInCash() {
         ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
         ASSERT_NO_FATAL_FAILURE(payInCash());
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-paid")); })) << "the order was not paid";
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("counter-paid")); })) << "the order was not paid";
         counterSettles();
     }
 
@@ -201,10 +201,10 @@ protected:
         click(QStringLiteral("main-open-printer"));
         typeInto(QStringLiteral("printer-lan-address"), printer_.address());
         click(QStringLiteral("printer-lan-use"));
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
         // Closed by its own button, as a person closes it.
         click(QStringLiteral("printer-close"));
-        ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("printer-close")); }));
+        ASSERT_TRUE(waitBounded([this] { return !shown(QStringLiteral("printer-close")); }));
     }
 
     // Signs the Main in through its page and installs the pharmacy the cloud serves.
@@ -214,12 +214,12 @@ protected:
         typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
         typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
         QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+        ASSERT_TRUE(waitBounded([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
         ASSERT_NE(main().runtime(), nullptr);
 
         // The first setup installs the pharmacy the cloud serves.
         click(QStringLiteral("main-bootstrap"));
-        ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
+        ASSERT_TRUE(waitBounded([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
             << "the checkpoint was not installed";
         EXPECT_EQ(main().snapshot()->error, nullptr);
         EXPECT_TRUE(main().snapshot()->businessDay.has_value()) << "the served day is open";

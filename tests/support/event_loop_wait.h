@@ -29,4 +29,11 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
+// What a bounded wait of one step of an end-to-end test allows: far above the
+// step's run on a loaded machine and far below CI's limit, so that a condition
+// that never comes fails the caller's assertion with its words instead of hanging.
+inline constexpr std::chrono::minutes kStepBound{3};
+
+inline bool waitBounded(const std::function<bool()>& condition) { return waitUntil(condition, kStepBound); }
+
 }  // namespace tovera::test
