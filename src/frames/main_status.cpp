@@ -15,6 +15,11 @@ namespace {
 
 StatusChip* chip(const ChipWords& words) { return new StatusChip(words.text, words.tone); }
 
+ChipWords releasedChipWords() {
+    return {ToveraLanguage::tr(QStringLiteral("Main session released"), QStringLiteral("تم إنهاء جلسة المحطة الرئيسية")),
+            TvTone::error};
+}
+
 TextView* mutedLine(const QString& text) {
     auto* line = new TextView(text, {.size = 13, .color = &ToveraColors::mutedText});
     line->setMaxLines(2);
@@ -59,6 +64,8 @@ ChipWords mainDayChipWords(const MainRuntimeSnapshot& snapshot) {
 std::vector<QWidget*> mainStatusChips(const MainRuntimeSnapshot* snapshot, bool uploadsPaused,
                                       const std::function<void()>& openMain) {
     if (snapshot == nullptr) return {};
+    // A released session neither syncs nor keeps a day: its chip says it is released.
+    if (snapshot->released) return {chip(releasedChipWords())};
     std::vector<QWidget*> chips;
     if (snapshot->clockOff()) chips.push_back(clockOffChip(false, openMain));
     chips.push_back(chip(mainSyncChipWords(*snapshot, uploadsPaused)));
@@ -68,7 +75,9 @@ std::vector<QWidget*> mainStatusChips(const MainRuntimeSnapshot* snapshot, bool 
 
 std::vector<QWidget*> mainStatusLines(const MainFrameSource& source, const std::function<void()>& openMain) {
     std::vector<QWidget*> lines;
-    if (const MainRuntimeSnapshot* snapshot = source.snapshot()) {
+    if (const MainRuntimeSnapshot* snapshot = source.snapshot(); snapshot != nullptr && snapshot->released) {
+        lines.push_back(chip(releasedChipWords()));
+    } else if (snapshot != nullptr) {
         lines.push_back(chip(mainSyncChipWords(*snapshot, source.uploadsPaused())));
         if (snapshot->clockOff()) lines.push_back(clockOffChip(true, openMain));
         if (snapshot->businessDay) {

@@ -27,13 +27,14 @@ ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPau
 // "Day open" while a business day is recorded, else "Day not open".
 ChipWords mainDayChipWords(const MainRuntimeSnapshot& snapshot);
 
-// The top bar's chips: none without a snapshot; else the long clock chip
-// when the clock is off, the sync chip and the day chip.
+// The top bar's chips: none without a snapshot; "Main session released" alone
+// for a released session; else the long clock chip when the clock is off, the
+// sync chip and the day chip.
 std::vector<QWidget*> mainStatusChips(const MainRuntimeSnapshot* snapshot, bool uploadsPaused,
                                       const std::function<void()>& openMain);
 // The lines at the bottom of the Main sidebar and of the phone "More" sheet,
-// each only when its source exists: the sync chip, the short clock chip, the
-// business day and the user name.
+// each only when its source exists: the sync chip (the released chip for a
+// released session), the short clock chip, the business day and the user name.
 std::vector<QWidget*> mainStatusLines(const MainFrameSource& source, const std::function<void()>& openMain);
 
 }  // namespace tovera

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <string>
 #include <vector>
 
 #include "app/main_sale_window_fixture.h"
 #include "features/main/main_auth_controller.h"
+#include "main_runtime/write/business_gates.h"
 #include "protocol/core/failure_log.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
@@ -29,41 +34,174 @@ protected:
         const std::optional<Words> words = main().localizedFailure();
         return words ? words->en.toStdString() : std::string("none");
     }
+    bool enabled(const char* key) const {
+        QWidget* button = visible(QString::fromUtf8(key));
+        return button != nullptr && button->isEnabled();
+    }
+    // The controller's operation has ended and the Main's page shows its outcome.
+    bool settled() const { return !main().busy() && main().snapshot().has_value(); }
+    std::optional<std::string> fullSyncOwner() const {
+        const std::map<std::string, std::string>& gates = main().snapshot()->gates;
+        const auto owner = gates.find("FULL_SYNC");
+        return owner == gates.end() ? std::nullopt : std::optional<std::string>(owner->second);
+    }
+
+    // A paid sale, sent: nothing waits to sync. A service whose checkpoints
+    // lag has not taken the sale into them.
+    void sellAndSend(bool checkpointsLag = false) {
+        startApp();
+        ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+        ASSERT_NO_FATAL_FAILURE(choosePrinter());
+        if (checkpointsLag) branch_.lagCheckpoints(branch_.appliedThrough());
+        ASSERT_NO_FATAL_FAILURE(sellOneBoxPaidInCash());
+        app_->router().go(QStringLiteral("/main"));
+        ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
+        click(QStringLiteral("main-sync-refresh"));
+        ASSERT_TRUE(waitUntil([this] { return settled() && main().snapshot()->pendingUploads == 0; }))
+            << failureWords();
+        ASSERT_EQ(main().failure(), nullptr) << failureWords();
+    }
+
+    // Presses one of the page's actions once it is enabled and waits for its operation to end.
+    void press(const char* key) {
+        ASSERT_TRUE(waitUntil([&] { return enabled(key); })) << key << " stays disabled";
+        click(QString::fromUtf8(key));
+        ASSERT_TRUE(waitUntil([this] { return !main().busy(); })) << key << " did not end";
+        ASSERT_TRUE(waitUntil([this] { return settled() || main().runtime() == nullptr; })) << key;
+    }
+
+    void expectReleased() {
+        EXPECT_EQ(main().failure(), nullptr) << failureWords();
+        EXPECT_EQ(main().runtime(), nullptr) << "the Main is still signed in";
+        ASSERT_TRUE(main().snapshot().has_value());
+        EXPECT_TRUE(main().snapshot()->released);
+        ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("main-screen-title")) == u"Main session released"; }))
+            << textOf(QStringLiteral("main-screen-title")).toStdString();
+    }
+
+    // A logout that cannot finish keeps the Main signed in, its run holding
+    // the branch, and says what holds it.
+    void expectLogoutHeld(const std::string& heldRun) {
+        ASSERT_NE(main().runtime(), nullptr) << "the Main was signed out";
+        ASSERT_TRUE(main().snapshot().has_value());
+        EXPECT_FALSE(main().snapshot()->released);
+        EXPECT_EQ(fullSyncOwner(), heldRun) << "another run holds the branch";
+        EXPECT_TRUE(waitUntil([this] {
+            return textOf(QStringLiteral("main-screen-title")) == u"Main synchronization and recovery";
+        })) << textOf(QStringLiteral("main-screen-title")).toStdString();
+        EXPECT_NE(failureWords().find("has not yet taken this Main's last work"), std::string::npos) << failureWords();
+    }
+
+    // The texts of the chips shown inside the element under this key.
+    QStringList chipsOf(const QString& key) const {
+        QStringList chips;
+        if (QWidget* holder = visible(key)) {
+            for (StatusChip* chip : holder->findChildren<StatusChip*>()) {
+                if (chip->isVisible()) chips << chip->label()->text();
+            }
+        }
+        return chips;
+    }
+
+    // Whether the field shows whole inside the page's scrolled view.
+    bool inView(const QString& key) const {
+        auto* page = visible<QScrollArea>(QStringLiteral("main-not-ready"));
+        QWidget* field = visible(key);
+        if (page == nullptr || field == nullptr || !page->viewport()->isAncestorOf(field)) return false;
+        const QRect placed(field->mapTo(page->viewport(), QPoint(0, 0)), field->size());
+        return page->viewport()->rect().contains(placed);
+    }
+
+    // "Start a new Main session", pressed at the foot of the page, and a
+    // sign-in through the form it opens in view.
+    void startNewSession() {
+        auto* page = visible<QScrollArea>(QStringLiteral("main-not-ready"));
+        ASSERT_NE(page, nullptr);
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        click(QStringLiteral("main-reauthenticate"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-password")); }))
+            << "the sign-in form did not open";
+        EXPECT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))
+            << "the sign-in form opened out of view";
+        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return main().runtime() != nullptr && settled(); })) << failureWords();
+        ASSERT_FALSE(main().snapshot()->released);
+    }
 
     FailureLogCapture failures_;
 };
 
 TEST_F(MainLogoutEndToEndTest, AfterAPaidSaleLogoutReleasesTheSession) {
-    startApp();
-    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
-    ASSERT_NO_FATAL_FAILURE(choosePrinter());
-    ASSERT_NO_FATAL_FAILURE(sellOneBoxPaidInCash());
-
-    // A refresh sends the sale: nothing waits to sync.
-    app_->router().go(QStringLiteral("/main"));
-    const auto enabled = [this](const char* key) {
-        QWidget* button = visible(QString::fromUtf8(key));
-        return button != nullptr && button->isEnabled();
-    };
-    ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
-    click(QStringLiteral("main-sync-refresh"));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->pendingUploads == 0; }))
-        << failureWords();
-    ASSERT_EQ(main().failure(), nullptr) << failureWords();
-
-    ASSERT_TRUE(waitUntil([&] { return enabled("main-logout"); }));
+    ASSERT_NO_FATAL_FAILURE(sellAndSend());
     const std::size_t loggedBefore = failures_.entries().size();
-    click(QStringLiteral("main-logout"));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && (main().runtime() == nullptr || main().failure()); }))
-        << "the logout did not end";
-
-    EXPECT_EQ(main().failure(), nullptr) << failureWords() << loggedSince(loggedBefore);
-    EXPECT_EQ(main().runtime(), nullptr) << "the Main is still signed in";
-    ASSERT_TRUE(main().snapshot().has_value());
-    EXPECT_TRUE(main().snapshot()->released);
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("main-screen-title")) == u"Main session released"; }))
-        << textOf(QStringLiteral("main-screen-title")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+    expectReleased();
     EXPECT_EQ(loggedSince(loggedBefore), "") << "the logout logged failures";
+    EXPECT_EQ(chipsOf(QStringLiteral("frame-top-bar")), QStringList{QStringLiteral("Main session released")})
+        << "a released session neither syncs nor keeps a day";
+    EXPECT_NE(textOf(QStringLiteral("main-not-ready")).indexOf(QStringLiteral("Main session released")), -1);
+    EXPECT_EQ(textOf(QStringLiteral("main-not-ready")).indexOf(QStringLiteral("Verified")), -1)
+        << "a released session is no longer verified";
+    ASSERT_NO_FATAL_FAILURE(saveLooks(QStringLiteral("main-session-released")));
+}
+
+// The service has not yet taken the sale into its checkpoints: the logout's
+// proof cannot hold, so the Main stays as it was, and finishes the logout once
+// the service has caught up, from its page, without a restart.
+TEST_F(MainLogoutEndToEndTest, ALogoutTheServiceCannotYetProveWaitsForItAndThenFinishes) {
+    ASSERT_NO_FATAL_FAILURE(sellAndSend(true));
+    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+    ASSERT_TRUE(main().snapshot()->lastFullSync.has_value());
+    const std::string logoutRun = main().snapshot()->lastFullSync->context.runId();
+    ASSERT_NO_FATAL_FAILURE(expectLogoutHeld(logoutRun));
+    ASSERT_NO_FATAL_FAILURE(saveLooks(QStringLiteral("main-logout-held")));
+
+    // Full Sync goes on with the held run, and is not told another one runs.
+    ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
+    ASSERT_NO_FATAL_FAILURE(expectLogoutHeld(logoutRun));
+    EXPECT_EQ(failureWords().find("finishing another Full Sync"), std::string::npos) << failureWords();
+
+    branch_.catchUpCheckpoints();
+    ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
+    expectReleased();
+}
+
+// A new session after the release installs the pharmacy afresh and is ready.
+TEST_F(MainLogoutEndToEndTest, ANewSessionAfterTheReleaseStartsClean) {
+    ASSERT_NO_FATAL_FAILURE(sellAndSend());
+    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+    ASSERT_NO_FATAL_FAILURE(expectReleased());
+
+    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
+    EXPECT_EQ(main().failure(), nullptr) << failureWords();
+    EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
+    EXPECT_EQ(fullSyncOwner(), std::nullopt);
+}
+
+// The same when the service's first checkpoint of the new session lacks the
+// last sale: the setup waits, says why, and finishes once the service has it.
+TEST_F(MainLogoutEndToEndTest, ANewSessionWaitsForACheckpointWithItsLastWork) {
+    ASSERT_NO_FATAL_FAILURE(sellAndSend());
+    const std::int64_t beforeSale = branch_.appliedThrough() - 1;
+    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+    ASSERT_NO_FATAL_FAILURE(expectReleased());
+
+    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    branch_.lagCheckpoints(beforeSale);
+    ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
+    EXPECT_FALSE(main().snapshot()->bootstrapReady);
+    EXPECT_NE(failureWords().find("has not yet taken this Main's last work"), std::string::npos) << failureWords();
+    EXPECT_NE(main().runtime(), nullptr);
+
+    branch_.catchUpCheckpoints();
+    ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
+    EXPECT_EQ(main().failure(), nullptr) << failureWords();
+    EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
+    EXPECT_EQ(fullSyncOwner(), std::nullopt);
 }
 
 }  // namespace

@@ -234,6 +234,12 @@ TEST_F(MainFrameTest, ASnapshotBringsTheChipsAndTheStatusLines) {
     settle();
     EXPECT_EQ(find(QStringLiteral("main-clock-off-chip")), nullptr);
     EXPECT_EQ(find(QStringLiteral("main-clock-off-line")), nullptr);
+
+    // A released session neither syncs nor keeps its day.
+    main_.snapshot_->released = true;
+    main_.notify();
+    settle();
+    EXPECT_EQ(chipTexts(), (QStringList{QStringLiteral("Main session released"), QStringLiteral("Main session released")}));
 }
 
 TEST_F(MainFrameTest, LotsNotShownYetBadgeTheWriteOffsAndLeadThereByAChip) {

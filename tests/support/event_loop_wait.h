@@ -13,7 +13,7 @@ namespace tovera::test {
 // near it, even on a loaded machine under the sanitizers; it only turns a wait
 // that nothing ends into a failure with the caller's words, well before the
 // test runner's timeout kills the test without them.
-inline constexpr std::chrono::seconds kHangBound{120};
+inline constexpr std::chrono::minutes kHangBound{3};
 
 // As below, with a bound of the caller's own: false when the condition still
 // does not hold after it.
@@ -31,7 +31,7 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
 // held within the hang bound.
 inline bool waitUntil(const std::function<bool()>& condition) {
     if (waitUntil(condition, kHangBound)) return true;
-    std::fprintf(stderr, "waitUntil: the condition did not hold within %lld s\n",
+    std::fprintf(stderr, "waitUntil: the condition did not hold within %lld minutes\n",
                  static_cast<long long>(kHangBound.count()));
     return false;
 }

@@ -64,6 +64,13 @@ public:
     int uploadsOf(const std::string& envelopeId) const;
     // The highest local sequence of an applied envelope, or 0.
     std::int64_t appliedThrough() const;
+    // The highest local sequence the service's checkpoints have taken in:
+    // that of every applied envelope, unless they lag.
+    std::int64_t checkpointedThrough() const { return checkpointLag_.value_or(appliedThrough()); }
+    // Checkpoints hold the Main's envelopes only through this local sequence
+    // until `catchUpCheckpoints`, as a service still incorporating the rest does.
+    void lagCheckpoints(std::int64_t through) { checkpointLag_ = through; }
+    void catchUpCheckpoints() { checkpointLag_.reset(); }
 
     // Appends a change to the feed, filled in as an echo is; answers its revision.
     std::int64_t appendChange(Json change, const std::string& correlationId);
@@ -130,6 +137,7 @@ private:
     // The last answer given per envelope id: applied envelopes keep theirs.
     std::map<std::string, Scripted> answered_;
     std::vector<std::string> applied_;
+    std::optional<std::int64_t> checkpointLag_;
     std::vector<Json> feed_;
     std::int64_t acknowledged_ = 0;
     std::int64_t cursorVersion_ = 0;

@@ -65,7 +65,8 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                                                            .deviceId = sent.at("deviceId"),
                                                            .token = signedToken(kToken, claims),
                                                            .username = username_,
-                                                           .bootstrapState = bootstrapState_})));
+                                                           .bootstrapState = bootstrapState_,
+                                                           .committedLocalSequence = std::to_string(committed_())})));
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
     ++accepted_;
     return accepted;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     void requireCredentials(std::string accountNumber, std::string username, std::string password);
     // Accepted logins open a session whose first setup is still to run.
     void requireBootstrap() { bootstrapState_ = "REQUIRED"; }
+    // Accepted logins carry the terminal's local sequence the service holds
+    // as it is then, as the service does for a Main that signs in after an
+    // earlier session; 0 unless set.
+    void committedThrough(std::function<std::int64_t()> sequence) { committed_ = std::move(sequence); }
     // Tokens are issued at this clock's time in place of the computer's.
     void issueAt(std::function<std::chrono::system_clock::time_point()> now) { now_ = std::move(now); }
     // The session every accepted login opens.
@@ -64,6 +69,7 @@ private:
     int accepted_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";
+    std::function<std::int64_t()> committed_ = [] { return std::int64_t{0}; };
     std::function<std::chrono::system_clock::time_point()> now_ = [] { return std::chrono::system_clock::now(); };
 };
 

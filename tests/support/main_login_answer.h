@@ -18,6 +18,8 @@ struct MainLoginAnswerIds {
     std::optional<std::string> username;
     // "REQUIRED" for a session whose first setup has not run yet.
     std::string bootstrapState = "READY";
+    // The highest local sequence of this terminal the service already holds.
+    std::string committedLocalSequence = "0";
 };
 
 // The cloud's answer to a terminal login: an active Main session of this

@@ -314,7 +314,7 @@ CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointP
 }
 
 void holdAppliedEnvelopes(CheckpointPages& pages, const FakeBranchService& branch) {
-    const std::string through = std::to_string(branch.appliedThrough());
+    const std::string through = std::to_string(branch.checkpointedThrough());
     pages.manifestKey("server_sequence", through).manifestKey("incorporated_through_sequence", through);
 }
 
@@ -325,6 +325,8 @@ void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSy
         branch.requiredWork(list, {});
     }
     login.requireBootstrap();
+    // A Main that signs in again after a release starts from what the branch already holds of it.
+    login.committedThrough([&branch] { return branch.appliedThrough(); });
     // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
     const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     fullSync.completeAt(now);

@@ -60,7 +60,8 @@ Json pharmacyDisplay();
 
 // What the fakes serve the seed's Main for a day of selling on the computer's
 // clock: no required work, a first setup to run, today's Full Sync and server
-// time, and the branch's display.
+// time, the branch's display, and sign-ins that carry what the branch holds of
+// the Main. `branch` outlives `login`.
 void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSyncService& fullSync,
                      FakeProductService& products);
 
@@ -80,8 +81,8 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
 // The context of the checkpoint a capture is answering, read from the pages it made.
 CheckpointContext capturedContext(const MainStoreScope& scope, const CheckpointPages& pages);
 
-// A checkpoint captured now holds every envelope the service applied from the Main,
-// whatever sequence the Main said it had incorporated when it asked.
+// A checkpoint captured now holds every envelope the service's checkpoints have
+// taken in from the Main, whatever sequence the Main said it had incorporated when it asked.
 void holdAppliedEnvelopes(CheckpointPages& pages, const FakeBranchService& branch);
 
 }  // namespace tovera::test

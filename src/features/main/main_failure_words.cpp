@@ -6,6 +6,7 @@
 #include "features/main/main_acquisition.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/write_failures.h"
@@ -56,6 +57,64 @@ const Words kCouldNotStart = {
     "contact Tovera support.",
     "تعذر تشغيل المحطة الرئيسية. لم يُفقد شيء مما حُفظ على هذا الجهاز. حاول تسجيل الدخول مرة أخرى، وإذا تكرر ذلك "
     "تواصل مع دعم توفيرا."};
+
+const Words kStepStopped = {
+    "Main could not finish this step. Nothing saved on this computer was lost. Try again; if this keeps happening, "
+    "contact Tovera support.",
+    "تعذر على المحطة الرئيسية إكمال هذه الخطوة. لم يُفقد شيء مما حُفظ على هذا الجهاز. حاول مجددًا، وإذا تكرر ذلك "
+    "تواصل مع دعم توفيرا."};
+
+// The run holding the branch's FULL_SYNC gate, when it is the snapshot's latest run.
+const FullSyncEntry* heldRun(const MainRuntimeSnapshot& snapshot) {
+    const auto owner = snapshot.gates.find("FULL_SYNC");
+    if (owner == snapshot.gates.end() || !snapshot.lastFullSync) return nullptr;
+    return snapshot.lastFullSync->context.runId() == owner->second ? &*snapshot.lastFullSync : nullptr;
+}
+
+// What the held run was for.
+Words heldTransitionWords(FullSyncReason reason) {
+    if (reason == FullSyncReason::logout) {
+        return {"Main logout has not finished, so this Main stays signed in with its work.",
+                "لم يكتمل الخروج من المحطة الرئيسية، فتبقى هذه المحطة مسجلة الدخول ومعها أعمالها."};
+    }
+    if (reason == FullSyncReason::bootstrap) return {"First setup has not finished.", "لم يكتمل الإعداد الأول."};
+    return {"Full Sync has not finished.", "لم تكتمل المزامنة الكاملة."};
+}
+
+// Why the held run waits, by its failure and then its stage.
+Words heldCauseWords(const std::exception_ptr& failure, const std::string& stage) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CheckpointFreshnessChanged& changed) {
+        if (changed.lacksMainWork()) {
+            return {"The service has not yet taken this Main's last work into its check.",
+                    "لم يُدخل الخادم بعدُ آخر أعمال هذه المحطة الرئيسية في فحصه."};
+        }
+        return {"The branch changed on the service while Main checked it.",
+                "تغيّر الفرع على الخادم أثناء تحقق المحطة الرئيسية منه."};
+    } catch (...) {
+    }
+    if (stage == "REQUEST_PENDING" || stage == "REQUEST_UNKNOWN") {
+        return {"The run is waiting for an answer from the service.", "المزامنة بانتظار رد من الخادم."};
+    }
+    if (stage == "UNPROVEN_SUCCESS") {
+        return {"The service reports it finished, but Main has not yet proved it on this computer.",
+                "يفيد الخادم بأنها اكتملت، لكن المحطة الرئيسية لم تتحقق من ذلك على هذا الجهاز بعد."};
+    }
+    if (stage == "FAILED") return {"The service stopped it.", "أوقفها الخادم."};
+    return {"It stopped before it finished; nothing saved on this computer was lost.",
+            "توقفت قبل أن تكتمل؛ لم يُفقد شيء مما حُفظ على هذا الجهاز."};
+}
+
+// What holds the branch while a run keeps the gate, and that it goes on.
+Words heldRunWords(const FullSyncEntry& held, const std::exception_ptr& failure) {
+    const Words what = heldTransitionWords(held.context.reason());
+    const Words cause = heldCauseWords(failure, held.stage);
+    return {what.en + " " + cause.en +
+                " Main tries again at its next sync; press Resume / refresh status to try now.",
+            what.ar + " " + cause.ar +
+                " تحاول المحطة الرئيسية مجددًا في المزامنة التالية؛ اضغط «استئناف / تحديث الحالة» للمحاولة الآن."};
+}
 
 Words notImportedWords(std::size_t rows) {
     if (rows == 1) {
@@ -180,8 +239,12 @@ std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const M
     if (!failure) return std::nullopt;
     if (const std::optional<Words> known = knownWords(failure)) return known;
     if (isUploadsPaused(failure)) return std::nullopt;
+    // Only a Main without a snapshot has not started.
+    if (snapshot == nullptr) return kCouldNotStart;
     // A Main that has never committed locally has not finished its first sync.
-    return snapshot != nullptr && !snapshot->lastSequence ? kNotSynced : kCouldNotStart;
+    if (!snapshot->lastSequence) return kNotSynced;
+    if (const FullSyncEntry* held = heldRun(*snapshot)) return heldRunWords(*held, failure);
+    return kStepStopped;
 }
 
 QString withoutInternalCodes(const QString& text) {

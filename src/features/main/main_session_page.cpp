@@ -166,12 +166,18 @@ void MainSessionPage::refresh() {
     inputs_.form.setParent(this);
     const auto* before = body_ ? body_->findChild<QScrollArea*>(QStringLiteral("main-not-ready")) : nullptr;
     const int kept = before ? before->verticalScrollBar()->value() : 0;
+    // The form opens among the notices at the top: a request from further down brings it into view.
+    const bool formOpens = inputs_.formRequested() && !formShown_;
+    formShown_ = inputs_.formRequested();
     QWidget* built = build();
     replaceHeld(layout_, body_, built);
     if (auto* after = built->findChild<QScrollArea*>(QStringLiteral("main-not-ready"))) {
         QPointer<QScrollArea> scroll(after);
-        QTimer::singleShot(0, after, [scroll, kept] {
-            if (scroll) scroll->verticalScrollBar()->setValue(kept);
+        QPointer<QWidget> form(&inputs_.form);
+        QTimer::singleShot(0, after, [scroll, form, kept, formOpens] {
+            if (!scroll) return;
+            scroll->verticalScrollBar()->setValue(kept);
+            if (formOpens && form && scroll->isAncestorOf(form)) scroll->ensureWidgetVisible(form, 0, 16);
         });
     }
 }

@@ -56,6 +56,8 @@ private:
     QWidget* body_ = nullptr;
     // The key of the action whose press is running, if any.
     QString running_;
+    // Whether the last build showed the sign-in form.
+    bool formShown_ = false;
 };
 
 }  // namespace tovera

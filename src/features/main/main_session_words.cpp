@@ -37,6 +37,11 @@ long long changesWaiting(const MainRuntimeSnapshot& snapshot) {
 }
 
 TonedWords sessionTile(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot && snapshot->released) {
+        return {ToveraLanguage::tr(QStringLiteral("Main session released"),
+                                   QStringLiteral("تم إنهاء جلسة المحطة الرئيسية")),
+                TvTone::error};
+    }
     if (snapshot && snapshot->bootstrapReady) {
         return {ToveraLanguage::tr(QStringLiteral("Verified"), QStringLiteral("موثّق")), TvTone::ok};
     }

@@ -115,35 +115,44 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::attemptSteps(FullSyncEntry en
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::checkpointTries(std::string runId, FullSyncRun run) {
+    bool lacksMainWork = false;
     for (int tries = 0; tries < kCheckpointTries; ++tries) {
         co_await store_.stage(runId, "CHECKPOINT");
         const FullSyncEntry entry = co_await requireEntry(runId);
         const InstalledCheckpoint checkpoint = co_await checkpoints_.obtain(entry);
         const bool early = co_await work_.afterCheckpoint(run, checkpoint);
+        lacksMainWork = false;
         if (early) {
             co_await store_.invalidateCheckpoint(runId, entry.attempt);
             co_await work_.incoming(run);
             continue;
         }
         co_await work_.incoming(run);
-        const std::optional<FullSyncCompletion> completion = co_await matchingCompletion(entry, run, checkpoint);
-        if (completion) co_return co_await complete(entry, *completion);
+        const CheckpointMatch match = co_await matchingCompletion(entry, run, checkpoint);
+        if (match.completion) co_return co_await complete(entry, *match.completion);
+        lacksMainWork = match.lacksMainWork;
+        // Never kept: the next try, or the next resume, asks the service for a fresh one.
         co_await store_.invalidateCheckpoint(runId, entry.attempt);
     }
-    throw StateError("Checkpoint freshness changed repeatedly; gate remains held");
+    throw CheckpointFreshnessChanged(lacksMainWork);
 }
 
-QCoro::Task<std::optional<FullSyncCompletion>> FullSyncCoordinator::matchingCompletion(
+QCoro::Task<FullSyncCoordinator::CheckpointMatch> FullSyncCoordinator::matchingCompletion(
     FullSyncEntry entry, FullSyncRun run, InstalledCheckpoint checkpoint) {
     auto readBaseline = [](StorageTransaction& transaction) { return baselineOf(transaction); };
     const LocalBaseline local = co_await storage_.read(std::move(readBaseline));
     if (!local.lastSequence) throw MissingEstablishedBoundary();
     const CheckpointManifest& manifest = checkpoint.manifest;
-    if (local.applied != manifest.branchRevision()) co_return std::nullopt;
+    if (local.applied != manifest.branchRevision()) co_return CheckpointMatch{};
     if (local.acknowledged != local.applied) throw StateError("Applied cursor is not acknowledged");
-    if (entry.completion) co_return *entry.completion;
-    co_return FullSyncCompletion(manifest.checkpointId(), manifest.hash(), run.retryCount(), *local.lastSequence,
-                                 local.applied);
+    if (entry.completion) co_return CheckpointMatch{*entry.completion};
+    // A checkpoint taken before the service incorporated the Main's last envelopes proves nothing of them.
+    if (manifest.serverSequence() != *local.lastSequence ||
+        manifest.incorporatedThroughSequence() != *local.lastSequence) {
+        co_return CheckpointMatch{std::nullopt, true};
+    }
+    co_return CheckpointMatch{FullSyncCompletion(manifest.checkpointId(), manifest.hash(), run.retryCount(),
+                                                 *local.lastSequence, local.applied)};
 }
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::complete(FullSyncEntry entry, FullSyncCompletion completion) {

@@ -10,6 +10,7 @@
 #include "main_runtime/sync/joined_run.h"
 #include "main_runtime/write/full_sync_store.h"
 #include "main_runtime/write/full_sync_transition.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 #include "protocol/full_sync/full_sync_context.h"
@@ -19,6 +20,20 @@
 namespace tovera {
 
 class MainStorage;
+
+// Four checkpoints in a row were early or did not match what the Main holds,
+// so the run stays held; `lacksMainWork` when the last one did not yet hold
+// the Main's own last committed work.
+class CheckpointFreshnessChanged : public StateError {
+public:
+    explicit CheckpointFreshnessChanged(bool lacksMainWork)
+        : StateError("Checkpoint freshness changed repeatedly; gate remains held"), lacksMainWork_(lacksMainWork) {}
+    const char* typeName() const noexcept override { return "CheckpointFreshnessChanged"; }
+    bool lacksMainWork() const noexcept { return lacksMainWork_; }
+
+private:
+    bool lacksMainWork_;
+};
 
 // Drives one Full Sync run from its request to the service's verdict. Every
 // step is written to the store before and after it runs, so an interrupted
@@ -67,9 +82,14 @@ private:
     // The attempt's steps from reading the run; failures reach the caller.
     QCoro::Task<FullSyncProgress> attemptSteps(FullSyncEntry entry);
     QCoro::Task<FullSyncProgress> checkpointTries(std::string runId, FullSyncRun run);
-    // The completion once the checkpoint matches the applied revision; none when it does not.
-    QCoro::Task<std::optional<FullSyncCompletion>> matchingCompletion(FullSyncEntry entry, FullSyncRun run,
-                                                                      InstalledCheckpoint checkpoint);
+    // What a checkpoint try found: the completion once the checkpoint matches
+    // the applied revision and the Main's committed work; none when it does not.
+    struct CheckpointMatch {
+        std::optional<FullSyncCompletion> completion;
+        bool lacksMainWork = false;
+    };
+    QCoro::Task<CheckpointMatch> matchingCompletion(FullSyncEntry entry, FullSyncRun run,
+                                                    InstalledCheckpoint checkpoint);
     QCoro::Task<FullSyncProgress> complete(FullSyncEntry entry, FullSyncCompletion completion);
     QCoro::Task<void> freshAttempt(std::string runId);
     // Whether the current attempt's only FAILURE report is the Main's own NEW_ATTEMPT_REQUIRED.

@@ -78,6 +78,11 @@ QCoro::Task<void> MainSyncControls::synchronize(FullSyncReason reason, std::stri
     }
 
     std::optional<MainSyncControl> pending = co_await pendingControl();
+    if (pending && pending->reason() == FullSyncReason::logout && reason == FullSyncReason::user) {
+        // The held logout's run is the Full Sync asked for: it goes on, and once proved ends the session as asked.
+        co_await runControl(std::move(*pending));
+        co_return;
+    }
     if (pending && pending->reason() != reason) {
         const FullSyncReason pendingReason = pending->reason();
         const bool mayFinishFirst = isOneOfReasons(pendingReason, {FullSyncReason::count, FullSyncReason::newDay}) &&

@@ -85,6 +85,9 @@ TEST_F(MainSessionWordsTest, BlockedReasonsFollowTheReleaseTheClosedGatesAndTheD
         "Business day not opened. Open it on Count and day.",
     };
     EXPECT_EQ(reasons, expected) << "the Main's own lease blocks nothing";
+    snapshot.bootstrapReady = true;
+    EXPECT_EQ(sessionTile(&snapshot).text, "Main session released") << "a released session is not verified";
+    EXPECT_EQ(sessionTile(&snapshot).tone, TvTone::error);
 
     snapshot.uploadProblem = true;
     snapshot.pendingUploads = 2;

@@ -17,6 +17,7 @@
 #include "features/main/main_status_words.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/main_sync_controls.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/write_failures.h"
@@ -183,12 +184,66 @@ TEST(MainFailureWords, AnUnknownFailureOnAMainWithoutLocalSequenceAsksForFullSyn
     EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kNotSynced);
     EXPECT_EQ(mainFailureWords(failure, nullptr)->en, kCouldNotStart);
     snapshot.lastSequence = "12";
-    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en, kCouldNotStart);
+    // A Main that started says it could not finish the step, never that it could not start.
+    EXPECT_EQ(mainFailureWords(failure, &snapshot)->en,
+              "Main could not finish this step. Nothing saved on this computer was lost. Try again; if this keeps "
+              "happening, contact Tovera support.");
     snapshot.lastSequence.reset();
     // A known failure keeps its own words either way.
     EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), &snapshot)->en,
               "The next day cannot open until the Count on Main is finished.");
     EXPECT_FALSE(mainFailureWords(problem(503, {{"code", "UPLOADS_PAUSED"}}), &snapshot));
+}
+
+// A run that keeps the branch's FULL_SYNC gate is named with what holds it, whatever failure stopped it.
+TEST(MainFailureWords, AHeldFullSyncSaysWhatHoldsTheBranch) {
+    const QString goesOn = " Main tries again at its next sync; press Resume / refresh status to try now.";
+    const QString logout = "Main logout has not finished, so this Main stays signed in with its work. ";
+    struct Row {
+        const char* name;
+        FullSyncReason reason;
+        std::string stage;
+        std::exception_ptr failure;
+        QString english;
+        QString arabicStart;
+    };
+    const std::vector<Row> rows = {
+        {"checkpoint without the Main's last work", FullSyncReason::logout, "BLOCKED",
+         failureOf(CheckpointFreshnessChanged(true)),
+         logout + "The service has not yet taken this Main's last work into its check." + goesOn,
+         "لم يكتمل الخروج من المحطة الرئيسية"},
+        {"branch moved on", FullSyncReason::bootstrap, "BLOCKED", failureOf(CheckpointFreshnessChanged(false)),
+         "First setup has not finished. The branch changed on the service while Main checked it." + goesOn,
+         "لم يكتمل الإعداد الأول. تغيّر الفرع"},
+        {"no answer to the request", FullSyncReason::user, "REQUEST_UNKNOWN", failureOf(StateError("anything")),
+         "Full Sync has not finished. The run is waiting for an answer from the service." + goesOn,
+         "لم تكتمل المزامنة الكاملة. المزامنة بانتظار رد من الخادم."},
+        {"success not proved", FullSyncReason::logout, "UNPROVEN_SUCCESS", failureOf(StateError("anything")),
+         logout + "The service reports it finished, but Main has not yet proved it on this computer." + goesOn,
+         "لم يكتمل الخروج"},
+        {"stopped by the service", FullSyncReason::user, "FAILED", failureOf(StateError("anything")),
+         "Full Sync has not finished. The service stopped it." + goesOn, "لم تكتمل المزامنة الكاملة. أوقفها الخادم."},
+        {"any other stop", FullSyncReason::logout, "BLOCKED",
+         failureOf(StateError("Local completion evidence is incomplete")),
+         logout + "It stopped before it finished; nothing saved on this computer was lost." + goesOn,
+         "لم يكتمل الخروج"},
+    };
+    for (const Row& row : rows) {
+        MainRuntimeSnapshot snapshot;
+        snapshot.lastSequence = "12";
+        const FullSyncContext context(MainStoreScope(kPharmacyId, kBranchId, kTerminalId), kSession, kRun, row.reason);
+        snapshot.lastFullSync = FullSyncEntry{.context = context, .stage = row.stage};
+        snapshot.gates = {{"LEASE", kSession}, {"FULL_SYNC", kRun}};
+        const std::optional<Words> words = mainFailureWords(row.failure, &snapshot);
+        ASSERT_TRUE(words) << row.name;
+        EXPECT_EQ(words->en, row.english) << row.name;
+        EXPECT_TRUE(words->ar.startsWith(row.arabicStart)) << row.name << ": " << words->ar.toStdString();
+        EXPECT_TRUE(words->ar.endsWith("للمحاولة الآن.")) << row.name;
+
+        // The same run after it gave the gate back holds nothing.
+        snapshot.gates.erase("FULL_SYNC");
+        EXPECT_FALSE(mainFailureWords(row.failure, &snapshot)->en.startsWith(row.english.left(20))) << row.name;
+    }
 }
 
 TEST(MainFailureWords, InternalCodesAreRemoved) {

@@ -7,6 +7,7 @@
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/runtime/runtime_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/waste/near_expiry_watch.h"
 #include "protocol/core/failure_log.h"
 #include "support/event_loop_wait.h"
 #include "support/run_task.h"
@@ -115,6 +116,21 @@ TEST_F(MainRuntimeTest, StartedBackgroundWorkReachesTheRuntimeThroughItsLinks) {
     EXPECT_TRUE(waitUntil([&] { return !published_.empty(); }));
     runTask(runtime.close());
     EXPECT_EQ(scheduler_.activeTimers(), 0u) << "close stops every timer";
+}
+
+// Before the first install there is neither a pharmacy clock nor a lot: the
+// watch finds nothing near expiry and has no failure to log.
+TEST_F(MainRuntimeTest, TheNearExpiryWatchIsQuietBeforeTheFirstInstall) {
+    exec("UPDATE main_metadata SET checkpoint_id=NULL WHERE id=1");
+    MainRuntime& runtime = attachRuntime();
+    const FailureLogCapture log;
+    NearExpiryWatch& watch = NearExpiryWatch::of(runtime);
+    runTask(watch.refresh(true));
+    runTask(watch.refresh(true));
+    const std::vector<FailureLogEntry> logged = log.entries();
+    EXPECT_TRUE(logged.empty()) << logged.front().channel << ": " << logged.front().summary;
+    EXPECT_TRUE(watch.lots().empty());
+    EXPECT_TRUE(watch.checkedAt().has_value()) << "the watch read and found nothing";
 }
 
 TEST_F(MainRuntimeTest, OneRuntimePerStorageAndOnlyForItsOwnActiveSession) {

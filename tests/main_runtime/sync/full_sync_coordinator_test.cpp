@@ -73,6 +73,8 @@ public:
         std::optional<FullSyncCompletion> completion;
         std::optional<std::string> supersedes;
         std::optional<std::string> consumedBy;
+        // The local sequence the attempt's pause froze.
+        std::optional<ProtocolInt64> paused;
     };
 
     FakeRuns(CallLog& log, Failures& failures) : log_(log), failures_(failures) {}
@@ -84,13 +86,18 @@ public:
         const bool proved = record.state == "SUCCEEDED" || record.state == "CONSUMED";
         Json answer = RunAnswers::answer(proved ? "RECONCILING" : record.state, record.attempt, record.reason,
                                                 runId);
+        if (record.paused && answer.contains("pause_sequence")) {
+            answer["pause_sequence"] = record.paused->toWire();
+            answer["pause_hash"] = FullSyncPause(*record.paused, record.attempt).hash();
+        }
         if (proved) {
             const FullSyncCompletion& proof = *record.completion;
             const std::string checkpointId = proof.toJson().at("checkpoint_id").get<std::string>();
             answer["state"] = record.state;
             answer["gate_held"] = record.state == "SUCCEEDED" && holdsGateWhenSucceeded(record.reason);
             if (record.consumedBy) answer["consumed_request_id"] = *record.consumedBy;
-            answer["outgoing_sequence"] = "0";
+            const std::string outgoing = proof.lastCommittedLocalSequence().toWire();
+            answer["outgoing_sequence"] = outgoing;
             answer["incoming_revision"] = "900";
             answer["completion_hash"] = proof.hash();
             answer["completion_checkpoint_id"] = checkpointId;
@@ -101,7 +108,7 @@ public:
                                     {"main_terminal_id", RunAnswers::scope().terminalId()},
                                     {"session_id", sample::kSession},
                                     {"reason", std::string(fullSyncReasonText(record.reason))},
-                                    {"outgoing_sequence", "0"},
+                                    {"outgoing_sequence", outgoing},
                                     {"incoming_revision", "900"},
                                     {"checkpoint_id", checkpointId},
                                     {"checkpoint_hash", proof.checkpointHash()},
@@ -128,6 +135,7 @@ public:
         failures_.raise("pause");
         Record& record = runs.at(context.runId());
         record.state = "RECONCILING";
+        record.paused = pause.lastCommittedLocalSequence();
         co_return runOf(context.runId(), record);
     }
     QCoro::Task<FullSyncRun> retry(FullSyncContext context, std::string requestId, int retryCount) override {
@@ -208,6 +216,8 @@ public:
         : storage_(storage), log_(log), failures_(failures) {}
 
     std::vector<std::string> identities;
+    // The Main's local sequence the service's checkpoints hold.
+    std::string sequence = "0";
 
     QCoro::Task<InstalledCheckpoint> obtain(FullSyncEntry entry) override {
         const std::string runId = entry.context.runId();
@@ -216,7 +226,7 @@ public:
         const std::string id = co_await log_.store.checkpointId(runId, entry.attempt);
         identities.push_back(id);
         const std::string text = WireJson::javascript(
-            sealedManifest(RunAnswers::scope(), id, runId, sample::kSession, entry.attempt, "0"));
+            sealedManifest(RunAnswers::scope(), id, runId, sample::kSession, entry.attempt, sequence));
         auto install = [id, text](StorageTransaction& transaction) {
             SqliteConnection& db = transaction.connection();
             db.prepare("INSERT OR IGNORE INTO local_checkpoint_stage(id,raw_manifest) VALUES(?,?)")
@@ -480,15 +490,44 @@ TEST_F(FullSyncCoordinatorTest, FourCheckpointsTooEarlyInARowBlockTheRun) {
     work_->early = {true, true, true, true};
     const FullSyncProgress blocked = start();
     EXPECT_EQ(blocked.state, "BLOCKED");
-    EXPECT_EQ(failureText(blocked), "StateError: Checkpoint freshness changed repeatedly; gate remains held");
+    EXPECT_EQ(failureText(blocked), "CheckpointFreshnessChanged: Checkpoint freshness changed repeatedly; gate remains held");
     EXPECT_EQ(checkpoints_->identities.size(), 4u);
     EXPECT_EQ(gateOwner(), kRun);
+}
+
+// The service has not yet taken the Main's last envelopes into its checkpoints:
+// each is set aside for a fresh one, the run stays held saying so, and the next
+// resume asks afresh and completes once the service has caught up.
+TEST_F(FullSyncCoordinatorTest, CheckpointsWithoutTheMainsLastWorkHoldTheRunUntilTheServiceCatchesUp) {
+    exec("UPDATE main_metadata SET last_sequence='3' WHERE id=1");
+    const FullSyncProgress held = start();
+    EXPECT_EQ(held.state, "BLOCKED");
+    EXPECT_EQ(failureText(held), "CheckpointFreshnessChanged: Checkpoint freshness changed repeatedly; gate remains held");
+    try {
+        std::rethrow_exception(held.error);
+    } catch (const CheckpointFreshnessChanged& changed) {
+        EXPECT_TRUE(changed.lacksMainWork());
+    } catch (...) {
+    }
+    EXPECT_EQ(checkpoints_->identities.size(), 4u);
+    EXPECT_EQ(gateOwner(), kRun);
+    EXPECT_EQ(count("SELECT count(*) FROM local_full_sync_attempts WHERE complete_json IS NOT NULL"), 0)
+        << "no completion was kept from them";
+
+    checkpoints_->sequence = "3";
+    EXPECT_EQ(runTask(coordinator_->resume(kRun)).state, "SUCCEEDED");
+    ASSERT_EQ(checkpoints_->identities.size(), 5u);
+    EXPECT_EQ(std::count(checkpoints_->identities.begin(), checkpoints_->identities.end(),
+                         checkpoints_->identities.back()),
+              1)
+        << "the resume asked for a checkpoint of its own";
+    EXPECT_EQ(gateOwner(), "none");
 }
 
 TEST_F(FullSyncCoordinatorTest, TheCompletionWaitsForTheAppliedRevisionAndItsAcknowledgement) {
     exec("UPDATE local_sync_state SET applied_revision='899',acknowledged_revision='899' WHERE id=1");
     const FullSyncProgress mismatched = start();
-    EXPECT_EQ(failureText(mismatched), "StateError: Checkpoint freshness changed repeatedly; gate remains held");
+    EXPECT_EQ(failureText(mismatched), "CheckpointFreshnessChanged: Checkpoint freshness changed repeatedly; gate remains held");
     EXPECT_EQ(checkpoints_->identities.size(), 4u);
 
     exec("UPDATE local_sync_state SET applied_revision='900',acknowledged_revision='899' WHERE id=1");

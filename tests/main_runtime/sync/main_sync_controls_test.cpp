@@ -197,6 +197,27 @@ TEST_F(MainSyncControlsTest, APendingCountBlocksOtherReasonsButAUserRequestFinis
     EXPECT_EQ(controlRows(), 2);
 }
 
+// A logout whose run the service could not be asked for holds the branch; a
+// Full Sync pressed then goes on with that run and ends the session as asked,
+// rather than being told another Full Sync runs.
+TEST_F(MainSyncControlsTest, AUserRequestOverAPendingLogoutGoesOnWithTheLogoutsRun) {
+    ids_ = {kRun, kConsumer};
+    service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::logout, kRequest), "ProblemFailure: HTTP 503: Down");
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down")
+        << "the held logout's run is the one asked for again";
+    EXPECT_EQ(gates(), "FULL_SYNC=" + kRun);
+    service_->refusal.reset();
+
+    synchronize(FullSyncReason::user, kOtherRequest);
+    EXPECT_EQ(occurrences(service_->calls, "request " + kRun), 3);
+    EXPECT_EQ(stageOf(kRun), "CONSUMED");
+    EXPECT_EQ(gates(), "");
+    EXPECT_TRUE(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_SESSION'"));
+    EXPECT_EQ(controlRows(), 1) << "the Full Sync asked for was the logout's";
+    EXPECT_FALSE(pending());
+}
+
 TEST_F(MainSyncControlsTest, AMalformedControlStopsTheReadWithItsText) {
     const std::vector<std::pair<std::string, std::string>> rows{
         {"[]", "FormatException: Expected direct Full Sync object"},
