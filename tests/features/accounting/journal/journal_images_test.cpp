@@ -44,5 +44,15 @@ TEST_F(JournalImages, TheManualEntryBalancedAndNot) {
     });
 }
 
+TEST_F(JournalImages, TheManualEntryWhosePostIsNotKnown) {
+    journal_.setCustomMode(false);
+    saveEveryPageLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-not-known"), [this] {
+        typeBalancedEntry(QStringLiteral("12500"));
+        accounting_.loseNextReply("/journal/manual");
+        click(QStringLiteral("manual-post"));
+        ASSERT_TRUE(waitFor(QStringLiteral("manual-open-journal")));
+    });
+}
+
 }  // namespace
 }  // namespace tovera::test
