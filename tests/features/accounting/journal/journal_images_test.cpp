@@ -1,3 +1,5 @@
+#include <QScrollArea>
+
 #include "features/accounting/journal/journal_fixture.h"
 
 namespace tovera::test {
@@ -51,6 +53,11 @@ TEST_F(JournalImages, TheManualEntryWhosePostIsNotKnown) {
         accounting_.loseNextReply("/journal/manual");
         click(QStringLiteral("manual-post"));
         ASSERT_TRUE(waitFor(QStringLiteral("manual-open-journal")));
+        // The words under Post, in view.
+        QWidget* shown = find(QStringLiteral("manual-open-journal"));
+        for (QWidget* up = shown->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up)) page->ensureWidgetVisible(shown);
+        }
     });
 }
 
