@@ -104,7 +104,11 @@ protected:
         typeBalancedEntry();
         accounting_.loseNextReply("/journal/manual");
         click(QStringLiteral("manual-post"));
-        ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("manual-unconfirmed")).startsWith(u"Whether it was posted is not known"); }));
+        // Until the reading ends, whatever it finds.
+        ASSERT_TRUE(waitUntil([this] {
+            const QString said = textOf(QStringLiteral("manual-unconfirmed"));
+            return !said.isEmpty() && !said.startsWith(u"Reading the journal");
+        }));
         EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
                   u"Whether it was posted is not known: no entry of that day in the journal is surely this one. Check the journal before you post it again.");
         EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
