@@ -27,6 +27,7 @@
 #include "features/call_center/human_call_center_journal.h"
 #include "features/journals/recall_intents.h"
 #include "features/journals/sale_setup_intents.h"
+#include "features/journals/starting_stock_attempts.h"
 #include "features/journals/supplier_return_intents.h"
 #include "features/journals/transfer_intents.h"
 #include "features/journals/waste_intents.h"
@@ -160,6 +161,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
         saleSetupIntents_ = std::make_unique<HumanSaleSetupIntents>(inputs_.secureStore, *origin_);
         recallIntents_ = std::make_unique<HumanRecallIntents>(inputs_.secureStore, *origin_);
         supplierReturnIntents_ = std::make_unique<SupplierReturnIntents>(inputs_.secureStore, *origin_);
+        startingStockAttempts_ = std::make_unique<StartingStockAttempts>(inputs_.secureStore, *origin_);
         payoutIntents_ = std::make_unique<HumanPayoutIntents>(inputs_.secureStore, *origin_);
         callCenterJournal_ = std::make_unique<HumanCallCenterJournal>(
             inputs_.secureStore, *origin_, inputs_.userTime.clock != nullptr ? *inputs_.userTime.clock : systemClock());
@@ -173,7 +175,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
                                                                  .recall = recallIntents_.get(),
                                                                  .waste = wasteIntents_.get(),
                                                                  .supplierReturns = supplierReturnIntents_.get(),
-                                                                 .payouts = payoutIntents_.get()});
+                                                                 .payouts = payoutIntents_.get(),
+                                                                 .startingStock = startingStockAttempts_.get()});
     userFrameFeed_ = std::make_unique<UserFrameFeed>(*human_, systemClock());
     accountingSession_ = std::make_unique<AccountingSessionFeed>(*human_);
     chosenWarehouse_ = std::make_unique<ChosenWarehouse>();

@@ -29,6 +29,7 @@ class HumanTransferIntents;
 class HumanWasteIntents;
 class HumanSaleSetupIntents;
 class HumanRecallIntents;
+class StartingStockAttempts;
 class SupplierReturnIntents;
 class HumanPayoutIntents;
 class HumanCloudClient;
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<HumanSaleSetupIntents> saleSetupIntents_;
     std::unique_ptr<HumanRecallIntents> recallIntents_;
     std::unique_ptr<SupplierReturnIntents> supplierReturnIntents_;
+    std::unique_ptr<StartingStockAttempts> startingStockAttempts_;
     std::unique_ptr<HumanPayoutIntents> payoutIntents_;
     std::unique_ptr<HumanCallCenterJournal> callCenterJournal_;
     std::unique_ptr<HumanAuthController> human_;

@@ -76,13 +76,8 @@ FakeAnswer FakeAccountingJournal::list(const RecordedRequest& request) const {
     const std::string to = queryValue(request, "to").value_or("9999-12-31");
     const std::optional<std::string> kind = queryValue(request, "sourceType");
     const std::optional<std::string> branch = queryValue(request, "branchId");
-    const std::optional<std::string> requestId = queryValue(request, "requestId");
     std::vector<Json> shown;
     for (const Json& kept : entries_) {
-        if (requestId) {
-            const auto posted = requests_.find(*requestId);
-            if (posted == requests_.end() || kept["id"] != posted->second.second) continue;
-        }
         const std::string day = kept["entryDate"];
         if (day < from || day > to || (kind && kept["sourceType"] != *kind)) continue;
         if (branch && std::ranges::none_of(kept["lines"], [&](const Json& line) {
@@ -154,12 +149,6 @@ FakeAnswer FakeAccountingJournal::postManual(const RecordedRequest& request) {
     if (!body || !(*body)["lines"].is_array() || !(*body)["date"].is_string()) {
         return accountingRefusal(422, "INVALID_LINE", "The entry is not readable");
     }
-    const std::string requestId = memberText(*body, "requestId");
-    if (requestId.empty()) return accountingRefusal(400, "VALIDATION_ERROR", "requestId", {{"field", "requestId"}});
-    if (const auto posted = requests_.find(requestId); posted != requests_.end()) {
-        if (posted->second.first != *body) return accountingRefusal(422, "VALIDATION_ERROR", "requestId names another entry");
-        return jsonAnswer(201, {{"entryId", posted->second.second}});
-    }
     if (!custom_) return accountingRefusal(409, "CUSTOM_MODE_ONLY", "Manual entries need Custom mode");
     const Json& sent = (*body)["lines"];
     if (sent.size() < 2) return accountingRefusal(422, "INVALID_LINE", "Two lines at least");
@@ -194,12 +183,9 @@ FakeAnswer FakeAccountingJournal::postManual(const RecordedRequest& request) {
     if (debits != credits) return accountingRefusal(422, "UNBALANCED", "Debits and credits differ");
     const std::string date = (*body)["date"];
     if (locked(date)) return accountingRefusal(409, "MONTH_LOCKED", "The month is locked");
-    Json answer = posted({{"entryDate", date},
-                          {"sourceType", "MANUAL"},
-                          {"narration", (*body).value("narration", "")},
-                          {"lines", std::move(lines)}});
-    requests_.emplace(requestId, std::pair(*body, answer["entryId"].get<std::string>()));
-    return jsonAnswer(201, answer);
+    Json made = {{"entryDate", date}, {"sourceType", "MANUAL"}, {"narration", (*body).value("narration", "")}, {"lines", std::move(lines)}};
+    if (echoRequestIds_ && body->contains("requestId")) made["requestId"] = (*body)["requestId"];
+    return jsonAnswer(201, posted(std::move(made)));
 }
 
 FakeAnswer FakeAccountingJournal::reverse(const RecordedRequest& request, const std::string& id) {

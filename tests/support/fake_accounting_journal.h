@@ -15,11 +15,10 @@ namespace tovera::test {
 // entry is posted only in Custom mode (409 "CUSTOM_MODE_ONLY"), with two or
 // more lines on accounts open to manual entries, each with one positive side
 // (422 "INVALID_LINE", "ACCOUNT_NOT_MANUAL"), balanced (422 "UNBALANCED") and
-// dated in an open month (409 "MONTH_LOCKED"). Each post names itself with a
-// "requestId" (400 "VALIDATION_ERROR" without one): the entry it posted is
-// listed by GET "/journal?requestId=<id>", and the same request sent again is
-// answered with that entry, not posted twice (422 "VALIDATION_ERROR" when the
-// id comes with another entry). Only a manual entry is
+// dated in an open month (409 "MONTH_LOCKED"). As the service of the books,
+// it knows no request id: one sent with a post, or as a filter of GET
+// "/journal", is ignored, and the same post sent twice is posted twice; told
+// to, it echoes a post's "requestId" on the entry it made. Only a manual entry is
 // reversed (409 "REVERSE_THE_DOCUMENT"), once ("ALREADY_REVERSED"), with a
 // reason (422 "REASON_REQUIRED"); an unknown entry is 404 "ENTRY_NOT_FOUND".
 // Its spreadsheet is served as it was set. Told to post to shared books, it
@@ -31,6 +30,8 @@ public:
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
     void setCustomMode(bool custom) { custom_ = custom; }
+    // A service that lists each posted entry with the "requestId" its post carried.
+    void echoRequestIds(bool echo) { echoRequestIds_ = echo; }
     // The pharmacy's branches by id, with the names a posted line's branch carries; a line on another is refused.
     void setBranches(std::map<std::string, std::string> names) { branches_ = std::move(names); }
     // The roots of the chart, as GET "/accounts" lists them.
@@ -53,12 +54,11 @@ private:
     Json posted(Json entry);
 
     bool custom_ = true;
+    bool echoRequestIds_ = false;
     Json accounts_;
     std::map<std::string, std::string> branches_;
     std::vector<Json> periods_;
     std::vector<Json> entries_;
-    // Each posted request: its body and the id of the entry it posted.
-    std::map<std::string, std::pair<Json, std::string>> requests_;
 };
 
 }  // namespace tovera::test

@@ -93,7 +93,7 @@ std::string FakeHumanWarehouse::addOpenCount(const std::string& branchId, std::s
     const std::string id = newId('c');
     counts_[id] = {{"id", id},         {"pharmacy_id", pharmacyId_}, {"branch_id", branchId},
                    {"count_type", std::move(type)}, {"status", std::move(status)}, {"row_version", 3},
-                   {"started_by_user_id", "another-user"}, {"lines", Json::array()}};
+                   {"lines", Json::array()}};
     countOrder_.push_back(id);
     return id;
 }
@@ -157,7 +157,7 @@ FakeAnswer FakeHumanWarehouse::start(const Json& body, const FakeHumanService::A
     }
     counts_[id] = {{"id", id},           {"pharmacy_id", pharmacyId_}, {"branch_id", branchId},
                    {"count_type", "INITIAL"}, {"status", "DRAFT"},        {"row_version", 1},
-                   {"started_by_user_id", caller.id}, {"lines", Json::array()}};
+                   {"lines", Json::array()}};
     countOrder_.push_back(id);
     return jsonAnswer(201, counts_.at(id));
 }

@@ -1,13 +1,15 @@
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroFuture>
@@ -15,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "platform/desktop/dialog_result.h"
 #include "support/run_task.h"
+#include "support/wheel_turn.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
@@ -28,7 +32,6 @@
 #include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/tv_spinner.h"
-#include "ui/controls/wheel_safe_combo_box.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/tovera_language.h"
@@ -93,37 +96,48 @@ TEST_F(InteractiveControls, BusyButtonRunsItsActionOnceAtATime) {
     EXPECT_EQ(inner->leading(), nullptr);
 }
 
-TEST_F(InteractiveControls, AWheelOverAnUnfocusedDropDownGoesOnToThePageAndLeavesTheValue) {
+// The look's guard holds for every closed box, whatever form made it.
+TEST_F(InteractiveControls, AWheelOverAnUnfocusedBoxGoesOnToThePageAndLeavesTheValue) {
     QScrollArea page;
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
-    // The field before it holds the focus, as after typing into it.
+    // The field before them holds the focus, as after typing into it.
     auto* typed = new QLineEdit;
     column->addWidget(typed);
-    auto* box = new WheelSafeComboBox;
-    box->addItems({QStringLiteral("Cairo"), QStringLiteral("Giza"), QStringLiteral("Alex")});
-    column->addWidget(box);
+    auto* choice = new QComboBox;
+    choice->addItems({QStringLiteral("Cairo"), QStringLiteral("Giza"), QStringLiteral("Alex")});
+    auto* number = new QSpinBox;
+    number->setValue(5);
+    auto* day = new QDateEdit(QDate(2026, 3, 15));
+    struct Case {
+        const char* name;
+        QWidget* box;
+        std::function<QString()> value;
+    };
+    const Case cases[] = {
+        {"drop-down", choice, [choice] { return choice->currentText(); }},
+        {"number", number, [number] { return number->text(); }},
+        {"date", day, [day] { return day->text(); }},
+    };
+    for (const Case& c : cases) column->addWidget(c.box);
     column->addSpacing(2000);
     page.setWidget(form);
     showAt(page, 300, 200);
     QApplication::setActiveWindow(&page);
-    typed->setFocus(Qt::TabFocusReason);
-    ASSERT_FALSE(box->hasFocus());
-    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
-    // An ignored turn is what the application hands on to the scroll area around.
-    const auto turn = [box] {
-        const QPointF at(10, 10);
-        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(box, &wheel);
-        return wheel.isAccepted();
-    };
-    EXPECT_FALSE(turn());
-    EXPECT_EQ(box->currentIndex(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typed->setFocus(Qt::TabFocusReason);
+        ASSERT_FALSE(c.box->hasFocus());
+        EXPECT_EQ(c.box->focusPolicy(), Qt::StrongFocus);
+        const QString before = c.value();
+        EXPECT_FALSE(test::turnWheelOver(*c.box));
+        EXPECT_EQ(c.value(), before);
 
-    box->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(box->hasFocus());
-    EXPECT_TRUE(turn());
-    EXPECT_EQ(box->currentIndex(), 1);
+        c.box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.box->hasFocus());
+        EXPECT_TRUE(test::turnWheelOver(*c.box));
+        EXPECT_NE(c.value(), before);
+    }
 }
 
 TEST_F(InteractiveControls, BusyButtonBusyFromItsOwner) {

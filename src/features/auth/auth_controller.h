@@ -28,6 +28,7 @@ class HumanPayoutIntents;
 class HumanRecallIntents;
 class HumanSaleSetupIntents;
 class SecureStore;
+class StartingStockAttempts;
 class HumanTransferIntents;
 class HumanWasteIntents;
 class SupplierReturnIntents;
@@ -44,6 +45,7 @@ struct HumanJournals {
     HumanWasteIntents* waste = nullptr;
     SupplierReturnIntents* supplierReturns = nullptr;
     HumanPayoutIntents* payouts = nullptr;
+    StartingStockAttempts* startingStock = nullptr;
 };
 
 // The one user-account session of the process: who is signed in, the

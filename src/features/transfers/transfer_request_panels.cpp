@@ -22,7 +22,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
-#include "ui/controls/wheel_safe_combo_box.h"
+#include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
@@ -45,7 +45,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 std::string trimmed(const QLineEdit* field) { return std::string(trimWhiteSpace(field->text().toStdString())); }
 
 QComboBox* dropDown(const QString& key) {
-    auto* box = new WheelSafeComboBox;
+    auto* box = new ContentWidthComboBox;
     box->setObjectName(key);
     box->setMinimumHeight(44);
     // As wide as its longest entry, within the width its field is held to, so a name shows whole.

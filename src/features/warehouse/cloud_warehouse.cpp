@@ -19,8 +19,8 @@ OpenCountInTheWay::OpenCountInTheWay(std::string countId, std::string countType,
     : ToveraFailure("Another open count of the warehouse stops the starting stock"), countId_(std::move(countId)),
       countType_(std::move(countType)), status_(std::move(status)) {}
 
-CloudWarehouse::CloudWarehouse(HumanCloudClient& client, HumanLoginResponse login)
-    : client_(client), login_(std::move(login)) {}
+CloudWarehouse::CloudWarehouse(HumanCloudClient& client, HumanLoginResponse login, StartingStockAttempts& attempts)
+    : client_(client), login_(std::move(login)), attempts_(attempts) {}
 
 QCoro::Task<std::vector<WarehouseProduct>> CloudWarehouse::search(std::string query) {
     if (!productIds_) {

@@ -15,6 +15,7 @@
 namespace tovera {
 
 class HumanCloudClient;
+class StartingStockAttempts;
 
 // Another user's count still open at the warehouse: starting stock is not
 // saved over it, and it is left as it is.
@@ -38,11 +39,13 @@ private:
 Json startingStockRow(const WarehouseLine& line, std::int64_t row, const std::optional<std::string>& batchId);
 
 // The stock page's way to the service for one signed-in user. It stores
-// nothing on the device; it keeps only the map of the pharmacy's products,
-// read at the first search. Every failure is passed on unchanged.
+// nothing on the device but the user's starting-stock attempts; it keeps only
+// the map of the pharmacy's products, read at the first search. Every failure
+// is passed on unchanged.
 class CloudWarehouse {
 public:
-    CloudWarehouse(HumanCloudClient& client, HumanLoginResponse login);
+    // `attempts` outlives it.
+    CloudWarehouse(HumanCloudClient& client, HumanLoginResponse login, StartingStockAttempts& attempts);
 
     // The carried central products, then the pharmacy's own, named in the
     // language in force now.
@@ -54,22 +57,25 @@ public:
     QCoro::Task<void> receive(std::string branchId, std::string receiptId, std::optional<std::string> invoiceTotal,
                               std::vector<WarehouseLine> lines, std::string receiptNumber, std::string supplierId);
     // Starts, imports, counts, seals and approves the INITIAL count `countId`,
-    // resuming it where the service stands. The user's own earlier attempts
-    // (INITIAL counts among `earlierAttempts`, the page's own earlier save
-    // ids, or marked as started by the signed-in user) are cancelled when
-    // open; any other open count stops the save with OpenCountInTheWay before
-    // anything changes.
-    QCoro::Task<void> saveStartingStock(std::string branchId, std::string countId, std::vector<WarehouseLine> lines,
-                                        std::vector<std::string> earlierAttempts = {});
+    // resuming it where the service stands. `countId` is kept among the user's
+    // attempts before anything is sent; the user's earlier attempts still open
+    // (INITIAL counts kept there, by pages of this session or an earlier one)
+    // are cancelled, and any other open count stops the save with
+    // OpenCountInTheWay before anything changes. Saved, it drops the attempts
+    // it settled.
+    QCoro::Task<void> saveStartingStock(std::string branchId, std::string countId, std::vector<WarehouseLine> lines);
 
 private:
     QCoro::Task<void> fill(std::string id, Json count, std::string importId, std::vector<WarehouseLine> lines);
     QCoro::Task<std::vector<Json>> importRows(std::vector<WarehouseLine> lines);
     // Cancels the count when it is still open; a failure here is logged and dropped.
     QCoro::Task<void> cancelRefused(std::string id);
+    // Drops the attempts a save settled; a failure here is logged and dropped.
+    QCoro::Task<void> settleAttempts(std::string branchId, std::vector<std::string> attempts);
 
     HumanCloudClient& client_;
     HumanLoginResponse login_;
+    StartingStockAttempts& attempts_;
     std::optional<std::map<std::string, std::string>> productIds_;
 };
 

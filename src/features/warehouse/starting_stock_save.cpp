@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "features/journals/starting_stock_attempts.h"
 #include "features/warehouse/cloud_warehouse.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
@@ -31,14 +32,13 @@ std::string countIdOf(const Json& count) {
     return id.get<std::string>();
 }
 
-// An earlier starting-stock attempt of this user: one of the page's own ids,
-// or an INITIAL count the count itself says the user started, in whatever
-// session, so a cut-off save never outlives the page that could cancel it.
-bool ownAttempt(const Json& count, const std::vector<std::string>& earlierAttempts, const std::string& userId) {
+// An earlier starting-stock attempt of this user: an INITIAL count kept in the
+// user's journal, by a page of whatever session, so a cut-off save never
+// outlives the page that could cancel it.
+bool ownAttempt(const Json& count, const std::vector<std::string>& attempts) {
     const Json& id = memberOrNull(count, "id");
     if (!id.is_string() || !memberIs(count, "count_type", "INITIAL")) return false;
-    return std::find(earlierAttempts.begin(), earlierAttempts.end(), id.get<std::string>()) != earlierAttempts.end() ||
-           sameIdIgnoringCase(memberOrNull(count, "started_by_user_id"), userId);
+    return std::find(attempts.begin(), attempts.end(), id.get<std::string>()) != attempts.end();
 }
 
 bool refusedByService(const std::exception_ptr& failure) {
@@ -69,8 +69,9 @@ Json startingStockRow(const WarehouseLine& line, std::int64_t row, const std::op
 }
 
 QCoro::Task<void> CloudWarehouse::saveStartingStock(std::string branchId, std::string countId,
-                                                    std::vector<WarehouseLine> lines,
-                                                    std::vector<std::string> earlierAttempts) {
+                                                    std::vector<WarehouseLine> lines) {
+    auto keeping = attempts_.keep(login_, branchId, countId);
+    const std::vector<std::string> attempts = co_await std::move(keeping);
     auto reading = client_.openCounts(login_, branchId);
     const std::vector<Json> open = co_await std::move(reading);
     std::optional<Json> own;
@@ -82,7 +83,7 @@ QCoro::Task<void> CloudWarehouse::saveStartingStock(std::string branchId, std::s
             continue;
         }
         // Someone else's count is never cancelled from here: it is named, and nothing changes.
-        if (!ownAttempt(count, earlierAttempts, login_.user().id())) {
+        if (!ownAttempt(count, attempts)) {
             throw OpenCountInTheWay(textForm(id), textForm(memberOrNull(count, "count_type")),
                                     textForm(memberOrNull(count, "status")));
         }
@@ -104,13 +105,27 @@ QCoro::Task<void> CloudWarehouse::saveStartingStock(std::string branchId, std::s
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    if (!failure) {
+        auto settling = settleAttempts(branchId, attempts);
+        co_await std::move(settling);
+        co_return;
+    }
     // A refusal leaves nothing half done; anything else keeps the count to resume.
     if (refusedByService(failure)) {
         auto cleaning = cancelRefused(id);
         co_await std::move(cleaning);
     }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> CloudWarehouse::settleAttempts(std::string branchId, std::vector<std::string> attempts) {
+    // The stock is saved whatever becomes of the journal: one that keeps them only cancels nothing open next time.
+    try {
+        auto dropping = attempts_.drop(login_, branchId, std::move(attempts));
+        co_await std::move(dropping);
+    } catch (...) {
+        logFailure(kLogTag, std::current_exception());
+    }
 }
 
 QCoro::Task<void> CloudWarehouse::cancelRefused(std::string id) {

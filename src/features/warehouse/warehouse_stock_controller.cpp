@@ -247,8 +247,7 @@ void WarehouseStockController::addLine() {
         texts_[static_cast<std::size_t>(field)].clear();
     }
     saved_ = false;
-    // A new document: an earlier starting-stock attempt is the page's own to cancel.
-    if (saveId_) earlierSaveIds_.push_back(*saveId_);
+    // A new document; an earlier starting-stock attempt stays in the user's journal, to be cancelled.
     saveId_.reset();
     notify();
 }
@@ -270,7 +269,7 @@ QCoro::Task<void> WarehouseStockController::save() {
                                                  *typedValue(Field::invoiceNumber), *chosenSupplier_);
             co_await std::move(receiving);
         } else {
-            auto saving = warehouse_->saveStartingStock(branch_.id(), id, lines_, earlierSaveIds_);
+            auto saving = warehouse_->saveStartingStock(branch_.id(), id, lines_);
             co_await std::move(saving);
         }
         if (stopped_) co_return;
@@ -279,7 +278,6 @@ QCoro::Task<void> WarehouseStockController::save() {
         texts_[static_cast<std::size_t>(Field::invoiceNumber)].clear();
         texts_[static_cast<std::size_t>(Field::invoiceTotal)].clear();
         saveId_.reset();
-        earlierSaveIds_.clear();
     });
     co_await std::move(step);
 }

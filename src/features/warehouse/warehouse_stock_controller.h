@@ -116,8 +116,6 @@ private:
     std::exception_ptr problem_;
     bool saved_ = false;
     std::optional<std::string> saveId_;
-    // The ids of earlier starting-stock saves of this page that never went through.
-    std::vector<std::string> earlierSaveIds_;
     bool stopped_ = false;
     bool released_ = false;
     int running_ = 0;

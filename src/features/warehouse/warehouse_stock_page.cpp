@@ -355,11 +355,12 @@ WarehouseStockHost::WarehouseStockHost(HumanAuthController& session, OwnerBranch
           session,
           boundPages(BoundWorkflow<WarehouseStockController>{
               .unavailable = {QStringLiteral("Sign in to work in this warehouse."), QStringLiteral("سجّل الدخول للعمل في هذا المخزن.")},
-              .hasJournal = [](const HumanAuthController&) { return true; },
+              .hasJournal = [](const HumanAuthController& account) { return account.journals().startingStock != nullptr; },
               .controller =
                   [branch, receiving](HumanAuthController& account, LoginBinding binding) {
                       return std::make_unique<WarehouseStockController>(
-                          std::make_unique<CloudWarehouse>(*account.client(), *binding.login), branch, receiving);
+                          std::make_unique<CloudWarehouse>(*account.client(), *binding.login, *account.journals().startingStock),
+                          branch, receiving);
                   },
               .start = [](WarehouseStockController& controller) { static_cast<void>(controller.loadSuppliers()); },
               .screen = [](WarehouseStockController& controller) -> QWidget* { return new WarehouseStockPage(controller); },

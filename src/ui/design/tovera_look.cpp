@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "ui/controls/dialog_host.h"
+#include "ui/controls/wheel_guard.h"
 #include "ui/design/tovera_style.h"
 #include "ui/tovera_language.h"
 
@@ -40,6 +41,7 @@ void ToveraLook::applyTheme() {
     if (application == nullptr) return;
     if (qobject_cast<ToveraStyle*>(QApplication::style()) == nullptr) QApplication::setStyle(new ToveraStyle());
     DialogHost::install(*application);
+    installWheelGuard(*application);
     QApplication::setPalette(theme_.palette());
     QApplication::setFont(theme_.font(textScaler_));
     application->setStyleSheet(theme_.styleSheet(textScaler_));

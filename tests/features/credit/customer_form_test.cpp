@@ -12,6 +12,7 @@
 #include "features/credit/customer_form_dialog.h"
 #include "protocol/core/failures.h"
 #include "support/screen_images.h"
+#include "support/wheel_turn.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
@@ -194,6 +195,19 @@ TEST_F(CustomerFormTest, ThePageFormShowsItsPartsAsTheSwitchesAndTheKindSay) {
     EXPECT_EQ(result->fields.dump(),
               R"({"name":"Sara Adel","phone_normalized":"01001234567","status":"BLOCKED","discount_kind":null,"discount_value":null,"discount_active":false,"on_account":false})");
     EXPECT_TRUE(result->addresses.empty());
+}
+
+// The customers page's form, scrolled past its closed discount kind, keeps the kind.
+TEST_F(CustomerFormTest, AWheelOverTheClosedDiscountKindChangesNothing) {
+    CustomerForm form(saraChanged());
+    showAt(form, 420, 1400);
+    auto* kind = keyed<QComboBox>(form, "customer-form-discount-kind");
+    keyed<QLineEdit>(form, "customer-form-name")->setFocus(Qt::TabFocusReason);
+    ASSERT_FALSE(kind->hasFocus());
+    EXPECT_FALSE(turnWheelOver(*kind));
+    EXPECT_FALSE(turnWheelOver(*kind, 120));
+    EXPECT_EQ(kind->currentText(), "Percentage");
+    EXPECT_TRUE(showing(form, "customer-form-discount-value"));
 }
 
 TEST_F(CustomerFormTest, TheAccountShowsOnlyWithTheCreditSectionAndTheWalkInGetsTheNote) {

@@ -11,6 +11,7 @@
 #include "protocol/core/exact_values.h"
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
+#include "support/wheel_turn.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -164,6 +165,28 @@ TEST_F(CustomerPaymentScreenTest, AnOfflinePaymentIsSavedPrintedOnScreenAndWaits
     EXPECT_EQ(backend_->saves[1][3], "<none>") << "only a method giving change sends cash received";
     EXPECT_EQ(backend_->saves[1][4], "request-2") << "every save is a new command";
     EXPECT_EQ(find<StatusChip>(QStringLiteral("customer-payment-state"))->label()->text(), QStringLiteral("Synced"));
+}
+
+// The look's wheel guard holds in the credit forms as in every other.
+TEST_F(CustomerPaymentScreenTest, AWheelOverAClosedBoxOfTheFormChangesNothing) {
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    CustomerPaymentAccount second = backend_->page.accounts.front();
+    second.id = "c-2";
+    second.name = "Sara Adel";
+    backend_->page.accounts.push_back(second);
+    open();
+    choose(QStringLiteral("customer-payment-customer"), 0);
+    find<QLineEdit>(QStringLiteral("customer-payment-amount"))->setFocus(Qt::TabFocusReason);
+    for (const QString& key : {QStringLiteral("customer-payment-customer"), QStringLiteral("customer-payment-method")}) {
+        SCOPED_TRACE(key.toStdString());
+        auto* box = find<QComboBox>(key);
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->hasFocus());
+        const int before = box->currentIndex();
+        EXPECT_FALSE(test::turnWheelOver(*box));
+        EXPECT_FALSE(test::turnWheelOver(*box, 120));
+        EXPECT_EQ(box->currentIndex(), before);
+    }
 }
 
 TEST_F(CustomerPaymentScreenTest, WithoutASnapshotNobodyIsListedAndSaveOnlyAsksForTheCustomer) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "features/auth/human_session_fixture.h"
+#include "features/journals/starting_stock_attempts.h"
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_samples.h"
 #include "protocol/core/problem_details.h"
@@ -18,7 +19,7 @@ class CloudWarehouseTest : public HumanSessionFixture {
 protected:
     void SetUp() override {
         signInOwner();
-        warehouse_.emplace(client_, *controller_->response());
+        warehouse_.emplace(client_, *controller_->response(), *attempts_);
     }
     FakeHumanWarehouse& fake() { return service_.warehouse(); }
 
@@ -43,14 +44,13 @@ protected:
         }
         return calls;
     }
-    void save(const std::string& countId, std::vector<WarehouseLine> lines, std::vector<std::string> earlier = {}) {
+    void save(const std::string& countId, std::vector<WarehouseLine> lines) {
         ids_.push_back(countId);
-        runTask(warehouse_->saveStartingStock(store_, countId, std::move(lines), std::move(earlier)));
+        runTask(warehouse_->saveStartingStock(store_, countId, std::move(lines)));
     }
-    std::exception_ptr failedSave(const std::string& countId, std::vector<WarehouseLine> lines,
-                                  std::vector<std::string> earlier = {}) {
+    std::exception_ptr failedSave(const std::string& countId, std::vector<WarehouseLine> lines) {
         try {
-            save(countId, std::move(lines), std::move(earlier));
+            save(countId, std::move(lines));
         } catch (...) {
             return std::current_exception();
         }
@@ -63,6 +63,7 @@ protected:
 
     FakeSetupCatalogue catalogue_{cloud_, service_};
     const std::string store_ = service_.addBranch("Central store", "WAREHOUSE");
+    std::unique_ptr<StartingStockAttempts> attempts_ = std::make_unique<StartingStockAttempts>(HumanSessionFixture::store_, cloud_.origin());
     std::optional<CloudWarehouse> warehouse_;
     std::vector<std::string> ids_{store_};
 };
@@ -199,7 +200,7 @@ TEST_F(CloudWarehouseTest, AnotherUsersOpenCountStopsTheSaveNamedAndOnlyTheOwnEa
     EXPECT_NE(failedSave(kFirst, {line(calmol, "B-1")}), nullptr);
     const std::string other = fake().addOpenCount(store_, "FULL", "PENDING_REVIEW");
 
-    const std::exception_ptr stopped = failedSave(kSecond, {line(calmol, "B-1")}, {kFirst});
+    const std::exception_ptr stopped = failedSave(kSecond, {line(calmol, "B-1")});
     try {
         std::rethrow_exception(stopped);
     } catch (const OpenCountInTheWay& count) {
@@ -214,22 +215,25 @@ TEST_F(CloudWarehouseTest, AnotherUsersOpenCountStopsTheSaveNamedAndOnlyTheOwnEa
     EXPECT_EQ(fake().initialCounts(store_).size(), 1u);
 
     fake().cancelCount(other);
-    save(kSecond, {line(calmol, "B-1")}, {kFirst});
+    save(kSecond, {line(calmol, "B-1")});
     EXPECT_EQ(fake().count(kFirst).at("status"), "CANCELLED");
     EXPECT_EQ(fake().count(kSecond).at("status"), "CONFIRMED");
     EXPECT_EQ(fake().approvals(kSecond), 1);
 }
 
-// The page that started a save is gone: its count still says who started it,
-// so the same user's next save cancels it, while another user's starting
-// stock left open is named and left alone.
-TEST_F(CloudWarehouseTest, AnEarlierSessionsAttemptIsKnownByItsCountAndCancelledAnotherUsersIsNot) {
+// The page that started a save is gone, and the program with it: the user's
+// journal still holds its count (the count itself names no user), so the same
+// user's next save cancels it, while another user's starting stock left open
+// is named and left alone. A save that went through settles them all.
+TEST_F(CloudWarehouseTest, AnEarlierSessionsAttemptIsKnownByTheUsersJournalAndAnotherUsersIsNot) {
     const WarehouseProduct calmol = carried("Calmol");
     service_.deliverNext(importPath(kFirst), FakeAnswer::Delivery::closeAfterRequest);
     EXPECT_NE(failedSave(kFirst, {line(calmol, "B-1")}), nullptr);
     const std::string elsewhere = fake().addOpenCount(store_, "INITIAL");
 
-    warehouse_.emplace(client_, *controller_->response());  // a page opened again
+    // The program started again: a new journal over the same secure store, and a page opened again.
+    attempts_ = std::make_unique<StartingStockAttempts>(HumanSessionFixture::store_, cloud_.origin());
+    warehouse_.emplace(client_, *controller_->response(), *attempts_);
     const std::exception_ptr stopped = failedSave(kSecond, {line(calmol, "B-1")});
     try {
         std::rethrow_exception(stopped);
@@ -240,11 +244,15 @@ TEST_F(CloudWarehouseTest, AnEarlierSessionsAttemptIsKnownByItsCountAndCancelled
         ADD_FAILURE() << "another failure";
     }
     EXPECT_EQ(fake().count(elsewhere).at("status"), "DRAFT");
+    EXPECT_EQ(fake().count(kFirst).at("status"), "DRAFT");
 
     fake().cancelCount(elsewhere);
     save(kSecond, {line(calmol, "B-1")});
     EXPECT_EQ(fake().count(kFirst).at("status"), "CANCELLED") << "the user's own attempt of the earlier page";
     EXPECT_EQ(fake().count(kSecond).at("status"), "CONFIRMED");
+    const std::string next = "e1000000-0000-4000-8000-000000000003";
+    EXPECT_EQ(runTask(attempts_->keep(*controller_->response(), store_, next)), std::vector<std::string>{next})
+        << "the saved attempts are dropped";
 }
 
 TEST_F(CloudWarehouseTest, ARefusedImportCancelsTheOwnCountAndPassesTheRefusalOn) {

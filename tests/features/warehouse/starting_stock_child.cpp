@@ -3,16 +3,18 @@
 // the starting stock save.
 //
 //   tovera_starting_stock_child <store file> <origin> <authority file> <branch> <count id> <pharmacy product> <product>
-//       (the store file is not used) signs the fake's owner in at <origin>, trusting the certificates of
+//       keeps the user's starting-stock journal in the store file, signs the fake's owner in at <origin>, trusting the certificates of
 //       the authority file, prints "open", saves one line of the central
 //       product under the count id and prints "saved", or "failed save
 //       <failure>" when the save failed.
 
 #include <QApplication>
 
+#include "features/journals/starting_stock_attempts.h"
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_samples.h"
 #include "main_runtime/storage_child.h"
+#include "support/file_secure_store.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
 #include "support/served_child.h"
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
     HumanCloudClient client(argv[2], untimedCloudSettings(*tls));
     const HumanLoginResponse login = runTask(
         client.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
-    CloudWarehouse warehouse(client, login);
+    FileSecureStore store(QString::fromLocal8Bit(argv[1]));
+    StartingStockAttempts attempts(store, argv[2]);
+    CloudWarehouse warehouse(client, login, attempts);
     const WarehouseProduct product{.kind = "CENTRAL", .name = "Calmol", .pharmacyProductId = argv[6], .productId = argv[7]};
     tellParent("open");
     try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "features/auth/human_session_fixture.h"
+#include "features/journals/starting_stock_attempts.h"
 #include "features/warehouse/cloud_warehouse.h"
 #include "features/warehouse/warehouse_stock_controller.h"
 #include "features/warehouse/warehouse_stock_words.h"
@@ -27,7 +28,7 @@ protected:
     std::unique_ptr<WarehouseStockController> page(bool receiving) {
         const std::vector<OwnerBranch>& branches = controller_->branches();
         const auto branch = std::find_if(branches.begin(), branches.end(), [this](const OwnerBranch& b) { return b.id() == store_; });
-        return std::make_unique<WarehouseStockController>(std::make_unique<CloudWarehouse>(client_, *controller_->response()),
+        return std::make_unique<WarehouseStockController>(std::make_unique<CloudWarehouse>(client_, *controller_->response(), attempts_),
                                                           *branch, receiving);
     }
     // A pharmacy product with a box of 10, a strip of 2 and a tablet.
@@ -61,6 +62,7 @@ protected:
 
     FakeSetupCatalogue catalogue_{cloud_, service_};
     const std::string store_ = service_.addBranch("Central store", "WAREHOUSE");
+    StartingStockAttempts attempts_{HumanSessionFixture::store_, cloud_.origin()};
 };
 
 std::exception_ptr refusal(int status, Json body) {

@@ -14,6 +14,7 @@
 #include "features/accounting/common/loaded.h"
 #include "features/accounting/common/page.h"
 #include "features/accounting/common/submit_button.h"
+#include "features/accounting/common/submit_lock.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/kpi_tile.h"
@@ -90,8 +91,8 @@ QCoro::Task<ImportRead> readImport(CloudBanksApi api, std::string statementId) {
     co_return read;
 }
 
-ImportBody::ImportBody(const AccountingScope& scope, AccountingLinks links, ImportRead read, std::function<void()> reload,
-                       Retitle retitle, QWidget* parent)
+ImportBody::ImportBody(const AccountingScope& scope, AccountingLinks links, ImportRead read, SubmitLock* lock,
+                       std::function<void()> reload, Retitle retitle, QWidget* parent)
     : QWidget(parent), scope_(scope), links_(std::move(links)), reload_(std::move(reload)), retitle_(std::move(retitle)),
       bank_(std::move(read.bank)), statement_(std::move(read.statement)), saved_(std::move(read.map)), editMap_(!saved_),
       form_(ImportForm::of(saved_)), layout_(new QVBoxLayout(this)) {
@@ -115,7 +116,8 @@ ImportBody::ImportBody(const AccountingScope& scope, AccountingLinks links, Impo
                                      .list = statementWords(),
                                      .onUnconfirmed = unconfirmed,
                                      .kind = TvButtonKind::secondary,
-                                     .key = QStringLiteral("import-clear")});
+                                     .key = QStringLiteral("import-clear"),
+                                     .lock = lock});
     QWidget* files = row({pickButton_, clearButton_}, 12, Qt::AlignTop);
     static_cast<QBoxLayout*>(files->layout())->addStretch(1);
     columnSlot_ = new HeldSlot;
@@ -125,13 +127,15 @@ ImportBody::ImportBody(const AccountingScope& scope, AccountingLinks links, Impo
                                     .action = [this] { return send(); },
                                     .list = statementWords(),
                                     .onUnconfirmed = unconfirmed,
-                                    .key = QStringLiteral("import-send")});
+                                    .key = QStringLiteral("import-send"),
+                                    .lock = lock});
     startButton_ = new SubmitButton({.label = say(u"Start matching", u"ابدأ المطابقة"),
                                      .action = [this] { return start(); },
                                      .list = statementWords(),
                                      .onUnconfirmed = unconfirmed,
                                      .kind = TvButtonKind::approve,
-                                     .key = QStringLiteral("import-start")});
+                                     .key = QStringLiteral("import-start"),
+                                     .lock = lock});
     openButton_ = new TvButton(actionStyle(TvButtonKind::primary), say(u"Open matching", u"افتح المطابقة"));
     openButton_->setObjectName(QStringLiteral("import-open"));
     connect(openButton_, &QPushButton::clicked, this, [self] {
@@ -465,16 +469,30 @@ QCoro::Task<void> ImportBody::start() {
     }
 }
 
+namespace {
+
+// Only a read that starts after a change was lost can tell what the service made of it.
+QCoro::Task<ImportRead> readSettling(CloudBanksApi api, std::string statementId, QPointer<SubmitLock> lock) {
+    const bool settles = lock && lock->lost();
+    QCoro::Task<ImportRead> reading = readImport(std::move(api), std::move(statementId));
+    ImportRead read = co_await std::move(reading);
+    if (settles && lock) lock->settle();
+    co_return read;
+}
+
+}  // namespace
+
 ImportStatementScreen::ImportStatementScreen(const AccountingScope& scope, AccountingLinks links, std::string statementId, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("import-statement-screen"));
     // The title names the bank account once it is read.
     auto shown = std::make_shared<QPointer<AccountingPage>>();
     const CloudBanksApi api = banksApiOf(scope);
+    const QPointer<SubmitLock> lock(new SubmitLock(this));
     auto* body = accounting::loaded<ImportRead>(
-        [api, statementId] { return readImport(api, statementId); },
-        [scope, links, shown](const ImportRead& read, accounting::LoadedBody::Reload reload) -> QWidget* {
-            return new ImportBody(scope, links, read, [reload] { static_cast<void>(reload()); },
+        [api, statementId, lock] { return readSettling(api, statementId, lock); },
+        [scope, links, shown, lock](const ImportRead& read, accounting::LoadedBody::Reload reload) -> QWidget* {
+            return new ImportBody(scope, links, read, lock, [reload] { static_cast<void>(reload()); },
                                   [shown](const QString& title, const QString& subtitle) {
                                       if (!*shown) return;
                                       (*shown)->setTitle(title);

@@ -21,6 +21,7 @@ namespace tovera {
 class AccountingFailure;
 class HeldSlot;
 class SubmitButton;
+class SubmitLock;
 class TextView;
 class TvButton;
 }
@@ -40,14 +41,15 @@ QCoro::Task<ImportRead> readImport(CloudBanksApi api, std::string statementId);
 
 // The import of one statement's file: the file picked, its columns matched
 // (the names of a CSV's header row offered), the upload and what it gave,
-// and the balance check before matching starts.
+// and the balance check before matching starts. Import, Clear and Start
+// share the statement's one lock: one change to it is in flight at a time.
 class ImportBody : public QWidget {
     Q_OBJECT
 public:
     // Told the page's title and subtitle whenever they change.
     using Retitle = std::function<void(const QString& title, const QString& subtitle)>;
-    ImportBody(const AccountingScope& scope, AccountingLinks links, ImportRead read, std::function<void()> reload, Retitle retitle,
-               QWidget* parent = nullptr);
+    ImportBody(const AccountingScope& scope, AccountingLinks links, ImportRead read, SubmitLock* lock, std::function<void()> reload,
+               Retitle retitle, QWidget* parent = nullptr);
 
 private:
     bool possible() const;
@@ -97,7 +99,9 @@ private:
     TextView* refusalLine_ = nullptr;
 };
 
-// "/accounting/banks/statements/<statement>/import".
+// "/accounting/banks/statements/<statement>/import". It keeps the
+// statement's lock across every body a read builds; a lost change stays
+// locked until a read begun after it has ended.
 class ImportStatementScreen : public QWidget {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/controls/tovera_panel.h"
-#include "ui/controls/wheel_safe_combo_box.h"
+#include "ui/controls/content_width_combo_box.h"
 
 namespace tovera {
 
@@ -47,16 +47,15 @@ void widenToChoices(QComboBox& choice, int width);
 
 // A drop-down of labelled choices. It shows the choice whose value is the
 // field's value, and no selection while none is; picking tells on-changed,
-// and without on-changed the field is read-only. A wheel turned over it
-// unfocused scrolls the form instead.
+// and without on-changed the field is read-only.
 template <class T>
-class PickField : public WheelSafeComboBox {
+class PickField : public ContentWidthComboBox {
 public:
     using Choices = std::vector<std::pair<T, QString>>;
 
     PickField(std::optional<T> value, Choices choices, std::function<void(const T&)> onChanged, const QString& key,
               QWidget* parent = nullptr)
-        : WheelSafeComboBox(parent), choices_(std::move(choices)), onChanged_(std::move(onChanged)) {
+        : ContentWidthComboBox(parent), choices_(std::move(choices)), onChanged_(std::move(onChanged)) {
         setObjectName(key);
         setMinimumHeight(48);
         // Twelve rows: a year's months open without scrolling.

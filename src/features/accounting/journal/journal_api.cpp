@@ -1,7 +1,7 @@
 #include "features/accounting/journal/journal_api.h"
 
 #include "features/accounting/common/accounting_scope.h"
-#include "protocol/accounting/ledger.h"
+#include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "transport/url_encoding.h"
 
@@ -27,16 +27,32 @@ QCoro::Task<std::vector<AccountNode>> CloudJournalApi::accounts(std::optional<st
     co_return AccountNode::listFromJson(answer);
 }
 
-QCoro::Task<JournalPage> CloudJournalApi::journal(std::string from, std::string to, std::optional<std::string> branchId,
-                                                  std::optional<std::string> sourceType, int page) const {
+EchoedEntry EchoedEntry::fromJson(const Json& value) {
+    return {JournalEntrySummary::fromJson(value), textOrNone(value, "requestId")};
+}
+
+QCoro::Task<Json> CloudJournalApi::journalAnswer(std::string from, std::string to, std::optional<std::string> branchId,
+                                                 std::optional<std::string> sourceType, int page) const {
     AccountingQuery query{{"from", from}, {"to", to}};
     if (branchId) query.emplace_back("branchId", *branchId);
     if (sourceType) query.emplace_back("sourceType", *sourceType);
     query.emplace_back("page", std::to_string(page));
     query.emplace_back("pageSize", std::to_string(pageSize));
     QCoro::Task<Json> reading = client_.get("/journal", std::move(query));
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<JournalPage> CloudJournalApi::journal(std::string from, std::string to, std::optional<std::string> branchId,
+                                                  std::optional<std::string> sourceType, int page) const {
+    QCoro::Task<Json> reading = journalAnswer(std::move(from), std::move(to), std::move(branchId), std::move(sourceType), page);
     const Json answer = co_await std::move(reading);
     co_return JournalPage::fromJson(answer);
+}
+
+QCoro::Task<ManualDayPage> CloudJournalApi::manualEntriesOn(std::string day, int page) const {
+    QCoro::Task<Json> reading = journalAnswer(day, day, std::nullopt, "MANUAL", page);
+    const Json answer = co_await std::move(reading);
+    co_return ManualDayPage{.total = JournalPage::fromJson(answer).total, .items = objectRecordsInList<EchoedEntry>(answer, "items")};
 }
 
 QCoro::Task<JournalEntry> CloudJournalApi::entry(std::string id) const {
@@ -54,14 +70,6 @@ QCoro::Task<PostedEntry> CloudJournalApi::postManual(std::string date, std::stri
         Json{{"date", date}, {"narration", narration}, {"lines", std::move(sent)}, {"requestId", requestId}});
     const Json answer = co_await std::move(sending);
     co_return PostedEntry::fromJson(answer);
-}
-
-QCoro::Task<std::optional<JournalEntrySummary>> CloudJournalApi::postedFor(std::string requestId) const {
-    QCoro::Task<Json> reading = client_.get("/journal", {{"requestId", requestId}, {"page", "1"}, {"pageSize", std::to_string(pageSize)}});
-    const Json answer = co_await std::move(reading);
-    const JournalPage page = JournalPage::fromJson(answer);
-    if (page.items.empty()) co_return std::nullopt;
-    co_return page.items.front();
 }
 
 QCoro::Task<PostedEntry> CloudJournalApi::reverse(std::string id, std::string date, std::string reason) const {

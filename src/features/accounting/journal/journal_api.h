@@ -7,19 +7,12 @@
 #include <vector>
 
 #include "features/accounting/common/accounting_http.h"
+#include "protocol/accounting/ledger.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
 
 class AccountingScope;
-struct AccountNode;
-struct AccountingPeriod;
-struct JournalEntry;
-struct JournalEntrySummary;
-struct JournalPage;
-struct LedgerPage;
-struct PostedEntry;
-struct SavedAccount;
 
 // One line of a manual entry as it is sent; the page decides which side it carries.
 struct ManualLine {
@@ -31,6 +24,21 @@ struct ManualLine {
 
     // The memo goes trimmed, and not at all when that leaves nothing.
     Json toJson() const;
+};
+
+// A journal row with the request id of the post that made it, where the
+// service echoes one; the service of the books names none.
+struct EchoedEntry {
+    JournalEntrySummary summary;
+    std::optional<std::string> requestId;
+
+    static EchoedEntry fromJson(const Json& value);
+};
+
+// One page of one day's manual entries.
+struct ManualDayPage {
+    std::int64_t total = 0;
+    std::vector<EchoedEntry> items;
 };
 
 // What an account's ledger is asked for; its export asks the same without the paging.
@@ -59,12 +67,12 @@ public:
     QCoro::Task<JournalPage> journal(std::string from, std::string to, std::optional<std::string> branchId,
                                      std::optional<std::string> sourceType, int page) const;
     QCoro::Task<JournalEntry> entry(std::string id) const;
-    // `requestId` names this one request: the service posts it at most once, and
-    // sent again with the same id it answers the entry it posted for it.
+    // `requestId` names this one request, for a service that echoes it on the
+    // entry it posts; the service of the books ignores it.
     QCoro::Task<PostedEntry> postManual(std::string date, std::string narration, std::vector<ManualLine> lines,
                                         std::string requestId) const;
-    // The entry the service posted for that request, if any: GET "/journal" narrowed to the request id.
-    QCoro::Task<std::optional<JournalEntrySummary>> postedFor(std::string requestId) const;
+    // GET "/journal" of that one day and of manual entries only.
+    QCoro::Task<ManualDayPage> manualEntriesOn(std::string day, int page) const;
     QCoro::Task<PostedEntry> reverse(std::string id, std::string date, std::string reason) const;
     QCoro::Task<std::vector<AccountingPeriod>> periods() const;
     // A branch sub-account; `cashFlowLine` is sent only when given.
@@ -75,6 +83,9 @@ public:
     QCoro::Task<LedgerPage> ledger(LedgerQuery query, int page) const;
 
 private:
+    QCoro::Task<Json> journalAnswer(std::string from, std::string to, std::optional<std::string> branchId,
+                                    std::optional<std::string> sourceType, int page) const;
+
     AccountingHttp client_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 #include "features/accounting/common/accounting_session.h"
 #include "features/accounting/common/branch_choices.h"
 #include "features/accounting/journal/journal_api.h"
@@ -10,18 +12,6 @@
 #include "ui/tovera_language.h"
 
 namespace tovera {
-
-namespace {
-
-bool sameEntry(const ManualEntryController::Sent& sent, const ManualEntryController::Sent& again) {
-    if (sent.date != again.date || sent.narration != again.narration || sent.lines.size() != again.lines.size()) return false;
-    for (std::size_t at = 0; at < sent.lines.size(); ++at) {
-        if (sent.lines[at].toJson() != again.lines[at].toJson()) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 ManualEntryController::ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent,
                                              IdMaker newRequestId)
@@ -102,8 +92,9 @@ QCoro::Task<void> ManualEntryController::load() {
     emit changed();
 }
 
-QCoro::Task<PostedEntry> ManualEntryController::post() {
-    Sent entry{.date = trimmedText(draft_.date).toStdString(), .narration = trimmedText(draft_.narration).toStdString()};
+SentManualEntry ManualEntryController::entryOfDraft() const {
+    SentManualEntry entry{.date = trimmedText(draft_.date).toStdString(), .narration = trimmedText(draft_.narration).toStdString()};
+    const BranchChoices branches = branchChoices(scope_.workspace().session());
     for (const ManualRow& row : draft_.rows) {
         const auto side = [](const QString& typed) -> std::optional<std::string> {
             const QString trimmed = trimmedText(typed);
@@ -115,9 +106,23 @@ QCoro::Task<PostedEntry> ManualEntryController::post() {
                                .credit = side(row.credit),
                                .branchId = row.branchId,
                                .memo = row.memo.toStdString()});
+        const auto branch = std::ranges::find(branches, row.branchId, &BranchChoices::value_type::first);
+        entry.branchNames.push_back(row.branchId && branch != branches.end() ? std::optional(branch->second.toStdString())
+                                                                             : std::nullopt);
     }
-    // The same entry again keeps its request: if the lost one was posted after all, it is not posted twice.
-    entry.requestId = sent_ && sameEntry(*sent_, entry) ? sent_->requestId : newRequestId_();
+    return entry;
+}
+
+bool ManualEntryController::armed() const {
+    if (lost_ && (lost_->state == Lost::State::reading || lost_->state == Lost::State::posted)) return false;
+    const SentManualEntry typed = entryOfDraft();
+    return std::ranges::none_of(notKnown_, [&typed](const SentManualEntry& entry) { return entry.sameEntryAs(typed); });
+}
+
+QCoro::Task<PostedEntry> ManualEntryController::post() {
+    SentManualEntry entry = entryOfDraft();
+    // The same entry again keeps its request, for a service that knows a request by its id.
+    entry.requestId = sent_ && sent_->sameEntryAs(entry) ? sent_->requestId : newRequestId_();
     sent_ = entry;
     const CloudJournalApi api = journalApiOf(scope_);
     QCoro::Task<PostedEntry> sending = api.postManual(entry.date, entry.narration, entry.lines, entry.requestId);
@@ -131,14 +136,15 @@ QCoro::Task<void> ManualEntryController::confirmLost() {
     emit checked();
     const CloudJournalApi api = journalApiOf(scope_);
     try {
-        QCoro::Task<std::optional<JournalEntrySummary>> reading = api.postedFor(sent_->requestId);
+        QCoro::Task<std::optional<JournalEntrySummary>> reading = entryPostedFor(api, *sent_);
         std::optional<JournalEntrySummary> found = co_await std::move(reading);
         if (!self) co_return;
-        lost_ = found ? Lost{.state = Lost::State::posted, .found = std::move(found)} : Lost{.state = Lost::State::notPosted};
+        lost_ = found ? Lost{.state = Lost::State::posted, .found = std::move(found)} : Lost{.state = Lost::State::notKnown};
     } catch (const AccountingFailure&) {
         if (!self) co_return;
         lost_ = Lost{.state = Lost::State::unread};
     }
+    if (lost_->state != Lost::State::posted) notKnown_.push_back(*sent_);
     emit checked();
 }
 

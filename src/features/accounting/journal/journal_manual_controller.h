@@ -13,6 +13,7 @@
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/accounting_scope.h"
 #include "features/accounting/journal/journal_api.h"
+#include "features/accounting/journal/journal_lost_post.h"
 #include "features/accounting/journal/journal_manual_check.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/core/new_id.h"
@@ -22,9 +23,9 @@ namespace tovera {
 // A manual entry being typed: the postable accounts and the months it is
 // checked against, two to 200 rows, the check after every change, and the
 // post, sent once. What a post sends is frozen with its request id; when its
-// reply is lost the form is disarmed and the service is asked for the entry
-// it posted for that very request. Sent again unchanged, the entry keeps its
-// request id, so the service never posts it twice.
+// reply is lost the form is disarmed and the journal is read for the entry
+// that is surely that post's. When none is, the outcome is not known and
+// Post stays off for that same entry: the user checks the journal first.
 class ManualEntryController : public QObject {
     Q_OBJECT
 public:
@@ -32,18 +33,10 @@ public:
 
     // What the service held after a post whose reply was lost.
     struct Lost {
-        enum class State { reading, posted, notPosted, unread };
+        enum class State { reading, posted, notKnown, unread };
         State state = State::reading;
         // The entry posted for the lost request.
         std::optional<JournalEntrySummary> found;
-    };
-
-    // A post as it went out.
-    struct Sent {
-        std::string requestId;
-        std::string date;
-        std::string narration;
-        std::vector<ManualLine> lines;
     };
 
     ManualEntryController(const AccountingScope& scope, std::string today, QObject* parent = nullptr,
@@ -64,17 +57,18 @@ public:
     void removeRow(std::size_t at);
     ManualCheck check() const;
     const std::optional<Lost>& lost() const noexcept { return lost_; }
-    // Off from a lost reply until the journal shows the entry was not posted.
-    bool armed() const noexcept { return !lost_ || lost_->state == Lost::State::notPosted; }
+    // Off while a lost post is read for and once it was found; else off for
+    // an entry whose lost post was not settled, on for any other.
+    bool armed() const;
 
     void start();
     QCoro::Task<void> load();
     // The new entry's id.
     QCoro::Task<PostedEntry> post();
-    // After an unconfirmed post: disarms the form and asks for the entry of the request sent.
+    // After an unconfirmed post: disarms the form and reads the journal for the entry of the post sent.
     QCoro::Task<void> confirmLost();
     // The last post sent, none before the first.
-    const std::optional<Sent>& sent() const noexcept { return sent_; }
+    const std::optional<SentManualEntry>& sent() const noexcept { return sent_; }
 
 signals:
     void changed();
@@ -84,6 +78,9 @@ signals:
     void rowAdded();
 
 private:
+    // The draft as a post would send it, without its request id.
+    SentManualEntry entryOfDraft() const;
+
     AccountingScope scope_;
     std::string today_;
     std::optional<std::vector<AccountNode>> accounts_;
@@ -91,7 +88,9 @@ private:
     std::optional<AccountingFailure> failure_;
     ManualDraft draft_;
     std::optional<Lost> lost_;
-    std::optional<Sent> sent_;
+    std::optional<SentManualEntry> sent_;
+    // Entries sent whose outcome the journal did not settle.
+    std::vector<SentManualEntry> notKnown_;
     IdMaker newRequestId_;
     bool started_ = false;
 };

@@ -98,6 +98,7 @@ void ManualEntryScreen::rebuild() {
     why_ = nullptr;
     lost_ = nullptr;
     openFound_ = nullptr;
+    openJournal_ = nullptr;
     ManualEntryController* controller = controller_;
     const AccountingWorkspace& workspace = scope_.workspace();
     QWidget* content = nullptr;
@@ -251,8 +252,13 @@ QWidget* ManualEntryScreen::form(bool narrow) {
         const auto& lost = controller_->lost();
         if (lost && lost->found) links_.navigate(QStringLiteral("/accounting/journal/") + text(lost->found->id));
     });
+    openJournal_ = new TvButton(actionStyle(TvButtonKind::secondary, 44),
+                                ToveraLanguage::tr(QStringLiteral("Open the journal"), QStringLiteral("افتح القيود")));
+    openJournal_->setObjectName(QStringLiteral("manual-open-journal"));
+    connect(openJournal_, &QPushButton::clicked, this, [this] { links_.navigate(QStringLiteral("/accounting/journal")); });
     auto* openRow = new QHBoxLayout;
     openRow->addWidget(openFound_);
+    openRow->addWidget(openJournal_);
     openRow->addStretch(1);
     column->addLayout(openRow);
 
@@ -367,9 +373,10 @@ void ManualEntryScreen::refreshChecks() {
         const QString number = text(lost->found->number);
         lostText = ToveraLanguage::tr(QStringLiteral("It was posted: the journal shows it as entry %1.").arg(number),
                                       QStringLiteral("تم الترحيل: تظهره القيود بالقيد %1.").arg(ltrIsolate(number)));
-    } else if (lost && lost->state == State::notPosted) {
-        lostText = ToveraLanguage::tr(QStringLiteral("It was not posted: the journal of that day does not show it."),
-                                      QStringLiteral("لم يُرحَّل: قيود ذلك اليوم لا تظهره."));
+    } else if (lost && lost->state == State::notKnown) {
+        lostText = ToveraLanguage::tr(
+            QStringLiteral("Whether it was posted is not known: no entry of that day in the journal is surely this one. Check the journal before you post it again."),
+            QStringLiteral("لا يُعرف ما إذا كان قد رُحّل: لا يوجد في قيود ذلك اليوم قيد هو هذا القيد بعينه. راجع القيود قبل أن تقيّده مرة أخرى."));
     } else if (lost) {
         lostText = ToveraLanguage::tr(QStringLiteral("The journal could not be read. Open the journal to see whether it was posted."),
                                       QStringLiteral("تعذّرت قراءة القيود. افتح القيود لترى ما إذا كان قد رُحّل."));
@@ -377,6 +384,7 @@ void ManualEntryScreen::refreshChecks() {
     lost_->setText(lostText);
     lost_->setVisible(!lostText.isEmpty());
     openFound_->setVisible(lost && lost->state == State::posted);
+    openJournal_->setVisible(lost && (lost->state == State::notKnown || lost->state == State::unread));
 }
 
 }  // namespace tovera

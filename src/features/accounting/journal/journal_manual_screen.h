@@ -52,6 +52,7 @@ private:
     TextView* why_ = nullptr;
     TextView* lost_ = nullptr;
     TvButton* openFound_ = nullptr;
+    TvButton* openJournal_ = nullptr;
 };
 
 }  // namespace tovera

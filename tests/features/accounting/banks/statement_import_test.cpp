@@ -282,6 +282,50 @@ TEST_F(StatementImportTest, AClearWhoseReplyIsLostIsSentOnceAndReadsThePageAgain
     EXPECT_EQ(requests("/bank-statements/s2/lines", "DELETE"), 1);
 }
 
+// Import, Clear and Start change one statement: while one of them is on its
+// way, or lost, the other two wait, in the body built again by the re-read too.
+TEST_F(StatementImportTest, OneChangeToTheStatementIsOnItsWayAtATime) {
+    Json balanced = statement("s2", "DRAFT", "2026-04-01", "2026-04-30");
+    balanced["closingBalance"] = "5.0000";
+    banks_.addStatement(balanced, {{{"id", "l1"}, {"postedOn", "2026-04-02"}, {"amount", "5.0000"}, {"description", "x"}}});
+    chooseFile(QStringLiteral("april.csv"), csv());
+    open(QStringLiteral("/accounting/banks/statements/s2/import"));
+    ASSERT_TRUE(waitFor(QStringLiteral("import-pick")));
+    pickFile();
+    mapColumns();
+    ASSERT_TRUE(enabled(QStringLiteral("import-send")));
+    ASSERT_TRUE(enabled(QStringLiteral("import-clear")));
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("import-start")); }));
+    const auto othersWait = [this] {
+        EXPECT_FALSE(enabled(QStringLiteral("import-send")));
+        EXPECT_FALSE(enabled(QStringLiteral("import-clear")));
+        click(QStringLiteral("import-send"));
+        click(QStringLiteral("import-clear"));
+        EXPECT_EQ(find<TvConfirmDialog>(QStringLiteral("import-clear-dialog")), nullptr);
+        EXPECT_TRUE(banks_.imports().empty());
+        EXPECT_EQ(banks_.linesOf("s2").size(), 1u);
+    };
+
+    accounting_.holdNextReply("/bank-statements/s2/start");
+    click(QStringLiteral("import-start"));
+    ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/bank-statements/s2/start").size() == 1u; }));
+    othersWait();
+
+    // Its reply lost: they wait on while the statement is read again, and the rebuilt body is armed by that read alone.
+    const auto reads = [this] {
+        const std::vector<RecordedRequest> sent = accounting_.requestsTo("/bank-statements/s2");
+        return std::ranges::count(sent, std::string("GET"), &RecordedRequest::method);
+    };
+    const auto before = reads();
+    accounting_.holdNextReply("/bank-statements/s2");
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+    othersWait();
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("import-open")); }));
+    EXPECT_EQ(accounting_.requestsTo("/bank-statements/s2/start").size(), 1u);
+}
+
 TEST_F(StatementImportTest, AStatementBeingMatchedOnlyOpensMatching) {
     banks_.addStatement(statement("s3", "IN_PROGRESS", "2026-04-01", "2026-04-30"));
     open(QStringLiteral("/accounting/banks/statements/s3/import"));

@@ -1,3 +1,5 @@
+#include <QScrollArea>
+
 #include "features/accounting/journal/journal_fixture.h"
 
 namespace tovera::test {
@@ -41,6 +43,21 @@ TEST_F(JournalImages, TheManualEntryBalancedAndNot) {
     saveEveryPageLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-unbalanced"), [this] {
         typeBalancedEntry(QStringLiteral("12500"));
         type(QStringLiteral("manual-credit-1"), QStringLiteral("12000"));
+    });
+}
+
+TEST_F(JournalImages, TheManualEntryWhosePostIsNotKnown) {
+    journal_.setCustomMode(false);
+    saveEveryPageLook(QStringLiteral("/accounting/journal/new"), QStringLiteral("manual-panel"), QStringLiteral("journal-manual-not-known"), [this] {
+        typeBalancedEntry(QStringLiteral("12500"));
+        accounting_.loseNextReply("/journal/manual");
+        click(QStringLiteral("manual-post"));
+        ASSERT_TRUE(waitFor(QStringLiteral("manual-open-journal")));
+        // The words under Post, in view.
+        QWidget* shown = find(QStringLiteral("manual-open-journal"));
+        for (QWidget* up = shown->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up)) page->ensureWidgetVisible(shown);
+        }
     });
 }
 

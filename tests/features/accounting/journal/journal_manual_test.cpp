@@ -2,12 +2,83 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <functional>
 
 #include "features/accounting/journal/journal_fixture.h"
+#include "features/accounting/journal/journal_lost_post.h"
 #include "ui/design/text_view.h"
 
 namespace tovera::test {
 namespace {
+
+// The rent entry sent: 250 from the drawer, the second line on a branch with a note.
+SentManualEntry sentRent() {
+    return {.requestId = "r-1",
+            .date = "2026-03-02",
+            .narration = "Rent for the month",
+            .lines = {{.accountCode = "5110", .debit = "250"},
+                      {.accountCode = "1110", .credit = "250", .branchId = "b-1", .memo = " March "}},
+            .branchNames = {std::nullopt, "Dokki"}};
+}
+
+JournalEntrySummary rentRow() {
+    return {.id = "e-1", .number = "JE-1001", .entryDate = "2026-03-02", .sourceType = "MANUAL",
+            .narration = "Rent for the month", .status = "POSTED", .totalDebit = "250.0000"};
+}
+
+TEST(ManualLostPost, ARowIsReadFurtherOnlyWithThePostsDateDescriptionAndTotal) {
+    struct Case {
+        const char* name;
+        std::function<void(EchoedEntry&)> change;
+        RowVerdict verdict;
+    };
+    const Case cases[] = {
+        {"alike", [](EchoedEntry&) {}, RowVerdict::readItsLines},
+        {"its own request id", [](EchoedEntry& row) { row.requestId = "r-1"; }, RowVerdict::thisPost},
+        {"another request id", [](EchoedEntry& row) { row.requestId = "r-2"; }, RowVerdict::notThisPost},
+        {"another day", [](EchoedEntry& row) { row.summary.entryDate = "2026-03-03"; }, RowVerdict::notThisPost},
+        {"another description", [](EchoedEntry& row) { row.summary.narration = "Rent"; }, RowVerdict::notThisPost},
+        {"no description", [](EchoedEntry& row) { row.summary.narration.reset(); }, RowVerdict::notThisPost},
+        {"another total", [](EchoedEntry& row) { row.summary.totalDebit = "250.0001"; }, RowVerdict::notThisPost},
+        {"not manual", [](EchoedEntry& row) { row.summary.sourceType = "SALE"; }, RowVerdict::notThisPost},
+    };
+    for (const Case& c : cases) {
+        EchoedEntry row{.summary = rentRow()};
+        c.change(row);
+        EXPECT_EQ(judgeRow(row, sentRent()), c.verdict) << c.name;
+    }
+}
+
+TEST(ManualLostPost, AnEntrysLinesAreTheLinesSentInEveryPart) {
+    const auto rentLines = [] {
+        return std::vector<JournalLine>{
+            {.lineNo = 2, .accountCode = "1110", .branchName = "Dokki", .debit = "0.0000", .credit = "250.0000", .memo = "March"},
+            {.lineNo = 1, .accountCode = "5110", .debit = "250.0000"}};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<JournalLine>&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"alike, in line order, amounts at any scale", [](std::vector<JournalLine>&) {}, true},
+        {"another account", [](std::vector<JournalLine>& lines) { lines[1].accountCode = "5120"; }, false},
+        {"another amount", [](std::vector<JournalLine>& lines) { lines[0].credit = "25"; }, false},
+        {"the sides swapped", [](std::vector<JournalLine>& lines) { std::swap(lines[0].debit, lines[0].credit); }, false},
+        {"another note", [](std::vector<JournalLine>& lines) { lines[0].memo = "April"; }, false},
+        {"no note", [](std::vector<JournalLine>& lines) { lines[0].memo.reset(); }, false},
+        {"a note on the line sent without", [](std::vector<JournalLine>& lines) { lines[1].memo = "x"; }, false},
+        {"another branch", [](std::vector<JournalLine>& lines) { lines[0].branchName = "Giza"; }, false},
+        {"a branch on the line for all", [](std::vector<JournalLine>& lines) { lines[1].branchName = "Dokki"; }, false},
+        {"a line more", [](std::vector<JournalLine>& lines) { lines.push_back({.lineNo = 3, .accountCode = "5110"}); }, false},
+        {"a line less", [](std::vector<JournalLine>& lines) { lines.pop_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        JournalEntry entry{.id = "e-1", .lines = rentLines()};
+        c.change(entry.lines);
+        EXPECT_EQ(sameLines(entry, sentRent()), c.same) << c.name;
+    }
+}
 
 class ManualEntry : public JournalFixture {
 protected:
@@ -16,20 +87,39 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("manual-panel")));
     }
     std::size_t posts() const { return accounting_.requestsTo("/journal/manual").size(); }
-    // A balanced entry posted, refused by the service, with the refusal lost: the check
-    // that follows finds nothing for this request and arms the form again.
-    void postRefusedWithItsReplyLost() {
+    // The rent entry as the service keeps it, dated this month: `lines` as they would be posted.
+    Json rentEntry(const std::string& id, const std::string& number, Json lines) const {
+        return {{"id", id},           {"number", number},     {"entryDate", thisMonth()},       {"sourceType", "MANUAL"},
+                {"status", "POSTED"}, {"narration", "Rent for the month"}, {"totalDebit", "250.0000"}, {"lines", std::move(lines)}};
+    }
+    static Json rentLines() {
+        return Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "250.0000"}},
+                            {{"lineNo", 2}, {"accountCode", "1110"}, {"credit", "250.0000"}}});
+    }
+    // The balanced rent entry posted with its reply lost, read for and not
+    // found surely: the outcome is not known, and Post stays off for it.
+    void postWithItsReplyLostAndNotKnown() {
         signInOwner();
         openForm();
         typeBalancedEntry();
-        journal_.setCustomMode(false);
         accounting_.loseNextReply("/journal/manual");
         click(QStringLiteral("manual-post"));
+        // Until the reading ends, whatever it finds.
         ASSERT_TRUE(waitUntil([this] {
-            return textOf(QStringLiteral("manual-unconfirmed")) == u"It was not posted: the journal of that day does not show it.";
+            const QString said = textOf(QStringLiteral("manual-unconfirmed"));
+            return !said.isEmpty() && !said.startsWith(u"Reading the journal");
         }));
-        EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+        EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
+                  u"Whether it was posted is not known: no entry of that day in the journal is surely this one. Check the journal before you post it again.");
+        EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
         EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
+        EXPECT_TRUE(shows(QStringLiteral("manual-open-journal")));
+    }
+    // A balanced entry posted, refused by the service, with the refusal lost.
+    void postRefusedWithItsReplyLost() {
+        journal_.setCustomMode(false);
+        postWithItsReplyLostAndNotKnown();
+        EXPECT_EQ(posts(), 1u);
     }
 };
 
@@ -154,9 +244,11 @@ TEST_F(ManualEntry, TheServicesRefusalsAreWordedUnderPost) {
 }
 
 TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
+    // The day already holds another entry, listed before the new one.
+    journal_.addEntry(rentEntry("earlier", "JE-0900", rentLines()));
     signInOwner();
     openForm();
-    typeBalancedEntry();
+    typeBalancedEntry(QStringLiteral("300"));
     accounting_.loseNextReply("/journal/manual");
     click(QStringLiteral("manual-post"));
     ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
@@ -164,21 +256,39 @@ TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
     const std::string number = journal_.entries().back()["number"];
     EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
               QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(number)));
-    // The service is asked for the entry of exactly the request sent.
-    const std::string requestId = objectBody(accounting_.requestsTo("/journal/manual")[0])->value("requestId", "");
-    ASSERT_FALSE(requestId.empty());
-    EXPECT_EQ(lastJournalQuery(), "requestId=" + requestId + "&page=1&pageSize=50");
+    // The day's manual entries are read, and the one like it has its lines read too.
+    const std::vector<RecordedRequest> reads = accounting_.requestsTo("/journal");
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + thisMonth() + "&sourceType=MANUAL&page=1&pageSize=50");
+    const std::string id = journal_.entries().back()["id"];
+    EXPECT_EQ(accounting_.requestsTo("/journal/" + id).size(), 1u);
+    EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty());
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
     click(QStringLiteral("manual-post"));
     EXPECT_EQ(posts(), 1u);
     click(QStringLiteral("manual-open-posted"));
     settle();
-    EXPECT_EQ(router_->location(), QStringLiteral("/accounting/journal/") + QString::fromStdString(journal_.entries().back()["id"]));
+    EXPECT_EQ(router_->location(), QStringLiteral("/accounting/journal/") + QString::fromStdString(id));
 }
 
-TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandArmsTheFormAgain) {
-    // The service refuses it, and that answer is lost.
+// The service ignores the request id it is sent: the day's other entries are
+// never taken for this one, and Post stays off for the same entry until the
+// user has looked; another entry may still be posted.
+TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandIsNotKnownAndKeepsPostOffForThatEntry) {
+    journal_.addEntry(rentEntry("other", "JE-0800", Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "90"}},
+                                                                  {{"lineNo", 2}, {"accountCode", "1120"}, {"credit", "90"}}})));
     postRefusedWithItsReplyLost();
+    type(QStringLiteral("manual-narration"), QStringLiteral("Rent for April"));
+    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+    // That other entry refused in its turn, Post stays on for it and off for the first.
+    accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("submit-failure")) == u"This month is locked. Nothing can be dated in it."; }));
+    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+    type(QStringLiteral("manual-narration"), QStringLiteral("Rent for the month"));
+    EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
+    click(QStringLiteral("manual-open-journal"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
 }
 
 TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) {
@@ -198,12 +308,42 @@ TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) 
     EXPECT_EQ(posts(), 1u);
 }
 
-TEST_F(ManualEntry, ARefusedPostIsNotTakenForTheSameEntryPostedBefore) {
-    journal_.addEntry({{"id", "earlier"}, {"number", "JE-0900"}, {"entryDate", thisMonth()}, {"sourceType", "MANUAL"},
-                       {"status", "POSTED"}, {"narration", "Rent for the month"}, {"totalDebit", "250.0000"},
-                       {"lines", Json::array()}});
-    // Refused, and that answer lost: the journal's older twin is not this request's entry.
+TEST_F(ManualEntry, ARefusedPostIsNotTakenForAnEntryOfTheSameDayDescriptionAndTotal) {
+    // Its lines differ: none, or another account.
+    journal_.addEntry(rentEntry("earlier", "JE-0900", Json::array()));
+    journal_.addEntry(rentEntry("twin", "JE-0901", Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "250"}},
+                                                                 {{"lineNo", 2}, {"accountCode", "1120"}, {"credit", "250"}}})));
     postRefusedWithItsReplyLost();
+}
+
+// Two entries exactly alike: which of them, if either, this post made is not known.
+TEST_F(ManualEntry, APostLikeAnEarlierEntryInEveryWayIsNotKnown) {
+    journal_.addEntry(rentEntry("earlier", "JE-0900", rentLines()));
+    postWithItsReplyLostAndNotKnown();
+    EXPECT_EQ(journal_.entries().size(), 2u);
+}
+
+// Where the service lists the request id a post carried, the entry is known by
+// it alone: an earlier entry exactly alike is not this one.
+TEST_F(ManualEntry, AServiceThatEchoesRequestIdsIsReadByThem) {
+    journal_.echoRequestIds(true);
+    Json earlier = rentEntry("earlier", "JE-0900", rentLines());
+    earlier["requestId"] = "e0000000-0000-4000-8000-000000000001";
+    journal_.addEntry(earlier);
+    postRefusedWithItsReplyLost();
+    EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty());
+
+    // Taken this time: the entry that echoes its request is found, its twin aside.
+    journal_.setCustomMode(true);
+    click(QStringLiteral("manual-open-journal"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
+    openForm();
+    typeBalancedEntry();
+    accounting_.loseNextReply("/journal/manual");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
+              QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(journal_.entries().back()["number"])));
 }
 
 TEST_F(ManualEntry, PostIsOffWhileTheServiceIsAskedAboutALostPost) {
