@@ -180,10 +180,9 @@ private:
 // The mean real time of the Main's own counter's step, by step and products.
 std::map<std::pair<std::string, int>, double> mainsCounterMs;
 
-// A scan's edit is the step the counter repeats; an approval's view makes the
-// stock figures of every choice again, on the Main's own counter as well.
-std::string goal(int products, const std::string& step) {
-    if (step != "EDIT") return "";
+// A till's action to its view: a scan's edit, and an approval whose view makes
+// again the stock figures of the products it sold only.
+std::string goal(int products) {
     return products >= 50'000 ? "goal: at most 150 ms" : products >= 20'000 ? "goal: at most 100 ms" : "";
 }
 
@@ -222,7 +221,7 @@ void stepToView(benchmark::State& state, bool overTheLan, const std::string& ste
         mainsCounterMs[{step, products}] = ms;
         return;
     }
-    std::string label = goal(products, step);
+    std::string label = goal(products);
     const auto mains = mainsCounterMs.find({step, products});
     if (mains != mainsCounterMs.end()) {
         state.counters["mains_counter_ms"] = mains->second;

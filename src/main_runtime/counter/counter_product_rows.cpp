@@ -10,18 +10,12 @@
 namespace tovera {
 namespace {
 
-const std::string& productKey(const CounterChoice& choice) {
-    if (choice.productId) return *choice.productId;
-    if (choice.localProductId) return *choice.localProductId;
-    return choice.name;
-}
-
 std::vector<std::vector<CounterChoice>> byProduct(const std::vector<CounterChoice>& choices) {
     // Groups in the order their first choice comes, found by key.
     std::map<std::string, std::size_t> groupOf;
     std::vector<std::vector<CounterChoice>> groups;
     for (const CounterChoice& choice : choices) {
-        const auto [found, added] = groupOf.try_emplace(productKey(choice), groups.size());
+        const auto [found, added] = groupOf.try_emplace(counterProductKey(choice), groups.size());
         if (added) groups.emplace_back();
         groups[found->second].push_back(choice);
     }
@@ -91,6 +85,12 @@ CounterChoice shownOf(const std::vector<CounterChoice>& choices) {
 }
 
 }  // namespace
+
+const std::string& counterProductKey(const CounterChoice& choice) {
+    if (choice.productId) return *choice.productId;
+    if (choice.localProductId) return *choice.localProductId;
+    return choice.name;
+}
 
 std::vector<CounterChoice> CounterProductRow::units() const { return firstOfEachUnit(earliestFirst(sellable(choices_))); }
 

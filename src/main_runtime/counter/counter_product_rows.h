@@ -33,6 +33,8 @@ private:
     CounterChoice shown_;
 };
 
+// What tells the choices of one product from another's: its central or own product, else its name.
+const std::string& counterProductKey(const CounterChoice& choice);
 // Grouped by product in first-seen order, the largest unit first in each.
 std::vector<CounterChoice> boxFirst(const std::vector<CounterChoice>& choices);
 std::vector<CounterProductRow> productRows(const std::vector<CounterChoice>& choices);

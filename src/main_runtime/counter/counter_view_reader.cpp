@@ -32,12 +32,7 @@ namespace {
 
 constexpr std::string_view kLogTag = "main_counter_backend";
 
-std::string choiceGroup(const CounterChoice& choice) {
-    const std::string& product = choice.productId    ? *choice.productId
-                                 : choice.localProductId ? *choice.localProductId
-                                                         : choice.name;
-    return product + "|" + choice.unitId;
-}
+std::string choiceGroup(const CounterChoice& choice) { return counterProductKey(choice) + "|" + choice.unitId; }
 
 std::optional<std::string> branchAddress(const std::optional<Json>& branch) {
     if (!branch) return std::nullopt;
@@ -328,23 +323,31 @@ std::vector<CataloguedChoice> cataloguedChoices(const StorageTransaction& transa
     return ChoiceMaker(snapshot, context, places, std::move(sources)).all(units);
 }
 
-// The choices with the stock figures of this read laid over what they take
-// from the catalogue, then grouped as the view lists them.
-std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalogued, CounterStock& stock,
-                                     const SaleCatalogueSnapshot& snapshot) {
-    std::vector<CounterChoice> choices;
-    for (const CataloguedChoice& part : catalogued) {
-        try {
-            const StockOffer& offer = stock.figures(part.choice.stockId);
-            CounterChoice choice = part.choice;
-            choice.available = Quantity::fromUnits(offer.available).toWire();
-            if (offer.available <= 0 || offer.available < part.factor) choice.blocked = "NO_AVAILABLE_STOCK";
-            choice.firstExpiry = offer.firstExpiry;
-            choices.push_back(std::move(choice));
-        } catch (const std::exception& error) {
-            logFailure(kLogTag, error);
-        }
+std::set<std::string> stocksOfChoices(const std::vector<CataloguedChoice>& choices) {
+    std::set<std::string> stockIds;
+    for (const CataloguedChoice& part : choices) stockIds.insert(part.choice.stockId);
+    return stockIds;
+}
+
+// One choice with the stock figures of this read laid over what it takes
+// from the catalogue; none where they fail.
+std::optional<CounterChoice> figuredChoice(const CataloguedChoice& part, CounterStock& stock) {
+    try {
+        const StockOffer& offer = stock.figures(part.choice.stockId);
+        CounterChoice choice = part.choice;
+        choice.available = Quantity::fromUnits(offer.available).toWire();
+        if (offer.available <= 0 || offer.available < part.factor) choice.blocked = "NO_AVAILABLE_STOCK";
+        choice.firstExpiry = offer.firstExpiry;
+        return choice;
+    } catch (const std::exception& error) {
+        logFailure(kLogTag, error);
+        return std::nullopt;
     }
+}
+
+// The choices with their figures, grouped as the view lists them.
+std::vector<CounterChoice> groupedChoices(const std::vector<CounterChoice>& choices,
+                                          const SaleCatalogueSnapshot& snapshot) {
     const auto receivedAt = [&snapshot](const std::vector<std::string>& stockIds) {
         // In bounded lists of ids; the latest receipt does not depend on the order lots come in.
         constexpr std::size_t kIdsPerRead = 500;
@@ -361,6 +364,15 @@ std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalo
     return boxFirst(stockedChoices(choices, receivedAt));
 }
 
+std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalogued, CounterStock& stock,
+                                     const SaleCatalogueSnapshot& snapshot) {
+    std::vector<CounterChoice> choices;
+    for (const CataloguedChoice& part : catalogued) {
+        if (auto choice = figuredChoice(part, stock)) choices.push_back(std::move(*choice));
+    }
+    return groupedChoices(choices, snapshot);
+}
+
 }  // namespace
 
 CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage& storage,
@@ -373,8 +385,7 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
             return std::move(*stocked);
         }
         const auto cartStock = [&](const std::vector<CataloguedChoice>& kept) {
-            std::set<std::string> stockIds;
-            for (const CataloguedChoice& part : kept) stockIds.insert(part.choice.stockId);
+            const std::set<std::string> stockIds = stocksOfChoices(kept);
             CounterStock stock(transaction, saleLots, context.calendarDate(), {stockIds.begin(), stockIds.end()});
             return withStock(kept, stock, snapshot);
         };
@@ -388,11 +399,28 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
     }
     const HeldCounterChoices::Makers makers{
         .catalogue = [&] { return cataloguedChoices(transaction, snapshot, context, ChoiceSources::all(snapshot), std::nullopt); },
-        .stocked =
-            [&](const std::vector<CataloguedChoice>& catalogued) {
-                CounterStock stock(transaction, saleLots, context.calendarDate());
-                return withStock(catalogued, stock, snapshot);
+        .figured =
+            [&](const std::vector<CataloguedChoice>& catalogued, bool everyStock) {
+                std::vector<std::string> stockIds;
+                if (!everyStock) {
+                    const std::set<std::string> ids = stocksOfChoices(catalogued);
+                    stockIds.assign(ids.begin(), ids.end());
+                }
+                CounterStock stock = everyStock ? CounterStock(transaction, saleLots, context.calendarDate())
+                                                : CounterStock(transaction, saleLots, context.calendarDate(),
+                                                               std::move(stockIds));
+                HeldCounterChoices::Figures figures;
+                figures.choices.reserve(catalogued.size());
+                for (const CataloguedChoice& part : catalogued) {
+                    figures.choices.push_back(figuredChoice(part, stock));
+                    if (!figures.choices.back()) continue;
+                    for (const std::string& lot : stock.figures(part.choice.stockId).lotIds) {
+                        figures.stockOfLot.emplace(lot, part.choice.stockId);
+                    }
+                }
+                return figures;
             },
+        .grouped = [&](const std::vector<CounterChoice>& choices) { return groupedChoices(choices, snapshot); },
         .taxBoundaries = [&] { return taxBoundaries(snapshot); },
     };
     return HeldCounterChoices::of(transaction.connection(), context.calendarDate(), context.at(), makers);

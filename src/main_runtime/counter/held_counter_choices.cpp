@@ -37,9 +37,40 @@ bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& a
     });
 }
 
+std::optional<std::set<std::string>> HeldCounterChoices::stocksOf(const std::set<std::string>& lots) const {
+    std::set<std::string> stocks;
+    for (const std::string& lot : lots) {
+        const auto stock = stockOfLot_.find(lot);
+        if (stock == stockOfLot_.end()) return std::nullopt;
+        stocks.insert(stock->second);
+    }
+    return stocks;
+}
+
+void HeldCounterChoices::keepLotsOf(Figures& figures) {
+    for (auto& [lot, stock] : figures.stockOfLot) stockOfLot_.insert_or_assign(lot, std::move(stock));
+}
+
+std::vector<std::size_t> HeldCounterChoices::figureAgain(const std::set<std::string>& stocks, const Figured& figured) {
+    std::vector<std::size_t> places = placesOf(placesOfStock_, stocks);
+    std::vector<CataloguedChoice> parts;
+    parts.reserve(places.size());
+    for (const std::size_t place : places) parts.push_back(catalogued_[place]);
+    Figures figures = figured(parts, false);
+    for (std::size_t at = 0; at < places.size(); ++at) figured_[places[at]] = std::move(figures.choices[at]);
+    keepLotsOf(figures);
+    return places;
+}
+
 CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& calendarDate, const ProtocolInstant& at,
                                       const Makers& makers) {
-    if (db.inWriteTransaction()) return makers.stocked(makers.catalogue());
+    if (db.inWriteTransaction()) {
+        std::vector<CounterChoice> choices;
+        for (std::optional<CounterChoice>& choice : makers.figured(makers.catalogue(), true).choices) {
+            if (choice) choices.push_back(std::move(*choice));
+        }
+        return makers.grouped(choices);
+    }
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);
     if (!held.servesAt(catalogueInputs, at)) {
@@ -48,18 +79,40 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
         held.stockInputs_.reset();
         held.cart_.reset();
         held.placesOfUnit_.clear();
+        held.placesOfStock_.clear();
         held.catalogued_ = makers.catalogue();
         for (std::size_t place = 0; place < held.catalogued_.size(); ++place) {
             held.placesOfUnit_.emplace(held.catalogued_[place].choice.unitId, place);
+            held.placesOfStock_.emplace(held.catalogued_[place].choice.stockId, place);
         }
         held.taxBoundaries_ = makers.taxBoundaries();
         held.madeAt_ = at;
         held.catalogueInputs_ = catalogueInputs;
     }
     if (held.stockInputs_ != stockInputs) {
+        // Only figures made over the catalogue part held are kept: making it again forgot the stock inputs.
+        std::optional<std::set<std::string>> moved;
+        if (held.stockInputs_ && held.effectMark_) {
+            if (const auto lots = held.effectMark_->lotsMovedSince(db)) moved = held.stocksOf(*lots);
+        }
         held.stockInputs_.reset();
+        held.effectMark_.reset();
         held.stockedPlacesOfUnit_.clear();
-        held.choices_ = makers.stocked(held.catalogued_);
+        StockEffectMark mark = StockEffectMark::of(db);
+        if (moved) {
+            const std::vector<std::size_t> places = held.figureAgain(*moved, makers.figured);
+            if (!held.blocks_.listAgain(held.figured_, places, makers.grouped)) {
+                held.blocks_.listAll(held.figured_, makers.grouped);
+            }
+        } else {
+            held.stockOfLot_.clear();
+            Figures figures = makers.figured(held.catalogued_, true);
+            held.figured_ = std::move(figures.choices);
+            held.keepLotsOf(figures);
+            held.blocks_.listAll(held.figured_, makers.grouped);
+        }
+        held.choices_ = held.blocks_.list();
+        held.effectMark_ = std::move(mark);
         held.stockInputs_ = stockInputs;
     }
     return held.choices_;

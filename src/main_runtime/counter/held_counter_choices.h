@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "main_runtime/counter/counter_read_inputs.h"
+#include "main_runtime/counter/product_choice_blocks.h"
+#include "main_runtime/counter/stock_effect_mark.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/counter/counter_choices.h"
@@ -32,18 +34,31 @@ struct CataloguedChoice {
 // no commit by another one, the same calendar day and, for the catalogue part,
 // no tax rule starting or ending between the two instants. Writes of orders
 // and payments move neither part; a sale's stock effects move the figures
-// only. Choices read inside a write are made afresh and not kept.
+// only, and only those of the stocks whose lots the added effects name are
+// made, and their products listed, again. Choices read inside a write are made afresh and not kept.
 class HeldCounterChoices {
 public:
     using Catalogue = std::function<std::vector<CataloguedChoice>()>;
     // The choices with their stock figures.
     using Stocked = std::function<std::vector<CounterChoice>(const std::vector<CataloguedChoice>&)>;
+    // One choice with its stock figures for each catalogued one, none where
+    // they fail, and the stock of each lot the figures are made from.
+    struct Figures {
+        std::vector<std::optional<CounterChoice>> choices;
+        std::unordered_map<std::string, std::string> stockOfLot;
+    };
+    // Of the given choices, reading the lots of every stock when `everyStock`
+    // and of the given choices' stocks only otherwise.
+    using Figured = std::function<Figures(const std::vector<CataloguedChoice>&, bool everyStock)>;
+    // The choices with their figures, grouped as a view lists them.
+    using Grouped = ProductChoiceBlocks::Listing;
     // The instants at which a tax rule starts or stops applying.
     using TaxBoundaries = std::function<std::vector<ProtocolInstant>()>;
 
     struct Makers {
         Catalogue catalogue;
-        Stocked stocked;
+        Figured figured;
+        Grouped grouped;
         TaxBoundaries taxBoundaries;
     };
 
@@ -84,6 +99,11 @@ private:
     // Of the catalogue part, then of the stock figures.
     static std::pair<Inputs, Inputs> inputsOf(SqliteConnection& db, const std::string& calendarDate);
     bool servesAt(const Inputs& inputs, const ProtocolInstant& at) const;
+    // The stocks of the lots, or none when one is of no stock the figures were made for.
+    std::optional<std::set<std::string>> stocksOf(const std::set<std::string>& lots) const;
+    // The figures of the stocks made again, the others kept; the places made again.
+    std::vector<std::size_t> figureAgain(const std::set<std::string>& stocks, const Figured& figured);
+    void keepLotsOf(Figures& figures);
 
     std::optional<Inputs> catalogueInputs_;
     std::optional<ProtocolInstant> madeAt_;
@@ -91,7 +111,14 @@ private:
     std::vector<CataloguedChoice> catalogued_;
     // Where each unit's choices stand in catalogued_, so a cart's check reads only its own.
     std::unordered_multimap<std::string, std::size_t> placesOfUnit_;
+    // Where each stock's choices stand in catalogued_.
+    std::unordered_multimap<std::string, std::size_t> placesOfStock_;
     std::optional<Inputs> stockInputs_;
+    // The effects the figures were made from, and the figures by place in catalogued_.
+    std::optional<StockEffectMark> effectMark_;
+    std::vector<std::optional<CounterChoice>> figured_;
+    std::unordered_map<std::string, std::string> stockOfLot_;
+    ProductChoiceBlocks blocks_;
     CounterChoices choices_;
     // Where each unit's choices stand in choices_, made when first asked for.
     std::unordered_multimap<std::string, std::size_t> stockedPlacesOfUnit_;

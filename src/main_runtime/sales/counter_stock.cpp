@@ -31,8 +31,9 @@ std::vector<FefoLot> CounterStock::lots(const std::string& stockId) {
 }
 
 StockOffer CounterStock::available(const std::string& stockId) {
-    StockOffer offer{0, std::nullopt, std::nullopt};
+    StockOffer offer{0, std::nullopt, std::nullopt, {}};
     for (const FefoLot& lot : lots(stockId)) {
+        offer.lotIds.push_back(lot.lotId());
         if (!lot.sellable()) continue;
         const std::optional<std::string> until = lot.sellsUntil(day_);
         if (until && compareUtf16(*until, day_) <= 0) continue;

@@ -20,6 +20,8 @@ struct StockOffer {
     BigInteger available;
     std::optional<FefoLot> first;
     std::optional<std::string> firstExpiry;
+    // Every lot of the stock, sellable or not: what can move the figures.
+    std::vector<std::string> lotIds;
 };
 
 // The stock figures of one counter read (one refresh or one search), inside

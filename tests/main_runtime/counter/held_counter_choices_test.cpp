@@ -31,7 +31,8 @@ protected:
         db_.exec("CREATE TABLE local_documents(kind TEXT NOT NULL,id TEXT NOT NULL,raw_json TEXT NOT NULL,"
                  "PRIMARY KEY(kind,id))");
         db_.exec("CREATE TABLE local_outbox(operation_id INTEGER PRIMARY KEY)");
-        db_.exec("CREATE TABLE local_effects(effect_id INTEGER PRIMARY KEY)");
+        db_.exec("CREATE TABLE local_effects(effect_id INTEGER PRIMARY KEY,lot_id TEXT)");
+        db_.exec("CREATE TABLE local_bucket_effects(effect_id INTEGER PRIMARY KEY)");
     }
 
     // "<catalogue making>/<stock making>" of the choices read at `instant` on
@@ -44,12 +45,13 @@ protected:
                     choice.choice.name = std::to_string(++catalogued_);
                     return std::vector<CataloguedChoice>{choice};
                 },
-            .stocked =
-                [this](const std::vector<CataloguedChoice>& catalogued) {
+            .figured =
+                [this](const std::vector<CataloguedChoice>& catalogued, bool) {
                     CounterChoice choice = catalogued.front().choice;
                     choice.name += "/" + std::to_string(++stocked_);
-                    return std::vector<CounterChoice>{choice};
+                    return HeldCounterChoices::Figures{{choice}, {}};
                 },
+            .grouped = [](const std::vector<CounterChoice>& choices) { return choices; },
             // One rule in force from the 2nd of May, noon, to the 3rd.
             .taxBoundaries =
                 [] {
@@ -125,7 +127,7 @@ TEST_F(HeldCounterChoicesTest, EachPartServesAgainOnlyWhileNothingItIsMadeFromMo
         {"a price document", day, document("LOT_PRICE_CHANGE"), day, "2026-05-01", false, false},
         {"every outbox row deleted at once", day, exec("INSERT INTO local_outbox VALUES(NULL); DELETE FROM local_outbox"), day, "2026-05-01", false,
          false},
-        {"a stock effect", day, exec("INSERT INTO local_effects VALUES(NULL)"), day, "2026-05-01", true, false},
+        {"a stock effect", day, exec("INSERT INTO local_effects(lot_id) VALUES('l')"), day, "2026-05-01", true, false},
         {"another incorporated sequence", day,
          exec("UPDATE main_metadata SET incorporated_sequence=incorporated_sequence+1"), day, "2026-05-01", false,
          false},
@@ -172,15 +174,25 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
                 }
                 return made;
             },
-        // Stocking drops the bottle and lists the rest in another order.
-        .stocked =
-            [](const std::vector<CataloguedChoice>& catalogued) {
-                std::vector<CounterChoice> stocked;
-                for (const std::size_t place : {4, 2, 0, 1}) {
-                    stocked.push_back(catalogued[place].choice);
-                    stocked.back().name += "s";
+        // Stocking drops the bottle, and grouping lists the rest in another order.
+        .figured =
+            [](const std::vector<CataloguedChoice>& catalogued, bool) {
+                HeldCounterChoices::Figures figures;
+                for (const CataloguedChoice& part : catalogued) {
+                    if (part.choice.unitId == "bottle") {
+                        figures.choices.emplace_back();
+                        continue;
+                    }
+                    figures.choices.push_back(part.choice);
+                    figures.choices.back()->name += "s";
                 }
-                return stocked;
+                return figures;
+            },
+        .grouped =
+            [](const std::vector<CounterChoice>& choices) {
+                std::vector<CounterChoice> grouped;
+                for (const std::size_t place : {3, 2, 0, 1}) grouped.push_back(choices[place]);
+                return grouped;
             },
         .taxBoundaries = [] { return std::vector<ProtocolInstant>{}; },
     };
@@ -210,7 +222,7 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
     EXPECT_EQ(names(*HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})),
               (std::vector<std::string>{"2s", "0s"}));
 
-    db_.exec("INSERT INTO local_effects VALUES(NULL)");
+    db_.exec("INSERT INTO local_effects(lot_id) VALUES('l')");
     EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "a stock figure may have moved";
     EXPECT_TRUE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"}));
     HeldCounterChoices::of(db_, "2026-05-01", now, makers);
@@ -219,6 +231,73 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
     db_.exec("INSERT INTO t(id) VALUES(1)");
     EXPECT_FALSE(HeldCounterChoices::keptIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
     EXPECT_FALSE(HeldCounterChoices::stockedIn(db_, "2026-05-01", now, {"box"})) << "a catalogue row may have moved";
+}
+
+// An effect makes again the figures of the stock whose lot it names only,
+// the rest kept; an effect of a lot of no stock the figures were made of, or
+// effects removed or rolled back, make every figure again.
+TEST_F(HeldCounterChoicesTest, AStockEffectMakesAgainOnlyTheFiguresOfTheStockOfItsLot) {
+    int made = 0;
+    const HeldCounterChoices::Makers makers{
+        .catalogue =
+            [] {
+                std::vector<CataloguedChoice> catalogued;
+                for (const char* stock : {"a", "a", "b", "c"}) {
+                    catalogued.emplace_back();
+                    catalogued.back().choice.stockId = stock;
+                    catalogued.back().choice.productId = stock;
+                }
+                return catalogued;
+            },
+        .figured =
+            [&made](const std::vector<CataloguedChoice>& catalogued, bool everyStock) {
+                ++made;
+                HeldCounterChoices::Figures figures;
+                for (const CataloguedChoice& part : catalogued) {
+                    CounterChoice choice = part.choice;
+                    choice.name = choice.stockId + "/" + std::to_string(made) + (everyStock ? "" : "*");
+                    figures.choices.push_back(choice);
+                    figures.stockOfLot.emplace("lot-" + choice.stockId, choice.stockId);
+                }
+                return figures;
+            },
+        .grouped = [](const std::vector<CounterChoice>& choices) { return choices; },
+        .taxBoundaries = [] { return std::vector<ProtocolInstant>{}; },
+    };
+    const auto shown = [&] {
+        std::string names;
+        for (const CounterChoice& choice : HeldCounterChoices::of(db_, "2026-05-01", at("2026-05-01T10:00:00Z"), makers)) {
+            names += (names.empty() ? "" : " ") + choice.name;
+        }
+        return names;
+    };
+    EXPECT_EQ(shown(), "a/1 a/1 b/1 c/1");
+    struct Case {
+        const char* change;
+        const char* sql;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"an effect of a lot of b", "INSERT INTO local_effects(lot_id) VALUES('lot-b')", "a/1 a/1 b/2* c/1"},
+        {"effects of lots of a and c",
+         "INSERT INTO local_effects(lot_id) VALUES('lot-a'); INSERT INTO local_effects(lot_id) VALUES('lot-c')",
+         "a/3* a/3* b/2* c/3*"},
+        {"a bucket effect of a lot of b",
+         "INSERT INTO local_bucket_effects SELECT max(effect_id) FROM local_effects WHERE lot_id='lot-b'",
+         "a/3* a/3* b/4* c/3*"},
+        {"an effect of a lot of no stock", "INSERT INTO local_effects(lot_id) VALUES('lot-z')", "a/5 a/5 b/5 c/5"},
+        {"an effect removed", "DELETE FROM local_effects WHERE lot_id='lot-z'", "a/6 a/6 b/6 c/6"},
+        {"an effect rolled back", "BEGIN; INSERT INTO local_effects(lot_id) VALUES('lot-a'); ROLLBACK",
+         "a/7 a/7 b/7 c/7"},
+        {"an effect removed and another added",
+         "DELETE FROM local_effects WHERE lot_id='lot-c'; INSERT INTO local_effects(lot_id) VALUES('lot-b')",
+         "a/8 a/8 b/8 c/8"},
+        {"a bucket effect removed", "DELETE FROM local_bucket_effects", "a/9 a/9 b/9 c/9"},
+    };
+    for (const Case& c : cases) {
+        db_.exec(c.sql);
+        EXPECT_EQ(shown(), c.shown) << c.change;
+    }
 }
 
 // A cart checked again takes the figures laid over its units before while
@@ -245,7 +324,7 @@ TEST_F(HeldCounterChoicesTest, ACartKeepsItsStockFiguresAcrossWritesOfOrders) {
     db_.exec("INSERT INTO local_outbox VALUES(NULL)");
     LocalDocuments(db_).add("MAIN_LOCAL_ORDER", "o1", "{}");
     EXPECT_EQ(cart({""}), "1/1") << "orders move no figure";
-    db_.exec("INSERT INTO local_effects VALUES(NULL)");
+    db_.exec("INSERT INTO local_effects(lot_id) VALUES('l')");
     EXPECT_EQ(cart({""}), "1/2") << "a stock figure may have moved";
     db_.exec("BEGIN IMMEDIATE");
     EXPECT_EQ(cart({""}), "none") << "inside a write";

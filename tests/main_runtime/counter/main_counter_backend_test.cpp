@@ -4,7 +4,9 @@
 
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/counter/counter_runtime_fixture.h"
+#include "main_runtime/counter/counter_view_reader.h"
 #include "main_runtime/counter/held_counter_choices.h"
+#include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/write/main_execution_authority.h"
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/runtime/main_counter_services.h"
@@ -338,6 +340,59 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMad
         shown();
         c.step();
         EXPECT_EQ(shown(), c.shown) << c.change;
+    }
+}
+
+// A stock's sale makes again only the figures of the stocks it moved, so
+// after each change the view must list what choices made afresh list.
+TEST_F(MainCounterBackendTest, AfterAStockMovesTheViewListsWhatChoicesMadeAfreshList) {
+    MainRuntime& runtime = open();
+    MainCounterBackend main(counterServices(runtime));
+    const auto texts = [](const std::vector<CounterChoice>& choices) {
+        std::vector<std::string> texts;
+        for (const CounterChoice& choice : choices) texts.push_back(WireJson::canonical(choice.toJson()));
+        return texts;
+    };
+    const auto afresh = [&] {
+        MainStorage& storage = runtime.services().storage();
+        const MainExecutionAuthority execution = runtime.services().execution();
+        // Choices read inside a write are made whole and not kept.
+        return runTask(storage.serialized([&](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const MainSaleContext context = execution.contextInTransaction(db);
+            const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+            return texts(counterChoices(transaction, storage, snapshot, context, std::nullopt));
+        }));
+    };
+    // What a stock feed installs for a lot: its quantity before the local effects.
+    const auto baseline = [this](const char* quantity) {
+        return [this, quantity] {
+            inRuntime([quantity](SqliteConnection& db) {
+                db.prepare("INSERT OR REPLACE INTO stock_baselines(lot_id,quantity) VALUES(?,?)")
+                    .bindText(1, kLaterLot)
+                    .bindText(2, quantity)
+                    .run();
+            });
+        };
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> step;
+    };
+    const std::vector<Case> cases = {
+        {"a sale taking a box", [&] { approvedSale(main, {box(kCentralStock)}); }},
+        {"a lot's baseline from the feed", baseline("160.000000")},
+        {"a sale leaving less than a box", [&] { approvedSale(main, {box(kCentralStock, "3")}); }},
+        {"a stock row from the feed", [&] { replaceStockRow(kLaterStock, "70.0000"); }},
+        {"a sale of the later batch", [&] { approvedSale(main, {box(kLaterStock)}); }},
+    };
+    std::vector<std::string> before = texts(runTask(main.read(std::nullopt)).choices);
+    for (const Case& c : cases) {
+        c.step();
+        const std::vector<std::string> shown = texts(runTask(main.read(std::nullopt)).choices);
+        EXPECT_NE(shown, before) << c.change;
+        EXPECT_EQ(shown, afresh()) << c.change;
+        before = shown;
     }
 }
 

@@ -1,0 +1,60 @@
+#include "main_runtime/counter/product_choice_blocks.h"
+
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "main_runtime/counter/counter_product_rows.h"
+
+namespace tovera {
+
+void ProductChoiceBlocks::listAll(const std::vector<std::optional<CounterChoice>>& figured, const Listing& listing) {
+    blocks_.clear();
+    placesOfBlock_.clear();
+    blockOfPlace_.assign(figured.size(), kNone);
+    std::vector<CounterChoice> present;
+    present.reserve(figured.size());
+    for (const std::optional<CounterChoice>& choice : figured) {
+        if (choice) present.push_back(*choice);
+    }
+    std::unordered_map<std::string, std::size_t> blockOfProduct;
+    for (CounterChoice& choice : listing(present)) {
+        const auto [found, added] = blockOfProduct.try_emplace(counterProductKey(choice), blocks_.size());
+        if (added) blocks_.emplace_back();
+        blocks_[found->second].push_back(std::move(choice));
+    }
+    placesOfBlock_.resize(blocks_.size());
+    for (std::size_t place = 0; place < figured.size(); ++place) {
+        if (!figured[place]) continue;
+        const auto block = blockOfProduct.find(counterProductKey(*figured[place]));
+        if (block == blockOfProduct.end()) continue;
+        blockOfPlace_[place] = block->second;
+        placesOfBlock_[block->second].push_back(place);
+    }
+}
+
+bool ProductChoiceBlocks::listAgain(const std::vector<std::optional<CounterChoice>>& figured,
+                                    const std::vector<std::size_t>& places, const Listing& listing) {
+    std::set<std::size_t> blocks;
+    for (const std::size_t place : places) {
+        if (figured[place].has_value() != (blockOfPlace_[place] != kNone)) return false;
+        if (figured[place]) blocks.insert(blockOfPlace_[place]);
+    }
+    for (const std::size_t block : blocks) {
+        std::vector<CounterChoice> choices;
+        for (const std::size_t place : placesOfBlock_[block]) choices.push_back(*figured[place]);
+        blocks_[block] = listing(choices);
+    }
+    return true;
+}
+
+std::vector<CounterChoice> ProductChoiceBlocks::list() const {
+    std::size_t size = 0;
+    for (const std::vector<CounterChoice>& block : blocks_) size += block.size();
+    std::vector<CounterChoice> listed;
+    listed.reserve(size);
+    for (const std::vector<CounterChoice>& block : blocks_) listed.insert(listed.end(), block.begin(), block.end());
+    return listed;
+}
+
+}  // namespace tovera
