@@ -363,7 +363,10 @@ void ManualEntryScreen::refreshChecks() {
     }
     why_->setText(check.why);
     const auto& lost = controller_->lost();
-    post_->button()->setEnabled(check.postable && controller_->armed() && !post_->busy());
+    // Held for a post whose outcome is open, the lost notice below says why, not "Post is on".
+    const bool armed = controller_->armed();
+    why_->setVisible(!check.postable || armed);
+    post_->button()->setEnabled(check.postable && armed && !post_->busy());
     using State = ManualEntryController::Lost::State;
     QString lostText;
     if (lost && lost->state == State::reading) {

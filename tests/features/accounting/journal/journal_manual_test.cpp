@@ -285,8 +285,10 @@ TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandIsNotKnownAndKeepsPostOffForT
     click(QStringLiteral("manual-post"));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("submit-failure")) == u"This month is locked. Nothing can be dated in it."; }));
     EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+    EXPECT_TRUE(shows(QStringLiteral("manual-why")));
     type(QStringLiteral("manual-narration"), QStringLiteral("Rent for the month"));
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
+    EXPECT_FALSE(shows(QStringLiteral("manual-why"))) << "a held post's line says Post is on";
     click(QStringLiteral("manual-open-journal"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
 }
