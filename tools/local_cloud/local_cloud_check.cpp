@@ -124,6 +124,48 @@ bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& ad
            line->text().contains(QString::fromStdString(advice.second->name)) && line->text().contains(advice.effect);
 }
 
+// The owner saves a new customer who buys on account on the Customers page and finds the account in Credit and
+// insurance's customer accounts.
+std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriver& window) {
+    const QString name = QStringLiteral("Hala Nabil");
+    app.router().go(QStringLiteral("/human/customers"));
+    if (!window.click(QStringLiteral("customers-new")) || !window.typeInto(QStringLiteral("customer-form-name"), name) ||
+        !window.typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01000000009")) ||
+        !window.click(QStringLiteral("customer-form-on-account")) ||
+        !window.typeInto(QStringLiteral("customer-form-credit-limit"), QStringLiteral("1500")) ||
+        !window.click(QStringLiteral("customer-form-save")) ||
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("customer-form-save")); })) {
+        return QStringLiteral("the customer on account could not be saved");
+    }
+    app.router().go(QStringLiteral("/human/credit"));
+    if (!window.typeInto(QStringLiteral("credit-accounts-search"), name) ||
+        !test::waitUntil([&] { return test::drawnTexts(*app.window()).contains(name); })) {
+        return QStringLiteral("the customer put on account is not among Credit and insurance's customer accounts");
+    }
+    return std::nullopt;
+}
+
+// The owner matches the bank's statement, books its charge, finishes it and finds the bank reconciled on Banks and cash.
+std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriver& window) {
+    app.router().go(QStringLiteral("/accounting/banks/statements/s1"));
+    TvRowsTable* lines = nullptr;
+    if (!window.click(QStringLiteral("recon-auto")) ||
+        !test::waitUntil([&] { return (lines = test::tableDrawingRow(*app.window(), QStringLiteral("line-l3"))) != nullptr; }) ||
+        !test::clickPart(*lines, QStringLiteral("line-find-l3")) || !window.click(QStringLiteral("bank-only-add")) ||
+        !window.click(QStringLiteral("recon-finish"))) {
+        return QStringLiteral("the bank statement could not be reconciled");
+    }
+    app.router().go(QStringLiteral("/accounting/banks"));
+    const QString reconciled = QStringLiteral("Reconciled to ");
+    if (!test::waitUntil([&] {
+            const QStringList bank = test::drawnRowTexts(*app.window(), QStringLiteral("money-account-bank-1"));
+            return std::any_of(bank.begin(), bank.end(), [&](const QString& part) { return part.startsWith(reconciled); });
+        })) {
+        return QStringLiteral("the finished statement did not show the bank reconciled on Banks and cash");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
@@ -143,7 +185,8 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-full-sync")) && !main.busy(); })) {
         return failed("the sign-in did not end on the Main's page");
     }
-    if (!window.click(QStringLiteral("main-bootstrap"))) return failed("no first setup to finish");
+    // As the console and the Main's page tell a new user.
+    if (!window.click(QStringLiteral("main-full-sync"))) return failed("no Full Sync to install the pharmacy");
     // Until the setup ends, installed or failed, however long a loaded machine takes.
     const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
     test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
@@ -283,6 +326,10 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
                  QString::fromStdString(moneyText(*before.bank - *after.bank)));
     }
     tell("expense");
+    if (const std::optional<QString> problem = followCustomerIntoCredit(app, window)) return problem;
+    tell("credit");
+    if (const std::optional<QString> problem = followStatementIntoBanks(app, window)) return problem;
+    tell("banks");
 
     if (!window.click(QStringLiteral("return-to-entry")) ||
         !test::waitUntil([&] { return !human.signedIn() && window.shown(QStringLiteral("mode-accounting")); })) {
