@@ -124,6 +124,18 @@ bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& ad
            line->text().contains(QString::fromStdString(advice.second->name)) && line->text().contains(advice.effect);
 }
 
+// A shown table under `root` draws the text in a row (a page left behind keeps its tables, hidden).
+bool shownTablesDraw(const QWidget& root, const QString& text) {
+    for (const TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
+        if (!table->isVisibleTo(&root)) continue;
+        for (int row = 0; row < table->model().rowCount(); ++row) {
+            const QStringList parts = test::drawnRowTexts(root, table->model().row(row).key);
+            if (std::any_of(parts.begin(), parts.end(), [&text](const QString& part) { return part.contains(text); })) return true;
+        }
+    }
+    return false;
+}
+
 // The owner saves a new customer who buys on account on the Customers page and finds the account in Credit and
 // insurance's customer accounts.
 std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriver& window) {
@@ -139,7 +151,7 @@ std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriv
     }
     app.router().go(QStringLiteral("/human/credit"));
     if (!window.typeInto(QStringLiteral("credit-accounts-search"), name) ||
-        !test::waitUntil([&] { return test::drawnTexts(*app.window()).contains(name); })) {
+        !test::waitUntil([&] { return shownTablesDraw(*app.window(), name); })) {
         return QStringLiteral("the customer put on account is not among Credit and insurance's customer accounts");
     }
     return std::nullopt;
