@@ -16,6 +16,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
+#include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
@@ -146,7 +147,8 @@ std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriv
         !window.click(QStringLiteral("customer-form-on-account")) ||
         !window.typeInto(QStringLiteral("customer-form-credit-limit"), QStringLiteral("1500")) ||
         !window.click(QStringLiteral("customer-form-save")) ||
-        !test::waitUntil([&] { return !window.shown(QStringLiteral("customer-form-save")); })) {
+        // Saved once the customers list shows the customer, whose creation the service then holds.
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("customer-form-save")) && shownTablesDraw(*app.window(), name); })) {
         return QStringLiteral("the customer on account could not be saved");
     }
     app.router().go(QStringLiteral("/human/credit"));
@@ -159,19 +161,25 @@ std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriv
 
 // The owner matches the bank's statement, books its charge, finishes it and finds the bank reconciled on Banks and cash.
 std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriver& window) {
-    app.router().go(QStringLiteral("/accounting/banks/statements/s1"));
+    const QString statement = QStringLiteral("/accounting/banks/statements/s1");
+    app.router().go(statement);
     TvRowsTable* lines = nullptr;
     if (!window.click(QStringLiteral("recon-auto")) ||
         !test::waitUntil([&] { return (lines = test::tableDrawingRow(*app.window(), QStringLiteral("line-l3"))) != nullptr; }) ||
         !test::clickPart(*lines, QStringLiteral("line-find-l3")) || !window.click(QStringLiteral("bank-only-add")) ||
-        !window.click(QStringLiteral("recon-finish"))) {
-        return QStringLiteral("the bank statement could not be reconciled");
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("bank-only-add")); })) {
+        return QStringLiteral("the bank statement's lines could not be matched");
     }
+    // The statement opened again, with every line matched, as the owner comes back to finish it.
+    app.router().go(QStringLiteral("/accounting/banks"));
+    app.router().go(statement);
+    if (!window.click(QStringLiteral("recon-finish"))) return QStringLiteral("the bank statement could not be finished");
     app.router().go(QStringLiteral("/accounting/banks"));
     const QString reconciled = QStringLiteral("Reconciled to ");
     if (!test::waitUntil([&] {
-            const QStringList bank = test::drawnRowTexts(*app.window(), QStringLiteral("money-account-bank-1"));
-            return std::any_of(bank.begin(), bank.end(), [&](const QString& part) { return part.startsWith(reconciled); });
+            const QWidget* bank = window.visible<QWidget>(QStringLiteral("money-account-bank-1"));
+            const QList<StatusChip*> chips = bank != nullptr ? bank->findChildren<StatusChip*>() : QList<StatusChip*>();
+            return std::any_of(chips.begin(), chips.end(), [&](const StatusChip* chip) { return chip->label()->text().startsWith(reconciled); });
         })) {
         return QStringLiteral("the finished statement did not show the bank reconciled on Banks and cash");
     }
