@@ -164,7 +164,8 @@ std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriv
     const QString statement = QStringLiteral("/accounting/banks/statements/s1");
     app.router().go(statement);
     TvRowsTable* lines = nullptr;
-    if (!window.click(QStringLiteral("recon-auto")) ||
+    // The lines are pressed once the page has read them again after the automatic matching and says what it matched.
+    if (!window.click(QStringLiteral("recon-auto")) || !test::waitUntil([&] { return window.shown(QStringLiteral("recon-message")); }) ||
         !test::waitUntil([&] { return (lines = test::tableDrawingRow(*app.window(), QStringLiteral("line-l3"))) != nullptr; }) ||
         !test::clickPart(*lines, QStringLiteral("line-find-l3")) || !window.click(QStringLiteral("bank-only-add")) ||
         !test::waitUntil([&] { return !window.shown(QStringLiteral("bank-only-add")); })) {
