@@ -174,7 +174,11 @@ std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriv
     // The statement opened again, with every line matched, as the owner comes back to finish it.
     app.router().go(QStringLiteral("/accounting/banks"));
     app.router().go(statement);
-    if (!window.click(QStringLiteral("recon-finish"))) return QStringLiteral("the bank statement could not be finished");
+    // A finished statement opens its reconciliation report.
+    if (!window.click(QStringLiteral("recon-finish")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("reconciliation-report-screen")); })) {
+        return QStringLiteral("the bank statement could not be finished");
+    }
     app.router().go(QStringLiteral("/accounting/banks"));
     const QString reconciled = QStringLiteral("Reconciled to ");
     if (!test::waitUntil([&] {
