@@ -200,7 +200,8 @@ QCoro::Task<DeliveryFeeRefund> HumanCloudClient::setDeliveryFeeRefund(HumanLogin
 
 QCoro::Task<std::vector<Json>> HumanCloudClient::paymentMethods(HumanLoginResponse login) {
     const HumanAnswer answer = co_await call(login.token(), "GET", posPath("/payment-methods"));
-    co_return rows(answer);
+    // The service lists them under "items", as it answers the accounting settings and the credit pages.
+    co_return items(answer);
 }
 
 QCoro::Task<std::vector<Json>> HumanCloudClient::paymentMethodBankAccounts(HumanLoginResponse login) {

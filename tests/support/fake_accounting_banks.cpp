@@ -413,6 +413,29 @@ void FakeAccountingBanks::setStatus(const std::string& statementId, const std::s
     } else {
         found->erase("finishedOn");
     }
+    if (found->contains("moneyAccount")) followReconciled(text((*found)["moneyAccount"], "id"));
+}
+
+void FakeAccountingBanks::followReconciled(const std::string& accountId) {
+    Json* account = findAccount(accountId);
+    if (account == nullptr) return;
+    std::optional<std::string> to;
+    for (const Json& statement : statements_) {
+        if (!statement.contains("moneyAccount") || text(statement["moneyAccount"], "id") != accountId) continue;
+        if (text(statement, "status") == "FINISHED" && (!to || text(statement, "endsOn") > *to)) to = text(statement, "endsOn");
+    }
+    if (to) {
+        (*account)["reconciledTo"] = *to;
+        (*account)["reconciledBasis"] = "Statement finished to " + *to;
+    } else {
+        account->erase("reconciledTo");
+        account->erase("reconciledBasis");
+    }
+}
+
+int FakeAccountingBanks::statementsInProgress() const {
+    return static_cast<int>(std::count_if(statements_.begin(), statements_.end(),
+                                          [](const Json& statement) { return text(statement, "status") == "IN_PROGRESS"; }));
 }
 
 const std::vector<Json>& FakeAccountingBanks::linesOf(const std::string& statementId) const {

@@ -65,7 +65,10 @@ public:
     // The payments in transit, for the routes that take days out of it and put them back.
     Json& transit() noexcept { return transit_; }
     // A statement finished on a day, or back in progress without one.
+    // The statement's bank is reconciled to the last day of its latest finished statement, or not at all.
     void setStatus(const std::string& statementId, const std::string& status, const std::optional<std::string>& finishedOn);
+    // How many statements are being matched.
+    int statementsInProgress() const;
     void setFound(std::vector<Json> found) { found_ = std::move(found); }
     void setCardSuggestions(const std::string& statementId, const std::string& lineId, Json suggestions) {
         suggestions_[statementId + "/" + lineId] = std::move(suggestions);
@@ -85,6 +88,7 @@ private:
     FakeAnswer startStatement(const std::string& id);
     FakeAnswer importFile(const RecordedRequest& request, const std::string& id);
     Json* findAccount(const std::string& id);
+    void followReconciled(const std::string& accountId);
     Json* findStatement(const std::string& id);
     // The statement with its figures worked out from its lines.
     Json withFigures(const Json& statement) const;

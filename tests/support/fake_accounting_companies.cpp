@@ -301,6 +301,7 @@ FakeAnswer FakeAccountingCompanies::pay(const RecordedRequest& request) {
                 {"rejected", moneyText(rejected)},
                 {"claims", answered}};
     if (body->contains("bankName")) answer["place"] = {{"label", (*body)["bankName"]}};
+    if (listPayment_) listPayment_(*body, answer);
     return jsonAnswer(201, answer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,8 @@ public:
     // The companies as the list gives them, each with what it owes on its claims now.
     std::vector<Json> listed() const;
     const std::vector<Json>& companyPayments() const { return applied_; }
+    // From now on each payment booked is also given here, its body and answer, where the payments received are listed.
+    void listPaymentsWith(std::function<void(const Json& body, const Json& answer)> list) { listPayment_ = std::move(list); }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     // How many requests came to `path` (without its query).
     std::size_t requestsTo(const std::string& path) const;
@@ -80,6 +83,7 @@ private:
     std::vector<std::string> productOrder_;
     std::map<std::string, Product> products_;
     std::vector<Json> applied_;
+    std::function<void(const Json&, const Json&)> listPayment_;
     std::vector<std::pair<std::string, Json>> claimChanges_;
     std::vector<RecordedRequest> requests_;
     std::string today_ = "2025-06-15";

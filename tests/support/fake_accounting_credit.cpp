@@ -39,11 +39,22 @@ void FakeAccountingCredit::refigure(Json& row) {
     }
 }
 
-void FakeAccountingCredit::setCreditLimit(const std::string& customerId, const std::string& limit) {
-    const auto found = customers_.find(customerId);
-    if (found == customers_.end()) return;
-    found->second.row["creditLimit"] = limit;
-    refigure(found->second.row);
+void FakeAccountingCredit::keepAccount(const Json& customer) {
+    const std::string id = customer.at("id").get<std::string>();
+    const auto found = customers_.find(id);
+    if (customer.value("on_account", false) != true) {
+        if (found == customers_.end()) return;
+        customers_.erase(found);
+        std::erase(order_, id);
+        return;
+    }
+    const Json& limit = customer.at("credit_limit");
+    if (found == customers_.end()) addCustomer(id, "", "", "0.0000", "0.0000");
+    Json& row = customers_.at(id).row;
+    row["name"] = customer.at("name");
+    row["phone"] = customer.at("phone_normalized");
+    row["creditLimit"] = limit.is_string() ? limit : Json("0.0000");
+    refigure(row);
 }
 
 const char* FakeAccountingCredit::ageBucket(int oldestDays) const {
@@ -131,6 +142,21 @@ FakeAnswer FakeAccountingCredit::payments(const RecordedRequest& request) const 
         items.push_back(*payment);
     }
     return jsonAnswer(200, {{"items", items}});
+}
+
+void FakeAccountingCredit::listCompanyPayment(const Json& body, const Json& booked) {
+    std::string claims;
+    for (const Json& claim : booked.value("claims", Json::array())) claims += (claims.empty() ? "" : ", ") + memberText(claim, "number");
+    payments_.push_back({{"id", "pay-" + memberText(booked, "number")},
+                         {"date", booked["receivedOn"]},
+                         {"number", booked["number"]},
+                         {"kind", "COMPANY"},
+                         {"from", booked["companyName"]},
+                         {"paid", claims},
+                         {"into", intoLabel(body)},
+                         {"received", booked["received"]},
+                         {"withheld", booked["withheld"]},
+                         {"rejected", booked["rejected"]}});
 }
 
 // The money place a payment went into, as the places list names it; cash without the books.

@@ -28,8 +28,9 @@ public:
     // A customer on account: id, name, phone, limit and balance (money texts).
     void addCustomer(std::string id, std::string name, std::string phone, std::string limit, std::string balance,
                      int oldestDays = 0);
-    // The customers page changed the customer's limit: the account's room and excess follow it.
-    void setCreditLimit(const std::string& customerId, const std::string& limit);
+    // The customers page saved the customer's row: one who buys on account has an account here with the row's name,
+    // phone and limit (the room and excess follow it), and one who no longer does has none.
+    void keepAccount(const Json& customer);
     void setCompanies(std::vector<Json> companies) { companies_ = std::move(companies); }
     // From now on the companies and what each owes are read here at each ask, in place of those set.
     void readCompaniesFrom(std::function<std::vector<Json>()> companies) { companiesFrom_ = std::move(companies); }
@@ -37,6 +38,8 @@ public:
     const Json& moneyPlaces() const noexcept { return places_; }
     void setPaymentMethods(std::vector<Json> methods) { methods_ = std::move(methods); }
     void addPayment(Json payment) { payments_.push_back(std::move(payment)); }
+    // An insurance company's payment, as its body and booked answer give it, is one of the payments received.
+    void listCompanyPayment(const Json& body, const Json& booked);
     // The business day the statements give as "today".
     void setToday(std::string today) { today_ = std::move(today); }
 

@@ -200,6 +200,7 @@ FakeAnswer FakeHumanPeople::createCustomer(const Json& body, const Account& call
     const std::string id = addCustomer(members);
     customerRequests_[requestId] = id;
     Json answer = *customer(id);
+    if (keepAccount_) keepAccount_(answer);
     if (ignored) {
         answer["accountIgnored"] = true;
         answer["accountNote"] = "Only a user with credit and insurance sets accounts";
@@ -228,11 +229,9 @@ FakeAnswer FakeHumanPeople::changeCustomer(Json& row, const Json& body) {
     Json kept = body;
     if (std::optional<FakeAnswer> refused = keepMoney(kept)) return *refused;
     for (auto& [key, value] : kept.items()) row[key] = value;
-    if (keepLimit_ && kept.contains("credit_limit") && kept.at("credit_limit").is_string()) {
-        keepLimit_(row.at("id").get<std::string>(), kept.at("credit_limit").get<std::string>());
-    }
     if (isTrue(body, "discount_active")) row["loyalty_active"] = false;
     if (isTrue(body, "loyalty_active")) row["discount_active"] = false;
+    if (keepAccount_) keepAccount_(row);
     return jsonAnswer(200, row);
 }
 

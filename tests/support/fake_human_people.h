@@ -41,10 +41,9 @@ public:
     void readBalancesFrom(std::function<std::string(const std::string& customerId)> balanceOf) {
         balanceOf_ = std::move(balanceOf);
     }
-    // From now on a customer's changed credit limit is also given here, where the account keeps it.
-    void keepLimitsWith(std::function<void(const std::string& customerId, const std::string& limit)> keep) {
-        keepLimit_ = std::move(keep);
-    }
+    // From now on a customer's row is also given here after each creation or change, where the accounts of
+    // those who buy on account are kept.
+    void keepAccountsWith(std::function<void(const Json& row)> keep) { keepAccount_ = std::move(keep); }
     const Json* customer(const std::string& id) const;
     const std::vector<Json>& customers() const { return customers_; }
     // An address of the customer as the service keeps it; returns its row.
@@ -85,7 +84,7 @@ private:
     std::set<std::string> withOrders_;
     std::map<std::string, std::string> balances_;
     std::function<std::string(const std::string&)> balanceOf_;
-    std::function<void(const std::string&, const std::string&)> keepLimit_;
+    std::function<void(const Json&)> keepAccount_;
     std::map<std::string, std::vector<Json>> addresses_;
     std::map<std::string, Json> points_;
     // Request id to the row it made.

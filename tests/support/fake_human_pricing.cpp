@@ -245,7 +245,7 @@ bool FakeHumanPricing::nameTaken(const std::string& name, const std::string& exc
 FakeAnswer FakeHumanPricing::methodRoute(const RecordedRequest& request) {
     const std::string path = request.path();
     if (path == kBanks && request.method == "GET") return jsonReply(200, {{"items", banks_}});
-    if (path == kMethods && request.method == "GET") return jsonReply(200, Json(methods_));
+    if (path == kMethods && request.method == "GET") return jsonReply(200, {{"items", methods_}});
     if (path == kMethods && request.method == "POST") {
         const std::optional<Json> body = bodyOf(request);
         if (!body) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Object body required");

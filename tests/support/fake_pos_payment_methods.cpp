@@ -22,7 +22,10 @@ std::optional<FakeAnswer> FakePosPaymentMethods::handle(const RecordedRequest& r
     if (!bearer || !bearer->starts_with("Bearer ") || !humans_.holderOf(bearer->substr(7))) {
         return FakeAnswer::problem(401, "UNAUTHORIZED", "Bearer token required");
     }
-    if (path == kMethods && request.method == "GET") return jsonAnswer(200, {{"items", methods_}});
+    if (path == kMethods) {
+        if (request.method == "GET") return jsonAnswer(200, {{"items", methods_}});
+        return FakeAnswer::problem(405, "METHOD_NOT_ALLOWED", "Payment methods are read and changed here");
+    }
     const std::string rest = path.substr(std::string(kMethods).size() + 1);
     if (rest == "bank-accounts" && request.method == "GET") return jsonAnswer(200, {{"items", banks_}});
     if (request.method == "PATCH") {

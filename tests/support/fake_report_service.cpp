@@ -86,6 +86,14 @@ std::optional<ReportRules> rulesOf(const std::string& resource) {
     return std::nullopt;
 }
 
+// "reports" alone opens every report; with some report codes beside it, only those.
+bool opensReport(const FakeHumanService::Account& user, const std::string& code) {
+    if (FakeHumanService::opens(user, code)) return true;
+    const bool someReports = std::any_of(user.sections.begin(), user.sections.end(),
+                                         [](const std::string& section) { return section.starts_with("report_"); });
+    return FakeHumanService::opens(user, "reports") && !someReports;
+}
+
 bool sameStock(const Json& row, const std::string& stockId) {
     const auto found = row.find("branch_batch_stock_id");
     return found != row.end() && found->is_string() && lowerAscii(found->get<std::string>()) == lowerAscii(stockId);
@@ -157,7 +165,7 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
     }
     const std::optional<ReportRules> rules = rulesOf(resource);
     if (!rules) return FakeAnswer::problem(404, "NOT_FOUND", "No such report");
-    if (!FakeHumanService::opens(user, rules->section)) return forbidden("Report section required");
+    if (!opensReport(user, rules->section)) return forbidden("Report section required");
 
     std::vector<std::string> expected = {"pharmacy_id", rules->oneBranch ? "branch_id" : "branch_ids"};
     if (rules->source) expected.push_back("source");

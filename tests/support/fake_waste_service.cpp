@@ -57,11 +57,11 @@ FakeWasteService::FakeWasteService(FakeCloud& cloud, FakeHumanService& users)
 FakeWasteService::~FakeWasteService() { cloud_.handleWith(next_); }
 
 std::string FakeWasteService::addLot(const std::string& branchId, std::string product, std::string code,
-                                     std::optional<std::string> batch, std::string available) {
+                                     std::optional<std::string> batch, std::string available, std::string expiry) {
     const std::string id = madeId('c', static_cast<int>(lots_.size()) + 1);
     lots_.push_back({{"inventory_lot_id", id}, {"branch_id", branchId}, {"product_name", std::move(product)},
                      {"code", std::move(code)}, {"batch_number", batch ? Json(*batch) : Json(nullptr)},
-                     {"expiry_date", "2027-03-31"}, {"available_base_quantity", std::move(available)}});
+                     {"expiry_date", std::move(expiry)}, {"available_base_quantity", std::move(available)}});
     return id;
 }
 

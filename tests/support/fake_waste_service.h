@@ -30,7 +30,7 @@ public:
 
     // A lot of `branchId` on hand; returns its inventory lot id.
     std::string addLot(const std::string& branchId, std::string product, std::string code,
-                       std::optional<std::string> batch, std::string available = "10");
+                       std::optional<std::string> batch, std::string available = "10", std::string expiry = "2027-03-31");
     // The Main command of a confirmed Waste fails, so it waits for a retry.
     void failMainCommand(const std::string& wasteId);
     // The next call of this name ("lots", "recent", "read", "create",

@@ -267,6 +267,10 @@ void SeededBackOffice::seedAccounts() {
     }
     // What the company owes is what is open on its claims, as the books hold it.
     books.credit.readCompaniesFrom([&companies = books.companies] { return companies.listed(); });
+    // A company's payment is one of Credit's payments received, beside the customers'.
+    books.companies.listPaymentsWith([&credit = books.credit](const Json& body, const Json& booked) {
+        credit.listCompanyPayment(body, booked);
+    });
     books.companies.setToday(today);
     books.companies.addCompany({{"id", kCompanyId}, {"nameEn", kCompanyName}, {"nameAr", "نايل كير"}, {"claimDay", 5},
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
@@ -323,10 +327,8 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     }
     // What a customer owes is what Credit and insurance holds, read at each ask.
     people.readBalancesFrom([&credit = families_->credit](const std::string& customerId) { return credit.balanceOf(customerId); });
-    // A limit changed on the customers page is the account's limit in Credit and insurance.
-    people.keepLimitsWith([&credit = families_->credit](const std::string& customerId, const std::string& limit) {
-        credit.setCreditLimit(customerId, limit);
-    });
+    // A customer saved on the customers page as buying on account is an account in Credit and insurance, with its limit.
+    people.keepAccountsWith([&credit = families_->credit](const Json& row) { credit.keepAccount(row); });
     FakeHumanCallCenter& callCenter = humans_->callCenter();
     callCenter.addInsuranceCompany({{"id", "1c000000-0000-4000-8000-000000000001"},
                                     {"name_en", kCompanyName},
@@ -337,18 +339,22 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                                     {"status", "ACTIVE"}});
     humans_->addDeliveryFee("Near", "15.00", "0", "5");
     const std::vector<ShelfProduct>& shelf = pharmacyShelf();
-    // The lots on hand cost what the shelf's sales cost the books.
+    // The lots are the Main's: the same batch, soonest expiry and quantity on hand. They cost what the shelf's sales
+    // cost the books.
     std::vector<SeededBookReports::StockLot> stock;
     for (std::size_t at = 0; at < 6 && at < shelf.size(); ++at) {
         const ShelfProduct& product = shelf[at];
+        int onHand = 0;
+        for (const ShelfLot& lot : product.lots) onHand += lot.baseQuantity;
         lots_.push_back({.branchId = branchId,
                          .productName = product.name,
-                         .batch = std::to_string(3001 + at),
-                         .expiry = iso(today_.addMonths(product.nearExpiry ? 0 : 12).addDays(20)),
+                         .batch = product.batch,
+                         .expiry = product.lots.front().expiry,
                          .price = product.boxPrice,
-                         .codes = {product.barcode}});
+                         .codes = {product.barcode},
+                         .available = std::to_string(onHand)});
         humans_->pricing().addLot(lots_.back());
-        stock.push_back({branchId, std::stoi(lots_.back().available), costOf(amountUnits(product.boxPrice))});
+        stock.push_back({branchId, onHand / product.perBox, costOf(amountUnits(product.boxPrice))});
     }
     families_->bookReports.setStock(std::move(stock));
     FakeHumanInbox& inbox = humans_->inbox();
@@ -377,8 +383,8 @@ void SeededBackOffice::postBooks() {
     Json drawer = drawerAccount();
     Json bank = reconcileSample::bankAccount();
     books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"basis", "Book balance"}});
-    books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"},
-                                   {"reconciledTo", iso(start_)}, {"reconciledBasis", "Statement in progress"}});
+    // No statement of the bank is finished yet.
+    books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"}});
     // Numbered in the order of their days, as the service posted them.
     std::vector<SeededBooks::Entry> seeded;
     postOpening(seeded);
@@ -504,7 +510,8 @@ void SeededBackOffice::frameHome() {
            // Its figures are the return of the month's.
            {"vatReturn", {{"month", startMonth}}},
            {"withholding", {{"from", iso(start_)}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
-         {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}, {"statementsInProgress", 1}, {"blockingLock", 1}}}});
+         {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}}}});
+    families_->posted.countStatementsWith([&banks = families_->banks] { return banks.statementsInProgress(); });
 }
 
 }  // namespace tovera::test

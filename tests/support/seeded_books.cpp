@@ -77,6 +77,10 @@ std::string valueOr(const ReportQuery& query, const std::string& key, const std:
 
 QDate dateOf(const std::string& day) { return QDate::fromString(QString::fromStdString(day), Qt::ISODate); }
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
+// The first day of the fiscal year the day falls in: the pharmacy's year starts in January.
+std::string yearStartOf(const std::string& day) { return day.substr(0, 4) + "-01-01"; }
+// Revenue and expenses start again with each fiscal year; the other accounts run from the start of the books.
+bool yearly(const char* type) { return std::string(type) == "REVENUE" || std::string(type) == "EXPENSE"; }
 
 Json accountLine(const char* key, const ChartAccount& account, const BigInteger& amount) {
     return {{"key", key}, {"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
@@ -207,7 +211,8 @@ std::vector<Json> SeededBooks::journalEntries() const {
     return entries;
 }
 
-Json SeededBooks::chart() const {
+Json SeededBooks::chart(const std::optional<std::string>& asOf) const {
+    const std::string day = asOf.value_or(today_);
     Json roots = Json::array();
     for (const ChartClass& group : kClasses) {
         const bool credit = std::string(group.side) == "CREDIT";
@@ -215,7 +220,7 @@ Json SeededBooks::chart() const {
         BigInteger total = 0;
         for (const ChartAccount& account : kChart) {
             if (account.code[0] != group.digit[0]) continue;
-            const BigInteger held = balance(account.code, {}, today_) * (credit ? -1 : 1);
+            const BigInteger held = balance(account.code, yearly(account.type) ? yearStartOf(day) : std::string(), day) * (credit ? -1 : 1);
             total += held;
             children.push_back({{"id", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                                 {"nameAr", account.nameAr}, {"type", account.type}, {"normalSide", group.side}, {"level", 3},
@@ -313,7 +318,7 @@ std::optional<FakeAnswer> SeededBooks::route(const RecordedRequest& request, con
     if (request.method != "GET") return std::nullopt;
     const ReportQuery query = reportQueryOf(request);
     if (path == "/home") return jsonAnswer(200, home(query));
-    if (path == "/accounts") return jsonAnswer(200, {{"items", chart()}});
+    if (path == "/accounts") return jsonAnswer(200, {{"items", chart(valueOr(query, "asOf", today_))}});
     if (path == "/reports/profit-and-loss") return jsonAnswer(200, incomeStatement(query));
     if (path == "/reports/trial-balance") return jsonAnswer(200, trialBalance(query));
     if (path == "/reports/balance-sheet") return jsonAnswer(200, balanceSheet(query));
@@ -338,6 +343,12 @@ Json SeededBooks::home(const ReportQuery& query) const {
     const BigInteger gross = sold.sales - sold.cost;
     const auto figure = [](const BigInteger& amount, const char* basis) { return Json{{"amount", moneyText(amount)}, {"basis", basis}}; };
     Json home = frame_;
+    if (statementsInProgress_ && home.contains("attention")) {
+        Json& attention = home["attention"];
+        const int statements = statementsInProgress_();
+        attention["statementsInProgress"] = statements;
+        attention["blockingLock"] = attention.value("blockingItems", 0) + statements;
+    }
     home["month"] = iso(month);
     home["today"] = today_;
     home["branchId"] = nullptr;
@@ -504,7 +515,7 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
 
 Json SeededBooks::balanceSheet(const ReportQuery& query) const {
     const std::string asOf = valueOr(query, "asOf", today_);
-    const std::string yearStart = asOf.substr(0, 4) + "-01-01";
+    const std::string yearStart = yearStartOf(asOf);
     const std::string lastYearEnd = iso(dateOf(yearStart).addDays(-1));
     Json groups[3] = {Json::array(), Json::array(), Json::array()};
     BigInteger owns = 0;
@@ -520,7 +531,7 @@ Json SeededBooks::balanceSheet(const ReportQuery& query) const {
     const auto earned = [this](const std::string& from, const std::string& to) {
         BigInteger profit = 0;
         for (const ChartAccount& account : kChart) {
-            if (std::string(account.type) == "REVENUE" || std::string(account.type) == "EXPENSE") profit -= balance(account.code, from, to);
+            if (yearly(account.type)) profit -= balance(account.code, from, to);
         }
         return profit;
     };

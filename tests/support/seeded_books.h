@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -93,6 +94,8 @@ public:
     // coming up, the lock); the profit, the money held, what customers,
     // companies and suppliers are owed are worked out for the month asked.
     void setHomeFrame(Json frame) { frame_ = std::move(frame); }
+    // From now on the home's statements being matched, which stop the lock, are counted here at each ask.
+    void countStatementsWith(std::function<int()> inProgress) { statementsInProgress_ = std::move(inProgress); }
 
     // The entries as GET "/journal/<id>" answers them, in the order they were posted and numbered.
     std::vector<Json> journalEntries() const;
@@ -104,9 +107,10 @@ public:
     const std::string& branchName() const { return branchName_; }
     // The chart the entries post to, as GET "/accounts" answers it: a root per
     // account class and under it each account, open to entries by hand, with
-    // its balance of today on its own side; every one built in, as the
-    // pharmacy's chart comes.
-    Json chart() const;
+    // its balance as of the day (none: today) on its own side, revenue and
+    // expenses from the start of that day's fiscal year; every one built in,
+    // as the pharmacy's chart comes.
+    Json chart(const std::optional<std::string>& asOf = std::nullopt) const;
     // Every line of those entries, for the general ledger, in the entries' order.
     std::vector<FakeAccountingLedger::Line> ledgerLines() const;
     // The income statement's sales of a period, days included.
@@ -169,6 +173,7 @@ private:
     std::vector<Receivable> owed_;
     std::vector<std::pair<std::string, Json>> money_;
     Json frame_ = Json::object();
+    std::function<int()> statementsInProgress_;
     // The seeded "reconciledTo" and "reconciledBasis" of a money account, kept while a finished statement shows instead.
     std::map<std::string, Json> reconciledAtSeed_;
     FakeAccountingJournal* journal_ = nullptr;

@@ -85,6 +85,16 @@ Json projected(Json stock, const std::string& onHand) {
     return stock;
 }
 
+std::string batchOf(unsigned number) { return std::to_string(3000 + number); }
+
+// Ten boxes of product `number` in one lot, or in two lots six months apart for every fourth product.
+std::vector<ShelfLot> lotsOf(unsigned number, const ShelfRow& row) {
+    const QDate today = QDate::currentDate();
+    const QDate expiry = row.monthsToExpiry == 0 ? today.addDays(20) : today.addMonths(row.monthsToExpiry);
+    if (number % 4 != 0) return {{isoDate(expiry), 10 * row.perBox}};
+    return {{isoDate(expiry), 5 * row.perBox}, {isoDate(expiry.addMonths(6)), 5 * row.perBox}};
+}
+
 // Adds product `number` of the shelf with its adoption, batch, units, stock, opening, code, tax and lots.
 void shelve(SaleCatalogueRecords& records, unsigned number, const ShelfRow& row) {
     const unsigned id = kShelfIds + number;
@@ -102,7 +112,7 @@ void shelve(SaleCatalogueRecords& records, unsigned number, const ShelfRow& row)
     Json made = SaleCatalogueRecords::centralBatch(batch);
     made["product_id"] = product;
     made["official_printed_price"] = row.boxPrice;
-    made["batch_number"] = std::to_string(3000 + number);
+    made["batch_number"] = batchOf(number);
     kinds["catalog.manufacturing_batches"].push_back(made);
     kinds["catalog.packaging_units"].push_back(unitOf(countedId(0xb, 2 * id), product, row.baseUnit, 1, true));
     if (row.perBox > 1) {
@@ -122,15 +132,11 @@ void shelve(SaleCatalogueRecords& records, unsigned number, const ShelfRow& row)
         vat["product_id"] = product;
         kinds["catalog.product_tax_rules"].push_back(vat);
     }
-    const QDate today = QDate::currentDate();
-    const QDate expiry = row.monthsToExpiry == 0 ? today.addDays(20) : today.addMonths(row.monthsToExpiry);
     auto& lots = kinds["inventory.inventory_lots"];
-    if (number % 4 == 0) {
-        const std::string half = std::to_string(5 * row.perBox) + ".000000";
-        lots.push_back(SeededMainDatabase::lot(countedId(9, id), stock, isoDate(expiry), half));
-        lots.push_back(SeededMainDatabase::lot(countedId(9, kShelfIds * 2 + id), stock, isoDate(expiry.addMonths(6)), half));
-    } else {
-        lots.push_back(SeededMainDatabase::lot(countedId(9, id), stock, isoDate(expiry), onHand));
+    unsigned lotId = id;
+    for (const ShelfLot& lot : lotsOf(number, row)) {
+        lots.push_back(SeededMainDatabase::lot(countedId(9, lotId), stock, lot.expiry, std::to_string(lot.baseQuantity) + ".000000"));
+        lotId += kShelfIds * 2;
     }
 }
 
@@ -178,7 +184,8 @@ const std::vector<ShelfProduct>& pharmacyShelf() {
         for (const ShelfRow& row : kShelf) {
             ++number;
             products.push_back({row.name, barcodeOf(number), row.monthsToExpiry == 0, row.perBox == 1,
-                                countedId(0xc, kShelfIds + number), row.boxPrice});
+                                countedId(0xc, kShelfIds + number), row.boxPrice, batchOf(number), row.perBox,
+                                lotsOf(number, row)});
         }
         return products;
     }();

@@ -35,6 +35,12 @@ inline const std::string kSecondCustomer = countedId(6, 3);
 // order, expire this many years after their seeded dates.
 int pharmacyYearsAhead();
 
+// One lot of a shelf product as the Main holds it: its expiry day and what it holds in base units.
+struct ShelfLot {
+    std::string expiry;
+    int baseQuantity = 0;
+};
+
 // One product of the pharmacy's shelf, beside the seed's own.
 struct ShelfProduct {
     std::string name;
@@ -43,6 +49,9 @@ struct ShelfProduct {
     bool singleUnit;  // sold only by its base unit, so a scan asks for no unit
     std::string productId;  // the central product
     std::string boxPrice;   // its printed price, four decimals
+    std::string batch;      // its one batch's number
+    int perBox = 1;         // base units in a box
+    std::vector<ShelfLot> lots;  // of its one batch, soonest expiry first
 };
 // The shelf's products in the order they were seeded.
 const std::vector<ShelfProduct>& pharmacyShelf();

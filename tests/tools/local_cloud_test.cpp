@@ -118,7 +118,9 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     const QString origin = QString::fromStdString(cloud->origin());
     EXPECT_TRUE(origin.startsWith(QStringLiteral("https://127.0.0.1:"))) << origin.toStdString();
     const QString console = cloud->consoleLines().join(QLatin1Char('\n'));
-    QStringList printed{origin, cloud->printerAddress(), QStringLiteral("06221234567891"), QStringLiteral("Counter advice")};
+    // The Main's page asks a Main without the pharmacy to press Full Sync, in those words.
+    QStringList printed{origin, cloud->printerAddress(), QStringLiteral("06221234567891"), QStringLiteral("Counter advice"),
+                        QStringLiteral("press \"Full Sync\" to install")};
     for (const local::LocalCloudAccount& account : {cloud->account(), cloud->owner(), cloud->staff()}) {
         printed << account.accountNumber << account.username << account.password;
     }
@@ -128,7 +130,9 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     std::optional<QString> failure = local::checkWorkspaces(*cloud, [&](const QString& step) {
         static const std::map<QString, QString> shownBy{{QStringLiteral("owner-home"), QStringLiteral("overview-net-sales")},
                                                         {QStringLiteral("accounting-home"), QStringLiteral("home-sales")},
-                                                        {QStringLiteral("report"), QStringLiteral("pl-net-profit")}};
+                                                        {QStringLiteral("report"), QStringLiteral("pl-net-profit")},
+                                                        {QStringLiteral("credit"), QStringLiteral("credit-accounts-search")},
+                                                        {QStringLiteral("banks"), QStringLiteral("money-account-bank-1")}};
         if (const auto key = shownBy.find(step); key != shownBy.end()) saveEveryLook(*cloud, step, key->second);
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
@@ -254,6 +258,9 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
                         .password = cloud->account().password.toStdString(),
                         .username = cloud->account().username.toStdString()}));
     ASSERT_FALSE(main.failure());
+    // Signed in without the pharmacy installed, the Main has no catalogue to take an order on.
+    EXPECT_FALSE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
     EXPECT_TRUE(runTask(client.callCenterStatus(login, branch)).availableForOrders());
     // One pharmacy and branch for the user account and the Main: the stock check finds the Main's stock.
     EXPECT_EQ(branch, SeededMainDatabase::scope().branchId());
@@ -311,6 +318,70 @@ TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceThe
     EXPECT_EQ(drawn[0]["amount"], "40.00");
     EXPECT_EQ(drawn[0]["reason"], "Taxi");
     EXPECT_TRUE(mainReads(before + std::chrono::hours(1)).empty()) << "drawn before the moment asked";
+}
+
+TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWithTheirExpiryAndQuantity) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    // The Main's lots by batch number: each one's expiry and base units on hand.
+    const SeededMainDatabase main = seededPharmacy();
+    const auto& kinds = main.records().kinds;
+    std::map<std::string, std::string> batchNumbers;
+    for (const Json& batch : kinds.at("catalog.manufacturing_batches")) batchNumbers[batch["id"]] = batch.value("batch_number", "");
+    std::map<std::string, std::string> stockBatches;
+    for (const Json& stock : kinds.at("inventory.branch_batch_stocks")) {
+        stockBatches[stock["id"]] = batchNumbers[stock["manufacturing_batch_id"].get<std::string>()];
+    }
+    std::map<std::string, std::multiset<std::pair<std::string, int>>> mainLots;
+    for (const Json& lot : kinds.at("inventory.inventory_lots")) {
+        mainLots[stockBatches[lot["branch_batch_stock_id"].get<std::string>()]].insert(
+            {lot["effective_expiry_date"].get<std::string>(), std::stoi(lot["physical_on_hand_projection"].get<std::string>())});
+    }
+    const std::string branch = "/api/v1/inventory/branches/" + SeededMainDatabase::scope().branchId();
+    ASSERT_FALSE(books.office().lots().empty());
+    for (const FakeHumanPricing::Lot& lot : books.office().lots()) {
+        const std::string batch = lot.batch.value_or("");
+        SCOPED_TRACE(lot.productName + " " + batch);
+        const std::multiset<std::pair<std::string, int>>& held = mainLots[batch];
+        ASSERT_FALSE(held.empty()) << "the Main has no lot of the batch";
+        std::multiset<std::pair<std::string, int>> wasted;
+        const Json waste = books.ask("GET", branch + "/lots?batch=" + batch);
+        for (const Json& row : waste["items"]) {
+            wasted.insert({row["expiry_date"].get<std::string>(), std::stoi(row["available_base_quantity"].get<std::string>())});
+        }
+        EXPECT_EQ(wasted, held) << "Waste";
+        const Json priced = books.ask("GET", branch + "/lot-prices?batch=" + batch)["items"];
+        ASSERT_EQ(priced.size(), 1U);
+        int onHand = 0;
+        for (const auto& each : held) onHand += each.second;
+        EXPECT_EQ(priced[0]["expiry_date"], held.begin()->first) << "Change lot prices";
+        EXPECT_EQ(std::stoi(priced[0]["available_base_quantity"].get<std::string>()), onHand) << "Change lot prices";
+    }
+}
+
+// She holds the reports section and no report of her own choosing: every report of her one branch opens to her.
+TEST(LocalBackOfficeTest, TheStaffMemberOpensTheReportsOfHerBranchAndNotThoseOfTheWarehouse) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    const std::string token = books.ask("POST", "/api/v1/identity/auth/login",
+                                        {{"accountNumber", FakeHumanService::kAccountNumber},
+                                         {"username", SeededBackOffice::kStaffName},
+                                         {"password", SeededBackOffice::kStaffPassword}})
+                                  .value("token", "");
+    const std::string pharmacy = "pharmacy_id=" + SeededMainDatabase::scope().pharmacyId();
+    const std::string days = "&from=" + books.today() + "&to=" + books.today();
+    const auto status = [&](const std::string& target) {
+        RecordedRequest request{.method = "GET", .target = target, .headers = {{"Authorization", "Bearer " + token}}};
+        const std::optional<FakeAnswer> answer = books.cloud().handler()(request);
+        return answer ? answer->status : 0;
+    };
+    const std::string retail = SeededMainDatabase::scope().branchId();
+    EXPECT_EQ(status("/api/v1/reports/sales?" + pharmacy + "&branch_ids=" + retail + days), 200);
+    EXPECT_EQ(status("/api/v1/reports/profitability?" + pharmacy + "&branch_ids=" + retail + days), 200);
+    EXPECT_EQ(status("/api/v1/reports/expiration?" + pharmacy + "&branch_ids=" + retail), 200);
+    EXPECT_EQ(status("/api/v1/reports/sales?" + pharmacy + "&branch_ids=" + books.office().humans().branches().at(1).id + days), 403);
 }
 
 TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPriceWithItsHistory) {

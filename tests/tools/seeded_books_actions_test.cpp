@@ -16,6 +16,7 @@
 #include "support/fake_human_service.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
+#include "support/seeded_main_database.h"
 #include "tools/owners_books.h"
 
 namespace tovera::test {
@@ -288,7 +289,7 @@ TEST(SeededBooksActionsTest, TheHomesVatCardIsTheReturnOfItsMonth) {
     EXPECT_EQ(card()["due"], june["due"]);
 }
 
-TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHoldsTheStatementsClosing) {
+TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndOnBanksAndCashAndTheBankHoldsTheStatementsClosing) {
     OwnersBooks books;
     const auto bank = [&books] {
         const Json home = books.accounting("GET", "/home");
@@ -297,19 +298,35 @@ TEST(SeededBooksActionsTest, AFinishedReconciliationShowsOnTheHomeAndTheBankHold
         }
         return Json::object();
     };
+    const auto banksPage = [&books] {
+        for (const Json& account : books.accounting("GET", "/money-accounts")) {
+            if (account["id"] == "bank-1") return account;
+        }
+        return Json::object();
+    };
+    const auto matching = [&books] { return books.accounting("GET", "/home")["attention"]["statementsInProgress"]; };
     const Json before = bank();
+    EXPECT_FALSE(before.contains("reconciledTo")) << "no statement is finished yet";
+    EXPECT_FALSE(banksPage().contains("reconciledTo"));
+    EXPECT_EQ(matching(), 1);
     books.accounting("POST", "/bank-statements/s1/matches", {{"bankLineIds", {"l1"}}, {"bookLineIds", {"j1"}}});
     books.accounting("POST", "/bank-statements/s1/matches", {{"bankLineIds", {"l2"}}, {"bookLineIds", {"j2"}}});
     books.accounting("POST", "/bank-statements/s1/bank-only", {{"statementLineId", "l3"}, {"accountCode", "6150"}});
     const Json statement = books.accounting("POST", "/bank-statements/s1/finish", Json::object());
     ASSERT_EQ(statement["status"], "FINISHED");
     const Json after = bank();
-    EXPECT_NE(after["reconciledTo"], before["reconciledTo"]);
+    EXPECT_NE(after["reconciledTo"], before.value("reconciledTo", Json()));
     EXPECT_EQ(after["reconciledTo"], statement["endsOn"]);
+    EXPECT_EQ(banksPage()["reconciledTo"], statement["endsOn"]);
+    EXPECT_EQ(banksPage()["reconciledBasis"], after["reconciledBasis"]);
+    EXPECT_EQ(matching(), 0);
+    EXPECT_EQ(books.accounting("GET", "/home")["attention"]["blockingLock"], 1) << "the attention item still stops the lock";
     EXPECT_EQ(amountUnits(after["balance"].get<std::string>()), amountUnits(statement["closingBalance"].get<std::string>()))
         << "nothing else moved the bank since the statement";
     books.accounting("POST", "/bank-statements/s1/undo-finish", {{"reason", "A line was wrong"}});
-    EXPECT_EQ(bank()["reconciledTo"], before["reconciledTo"]);
+    EXPECT_EQ(bank()["reconciledTo"], before.value("reconciledTo", Json()));
+    EXPECT_FALSE(banksPage().contains("reconciledTo"));
+    EXPECT_EQ(matching(), 1);
 }
 
 TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnTheCustomersPageInCreditAndInsuranceAndTheHome) {
@@ -421,6 +438,12 @@ TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAge
     const Json flow = books.accounting("GET", "/reports/cash-flow?from=" + books.today() + "&to=" + books.today());
     EXPECT_EQ(flow["check"]["difference"], "0.0000");
     EXPECT_EQ(answerUnits(flow["sections"][0]["lines"][0]["amount"]), amountUnits("500")) << "the company's money came in";
+    const Json received = books.ask("GET", "/api/v1/pos/credit/payments?kind=COMPANY");
+    ASSERT_EQ(received["items"].size(), 1U) << "the company's payment is not among the payments received";
+    EXPECT_EQ(received["items"][0]["number"], saved["number"]);
+    EXPECT_EQ(received["items"][0]["from"], "Nile Care");
+    EXPECT_EQ(received["items"][0]["into"], "Cairo Bank");
+    EXPECT_EQ(answerUnits(received["items"][0]["received"]), amountUnits("500"));
 }
 
 TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {
@@ -448,6 +471,63 @@ TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCred
         EXPECT_EQ(account.value("overLimit", ""), change.overLimit);
         const Json statement = books.ask("GET", std::string("/api/v1/pos/credit/customers/") + change.customer + "/statement");
         EXPECT_EQ(statement["customer"]["creditLimit"], saved["credit_limit"]);
+    }
+}
+
+TEST(SeededBooksActionsTest, ACustomerSavedOnTheCustomersPageAsBuyingOnAccountIsAnAccountInCreditAndInsuranceUntilItNoLongerIs) {
+    OwnersBooks books;
+    const auto account = [&books](const std::string& id) {
+        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+        for (const Json& each : accounts["customers"]) {
+            if (each["customerId"] == id) return each;
+        }
+        return Json(nullptr);
+    };
+    const Json created = books.ask("POST", "/api/v1/pos/customers",
+                                   {{"pharmacy_id", SeededMainDatabase::scope().pharmacyId()},
+                                    {"request_id", "c0000000-0000-4000-8000-0000000000a1"},
+                                    {"name", "Hala Nabil"},
+                                    {"phone_normalized", "01000000009"},
+                                    {"on_account", true},
+                                    {"credit_limit", "1500"}});
+    const std::string id = created.value("id", "");
+    const Json opened = account(id);
+    ASSERT_TRUE(opened.is_object()) << "the new customer on account is not in Credit and insurance";
+    EXPECT_EQ(opened["name"], "Hala Nabil");
+    EXPECT_EQ(opened["phone"], "01000000009");
+    EXPECT_EQ(opened["creditLimit"], created["credit_limit"]);
+    EXPECT_EQ(answerUnits(opened["balance"]), 0);
+    EXPECT_EQ(answerUnits(opened["available"]), amountUnits("1500"));
+
+    books.ask("PATCH", "/api/v1/pos/customers/" + id, {{"on_account", false}});
+    EXPECT_TRUE(account(id).is_null()) << "a customer who no longer buys on account keeps an account";
+    books.ask("PATCH", "/api/v1/pos/customers/" + id, {{"on_account", true}, {"credit_limit", "700"}});
+    EXPECT_EQ(answerUnits(account(id).value("available", "")), amountUnits("700"));
+    EXPECT_EQ(books.ask("GET", "/api/v1/pos/credit/accounts")["customers"].size(), 3U);
+}
+
+// The chart's subtitle says revenue and expenses run from the year start and the rest from the start of the books.
+TEST(SeededBooksActionsTest, TheChartHoldsRevenueAndExpensesSinceTheYearStartAndTheOtherAccountsSinceTheBooksStarted) {
+    // The books started on 9 Dec 2026; the year on 1 Jan 2027.
+    OwnersBooks books(QDate(2027, 1, 9));
+    const SeededBooks& posted = books.office().books();
+    for (const char* code : {"4100", "5100", "1120", "1110"}) {
+        SCOPED_TRACE(code);
+        const bool yearly = code[0] == '4' || code[0] == '5';
+        const BigInteger held = posted.balance(code, yearly ? "2027-01-01" : "", books.today());
+        const BigInteger side = code[0] == '4' ? -held : held;
+        EXPECT_EQ(books.read(code).chart, side);
+    }
+    EXPECT_NE(posted.balance("4100", "", books.today()), posted.balance("4100", "2027-01-01", books.today()))
+        << "the books hold no sales before the year start to leave out";
+    // As of a day of the year before, its own year's revenue.
+    Json chart = books.accounting("GET", "/accounts?asOf=2026-12-31");
+    for (const Json& root : chart["items"]) {
+        for (const Json& account : root["children"]) {
+            if (account["code"] == "4100") {
+                EXPECT_EQ(answerUnits(account["balance"]), -posted.balance("4100", "2026-01-01", "2026-12-31"));
+            }
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 #include "local_cloud/local_back_office.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "protocol/core/exact_values.h"
 #include "support/fake_human_service.h"
 #include "support/fake_main_login.h"
 #include "support/scripted_calls.h"
+#include "support/seeded_pharmacy.h"
 
 namespace tovera::local {
 namespace {
@@ -127,8 +129,16 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     reports_.setReport("profitability", profitabilityReport(office));
     seedEmptyReports(reports_, today);
 
+    // Waste lists each lot of the Main's batches as the Main holds it.
     for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
-        waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, lot.available);
+        const auto& shelf = test::pharmacyShelf();
+        const auto product = std::find_if(shelf.begin(), shelf.end(),
+                                          [&lot](const test::ShelfProduct& each) { return each.batch == lot.batch; });
+        if (product == shelf.end()) continue;
+        for (const test::ShelfLot& held : product->lots) {
+            waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, std::to_string(held.baseQuantity),
+                          held.expiry);
+        }
     }
     // The Main reads what the owner draws on its branch.
     payouts_.servesMain(main.branchId(), test::FakeMainLogin::kToken, now);

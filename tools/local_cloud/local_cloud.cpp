@@ -78,9 +78,10 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
-    // The call centre finds the branch's Main once the Main terminal has signed in.
+    // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
+    // it has no catalogue to take an order on.
     test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
-    callCenter.followMain([this](const std::string&) { return login_.accepted() > 0; });
+    callCenter.followMain([this](const std::string&) { return login_.accepted() > 0 && mainSetUp(); });
     // Its stock check answers the stock the Main installs, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
@@ -133,7 +134,7 @@ QStringList LocalCloud::consoleLines() const {
         QStringLiteral("Main terminal: choose \"Open Main\" and sign in with"),
     };
     lines << signInLines(account_)
-          << QStringLiteral("  then press \"Finish first setup\" to install the pharmacy.")
+          << QStringLiteral("  then press \"Full Sync\" to install the pharmacy.")
           << QStringLiteral("User account and Accounting: choose \"User account\" or \"Accounting\" and sign in as")
           << QStringLiteral("  the owner, who opens every section of the user account and accounting:")
           << signInLines(owner_)
@@ -174,12 +175,15 @@ void LocalCloud::saveReceipt() {
 
 // The back office discounts a lot once the first setup has spent its proof, so the feed change comes after the
 // installed checkpoint; until the Main's cursor takes it, the Main is told there are changes to read.
-void LocalCloud::discountAfterSetup() {
+bool LocalCloud::mainSetUp() const {
     const auto& calls = fullSync_.calls();
-    const bool setUp = std::any_of(calls.begin(), calls.end(), [](const test::FakeFullSyncService::Call& call) {
+    return std::any_of(calls.begin(), calls.end(), [](const test::FakeFullSyncService::Call& call) {
         return call.name == "bootstrap" && call.status == 200;
     });
-    if (setUp && discountRevision_ == 0) {
+}
+
+void LocalCloud::discountAfterSetup() {
+    if (mainSetUp() && discountRevision_ == 0) {
         discountRevision_ = branch_.appendChange(test::pharmacyLotDiscount(), test::kPharmacyDiscount);
     }
     if (discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_) return;

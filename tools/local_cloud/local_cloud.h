@@ -107,6 +107,8 @@ public:
 private:
     LocalCloud(const LocalCloudOptions& options, QDir state);
     void saveReceipt();
+    // The Main terminal has installed the pharmacy.
+    bool mainSetUp() const;
     void discountAfterSetup();
 
     QDir state_;

@@ -16,6 +16,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
+#include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
@@ -124,6 +125,72 @@ bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& ad
            line->text().contains(QString::fromStdString(advice.second->name)) && line->text().contains(advice.effect);
 }
 
+// A shown table under `root` draws the text in a row (a page left behind keeps its tables, hidden).
+bool shownTablesDraw(const QWidget& root, const QString& text) {
+    for (const TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
+        if (!table->isVisibleTo(&root)) continue;
+        for (int row = 0; row < table->model().rowCount(); ++row) {
+            const QStringList parts = test::drawnRowTexts(root, table->model().row(row).key);
+            if (std::any_of(parts.begin(), parts.end(), [&text](const QString& part) { return part.contains(text); })) return true;
+        }
+    }
+    return false;
+}
+
+// The owner saves a new customer who buys on account on the Customers page and finds the account in Credit and
+// insurance's customer accounts.
+std::optional<QString> followCustomerIntoCredit(ToveraApp& app, test::WindowDriver& window) {
+    const QString name = QStringLiteral("Hala Nabil");
+    app.router().go(QStringLiteral("/human/customers"));
+    if (!window.click(QStringLiteral("customers-new")) || !window.typeInto(QStringLiteral("customer-form-name"), name) ||
+        !window.typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01000000009")) ||
+        !window.click(QStringLiteral("customer-form-on-account")) ||
+        !window.typeInto(QStringLiteral("customer-form-credit-limit"), QStringLiteral("1500")) ||
+        !window.click(QStringLiteral("customer-form-save")) ||
+        // Saved once the customers list shows the customer, whose creation the service then holds.
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("customer-form-save")) && shownTablesDraw(*app.window(), name); })) {
+        return QStringLiteral("the customer on account could not be saved");
+    }
+    app.router().go(QStringLiteral("/human/credit"));
+    if (!window.typeInto(QStringLiteral("credit-accounts-search"), name) ||
+        !test::waitUntil([&] { return shownTablesDraw(*app.window(), name); })) {
+        return QStringLiteral("the customer put on account is not among Credit and insurance's customer accounts");
+    }
+    return std::nullopt;
+}
+
+// The owner matches the bank's statement, books its charge, finishes it and finds the bank reconciled on Banks and cash.
+std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriver& window) {
+    const QString statement = QStringLiteral("/accounting/banks/statements/s1");
+    app.router().go(statement);
+    TvRowsTable* lines = nullptr;
+    // The lines are pressed once the page has read them again after the automatic matching and says what it matched.
+    if (!window.click(QStringLiteral("recon-auto")) || !test::waitUntil([&] { return window.shown(QStringLiteral("recon-message")); }) ||
+        !test::waitUntil([&] { return (lines = test::tableDrawingRow(*app.window(), QStringLiteral("line-l3"))) != nullptr; }) ||
+        !test::clickPart(*lines, QStringLiteral("line-find-l3")) || !window.click(QStringLiteral("bank-only-add")) ||
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("bank-only-add")); })) {
+        return QStringLiteral("the bank statement's lines could not be matched");
+    }
+    // The statement opened again, with every line matched, as the owner comes back to finish it.
+    app.router().go(QStringLiteral("/accounting/banks"));
+    app.router().go(statement);
+    // A finished statement opens its reconciliation report.
+    if (!window.click(QStringLiteral("recon-finish")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("reconciliation-report-screen")); })) {
+        return QStringLiteral("the bank statement could not be finished");
+    }
+    app.router().go(QStringLiteral("/accounting/banks"));
+    const QString reconciled = QStringLiteral("Reconciled to ");
+    if (!test::waitUntil([&] {
+            const QWidget* bank = window.visible<QWidget>(QStringLiteral("money-account-bank-1"));
+            const QList<StatusChip*> chips = bank != nullptr ? bank->findChildren<StatusChip*>() : QList<StatusChip*>();
+            return std::any_of(chips.begin(), chips.end(), [&](const StatusChip* chip) { return chip->label()->text().startsWith(reconciled); });
+        })) {
+        return QStringLiteral("the finished statement did not show the bank reconciled on Banks and cash");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
@@ -143,7 +210,8 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-full-sync")) && !main.busy(); })) {
         return failed("the sign-in did not end on the Main's page");
     }
-    if (!window.click(QStringLiteral("main-bootstrap"))) return failed("no first setup to finish");
+    // As the console and the Main's page tell a new user.
+    if (!window.click(QStringLiteral("main-full-sync"))) return failed("no Full Sync to install the pharmacy");
     // Until the setup ends, installed or failed, however long a loaded machine takes.
     const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
     test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
@@ -283,6 +351,10 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
                  QString::fromStdString(moneyText(*before.bank - *after.bank)));
     }
     tell("expense");
+    if (const std::optional<QString> problem = followCustomerIntoCredit(app, window)) return problem;
+    tell("credit");
+    if (const std::optional<QString> problem = followStatementIntoBanks(app, window)) return problem;
+    tell("banks");
 
     if (!window.click(QStringLiteral("return-to-entry")) ||
         !test::waitUntil([&] { return !human.signedIn() && window.shown(QStringLiteral("mode-accounting")); })) {

@@ -21,10 +21,12 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 // owner, finds the user account's home, the accounting home and the income
 // statement, whose sales for the month to date are the home's, approves the
 // expense waiting for approval and finds the home's net profit and bank
-// balance down by its amount, signs out and signs in to accounting as the
-// staff member, who finds it closed. `reached` is told "owner-home",
-// "accounting-home", "report", "expense" and "staff" at each. Answers the
-// step that failed, or none.
+// balance down by its amount, saves a customer who buys on account and finds
+// the account in Credit and insurance, reconciles the bank's statement and
+// finds the bank reconciled on Banks and cash, signs out and signs in to
+// accounting as the staff member, who finds it closed. `reached` is told
+// "owner-home", "accounting-home", "report", "expense", "credit", "banks" and
+// "staff" at each. Answers the step that failed, or none.
 std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 }  // namespace tovera::local

@@ -133,6 +133,14 @@ QCoro::Task<void> LotFinder::scan(QString scanned) {
         emit changed();
         co_return;
     }
+    // A medicine name typed quickly and ended with Enter reads as a scan, but a box's code always holds digits: the
+    // name is searched as typed and stays in the search field.
+    if (std::none_of(scanned.begin(), scanned.end(), [](QChar letter) { return letter.isDigit(); })) {
+        searchText_ = trimmedText(scanned);
+        QCoro::Task<void> finding = findTyped();
+        co_await std::move(finding);
+        co_return;
+    }
     searchText_.clear();
     emit searchCleared();
     QCoro::Task<void> finding = find(scannedLot(scanned));

@@ -8,6 +8,7 @@
 #include "pricing_fixture.h"
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
+#include "support/window_driver.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_table.h"
@@ -63,6 +64,20 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     EXPECT_EQ(pricing().lot(lot).at("box_selling_price"), "52.25");
     EXPECT_TRUE(text(QStringLiteral("lot-price-current")).contains(QStringLiteral("52.25")));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
+}
+
+// Keys as fast as a scanner's, ended with Enter: a name is no box code, so it is searched and stays typed.
+TEST_F(LotPricesScreenTest, ANameTypedFastAndEndedWithEnterIsSearchedAndStaysInTheSearchField) {
+    const std::string lot = addAmoxil();
+    open();
+    screen_->activateWindow();
+    auto* field = find<QLineEdit>(QStringLiteral("lot-prices-search"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(WindowDriver(screen_.get()).wedgeScan(QStringLiteral("Amoxil")));
+    ASSERT_TRUE(waitUntil([&] { return find<TvTableRowView>(QStringLiteral("lot-price-") + QString::fromStdString(lot)) != nullptr; }));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-prices-search"))->text(), QStringLiteral("Amoxil"));
+    EXPECT_EQ(reads("/lot-prices").back(), "/api/v1/inventory/branches/" + downtown_ + "/lot-prices?q=Amoxil");
 }
 
 TEST_F(LotPricesScreenTest, TheNewPriceIsAskedInTheCurrencyTheLotsAmountsShow) {

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "features/accounting/common/accounting_words.h"
 #include "protocol/accounting/home.h"
 #include "ui/display_formats.h"
 
@@ -86,7 +87,11 @@ QString HomeBasis::total() const {
 }
 
 QString HomeBasis::account(const HomeMoneyAccount& account) const {
-    if (!arabic_) return joined({text(account.basis), text(account.reconciledBasis.value_or(""))});
+    // The service's own words, with its days written as the page writes days.
+    if (!arabic_) {
+        return joined({accounting::readableIsoDates(text(account.basis)),
+                       accounting::readableIsoDates(text(account.reconciledBasis.value_or("")))});
+    }
     const QString balance = account.balance
                                 ? QStringLiteral("رصيد الحساب في الدفاتر حتى ") + day(home_.money.asOf)
                                 : QStringLiteral("رصيد البنك غير معروض لهذا المستخدم");

@@ -179,7 +179,7 @@ TEST(HomeExplanations, ArabicWordsOfTheirOwnWithArabicDates) {
     EXPECT_EQ(arabic.account(home.money.accounts[1]), u"رصيد البنك غير معروض لهذا المستخدم · مطابق مع كشف البنك حتى 10 مارس 2026");
     const HomeBasis english(home, false);
     EXPECT_EQ(english.vat(), u"Net VAT of the return · Moved to a bank day");
-    EXPECT_EQ(english.account(home.money.accounts[1]), u"Hidden for this user · Matched to 2026-03-10");
+    EXPECT_EQ(english.account(home.money.accounts[1]), u"Hidden for this user · Matched to 10 Mar 2026");
 }
 
 class AccountingHomeImages : public AccountingHome {
