@@ -406,6 +406,8 @@ void AccountPaymentForm::showReceipt(const Json& answer) {
     if (fullScreen_) return;
     // The dialog was as tall as the form; the receipt is shorter, and the dialog keeps its middle where it was.
     QWidget* dialog = window();
+    // The form's own layout first: the dialog's reads the form's size from it.
+    layout_->activate();
     dialog->layout()->activate();
     QRect shrunk(QPoint(), dialog->sizeHint());
     shrunk.moveCenter(dialog->geometry().center());

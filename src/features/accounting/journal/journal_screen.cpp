@@ -168,7 +168,8 @@ QWidget* JournalScreen::automaticNote() {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 12, 0, 0);
     column->addWidget(noteText(automaticModeText(), QStringLiteral("journal-automatic-mode")));
-    holder->setVisible(settings && !settings->custom());
+    // Only hidden here: shown before the page takes it, it would open as a window of its own.
+    if (!settings || settings->custom()) holder->hide();
     return holder;
 }
 
