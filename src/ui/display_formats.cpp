@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 
 #include "protocol/core/decimal_text.h"
@@ -76,6 +77,19 @@ QString groupDigits(const QString& text) { return QString::fromStdString(groupDi
 
 QString displayDecimal(const QString& text, int fraction) {
     return QString::fromStdString(readableDecimalText(text.toStdString(), fraction));
+}
+
+QString negatedDecimal(const QString& text) {
+    const QString plain = trimmedText(text);
+    const bool minus = plain.startsWith(u'-');
+    const QStringView digits = QStringView(plain).mid(minus ? 1 : 0);
+    const qsizetype point = digits.indexOf(u'.');
+    const QStringView whole = point < 0 ? digits : digits.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : digits.mid(point + 1);
+    if (!allDigits(whole) || (point >= 0 && !allDigits(fraction))) return text;
+    const bool zero = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+    if (zero) return digits.toString();
+    return minus ? digits.toString() : u'-' + digits.toString();
 }
 
 QString roundedMoney(const QString& amount) {

@@ -18,6 +18,12 @@ class ProtocolInstant;
 // integer digits grouped: 1234.5000 -> 1,234.50. Nothing is rounded.
 QString displayDecimal(const QString& text, int fraction = 2);
 
+// The plain decimal with its sign turned over, so that an amount taken off
+// shows as the money formatters show any negative amount: 12.50 -> -12.50,
+// -3 -> 3. Zero keeps no sign; a text that is not a plain decimal comes back
+// unchanged.
+QString negatedDecimal(const QString& text);
+
 // "," between groups of three of an all-ASCII-digit text: 1234 -> 1,234.
 QString groupDigits(const QString& text);
 

@@ -18,8 +18,8 @@ struct UnitWords {
     QString arMany;
 };
 
-const std::array<UnitWords, 14>& unitTable() {
-    static const std::array<UnitWords, 14> table{{
+const std::array<UnitWords, 15>& unitTable() {
+    static const std::array<UnitWords, 15> table{{
         {"BOX", "Box", "boxes", "علبة", "علب"},
         {"UNIT", "Unit", "units", "وحدة", "وحدات"},
         {"STRIP", "Strip", "strips", "شريط", "شرائط"},
@@ -34,6 +34,7 @@ const std::array<UnitWords, 14>& unitTable() {
         {"PACK", "Pack", "packs", "عبوة", "عبوات"},
         {"FILM", "Film", "films", "فيلم", "أفلام"},
         {"PATCH", "Patch", "patches", "لاصقة", "لاصقات"},
+        {"JAR", "Jar", "jars", "برطمان", "برطمانات"},
     }};
     return table;
 }

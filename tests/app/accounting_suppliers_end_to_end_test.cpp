@@ -186,8 +186,8 @@ TEST_F(AccountingSuppliersEndToEndTest, ABillWithAFridgeIsApprovedPaidReversedAn
     tick(QStringLiteral("pay-note-") + QString::fromStdString(note_));
     typeInto(QStringLiteral("pay-amount-") + bill, QStringLiteral("3000"));
     waitText("pay-money", QStringLiteral("EGP\u00A02,772.00"));
-    EXPECT_EQ(textOf("pay-credit"), QStringLiteral("−EGP\u00A0200.00"));
-    EXPECT_EQ(textOf("pay-withheld"), QStringLiteral("−EGP\u00A028.00"));
+    EXPECT_EQ(textOf("pay-credit"), QStringLiteral("EGP\u00A0-200.00"));
+    EXPECT_EQ(textOf("pay-withheld"), QStringLiteral("EGP\u00A0-28.00"));
     click("pay-save");
     waitText("payment-title", QStringLiteral("Payment PAY-0001 · Nile Pharma"));
     ASSERT_EQ(books_.payments.size(), 1u);

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -31,6 +32,7 @@
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/tovera_language.h"
 
 namespace tovera::test {
 namespace {
@@ -211,6 +213,58 @@ void expectNothingUnderTheFooter(QWidget& window) {
     }
 }
 
+// Every text the window shows: its text views and the parts of its tables' rows.
+QStringList shownTexts(QWidget& window) {
+    QStringList texts;
+    for (TextView* text : window.findChildren<TextView*>())
+        if (text->isVisible() && !text->text().isEmpty()) texts << text->text();
+    for (TvRowsTable* table : window.findChildren<TvRowsTable*>()) {
+        if (!table->isVisible()) continue;
+        for (int row = 0; row < table->model().rowCount(); ++row)
+            for (const TvRowCell& cell : table->model().row(row).cells)
+                for (const TvCellLine& line : cell.lines)
+                    for (const TvCellPart& part : line.parts)
+                        if (!part.text.isEmpty()) texts << part.text;
+    }
+    return texts;
+}
+
+// Texts matching `pattern` nowhere in what the window shows.
+void expectNoTextMatching(QWidget& window, const QString& pattern, const char* why) {
+    const QRegularExpression wrong(pattern);
+    for (const QString& text : shownTexts(window)) EXPECT_FALSE(wrong.match(text).hasMatch()) << why << ": " << text.toStdString();
+}
+
+// One of a thing is named in the singular, in both languages.
+void expectCountsAgree(QWidget& window) {
+    expectNoTextMatching(window, QStringLiteral("(^|[^\\d,.])1 (insurance companies|payments|customers|claims|entries|bills)\\b"),
+                         "one, in the plural");
+}
+
+// A scrolling part shows each of its fields and texts whole or not at all: none is cut in half at its edge.
+void expectNothingHalfShown(QWidget& shown) {
+    QList<QWidget*> parts;
+    for (QLineEdit* field : shown.findChildren<QLineEdit*>()) parts << field;
+    for (TextView* text : shown.findChildren<TextView*>()) parts << text;
+    for (QWidget* field : parts) {
+        if (!field->isVisible() || field->size().isEmpty()) continue;
+        QScrollArea* scroll = nullptr;
+        for (QWidget* up = field->parentWidget(); up != nullptr && scroll == nullptr; up = up->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(up);
+        if (scroll == nullptr) continue;
+        const QRect whole(field->mapTo(scroll->viewport(), QPoint()), field->size());
+        const QRect seen = whole & scroll->viewport()->rect();
+        EXPECT_TRUE(seen.isEmpty() || seen == whole)
+            << field->objectName().toStdString() << " shows " << seen.height() << " of its " << whole.height() << " px";
+    }
+}
+
+// The Arabic counter names every unit in Arabic, the pharmacy's own "Jar" too.
+void expectUnitsInArabic(QWidget& window) {
+    if (!ToveraLanguage::isArabic()) return;
+    expectNoTextMatching(window, QStringLiteral("\\b(Jar|Box|Tablet|Strip|Bottle|Tube)\\b"), "an English unit on the Arabic counter");
+}
+
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
 
 TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
@@ -237,6 +291,7 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
             expectReachable(visible(QStringLiteral("counter-total")));
+            expectUnitsInArabic(*window_);
         }));
     }
     // The orders' Call Center filter shows the call-centre activity in place of the list.
@@ -328,6 +383,7 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         page->ensureWidgetVisible(visible(lines.back()), 0, 0);
         page->ensureWidgetVisible(visible(lines.front()), 0, 0);
         for (const QString& line : lines) EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+        expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
         page->verticalScrollBar()->setValue(0);
     }));
@@ -344,6 +400,22 @@ TEST_F(MainDeskPassOrderTest, ThePaymentSheetShowsItsAmountsWhole) {
             EXPECT_TRUE(inView(visible(part)));
         expectReachable(visible(QStringLiteral("payment-amount-0")));
     }, QStringLiteral("payment-amount-0")));
+}
+
+// A one-box cash sale paid with more than it costs: the change to give back reads whole.
+TEST_F(MainDeskPassOrderTest, TheChangeToGiveBackShowsWholeAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
+    ASSERT_NO_FATAL_FAILURE(fillCashPayment());
+    typeInto(QStringLiteral("payment-received-0"), QStringLiteral("1000.00"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-change-0")); })) << "no change to give back";
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-payment-change"), [&] {
+        EXPECT_TRUE(inView(visible(QStringLiteral("payment-change-0"))));
+        expectNothingHalfShown(*visible(QStringLiteral("counter-payment-dialog")));
+        for (const QString& part : {QStringLiteral("payment-due"), QStringLiteral("payment-review")})
+            EXPECT_TRUE(inView(visible(part)));
+    }, QStringLiteral("payment-change-0")));
 }
 
 // The contrast of a text's colour on its ground, reckoned as the accessibility guidelines do (4.5 reads at body sizes).
@@ -454,7 +526,70 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         go(page.route);
         ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
         ASSERT_NO_FATAL_FAILURE(passPage(*preferences_, *window_, page));
+        expectCountsAgree(*window_);
+        // A claim's days are written in words, as every other page writes them.
+        if (page.route.startsWith(QStringLiteral("/human/credit/claims")))
+            expectNoTextMatching(*window_, QStringLiteral("\\b\\d{4}-\\d{2}-\\d{2}\\b"), "a day as its ISO digits");
     }
+}
+
+// A customer put on account in the customers form: the limit under the switch shows whole or not at all.
+TEST_F(UserDeskPassTest, TheCustomerFormShowsItsLimitWholeAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(userSectionInfo(UserSection::customers).route);
+    // Opened anew in each language and theme, as a form opens in the look in force.
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ASSERT_TRUE(useLook(*preferences_, arabic, dark));
+            dropReplaced();
+            for (const QSize size : kDeskSizes) {
+                SCOPED_TRACE(sizeName(size).toStdString() + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
+                ASSERT_TRUE(resizeForImage(*window_, insideOf(size)));
+                ASSERT_TRUE(waitUntil([this] { return !human().busy() && shown(QStringLiteral("customers-new")); }));
+                click(QStringLiteral("customers-new"));
+                ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("customer-form-on-account")); }));
+                click(QStringLiteral("customer-form-on-account"));
+                ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("customer-form-credit-limit")); }));
+                layOutPending();
+                auto* dialog = visible<QDialog>(QStringLiteral("customer-form-dialog"));
+                ASSERT_NE(dialog, nullptr);
+                EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-human-customer-form"), deskName(*window_)));
+                expectPartsWhole(*dialog);
+                expectNothingHalfShown(*dialog);
+                dialog->reject();
+                ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("customer-form-dialog")); }));
+            }
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
+}
+
+// A search that finds nobody says so inside the panel's padding.
+TEST_F(UserDeskPassTest, TheCustomerAccountsSayNoMatchInsideTheirPanel) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(QStringLiteral("/human/credit"));
+    const auto search = [this] {
+        if (shown(QStringLiteral("credit-accounts-empty"))) return;
+        ASSERT_TRUE(waitUntil([this] { return !human().busy() && shown(QStringLiteral("credit-accounts-search")); }));
+        typeInto(QStringLiteral("credit-accounts-search"), QStringLiteral("nobody by this name"));
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("credit-accounts-empty")); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(search());
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-credit-no-match"), [&] {
+        // A new look makes the page again, without the search.
+        ASSERT_NO_FATAL_FAILURE(search());
+        auto* empty = visible<TextView>(QStringLiteral("credit-accounts-empty"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->text(), ToveraLanguage::tr(QStringLiteral("No customer matches."), QStringLiteral("لا يوجد عميل مطابق.")));
+        // The text itself stands 24 px in from its holder's sides, as the panel's rows do.
+        const QWidget* holder = empty->parentWidget();
+        const QRect inside(empty->mapTo(holder, QPoint()), empty->size());
+        EXPECT_GE(inside.left(), 24);
+        EXPECT_LE(inside.right(), holder->width() - 1 - 24);
+        EXPECT_GE(inside.top(), 24);
+    }));
 }
 
 // The seeded pharmacy's books, as tools/run --local-cloud serves them.
@@ -507,6 +642,10 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
         }
     };
     ASSERT_NO_FATAL_FAILURE(passAll(pages));
+    // In Automatic mode the journal offers no new entry, and says why.
+    go("/accounting/journal");
+    ASSERT_TRUE(waitUntil([this] { return shown("journal-automatic-mode"); })) << "the journal says nothing of its mode";
+    EXPECT_FALSE(shown("journal-new"));
 
     // The open bill paid from the bank as the pay page pays it, signed in as the owner, so that a payment has its page.
     ASSERT_FALSE(office_.accounting().requests().empty());
@@ -520,6 +659,12 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
                                                  signedIn.headers, WireJson::javascript(payment)}));
     ASSERT_FALSE(suppliers.payments.empty());
     ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/suppliers/payments/") + idOf(suppliers.payments.back())}}));
+    // Saved by the owner, named as every page names her.
+    const QString owner = QString::fromStdString(office_.humans().account("owner")->displayName);
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList texts = shownTexts(*window_);
+        return std::ranges::any_of(texts, [&](const QString& text) { return text.startsWith(QStringLiteral("Saved by ") + owner + u' '); });
+    })) << shownTexts(*window_).join(u'\n').toStdString();
 
     // The owner switches the books to Custom mode: entries by hand, and the mapping to fill in.
     go("/accounting/settings/general");
@@ -530,7 +675,13 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
         auto* mode = visible<StatusChip>("accounting-mode");
         return mode != nullptr && mode->label()->text() == u"Custom mode";
     }));
+    // The save says it is done.
+    ASSERT_TRUE(waitUntil([this] { return shown("general-saved"); })) << "Save gave no confirmation";
     ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/journal/new")}, {settingsTabPath(SettingsTab::mapping)}}));
+    go("/accounting/journal");
+    ASSERT_TRUE(waitUntil([this] { return shown("journal-new"); }));
+    EXPECT_FALSE(shown("journal-automatic-mode"));
+
 }
 
 }  // namespace

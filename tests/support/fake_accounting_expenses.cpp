@@ -96,11 +96,7 @@ void FakeAccountingExpenses::makeDrafts(const std::string& day) {
 
 const Json* FakeAccountingExpenses::category(const std::string& id) const { return withId(categories_, id); }
 
-std::string FakeAccountingExpenses::callerName(const RecordedRequest& request) const {
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* caller = bearer.size() > 7 ? humans_.holderOf(bearer.substr(7)) : nullptr;
-    return caller ? caller->displayName : std::string();
-}
+std::string FakeAccountingExpenses::callerName(const RecordedRequest& request) const { return humans_.callerName(request); }
 
 bool FakeAccountingExpenses::callerMay(const RecordedRequest& request, const std::string& permission) const {
     const std::string bearer = request.header("Authorization").value_or("");

@@ -77,6 +77,9 @@ public:
     // started (for "/setup" before too); it must outlive the service.
     void addFamily(FakeAccountingFamily& family) { families_.push_back(&family); }
 
+    // The user accounts whose tokens the requests carry.
+    const FakeHumanService& humans() const noexcept { return humans_; }
+
     static constexpr const char* kRoot = "/api/v1/accounting";
     static constexpr const char* kCreditRoot = "/api/v1/pos/credit/";
     static constexpr const char* kPaymentMethods = "/api/v1/pos/payment-methods";

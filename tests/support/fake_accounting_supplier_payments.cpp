@@ -5,6 +5,7 @@
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
 #include "support/fake_accounting_service.h"
+#include "support/fake_human_service.h"
 #include "support/fake_supplier_books.h"
 
 namespace tovera::test {
@@ -200,7 +201,7 @@ FakeAnswer FakeAccountingSupplierPayments::pay(const RecordedRequest& request) {
                                           {"reason", withholding.reason}}},
                     {"bills", std::move(paidBills)},
                     {"creditNotes", std::move(usedNotes)},
-                    {"createdByName", "Owner"},
+                    {"createdByName", service_.humans().callerName(request)},
                     {"createdAt", books_.today + "T09:30:00Z"},
                     {"entry", nullptr}};
     if (net > 0) payment["moneyAccount"] = {{"id", accountId}, {"name", memberText(*from, "name")}};
@@ -261,7 +262,7 @@ FakeAnswer FakeAccountingSupplierPayments::reverse(const RecordedRequest& reques
         if (Json* note = books_.creditNote(memberText(used, "id"))) moveNote(*note, -memberUnits(used, "amount"));
     }
     (*payment)["status"] = "REVERSED";
-    (*payment)["reversedByName"] = "Owner";
+    (*payment)["reversedByName"] = service_.humans().callerName(request);
     (*payment)["reversedAt"] = books_.today + "T15:00:00Z";
     (*payment)["reversalReason"] = reason;
     (*payment)["reversalEntry"] = entryOf(*payment, true);

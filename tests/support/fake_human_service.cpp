@@ -122,6 +122,12 @@ const FakeHumanService::Account* FakeHumanService::holderOf(const std::string& t
     return found == accounts_.end() ? nullptr : &*found;
 }
 
+std::string FakeHumanService::callerName(const RecordedRequest& request) const {
+    const std::string bearer = request.header("Authorization").value_or("");
+    const Account* caller = bearer.size() > 7 ? holderOf(bearer.substr(7)) : nullptr;
+    return caller ? caller->displayName : std::string();
+}
+
 bool FakeHumanService::worksIn(const Account& user, const std::string& branchId) const {
     const auto same = [&branchId](const std::string& id) { return lowerAscii(id) == lowerAscii(branchId); };
     const bool known = std::any_of(branches_.begin(), branches_.end(), [&](const Branch& b) { return same(b.id); });

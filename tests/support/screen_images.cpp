@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QListView>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -236,42 +237,43 @@ void expectTextsApart(QWidget& screen) {
 
 namespace {
 
-// Each part of each row of the visible tables under `screen`, with the row's key.
-void forEachTablePart(QWidget& screen, const std::function<void(TvRowsTable&, const QString&, const TvCellPart&)>& visit) {
+// Each part of each row of the visible tables under `screen`, where it is drawn.
+void forEachPlacedPart(QWidget& screen, const std::function<void(const TvPlacedPart&)>& visit) {
     for (TvRowsTable* table : screen.findChildren<TvRowsTable*>()) {
         if (!table->isVisibleTo(&screen)) continue;
-        const TvRowsModel& rows = table->model();
-        for (int row = 0; row < rows.rowCount(); ++row) {
-            const TvRowData& data = rows.row(row);
-            for (const TvRowCell& cell : data.cells)
-                for (const TvCellLine& line : cell.lines)
-                    for (const TvCellPart& part : line.parts) visit(*table, data.key, part);
+        const auto* delegate = qobject_cast<const TvRowsDelegate*>(table->view()->itemDelegate());
+        if (delegate == nullptr) continue;
+        for (int row = 0; row < table->model().rowCount(); ++row) {
+            const QRect rect = table->view()->visualRect(table->model().index(row));
+            if (rect.isEmpty()) continue;
+            for (const TvPlacedPart& placed : delegate->place(table->model().row(row), rect, table->layoutDirection()))
+                visit(placed);
         }
     }
-}
-
-// The part is drawn at least `whole` wide, the width its whole label or text needs.
-void expectPlacedWhole(const TvRowsTable& table, const QString& rowKey, const TvCellPart& part, int whole) {
-    const std::optional<QRect> placed = table.partRect(rowKey, part.key);
-    ASSERT_TRUE(placed.has_value()) << part.key.toStdString();
-    EXPECT_GE(placed->width(), whole) << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
 }
 
 }  // namespace
 
 void expectTableButtonsWhole(QWidget& screen) {
-    forEachTablePart(screen, [](TvRowsTable& table, const QString& rowKey, const TvCellPart& part) {
+    forEachPlacedPart(screen, [](const TvPlacedPart& placed) {
+        const TvCellPart& part = *placed.part;
         if (part.kind != TvCellPart::Kind::button) return;
-        expectPlacedWhole(table, rowKey, part, TvButton(part.button, part.text).sizeHint().width());
+        EXPECT_GE(placed.rect.width(), TvButton(part.button, part.text).sizeHint().width())
+            << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
     });
 }
 
 void expectTableTextsWhole(QWidget& screen) {
-    forEachTablePart(screen, [](TvRowsTable& table, const QString& rowKey, const TvCellPart& part) {
-        if (part.kind != TvCellPart::Kind::text || part.maxLines != 1 || part.key.isEmpty()) return;
+    // A figure ("Limit 2,000.00", "EGP -110,350.00") is never cut, keyed or not.
+    static const QRegularExpression figure(QStringLiteral("\\d\\.\\d\\d(\\D|$)"));
+    forEachPlacedPart(screen, [](const TvPlacedPart& placed) {
+        const TvCellPart& part = *placed.part;
+        if (part.kind != TvCellPart::Kind::text || part.maxLines != 1 || part.text.isEmpty()) return;
+        if (part.key.isEmpty() && (part.text.contains(u'\n') || !figure.match(part.text).hasMatch())) return;
         TextView whole(part.text, part.style);
         whole.setTextDirection(part.direction);
-        expectPlacedWhole(table, rowKey, part, whole.sizeHint().width());
+        EXPECT_GE(placed.rect.width(), whole.sizeHint().width())
+            << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
     });
 }
 

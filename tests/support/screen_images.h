@@ -43,8 +43,9 @@ void expectTextsUncut(QWidget& screen);
 // of its whole label between its paddings.
 void expectTableButtonsWhole(QWidget& screen);
 
-// Whether every keyed one-line text drawn in a row of a visible table is
-// given the width of its whole text, so that none shows cut with an ellipsis.
+// Whether every keyed one-line text, and every one-line figure keyed or not,
+// drawn in a row of a visible table is given the width of its whole text, so
+// that none shows cut with an ellipsis.
 void expectTableTextsWhole(QWidget& screen);
 
 // Whether every visible text field has the height of a line of its text

@@ -276,7 +276,7 @@ void SeededBackOffice::seedAccounts() {
                                 {"paymentDays", 45}, {"discountPercent", "10.00"}, {"withholdingPercent", "1"},
                                 {"approvalRequired", false}, {"chargesMarketPrice", false}, {"status", "ACTIVE"}, {"rowVersion", 1}});
     books.companies.addClaim({{"id", "cl-1"}, {"number", "CL-" + start.substr(0, 7)}, {"month", iso(QDate(start_.year(), start_.month(), 1))},
-                              {"companyId", kCompanyId}, {"status", "SENT"}, {"sentOn", second}, {"statusBasis", "sent on " + second},
+                              {"companyId", kCompanyId}, {"status", "SENT"}, {"sentOn", second}, {"statusBasis", "sent on " + QDate::fromString(QString::fromStdString(second), Qt::ISODate).toString(u"d MMM yyyy").toStdString()},
                               {"totals", {{"claimed", kClaimed}}}, {"settled", {{"open", kClaimed}}},
                               {"basis", {{"open", "claimed − paid"}}},
                               {"lines", Json::array({{{"id", "cl-1-1"}, {"kind", "SALE"}, {"orderNumber", "ORD-1"},

@@ -59,6 +59,17 @@ TEST(GroupDigits, PutsCommasBetweenGroupsOfThreeOfDigitOnlyTexts) {
     for (const auto& [text, grouped] : cases) EXPECT_EQ(groupDigits(q(text)), q(grouped)) << text;
 }
 
+TEST(NegatedDecimal, TurnsTheSignOverAndLeavesZeroWithout) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.50", "-12.50"}, {"-3", "3"},     {" 4500 ", "-4500"}, {"0", "0"},     {"0.0000", "0.0000"},
+        {"-0.00", "0.00"},   {"", ""},        {"1,200", "1,200"},  {"+5", "+5"},   {"abc", "abc"},
+    };
+    for (const auto& [text, negated] : cases) EXPECT_EQ(negatedDecimal(q(text)), q(negated)) << text;
+    // Taken off an amount, money reads as the formatter writes any negative amount; zero has no sign.
+    EXPECT_EQ(displayMoney(q("EGP"), negatedDecimal(q("15")), false), q("EGP -15.00"));
+    EXPECT_EQ(displayMoney(q("EGP"), negatedDecimal(q("0")), false), q("EGP 0.00"));
+}
+
 TEST(DisplayMoney, PlacesTheCurrencyByLanguage) {
     struct Case {
         const char* currency;

@@ -92,14 +92,32 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     co_return *result;
 }
 
-// The approval question, with the interaction warnings above it when there are any.
+// The approval question, with the interaction warnings above it when there are any. The warnings
+// scroll, as tall as they need up to what the window leaves; the question under them always shows.
 TvFormDialog* approvalDialog(const CounterView* view, const QString& amount, QWidget* parent) {
+    constexpr int kWidth = 480;
+    // The dialog's title, paddings, question and buttons around the warnings.
+    constexpr int kAround = 300;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    if (view != nullptr && InteractionBanner::shows(view->warnings, view->warningsNeedMedicalData))
-        column->addWidget(new InteractionBanner(view->warnings, view->warningsNeedMedicalData, false));
+    if (view != nullptr && InteractionBanner::shows(view->warnings, view->warningsNeedMedicalData)) {
+        auto* banner = new InteractionBanner(view->warnings, view->warningsNeedMedicalData, false);
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("counter-approve-warnings"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(banner);
+        banner->setAutoFillBackground(false);
+        banner->ensurePolished();
+        const int needed = banner->hasHeightForWidth() ? banner->heightForWidth(kWidth) : banner->sizeHint().height();
+        const int room = parent != nullptr ? parent->window()->height() - kAround : needed;
+        scroll->setFixedHeight(std::max(0, std::min(needed, room)));
+        column->addWidget(scroll);
+    }
     auto* question = new TextView(
         ToveraLanguage::tr(QStringLiteral("Approve this order for %1? Main takes the stock once, from the lots that expire first."),
                            QStringLiteral("اعتماد الطلب بمبلغ %1؟ تخصم المحطة الرئيسية المخزون مرة واحدة من التشغيلات الأقرب انتهاءً."))
@@ -107,17 +125,10 @@ TvFormDialog* approvalDialog(const CounterView* view, const QString& amount, QWi
         TvTextStyle{15});
     question->setObjectName(QStringLiteral("counter-approve-question"));
     column->addWidget(question);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
     TvForm form{ToveraLanguage::tr(QStringLiteral("Review approval"), QStringLiteral("مراجعة الاعتماد")),
-                ToveraLanguage::tr(QStringLiteral("Approve order"), QStringLiteral("اعتماد الطلب")), 480, std::nullopt,
+                ToveraLanguage::tr(QStringLiteral("Approve order"), QStringLiteral("اعتماد الطلب")), kWidth, std::nullopt,
                 QStringLiteral("counter-approve-confirm"), tvButton(TvButtonKind::primary)};
-    auto* dialog = new TvFormDialog(form, scroll, [](TvFormDialog& shown) { shown.accept(); }, parent);
+    auto* dialog = new TvFormDialog(form, content, [](TvFormDialog& shown) { shown.accept(); }, parent);
     dialog->setObjectName(QStringLiteral("counter-approve-dialog"));
     return dialog;
 }

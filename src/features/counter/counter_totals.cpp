@@ -19,8 +19,6 @@ namespace {
 QString q(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-const QString kMinus = QStringLiteral("\u2212 ");
-
 }  // namespace
 
 std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const CounterOrder& order, bool onTill,
@@ -70,15 +68,15 @@ std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const Count
         const std::optional<QString> discount =
             order.discountTotal() ? std::optional<QString>(q(order.discountTotal())) : std::nullopt;
         rows.push_back({QStringLiteral("counter-total-discount"), ToveraLanguage::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")),
-                        (zeroAmount(discount) ? QString() : kMinus) + money(discount.value_or(QString()))});
+                        money(negatedDecimal(discount.value_or(QString())))});
         if (const BigInteger lot = figures.lotDiscount(); lot > 0)
             rows.push_back({QStringLiteral("counter-total-lot-discount"),
                             ToveraLanguage::tr(QStringLiteral("Includes lot discounts"), QStringLiteral("يشمل خصومات التشغيلات")),
-                            kMinus + units(lot)});
+                            units(-lot)});
         if (const BigInteger customer = figures.customerDiscount(); customer > 0)
             rows.push_back({QStringLiteral("counter-total-customer-discount"),
                             ToveraLanguage::tr(QStringLiteral("Includes customer discount"), QStringLiteral("يشمل خصم العميل")),
-                            kMinus + units(customer)});
+                            units(-customer)});
         rows.push_back({QStringLiteral("counter-total-tax"), ToveraLanguage::tr(QStringLiteral("Tax"), QStringLiteral("الضريبة")),
                         money(q(order.taxTotal()))});
         if (insurance && credit) {

@@ -159,13 +159,19 @@ public:
         receivedSuffix = new TextView(receivedBox);
         receivedRow->addWidget(receivedSuffix, 0, Qt::AlignVCenter);
         receivedLabel = new TextView({}, fieldLabelStyle(), receivedBox);
-        receivedColumn->addWidget(receivedLabel);
+        // The change stands on the label's line: showing it as cash is typed makes the row no taller,
+        // so the dialog sized as it opened still shows it whole.
+        auto* labelRow = new QHBoxLayout;
+        labelRow->setSpacing(12);
+        labelRow->addWidget(receivedLabel, 1, Qt::AlignBottom);
+        change = new TextView({}, TvTextStyle{15, QFont::Bold, &ToveraColors::green}, receivedBox);
+        change->setAlignment(Qt::AlignTrailing);
+        labelRow->addWidget(change, 0, Qt::AlignBottom);
+        receivedColumn->addLayout(labelRow);
         receivedColumn->addLayout(receivedRow);
         quickRow = new QHBoxLayout;
         quickRow->setSpacing(8);
         receivedColumn->addLayout(quickRow);
-        change = new TextView({}, TvTextStyle{15, QFont::Bold, &ToveraColors::green}, receivedBox);
-        receivedColumn->addWidget(change);
         column->addWidget(receivedBox);
     }
 

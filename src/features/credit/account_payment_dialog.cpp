@@ -262,13 +262,24 @@ void AccountPaymentForm::refresh() {
     }
     const QString amount = trimmedText(amount_->text());
     const BigInteger units = accounting::units(amount);
+    const QString balance = customer ? creditText(*customer, "balance") : QString();
+    const BigInteger owed = customer ? unitsOf(*customer, "balance") : BigInteger(0);
+    const auto balanceAfter = [&](const QString& paid, const BigInteger& left) {
+        return amountLine(L::tr(QStringLiteral("Balance after = %1 − %2"), QStringLiteral("الرصيد بعد = %1 − %2"))
+                              .arg(bucketLine({balance}), bucketLine({paid})),
+                          creditMoney(scope_, QString::fromStdString(moneyText(left))), true, std::nullopt,
+                          QStringLiteral("account-payment-balance-after"));
+    };
     QWidget* after = nullptr;
-    if (customer && accounting::validAmount(amount) && units <= unitsOf(*customer, "balance")) {
-        const QString balance = creditText(*customer, "balance");
-        after = amountLine(L::tr(QStringLiteral("Balance after = %1 − %2"), QStringLiteral("الرصيد بعد = %1 − %2"))
-                               .arg(bucketLine({balance}), bucketLine({amount})),
-                           creditMoney(scope_, QString::fromStdString(moneyText(unitsOf(*customer, "balance") - units))),
-                           true, std::nullopt, QStringLiteral("account-payment-balance-after"));
+    if (customer && accounting::validAmount(amount) && units <= owed) {
+        after = balanceAfter(amount, owed - units);
+    } else {
+        // The line keeps its room while it has nothing to say, so typing never moves the fields under it.
+        after = balanceAfter(balance, owed);
+        QSizePolicy kept = after->sizePolicy();
+        kept.setRetainSizeWhenHidden(true);
+        after->setSizePolicy(kept);
+        after->hide();
     }
     replaceHeld(balanceAfterHolder_, balanceAfter_, after);
     if (places_ && intoHolder_->count() == 0) {
@@ -392,6 +403,15 @@ void AccountPaymentForm::showReceipt(const Json& answer) {
     cancel_ = nullptr;
     locked_.clear();
     replaceHeld(layout_, frame_, receipt);
+    if (fullScreen_) return;
+    // The dialog was as tall as the form; the receipt is shorter, and the dialog keeps its middle where it was.
+    QWidget* dialog = window();
+    // The form's own layout first: the dialog's reads the form's size from it.
+    layout_->activate();
+    dialog->layout()->activate();
+    QRect shrunk(QPoint(), dialog->sizeHint());
+    shrunk.moveCenter(dialog->geometry().center());
+    dialog->setGeometry(shrunk);
 }
 
 QCoro::Task<std::optional<AccountPaymentResult>> showAccountPaymentDialog(QWidget* opener, const CreditScope& scope,

@@ -34,7 +34,6 @@ namespace {
 
 using L = ToveraLanguage;
 
-const QChar kMinus(0x2212);
 
 bool isReady(const Json& claim) { return creditText(claim, "status") == u"READY"; }
 
@@ -77,7 +76,8 @@ QWidget* makeUpPanels(const CreditScope& scope, const Json& claim) {
     const Json& settled = creditObject(claim, "settled");
     const auto line = [&scope](const QString& label, const Json& from, const char* key, bool minus, bool strong,
                                std::optional<QString> note) {
-        return amountLine(label, (minus ? QString(kMinus) : QString()) + creditMoney(scope, from, key), strong, note,
+        const QString amount = creditText(from, key);
+        return amountLine(label, creditMoney(scope, minus ? negatedDecimal(amount) : amount), strong, note,
                           QStringLiteral("claim-amount-") + QString::fromLatin1(key));
     };
     auto* totalsPanel = new TitledPanel(
@@ -160,13 +160,13 @@ std::vector<QWidget*> phoneCards(const CreditScope& scope, const Json& claim) {
                        .thirdLine = L::tr(QStringLiteral("%1 prescriptions"), QStringLiteral("%1 روشتة")).arg(claimLineCount(claim)),
                        .fourthLine = serverLine(basis, "total")}),
         new PhoneCard({.title = L::tr(QStringLiteral("Paid by patients"), QStringLiteral("دفعه المرضى")),
-                       .subtitle = kMinus + creditMoney(scope, totals, "copay"),
+                       .subtitle = creditMoney(scope, negatedDecimal(creditText(totals, "copay"))),
                        .thirdLine = L::tr(QStringLiteral("Co-pays"), QStringLiteral("نسب التحمل"))}),
         new PhoneCard({.title = L::tr(QStringLiteral("Company share"), QStringLiteral("حصة الشركة")),
                        .subtitle = creditMoney(scope, totals, "share"),
                        .fourthLine = serverLine(basis, "share")}),
         new PhoneCard({.title = L::tr(QStringLiteral("Pharmacy discount"), QStringLiteral("خصم الصيدلية")),
-                       .subtitle = kMinus + creditMoney(scope, totals, "discount"),
+                       .subtitle = creditMoney(scope, negatedDecimal(creditText(totals, "discount"))),
                        .thirdLine = serverLine(basis, "discount")}),
         new PhoneCard({.title = L::tr(QStringLiteral("Claimed"), QStringLiteral("المطالب به")),
                        .subtitle = creditMoney(scope, totals, "claimed"),

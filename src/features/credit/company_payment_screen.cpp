@@ -228,7 +228,7 @@ public:
 
     void refresh(const CompanyClaimEntry& entry) {
         const ClaimPaymentFigures figures = entry.figures();
-        const auto minus = [this](const QString& amount) { return QStringLiteral("−") + creditMoney(scope_, amount); };
+        const auto minus = [this](const QString& amount) { return creditMoney(scope_, negatedDecimal(amount)); };
         received_->setText(minus(typedOrZero(entry.received)));
         withheld_->setText(minus(typedOrZero(entry.withheld)));
         rejected_->setText(minus(amountText(figures.rejectedTotal)));

@@ -301,15 +301,14 @@ void CustomerAccountsView::showMatches() {
                                   {QString(), 17, true}},
                                  {});
         shown_->addWidget(table_);
-        empty_ = new TextView({}, {.size = 14, .color = &ToveraColors::mutedText});
-        empty_->setObjectName(QStringLiteral("credit-accounts-empty"));
-        empty_->setContentsMargins(24, 24, 24, 24);
-        shown_->addWidget(empty_);
+        QWidget* note = panelNote({}, QStringLiteral("credit-accounts-empty"));
+        empty_ = note->findChild<TextView*>(QStringLiteral("credit-accounts-empty"));
+        shown_->addWidget(note);
     }
     table_->setRows(std::move(rows));
     table_->setVisible(!none);
     empty_->setText(empty);
-    empty_->setVisible(none);
+    empty_->parentWidget()->setVisible(none);
 }
 
 }  // namespace tovera

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -79,16 +80,35 @@ public:
         column->addWidget(problem_);
     }
 
-    // Takes the form's height, up to the tallest less the problem line, and the dialog follows.
+    // Takes the form's height, up to the tallest less the problem line, and the dialog follows. A form that
+    // scrolls ends its sight between two of its parts, so none shows cut in half at the bottom.
     void fit(QDialog* dialog) {
         const int problem = problem_->isHidden() ? 0 : problem_->heightForWidth(kFormWidth) + kProblemGap;
-        scroll_->setFixedHeight(std::min(heightAt(form_->layout(), kFormWidth), std::max(0, tallest_ - problem)));
+        const int room = std::max(0, tallest_ - problem);
+        const int whole = heightAt(form_->layout(), kFormWidth);
+        scroll_->setFixedHeight(whole <= room ? whole : wholePartsWithin(room));
         QLayout* frame = dialog->layout();
         frame->invalidate();
         dialog->resize(dialog->width(), heightAt(frame, dialog->width()));
     }
 
 private:
+    // The height of the form's first parts that show whole in `room`, laid out as the scroll shows them:
+    // at the width its bar leaves.
+    int wholePartsWithin(int room) const {
+        QLayout* layout = form_->layout();
+        const int width = kFormWidth - scroll_->verticalScrollBar()->sizeHint().width();
+        layout->setGeometry(QRect(0, 0, width, heightAt(layout, width)));
+        int bottom = 0;
+        for (int at = 0; at < layout->count(); ++at) {
+            const QLayoutItem* part = layout->itemAt(at);
+            if (part->isEmpty()) continue;
+            if (part->geometry().bottom() + 1 > room) break;
+            bottom = part->geometry().bottom() + 1;
+        }
+        return bottom > 0 ? bottom : room;
+    }
+
     CustomerForm* form_;
     int tallest_;
     QScrollArea* scroll_;

@@ -469,7 +469,7 @@ void CustomerPaymentScreen::refresh() {
         if (credit.unsyncedPayments != 0) {
             rows->addWidget(amountLine(L::tr(QStringLiteral("This Main's customer payments, not synced yet"),
                                              QStringLiteral("دفعات العملاء على هذه المحطة، لم تُزامن بعد")),
-                                       QChar(0x2212) + money(credit.unsyncedPayments)));
+                                       money(-credit.unsyncedPayments)));
         }
         rows->addWidget(thinDivider());
         rows->addWidget(amountLine(L::tr(QStringLiteral("Balance now"), QStringLiteral("الرصيد الآن")), money(credit.balanceNow()),

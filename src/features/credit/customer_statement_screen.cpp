@@ -238,7 +238,7 @@ QWidget* CustomerStatementScreen::view(const Json& statement, std::function<QCor
             for (std::size_t at = 0; at < rows.size(); ++at) {
                 const Json& line = rows[at];
                 const QString amount = creditGiven(line, "added") ? creditMoney(scope_, line, "added")
-                                                                  : QChar(0x2212) + creditMoney(scope_, line, "paid");
+                                                                  : creditMoney(scope_, negatedDecimal(creditText(line, "paid")));
                 cards.push_back(new PhoneCard(
                     {.title = what(line),
                      .subtitle = amount,

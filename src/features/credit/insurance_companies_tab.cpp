@@ -16,6 +16,7 @@
 #include "ui/controls/action_styles.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/counted_words.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -122,10 +123,7 @@ QWidget* InsuranceCompaniesTab::view(const std::vector<Json>& companies, std::fu
         setup.actions = {add};
         QWidget* content = nullptr;
         if (companies.empty()) {
-            auto* text = new TextView(empty, {.size = 14, .color = &ToveraColors::mutedText});
-            text->setObjectName(QStringLiteral("companies-empty"));
-            text->setContentsMargins(24, 24, 24, 24);
-            content = text;
+            content = panelNote(empty, QStringLiteral("companies-empty"));
         } else {
             std::vector<CreditRow> rows;
             for (const Json& company : companies) {
@@ -153,7 +151,9 @@ QWidget* InsuranceCompaniesTab::view(const std::vector<Json>& companies, std::fu
                                TvRowCell{.lines = {TvCellLine{.parts = {TvCellPart::chipOf(chip, tone),
                                                                         TvCellPart::buttonOf(QStringLiteral("company-edit-") + id,
                                                                                              L::tr(QStringLiteral("Change"), QStringLiteral("تعديل")),
-                                                                                             tvButton(TvButtonKind::secondary))}}},
+                                                                                             tvButton(TvButtonKind::secondary))},
+                                                              // Too narrow for both, the button goes under the chip, whole.
+                                                              .wrap = true}},
                                          .trailing = true}},
                      .label = rowLabel(company),
                      .onTap = opener(company)});
@@ -174,8 +174,12 @@ QWidget* InsuranceCompaniesTab::view(const std::vector<Json>& companies, std::fu
             content = table;
         }
         setup.body = new TitledPanel(
-            {.title = L::tr(QStringLiteral("%1 insurance companies and medical networks"), QStringLiteral("%1 شركات تأمين وشبكات طبية"))
-                          .arg(companies.size()),
+            {.title = counted(std::ssize(companies),
+                              {QStringLiteral("1 insurance company or medical network"),
+                               QStringLiteral("%1 insurance companies and medical networks")},
+                              {QStringLiteral("شركة تأمين أو شبكة طبية واحدة"), QStringLiteral("اثنتان من شركات التأمين والشبكات الطبية"),
+                               QStringLiteral("%1 شركات تأمين وشبكات طبية"), QStringLiteral("%1 شركة تأمين وشبكة طبية"),
+                               QStringLiteral("%1 شركة تأمين وشبكة طبية")}),
              .subtitle = balanceLine(),
              .child = content,
              .flush = true});

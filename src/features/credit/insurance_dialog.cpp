@@ -383,7 +383,7 @@ void InsuranceDialog::refreshAmounts(const Shown& now) {
     }
     const QString q = std2q(percentLabel(company_.discountPercent));
     row(ToveraLanguage::tr(QStringLiteral("Pharmacy discount %1% of the share"), QStringLiteral("خصم الصيدلية %1% من الحصة")).arg(q),
-        QChar(0x2212) + money(now.amounts.discount), false, std2q(basis.discount));
+        money(-now.amounts.discount), false, std2q(basis.discount));
     row(ToveraLanguage::tr(QStringLiteral("Claimed from %1"), QStringLiteral("المطالَب به من %1")).arg(company),
         money(now.amounts.claimed), true, std2q(basis.claimed), QStringLiteral("insurance-claimed"));
     amounts_->addWidget(noteText(ToveraLanguage::tr(

@@ -16,6 +16,7 @@
 #include "protocol/core/failure_log.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/modal_spinner.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tv_button.h"
@@ -210,7 +211,10 @@ QWidget* PaymentsReceivedTab::view(const std::vector<Json>& payments, std::funct
                                       std::move(rows));
         }
         setup.body = new TitledPanel(
-            {.title = L::tr(QStringLiteral("%1 payments · newest first"), QStringLiteral("%1 مدفوعات · الأحدث أولًا")).arg(payments.size()),
+            {.title = counted(std::ssize(payments), {QStringLiteral("1 payment · newest first"), QStringLiteral("%1 payments · newest first")},
+                              {QStringLiteral("دفعة واحدة · الأحدث أولًا"), QStringLiteral("دفعتان · الأحدث أولًا"),
+                               QStringLiteral("%1 مدفوعات · الأحدث أولًا"), QStringLiteral("%1 دفعة · الأحدث أولًا"),
+                               QStringLiteral("%1 دفعة · الأحدث أولًا")}),
              .subtitle = L::tr(QStringLiteral("A company's payment: claimed = received + withheld + rejected + still open, per claim."),
                                QStringLiteral("سداد الشركة: المطالب به = المستلم + المخصوم + المرفوض + المتبقي، لكل مطالبة.")),
              .child = content,

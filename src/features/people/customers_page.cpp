@@ -202,14 +202,15 @@ void CustomersPage::retranslate() {
                                   "لم يتغير الشراء على الحساب ولا حد الائتمان"));
     if (table_ != nullptr) {
         if (wide_ == true) {
-            table_->setColumns({{L::tr("Name", "الاسم"), 16},
+            // A limit's figure and the row's two buttons take what they need; names are short.
+            table_->setColumns({{L::tr("Name", "الاسم"), 13},
                                 {L::tr("Phone", "الهاتف"), 12},
                                 {L::tr("Discount", "الخصم"), 8},
                                 {L::tr("Discount on", "الخصم مفعّل"), 8},
                                 {L::tr("Points", "النقاط"), 7},
-                                {L::tr("On account", "على الحساب"), 10},
+                                {L::tr("On account", "على الحساب"), 12},
                                 {L::tr("Status", "الحالة"), 7},
-                                {QString(), 14, true}});
+                                {QString(), 17, true}});
         } else {
             table_->setColumns({{QString(), 3}, {QString(), 2, true}});
         }

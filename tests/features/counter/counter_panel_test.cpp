@@ -119,9 +119,9 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     const auto rows = counterTotals(view(), CounterOrder(order), false, std::nullopt);
     EXPECT_EQ(shown(rows), (std::vector<std::pair<QString, QString>>{
                                {QStringLiteral("Net subtotal"), QStringLiteral("EGP 125.00")},
-                               {QStringLiteral("Discount"), QStringLiteral("\u2212 EGP 12.50")},
-                               {QStringLiteral("Includes lot discounts"), QStringLiteral("\u2212 EGP 5.00")},
-                               {QStringLiteral("Includes customer discount"), QStringLiteral("\u2212 EGP 5.00")},
+                               {QStringLiteral("Discount"), QStringLiteral("EGP -12.50")},
+                               {QStringLiteral("Includes lot discounts"), QStringLiteral("EGP -5.00")},
+                               {QStringLiteral("Includes customer discount"), QStringLiteral("EGP -5.00")},
                                {QStringLiteral("Tax"), QStringLiteral("EGP 0.00")},
                                {QStringLiteral("Paid so far"), QStringLiteral("EGP 20.00")},
                                {QStringLiteral("Total"), QStringLiteral("EGP 112.50")}}));
@@ -145,7 +145,7 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
         return QString();
     };
     EXPECT_EQ(value("counter-total-net"), QStringLiteral("EGP 87.72"));
-    EXPECT_EQ(value("counter-total-discount"), QStringLiteral("\u2212 EGP 8.77"));
+    EXPECT_EQ(value("counter-total-discount"), QStringLiteral("EGP -8.77"));
     EXPECT_EQ(value("counter-total-tax"), QStringLiteral("EGP 12.28"));
     show("ar", false);
     EXPECT_EQ(value("counter-total-net"), QStringLiteral("87.72 ج.م"));

@@ -8,6 +8,7 @@
 
 #include "counter_panel_fixture.h"
 #include "features/counter/interaction_banner.h"
+#include "interaction_samples.h"
 #include "features/printing/printer_panel.h"
 #include "payment_fixture.h"
 #include "ui/controls/tv_dialogs.h"
@@ -252,6 +253,34 @@ TEST_F(CounterPaymentActionsTest, ApproveAndDeclineAskFirstAndSendTheVersionShow
         settle();
     }
     EXPECT_EQ(kinds(), (std::vector<std::string>{"APPROVE", "DECLINE"}));
+}
+
+// Under its warnings, the question shows without scrolling at the desk windows; the warnings scroll in its place.
+TEST_F(CounterPaymentActionsTest, TheApprovalQuestionShowsUnderItsWarningsWithoutScrolling) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.warnings = {
+        warning(finding("AVOID", "PD", "Bleeding risk rises", std::nullopt, "Do not sell both without the prescriber."),
+                {finding("WATCH", "PK", "Blood levels of the second rise")}),
+        warning(finding("SERIOUS", "PD", "Kidney harm"), {}, "pa", "pc"),
+        warning(finding("CAUTION", "PD", "Stomach upset"), {}, "pb", "pc")};
+    show(panelOrder("OPEN", "60.5000", "0.0000"));
+    const CounterOrder open = *controller.view()->order;
+    for (const QSize inside : {QSize(1280, 680), QSize(1366, 728)}) {
+        screen.resize(inside);
+        screen.show();
+        runCounterStep(actions->approve(open));
+        auto* dialog = openDialog<TvFormDialog>(QStringLiteral("counter-approve-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        settle();
+        auto* question = dialog->findChild<TextView*>(QStringLiteral("counter-approve-question"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->text().startsWith(QStringLiteral("Approve this order for EGP 60.50?")));
+        EXPECT_TRUE(inView(question)) << inside.width();
+        EXPECT_LE(dialog->height(), inside.height()) << inside.width();
+        dialog->cancelButton()->click();
+        settle();
+    }
+    EXPECT_TRUE(kinds().empty());
 }
 
 TEST_F(CounterPaymentActionsTest, CancellingThePaymentStepChangesNothing) {

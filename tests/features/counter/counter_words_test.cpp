@@ -29,6 +29,8 @@ TEST(UnitWords, TheTableOrTheGivenName) {
         {"BOX", QStringLiteral(" Strip "), "Strip", "شريط"},
         {"BOX", QStringLiteral("Blister"), "Blister", "Blister"},
         {"CARTON", QStringLiteral("patch"), "patch", "لاصقة"},
+        // A pharmacy's own product named in English by its unit's name.
+        {"EACH", QStringLiteral(" Jar "), "Jar", "برطمان"},
     };
     for (const UnitCase& row : cases) {
         EXPECT_EQ(unitWord(false, row.code, row.name), row.english) << row.code.toStdString();

@@ -4,6 +4,7 @@
 
 #include "features/counter/interaction_banner.h"
 #include "features/counter/interaction_words.h"
+#include "interaction_samples.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
@@ -14,21 +15,6 @@ namespace {
 const QString fsi = QString(QChar(0x2068));
 const QString pdi = QString(QChar(0x2069));
 QString iso(const QString& text) { return fsi + text + pdi; }
-
-WarningText finding(std::string severity, std::string kind, std::string effect,
-                    std::optional<std::string> effectAr = std::nullopt, std::optional<std::string> adviceEn = std::nullopt,
-                    std::optional<std::string> adviceAr = std::nullopt) {
-    return WarningText(std::move(severity), std::move(kind), std::nullopt, std::move(effect), std::move(effectAr),
-                       std::move(adviceEn), std::move(adviceAr));
-}
-
-InteractionWarning warning(WarningText headline, std::vector<WarningText> details = {}, std::string a = "pa",
-                           std::string b = "pb", std::vector<WarningName> ingredients = {},
-                           std::optional<WarningSides> sides = std::nullopt) {
-    return InteractionWarning(std::move(headline), {a, b},
-                              {WarningName("Aspirin", std::string("أسبرين")), WarningName("Warfarin", std::nullopt)},
-                              std::move(ingredients), std::move(details), std::move(sides));
-}
 
 std::vector<std::string> effects(const std::vector<InteractionWarning>& list) {
     std::vector<std::string> seen;

@@ -173,7 +173,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     EXPECT_TRUE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil")));
     EXPECT_FALSE(rowText(QStringLiteral("claim-line-l2")).value_or(QString()).contains(QStringLiteral("Adel Nabil · ")))
         << "no approval number, nothing after the member";
-    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QChar(0x2212) + QStringLiteral("EGP\u00A0200.00"));
+    EXPECT_EQ(textOf(QStringLiteral("claim-amount-copay")), QStringLiteral("EGP\u00A0-200.00"));
     EXPECT_EQ(textOf(QStringLiteral("claim-amount-claimed")), QStringLiteral("EGP\u00A0750.00"));
     EXPECT_EQ(textOf(QStringLiteral("claim-amount-open")), QStringLiteral("EGP\u00A0225.00"));
 
@@ -212,7 +212,7 @@ TEST_F(ClaimsTest, AReadyClaimIsMarkedSentThenClosed) {
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("claim-close")) && !shows(QStringLiteral("close-confirm")); }));
     ASSERT_EQ(insurance_.claimChanges().size(), 2U);
     EXPECT_EQ(insurance_.claimChanges()[1].second, (Json{{"reason", "Company will not pay the rest"}}));
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QChar(0x2212) + QStringLiteral("EGP\u00A0225.00"); }));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("claim-amount-rejected")) == QStringLiteral("EGP\u00A0-225.00"); }));
     EXPECT_FALSE(enabled(QStringLiteral("claim-record-payment")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-export")));
     EXPECT_TRUE(enabled(QStringLiteral("claim-print")));

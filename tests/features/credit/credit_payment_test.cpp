@@ -105,6 +105,36 @@ TEST_F(CreditPaymentTest, ASavedPaymentShowsTheReceiptAndTheTabReadsAgain) {
     ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-search")));
 }
 
+// The amount's balance line keeps its room while it has nothing to say: typing never moves the fields under
+// it, so the next press lands where the pointer is.
+TEST_F(CreditPaymentTest, TypingTheAmountMovesNothingUnderIt) {
+    openDialog();
+    pick(QStringLiteral("account-payment-customer"), 0);
+    QWidget* date = find(QStringLiteral("account-payment-date"));
+    ASSERT_NE(date, nullptr);
+    const auto top = [date] { return date->mapTo(date->window(), QPoint()).y(); };
+    const int first = top();
+    for (const char* amount : {"1", "12", "1250.50", "1250.51", "", "100.50"}) {
+        type(QStringLiteral("account-payment-amount"), QString::fromLatin1(amount));
+        EXPECT_EQ(top(), first) << "after \"" << amount << "\"";
+    }
+    EXPECT_TRUE(shows(QStringLiteral("account-payment-balance-after")));
+    type(QStringLiteral("account-payment-amount"), QStringLiteral("1250.51"));
+    EXPECT_FALSE(shows(QStringLiteral("account-payment-balance-after"))) << "more than the balance has no balance after";
+}
+
+// The receipt is shorter than the form it replaces: the dialog shrinks to it, with no empty band under it.
+TEST_F(CreditPaymentTest, TheSavedPaymentsDialogIsAsTallAsItsReceipt) {
+    openDialog();
+    fillIn(QStringLiteral("250.50"));
+    click(QStringLiteral("account-payment-save"));
+    ASSERT_TRUE(waitFor(QStringLiteral("account-payment-done")));
+    QWidget* dialog = find(QStringLiteral("account-payment-done"))->window();
+    EXPECT_LE(dialog->height(), dialog->sizeHint().height());
+    EXPECT_LE(dialog->width(), dialog->sizeHint().width());
+    click(QStringLiteral("account-payment-done"));
+}
+
 // The payment carries no identity, so a lost reply must never lead to a second send.
 TEST_F(CreditPaymentTest, ALostReplyDisarmsTheDialogAndTheListIsReadBeforeAnythingIsSentAgain) {
     openDialog();

@@ -55,7 +55,7 @@ TEST_F(ReceivingLineRules, UnitsBelongToTheCentralOrTheOwnProductAndRemovedOnesO
     EXPECT_EQ(ids(productUnits(view_, &view_.products[1])), (std::vector<std::string>{"jar"}));
     EXPECT_TRUE(productUnits(view_, nullptr).empty());
     EXPECT_EQ(unitName(unit(view_, std::string("box"))), QStringLiteral("\u2068Box\u2069 · 20"));
-    EXPECT_EQ(unitName(unit(view_, std::string("jar"))), QStringLiteral("\u2068JAR\u2069")) << "no word for a code outside the table";
+    EXPECT_EQ(unitName(unit(view_, std::string("jar"))), QStringLiteral("\u2068Jar\u2069")) << "the table's word of its code";
     ToveraLook::instance().apply(QLocale("ar"), false);
     EXPECT_EQ(unitName(unit(view_, std::string("box"))), QStringLiteral("\u2068علبة\u2069 · 20")) << "the counter's word, not the code";
     EXPECT_EQ(unitName(unit(view_, std::string("tablet"))), QStringLiteral("\u2068قرص\u2069"));

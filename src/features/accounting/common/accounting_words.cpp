@@ -25,7 +25,7 @@ QString money(const AccountingScope& scope, const QString& amount) {
 
 QString minusMoney(const AccountingScope& scope, const QString& amount) {
     if (trimmedText(amount).isEmpty()) return kNoAmount;
-    return QStringLiteral("\u2212") + money(scope, amount);
+    return money(scope, negatedDecimal(amount));
 }
 
 QString dotted(const QStringList& parts) {

@@ -16,7 +16,7 @@ namespace tovera::accounting {
 
 // A wire amount with the scope's currency in the language in force; "—" for a blank one.
 QString money(const AccountingScope& scope, const QString& amount);
-// "−" (U+2212) before money of the amount; "—" for a blank one.
+// Money of the amount taken off, written as any negative amount ("EGP -12.50", zero without a sign); "—" for a blank one.
 QString minusMoney(const AccountingScope& scope, const QString& amount);
 // The parts that are not blank, joined by " · ", so a missing part leaves no stray dot.
 QString dotted(const QStringList& parts);

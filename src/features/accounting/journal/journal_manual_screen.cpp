@@ -114,9 +114,7 @@ void ManualEntryScreen::rebuild() {
                                                   QStringLiteral("القيود اليدوية تحتاج الوضع المخصص")),
              .text = custom ? ToveraLanguage::tr(QStringLiteral("Ask the owner for the Record tick on your user account."),
                                                  QStringLiteral("اطلب من المالك صلاحية التسجيل على حساب المستخدم الخاص بك."))
-                            : ToveraLanguage::tr(
-                                  QStringLiteral("This pharmacy is in Automatic mode: the books post every entry from its documents. The owner can switch to Custom mode in Settings."),
-                                  QStringLiteral("هذه الصيدلية في الوضع التلقائي: ترحّل الدفاتر كل قيد من مستنداته. يمكن للمالك التحويل إلى الوضع المخصص من الإعدادات.")),
+                            : automaticModeText(),
              .tone = TvTone::info});
     } else if (const auto& failure = controller->failure()) {
         content = accountingFailurePanel(*failure, [controller] { static_cast<void>(controller->load()); });

@@ -190,6 +190,14 @@ QWidget* journalLoading() {
     return holder;
 }
 
+QString automaticModeText() {
+    return ToveraLanguage::tr(
+        QStringLiteral("This pharmacy is in Automatic mode: the books post every entry from its documents. The owner can switch to "
+                       "Custom mode in Settings."),
+        QStringLiteral("هذه الصيدلية في الوضع التلقائي: ترحّل الدفاتر كل قيد من مستنداته. يمكن للمالك التحويل إلى الوضع المخصص من "
+                       "الإعدادات."));
+}
+
 const SourceKind& sourceKindOf(const std::string& sourceType) {
     static const SourceKind other = kind("Other", "أخرى", "Other document", "مستند آخر");
     const auto found = sourceKinds().find(sourceType);

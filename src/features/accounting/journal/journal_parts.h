@@ -69,6 +69,9 @@ private:
 // The spinner of a journal page waiting for its first answer.
 QWidget* journalLoading();
 
+// Why entries are not made by hand in Automatic mode, and who can change it.
+QString automaticModeText();
+
 // The words of the kind of document an entry came from.
 struct SourceKind {
     Words label;

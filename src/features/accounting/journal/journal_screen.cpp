@@ -1,6 +1,7 @@
 #include "features/accounting/journal/journal_screen.h"
 
 #include <QBoxLayout>
+#include <QVBoxLayout>
 
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/branch_choices.h"
@@ -112,7 +113,7 @@ void JournalScreen::rebuild() {
                      QStringLiteral("Every entry in the books. Entries post by themselves from documents; open one to see its document."),
                      QStringLiteral("كل قيد في الدفاتر. القيود تُقيَّد تلقائيًا من المستندات؛ افتح أي قيد لترى مستنده.")),
                  .titleKey = QStringLiteral("journal-title"),
-                 .children = {new JournalTabs(false, links_), filterBar(narrow), gap, body(narrow)}});
+                 .children = {new JournalTabs(false, links_), filterBar(narrow), automaticNote(), gap, body(narrow)}});
     showPage(page, narrow);
 }
 
@@ -158,6 +159,18 @@ QWidget* JournalScreen::filterBar(bool narrow) {
         row->addWidget(create);
     }
     return bar;
+}
+
+// Where Custom mode would offer "New entry", Automatic mode says why there is none.
+QWidget* JournalScreen::automaticNote() {
+    const auto& settings = scope_.workspace().settings();
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(noteText(automaticModeText(), QStringLiteral("journal-automatic-mode")));
+    // Only hidden here: shown before the page takes it, it would open as a window of its own.
+    if (!settings || settings->custom()) holder->hide();
+    return holder;
 }
 
 QWidget* JournalScreen::body(bool narrow) {

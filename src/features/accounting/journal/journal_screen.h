@@ -40,6 +40,7 @@ protected:
 
 private:
     QWidget* filterBar(bool narrow);
+    QWidget* automaticNote();
     QWidget* body(bool narrow);
     QWidget* list(bool narrow);
 

@@ -397,7 +397,7 @@ QWidget* CustomerStatementScreen::phone(const CustomerStatement& statement, cons
         if (line.document) parts << text(*line.document);
         parts << bilingual("balance ", "الرصيد ") + accountingAmount(text(line.balance));
         QWidget* trailing = line.added  ? trailingMoney(cash(*line.added))
-                            : line.paid ? trailingMoney(QStringLiteral("−") + cash(*line.paid))
+                            : line.paid ? trailingMoney(cash(negatedDecimal(text(*line.paid)).toStdString()))
                                         : nullptr;
         column->addWidget(keyed(new ListItemCard(statementWhat(line.what), parts.join(QStringLiteral(" · ")), trailing),
                                 QStringLiteral("cs-row-%1").arg(at)));

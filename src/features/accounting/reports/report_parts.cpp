@@ -80,10 +80,10 @@ private:
     bool phone_ = false;
 };
 
+// A figure shrinks to its column rather than lose its last digits.
 TvCellPart moneyPart(const QString& text, QFont::Weight weight) {
-    TvCellPart part = TvCellPart::textOf(text, {.size = 15, .weight = weight});
+    TvCellPart part = TvCellPart::fittedOf(text, {.size = 15, .weight = weight}, moneyDirection());
     part.alignment = Qt::AlignTrailing;
-    part.direction = moneyDirection();
     return part;
 }
 

@@ -114,7 +114,7 @@ QWidget* VatReturnScreen::inputTable(const VatReturn& report) const {
     for (const VatSupplierReturn& back : report.supplierReturns) {
         rows.push_back({.cells = {ToveraLanguage::tr(QStringLiteral("Supplier return "), QStringLiteral("مرتجع لمورد ")) +
                                       text(back.returnNumber.value_or(back.entryNumber)),
-                                  QString(), QStringLiteral("\u2212") + cash(back.vatBack)},
+                                  QString(), cash(negatedDecimal(text(back.vatBack)).toStdString())},
                         .note = arabic ? std::nullopt : std::optional(text(back.basis))});
     }
     for (const VatEntry& entry : report.inputEntries) {

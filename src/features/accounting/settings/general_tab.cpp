@@ -142,6 +142,7 @@ struct GeneralFormView::Shown {
     TextView* approvalLine = nullptr;
     SubmitButton* save = nullptr;
     TextView* invalid = nullptr;
+    NoticeBanner* saved = nullptr;
 };
 
 GeneralFormView::GeneralFormView(const AccountingScope& scope, AccountingLinks links, AccountingSettings settings,
@@ -322,7 +323,9 @@ QWidget* GeneralFormView::saveBlock(bool phone) {
                                      .key = QStringLiteral("general-save"),
                                      .lock = lock_});
     shown_->invalid = errorLine({}, QStringLiteral("general-invalid"));
-    return column({shown_->save, shown_->invalid}, 8);
+    shown_->saved = new NoticeBanner(TvTone::ok, say(u"Saved.", u"تم الحفظ."));
+    shown_->saved->setObjectName(QStringLiteral("general-saved"));
+    return column({shown_->save, shown_->invalid, shown_->saved}, 8);
 }
 
 void GeneralFormView::refreshLines() {
@@ -347,6 +350,8 @@ void GeneralFormView::refreshLines() {
     shown.save->button()->setEnabled(!invalid);
     shown.invalid->setVisible(invalid.has_value());
     shown.invalid->setText(invalid ? ToveraLanguage::tr(*invalid) : QString());
+    // Confirmed until the form differs from what was saved again.
+    shown.saved->setVisible(saved_ && !invalid && form_.patch().empty());
 }
 
 QCoro::Task<void> GeneralFormView::pickMode(QString mode) {
@@ -367,13 +372,18 @@ QCoro::Task<void> GeneralFormView::pickMode(QString mode) {
 
 QCoro::Task<void> GeneralFormView::save() {
     const Json patch = form_.patch();
-    if (patch.empty()) co_return;
+    if (patch.empty()) {
+        saved_ = true;
+        refreshLines();
+        co_return;
+    }
     QPointer<GeneralFormView> self(this);
     AccountingWorkspace* workspace = &scope_.workspace();
     QCoro::Task<AccountingSettings> saving = settingsApiOf(scope_).saveSettings(patch);
     AccountingSettings answered = co_await std::move(saving);
     if (!self) co_return;
     form_.take(answered);
+    saved_ = true;
     workspace->started(std::move(answered));
     if (shown_->mode != nullptr) {
         // The fields show the answered values as the service now holds them.

@@ -48,6 +48,8 @@ private:
     GeneralForm form_;
     std::function<QCoro::Task<void>()> reload_;
     std::unique_ptr<Shown> shown_;
+    // The last save ended well; the form says so while it still holds what was saved.
+    bool saved_ = false;
     // The save's lock: a rebuild across the phone width keeps it disarmed.
     SubmitLock* lock_;
 };

@@ -63,10 +63,9 @@ QString money(const AccountingScope& scope, const QString& amount) {
     return accountingMoney(scope.workspace().currency(), amount, ToveraLanguage::isArabic());
 }
 
-// The rest's formula with U+2212 for each minus sign.
+// The rest's formula's figures, a negative one as the money formatter writes it.
 QString signedMoney(const AccountingScope& scope, const BigInteger& units) {
-    const QString shown = money(scope, QString::fromStdString(moneyText(units < 0 ? BigInteger(-units) : units)));
-    return units < 0 ? QStringLiteral("\u2212") + shown : shown;
+    return money(scope, QString::fromStdString(moneyText(units)));
 }
 
 QWidget* rule() { return thinDivider(4); }

@@ -19,6 +19,7 @@
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
@@ -109,7 +110,9 @@ private:
     }
 
     QWidget* table(const PaymentPage& page) {
-        QString title = say(u"%1 payments", u"%1 دفعة").arg(page.total);
+        QString title = counted(page.total, {QStringLiteral("1 payment"), QStringLiteral("%1 payments")},
+                                {QStringLiteral("دفعة واحدة"), QStringLiteral("دفعتان"), QStringLiteral("%1 دفعات"),
+                                 QStringLiteral("%1 دفعةً"), QStringLiteral("%1 دفعة")});
         if (static_cast<std::int64_t>(page.items.size()) < page.total) title += accounting::showingLatestText(page.items.size());
         QWidget* child = nullptr;
         if (page.items.empty()) {

@@ -314,7 +314,7 @@ private:
             const RowParts parts = noteParts(note, 150);
             rows.push_back({.key = QStringLiteral("pay-row-") + qtext(note.id),
                             .cells = {parts.tick, new TwoLine(noteTitle(note), noteSource(note)),
-                                      endText(QStringLiteral("−") + money(scope_, qtext(note.left))), new QWidget,
+                                      endText(minusMoney(scope_, qtext(note.left))), new QWidget,
                                       parts.field ? parts.field : new QWidget},
                             .selected = parts.field != nullptr});
         }
@@ -355,7 +355,7 @@ private:
         }
         for (const CreditNote& note : state_->draft().notes) {
             cards.push_back(phoneRow(noteParts(note, 140), noteTitle(note), noteSource(note),
-                                     QStringLiteral("−") + money(scope_, qtext(note.left))));
+                                     minusMoney(scope_, qtext(note.left))));
         }
         return column(cards, 8);
     }

@@ -62,7 +62,8 @@ TEST_F(AccountingWordsInLanguages, MoneyShowsTheScopesCurrency) {
     const AccountingScope scope(workspace);
     EXPECT_EQ(money(scope, QStringLiteral("-1234.5")), u"SAR\u00A0-1,234.50");
     tovera::test::OfflineWorkspace egyptian("EG");
-    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"\u2212EGP\u00A012.50");
+    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("12.5")), u"EGP\u00A0-12.50");
+    EXPECT_EQ(minusMoney(AccountingScope(egyptian), QStringLiteral("0.0000")), u"EGP\u00A00.00") << "zero has no sign";
     // An amount the service left out shows a dash, not a currency without a figure.
     for (const QString& blank : {QString(), QStringLiteral(" ")}) {
         EXPECT_EQ(money(scope, blank), u"—");

@@ -126,7 +126,7 @@ TEST_F(CustomerStatementTest, PhoneCardsWithTheLimitSentenceAndAContactThatOwesN
                      QStringLiteral("Balance on ") + accounting::shortDay(to())}));
     EXPECT_EQ(textsUnder(QStringLiteral("cs-row-1")),
               (Cells{QStringLiteral("Payment at Main"), accounting::shortDay(to()) + QStringLiteral(" · balance 1,500.00"),
-                     QStringLiteral("−EGP\u00A0300.00")}));
+                     QStringLiteral("EGP\u00A0-300.00")}));
     EXPECT_EQ(textOf(QStringLiteral("cs-nothing-owed")), QStringLiteral("Nothing is owed on ") + accounting::day(to()) + u'.');
     EXPECT_EQ(find(QStringLiteral("cs-age-0")), nullptr);
     EXPECT_EQ(textOf(QStringLiteral("report-title-customer-statement")), u"Customer statement");

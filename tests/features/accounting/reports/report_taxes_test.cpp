@@ -65,7 +65,7 @@ TEST_F(VatReturnTest, OutputAndInputAsTheBooksHoldThemAndTheNetDue) {
               (Cells{QStringLiteral("Supplier bills with an e-invoice number"), QStringLiteral("after 1 reversed (EGP\u00A0150.00)"),
                      QStringLiteral("12"), QStringLiteral("EGP\u00A01,900.00")}));
     const std::vector<QString> input = textsUnder(QStringLiteral("vat-input"));
-    EXPECT_NE(std::ranges::find(input, QStringLiteral("−EGP\u00A030.00")), input.end());
+    EXPECT_NE(std::ranges::find(input, QStringLiteral("EGP\u00A0-30.00")), input.end());
     EXPECT_NE(std::ranges::find(input, QStringLiteral("Supplier return JE-1050")), input.end());
     EXPECT_NE(std::ranges::find(input, QStringLiteral("Nile Pharma · No e-invoice number: the VAT went into the cost")), input.end());
     const std::vector<QString> output = textsUnder(QStringLiteral("vat-output"));

@@ -91,7 +91,7 @@ TEST_F(BillScreenTest, PaymentsCloseTheReversalAndAReceiptBillIsNeverReversed) {
     EXPECT_FALSE(enabled(QStringLiteral("bill-reverse")));
     EXPECT_TRUE(shows(QStringLiteral("bill-reverse-needs")));
     EXPECT_EQ(textOf(QStringLiteral("bill-left")), QStringLiteral("EGP\u00A0570.00"));
-    EXPECT_EQ(textOf(QStringLiteral("bill-withheld")), QStringLiteral("−EGP\u00A010.00"));
+    EXPECT_EQ(textOf(QStringLiteral("bill-withheld")), QStringLiteral("EGP\u00A0-10.00"));
     EXPECT_EQ(textOf(QStringLiteral("bill-to-pay")), QStringLiteral("EGP\u00A0560.00"));
 
     const std::string receipt = addBill("CONFIRMED", {{"invoiceNumber", "R-1"}}, "acc-6100", "RECEIPT");

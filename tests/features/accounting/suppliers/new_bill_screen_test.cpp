@@ -52,7 +52,7 @@ TEST_F(NewBillScreenTest, ABillWithAFixedAssetLineIsSentAsTypedAndOpens) {
               accounting::day(QString::fromStdString(plusDays(todayIso(), 30))) + QStringLiteral(" (+30 days)"));
     EXPECT_EQ(textOf(QStringLiteral("new-bill-line-0-total")), QStringLiteral("EGP\u00A01,140.00"));
     EXPECT_EQ(textOf(QStringLiteral("new-bill-total")), QStringLiteral("EGP\u00A03,140.00"));
-    EXPECT_EQ(textOf(QStringLiteral("new-bill-withheld")), QStringLiteral("−EGP\u00A060.00"));
+    EXPECT_EQ(textOf(QStringLiteral("new-bill-withheld")), QStringLiteral("EGP\u00A0-60.00"));
     EXPECT_EQ(textOf(QStringLiteral("new-bill-to-pay")), QStringLiteral("EGP\u00A03,080.00"));
     EXPECT_EQ(saveLabel(), QStringLiteral("Save and post"));
 

@@ -56,8 +56,8 @@ TEST_F(RecordPaymentTest, TheQueryBillIsTickedAndSavingSendsExactlyTheFormsPayme
     typeAmount(key("pay-amount-", earlier_), QStringLiteral("640.5"));
     tick(key("pay-bill-", later_), true);
     EXPECT_EQ(textOf(QStringLiteral("pay-gross")), "EGP\u00A01,140.50");
-    EXPECT_EQ(textOf(QStringLiteral("pay-credit")), "−EGP\u00A0200.00");
-    EXPECT_EQ(textOf(QStringLiteral("pay-withheld")), "−EGP\u00A08.86");
+    EXPECT_EQ(textOf(QStringLiteral("pay-credit")), "EGP\u00A0-200.00");
+    EXPECT_EQ(textOf(QStringLiteral("pay-withheld")), "EGP\u00A0-8.86");
     EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP\u00A0931.64");
     EXPECT_EQ(textOf(QStringLiteral("pay-left-after")), "EGP\u00A0499.50");
     save();
