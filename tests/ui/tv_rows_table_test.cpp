@@ -416,33 +416,33 @@ TEST_F(RowsTableTest, RowsOutOfSightAreAsHighAsThoseInSightUntilTheKeysOrTheScro
 }
 
 TEST_F(RowsTableTest, RowsMadeOnDemandMakeTheCellsOfTheRowsInSightOnlyYetTapSelectAndReadAsMadeOnes) {
-    TvRowsTable table(columns(), 64, true);
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* table = new TvRowsTable(columns(), 64, true);
     std::vector<TvRowData> keyed;
     for (int i = 0; i < 1000; ++i) keyed.push_back({.key = QString::number(i), .selected = i == 900, .tappable = true});
     std::set<int> made;
-    table.setRows(std::move(keyed), [&made](int at) {
+    table->setRows(std::move(keyed), [&made](int at) {
         made.insert(at);
         return rowOf(QString::number(at), QStringLiteral("Brufen %1").arg(at)).cells;
     });
-    QScrollArea page;
-    page.setWidgetResizable(true);
-    page.setWidget(&table);
+    page.setWidget(table);
     showAt(page, 700, 300);
     settle();
     ASSERT_FALSE(made.empty());
     EXPECT_LT(made.size(), 20u) << "only the rows in sight are made";
     EXPECT_FALSE(made.contains(900));
-    EXPECT_TRUE(table.view()->selectionModel()->isRowSelected(900)) << "a row's flags need no cells";
+    EXPECT_TRUE(table->view()->selectionModel()->isRowSelected(900)) << "a row's flags need no cells";
 
-    QSignalSpy taps(&table, &TvRowsTable::rowTapped);
-    QTest::mouseClick(table.view()->viewport(), Qt::LeftButton, {}, table.rowRect(QStringLiteral("1"))->center());
+    QSignalSpy taps(table, &TvRowsTable::rowTapped);
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->rowRect(QStringLiteral("1"))->center());
     ASSERT_EQ(taps.size(), 1);
     EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("1"));
     // Asked for by key, a row out of sight is made as it would be drawn.
-    EXPECT_EQ(table.model().textOf(950, QStringLiteral("price-950")), QStringLiteral("EGP 45.00\nAdd"));
+    EXPECT_EQ(table->model().textOf(950, QStringLiteral("price-950")), QStringLiteral("EGP 45.00\nAdd"));
     EXPECT_TRUE(made.contains(950));
-    table.setButtonsEnabled({{QStringLiteral("add-960"), false}});
-    EXPECT_FALSE(table.model().part(960, QStringLiteral("add-960"))->enabled);
+    table->setButtonsEnabled({{QStringLiteral("add-960"), false}});
+    EXPECT_FALSE(table->model().part(960, QStringLiteral("add-960"))->enabled);
 }
 
 TEST_F(RowsTableTest, AssistiveTechnologyReadsEachRowAsOneElementNamedByItsTextsAndSelectedAsTheRowIs) {
