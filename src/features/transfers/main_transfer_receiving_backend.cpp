@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "features/receiving/main_receiving_backend.h"
-#include "features/transfers/transfer_receiving_ui_state.h"
 #include "main_runtime/catalogue/product_names.h"
+#include "main_runtime/data/screen_states.h"
 #include "main_runtime/data/transfer_records.h"
 #include "main_runtime/receiving/receipt_intents.h"
 #include "main_runtime/receiving/transfer_receipt_authority.h"
@@ -629,19 +629,13 @@ QCoro::Task<bool> MainTransferReceivingBackend::committed(TransferReceiptAction 
 }
 
 QCoro::Task<std::optional<Json>> MainTransferReceivingBackend::readUi() {
-    auto job = [key = key()](StorageTransaction& transaction) {
-        return TransferReceivingUiState::read(transaction.connection(), key);
-    };
-    auto reading = runtime_.services().storage().read(std::move(job));
+    auto reading = ScreenStates(runtime_.services().storage()).read(key());
     std::optional<Json> state = co_await std::move(reading);
     co_return state;
 }
 
-QCoro::Task<void> MainTransferReceivingBackend::saveUi(Json state, std::optional<TransferHistoryEntry> recorded) {
-    auto job = [key = key(), state = std::move(state), recorded = std::move(recorded)](StorageTransaction& transaction) {
-        TransferReceivingUiState::save(transaction.connection(), key, state, recorded);
-    };
-    auto saving = runtime_.services().storage().serialized(std::move(job));
+QCoro::Task<void> MainTransferReceivingBackend::saveUi(Json state) {
+    auto saving = ScreenStates(runtime_.services().storage()).save(key(), std::move(state));
     co_await std::move(saving);
 }
 

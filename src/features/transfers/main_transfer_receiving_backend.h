@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "features/transfers/transfer_receiving_ui_state.h"
 #include "main_runtime/transfers/transfer_receiving_records.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
@@ -40,11 +39,8 @@ public:
     // Newest first, each with its "sync_state".
     virtual QCoro::Task<std::vector<Json>> receipts();
     virtual QCoro::Task<bool> committed(TransferReceiptAction action);
-    // The saved state as one object, with its whole history.
     virtual QCoro::Task<std::optional<Json>> readUi();
-    // Replaces the saved version, phase and pending action with those of `state`
-    // and adds `recorded` to the history, which is otherwise left as saved.
-    virtual QCoro::Task<void> saveUi(Json state, std::optional<TransferHistoryEntry> recorded);
+    virtual QCoro::Task<void> saveUi(Json state);
 
     // The execution context kept in the action.
     static MainSaleContext context(const TransferReceiptAction& action);

@@ -55,16 +55,18 @@ QCoro::Task<void> TransferReceivingController::readReceipts() {
     receipts_ = std::move(read);
 }
 
-QCoro::Task<void> TransferReceivingController::save(std::optional<TransferHistoryEntry> recorded) {
-    // The history saved before stays as it is: only the entry recorded now is written.
-    Json state{{"version", 1}, {"phase", phase_ ? Json(*phase_) : Json()}, {"pending", pending_ ? pending_->toJson() : Json()}};
-    QCoro::Task<void> saving = backend_->saveUi(std::move(state), std::move(recorded));
+QCoro::Task<void> TransferReceivingController::save() {
+    Json state{{"version", 1},
+               {"phase", phase_ ? Json(*phase_) : Json()},
+               {"pending", pending_ ? pending_->toJson() : Json()},
+               {"history", Json(history_)}};
+    QCoro::Task<void> saving = backend_->saveUi(std::move(state));
     co_await std::move(saving);
 }
 
 QCoro::Task<void> TransferReceivingController::execute() {
     // The write-ahead record: nothing is carried out before EXECUTING is on disk.
-    QCoro::Task<void> recording = save(std::nullopt);
+    QCoro::Task<void> recording = save();
     co_await std::move(recording);
     const TransferReceiptAction action = *pending_;
     QCoro::Task<std::string> receiving = backend_->receive(action);
@@ -73,7 +75,7 @@ QCoro::Task<void> TransferReceivingController::execute() {
     pending_.reset();
     phase_.reset();
     try {
-        QCoro::Task<void> saving = save(TransferHistoryEntry{history_.size() - 1, history_.back()});
+        QCoro::Task<void> saving = save();
         co_await std::move(saving);
     } catch (...) {
         // Committed but not recorded: memory agrees with the database again and recover records it.
@@ -171,7 +173,7 @@ QCoro::Task<void> TransferReceivingController::review(TransferReceivingDraft dra
         TransferReceiptAction action = co_await std::move(preparing);
         pending_ = std::move(action);
         phase_ = kReview;
-        QCoro::Task<void> saving = save(std::nullopt);
+        QCoro::Task<void> saving = save();
         co_await std::move(saving);
     });
     co_await std::move(frame);
@@ -203,7 +205,7 @@ QCoro::Task<void> TransferReceivingController::cancelReview() {
         pending_.reset();
         phase_.reset();
         try {
-            QCoro::Task<void> saving = save(std::nullopt);
+            QCoro::Task<void> saving = save();
             co_await std::move(saving);
         } catch (...) {
             logFailure(kLogTag, std::current_exception());

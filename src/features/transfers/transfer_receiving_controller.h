@@ -70,8 +70,7 @@ signals:
 
 private:
     QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
-    // Saves the phase and pending action, with the history entry just recorded when there is one.
-    QCoro::Task<void> save(std::optional<TransferHistoryEntry> recorded);
+    QCoro::Task<void> save();
     // Carries the pending action out when the controller stands in `phase`; a press in any other is dropped.
     QCoro::Task<void> executeFrom(std::string phase);
     // Saves the EXECUTING state, then carries the pending action out and records its result.

@@ -339,8 +339,8 @@ TEST_F(TransferBackendTest, TheScreenStateIsKeptUnderTheScopeKey) {
     auto kept = backend();
     EXPECT_EQ(kept->key(), "TRANSFER_RECEIVING_UI/" + scope().key());
     EXPECT_EQ(runTask(kept->readUi()), std::nullopt);
-    runTask(kept->saveUi(Json{{"version", 1}, {"phase", nullptr}}, std::nullopt));
-    EXPECT_EQ(runTask(backend()->readUi()), (Json{{"version", 1}, {"phase", nullptr}, {"history", Json::array()}}));
+    runTask(kept->saveUi(Json{{"version", 1}, {"phase", nullptr}}));
+    EXPECT_EQ(runTask(backend()->readUi()), (Json{{"version", 1}, {"phase", nullptr}}));
 }
 
 }  // namespace

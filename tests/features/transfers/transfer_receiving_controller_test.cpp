@@ -30,9 +30,9 @@ public:
     void failReceipts(int skipped) { receiptsFailAfter_ = skipped; }
     int receives() const { return receives_; }
 
-    QCoro::Task<void> saveUi(Json state, std::optional<TransferHistoryEntry> recorded) override {
+    QCoro::Task<void> saveUi(Json state) override {
         if (due(saveFailsAfter_)) throw StateError("Storage is closed");
-        QCoro::Task<void> saving = MainTransferReceivingBackend::saveUi(std::move(state), std::move(recorded));
+        QCoro::Task<void> saving = MainTransferReceivingBackend::saveUi(std::move(state));
         co_await std::move(saving);
     }
     QCoro::Task<std::vector<Json>> receipts() override {
@@ -68,10 +68,7 @@ protected:
         return controller(std::move(made));
     }
     std::optional<Json> storedState() { return runTask(backend()->readUi()); }
-    // Stored whole under the key, as the controller once saved it.
-    void storeState(const Json& state) {
-        runTask(ScreenStates(runtime_->services().storage()).save(backend()->key(), state));
-    }
+    void storeState(Json state) { runTask(backend()->saveUi(std::move(state))); }
     // Loaded and inspected, with the draft under review.
     std::unique_ptr<TransferReceivingController> reviewing() {
         auto screen = faulty();
@@ -283,36 +280,6 @@ TEST_F(TransferControllerTest, TheSavedStateMustBeOneThisControllerWrites) {
         EXPECT_EQ(messageOf(screen->error()), "Load original durable transfer recovery first") << c.name;
         EXPECT_FALSE(screen->view()) << c.name;
     }
-}
-
-TEST_F(TransferControllerTest, EveryReceiptRestoresInOrderAfterTheHistoryAnOlderSaveKeptInside) {
-    // An older save kept its whole history inside the one object.
-    Json older = Json::array();
-    for (int n = 0; n < 2; ++n) older.push_back(Json{{"action", Json{{"id", testUuid(790 + n)}}}, {"raw_result", "{}"}});
-    storeState(Json{{"version", 1}, {"phase", nullptr}, {"pending", nullptr}, {"history", older}});
-
-    std::vector<Json> expected(older.begin(), older.end());
-    for (int n = 1; n <= 3; ++n) {
-        // Each receipt on a screen opened anew, which restores what the ones before recorded.
-        auto screen = controller();
-        runTask(screen->load());
-        ASSERT_EQ(screen->history(), expected) << n;
-        runTask(screen->inspect(kTransfer));
-        runTask(screen->review({"RCV-" + std::to_string(n), {{kCentralAllocation, "2.000000"}}, {}}));
-        runTask(screen->confirm());
-        ASSERT_EQ(messageOf(screen->error()), "none") << n;
-        expected = screen->history();
-    }
-    ASSERT_EQ(expected.size(), 5u);
-    EXPECT_EQ(expected[0].at("action").at("id"), testUuid(790));
-    EXPECT_EQ(expected[1].at("action").at("id"), testUuid(791));
-    EXPECT_EQ(receiptsInOutbox().size(), 3u);
-
-    auto restarted = controller();
-    runTask(restarted->load());
-    EXPECT_EQ(restarted->history(), expected);
-    EXPECT_FALSE(restarted->pending());
-    EXPECT_EQ(storedState()->at("history"), Json(expected));
 }
 
 TEST_F(TransferControllerTest, ASecondPressWhileOneRunsAndCallsAfterDisposeAreDropped) {

@@ -110,10 +110,7 @@ public:
         std::optional<Json> saved = script_->ui;
         co_return saved;
     }
-    QCoro::Task<void> saveUi(Json state, std::optional<TransferHistoryEntry> recorded) override {
-        Json history = script_->ui ? script_->ui->value("history", Json::array()) : Json::array();
-        if (recorded) history.push_back(std::move(recorded->entry));
-        state["history"] = std::move(history);
+    QCoro::Task<void> saveUi(Json state) override {
         script_->ui = std::move(state);
         co_return;
     }
