@@ -1,7 +1,7 @@
 // One local command through the branch writer (lease check, sequence, a body
 // of three evidence documents, envelope, stored result) against a bare
 // SQLCipher transaction doing the same reads and inserts on the same file,
-// and an idempotent retry of a committed command.
+// each alone and the two in turns, and an idempotent retry of a committed command.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "bench_files.h"
@@ -49,6 +50,23 @@ void WriterCommit(benchmark::State& state) {
     test::runTask(storage->close());
 }
 
+// One bare command's reads and writes in a transaction of its own, synced before it returns.
+void bareCommand(SqliteConnection& db) {
+    // An envelope of the writer's size, made once: the bare side does no JSON work.
+    static const std::string envelope(420, 'e');
+    const std::int64_t request = nextRequest();
+    const std::string operationId = test::testUuid(100000 + request);
+    db.exec("BEGIN IMMEDIATE");
+    bench::bareCommandWrites(db, "MAIN_ORDER/test", test::testUuid(request), operationId, envelope,
+                             requireLeaseOwnerText, [&operationId](LocalDocuments& documents) {
+                                 for (int n = 0; n < kEvidence; ++n) {
+                                     documents.put("EVIDENCE", operationId + "/" + std::to_string(n),
+                                                   R"({"evidence":true})");
+                                 }
+                             });
+    db.exec("COMMIT");
+}
+
 // The bare side in the storage's log mode and in the rollback journal it replaced,
 // both with every commit synced before it returns.
 void BareCommit(benchmark::State& state, const char* journalMode) {
@@ -56,23 +74,43 @@ void BareCommit(benchmark::State& state, const char* journalMode) {
     db.exec(std::string("PRAGMA journal_mode=") + journalMode);
     db.exec("PRAGMA synchronous=FULL");
     state.SetLabel(std::string("journal_mode=") + journalMode);
-    // An envelope of the writer's size, made once: the bare side does no JSON work.
-    const std::string envelope(420, 'e');
-    for (auto _ : state) {
-        const std::int64_t request = nextRequest();
-        const std::string operationId = test::testUuid(100000 + request);
-        db.exec("BEGIN IMMEDIATE");
-        bench::bareCommandWrites(db, "MAIN_ORDER/test", test::testUuid(request), operationId, envelope,
-                                 requireLeaseOwnerText, [&operationId](LocalDocuments& documents) {
-                                     for (int n = 0; n < kEvidence; ++n) {
-                                         documents.put("EVIDENCE", operationId + "/" + std::to_string(n),
-                                                       R"({"evidence":true})");
-                                     }
-                                 });
-        db.exec("COMMIT");
-    }
+    for (auto _ : state) bareCommand(db);
     // The storage's own mode again for the benchmarks after this one.
     db.exec("PRAGMA journal_mode=WAL");
+}
+
+// Both sides are a synced commit nearly all of whose time is the disk's sync, and on a
+// disk other work shares that time moves from one second to the next: run one after the
+// other, the two figures tell the disk's load apart as much as the writer's work. Taken
+// in turns on the same file, each pair meets the same disk, so their ratio is the writer's.
+void WriterAgainstBareInTurns(benchmark::State& state) {
+    auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
+    auto db = bench::openBareLikeStorage();
+    db.exec("PRAGMA synchronous=FULL");
+    using Clock = std::chrono::steady_clock;
+    Clock::duration writer{};
+    Clock::duration bare{};
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        BranchWriter commits(*storage, requireLeaseOwner);
+        benchmark::DoNotOptimize(test::runTask(
+            commits.commit(test::commandIntent("ORDER_APPROVAL", "2", nextRequest()), test::evidenceBody(kEvidence))));
+        const auto between = Clock::now();
+        bareCommand(db);
+        const auto ended = Clock::now();
+        writer += between - started;
+        bare += ended - between;
+        state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
+    }
+    const auto micros = [&state](Clock::duration spent) {
+        return std::chrono::duration<double, std::micro>(spent).count() / double(state.iterations());
+    };
+    const double times = micros(writer) / micros(bare);
+    state.counters["writer_us"] = micros(writer);
+    state.counters["bare_wal_us"] = micros(bare);
+    state.counters["writer_times"] = times;
+    state.SetLabel("the writer " + bench::fixed(times, 2) + " times the bare WAL commit; goal: at most 1.0 times");
+    test::runTask(storage->close());
 }
 
 void WriterRetry(benchmark::State& state) {
@@ -104,6 +142,7 @@ BENCHMARK(WriterCommit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BareCommit, wal, "WAL")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BareCommit, rollback_journal, "DELETE")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WriterRetry)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WriterAgainstBareInTurns)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // The medical knowledge on the Main: a download of 20,000 products, 5,000
 // ingredients and 50,000 interactions staged and swapped into an encrypted
 // file, with the longest a writer job waited for its turn meanwhile (what a
-// counter command waits) and the event loop's longest stall; and over 2,000 and 20,000 medicines, the
-// alternatives of one and the warnings of a ten-medicine order beside the
+// counter command waits) and the event loop's longest stall; and over 2,000 and 20,000 medicines (the
+// alternatives also over 50,000), the alternatives of one and the warnings of a ten-medicine order beside the
 // sale catalogue snapshot they are read over.
 
 #include <benchmark/benchmark.h>
@@ -210,8 +210,8 @@ void OrderWarnings10(benchmark::State& state) {
 
 BENCHMARK(DownloadIntoStagingAndSwap)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SnapshotInTransaction)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FindAlternatives)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FindAlternativesAfterAWrite)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindAlternatives)->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindAlternativesAfterAWrite)->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OrderWarnings10)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

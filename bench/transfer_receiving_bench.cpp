@@ -124,8 +124,9 @@ BENCHMARK(InspectThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Action ids stay new across the runs of the benchmark.
 int made = 0;
 
-// Ten receipts of the same transfer, none sent, so each later one is checked
-// against more earlier ones: the first and the tenth are reported apart.
+// Thirty receipts of the same transfer, none sent, so each later one is checked
+// against more earlier ones and follows a longer history: the first and the
+// thirtieth are reported apart.
 void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
                                            [] { return countedId(0x70, ++made); });
@@ -162,7 +163,7 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     }
     state.counters["receipts"] = double(controller.history().size());
 }
-BENCHMARK(ReviewAndConfirmThirtyLines)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReviewAndConfirmThirtyLines)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "controls_fixture.h"
 #include "ui/controls/status_chip.h"
 #include "support/screen_images.h"
@@ -411,6 +413,36 @@ TEST_F(RowsTableTest, RowsOutOfSightAreAsHighAsThoseInSightUntilTheKeysOrTheScro
     QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, row(40).center());
     ASSERT_EQ(taps.size(), 1);
     EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("40"));
+}
+
+TEST_F(RowsTableTest, RowsMadeOnDemandMakeTheCellsOfTheRowsInSightOnlyYetTapSelectAndReadAsMadeOnes) {
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto* table = new TvRowsTable(columns(), 64, true);
+    std::vector<TvRowData> keyed;
+    for (int i = 0; i < 1000; ++i) keyed.push_back({.key = QString::number(i), .selected = i == 900, .tappable = true});
+    std::set<int> made;
+    table->setRows(std::move(keyed), [&made](int at) {
+        made.insert(at);
+        return rowOf(QString::number(at), QStringLiteral("Brufen %1").arg(at)).cells;
+    });
+    page.setWidget(table);
+    showAt(page, 700, 300);
+    settle();
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(made.size(), 20u) << "only the rows in sight are made";
+    EXPECT_FALSE(made.contains(900));
+    EXPECT_TRUE(table->view()->selectionModel()->isRowSelected(900)) << "a row's flags need no cells";
+
+    QSignalSpy taps(table, &TvRowsTable::rowTapped);
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, table->rowRect(QStringLiteral("1"))->center());
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), QStringLiteral("1"));
+    // Asked for by key, a row out of sight is made as it would be drawn.
+    EXPECT_EQ(table->model().textOf(950, QStringLiteral("price-950")), QStringLiteral("EGP 45.00\nAdd"));
+    EXPECT_TRUE(made.contains(950));
+    table->setButtonsEnabled({{QStringLiteral("add-960"), false}});
+    EXPECT_FALSE(table->model().part(960, QStringLiteral("add-960"))->enabled);
 }
 
 TEST_F(RowsTableTest, AssistiveTechnologyReadsEachRowAsOneElementNamedByItsTextsAndSelectedAsTheRowIs) {

@@ -248,9 +248,11 @@ CreditTable::CreditTable(std::vector<CreditColumn> columns, std::vector<CreditRo
     table_ = new TvRowsTable(shown, 56);
     if (phone_) table_->header()->hide();
     connect(table_, &TvRowsTable::rowTapped, this, [this](const QString& key) {
-        for (const CreditRow& row : rows_) {
-            if (row.key == key && row.onTap) return row.onTap();
-        }
+        const std::optional<int> at = table_->model().rowKeyed(key);
+        if (!at) return;
+        // The row is made again for its tap, as it is for its drawing.
+        const CreditRow tapped = row_(*at);
+        if (tapped.onTap) tapped.onTap();
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -259,43 +261,57 @@ CreditTable::CreditTable(std::vector<CreditColumn> columns, std::vector<CreditRo
 }
 
 void CreditTable::setRows(std::vector<CreditRow> rows) {
-    rows_ = std::move(rows);
-    std::vector<TvRowData> data;
-    data.reserve(rows_.size());
-    for (const CreditRow& row : rows_) {
-        TvRowData drawn{.key = row.key, .tappable = static_cast<bool>(row.onTap)};
-        if (phone_) {
-            // One block: the first cell semi-bold, then "title  value" lines.
-            TvRowCell block{.spacing = 6};
-            if (!row.cells.empty()) {
-                for (TvCellLine line : row.cells.front().lines) {
-                    for (TvCellPart& part : line.parts) part.style.weight = QFont::DemiBold;
-                    block.lines.push_back(std::move(line));
-                }
-            }
-            for (std::size_t at = 1; at < row.cells.size() && at < columns_.size(); ++at) {
-                TvCellLine line;
-                if (!columns_[at].title.isEmpty()) line.parts.push_back(TvCellPart::textOf(columns_[at].title, kHeader));
-                for (const TvCellLine& cellLine : row.cells[at].lines) {
-                    for (TvCellPart part : cellLine.parts) {
-                        part.alignment = Qt::AlignTrailing;
-                        part.stretch = true;
-                        line.parts.push_back(std::move(part));
-                    }
-                }
-                block.lines.push_back(std::move(line));
-            }
-            if (!row.label.isEmpty()) block.lines.push_back({.parts = {TvCellPart::textOf(row.label, kMuted, 0)}});
-            drawn.cells.push_back(std::move(block));
-        } else {
-            drawn.cells = row.cells;
-            if (!row.label.isEmpty() && !drawn.cells.empty()) {
-                drawn.cells.front().lines.push_back({.parts = {TvCellPart::textOf(row.label, kMuted, 0)}});
+    std::vector<TvRowData> keyed;
+    keyed.reserve(rows.size());
+    for (const CreditRow& row : rows) keyed.push_back({.key = row.key, .tappable = static_cast<bool>(row.onTap)});
+    row_ = [kept = std::make_shared<const std::vector<CreditRow>>(std::move(rows))](int at) {
+        return kept->at(static_cast<std::size_t>(at));
+    };
+    show(std::move(keyed));
+}
+
+void CreditTable::setRows(std::vector<QString> keys, std::function<CreditRow(int)> row) {
+    std::vector<TvRowData> keyed;
+    keyed.reserve(keys.size());
+    for (QString& key : keys) keyed.push_back({.key = std::move(key), .tappable = true});
+    row_ = std::move(row);
+    show(std::move(keyed));
+}
+
+void CreditTable::show(std::vector<TvRowData> keyed) {
+    table_->setRows(std::move(keyed), [this](int at) { return drawnCells(row_(at)); });
+}
+
+std::vector<TvRowCell> CreditTable::drawnCells(const CreditRow& row) const {
+    if (!phone_) {
+        std::vector<TvRowCell> cells = row.cells;
+        if (!row.label.isEmpty() && !cells.empty()) {
+            cells.front().lines.push_back({.parts = {TvCellPart::textOf(row.label, kMuted, 0)}});
+        }
+        return cells;
+    }
+    // One block: the first cell semi-bold, then "title  value" lines.
+    TvRowCell block{.spacing = 6};
+    if (!row.cells.empty()) {
+        for (TvCellLine line : row.cells.front().lines) {
+            for (TvCellPart& part : line.parts) part.style.weight = QFont::DemiBold;
+            block.lines.push_back(std::move(line));
+        }
+    }
+    for (std::size_t at = 1; at < row.cells.size() && at < columns_.size(); ++at) {
+        TvCellLine line;
+        if (!columns_[at].title.isEmpty()) line.parts.push_back(TvCellPart::textOf(columns_[at].title, kHeader));
+        for (const TvCellLine& cellLine : row.cells[at].lines) {
+            for (TvCellPart part : cellLine.parts) {
+                part.alignment = Qt::AlignTrailing;
+                part.stretch = true;
+                line.parts.push_back(std::move(part));
             }
         }
-        data.push_back(std::move(drawn));
+        block.lines.push_back(std::move(line));
     }
-    table_->setRows(std::move(data));
+    if (!row.label.isEmpty()) block.lines.push_back({.parts = {TvCellPart::textOf(row.label, kMuted, 0)}});
+    return {std::move(block)};
 }
 
 PhoneCard::PhoneCard(PhoneCardSetup setup, QWidget* parent) : QWidget(parent), onTap_(std::move(setup.onTap)) {

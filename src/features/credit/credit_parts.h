@@ -110,13 +110,20 @@ public:
 
     // Other rows under the same columns; rows of the same keys change in place.
     void setRows(std::vector<CreditRow> rows);
+    // Tappable rows under these keys, each made by `row` only once it is drawn
+    // or tapped: a list of thousands prepares the rows on screen.
+    void setRows(std::vector<QString> keys, std::function<CreditRow(int)> row);
     const TvRowsTable& table() const noexcept { return *table_; }
 
 private:
+    void show(std::vector<TvRowData> keyed);
+    // The row's cells as the table draws them: on a phone one block.
+    std::vector<TvRowCell> drawnCells(const CreditRow& row) const;
+
     std::vector<CreditColumn> columns_;
     bool phone_;
     TvRowsTable* table_;
-    std::vector<CreditRow> rows_;
+    std::function<CreditRow(int)> row_;
 };
 
 struct PhoneCardSetup {

@@ -233,6 +233,13 @@ void CustomerAccountsView::showMatches() {
             if (navigate) navigate(QStringLiteral("/human/credit/customers/") + id);
         };
     };
+    // The rows are made only as they come on screen: the matches are kept for them.
+    const auto matched = std::make_shared<const std::vector<const Json*>>(std::move(matches));
+    std::vector<QString> keys;
+    keys.reserve(matched->size());
+    for (const Json* customer : *matched) {
+        keys.push_back(QStringLiteral("credit-account-") + creditText(*customer, "customerId"));
+    }
     if (phone_) {
         if (!cards_) {
             clearLayout(shown_);
@@ -246,51 +253,49 @@ void CustomerAccountsView::showMatches() {
             shown_->addWidget(cards_);
         }
         std::vector<TvRowData> cards;
-        cards.reserve(matches.size());
-        for (const Json* customer : matches) {
-            const QString id = creditText(*customer, "customerId");
-            cards.push_back(phoneCardRow(
-                {.title = creditText(*customer, "name"),
-                 .subtitle = creditMoney(scope_, *customer, "balance"),
-                 .thirdLine = L::tr(QStringLiteral("Limit %1 · available %2"), QStringLiteral("الحد %1 · المتاح %2"))
-                                  .arg(bucketLine({creditText(*customer, "creditLimit")}),
-                                       bucketLine({creditText(*customer, "available")})),
-                 .fourthLine = basisLabel(*customer),
-                 .chip = customerChip(scope_, *customer),
-                 .onTap = open(id),
-                 .key = QStringLiteral("credit-account-") + id}));
-        }
-        cards_->setRows(std::move(cards));
+        cards.reserve(keys.size());
+        for (QString& key : keys) cards.push_back({.key = std::move(key), .tappable = true});
+        cards_->setRows(std::move(cards), [this, matched](int at) {
+            const Json& customer = *matched->at(static_cast<std::size_t>(at));
+            return phoneCardRow(
+                       {.title = creditText(customer, "name"),
+                        .subtitle = creditMoney(scope_, customer, "balance"),
+                        .thirdLine = L::tr(QStringLiteral("Limit %1 · available %2"), QStringLiteral("الحد %1 · المتاح %2"))
+                                         .arg(bucketLine({creditText(customer, "creditLimit")}),
+                                              bucketLine({creditText(customer, "available")})),
+                        .fourthLine = basisLabel(customer),
+                        .chip = customerChip(scope_, customer)})
+                .cells;
+        });
         cards_->setVisible(!none);
         empty_->setText(empty);
         empty_->setVisible(none);
         return;
     }
-    std::vector<CreditRow> rows;
-    rows.reserve(matches.size());
-    for (const Json* customer : matches) {
-        const QString id = creditText(*customer, "customerId");
+    const auto row = [this, matched, open](int at) {
+        const Json& customer = *matched->at(static_cast<std::size_t>(at));
+        const QString id = creditText(customer, "customerId");
         TvRowCell chip{.trailing = true};
-        if (const auto shown = customerChip(scope_, *customer)) {
+        if (const auto shown = customerChip(scope_, customer)) {
             TvCellPart part = TvCellPart::chipOf(shown->first, shown->second);
             part.alignment = Qt::AlignTrailing;
             chip.lines.push_back({.parts = {part}});
         }
-        rows.push_back({.key = QStringLiteral("credit-account-") + id,
-                        .cells = {twoLines(creditText(*customer, "name"),
-                                           creditGiven(*customer, "phone") ? phoneText(creditText(*customer, "phone"))
+        return CreditRow{.key = QStringLiteral("credit-account-") + id,
+                         .cells = {twoLines(creditText(customer, "name"),
+                                            creditGiven(customer, "phone") ? phoneText(creditText(customer, "phone"))
                                                                            : QString()),
-                                  moneyCell(scope_, creditText(*customer, "creditLimit")),
-                                  moneyCell(scope_, creditText(*customer, "balance"), true),
-                                  moneyCell(scope_, creditText(*customer, "available")),
-                                  twoLines(bucketLine(ages(*customer)),
-                                           L::tr(QStringLiteral("0–30 · 31–60 · 61–90 · over 90"),
-                                                 QStringLiteral("0–30 · 31–60 · 61–90 · أكثر من 90")),
-                                           false),
-                                  chip},
-                        .label = basisLabel(*customer),
-                        .onTap = open(id)});
-    }
+                                   moneyCell(scope_, creditText(customer, "creditLimit")),
+                                   moneyCell(scope_, creditText(customer, "balance"), true),
+                                   moneyCell(scope_, creditText(customer, "available")),
+                                   twoLines(bucketLine(ages(customer)),
+                                            L::tr(QStringLiteral("0–30 · 31–60 · 61–90 · over 90"),
+                                                  QStringLiteral("0–30 · 31–60 · 61–90 · أكثر من 90")),
+                                            false),
+                                   chip},
+                         .label = basisLabel(customer),
+                         .onTap = open(id)};
+    };
     if (!table_) {
         clearLayout(shown_);
         table_ = new CreditTable({{L::tr(QStringLiteral("Customer"), QStringLiteral("العميل")), 22, false},
@@ -305,7 +310,7 @@ void CustomerAccountsView::showMatches() {
         empty_ = note->findChild<TextView*>(QStringLiteral("credit-accounts-empty"));
         shown_->addWidget(note);
     }
-    table_->setRows(std::move(rows));
+    table_->setRows(std::move(keys), row);
     table_->setVisible(!none);
     empty_->setText(empty);
     empty_->parentWidget()->setVisible(none);

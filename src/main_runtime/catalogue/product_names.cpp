@@ -1,6 +1,7 @@
 #include "main_runtime/catalogue/product_names.h"
 
 #include <cstddef>
+#include <set>
 
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -44,7 +45,7 @@ private:
     std::shared_ptr<const Value> value_;
 };
 
-// Past this many central names asked one by one, the rest are read all at once.
+// Past this many central names known, the rest are read all at once.
 constexpr std::size_t kCentralNamesOneByOne = 64;
 
 // A central product's id and name when both are text.
@@ -149,19 +150,32 @@ const ProductNames::NameMap& ProductNames::central() const {
 }
 
 std::optional<std::string> ProductNames::centralName(const std::string& centralId) const {
-    if (central_ || centralOneByOne_.size() >= kCentralNamesOneByOne) return lookUp(central(), centralId);
+    if (central_) return lookUp(*central_, centralId);
     const std::string key = lowerAscii(centralId);
     if (const auto known = centralOneByOne_.find(key); known != centralOneByOne_.end()) return known->second;
-    // The first record of the id with a text name, as the whole map keeps it.
-    std::optional<std::string> name;
-    for (const Json& record : centralRowsOf_(centralId)) {
-        if (auto found = centralIdAndName(record); found && lowerAscii(found->first) == key) {
-            name = std::move(found->second);
-            break;
-        }
+    if (centralOneByOne_.size() >= kCentralNamesOneByOne) return lookUp(central(), centralId);
+    readCentralNames({centralId});
+    return centralOneByOne_.at(key);
+}
+
+void ProductNames::readCentralNames(const std::vector<std::string>& centralIds) const {
+    if (central_) return;
+    std::set<std::string> unknown;
+    for (const std::string& id : centralIds) {
+        if (std::string key = lowerAscii(id); !centralOneByOne_.contains(key)) unknown.insert(std::move(key));
     }
-    centralOneByOne_.emplace(key, name);
-    return name;
+    if (unknown.empty()) return;
+    const std::vector<Json> records = centralRowsOf_(std::vector<std::string>(unknown.begin(), unknown.end()));
+    // The first record of each id with a text name, as the whole map keeps it.
+    for (const Json& record : records) {
+        auto found = centralIdAndName(record);
+        if (!found) continue;
+        const auto key = unknown.find(lowerAscii(found->first));
+        if (key == unknown.end()) continue;
+        centralOneByOne_.emplace(*key, std::move(found->second));
+        unknown.erase(key);
+    }
+    for (const std::string& key : unknown) centralOneByOne_.emplace(key, std::nullopt);
 }
 
 std::optional<std::string> ProductNames::englishOf(const std::optional<std::string>& centralId,

@@ -38,8 +38,8 @@ public:
     // Decoded rows, shared with the catalogue that holds them; never changed.
     using Rows = std::shared_ptr<const std::vector<Json>>;
     using Records = std::function<Rows()>;
-    // The records of one id, ignoring ASCII case, in the order Records gives them.
-    using RecordsOf = std::function<std::vector<Json>(const std::string& id)>;
+    // The records of some ids, ignoring ASCII case, in the order Records gives them.
+    using RecordsOf = std::function<std::vector<Json>(const std::vector<std::string>& ids)>;
     // Names by lower-case id.
     using NameMap = std::unordered_map<std::string, std::string>;
     // Names rows by lower-case pharmacy and central product id.
@@ -54,6 +54,9 @@ public:
                                         const std::optional<std::string>& productId) const;
     std::optional<NamePair> namesOf(const std::optional<std::string>& centralId,
                                     const std::optional<std::string>& productId) const;
+    // Reads the central names of the ids not known yet in one read, for a caller
+    // about to ask for many: they then cost neither a read each nor the whole catalogue.
+    void readCentralNames(const std::vector<std::string>& centralIds) const;
 
     // The names of a pharmacy product record ("id", "product_id").
     std::optional<std::string> english(const Json& record) const;
@@ -76,7 +79,7 @@ private:
     Records ownRows_;
     mutable std::shared_ptr<const NameMap> own_;
     mutable std::shared_ptr<const NameMap> central_;
-    // Central names read one by one, by lower-case id, until central_ is read.
+    // Central names read one by one or a few at once, by lower-case id, until central_ is read.
     mutable std::map<std::string, std::optional<std::string>> centralOneByOne_;
 };
 

@@ -1,15 +1,22 @@
 #include "main_runtime/directives/supplier_return_directive_rules.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/storage/text_set.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_fields.h"
@@ -44,6 +51,51 @@ const std::string& textField(const Json& object, std::string_view key) {
     return *text;
 }
 
+// Every installed lot row of the stocks the named lots name, read in one statement
+// in stored order, and the stock of each named lot in that order.
+struct InstalledLotsOfStocks {
+    std::vector<std::string> stockOfEachNamed;
+    SaleLotRows rows;
+};
+
+// None while a lot receipt is pending (its rows are laid over the installed ones), or when a named lot is missing or names no
+// stock by UUID text: the catalogue's read by id then tells which failure it is.
+std::optional<InstalledLotsOfStocks> installedLotsOfStocks(const StorageTransaction& transaction,
+                                                           const std::set<std::string>& named) {
+    SqliteConnection& db = transaction.connection();
+    const std::string kind = "inventory.inventory_lots";
+    static const std::string checkpoint = "(SELECT checkpoint_id FROM main_metadata WHERE id=1)";
+    static const std::string stock = "json_extract(raw_json,'$.branch_batch_stock_id')";
+    auto statement = db.prepare(
+        "SELECT raw_json FROM local_replica_rows WHERE +checkpoint_id=" + checkpoint + " AND +kind=?1 AND " + stock +
+        " IS NOT NULL AND " + stock + " IN (SELECT " + stock + " FROM local_replica_rows WHERE +checkpoint_id=" +
+        checkpoint + " AND +kind=?1 AND lower(json_extract(raw_json,'$.id')) IN (SELECT value FROM json_each(?2)) " +
+        "AND json_type(raw_json,'$.id')='text') ORDER BY record_key");
+    std::vector<std::string> lowered;
+    lowered.reserve(named.size());
+    for (const std::string& id : named) lowered.push_back(lowerAscii(id));
+    statement.bindText(1, kind).bindText(2, textSet(lowered));
+    InstalledLotsOfStocks found;
+    std::vector<Json> lotRows;
+    std::size_t namedFound = 0;
+    while (statement.step()) {
+        Json row = decodedRow(statement.text(0));
+        const std::string* id = textMember(row, "id");
+        if (id != nullptr && named.contains(*id)) {
+            const std::string* stockId = textMember(row, "branch_batch_stock_id");
+            if (stockId == nullptr || !isUuidText(*stockId)) return std::nullopt;
+            found.stockOfEachNamed.push_back(*stockId);
+            ++namedFound;
+        }
+        lotRows.push_back(std::move(row));
+    }
+    if (namedFound != named.size()) return std::nullopt;
+    std::optional<SaleLotRows> rows = saleLotRowsAmong(transaction, std::move(lotRows));
+    if (!rows) return std::nullopt;
+    found.rows = std::move(*rows);
+    return found;
+}
+
 }  // namespace
 
 void SupplierReturnDirectiveRules::validate(const RetailDirectiveRecovery& recovery) const {
@@ -70,7 +122,7 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     std::set<std::string> seenStocks;
     DirectiveLots lots;
     // Each stock of the lots once, in the order their lots are found.
-    const auto addStock = [&](const std::string& stockId) {
+    const auto addStock = [&](const std::string& stockId, const std::function<std::vector<FefoLot>()>& ofStock) {
         if (!seenStocks.insert(stockId).second) return;
         const std::vector<Json> stocks = recordsWithIds(snapshot, "inventory.branch_batch_stocks", {stockId});
         if (stocks.size() != 1 || !memberIs(stocks.front(), "pharmacy_id", scope.pharmacyId()) ||
@@ -81,17 +133,21 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
                                                         memberOrNull(stocks.front(), "manufacturing_batch_id"));
         if (batches.size() != 1) throw StateError("Supplier return batch metadata required");
         requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
-        addStockLots(lots, stockLots(store, stockId),
-                     [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
+        addStockLots(lots, ofStock(), [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
     };
-    // The stocks' lot read decodes the named lots again, so they are first read only for their stocks.
-    if (const std::optional<std::vector<InstalledLotStock>> named = installedLotStocks(store.transaction, wantedIds)) {
-        if (named->size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
-        for (const InstalledLotStock& lot : *named) addStock(lot.stockId);
+    if (const std::optional<InstalledLotsOfStocks> installed = installedLotsOfStocks(store.transaction, wanted)) {
+        const MainSaleLots reader(store.storage);
+        const SaleLotStates states(store.transaction, installed->rows.lotIds());
+        for (const std::string& stockId : installed->stockOfEachNamed) {
+            addStock(stockId, [&] { return reader.loadFrom(installed->rows, states, stockId); });
+        }
     } else {
         const std::vector<Json> lotRows = recordsWithIds(snapshot, "inventory.inventory_lots", wantedIds);
         if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
-        for (const Json& lotRow : lotRows) addStock(stringField(lotRow, "branch_batch_stock_id"));
+        for (const Json& lotRow : lotRows) {
+            const std::string stockId = stringField(lotRow, "branch_batch_stock_id");
+            addStock(stockId, [&] { return stockLots(store, stockId); });
+        }
     }
     lots.acted = byLotId(std::move(lots.acted));
     return lots;

@@ -347,8 +347,13 @@ AlternativesAnswer findAlternatives(const StorageTransaction& transaction, const
     }
 
     std::vector<const MedicalProduct*> offeredRows;
-    for (const Offered& item : offered) offeredRows.push_back(item.medical);
+    std::vector<std::string> offeredIds;
+    for (const Offered& item : offered) {
+        offeredRows.push_back(item.medical);
+        offeredIds.push_back(item.centralId);
+    }
     names.load(offeredRows);
+    productNames.readCentralNames(offeredIds);
     const AskedProduct rankAsked{askedId, askedInput.usageType, askedInput.ingredients, askedInput.effectIds,
                                  askedPrice(counterStock, stocksOf[askedId])};
     std::vector<CandidateProduct> rankCandidates;

@@ -304,8 +304,8 @@ std::optional<std::string> SaleCatalogueSnapshot::lotDiscount(const std::string&
 const ProductNames& SaleCatalogueSnapshot::productNames() const {
     if (!productNames_) {
         productNames_ = ProductNames::lazy([this] { return decodedRecords("catalog.central_products"); },
-                                           [this](const std::string& id) {
-                                               return recordsById("catalog.central_products", {id});
+                                           [this](const std::vector<std::string>& ids) {
+                                               return recordsById("catalog.central_products", ids);
                                            },
                                            decodedRecords("catalog.product_names"),
                                            [this] { return decodedRecords("catalog.pharmacy_products"); });

@@ -180,9 +180,11 @@ int TvRowsModel::rowCount(const QModelIndex& parent) const {
 
 QVariant TvRowsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const TvRowData& keyed = rows_.at(static_cast<std::size_t>(index.row()));
+    if (role == kKeyRole) return keyed.key;
+    if (role == kSelectedRole) return keyed.selected;
+    if (role != kEnabledButtonsRole && role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     const TvRowData& shown = row(index.row());
-    if (role == kKeyRole) return shown.key;
-    if (role == kSelectedRole) return shown.selected;
     if (role == kEnabledButtonsRole) {
         QStringList keys;
         forEachPart(shown, [&](const TvRowCell&, const TvCellPart& part) {
@@ -200,25 +202,43 @@ QVariant TvRowsModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void TvRowsModel::setRows(std::vector<TvRowData> rows) {
+void TvRowsModel::setRows(std::vector<TvRowData> rows) { setRows(std::move(rows), nullptr); }
+
+void TvRowsModel::setRows(std::vector<TvRowData> rows, TvRowCells cells) {
     const bool sameKeys = rows.size() == rows_.size() &&
                           std::equal(rows.begin(), rows.end(), rows_.begin(),
                                      [](const TvRowData& a, const TvRowData& b) { return a.key == b.key; });
+    const auto keep = [&] {
+        made_.assign(rows.size(), !cells);
+        rows_ = std::move(rows);
+        cells_ = std::move(cells);
+    };
     if (!sameKeys) {
         beginResetModel();
-        rows_ = std::move(rows);
+        keep();
         endResetModel();
         return;
     }
-    rows_ = std::move(rows);
+    keep();
     if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
 }
+
+TvRowData& TvRowsModel::made(std::size_t index) const {
+    TvRowData& kept = rows_.at(index);
+    if (!made_[index]) {
+        kept.cells = cells_(static_cast<int>(index));
+        made_[index] = true;
+    }
+    return kept;
+}
+
+const TvRowData& TvRowsModel::row(int index) const { return made(static_cast<std::size_t>(index)); }
 
 void TvRowsModel::setButtonsEnabled(const QHash<QString, bool>& enabledByKey) {
     std::optional<int> first;
     int last = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        for (TvRowCell& cell : rows_[i].cells)
+        for (TvRowCell& cell : made(i).cells)
             for (TvCellLine& line : cell.lines)
                 for (TvCellPart& part : line.parts) {
                     if (part.kind != TvCellPart::Kind::button) continue;
@@ -741,15 +761,18 @@ void TvRowsTable::buildHeader() {
     header_->setMinimumHeight(kHeaderMinimum);
 }
 
-void TvRowsTable::setRows(std::vector<TvRowData> rows) {
-    model_->setRows(std::move(rows));
+void TvRowsTable::setRows(std::vector<TvRowData> rows) { setRows(std::move(rows), nullptr); }
+
+void TvRowsTable::setRows(std::vector<TvRowData> rows, TvRowCells cells) {
+    model_->setRows(std::move(rows), std::move(cells));
     mirrorSelection();
 }
 
 void TvRowsTable::mirrorSelection() {
     QItemSelection selected;
+    // The flag is the row's own, not its cells': rows not drawn yet stay unmade.
     for (int row = 0; row < model_->rowCount(); ++row) {
-        if (model_->row(row).selected) selected.select(model_->index(row), model_->index(row));
+        if (model_->selected(row)) selected.select(model_->index(row), model_->index(row));
     }
     view_->selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect);
 }

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,9 @@ inline constexpr TvRowCards kTvListCards{.padding = {16, 12, 16, 12}, .gap = 8, 
 // A title over a muted detail, each up to two lines, as TwoLine shows them.
 TvRowCell tvTwoLineCell(const QString& title, const QString& detail);
 
+// The cells of the row at a position, made when the row is first drawn or asked for.
+using TvRowCells = std::function<std::vector<TvRowCell>(int row)>;
+
 // The rows of a TvRowsTable. Rows read again under the same keys in the same
 // order change in place; other keys reset the model.
 class TvRowsModel : public QAbstractListModel {
@@ -119,9 +123,14 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     void setRows(std::vector<TvRowData> rows);
+    // Rows that hold their key and flags, whose cells `cells` makes for each as
+    // it is first needed: a long list prepares only the rows it shows.
+    void setRows(std::vector<TvRowData> rows, TvRowCells cells);
     // The buttons under these keys enabled or not, everything else as it is.
     void setButtonsEnabled(const QHash<QString, bool>& enabledByKey);
-    const TvRowData& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
+    const TvRowData& row(int index) const;
+    // Whether the row is selected, its cells made or not.
+    bool selected(int index) const { return rows_.at(static_cast<std::size_t>(index)).selected; }
     std::optional<int> rowKeyed(const QString& key) const;
     // The part of a row under this key, if any.
     const TvCellPart* part(int row, const QString& key) const;
@@ -129,7 +138,13 @@ public:
     QString textOf(int row, const QString& key) const;
 
 private:
-    std::vector<TvRowData> rows_;
+    // The row with its cells made.
+    TvRowData& made(std::size_t index) const;
+
+    // Rows whose cells are not made yet hold none; made_ tells which are.
+    mutable std::vector<TvRowData> rows_;
+    mutable std::vector<bool> made_;
+    TvRowCells cells_;
 };
 
 // Where a part of a row is drawn.
@@ -236,6 +251,8 @@ public:
     ~TvRowsTable() override;
 
     void setRows(std::vector<TvRowData> rows);
+    // Rows whose cells are made as each is first drawn (TvRowsModel::setRows).
+    void setRows(std::vector<TvRowData> rows, TvRowCells cells);
     // Only these buttons' enabled states change, so no row is measured again.
     void setButtonsEnabled(const QHash<QString, bool>& enabledByKey);
     // New header labels (a language change); the rows stay.

@@ -1,8 +1,14 @@
 #include "main_runtime/catalogue/product_names.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/text.h"
 #include "support/refusal.h"
 
 namespace tovera {
@@ -71,6 +77,47 @@ TEST(ProductNames, SnapshotsOfOtherRowsNameFromTheirOwnRows) {
         EXPECT_EQ(first.productNames().englishOf(std::nullopt, kAdoption), "First adopted");
         EXPECT_EQ(second.productNames().englishOf(std::nullopt, kAdoption), "Second adopted");
     }
+}
+
+// Names read together for many central products take one read of those
+// products, never the whole central catalogue, and name as the whole map does.
+TEST(ProductNames, CentralNamesReadTogetherTakeOneReadOfTheirRows) {
+    constexpr unsigned kCentrals = 100;
+    std::vector<Json> centrals{{{"id", upperAscii(countedId(0xe1, 1))}, {"canonical_name", 7}},
+                               {{"id", countedId(0xe1, 1)}, {"canonical_name", "First text name"}},
+                               {{"id", countedId(0xe1, 1)}, {"canonical_name", "Second text name"}}};
+    for (unsigned n = 2; n <= kCentrals; ++n) {
+        centrals.push_back({{"id", countedId(0xe1, n)}, {"canonical_name", "Central " + std::to_string(n)}});
+    }
+    int wholeReads = 0;
+    std::vector<std::size_t> readsOfSome;
+    const ProductNames names = ProductNames::lazy(
+        [&] {
+            ++wholeReads;
+            return std::make_shared<const std::vector<Json>>(centrals);
+        },
+        [&](const std::vector<std::string>& ids) {
+            readsOfSome.push_back(ids.size());
+            std::vector<Json> found;
+            for (const Json& record : centrals) {
+                const std::string id = lowerAscii(record.at("id").get<std::string>());
+                if (std::find(ids.begin(), ids.end(), id) != ids.end()) found.push_back(record);
+            }
+            return found;
+        },
+        std::make_shared<const std::vector<Json>>(), [] { return std::make_shared<const std::vector<Json>>(); });
+
+    std::vector<std::string> asked;
+    for (unsigned n = 1; n <= kCentrals + 1; ++n) asked.push_back(countedId(0xe1, n));
+    names.readCentralNames(asked);
+    names.readCentralNames(asked);
+    EXPECT_EQ(names.englishOf(upperAscii(countedId(0xe1, 1)), std::nullopt), "First text name");
+    for (unsigned n = 2; n <= kCentrals; ++n) {
+        EXPECT_EQ(names.englishOf(countedId(0xe1, n), std::nullopt), "Central " + std::to_string(n));
+    }
+    EXPECT_EQ(names.englishOf(countedId(0xe1, kCentrals + 1), std::nullopt), std::nullopt);
+    EXPECT_EQ(readsOfSome, std::vector<std::size_t>{kCentrals + 1});
+    EXPECT_EQ(wholeReads, 0);
 }
 
 TEST(ProductNames, NamePairsPickTheLanguageAndMatchLowerCase) {

@@ -97,6 +97,9 @@ TEST_F(SupplierReturnRulesTest, LotsMustBeInstalledOnThisBranch) {
     addLot(kLotB, "10.000000", "0.000000", "0.000000", "2025-03-01", kOtherStock);
     EXPECT_EQ(lotsRefusal(rules_, returnPayload(Json::array({line(kLotA, "1"), line(kLotB, "1")}))),
               "StateError: Supplier return stock is outside this branch");
+    // A missing lot is refused before any found lot's stock is checked.
+    EXPECT_EQ(lotsRefusal(rules_, returnPayload(Json::array({line(kLotB, "1"), line(testUuid(1599), "1")}))),
+              "StateError: Supplier return lot is not installed on this Main");
 }
 
 // The lots' stocks are checked in the catalogue's order of the lots (record key), whatever the
