@@ -106,19 +106,19 @@ using SalesArithmeticTest = LookTest;
 TEST_F(SalesArithmeticTest, TheCounterAndTheReceiptAgreeWithTheOrdersArithmetic) {
     const std::vector<ArithmeticCase> cases = {
         {"tax included, a lot discount", false, {kBox, "1", "5.0000"}, false,
-         {{"Net subtotal", "EGP 43.86"}, {"Discount", "− EGP 4.39"}, {"Includes lot discounts", "− EGP 4.39"},
+         {{"Net subtotal", "EGP 43.86"}, {"Discount", "EGP -4.39"}, {"Includes lot discounts", "EGP -4.39"},
           {"Tax", "EGP 5.53"}, {"Total", "EGP 45.00"}},
          "EGP 45.00", {"Lot discount 10% −5.00"},
          "50.00", "-5.00", "45.00", {{"Discount :", "5.00"}, {"Tax :", "5.53"}, {"Total :", "45.00"}}},
         {"a tax on top, a lot discount", true, {kBox, "1", "5.0000"}, false,
-         {{"Net subtotal", "EGP 43.86"}, {"Discount", "− EGP 4.39"}, {"Includes lot discounts", "− EGP 4.39"},
+         {{"Net subtotal", "EGP 43.86"}, {"Discount", "EGP -4.39"}, {"Includes lot discounts", "EGP -4.39"},
           {"Tax", "EGP 7.78"}, {"Total", "EGP 47.25"}},
          "EGP 47.25", {"Lot discount 10% −5.00", "Tax on top +2.25"},
          // The box is 52.50 with its stamp; the discount took 5.00 and the stamp on it.
          "52.50", "-5.25", "47.25", {{"Discount :", "5.25"}, {"Tax :", "7.78"}, {"Total :", "47.25"}}},
         {"lot and customer discounts, a delivery fee", false, {kBox, "2", "10.0000", "4.5000"}, true,
-         {{"Net subtotal", "EGP 87.72"}, {"Discount", "− EGP 12.72"}, {"Includes lot discounts", "− EGP 8.77"},
-          {"Includes customer discount", "− EGP 3.95"}, {"Tax", "EGP 10.50"}, {"Delivery fee · Near", "EGP 15.00"},
+         {{"Net subtotal", "EGP 87.72"}, {"Discount", "EGP -12.72"}, {"Includes lot discounts", "EGP -8.77"},
+          {"Includes customer discount", "EGP -3.95"}, {"Tax", "EGP 10.50"}, {"Delivery fee · Near", "EGP 15.00"},
           {"Total", "EGP 100.50"}},
          "EGP 85.50", {"Lot discount 10% −10.00 · customer −4.50"},
          "100.00", "-14.50", "85.50",
