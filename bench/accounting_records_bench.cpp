@@ -75,7 +75,7 @@ std::string ledgerAnswer(int lines) {
 void BM_LedgerPage(benchmark::State& state) {
     const std::string text = ledgerAnswer(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        LedgerPage page = LedgerPage::fromJson(parseJsonText(text));
+        LedgerPage page = LedgerPage::fromText(text);
         benchmark::DoNotOptimize(page);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

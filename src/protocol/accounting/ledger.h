@@ -199,6 +199,9 @@ struct LedgerPage {
     std::string accountLabel(bool arabic) const;
 
     static LedgerPage fromJson(const Json& value);
+    // fromJson of parseJsonText(text), failures included, read without
+    // building the document.
+    static LedgerPage fromText(std::string_view text);
 };
 
 }  // namespace tovera

@@ -205,17 +205,68 @@ Json parseWellFormed(std::string_view text, const MarkedText* marked = nullptr) 
     }
 }
 
-}  // namespace
-
-Json parseJsonText(std::string_view text) {
+void refuseBeforeParsing(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         throw FormatException("Invalid JSON text: byte-order mark");
     }
     if (nestsTooDeeply(text)) {
         throw FormatException("Invalid JSON text: nested too deeply");
     }
+}
+
+// The reader's events, with marked texts and keys turned back, and a malformed
+// text refused with the message parseWellFormed gives.
+class StrictEvents final : public JsonEvents {
+public:
+    StrictEvents(JsonEvents& events, const MarkedText* marked) : events_(events), marked_(marked) {}
+
+    bool null() override { return events_.null(); }
+    bool boolean(bool value) override { return events_.boolean(value); }
+    bool number_integer(number_integer_t value) override { return events_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) override { return events_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) override {
+        return events_.number_float(value, text);
+    }
+    bool string(string_t& value) override {
+        if (marked_ == nullptr) return events_.string(value);
+        std::string text = unmarkedText(value);
+        return events_.string(text);
+    }
+    bool binary(binary_t& value) override { return events_.binary(value); }
+    bool start_object(std::size_t elements) override { return events_.start_object(elements); }
+    bool key(string_t& value) override {
+        if (marked_ == nullptr) return events_.key(value);
+        std::string text = unmarkedText(value);
+        return events_.key(text);
+    }
+    bool end_object() override { return events_.end_object(); }
+    bool start_array(std::size_t elements) override { return events_.start_array(elements); }
+    bool end_array() override { return events_.end_array(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        const auto* malformed = dynamic_cast<const nlohmann::json::parse_error*>(&error);
+        if (malformed == nullptr) throw FormatException("Invalid JSON text");
+        const std::size_t byte = marked_ != nullptr ? marked_->originalByte(malformed->byte) : malformed->byte;
+        throw FormatException("Invalid JSON text at byte " + std::to_string(byte));
+    }
+
+private:
+    JsonEvents& events_;
+    const MarkedText* marked_;
+};
+
+}  // namespace
+
+Json parseJsonText(std::string_view text) {
+    refuseBeforeParsing(text);
     const std::optional<MarkedText> marked = markLoneSurrogates(text);
     return marked ? unmarked(parseWellFormed(marked->text, &*marked)) : parseWellFormed(text);
+}
+
+void readJsonEvents(std::string_view text, JsonEvents& events) {
+    refuseBeforeParsing(text);
+    const std::optional<MarkedText> marked = markLoneSurrogates(text);
+    StrictEvents strict(events, marked ? &*marked : nullptr);
+    Json::sax_parse(marked ? std::string_view(marked->text) : text, &strict);
 }
 
 Json syncObject(std::string_view text) {

@@ -48,6 +48,81 @@ TEST(LedgerPage, ReadsLinesSkippingNonObjectsAndRefusesAListOfAnotherType) {
     }
 }
 
+// Every member of the page, or the failure of its decode, as one text.
+std::string decoded(LedgerPage (*decode)(std::string_view), std::string_view text) {
+    try {
+        const LedgerPage page = decode(text);
+        const auto optional = [](const std::optional<std::string>& value) { return value ? "<" + *value + ">" : "-"; };
+        std::string out = page.code + "|" + page.name + "|" + optional(page.nameAr) + "|" +
+                          (page.includeSubAccounts ? "sub" : "alone") + "|" + page.from + "|" + page.to + "|" +
+                          page.opening + "|" + page.closing + "|" + page.debit + "|" + page.credit + "|" +
+                          std::to_string(page.total) + "|" + std::to_string(page.page) + "|" +
+                          std::to_string(page.pageSize);
+        for (const LedgerLine& line : page.lines) {
+            out += "\n" + line.entryId + "|" + line.number + "|" + line.entryDate + "|" + line.sourceType + "|" +
+                   optional(line.narration) + "|" + optional(line.memo) + "|" + optional(line.contactName) + "|" +
+                   line.debit + "|" + line.credit + "|" + line.balance;
+        }
+        return out;
+    } catch (const FormatException& failure) {
+        return std::string("FormatException: ") + failure.what();
+    } catch (const TypeError& failure) {
+        return std::string("TypeError: ") + failure.what();
+    }
+}
+
+LedgerPage throughTheDocument(std::string_view text) { return LedgerPage::fromJson(parseJsonText(text)); }
+
+TEST(LedgerPage, ReadFromTextAsFromItsDocument) {
+    // A memo of lists nested to the whole page's depth.
+    const auto nestedTo = [](int depth) {
+        const auto lists = static_cast<std::size_t>(depth - 3);
+        return R"({"lines": [{"memo": )" + std::string(lists, '[') + std::string(lists, ']') + "}]}";
+    };
+    const std::string answers[] = {
+        R"({"account": {"code": "1100", "name": "Cash", "nameAr": "النقدية", "includeSubAccounts": false},
+            "from": "2026-03-01", "to": "2026-03-31", "opening": "0.0000", "closing": "250.0000",
+            "totals": {"debit": "250.0000", "credit": "0.0000"}, "total": 1, "page": 1, "pageSize": 50,
+            "lines": [{"entryId": "e0", "number": "JE-0", "entryDate": "2026-03-15", "referenceDate": "2026-03-15",
+                       "sourceType": "SALE", "narration": "Card sales", "memo": null, "contact": {"name": "دلتا"},
+                       "debit": "250.0000", "credit": "0.0000", "balance": "250.0000"}]})",
+        R"({})", R"([])", R"([{"lines": 5}])", R"("x")", R"(5)", R"(null)", R"({"lines": null})", R"({"lines": []})",
+        // Wrong types, nested and out of place members.
+        R"({"account": "1100", "totals": [], "from": 5, "to": null, "opening": true, "closing": {"a": "b"}})",
+        R"({"totals": {"debit": 9, "other": {"debit": "1"}}, "account": {"code": 11, "nameAr": 5, "x": {"code": "7"}}})",
+        R"({"account": {"includeSubAccounts": 0}, "code": "1100", "debit": "5", "entryId": "e1"})",
+        R"({"account": {"includeSubAccounts": null}, "lines": [{}, 4, "x", [{"entryId": "e"}], null, {"entryId": "e2"}]})",
+        R"({"lines": [{"entryId": {"entryId": "e"}, "contact": "Delta", "narration": 5, "memo": ["m"],
+                       "lines": 7, "balance": [], "debit": 1.5}]})",
+        R"({"lines": [{"contact": {"name": 5, "contact": {"name": "x"}}}, {"contact": {"nick": "x"}}]})",
+        R"({"lines": {}})", R"({"lines": "x"})", R"({"lines": 1})", R"({"lines": true})", R"({"lines": [], "x": {"lines": 1}})",
+        // A key given twice counts with its last value.
+        R"({"lines": [{"entryId": "e1"}], "lines": null})", R"({"lines": 5, "lines": [{"entryId": "e1"}]})",
+        R"({"lines": [{"entryId": "e1"}], "lines": "x"})", R"({"lines": [{"entryId": "e1"}], "lines": [{"number": "2"}]})",
+        R"({"account": {"code": "1", "includeSubAccounts": false}, "account": {"name": "Cash"}})",
+        R"({"account": {"code": "1"}, "account": 5, "totals": {"debit": "1"}, "totals": null})",
+        R"({"totals": "9", "totals": {"credit": "2"}, "total": 5, "total": "5", "page": 3, "page": null})",
+        R"({"lines": [{"contact": {"name": "a"}, "contact": "b", "narration": "n", "narration": 1,
+                       "memo": "m", "memo": null, "debit": "1", "debit": {}}]})",
+        R"({"lines": [{"contact": {"name": "a", "name": null}}, {"contact": {"name": "a", "name": "b"}}]})",
+        // Numbers: cut toward zero, held to 64 bits; texts kept exactly as written.
+        R"({"total": 18446744073709551616, "page": -9223372036854775809, "pageSize": 2.9})",
+        R"({"total": 18446744073709551615, "page": -2.9, "pageSize": 1e3, "opening": "00012345678901234567890.123456789"})",
+        R"({"total": "12", "page": "2", "pageSize": true, "lines": [{"debit": "-0.00", "credit": " 5 ", "balance": "1e400"}]})",
+        R"({"total": 1e400})", R"({"lines": [{"debit": -1e999}]})",
+        // Lone surrogates come back as their three bytes, in texts and keys.
+        R"({"lines": [{"entryId": "\ud800x", "number": "\udfff", "memo": "\ud83d\ude00"}], "from": "\uFDD0\ud800"})",
+        R"({"account": {"\udc00": "1", "code": "\uDBFF"}})",
+        // Malformed texts fail where the document's parse fails.
+        R"({"lines": [{"entryId": "e1"}, ]})", R"({"lines": [{"entryId": "\ud800"}, x]})", R"({"total": 1} {})", "",
+        "\xEF\xBB\xBF{}", R"({"lines": [{"entryId": "\xC3"}]})", R"({"lines": [{"entryId": "a)" "\x01" R"("}]})",
+        nestedTo(kMaxJsonDepth), nestedTo(kMaxJsonDepth + 1),
+    };
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(decoded(&LedgerPage::fromText, answer), decoded(&throughTheDocument, answer)) << answer;
+    }
+}
+
 TEST(AccountNode, SidesZeroAndTheSignFlip) {
     const struct {
         const char* text;
