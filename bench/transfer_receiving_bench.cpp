@@ -125,8 +125,8 @@ BENCHMARK(InspectThirtyLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 int made = 0;
 
 // Thirty receipts of the same transfer, none sent, so each later one is checked
-// against more earlier ones and follows a longer history: the first and the
-// thirtieth are reported apart.
+// against more earlier ones and follows a longer history: the first, the tenth
+// and the thirtieth are reported apart.
 void ReviewAndConfirmThirtyLines(benchmark::State& state) {
     TransferReceivingController controller(std::make_unique<MainTransferReceivingBackend>(*theMain().runtime),
                                            [] { return countedId(0x70, ++made); });
@@ -152,10 +152,13 @@ void ReviewAndConfirmThirtyLines(benchmark::State& state) {
         }
     }
     if (!receiptMs.empty()) {
+        const std::size_t tenth = std::min<std::size_t>(9, receiptMs.size() - 1);
         state.counters["first_ms"] = receiptMs.front();
+        state.counters["tenth_ms"] = receiptMs[tenth];
         state.counters["last_ms"] = receiptMs.back();
         // The storage worker's CPU time, steadier than wall time on a loaded machine.
         state.counters["first_worker_cpu_ms"] = receiptCpuMs.front();
+        state.counters["tenth_worker_cpu_ms"] = receiptCpuMs[tenth];
         state.counters["last_worker_cpu_ms"] = receiptCpuMs.back();
         const double slowest = *std::max_element(receiptMs.begin(), receiptMs.end());
         state.counters["slowest_ms"] = slowest;

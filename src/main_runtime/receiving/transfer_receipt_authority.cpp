@@ -80,13 +80,13 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
     auto& held = db.attached<HeldReceiptQuantities>().byOperation;
     std::set<std::string> walked;
     std::map<std::string, BigInteger> received;
-    // Only this transfer's receipts are decoded; the text match is rechecked on the decoded document.
+    // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
+    // condition is, or the index would not apply. The text match is rechecked on the decoded document.
     auto documents = db.prepare(
         "SELECT d.raw_json,o.operation_id,o.local_sequence FROM local_documents d JOIN local_outbox o "
         "ON o.operation_id=json_extract(d.raw_json,'$.operation_id') "
-        "WHERE d.kind=? AND json_extract(d.raw_json,'$.stock_transfer_id')=?");
-    documents.bindText(1, kReceiptKind);
-    documents.bindText(2, transferId);
+        "WHERE d.kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(d.raw_json,'$.stock_transfer_id')=?");
+    documents.bindText(1, transferId);
     while (documents.step()) {
         if (ProtocolInt64::parse(documents.text(2)).compareTo(incorporated) <= 0) continue;
         const std::string operation = documents.text(1);

@@ -597,11 +597,19 @@ constexpr std::string_view version31[] = {
     "CREATE TABLE local_medical_live_slots(part TEXT PRIMARY KEY,slot INTEGER NOT NULL CHECK(slot IN (0,1)))",
 };
 
+// A transfer's receipts are found by the transfer they receive, so that
+// checking a receipt against the earlier ones of its transfer reads those
+// alone instead of decoding every receipt document.
+constexpr std::string_view version32[] = {
+    "CREATE INDEX local_documents_transfer_receipts ON local_documents("
+    "json_extract(raw_json,'$.stock_transfer_id')) WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT'",
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
-    version25, version26, version27, version28, version29, version30, version31,
+    version25, version26, version27, version28, version29, version30, version31, version32,
 };
 
 }  // namespace

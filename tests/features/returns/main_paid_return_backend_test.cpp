@@ -348,7 +348,8 @@ TEST_F(MainPaidReturnBackendTest, AnUpgradedDatabaseListsTheSameSalesAndReturns)
         transaction.connection().exec(
             "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
             "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
-            "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots; PRAGMA user_version=29");
+            "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots;"
+            "DROP INDEX local_documents_transfer_receipts; PRAGMA user_version=29");
     }));
     runTask(runtime_->close());
     runtime_.reset();

@@ -410,7 +410,8 @@ TEST_F(MainReportSourceTest, AnUpgradedDatabaseGivesTheSameOrdersAsDocumentsWrit
             "DROP TABLE local_report_orders; DROP INDEX local_replica_rows_expiring;"
             "DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
             "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
-            "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots; PRAGMA user_version=27");
+            "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots;"
+            "DROP INDEX local_documents_transfer_receipts; PRAGMA user_version=27");
     });
     Json shares = payment("v", "CARD", "80.0000");
     shares["share"] = "80.0000";

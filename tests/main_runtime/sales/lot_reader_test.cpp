@@ -392,7 +392,8 @@ TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
         db.exec("DROP TRIGGER return_order_document; DROP TRIGGER return_order_document_change;"
                 "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
                 "DROP TABLE local_return_orders;");
-        db.exec("DROP TABLE local_medical_live_slots; PRAGMA user_version = 28");
+        db.exec("DROP TABLE local_medical_live_slots; DROP INDEX local_documents_transfer_receipts;"
+                "PRAGMA user_version = 28");
     });
     reopen();
     const auto [ids, indexes] = runTask(storage_->read([](StorageTransaction& transaction) {

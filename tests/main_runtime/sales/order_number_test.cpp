@@ -271,7 +271,8 @@ TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
         db.exec("DROP TRIGGER unmarked_order_document; DROP TRIGGER unmarked_order_document_change;"
                 "DROP TRIGGER unmarked_order_row; DROP TABLE local_order_number_marks;"
                 "DROP TABLE local_unmarked_order_documents; DROP TABLE local_unmarked_order_rows;"
-                "DROP TABLE local_medical_live_slots; PRAGMA user_version=26");
+                "DROP TABLE local_medical_live_slots; DROP INDEX local_documents_transfer_receipts;"
+                "PRAGMA user_version=26");
         const Json commercial{{"order_number", "CAI01-20250301-000061"}};
         LocalDocuments(db).put("MAIN_LOCAL_ORDER", order(10), WireJson::javascript(Json{
                                    {"commercial", WireJson::javascript(commercial)}}));

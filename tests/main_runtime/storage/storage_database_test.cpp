@@ -33,10 +33,10 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 31);
+    EXPECT_EQ(userVersion(db), 32);
     EXPECT_EQ(countOf(db, tablesQuery), 72);
     EXPECT_EQ(countOf(db, triggersQuery), 56);
-    EXPECT_EQ(countOf(db, indexesQuery), 26);
+    EXPECT_EQ(countOf(db, indexesQuery), 27);
 }
 
 // Every schema object a person or a statement created, by name.
@@ -195,12 +195,13 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
         {"local_return_orders", "local_return_orders_approval", "local_return_order_view", "return_order_document",
          "return_order_document_change", "return_order_document_removal", "return_order_approval"},
         {"local_medical_live_slots"},
+        {"local_documents_transfer_receipts"},
     };
-    ASSERT_EQ(added.size(), 31u);
+    ASSERT_EQ(added.size(), 32u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 31; ++version) {
+    for (int version = 1; version <= 32; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -216,11 +217,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 30; ++from) {
+    for (int from = 1; from <= 31; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 31) << "from " << from;
+        EXPECT_EQ(userVersion(db), 32) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -282,6 +283,24 @@ TEST_F(StorageDatabaseTest, AVersion25FileFindsStocksByBatchAndProvisionalLotsBy
                         "kind='inventory.inventory_lots' AND "
                         "lower(json_extract(raw_json,'$.branch_batch_stock_id'))=lower('s-1')",
                         "local_receipt_metadata_stock");
+}
+
+TEST_F(StorageDatabaseTest, AVersion31FileFindsTheReceiptsOfATransferThroughTheirIndex) {
+    auto db = openFile("v31.sqlite");
+    buildAtVersion(db, 31);
+    db.exec("INSERT INTO local_documents(kind,id,raw_json) VALUES"
+            "('MAIN_LOCAL_TRANSFER_RECEIPT','r-1','{\"stock_transfer_id\":\"t-1\",\"operation_id\":\"op-1\"}'),"
+            "('MAIN_LOCAL_TRANSFER_RECEIPT','r-2','{\"stock_transfer_id\":\"t-2\",\"operation_id\":\"op-2\"}'),"
+            "('MAIN_LOCAL_RECEIPT','r-3','{\"stock_transfer_id\":\"t-1\",\"operation_id\":\"op-3\"}')");
+    const auto before = rowsOf(db);
+
+    StorageDatabase::migrate(db);
+
+    expectWholeCurrentSchema(db);
+    EXPECT_EQ(rowsOf(db), before);
+    expectOneRowThrough(db, "local_documents",
+                        "kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')='t-1'",
+                        "local_documents_transfer_receipts");
 }
 
 TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending) {
@@ -422,7 +441,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
     db.exec("ALTER TABLE local_medical_products_next RENAME TO local_medical_products");
     db.exec("ALTER TABLE local_medical_products_old RENAME TO local_medical_products_next");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(countOf(db, indexesQuery), 26);
+    EXPECT_EQ(countOf(db, indexesQuery), 27);
     EXPECT_EQ(countOf(db, "SELECT count(*) FROM local_medical_products_next WHERE product_id='live' "
                           "AND name_ar IS NULL"),
               1);
@@ -432,7 +451,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {32, 100, -1}) {
+    for (const int version : {33, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -446,7 +465,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 31}, {31, 31}, {30, 32}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 32}, {32, 32}, {31, 33}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -481,7 +500,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 31);
+    EXPECT_EQ(userVersion(db), 32);
     EXPECT_EQ(countOf(db, tablesQuery), 72);
 }
 
