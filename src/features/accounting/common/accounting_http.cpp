@@ -236,6 +236,13 @@ QCoro::Task<Json> AccountingHttp::get(std::string path, AccountingQuery query) c
     co_return answerObject(jsonAnswer(answer));
 }
 
+QCoro::Task<std::optional<std::string>> AccountingHttp::getJsonText(std::string path, AccountingQuery query) const {
+    QCoro::Task<HttpAnswer> sent = send({"GET", std::move(path), std::move(query)});
+    HttpAnswer answer = co_await std::move(sent);
+    if (answer.body.empty() || !answer.declaresJson()) co_return std::nullopt;
+    co_return std::move(answer.body);
+}
+
 QCoro::Task<Json> AccountingHttp::post(std::string path, Json body) const {
     QCoro::Task<Json> sent = sendJson("POST", std::move(path), std::move(body));
     co_return co_await std::move(sent);

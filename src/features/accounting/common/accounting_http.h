@@ -43,6 +43,9 @@ public:
 
     // Answers as objects: an object body as it came, a list as {"items": list}, anything else {}.
     QCoro::Task<Json> get(std::string path, AccountingQuery query = {}) const;
+    // The body of an answer that declares JSON, left as text for a reader of
+    // its own; none for an empty or other body, which get reads as {}.
+    QCoro::Task<std::optional<std::string>> getJsonText(std::string path, AccountingQuery query = {}) const;
     QCoro::Task<Json> post(std::string path, Json body) const;
     QCoro::Task<Json> put(std::string path, Json body) const;
     QCoro::Task<Json> patch(std::string path, Json body) const;

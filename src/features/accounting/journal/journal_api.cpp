@@ -1,11 +1,27 @@
 #include "features/accounting/journal/journal_api.h"
 
 #include "features/accounting/common/accounting_scope.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "transport/url_encoding.h"
 
 namespace tovera {
+namespace {
+
+// Read from its text, a page being long; a body that is not JSON is the empty object, as get reads it.
+LedgerPage ledgerPageOf(const std::optional<std::string>& text) {
+    if (text) {
+        try {
+            return LedgerPage::fromText(*text);
+        } catch (const FormatException&) {
+            // Malformed JSON reads as no JSON.
+        }
+    }
+    return LedgerPage::fromJson(Json::object());
+}
+
+}  // namespace
 
 Json ManualLine::toJson() const {
     Json line = {{"accountCode", accountCode}};
@@ -110,9 +126,9 @@ QCoro::Task<LedgerPage> CloudJournalApi::ledger(LedgerQuery query, int page) con
     AccountingQuery asked = query.query();
     asked.emplace_back("page", std::to_string(page));
     asked.emplace_back("pageSize", std::to_string(pageSize));
-    QCoro::Task<Json> reading = client_.get("/reports/ledger", std::move(asked));
-    const Json answer = co_await std::move(reading);
-    co_return LedgerPage::fromJson(answer);
+    QCoro::Task<std::optional<std::string>> reading = client_.getJsonText("/reports/ledger", std::move(asked));
+    const std::optional<std::string> text = co_await std::move(reading);
+    co_return ledgerPageOf(text);
 }
 
 CloudJournalApi journalApiOf(const AccountingScope& scope) { return CloudJournalApi(scope.workspace().client()); }

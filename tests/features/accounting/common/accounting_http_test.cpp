@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounting_http_fixture.h"
+#include "features/accounting/journal/journal_api.h"
 #include "features/auth/auth_controller.h"
 #include "features/auth/login_bound_page.h"
+#include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
 #include "support/memory_secure_store.h"
 
@@ -69,6 +73,52 @@ TEST_F(AccountingHttpTest, AnswersBecomeObjects) {
     EXPECT_EQ(runTask(http_.remove(kScripted)).dump(), "{}");
     EXPECT_EQ(runTask(http_.put(kScripted, Json::object())).dump(), "{}");
     EXPECT_EQ(runTask(http_.patch(kScripted, Json::object())).dump(), "{\"b\":1,\"a\":2}");
+}
+
+TEST_F(AccountingHttpTest, AJsonTextIsTheBodyOfAnAnswerThatDeclaresJson) {
+    cloud_.answer(FakeAnswer::json(200, "{\"b\":1, \"a\":2}"));
+    cloud_.answer(FakeAnswer::json(200, "{\"b\":"));
+    cloud_.answer(FakeAnswer::text(200, "text/plain", "{\"a\":1}"));
+    cloud_.answer(FakeAnswer::empty(204));
+    EXPECT_EQ(runTask(http_.getJsonText(kScripted)), "{\"b\":1, \"a\":2}");
+    EXPECT_EQ(runTask(http_.getJsonText(kScripted)), "{\"b\":");
+    EXPECT_EQ(runTask(http_.getJsonText(kScripted)), std::nullopt);
+    EXPECT_EQ(runTask(http_.getJsonText(kScripted)), std::nullopt);
+}
+
+// The page's members and lines as one text, or the name of what failed.
+std::string pageText(const std::function<LedgerPage()>& read) {
+    try {
+        const LedgerPage page = read();
+        std::string text = page.code + "|" + page.debit + "|" + std::to_string(page.total);
+        for (const LedgerLine& line : page.lines) text += "|" + line.entryId + ":" + line.balance;
+        return text;
+    } catch (const TypeError& failure) {
+        return std::string("TypeError: ") + failure.what();
+    }
+}
+
+TEST_F(AccountingHttpTest, ALedgerPageReadsItsAnswerAsGetReadsIt) {
+    // Every request goes to the script, the ledger's too.
+    cloud_.handleWith({});
+    const CloudJournalApi journal(http_);
+    const FakeAnswer answers[] = {
+        FakeAnswer::json(200, R"({"account": {"code": "1100"}, "total": 2, "totals": {"debit": "5.0000"},
+                                  "lines": [{"entryId": "e1", "balance": "5.0000"}, 3, {"entryId": "e2"}]})"),
+        FakeAnswer::json(200, R"({"account": {"code": "1100"}, "lines": [)"),
+        FakeAnswer::json(200, R"([{"entryId": "e1"}])"),
+        FakeAnswer::json(200, R"({"lines": "e1"})"),
+        FakeAnswer::text(200, "text/plain", R"({"account": {"code": "1100"}})"),
+        FakeAnswer::empty(204),
+    };
+    for (const FakeAnswer& answer : answers) {
+        cloud_.answer(answer);
+        cloud_.answer(answer);
+        const std::string asObject = pageText([&] { return LedgerPage::fromJson(runTask(http_.get(kScripted))); });
+        EXPECT_EQ(pageText([&] { return runTask(journal.ledger({"acc-1", "2026-03-01", "2026-03-31"}, 1)); }),
+                  asObject)
+            << answer.body;
+    }
 }
 
 TEST_F(AccountingHttpTest, RefusalsMapToTheirKindCodeAndStatus) {
