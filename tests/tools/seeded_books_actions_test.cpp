@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
              // The company pays part of its claim, withholds tax on it and refuses a part, which the books write off.
              OwnerAction{"an insurance company pays into the bank", [](OwnersBooks& books) { books.payCompany(); }, "1130",
                          "-50", "500", "-560", "-560"},
+             // What is still open of the claim is written off as rejected.
+             OwnerAction{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "1130", "-760", "0",
+                         "-760", "-760"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -140,6 +144,8 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsInTheAuditTrailTheCashDrawerAn
                                         {"receivedOn", books.today()}, {"moneyAccountId", "drawer-1"}});
                          },
                          "ENTRY_POSTED", "JOURNAL_ENTRY", "300", "0"},
+             OwnerChange{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "ENTRY_POSTED",
+                         "JOURNAL_ENTRY", "0", "0"},
          }) {
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
             SCOPED_TRACE(std::string(change.name) + " on " + today.toString(Qt::ISODate).toStdString());
@@ -401,25 +407,29 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnThe
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
 }
 
+// What Nile Care owes on the home, in Credit and insurance, on the aged receivables and open on its claim.
+struct Owed {
+    BigInteger home;
+    BigInteger credit;
+    BigInteger aged;
+    BigInteger claimOpen;
+};
+
+Owed owedByTheCompany(OwnersBooks& books) {
+    Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
+    const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+    for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
+    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    for (const Json& row : aged["rows"]) {
+        if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
+    }
+    figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
+    return figures;
+}
+
 TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAgedReceivablesAndCreditSayItOwes) {
     OwnersBooks books;
-    struct Owed {
-        BigInteger home;
-        BigInteger credit;
-        BigInteger aged;
-        BigInteger claimOpen;
-    };
-    const auto owed = [&books] {
-        Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
-        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
-        for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
-        const Json aged = books.accounting("GET", "/reports/aged-receivables");
-        for (const Json& row : aged["rows"]) {
-            if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
-        }
-        figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
-        return figures;
-    };
+    const auto owed = [&books] { return owedByTheCompany(books); };
     const Owed before = owed();
     EXPECT_EQ(before.credit, before.home);
     EXPECT_EQ(before.aged, before.home);
@@ -444,6 +454,44 @@ TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAge
     EXPECT_EQ(received["items"][0]["from"], "Nile Care");
     EXPECT_EQ(received["items"][0]["into"], "Cairo Bank");
     EXPECT_EQ(answerUnits(received["items"][0]["received"]), amountUnits("500"));
+}
+
+TEST(SeededBooksActionsTest, AClosedClaimWritesItsOpenRestOffAsRejectedInTheJournalTheLedgerAndTheInsuranceClaimsReport) {
+    OwnersBooks books;
+    books.payCompany();
+    const std::size_t entries = books.accounting("GET", "/journal?pageSize=500")["total"].get<std::size_t>();
+    // Of the 760.00 claimed, 560.00 was settled by the payment: 200.00 is still open.
+    ASSERT_EQ(books.closeClaim()["status"], "CLOSED");
+
+    const Json journal = books.accounting("GET", "/journal?pageSize=500&sourceType=INSURANCE_CLAIM_CLOSED");
+    ASSERT_EQ(journal["items"].size(), 1U) << "the close posted no entry";
+    EXPECT_EQ(books.accounting("GET", "/journal?pageSize=500")["total"], entries + 1);
+    const Json entry = books.accounting("GET", "/journal/" + journal["items"][0]["id"].get<std::string>());
+    EXPECT_EQ(entry["entryDate"], books.today());
+    EXPECT_EQ(entry["number"], QStringLiteral("JE-%1").arg(entries + 1, 4, 10, QLatin1Char('0')).toStdString())
+        << "the next number of the one series";
+    std::map<std::string, std::pair<Json, Json>> lines;
+    for (const Json& line : entry["lines"]) lines[line["accountCode"]] = {line.value("debit", Json()), line.value("credit", Json())};
+    EXPECT_EQ(lines, (std::map<std::string, std::pair<Json, Json>>{{"6190", {"200.0000", nullptr}}, {"1130", {nullptr, "200.0000"}}}));
+
+    const Json ledger = books.accounting("GET", "/reports/ledger?accountId=acc-1130&from=" + books.today() + "&to=" + books.today() +
+                                                    "&includeSubAccounts=false&page=1&pageSize=50");
+    ASSERT_FALSE(ledger["lines"].empty());
+    EXPECT_EQ(ledger["lines"].back()["number"], entry["number"]);
+    EXPECT_EQ(ledger["lines"].back()["credit"], "200.0000");
+
+    const Json report = books.accounting("GET", "/reports/insurance-claims?from=" + books.office().accountingStart().toString(Qt::ISODate).toStdString() +
+                                                    "&to=" + books.today());
+    ASSERT_EQ(report["rows"].size(), 1U);
+    EXPECT_EQ(report["rows"][0]["claims"][0]["status"], "CLOSED");
+    EXPECT_EQ(report["totals"]["rejected"], "250.0000") << "the line refused with the payment and the rest closed";
+    EXPECT_EQ(report["totals"]["open"], "0.0000");
+    const Owed owed = owedByTheCompany(books);
+    for (const auto& [where, is] : {std::pair{"home", owed.home}, {"credit", owed.credit}, {"aged receivables", owed.aged},
+                                    {"claim", owed.claimOpen}}) {
+        EXPECT_EQ(is, 0) << where;
+    }
+    EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
 }
 
 TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {
