@@ -9,6 +9,7 @@
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/payment_method_rules.h"
 
 namespace tovera::test {
 
@@ -77,13 +78,9 @@ private:
     FakeAnswer addMethodFrom(const Json& body);
     FakeAnswer changeMethod(const RecordedRequest& request, const std::string& id);
     FakeAnswer removeMethod(const std::string& id);
-    // A lot change's answer: the one kept for its request id, else none.
-    std::optional<FakeAnswer> repeated(const std::string& requestId, const Json& body) const;
-    void remember(const std::string& requestId, const Json& body, const FakeAnswer& answer);
     void record(Json& row, const char* kind, const Json& before, const Json& after, const std::string& user,
                 const Json& reason);
     Json* storedMethod(const std::string& id);
-    bool nameTaken(const std::string& name, const std::string& except) const;
 
     FakeHumanService& accounts_;
     std::map<std::string, Held> lots_;
@@ -91,8 +88,8 @@ private:
     std::vector<std::string> lotOrder_;
     std::vector<Json> methods_;
     Json banks_ = Json::array();
-    // Request id to the body it came with and the answer it got.
-    std::map<std::string, std::pair<Json, FakeAnswer>> requests_;
+    // Lot changes and method additions, by request id.
+    KeptRequests requests_;
     int added_ = 0;
     int priceChanges_ = 0;
     int discountChanges_ = 0;

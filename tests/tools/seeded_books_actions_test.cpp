@@ -12,12 +12,16 @@
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_service.h"
+#include "support/run_task.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
 #include "support/seeded_main_database.h"
+#include "support/untimed_transport_clock.h"
+#include "transport/human_cloud_client.h"
 #include "tools/owners_books.h"
 
 namespace tovera::test {
@@ -492,6 +496,57 @@ TEST(SeededBooksActionsTest, AClosedClaimWritesItsOpenRestOffAsRejectedInTheJour
         EXPECT_EQ(is, 0) << where;
     }
     EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
+}
+
+// The code the service refused a call with, or "" when it took it.
+template <typename T>
+std::string refusalOf(QCoro::Task<T> call) {
+    try {
+        runTask(std::move(call));
+        return {};
+    } catch (const ProblemFailure& failure) {
+        return failure.problem().code().value_or(std::to_string(failure.problem().status()));
+    }
+}
+
+std::vector<std::string> methodNames(HumanCloudClient& client, const HumanLoginResponse& login) {
+    std::vector<std::string> names;
+    for (const Json& method : runTask(client.paymentMethods(login))) names.push_back(method.value("name", ""));
+    return names;
+}
+
+TEST(SeededBooksActionsTest, ThePaymentMethodsPageAddsAMethodAndRemovesOneThatPaidNoOrderButNotTheMainsOrABuiltInOne) {
+    OwnersBooks books;
+    HumanCloudClient client(books.cloud().origin(), untimedCloudSettings(books.cloud().clientTls()));
+    const HumanLoginResponse login = runTask(
+        client.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
+    const std::vector<std::string> seeded{"Cash", "Card", "On account"};
+    ASSERT_EQ(methodNames(client, login), seeded);
+
+    const Json added = runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT", std::nullopt));
+    EXPECT_EQ(added.value("status", ""), "ACTIVE");
+    // The same request again is the same method, not a second one.
+    EXPECT_EQ(runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT",
+                                              std::nullopt))["id"],
+              added["id"]);
+    EXPECT_EQ(methodNames(client, login), (std::vector<std::string>{"Cash", "Card", "On account", "Wallet"}));
+    EXPECT_EQ(refusalOf(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000002", "cash", "IMMEDIATE_DISBURSEMENT",
+                                                std::nullopt)),
+              "NAME_TAKEN");
+
+    struct Removal {
+        const char* name;
+        std::string id;
+        const char* refusal;
+    };
+    const std::vector<Json> methods = runTask(client.paymentMethods(login));
+    for (const Removal& removal : {Removal{"the Main's cash, which paid the sales days", methods[0]["id"], "PAYMENT_METHOD_IN_USE"},
+                                   Removal{"the built-in On account", methods[2]["id"], "BUILT_IN_METHOD"},
+                                   Removal{"the new method", added["id"], ""}}) {
+        SCOPED_TRACE(removal.name);
+        EXPECT_EQ(refusalOf(client.removePaymentMethod(login, removal.id)), removal.refusal);
+    }
+    EXPECT_EQ(methodNames(client, login), seeded);
 }
 
 TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {
