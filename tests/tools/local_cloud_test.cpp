@@ -13,6 +13,8 @@
 #include <set>
 
 #include "features/auth/auth_controller.h"
+#include "features/call_center/human_call_center_controller.h"
+#include "features/call_center/human_call_center_journal.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_failure_words.h"
 #include "frames/user_section.h"
@@ -27,6 +29,9 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
@@ -53,6 +58,17 @@ protected:
     static QWidget* shownPart(QWidget& window, const QString& key) {
         if (QWidget* control = WindowDriver(&window).visible<QWidget>(key)) return control;
         return tableDrawingRow(window, key);
+    }
+
+    // The Main terminal signs in with the console's sign-in and installs the pharmacy.
+    static void installPharmacy(local::LocalCloud& cloud) {
+        MainAuthController& main = cloud.app().mainController();
+        ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
+        runTask(main.login({.accountNumber = cloud.account().accountNumber.toStdString(),
+                            .password = cloud.account().password.toStdString(),
+                            .username = cloud.account().username.toStdString()}));
+        ASSERT_FALSE(main.failure());
+        ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
     }
 
     // The page showing `key` in both languages and themes, saved as `name`.
@@ -277,7 +293,7 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
 TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayoutIsDrawnUnderAndAnArchivedOneIsNot) {
     const QDate today(2026, 6, 17);
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     books.accounting("POST", "/expense-categories", {{"name", "Fuel"}, {"nameAr", "وقود"}, {"accountCode", "6150"}});
     std::string fuel;
     const Json categories = books.accounting("GET", "/expense-categories");
@@ -301,7 +317,7 @@ TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayout
 TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceTheMomentItAsks) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     const std::string payouts = "/api/v1/pos/branches/" + SeededMainDatabase::scope().branchId() + "/management-payouts";
     const UtcDateTime before = std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now());
     books.ask("POST", payouts, {{"request_id", "a1000000-0000-4000-8000-000000000003"}, {"amount", "40.00"}, {"reason", "Taxi"}});
@@ -323,7 +339,7 @@ TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceThe
 TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWithTheirExpiryAndQuantity) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     // The Main's lots by batch number: each one's expiry and base units on hand.
     const SeededMainDatabase main = seededPharmacy();
     const auto& kinds = main.records().kinds;
@@ -364,7 +380,7 @@ TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWith
 TEST(LocalBackOfficeTest, TheStaffMemberOpensTheReportsOfHerBranchAndNotThoseOfTheWarehouse) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     const std::string token = books.ask("POST", "/api/v1/identity/auth/login",
                                         {{"accountNumber", FakeHumanService::kAccountNumber},
                                          {"username", SeededBackOffice::kStaffName},
@@ -407,6 +423,55 @@ TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPrice
     EXPECT_EQ(amountUnits(after.at("box_selling_price").get<std::string>()), amountUnits("99.50"));
     ASSERT_EQ(after.at("history").size(), 1U);
     EXPECT_EQ(after.at("history")[0].at("reason"), "New supplier list");
+    runTask(cloud->shutDown());
+}
+
+TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSendsAWholeOrder) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    HumanAuthController& human = cloud->app().humanController();
+    const local::LocalCloudAccount& owner = cloud->owner();
+    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    HumanCloudClient& client = *human.client();
+    const HumanLoginResponse login = *human.response();
+    const std::pair<std::string, std::string> branch{human.branches().front().id(), human.branches().front().name()};
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    MemorySecureStore store;
+    HumanCallCenterJournal journal(store, cloud->origin(), clock);
+    HumanCallCenterController cc(CloudCallCenterPort(client, login), journal,
+                                 {.branchChoices = [&branch] { return std::vector{branch}; },
+                                  .isCurrent = [] { return true; },
+                                  .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+                                  .readPoints = [&](std::string id) { return client.customerLoyalty(login, std::move(id)); },
+                                  .clock = &clock,
+                                  .scheduler = &scheduler});
+    const auto step = [&cc]([[maybe_unused]] QCoro::Task<void> running) {
+        EXPECT_TRUE(waitUntil([&cc] { return !cc.busy(); }));
+        EXPECT_EQ(cc.problem().value_or("none"), "none");
+    };
+    step(cc.load());
+    step(cc.checkStock());
+    ASSERT_TRUE(cc.stockCheck() && cc.stockCheck()->completed());
+    step(cc.pickCustomer({SeededBackOffice::kFirstCustomer, "Mona Adel", std::nullopt}));
+
+    // A medicine of the Main's shelf, found by its name, offered from the Main's stock at the Main's price.
+    const ShelfProduct& sold = pharmacyShelf().at(2);
+    step(cc.search(sold.name));
+    ASSERT_TRUE(std::ranges::any_of(cc.medicines(), [&sold](const TransferCatalogProduct& found) { return found.id() == sold.productId; }))
+        << cc.medicines().size() << " medicines found";
+    step(cc.selectMedicine("CENTRAL", sold.productId));
+    ASSERT_EQ(cc.choices().size(), 1U);
+    EXPECT_EQ(cc.choices().front().batch.number(), std::optional(sold.batch));
+    ASSERT_TRUE(cc.choices().front().row.boxPrice());
+    EXPECT_EQ(amountUnits(cc.choices().front().row.boxPrice()->toWire()), amountUnits(sold.boxPrice));
+    ASSERT_FALSE(cc.units().empty());
+    ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    cc.chooseOrderType("PICK_UP");
+    ASSERT_TRUE(cc.canSend());
+    step(cc.send());
+    EXPECT_EQ(cc.requests().size(), 1U) << "the order was not sent";
     runTask(cloud->shutDown());
 }
 

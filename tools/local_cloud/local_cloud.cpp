@@ -76,17 +76,17 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
       backOffice_(cloud_, today_),
-      userServices_(cloud_, backOffice_, scope_, today_) {
+      userServices_(cloud_, backOffice_, scope_, today_, seed_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
     // it has no catalogue to take an order on.
     test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
     callCenter.followMain([this](const std::string&) { return login_.accepted() > 0 && mainSetUp(); });
-    // Its stock check answers the stock the Main installs, of the one branch both know.
+    // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
                             stock.at("manufacturing_batch_id").get<std::string>(),
-                            stock.value("physical_on_hand_projection", "0"));
+                            stock.value("physical_on_hand_projection", "0"), true, stock.at("box_selling_price").get<std::string>());
     }
     // The back office has the counter's medical advice switched on.
     Json display = test::pharmacyDisplay();
