@@ -68,6 +68,13 @@ bool FakeHumanCallCenter::serves(const std::string& path) {
            (path.starts_with(kCatalogBranches) && (path.ends_with("/interaction-check") || path.ends_with("/alternatives")));
 }
 
+void FakeHumanCallCenter::setStockPrice(const std::string& branchId, const std::string& stockId,
+                                        const std::string& boxPrice) {
+    for (Json& row : stock_[branchId]) {
+        if (row.at("branch_batch_stock_id") == stockId) row["box_selling_price"] = boxPrice;
+    }
+}
+
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
                                    std::string available, bool initialized, std::string boxPrice) {
     stock_[branchId].push_back({{"branch_batch_stock_id", stockId},

@@ -89,7 +89,8 @@ FakeAnswer FakeHumanPricing::route(const RecordedRequest& request, const Account
 }
 
 std::string FakeHumanPricing::addLot(Lot lot) {
-    const std::string id = idOf("c0000000", ++added_);
+    const std::string counted = idOf("c0000000", ++added_);
+    const std::string id = lot.stockId.value_or(counted);
     Json row{{"branch_batch_stock_id", id},
              {"product_name", lot.productName},
              {"batch_number", orNull(lot.batch)},
@@ -183,8 +184,10 @@ FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Acc
         return FakeAnswer::problem(409, price ? "PRICE_CHANGED" : "DISCOUNT_CHANGED", "Changed meanwhile");
     }
     const auto reason = body->find("reason");
-    record(row, price ? "price" : "percent", row.at(member), *value, caller.displayName,
+    const Json before = row.at(member);
+    record(row, price ? "price" : "percent", before, *value, caller.displayName,
            reason == body->end() ? Json(nullptr) : *reason);
+    if (price && followPrices_) followPrices_(stockId, before, *value);
     FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {member, *value}});
     requests_.remember(*requestId, *body, answer);
     return answer;

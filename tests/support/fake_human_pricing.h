@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ public:
         // Barcodes and GTINs a scan finds the lot by.
         std::vector<std::string> codes;
         std::string available = "24";
+        // The branch batch stock it is; none: one of the service's own.
+        std::optional<std::string> stockId;
     };
 
     explicit FakeHumanPricing(FakeHumanService& accounts) : accounts_(accounts) {}
@@ -49,6 +52,10 @@ public:
     // Another user changes the lot's price or discount, with a history entry.
     void changePriceElsewhere(const std::string& stockId, std::optional<std::string> price);
     void changePercentElsewhere(const std::string& stockId, std::optional<std::string> percent);
+    // From now on each price change applied for a user is told here: the lot's stock id, its price before and after.
+    void followPriceChanges(std::function<void(const std::string& stockId, const Json& before, const Json& after)> follow) {
+        followPrices_ = std::move(follow);
+    }
     // How many changes the service applied, by any user.
     int priceChanges() const { return priceChanges_; }
     int discountChanges() const { return discountChanges_; }
@@ -94,6 +101,7 @@ private:
     int priceChanges_ = 0;
     int discountChanges_ = 0;
     int methodChanges_ = 0;
+    std::function<void(const std::string&, const Json&, const Json&)> followPrices_;
 };
 
 }  // namespace tovera::test

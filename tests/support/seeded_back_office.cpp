@@ -352,7 +352,8 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                          .expiry = product.lots.front().expiry,
                          .price = product.boxPrice,
                          .codes = {product.barcode},
-                         .available = std::to_string(onHand)});
+                         .available = std::to_string(onHand),
+                         .stockId = product.stockId});
         humans_->pricing().addLot(lots_.back());
         stock.push_back({branchId, onHand / product.perBox, costOf(amountUnits(product.boxPrice))});
     }

@@ -41,6 +41,7 @@
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
 #include "tools/owners_books.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
@@ -50,6 +51,17 @@ namespace {
 const QString kRefused = QStringLiteral(
     "The server did not accept this sign-in. Check the account number, username and password, then sign in again.");
 
+// The Main terminal signs in with the console's sign-in and installs the pharmacy.
+void installPharmacy(local::LocalCloud& cloud) {
+    MainAuthController& main = cloud.app().mainController();
+    ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
+    runTask(main.login({.accountNumber = cloud.account().accountNumber.toStdString(),
+                        .password = cloud.account().password.toStdString(),
+                        .username = cloud.account().username.toStdString()}));
+    ASSERT_FALSE(main.failure());
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
+}
+
 class LocalCloudTest : public TempFolderTest {
 protected:
     QString state() const { return path(QStringLiteral("state")); }
@@ -58,17 +70,6 @@ protected:
     static QWidget* shownPart(QWidget& window, const QString& key) {
         if (QWidget* control = WindowDriver(&window).visible<QWidget>(key)) return control;
         return tableDrawingRow(window, key);
-    }
-
-    // The Main terminal signs in with the console's sign-in and installs the pharmacy.
-    static void installPharmacy(local::LocalCloud& cloud) {
-        MainAuthController& main = cloud.app().mainController();
-        ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
-        runTask(main.login({.accountNumber = cloud.account().accountNumber.toStdString(),
-                            .password = cloud.account().password.toStdString(),
-                            .username = cloud.account().username.toStdString()}));
-        ASSERT_FALSE(main.failure());
-        ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
     }
 
     // The page showing `key` in both languages and themes, saved as `name`.
@@ -473,6 +474,52 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     step(cc.send());
     EXPECT_EQ(cc.requests().size(), 1U) << "the order was not sent";
     runTask(cloud->shutDown());
+}
+
+// The staff member changes a lot's box price on Change lot prices; the line its scan adds at the Main's counter totals.
+QString changedPriceSold(local::LocalCloud& cloud, const ShelfProduct& sold, const std::string& newPrice, bool beforeSetup) {
+    if (!beforeSetup) installPharmacy(cloud);
+    HumanAuthController& human = cloud.app().humanController();
+    const local::LocalCloudAccount& staff = cloud.staff();
+    runTask(human.login({staff.accountNumber.toStdString(), staff.username.toStdString(), staff.password.toStdString()}));
+    EXPECT_TRUE(human.signedIn());
+    Json lot;
+    for (const Json& each : runTask(human.client()->lotPrices(*human.response(), human.branches().front().id(), LotSearch{}))) {
+        if (each.at("branch_batch_stock_id") == sold.stockId) lot = each;
+    }
+    if (!lot.is_object()) return QStringLiteral("Change lot prices does not list the Main's stock");
+    runTask(human.client()->changeLotPrice(*human.response(), sold.stockId, "a3000000-0000-4000-8000-000000000002",
+                                           lot.at("box_selling_price").get<std::string>(), newPrice, "New supplier list"));
+    if (beforeSetup) installPharmacy(cloud);
+    // The Main's next routine pass reads what changed on its feed.
+    MainAuthController& main = cloud.app().mainController();
+    runTask(main.refresh());
+    EXPECT_FALSE(main.failure());
+    if (const std::optional<QString> problem = local::openPickUpOrder(cloud.app())) return *problem;
+    if (const std::optional<QString> problem = local::addScannedLine(cloud.app().window(), sold)) return *problem;
+    static const QRegularExpression lineKey(QRegularExpression::anchoredPattern(QStringLiteral("counter-line-[0-9a-f-]{36}")));
+    QStringList totals;
+    for (const QWidget* line : cloud.app().window()->findChildren<QWidget*>(lineKey)) {
+        if (!line->isVisible()) continue;
+        for (const FittedText* figure : line->findChildren<FittedText*>()) totals << figure->text();
+    }
+    return totals.join(u" | ");
+}
+
+TEST_F(LocalCloudTest, ALotPriceChangedInTheBackOfficeIsThePriceTheMainsCounterSellsAt) {
+    // A product the counter sells by its one unit, as the first sale's last line.
+    const auto& shelf = pharmacyShelf();
+    const auto sold = std::ranges::find_if(shelf, [](const ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
+    ASSERT_NE(sold, shelf.end());
+    ASSERT_NE(amountUnits(sold->boxPrice), amountUnits("99.50"));
+    // Changed once the Main has installed the pharmacy, it comes on the feed; changed before, the setup installs it.
+    for (const bool beforeSetup : {false, true}) {
+        SCOPED_TRACE(beforeSetup ? "changed before the setup" : "changed after the setup");
+        auto cloud = local::LocalCloud::start({.stateFolder = state()});
+        const QString total = changedPriceSold(*cloud, *sold, "99.5000", beforeSetup);
+        EXPECT_TRUE(total.contains(QStringLiteral("99.50")) && !total.contains(u'|')) << total.toStdString();
+        runTask(cloud->shutDown());
+    }
 }
 
 // The keys of the user-account sections whose sidebar entries the window shows.
