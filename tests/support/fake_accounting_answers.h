@@ -55,7 +55,7 @@ public:
     virtual bool hasAccount(const std::string& code) const = 0;
     // Debits less credits of an account of the chart, today.
     virtual BigInteger balanceToday(const std::string& account) const = 0;
-    // A customer or company paid part of what it owes, on `day`.
+    // A customer or company paid part of what it owes, or had it written off, on `day`.
     virtual void received(const std::string& contactId, const std::string& day, const BigInteger& amount) = 0;
     // A bank statement finished to `endsOn`, or back in progress (none).
     virtual void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) = 0;

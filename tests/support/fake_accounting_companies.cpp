@@ -211,10 +211,21 @@ FakeAnswer FakeAccountingCompanies::closeClaim(const Json& body, Json& claim) {
         return accountingRefusal(400, "VALIDATION_ERROR", "a reason is required");
     }
     Json& settled = claim["settled"];
-    settled["rejected"] = moneyText(memberUnits(settled, "rejected") + memberUnits(settled, "open"));
+    const BigInteger open = memberUnits(settled, "open");
+    settled["rejected"] = moneyText(memberUnits(settled, "rejected") + open);
     settled["open"] = moneyText(0);
     claim["status"] = "CLOSED";
     claim["statusBasis"] = "Closed: " + reason;
+    // With shared books the rest the company will not pay leaves what it owes, as rejected.
+    if (postings_ != nullptr && open != 0) {
+        const std::string companyId = memberText(claim, "companyId");
+        const Json* company = findCompany(companyId);
+        postings_->post(today_, "INSURANCE_CLAIM_CLOSED",
+                        "Claim " + memberText(claim, "number") + " of " + (company ? memberText(*company, "nameEn") : companyId) +
+                            " closed: " + reason,
+                        {{kRejectedAccount, open, 0}, {"1130", 0, open}});
+        postings_->received(companyId, today_, open);
+    }
     claimChanges_.emplace_back(memberText(claim, "id"), body);
     return jsonAnswer(200, claim);
 }

@@ -22,7 +22,8 @@ namespace tovera::test {
 // closed only while sent or partly paid, with a reason, writing their open
 // rest off as rejected. Told to post to shared books, a payment into one of
 // their drawers or banks is an entry there: the money in, the tax the
-// company withheld and the lines it rejected, off what the books say it owes.
+// company withheld and the lines it rejected, off what the books say it owes;
+// and so is a close, writing the open rest off what it owes as rejected.
 class FakeAccountingCompanies : public FakeAccountingFamily, public FakeAccountingPostable {
 public:
     static constexpr const char* kPayments = "/api/v1/pos/credit/insurance-payments";

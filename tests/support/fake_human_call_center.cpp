@@ -68,15 +68,22 @@ bool FakeHumanCallCenter::serves(const std::string& path) {
            (path.starts_with(kCatalogBranches) && (path.ends_with("/interaction-check") || path.ends_with("/alternatives")));
 }
 
+void FakeHumanCallCenter::setStockPrice(const std::string& branchId, const std::string& stockId,
+                                        const std::string& boxPrice) {
+    for (Json& row : stock_[branchId]) {
+        if (row.at("branch_batch_stock_id") == stockId) row["box_selling_price"] = boxPrice;
+    }
+}
+
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
-                                   std::string available, bool initialized) {
+                                   std::string available, bool initialized, std::string boxPrice) {
     stock_[branchId].push_back({{"branch_batch_stock_id", stockId},
                                 {"manufacturing_batch_id", batchId},
                                 {"physical_base_quantity", available},
                                 {"hold_base_quantity", "0"},
                                 {"quarantine_base_quantity", "0"},
                                 {"available_base_quantity", available},
-                                {"box_selling_price", "25.0000"},
+                                {"box_selling_price", std::move(boxPrice)},
                                 {"inventory_initialized", initialized},
                                 {"initialization_allows_sale", true}});
 }

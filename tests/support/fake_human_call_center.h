@@ -47,9 +47,11 @@ public:
     // Whether the branch's Main has signed in, asked at every call; until told, every branch's has. A branch
     // whose Main never signed in has no Main to name, is not connected and takes no stock check or order.
     void followMain(std::function<bool(const std::string& branchId)> signedIn) { mainSignedIn_ = std::move(signedIn); }
-    // A stock row of the branch's Main: the stock id, its batch and the base quantity available.
+    // A stock row of the branch's Main: the stock id, its batch, the base quantity available and the box price.
     void addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
-                  std::string available, bool initialized = true);
+                  std::string available, bool initialized = true, std::string boxPrice = "25.0000");
+    // The stock's box price is now `boxPrice`, as the branch's Main then answers it.
+    void setStockPrice(const std::string& branchId, const std::string& stockId, const std::string& boxPrice);
     void setStockDelay(std::chrono::microseconds delay) { stockDelay_ = delay; }
     // None keeps orders pending until decide().
     void setDecisionDelay(std::optional<std::chrono::microseconds> delay) { decisionDelay_ = delay; }

@@ -6,6 +6,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "support/payment_method_rules.h"
 
 namespace tovera::test {
 
@@ -88,7 +89,8 @@ FakeAnswer FakeHumanPricing::route(const RecordedRequest& request, const Account
 }
 
 std::string FakeHumanPricing::addLot(Lot lot) {
-    const std::string id = idOf("c0000000", ++added_);
+    const std::string counted = idOf("c0000000", ++added_);
+    const std::string id = lot.stockId.value_or(counted);
     Json row{{"branch_batch_stock_id", id},
              {"product_name", lot.productName},
              {"batch_number", orNull(lot.batch)},
@@ -155,19 +157,6 @@ FakeAnswer FakeHumanPricing::lotList(const RecordedRequest& request, const Accou
     return jsonReply(200, {{"items", items}});
 }
 
-std::optional<FakeAnswer> FakeHumanPricing::repeated(const std::string& requestId, const Json& body) const {
-    const auto seen = requests_.find(requestId);
-    if (seen == requests_.end()) return std::nullopt;
-    if (WireJson::javascript(seen->second.first) != WireJson::javascript(body)) {
-        return FakeAnswer::problem(409, "REQUEST_ID_REUSED", "Request id reused with another body");
-    }
-    return seen->second.second;
-}
-
-void FakeHumanPricing::remember(const std::string& requestId, const Json& body, const FakeAnswer& answer) {
-    requests_.insert_or_assign(requestId, std::pair{body, answer});
-}
-
 FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Account& caller,
                                        const std::string& stockId, bool price) {
     // The lot's member, which the body names the same, and the key of the value it replaces.
@@ -184,7 +173,7 @@ FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Acc
         !(value->is_string() || (!price && value->is_null())) || !body->contains(expected)) {
         return FakeAnswer::problem(400, "VALIDATION_FAILED", std::string("request_id, ") + member + " and " + expected);
     }
-    if (std::optional<FakeAnswer> again = repeated(*requestId, *body)) return *again;
+    if (std::optional<FakeAnswer> again = requests_.repeated(*requestId, *body)) return *again;
     const auto found = lots_.find(stockId);
     if (found == lots_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such lot");
     Json& row = found->second.row;
@@ -195,28 +184,18 @@ FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Acc
         return FakeAnswer::problem(409, price ? "PRICE_CHANGED" : "DISCOUNT_CHANGED", "Changed meanwhile");
     }
     const auto reason = body->find("reason");
-    record(row, price ? "price" : "percent", row.at(member), *value, caller.displayName,
+    const Json before = row.at(member);
+    record(row, price ? "price" : "percent", before, *value, caller.displayName,
            reason == body->end() ? Json(nullptr) : *reason);
+    if (price && followPrices_) followPrices_(stockId, before, *value);
     FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {member, *value}});
-    remember(*requestId, *body, answer);
+    requests_.remember(*requestId, *body, answer);
     return answer;
 }
 
 std::string FakeHumanPricing::addMethod(Json members) {
-    Json method{{"id", idOf("e0000000", ++added_)},
-                {"name", "Method"},
-                {"kind", "IMMEDIATE_DISBURSEMENT"},
-                {"status", "ACTIVE"},
-                {"system_key", nullptr},
-                {"gives_change", false},
-                {"arrives_in", nullptr},
-                {"arrives_in_money_account_id", nullptr},
-                {"arrives_in_money_account_name", nullptr},
-                {"used", false},
-                {"row_version", 1}};
-    for (const auto& [key, value] : members.items()) method[key] = value;
-    methods_.push_back(method);
-    return method.at("id").get<std::string>();
+    methods_.push_back(paymentMethodRow(idOf("e0000000", ++added_), members));
+    return methods_.back().at("id").get<std::string>();
 }
 
 void FakeHumanPricing::addBank(std::string id, std::string name) {
@@ -236,12 +215,6 @@ void FakeHumanPricing::changeMethodElsewhere(const std::string& id, Json members
     method["row_version"] = method.at("row_version").get<std::int64_t>() + 1;
 }
 
-bool FakeHumanPricing::nameTaken(const std::string& name, const std::string& except) const {
-    return std::any_of(methods_.begin(), methods_.end(), [&](const Json& m) {
-        return m.at("id") != except && lower(m.at("name").get<std::string>()) == lower(name);
-    });
-}
-
 FakeAnswer FakeHumanPricing::methodRoute(const RecordedRequest& request) {
     const std::string path = request.path();
     if (path == kBanks && request.method == "GET") return jsonReply(200, {{"items", banks_}});
@@ -257,50 +230,17 @@ FakeAnswer FakeHumanPricing::methodRoute(const RecordedRequest& request) {
     return FakeAnswer::problem(404, "NOT_FOUND", "No such payment-method route");
 }
 
-namespace {
-
-// The arrival keys of a body onto a method, or a refusal for an account the service does not have.
-std::optional<FakeAnswer> putArrival(Json& method, const Json& body, const Json& banks) {
-    if (!body.contains("arrives_in")) return std::nullopt;
-    const Json& place = body.at("arrives_in");
-    const Json account = body.value("arrives_in_money_account_id", Json(nullptr));
-    Json name = nullptr;
-    if (place == "BANK") {
-        const auto bank = std::find_if(banks.begin(), banks.end(), [&](const Json& b) { return b.at("id") == account; });
-        if (bank == banks.end()) return FakeAnswer::problem(422, "VALIDATION_FAILED", "No such bank account");
-        name = bank->at("name");
-    } else if (!place.is_null() && place != "CASH") {
-        return FakeAnswer::problem(422, "VALIDATION_FAILED", "arrives_in is CASH, BANK or null");
-    }
-    method["arrives_in"] = place;
-    method["arrives_in_money_account_id"] = place == "BANK" ? account : Json(nullptr);
-    method["arrives_in_money_account_name"] = name;
-    return std::nullopt;
-}
-
-bool knownKind(const Json& kind) { return kind == "IMMEDIATE_DISBURSEMENT" || kind == "DEFERRED_COLLECTION"; }
-
-}  // namespace
-
 FakeAnswer FakeHumanPricing::addMethodFrom(const Json& body) {
-    if (std::optional<FakeAnswer> unknown =
-            unknownField(body, {"name", "kind", "arrives_in", "arrives_in_money_account_id", "request_id"})) {
-        return *unknown;
-    }
-    const auto requestId = body.find("request_id");
-    const auto name = body.find("name");
-    if (requestId == body.end() || !requestId->is_string() || name == body.end() || !name->is_string() ||
-        !knownKind(body.value("kind", Json(nullptr)))) {
-        return FakeAnswer::problem(400, "VALIDATION_FAILED", "request_id, name and kind required");
-    }
-    if (std::optional<FakeAnswer> again = repeated(*requestId, body)) return *again;
-    if (nameTaken(*name, {})) return FakeAnswer::problem(422, "NAME_TAKEN", "Name taken");
-    Json method{{"name", *name}, {"kind", body.at("kind")}};
-    if (std::optional<FakeAnswer> refused = putArrival(method, body, banks_)) return *refused;
+    if (std::optional<FakeAnswer> refused = paymentAdditionRefusal(body)) return *refused;
+    const std::string requestId = body.at("request_id");
+    if (std::optional<FakeAnswer> again = requests_.repeated(requestId, body)) return *again;
+    if (paymentNameTaken(methods_, body.at("name").get<std::string>(), {})) return FakeAnswer::problem(422, "NAME_TAKEN", "Name taken");
+    Json method{{"name", body.at("name")}, {"kind", body.at("kind")}};
+    if (std::optional<FakeAnswer> refused = putPaymentArrival(method, body, banks_)) return *refused;
     const std::string id = addMethod(method);
     ++methodChanges_;
     FakeAnswer answer = jsonReply(201, *this->method(id));
-    remember(*requestId, body, answer);
+    requests_.remember(requestId, body, answer);
     return answer;
 }
 
@@ -325,18 +265,18 @@ FakeAnswer FakeHumanPricing::changeMethod(const RecordedRequest& request, const 
     Json changed = *stored;
     if (const auto name = body->find("name"); name != body->end()) {
         if (!name->is_string()) return FakeAnswer::problem(400, "VALIDATION_FAILED", "name is text");
-        if (nameTaken(*name, id)) return FakeAnswer::problem(422, "NAME_TAKEN", "Name taken");
+        if (paymentNameTaken(methods_, *name, id)) return FakeAnswer::problem(422, "NAME_TAKEN", "Name taken");
         changed["name"] = *name;
     }
     if (const auto kind = body->find("kind"); kind != body->end()) {
-        if (!knownKind(*kind)) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Unknown kind");
+        if (!knownPaymentKind(*kind)) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Unknown kind");
         changed["kind"] = *kind;
     }
     if (const auto status = body->find("status"); status != body->end()) {
         if (*status != "ACTIVE" && *status != "STOPPED") return FakeAnswer::problem(400, "VALIDATION_FAILED", "Unknown status");
         changed["status"] = *status;
     }
-    if (std::optional<FakeAnswer> refused = putArrival(changed, *body, banks_)) return *refused;
+    if (std::optional<FakeAnswer> refused = putPaymentArrival(changed, *body, banks_)) return *refused;
     changed["row_version"] = stored->at("row_version").get<std::int64_t>() + 1;
     *stored = changed;
     ++methodChanges_;
@@ -344,10 +284,7 @@ FakeAnswer FakeHumanPricing::changeMethod(const RecordedRequest& request, const 
 }
 
 FakeAnswer FakeHumanPricing::removeMethod(const std::string& id) {
-    const Json* stored = method(id);
-    if (stored == nullptr) return FakeAnswer::problem(404, "NOT_FOUND", "No such payment method");
-    if (!stored->at("system_key").is_null()) return FakeAnswer::problem(422, "BUILT_IN_METHOD", "Built in");
-    if (stored->at("used") == true) return FakeAnswer::problem(422, "PAYMENT_METHOD_IN_USE", "Paid orders");
+    if (std::optional<FakeAnswer> refused = paymentRemovalRefusal(method(id))) return *refused;
     methods_.erase(std::remove_if(methods_.begin(), methods_.end(), [&id](const Json& m) { return m.at("id") == id; }),
                    methods_.end());
     ++methodChanges_;

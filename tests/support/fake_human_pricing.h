@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/payment_method_rules.h"
 
 namespace tovera::test {
 
@@ -35,6 +37,8 @@ public:
         // Barcodes and GTINs a scan finds the lot by.
         std::vector<std::string> codes;
         std::string available = "24";
+        // The branch batch stock it is; none: one of the service's own.
+        std::optional<std::string> stockId;
     };
 
     explicit FakeHumanPricing(FakeHumanService& accounts) : accounts_(accounts) {}
@@ -48,6 +52,10 @@ public:
     // Another user changes the lot's price or discount, with a history entry.
     void changePriceElsewhere(const std::string& stockId, std::optional<std::string> price);
     void changePercentElsewhere(const std::string& stockId, std::optional<std::string> percent);
+    // From now on each price change applied for a user is told here: the lot's stock id, its price before and after.
+    void followPriceChanges(std::function<void(const std::string& stockId, const Json& before, const Json& after)> follow) {
+        followPrices_ = std::move(follow);
+    }
     // How many changes the service applied, by any user.
     int priceChanges() const { return priceChanges_; }
     int discountChanges() const { return discountChanges_; }
@@ -77,13 +85,9 @@ private:
     FakeAnswer addMethodFrom(const Json& body);
     FakeAnswer changeMethod(const RecordedRequest& request, const std::string& id);
     FakeAnswer removeMethod(const std::string& id);
-    // A lot change's answer: the one kept for its request id, else none.
-    std::optional<FakeAnswer> repeated(const std::string& requestId, const Json& body) const;
-    void remember(const std::string& requestId, const Json& body, const FakeAnswer& answer);
     void record(Json& row, const char* kind, const Json& before, const Json& after, const std::string& user,
                 const Json& reason);
     Json* storedMethod(const std::string& id);
-    bool nameTaken(const std::string& name, const std::string& except) const;
 
     FakeHumanService& accounts_;
     std::map<std::string, Held> lots_;
@@ -91,12 +95,13 @@ private:
     std::vector<std::string> lotOrder_;
     std::vector<Json> methods_;
     Json banks_ = Json::array();
-    // Request id to the body it came with and the answer it got.
-    std::map<std::string, std::pair<Json, FakeAnswer>> requests_;
+    // Lot changes and method additions, by request id.
+    KeptRequests requests_;
     int added_ = 0;
     int priceChanges_ = 0;
     int discountChanges_ = 0;
     int methodChanges_ = 0;
+    std::function<void(const std::string&, const Json&, const Json&)> followPrices_;
 };
 
 }  // namespace tovera::test

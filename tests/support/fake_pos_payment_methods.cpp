@@ -1,9 +1,11 @@
 #include "support/fake_pos_payment_methods.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "support/fake_accounting_answers.h"
 #include "support/fake_human_service.h"
+#include "support/payment_method_rules.h"
 
 namespace tovera::test {
 
@@ -24,7 +26,8 @@ std::optional<FakeAnswer> FakePosPaymentMethods::handle(const RecordedRequest& r
     }
     if (path == kMethods) {
         if (request.method == "GET") return jsonAnswer(200, {{"items", methods_}});
-        return FakeAnswer::problem(405, "METHOD_NOT_ALLOWED", "Payment methods are read and changed here");
+        if (request.method == "POST") return add(request);
+        return FakeAnswer::problem(405, "METHOD_NOT_ALLOWED", "Payment methods are read, added, changed and removed here");
     }
     const std::string rest = path.substr(std::string(kMethods).size() + 1);
     if (rest == "bank-accounts" && request.method == "GET") return jsonAnswer(200, {{"items", banks_}});
@@ -33,7 +36,34 @@ std::optional<FakeAnswer> FakePosPaymentMethods::handle(const RecordedRequest& r
         if (std::exchange(loseNext_, false)) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
         return answer;
     }
+    if (request.method == "DELETE") return remove(rest);
     return FakeAnswer::problem(404, "NOT_FOUND", "No such route");
+}
+
+FakeAnswer FakePosPaymentMethods::add(const RecordedRequest& request) {
+    const std::optional<Json> body = objectBody(request);
+    if (!body) return FakeAnswer::problem(400, "VALIDATION_FAILED", "Object body required");
+    if (std::optional<FakeAnswer> refused = paymentAdditionRefusal(*body)) return *refused;
+    const std::string requestId = body->at("request_id");
+    if (std::optional<FakeAnswer> again = added_.repeated(requestId, *body)) return *again;
+    if (paymentNameTaken(methods_, body->at("name").get<std::string>(), {})) {
+        return FakeAnswer::problem(422, "NAME_TAKEN", "Name taken");
+    }
+    char id[40];
+    std::snprintf(id, sizeof id, "e1000000-0000-4000-8000-%012d", ++additions_);
+    Json method = paymentMethodRow(id, {{"name", body->at("name")}, {"kind", body->at("kind")}});
+    if (std::optional<FakeAnswer> refused = putPaymentArrival(method, *body, banks_)) return *refused;
+    methods_.push_back(method);
+    FakeAnswer answer = jsonAnswer(201, method);
+    added_.remember(requestId, *body, answer);
+    return answer;
+}
+
+FakeAnswer FakePosPaymentMethods::remove(const std::string& id) {
+    const auto method = std::ranges::find_if(methods_, [&id](const Json& kept) { return kept.value("id", "") == id; });
+    if (std::optional<FakeAnswer> refused = paymentRemovalRefusal(method == methods_.end() ? nullptr : &*method)) return *refused;
+    methods_.erase(method);
+    return FakeAnswer::empty(204);
 }
 
 FakeAnswer FakePosPaymentMethods::change(const RecordedRequest& request, const std::string& id) {

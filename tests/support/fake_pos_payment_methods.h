@@ -5,17 +5,20 @@
 
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
+#include "support/payment_method_rules.h"
 
 namespace tovera::test {
 
 class FakeHumanService;
 
 // The point-of-sale payment methods as the accounting settings read and
-// change them: the list, the bank accounts money can arrive in and a PATCH of
-// one method, which needs the method's "expected_row_version" (else 409
-// "ROW_VERSION_MISMATCH") and moves that version on. Every request needs a
-// bearer of the user-account service (else 401). Other requests go on to the
-// handler it found.
+// change them and the payment methods page adds and removes them: the list,
+// the bank accounts money can arrive in, a PATCH of one method, which needs
+// the method's "expected_row_version" (else 409 "ROW_VERSION_MISMATCH") and
+// moves that version on, a POST that adds one (once per request id, refusing
+// a taken name) and a DELETE that removes one that is neither built in nor
+// has paid orders. Every request needs a bearer of the user-account service
+// (else 401). Other requests go on to the handler it found.
 class FakePosPaymentMethods {
 public:
     FakePosPaymentMethods(FakeCloud& cloud, const FakeHumanService& humans);
@@ -39,6 +42,8 @@ public:
 private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer change(const RecordedRequest& request, const std::string& id);
+    FakeAnswer add(const RecordedRequest& request);
+    FakeAnswer remove(const std::string& id);
 
     FakeCloud& cloud_;
     const FakeHumanService& humans_;
@@ -46,6 +51,8 @@ private:
     std::vector<Json> methods_;
     Json banks_ = Json::array();
     bool loseNext_ = false;
+    KeptRequests added_;
+    int additions_ = 0;
     std::vector<Json> changes_;
     std::vector<RecordedRequest> requests_;
 };

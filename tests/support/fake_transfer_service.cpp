@@ -86,8 +86,8 @@ std::string FakeTransferService::newId() {
     return id;
 }
 
-std::string FakeTransferService::localProducts() {
-    return std::string("/api/v1/catalog/pharmacies/") + FakeHumanService::kPharmacy + "/local-products";
+std::string FakeTransferService::localProducts(const std::string& pharmacyId) {
+    return "/api/v1/catalog/pharmacies/" + pharmacyId + "/local-products";
 }
 
 std::string FakeTransferService::path(const std::string& transferId, const std::string& rest) {
@@ -98,6 +98,11 @@ std::string FakeTransferService::addProduct(std::string name, std::string status
     const std::string id = newId();
     products_[id].row = {{"id", id}, {"canonical_name", std::move(name)}, {"status", std::move(status)}};
     return id;
+}
+
+void FakeTransferService::addProduct(Product product) {
+    const std::string id = textAt(product.row, "id");
+    products_[id] = std::move(product);
 }
 
 std::string FakeTransferService::addUnit(const std::string& productId, std::string name, std::string factor) {
@@ -183,7 +188,8 @@ const FakeHumanService::Branch* FakeTransferService::branch(const std::string& i
 
 std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
-    if (!path.starts_with(kTransfers) && !path.starts_with(kCatalogProducts) && path != localProducts()) {
+    const bool transfers = path.starts_with(kTransfers) && !catalogueOnly_;
+    if (!transfers && !path.starts_with(kCatalogProducts) && path != localProducts(accounts_.pharmacyId())) {
         return next_ ? next_(request) : std::nullopt;
     }
     const FakeHumanService::Account* caller = bearerUser(accounts_, request);
@@ -208,7 +214,7 @@ FakeAnswer FakeTransferService::route(const RecordedRequest& request, const Fake
     const std::string path = request.path();
     if (path.starts_with(kCatalogProducts)) return catalogue(request);
     // The pharmacy has no medicines of its own.
-    if (path == localProducts()) return jsonAnswer(200, Json::array());
+    if (path == localProducts(accounts_.pharmacyId())) return jsonAnswer(200, Json::array());
     if (path == kTransfers && request.method == "GET") {
         Json rows = Json::array();
         for (auto id = order_.rbegin(); id != order_.rend() && rows.size() < 100; ++id) {
@@ -243,9 +249,7 @@ FakeAnswer FakeTransferService::route(const RecordedRequest& request, const Fake
 FakeAnswer FakeTransferService::catalogue(const RecordedRequest& request) const {
     const std::string path = request.path();
     if (path == kCatalogProducts) {
-        const std::size_t q = request.target.find("q=");
-        const std::size_t end = request.target.find('&', q);
-        const std::string query = q == std::string::npos ? "" : lower(request.target.substr(q + 2, end - q - 2));
+        const std::string query = lower(queryValue(request, "q").value_or(""));
         Json page = Json::array();
         for (const auto& [id, product] : products_) {
             if (lower(textAt(product.row, "canonical_name")).find(query) != std::string::npos) page.push_back(product.row);

@@ -38,6 +38,10 @@ public:
 
     // A central product; returns its identifier.
     std::string addProduct(std::string name, std::string status = "ACTIVE");
+    // A central product as the catalogue holds it, under the identifiers its rows carry.
+    void addProduct(Product product);
+    // The transfer routes go on to the handler it found: it serves the catalogue only.
+    void serveCatalogueOnly() { catalogueOnly_ = true; }
     // A packaging unit of `factor` base units; returns its identifier.
     std::string addUnit(const std::string& productId, std::string name, std::string factor);
     // A batch of the product; returns its identifier.
@@ -64,7 +68,7 @@ public:
     static std::string path(const std::string& transferId, const std::string& rest = "");
     static constexpr const char* kTransfers = "/api/v1/inventory/transfers";
     // The pharmacy's own medicines.
-    static std::string localProducts();
+    static std::string localProducts(const std::string& pharmacyId = FakeHumanService::kPharmacy);
 
 private:
     struct Transfer {
@@ -105,6 +109,7 @@ private:
     std::map<std::string, FakeAnswer> refusals_;
     int holdVersion_ = 1;
     int nextId_ = 1;
+    bool catalogueOnly_ = false;
 };
 
 }  // namespace tovera::test

@@ -24,6 +24,7 @@
 #include "support/fake_accounting_supplier_payments.h"
 #include "support/fake_human_call_center.h"
 #include "support/fake_pos_payment_methods.h"
+#include "support/payment_method_rules.h"
 #include "support/fake_human_inbox.h"
 #include "support/fake_human_people.h"
 #include "support/fake_human_pricing.h"
@@ -36,6 +37,7 @@ namespace tovera::test {
 namespace {
 
 constexpr char kDrawer[] = "drawer-1";
+const std::string kOnAccountMethod = countedId(3, 3);
 constexpr char kBank[] = "bank-1";
 // Customers on account: what each owes, open since some days before the books started.
 struct OnAccount {
@@ -251,15 +253,13 @@ void SeededBackOffice::seedAccounts() {
          {"moneyAccounts", {{{"id", kDrawer}, {"kind", "DRAWER"}, {"label", "Main drawer"}, {"labelAr", "الدرج الرئيسي"}, {"branchId", retail}},
                             {{"id", kBank}, {"kind", "BANK"}, {"label", "Cairo Bank"}, {"labelAr", "بنك القاهرة"}, {"branchId", nullptr}}}},
          {"basis", "Accounting is set up: a drawer or bank of the books"}});
-    // The Main's methods, card money arriving in the bank; and buying on account.
-    books.paymentMethods.setMethods({{{"id", "pm-cash"}, {"name", "Cash"}, {"status", "ACTIVE"}, {"system_key", nullptr},
-                                      {"gives_change", true}, {"row_version", 1}},
-                                     {{"id", "pm-card"}, {"name", "Card"}, {"status", "ACTIVE"}, {"system_key", nullptr},
-                                      {"arrives_in", "BANK"}, {"arrives_in_money_account_id", kBank},
-                                      {"arrives_in_money_account_name", "Cairo Bank"}, {"clears", "BANK_STATEMENT"},
-                                      {"fee_percent", "0"}, {"arrives_after_bank_days", 1}, {"row_version", 1}},
-                                     {{"id", "pm-account"}, {"name", "On account"}, {"status", "ACTIVE"},
-                                      {"system_key", "ON_ACCOUNT"}, {"row_version", 1}}});
+    // The Main's methods, which paid the seeded sales days, card money arriving in the bank; and buying on account.
+    books.paymentMethods.setMethods(
+        {paymentMethodRow(kCash, {{"name", "Cash"}, {"gives_change", true}, {"used", true}}),
+         paymentMethodRow(kCard, {{"name", "Card"}, {"used", true}, {"arrives_in", "BANK"}, {"arrives_in_money_account_id", kBank},
+                                  {"arrives_in_money_account_name", "Cairo Bank"}, {"clears", "BANK_STATEMENT"},
+                                  {"fee_percent", "0"}, {"arrives_after_bank_days", 1}}),
+         paymentMethodRow(kOnAccountMethod, {{"name", "On account"}, {"system_key", "ON_ACCOUNT"}})});
     books.paymentMethods.setBanks(Json::array({{{"id", kBank}, {"name", "Cairo Bank"}}}));
     for (const OnAccount& customer : kOnAccount) {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
@@ -352,7 +352,8 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                          .expiry = product.lots.front().expiry,
                          .price = product.boxPrice,
                          .codes = {product.barcode},
-                         .available = std::to_string(onHand)});
+                         .available = std::to_string(onHand),
+                         .stockId = product.stockId});
         humans_->pricing().addLot(lots_.back());
         stock.push_back({branchId, onHand / product.perBox, costOf(amountUnits(product.boxPrice))});
     }

@@ -184,8 +184,8 @@ const std::vector<ShelfProduct>& pharmacyShelf() {
         for (const ShelfRow& row : kShelf) {
             ++number;
             products.push_back({row.name, barcodeOf(number), row.monthsToExpiry == 0, row.perBox == 1,
-                                countedId(0xc, kShelfIds + number), row.boxPrice, batchOf(number), row.perBox,
-                                lotsOf(number, row)});
+                                countedId(0xc, kShelfIds + number), row.boxPrice, batchOf(number),
+                                countedId(0xa, kShelfIds + number), row.perBox, lotsOf(number, row)});
         }
         return products;
     }();

@@ -50,6 +50,7 @@ struct ShelfProduct {
     std::string productId;  // the central product
     std::string boxPrice;   // its printed price, four decimals
     std::string batch;      // its one batch's number
+    std::string stockId;    // the branch's stock of that batch
     int perBox = 1;         // base units in a box
     std::vector<ShelfLot> lots;  // of its one batch, soonest expiry first
 };

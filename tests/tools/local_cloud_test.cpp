@@ -13,6 +13,8 @@
 #include <set>
 
 #include "features/auth/auth_controller.h"
+#include "features/call_center/human_call_center_controller.h"
+#include "features/call_center/human_call_center_journal.h"
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_failure_words.h"
 #include "frames/user_section.h"
@@ -27,6 +29,9 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
+#include "support/manual_clock.h"
+#include "support/manual_scheduler.h"
+#include "support/memory_secure_store.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
@@ -36,6 +41,7 @@
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
 #include "tools/owners_books.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
@@ -44,6 +50,17 @@ namespace {
 
 const QString kRefused = QStringLiteral(
     "The server did not accept this sign-in. Check the account number, username and password, then sign in again.");
+
+// The Main terminal signs in with the console's sign-in and installs the pharmacy.
+void installPharmacy(local::LocalCloud& cloud) {
+    MainAuthController& main = cloud.app().mainController();
+    ASSERT_TRUE(waitUntil([&] { return !main.busy(); }));
+    runTask(main.login({.accountNumber = cloud.account().accountNumber.toStdString(),
+                        .password = cloud.account().password.toStdString(),
+                        .username = cloud.account().username.toStdString()}));
+    ASSERT_FALSE(main.failure());
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
+}
 
 class LocalCloudTest : public TempFolderTest {
 protected:
@@ -277,7 +294,7 @@ TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCal
 TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayoutIsDrawnUnderAndAnArchivedOneIsNot) {
     const QDate today(2026, 6, 17);
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     books.accounting("POST", "/expense-categories", {{"name", "Fuel"}, {"nameAr", "وقود"}, {"accountCode", "6150"}});
     std::string fuel;
     const Json categories = books.accounting("GET", "/expense-categories");
@@ -301,7 +318,7 @@ TEST(LocalBackOfficeTest, AnExpenseCategoryAddedInSettingsIsOneAManagementPayout
 TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceTheMomentItAsks) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     const std::string payouts = "/api/v1/pos/branches/" + SeededMainDatabase::scope().branchId() + "/management-payouts";
     const UtcDateTime before = std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now());
     books.ask("POST", payouts, {{"request_id", "a1000000-0000-4000-8000-000000000003"}, {"amount", "40.00"}, {"reason", "Taxi"}});
@@ -323,7 +340,7 @@ TEST(LocalBackOfficeTest, TheMainReadsThePayoutsTheOwnerDrawsOnItsBranchSinceThe
 TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWithTheirExpiryAndQuantity) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     // The Main's lots by batch number: each one's expiry and base units on hand.
     const SeededMainDatabase main = seededPharmacy();
     const auto& kinds = main.records().kinds;
@@ -364,7 +381,7 @@ TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWith
 TEST(LocalBackOfficeTest, TheStaffMemberOpensTheReportsOfHerBranchAndNotThoseOfTheWarehouse) {
     const QDate today = QDate::currentDate();
     OwnersBooks books(today);
-    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
     const std::string token = books.ask("POST", "/api/v1/identity/auth/login",
                                         {{"accountNumber", FakeHumanService::kAccountNumber},
                                          {"username", SeededBackOffice::kStaffName},
@@ -408,6 +425,101 @@ TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPrice
     ASSERT_EQ(after.at("history").size(), 1U);
     EXPECT_EQ(after.at("history")[0].at("reason"), "New supplier list");
     runTask(cloud->shutDown());
+}
+
+TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSendsAWholeOrder) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    HumanAuthController& human = cloud->app().humanController();
+    const local::LocalCloudAccount& owner = cloud->owner();
+    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    ASSERT_TRUE(human.signedIn());
+    HumanCloudClient& client = *human.client();
+    const HumanLoginResponse login = *human.response();
+    const std::pair<std::string, std::string> branch{human.branches().front().id(), human.branches().front().name()};
+    ManualClock clock;
+    ManualScheduler scheduler(clock);
+    MemorySecureStore store;
+    HumanCallCenterJournal journal(store, cloud->origin(), clock);
+    HumanCallCenterController cc(CloudCallCenterPort(client, login), journal,
+                                 {.branchChoices = [&branch] { return std::vector{branch}; },
+                                  .isCurrent = [] { return true; },
+                                  .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+                                  .readPoints = [&](std::string id) { return client.customerLoyalty(login, std::move(id)); },
+                                  .clock = &clock,
+                                  .scheduler = &scheduler});
+    const auto step = [&cc]([[maybe_unused]] QCoro::Task<void> running) {
+        EXPECT_TRUE(waitUntil([&cc] { return !cc.busy(); }));
+        EXPECT_EQ(cc.problem().value_or("none"), "none");
+    };
+    step(cc.load());
+    step(cc.checkStock());
+    ASSERT_TRUE(cc.stockCheck() && cc.stockCheck()->completed());
+    step(cc.pickCustomer({SeededBackOffice::kFirstCustomer, "Mona Adel", std::nullopt}));
+
+    // A medicine of the Main's shelf, found by its name, offered from the Main's stock at the Main's price.
+    const ShelfProduct& sold = pharmacyShelf().at(2);
+    step(cc.search(sold.name));
+    ASSERT_TRUE(std::ranges::any_of(cc.medicines(), [&sold](const TransferCatalogProduct& found) { return found.id() == sold.productId; }))
+        << cc.medicines().size() << " medicines found";
+    step(cc.selectMedicine("CENTRAL", sold.productId));
+    ASSERT_EQ(cc.choices().size(), 1U);
+    EXPECT_EQ(cc.choices().front().batch.number(), std::optional(sold.batch));
+    ASSERT_TRUE(cc.choices().front().row.boxPrice());
+    EXPECT_EQ(amountUnits(cc.choices().front().row.boxPrice()->toWire()), amountUnits(sold.boxPrice));
+    ASSERT_FALSE(cc.units().empty());
+    ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    cc.chooseOrderType("PICK_UP");
+    ASSERT_TRUE(cc.canSend());
+    step(cc.send());
+    EXPECT_EQ(cc.requests().size(), 1U) << "the order was not sent";
+    runTask(cloud->shutDown());
+}
+
+// The staff member changes a lot's box price on Change lot prices; the line its scan adds at the Main's counter totals.
+QString changedPriceSold(local::LocalCloud& cloud, const ShelfProduct& sold, const std::string& newPrice, bool beforeSetup) {
+    if (!beforeSetup) installPharmacy(cloud);
+    HumanAuthController& human = cloud.app().humanController();
+    const local::LocalCloudAccount& staff = cloud.staff();
+    runTask(human.login({staff.accountNumber.toStdString(), staff.username.toStdString(), staff.password.toStdString()}));
+    EXPECT_TRUE(human.signedIn());
+    Json lot;
+    for (const Json& each : runTask(human.client()->lotPrices(*human.response(), human.branches().front().id(), LotSearch{}))) {
+        if (each.at("branch_batch_stock_id") == sold.stockId) lot = each;
+    }
+    if (!lot.is_object()) return QStringLiteral("Change lot prices does not list the Main's stock");
+    runTask(human.client()->changeLotPrice(*human.response(), sold.stockId, "a3000000-0000-4000-8000-000000000002",
+                                           lot.at("box_selling_price").get<std::string>(), newPrice, "New supplier list"));
+    if (beforeSetup) installPharmacy(cloud);
+    // The Main's next routine pass reads what changed on its feed.
+    MainAuthController& main = cloud.app().mainController();
+    runTask(main.refresh());
+    EXPECT_FALSE(main.failure());
+    if (const std::optional<QString> problem = local::openPickUpOrder(cloud.app())) return *problem;
+    if (const std::optional<QString> problem = local::addScannedLine(cloud.app().window(), sold)) return *problem;
+    static const QRegularExpression lineKey(QRegularExpression::anchoredPattern(QStringLiteral("counter-line-[0-9a-f-]{36}")));
+    QStringList totals;
+    for (const QWidget* line : cloud.app().window()->findChildren<QWidget*>(lineKey)) {
+        if (!line->isVisible()) continue;
+        for (const FittedText* figure : line->findChildren<FittedText*>()) totals << figure->text();
+    }
+    return totals.join(u" | ");
+}
+
+TEST_F(LocalCloudTest, ALotPriceChangedInTheBackOfficeIsThePriceTheMainsCounterSellsAt) {
+    // A product the counter sells by its one unit, as the first sale's last line.
+    const auto& shelf = pharmacyShelf();
+    const auto sold = std::ranges::find_if(shelf, [](const ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
+    ASSERT_NE(sold, shelf.end());
+    ASSERT_NE(amountUnits(sold->boxPrice), amountUnits("99.50"));
+    // Changed once the Main has installed the pharmacy, it comes on the feed; changed before, the setup installs it.
+    for (const bool beforeSetup : {false, true}) {
+        SCOPED_TRACE(beforeSetup ? "changed before the setup" : "changed after the setup");
+        auto cloud = local::LocalCloud::start({.stateFolder = state()});
+        const QString total = changedPriceSold(*cloud, *sold, "99.5000", beforeSetup);
+        EXPECT_TRUE(total.contains(QStringLiteral("99.50")) && !total.contains(u'|')) << total.toStdString();
+        runTask(cloud->shutDown());
+    }
 }
 
 // The keys of the user-account sections whose sidebar entries the window shows.

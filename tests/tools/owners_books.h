@@ -160,6 +160,11 @@ public:
                                                                         {"reason", "No approval"}}})}}})}});
     }
 
+    // The owner closes the sent claim: the company will pay nothing more of it.
+    Json closeClaim() {
+        return ask("POST", "/api/v1/pos/credit/claims/cl-1/close", {{"reason", "The company refuses the rest"}});
+    }
+
 private:
     FakeCloud cloud_;
     SeededBackOffice office_;

@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,16 @@
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_service.h"
+#include "support/run_task.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
 #include "support/seeded_main_database.h"
+#include "support/untimed_transport_clock.h"
+#include "transport/human_cloud_client.h"
 #include "tools/owners_books.h"
 
 namespace tovera::test {
@@ -65,6 +70,9 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
              // The company pays part of its claim, withholds tax on it and refuses a part, which the books write off.
              OwnerAction{"an insurance company pays into the bank", [](OwnersBooks& books) { books.payCompany(); }, "1130",
                          "-50", "500", "-560", "-560"},
+             // What is still open of the claim is written off as rejected.
+             OwnerAction{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "1130", "-760", "0",
+                         "-760", "-760"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -140,6 +148,8 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsInTheAuditTrailTheCashDrawerAn
                                         {"receivedOn", books.today()}, {"moneyAccountId", "drawer-1"}});
                          },
                          "ENTRY_POSTED", "JOURNAL_ENTRY", "300", "0"},
+             OwnerChange{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "ENTRY_POSTED",
+                         "JOURNAL_ENTRY", "0", "0"},
          }) {
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
             SCOPED_TRACE(std::string(change.name) + " on " + today.toString(Qt::ISODate).toStdString());
@@ -401,25 +411,29 @@ TEST(SeededBooksActionsTest, ACustomersPaymentIntoTheBankShowsTheOneBalanceOnThe
     EXPECT_EQ(statement["rows"][0]["paid"], "300.0000");
 }
 
+// What Nile Care owes on the home, in Credit and insurance, on the aged receivables and open on its claim.
+struct Owed {
+    BigInteger home;
+    BigInteger credit;
+    BigInteger aged;
+    BigInteger claimOpen;
+};
+
+Owed owedByTheCompany(OwnersBooks& books) {
+    Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
+    const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
+    for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
+    const Json aged = books.accounting("GET", "/reports/aged-receivables");
+    for (const Json& row : aged["rows"]) {
+        if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
+    }
+    figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
+    return figures;
+}
+
 TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAgedReceivablesAndCreditSayItOwes) {
     OwnersBooks books;
-    struct Owed {
-        BigInteger home;
-        BigInteger credit;
-        BigInteger aged;
-        BigInteger claimOpen;
-    };
-    const auto owed = [&books] {
-        Owed figures{.home = answerUnits(books.accounting("GET", "/home")["customersAndCompaniesOwe"]["parts"]["companies"]["amount"])};
-        const Json accounts = books.ask("GET", "/api/v1/pos/credit/accounts");
-        for (const Json& company : accounts["companies"]) figures.credit += answerUnits(company["balance"]);
-        const Json aged = books.accounting("GET", "/reports/aged-receivables");
-        for (const Json& row : aged["rows"]) {
-            if (row["contactId"] == "ic-1") figures.aged = answerUnits(row["balance"]);
-        }
-        figures.claimOpen = answerUnits(books.ask("GET", "/api/v1/pos/credit/claims/cl-1")["settled"]["open"]);
-        return figures;
-    };
+    const auto owed = [&books] { return owedByTheCompany(books); };
     const Owed before = owed();
     EXPECT_EQ(before.credit, before.home);
     EXPECT_EQ(before.aged, before.home);
@@ -444,6 +458,95 @@ TEST(SeededBooksActionsTest, ACompanysPaymentSettlesItsClaimAndWhatTheHomeTheAge
     EXPECT_EQ(received["items"][0]["from"], "Nile Care");
     EXPECT_EQ(received["items"][0]["into"], "Cairo Bank");
     EXPECT_EQ(answerUnits(received["items"][0]["received"]), amountUnits("500"));
+}
+
+TEST(SeededBooksActionsTest, AClosedClaimWritesItsOpenRestOffAsRejectedInTheJournalTheLedgerAndTheInsuranceClaimsReport) {
+    OwnersBooks books;
+    books.payCompany();
+    const std::size_t entries = books.accounting("GET", "/journal?pageSize=500")["total"].get<std::size_t>();
+    // Of the 760.00 claimed, 560.00 was settled by the payment: 200.00 is still open.
+    ASSERT_EQ(books.closeClaim()["status"], "CLOSED");
+
+    const Json journal = books.accounting("GET", "/journal?pageSize=500&sourceType=INSURANCE_CLAIM_CLOSED");
+    ASSERT_EQ(journal["items"].size(), 1U) << "the close posted no entry";
+    EXPECT_EQ(books.accounting("GET", "/journal?pageSize=500")["total"], entries + 1);
+    const Json entry = books.accounting("GET", "/journal/" + journal["items"][0]["id"].get<std::string>());
+    EXPECT_EQ(entry["entryDate"], books.today());
+    EXPECT_EQ(entry["number"], QStringLiteral("JE-%1").arg(entries + 1, 4, 10, QLatin1Char('0')).toStdString())
+        << "the next number of the one series";
+    std::map<std::string, std::pair<Json, Json>> lines;
+    for (const Json& line : entry["lines"]) lines[line["accountCode"]] = {line.value("debit", Json()), line.value("credit", Json())};
+    EXPECT_EQ(lines, (std::map<std::string, std::pair<Json, Json>>{{"6190", {"200.0000", nullptr}}, {"1130", {nullptr, "200.0000"}}}));
+
+    const Json ledger = books.accounting("GET", "/reports/ledger?accountId=acc-1130&from=" + books.today() + "&to=" + books.today() +
+                                                    "&includeSubAccounts=false&page=1&pageSize=50");
+    ASSERT_FALSE(ledger["lines"].empty());
+    EXPECT_EQ(ledger["lines"].back()["number"], entry["number"]);
+    EXPECT_EQ(ledger["lines"].back()["credit"], "200.0000");
+
+    const Json report = books.accounting("GET", "/reports/insurance-claims?from=" + books.office().accountingStart().toString(Qt::ISODate).toStdString() +
+                                                    "&to=" + books.today());
+    ASSERT_EQ(report["rows"].size(), 1U);
+    EXPECT_EQ(report["rows"][0]["claims"][0]["status"], "CLOSED");
+    EXPECT_EQ(report["totals"]["rejected"], "250.0000") << "the line refused with the payment and the rest closed";
+    EXPECT_EQ(report["totals"]["open"], "0.0000");
+    const Owed owed = owedByTheCompany(books);
+    for (const auto& [where, is] : {std::pair{"home", owed.home}, {"credit", owed.credit}, {"aged receivables", owed.aged},
+                                    {"claim", owed.claimOpen}}) {
+        EXPECT_EQ(is, 0) << where;
+    }
+    EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
+}
+
+// The code the service refused a call with, or "" when it took it.
+template <typename T>
+std::string refusalOf(QCoro::Task<T> call) {
+    try {
+        runTask(std::move(call));
+        return {};
+    } catch (const ProblemFailure& failure) {
+        return failure.problem().code().value_or(std::to_string(failure.problem().status()));
+    }
+}
+
+std::vector<std::string> methodNames(HumanCloudClient& client, const HumanLoginResponse& login) {
+    std::vector<std::string> names;
+    for (const Json& method : runTask(client.paymentMethods(login))) names.push_back(method.value("name", ""));
+    return names;
+}
+
+TEST(SeededBooksActionsTest, ThePaymentMethodsPageAddsAMethodAndRemovesOneThatPaidNoOrderButNotTheMainsOrABuiltInOne) {
+    OwnersBooks books;
+    HumanCloudClient client(books.cloud().origin(), untimedCloudSettings(books.cloud().clientTls()));
+    const HumanLoginResponse login = runTask(
+        client.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
+    const std::vector<std::string> seeded{"Cash", "Card", "On account"};
+    ASSERT_EQ(methodNames(client, login), seeded);
+
+    const Json added = runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT", std::nullopt));
+    EXPECT_EQ(added.value("status", ""), "ACTIVE");
+    // The same request again is the same method, not a second one.
+    EXPECT_EQ(runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT",
+                                              std::nullopt))["id"],
+              added["id"]);
+    EXPECT_EQ(methodNames(client, login), (std::vector<std::string>{"Cash", "Card", "On account", "Wallet"}));
+    EXPECT_EQ(refusalOf(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000002", "cash", "IMMEDIATE_DISBURSEMENT",
+                                                std::nullopt)),
+              "NAME_TAKEN");
+
+    struct Removal {
+        const char* name;
+        std::string id;
+        const char* refusal;
+    };
+    const std::vector<Json> methods = runTask(client.paymentMethods(login));
+    for (const Removal& removal : {Removal{"the Main's cash, which paid the sales days", methods[0]["id"], "PAYMENT_METHOD_IN_USE"},
+                                   Removal{"the built-in On account", methods[2]["id"], "BUILT_IN_METHOD"},
+                                   Removal{"the new method", added["id"], ""}}) {
+        SCOPED_TRACE(removal.name);
+        EXPECT_EQ(refusalOf(client.removePaymentMethod(login, removal.id)), removal.refusal);
+    }
+    EXPECT_EQ(methodNames(client, login), seeded);
 }
 
 TEST(SeededBooksActionsTest, ACreditLimitChangedOnTheCustomersPageIsTheLimitCreditAndInsuranceWorksWith) {

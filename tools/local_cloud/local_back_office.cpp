@@ -97,6 +97,25 @@ void seedEmptyReports(test::FakeReportService& reports, const QDate& today) {
                                   {"to", iso(today)}});
 }
 
+// The Main's central products as the catalogue serves them, each with its packaging units and batches.
+void serveCatalogue(test::FakeTransferService& catalogue, const test::SeededMainDatabase& installed) {
+    const auto& kinds = installed.records().kinds;
+    const auto central = [](const Json& row) { return row.value("catalog_scope", "") == "CENTRAL"; };
+    for (const Json& row : kinds.at("catalog.central_products")) {
+        test::FakeTransferService::Product product{.row = row};
+        const std::string id = row.at("id");
+        for (const Json& unit : kinds.at("catalog.packaging_units")) {
+            if (central(unit) && unit.value("product_id", "") == id) product.units.push_back(unit);
+        }
+        for (Json batch : kinds.at("catalog.manufacturing_batches")) {
+            if (!central(batch) || batch.value("product_id", "") != id) continue;
+            batch.emplace("status", "ACTIVE");
+            product.batches.push_back(std::move(batch));
+        }
+        catalogue.addProduct(std::move(product));
+    }
+}
+
 }  // namespace
 
 UserAccountCalls::UserAccountCalls(test::FakeCloud& cloud, const test::FakeHumanService& users,
@@ -113,14 +132,18 @@ UserAccountCalls::UserAccountCalls(test::FakeCloud& cloud, const test::FakeHuman
 UserAccountCalls::~UserAccountCalls() { cloud_.handleWith(services_); }
 
 LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
-                                 const QDate& today)
+                                 const QDate& today, const test::SeededMainDatabase& installed)
     : below_(cloud.handler()),
       reports_(cloud, office.humans()),
       waste_(cloud, office.humans()),
+      catalogue_(cloud, office.humans()),
       userCalls_(cloud, office.humans(), below_),
       payouts_(cloud, office.humans()),
       returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken,
                now) {
+    // The transfers are not the local cloud's: the catalogue answers the call centre's medicine search.
+    catalogue_.serveCatalogueOnly();
+    serveCatalogue(catalogue_, installed);
     // The supplier list and the lot discounts stay the back office's.
     reports_.answerReportsOnly();
     reports_.setBusinessDate({{"today", iso(today)}});

@@ -7,8 +7,10 @@
 #include "support/fake_payout_service.h"
 #include "support/fake_report_service.h"
 #include "support/fake_return_requests.h"
+#include "support/fake_transfer_service.h"
 #include "support/fake_waste_service.h"
 #include "support/seeded_back_office.h"
+#include "support/seeded_main_database.h"
 
 namespace tovera::local {
 
@@ -32,18 +34,21 @@ private:
 // seeded back office on its cloud, as the service answers a pharmacy whose
 // Main has not signed in yet: the reports, worked out from the books' sales
 // days; the waste of the retail branch's lots (a confirmed one waits for the
-// Main); the management payouts, under the books' expense categories, which
-// the Main reads on its branch; and the paid-return requests, which the seeded
-// Main asks and the owner decides.
+// Main); the catalogue the call centre finds medicines in, the central
+// products the Main installs with their packaging and batches; the management
+// payouts, under the books' expense categories, which the Main reads on its
+// branch; and the paid-return requests, which the seeded Main asks and the
+// owner decides.
 class LocalBackOffice {
 public:
     LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
-                    const QDate& today);
+                    const QDate& today, const test::SeededMainDatabase& installed);
 
 private:
     test::FakeCloud::Handler below_;
     test::FakeReportService reports_;
     test::FakeWasteService waste_;
+    test::FakeTransferService catalogue_;
     UserAccountCalls userCalls_;
     // Outside the user-account calls: the Main asks with its own token.
     test::FakePayoutService payouts_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/preferences_store.h"
+#include "protocol/core/utc_text.h"
 #include "support/fake_human_call_center.h"
 #include "support/fake_human_service.h"
 #include "support/medical_parts.h"
@@ -76,17 +77,17 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
       backOffice_(cloud_, today_),
-      userServices_(cloud_, backOffice_, scope_, today_) {
+      userServices_(cloud_, backOffice_, scope_, today_, seed_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
     // it has no catalogue to take an order on.
     test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
     callCenter.followMain([this](const std::string&) { return login_.accepted() > 0 && mainSetUp(); });
-    // Its stock check answers the stock the Main installs, of the one branch both know.
+    // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
                             stock.at("manufacturing_batch_id").get<std::string>(),
-                            stock.value("physical_on_hand_projection", "0"));
+                            stock.value("physical_on_hand_projection", "0"), true, stock.at("box_selling_price").get<std::string>());
     }
     // The back office has the counter's medical advice switched on.
     Json display = test::pharmacyDisplay();
@@ -104,6 +105,8 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         test::holdAppliedEnvelopes(pages, branch_);
     });
     discountAfterSetup();
+    backOffice_.humans().pricing().followPriceChanges(
+        [this](const std::string& stockId, const Json& before, const Json& after) { priceChanged(stockId, before, after); });
     QObject::connect(&printer_, &test::FakePrinter::jobReceived, &cloud_, [this] { saveReceipt(); });
 
     preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(state_.filePath(QStringLiteral("preferences.json"))));
@@ -180,6 +183,26 @@ bool LocalCloud::mainSetUp() const {
     return std::any_of(calls.begin(), calls.end(), [](const test::FakeFullSyncService::Call& call) {
         return call.name == "bootstrap" && call.status == 200;
     });
+}
+
+void LocalCloud::priceChanged(const std::string& stockId, const Json& before, const Json& after) {
+    std::string version;
+    seed_.change([&](test::SaleCatalogueRecords& records) {
+        Json& stock = records.record("inventory.branch_batch_stocks", stockId);
+        version = std::to_string(std::stoll(stock.at("row_version").get<std::string>()) + 1);
+        stock["row_version"] = version;
+        stock["box_selling_price"] = after;
+    });
+    const std::string id = test::countedId(5, 0x1000 + ++priceChanges_);
+    const Json payload{{"id", id},
+                       {"branch_batch_stock_id", stockId},
+                       {"old_price", before},
+                       {"new_price", after},
+                       {"row_version", version},
+                       {"changed_at", utcIsoText(std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now()))}};
+    branch_.appendChange({{"entity_type", "LOT_PRICE_CHANGE"}, {"entity_id", id}, {"schema_version", "1"}, {"payload", payload}}, id);
+    branch_.hint("SYNC_CHANGES");
+    backOffice_.humans().callCenter().setStockPrice(scope_.branchId(), stockId, after.get<std::string>());
 }
 
 void LocalCloud::discountAfterSetup() {

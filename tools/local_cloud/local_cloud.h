@@ -110,6 +110,9 @@ private:
     // The Main terminal has installed the pharmacy.
     bool mainSetUp() const;
     void discountAfterSetup();
+    // The back office changed a lot's box price: the Main reads it on its feed, a later setup installs it, and the
+    // call centre's stock check answers it.
+    void priceChanged(const std::string& stockId, const Json& before, const Json& after);
 
     QDir state_;
     LocalCloudAccount account_;
@@ -130,6 +133,7 @@ private:
     LocalBackOffice userServices_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
+    unsigned priceChanges_ = 0;
     QStringList receipts_;
 
     test::MemorySecureStore secure_;

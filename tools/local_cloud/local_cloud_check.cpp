@@ -87,37 +87,6 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
     return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
 }
 
-// Scans a product at the counter, answers its quantity when asked and waits for its line.
-std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product) {
-    test::WindowDriver window(top);
-    const auto failed = [&product](const char* step) {
-        return std::optional<QString>(QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromStdString(product.name));
-    };
-    const qsizetype before = visibleCount(top, kLineKeys);
-    if (!window.wedgeScan(QString::fromStdString(product.barcode))) return failed("the scan could not be sent");
-    const auto offered = [&] { return window.shown(QStringLiteral("counter-quantity")) || visibleCount(top, kLineKeys) > before; };
-    if (!test::waitUntil([&] { return offered() || window.shown(QStringLiteral("counter-choice")); })) {
-        return failed("the scanned product was not offered");
-    }
-    // A product sold in more than one unit asks which: the first offered, as a user would.
-    if (auto* choice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
-        static const QRegularExpression option(QRegularExpression::anchoredPattern(QStringLiteral("counter-(unit|batch)-.+")));
-        const QList<QPushButton*> options = choice->findChildren<QPushButton*>(option);
-        if (options.isEmpty()) return failed("no unit to choose");
-        options.front()->click();
-        if (!test::waitUntil(offered)) return failed("the chosen unit was not offered");
-    }
-    if (window.shown(QStringLiteral("counter-quantity")) &&
-        (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
-         !window.click(QStringLiteral("counter-save-line")))) {
-        return failed("the line could not be saved");
-    }
-    if (!test::waitUntil([&] { return visibleCount(top, kLineKeys) > before && !window.shown(QStringLiteral("counter-busy")); })) {
-        return failed("no line was added");
-    }
-    return std::nullopt;
-}
-
 // The counter's first interaction warning names both medicines and the harm.
 bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& advice) {
     const TextView* line = window.visible<TextView>(QStringLiteral("interaction-line-0"));
@@ -193,6 +162,49 @@ std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriv
 
 }  // namespace
 
+std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product) {
+    test::WindowDriver window(top);
+    const auto failed = [&product](const char* step) {
+        return std::optional<QString>(QString::fromLatin1(step) + QStringLiteral(": ") + QString::fromStdString(product.name));
+    };
+    const qsizetype before = visibleCount(top, kLineKeys);
+    if (!window.wedgeScan(QString::fromStdString(product.barcode))) return failed("the scan could not be sent");
+    const auto offered = [&] { return window.shown(QStringLiteral("counter-quantity")) || visibleCount(top, kLineKeys) > before; };
+    if (!test::waitUntil([&] { return offered() || window.shown(QStringLiteral("counter-choice")); })) {
+        return failed("the scanned product was not offered");
+    }
+    // A product sold in more than one unit asks which: the first offered, as a user would.
+    if (auto* choice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
+        static const QRegularExpression option(QRegularExpression::anchoredPattern(QStringLiteral("counter-(unit|batch)-.+")));
+        const QList<QPushButton*> options = choice->findChildren<QPushButton*>(option);
+        if (options.isEmpty()) return failed("no unit to choose");
+        options.front()->click();
+        if (!test::waitUntil(offered)) return failed("the chosen unit was not offered");
+    }
+    if (window.shown(QStringLiteral("counter-quantity")) &&
+        (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
+         !window.click(QStringLiteral("counter-save-line")))) {
+        return failed("the line could not be saved");
+    }
+    if (!test::waitUntil([&] { return visibleCount(top, kLineKeys) > before && !window.shown(QStringLiteral("counter-busy")); })) {
+        return failed("no line was added");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> openPickUpOrder(ToveraApp& app) {
+    test::WindowDriver window(app.window());
+    auto failed = [](const char* step) { return std::optional<QString>(QString::fromLatin1(step)); };
+    app.router().go(QStringLiteral("/main/sale"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); })) {
+        return failed("the counter did not load");
+    }
+    if (window.shown(QStringLiteral("counter-blocked"))) return failed("the counter is blocked");
+    if (!window.click(QStringLiteral("order-type-PICK_UP"))) return failed("no pick-up order");
+    if (!test::waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); })) return failed("the counter stays busy");
+    return std::nullopt;
+}
+
 std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
     ToveraApp& app = cloud.app();
     MainAuthController& main = app.mainController();
@@ -231,13 +243,7 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->accept();
     }
 
-    app.router().go(QStringLiteral("/main/sale"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); })) {
-        return failed("the counter did not load");
-    }
-    if (window.shown(QStringLiteral("counter-blocked"))) return failed("the counter is blocked");
-    if (!window.click(QStringLiteral("order-type-PICK_UP"))) return failed("no pick-up order");
-    if (!test::waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); })) return failed("the counter stays busy");
+    if (const std::optional<QString> problem = openPickUpOrder(app)) return problem;
 
     // The counter warns of the two medicines the medical data says are harmful together, once it has the data.
     if (!test::waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products > 0; })) {

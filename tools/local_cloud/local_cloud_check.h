@@ -5,9 +5,27 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
+namespace tovera {
+class ToveraApp;
+}
+
+namespace tovera::test {
+struct ShelfProduct;
+}
+
 namespace tovera::local {
 
 class LocalCloud;
+
+// Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
+std::optional<QString> openPickUpOrder(ToveraApp& app);
+
+// Scans a product at the open counter, answers its quantity when asked (and
+// its unit, the first offered) and waits for its line. Answers the step that
+// failed, or none.
+std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product);
 
 // What a new user does first, done by the window's controls: signs in with the
 // console's credentials, installs the pharmacy, picks the fake printer, scans
