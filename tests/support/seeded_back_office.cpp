@@ -1,8 +1,9 @@
 #include "support/seeded_back_office.h"
 
 #include <algorithm>
-#include <map>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -58,7 +59,6 @@ constexpr char kFridgeCost[] = "24000.0000";
 // What the pharmacy brought into the books besides its fixed assets.
 constexpr char kOpeningDrawer[] = "3500.0000";
 constexpr char kOpeningBank[] = "20000.0000";
-constexpr char kOpeningStock[] = "60000.0000";
 // The seeded shelf sells at a 30% gross margin.
 constexpr int kCostTenths = 7;
 // The bank's monthly charge on its first statement, and the account an expense for rent posts to.
@@ -371,7 +371,8 @@ void SeededBackOffice::seedSuppliers() {
     paid["status"] = "PAID";
     paid["paid"] = paid["total"];
     paid["outstanding"] = "0.0000";
-    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "4500.0000", .vat = "630.0000",
+    // Not VAT-registered: its suppliers' bills carry no VAT it could deduct.
+    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "4500.0000",
                         .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
 }
 
@@ -386,11 +387,13 @@ void SeededBackOffice::postBooks() {
     // No statement of the bank is finished yet.
     books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"}});
     // Numbered in the order of their days, as the service posted them.
+    std::vector<SeededBooks::Entry> later;
+    postSales(later);
+    postBills(later);
+    postCharges(later);
     std::vector<SeededBooks::Entry> seeded;
-    postOpening(seeded);
-    postSales(seeded);
-    postBills(seeded);
-    postCharges(seeded);
+    postOpening(seeded, openingStock(later));
+    std::ranges::move(later, std::back_inserter(seeded));
     std::ranges::stable_sort(seeded, [](const SeededBooks::Entry& left, const SeededBooks::Entry& right) { return left.day < right.day; });
     for (SeededBooks::Entry& entry : seeded) books.post(std::move(entry));
     std::map<std::string, std::string> branches;
@@ -411,12 +414,23 @@ void SeededBackOffice::postBooks() {
     frameHome();
 }
 
-void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded) {
+// The stock brought in, so that what the later entries move on the inventory account leaves it at the lots on hand at their cost.
+BigInteger SeededBackOffice::openingStock(const std::vector<SeededBooks::Entry>& later) const {
+    BigInteger moved = 0;
+    for (const SeededBooks::Entry& entry : later) {
+        for (const SeededBooks::Line& line : entry.lines) {
+            if (line.account == "1200") moved += line.debit - line.credit;
+        }
+    }
+    return families_->bookReports.stockAtCost() - moved;
+}
+
+void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded, const BigInteger& stock) {
     using Line = SeededBooks::Line;
     SeededBooks& books = families_->posted;
     std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
                               {.account = "1120", .debit = amountUnits(kOpeningBank)},
-                              {.account = "1200", .debit = amountUnits(kOpeningStock)}};
+                              {.account = "1200", .debit = stock}};
     // What customers and the insurance company owed when the books started.
     BigInteger owed = 0;
     for (const OnAccount& customer : kOnAccount) {

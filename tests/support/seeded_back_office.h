@@ -81,7 +81,8 @@ private:
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
     void postBooks();
-    void postOpening(std::vector<SeededBooks::Entry>& seeded);
+    BigInteger openingStock(const std::vector<SeededBooks::Entry>& later) const;
+    void postOpening(std::vector<SeededBooks::Entry>& seeded, const BigInteger& stock);
     void postSales(std::vector<SeededBooks::Entry>& seeded);
     void postBills(std::vector<SeededBooks::Entry>& seeded);
     void postCharges(std::vector<SeededBooks::Entry>& seeded);

@@ -43,6 +43,8 @@ public:
         : books_(books), settings_(settings), companies_(companies), suppliers_(suppliers), owner_(std::move(owner)) {}
 
     void setStock(std::vector<StockLot> lots) { stock_ = std::move(lots); }
+    // The lots of the books' branch on hand, at their cost.
+    BigInteger stockAtCost() const;
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 

@@ -492,6 +492,7 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["revenueGap"], "0.0000");
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["costGap"], "0.0000");
 
+        EXPECT_GT(books.balance("1200", {}, iso(office.accountingStart())), 0) << "the stock brought in";
         // What the books hold on the day balances, and the money they hold is the cash flow's.
         const Json balance = books.balanceSheet({{"asOf", today}});
         EXPECT_EQ(balance["totals"]["difference"], "0.0000");
@@ -501,9 +502,9 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         const Json flow = books.cashFlow({{"from", monthStart}, {"to", today}});
         EXPECT_EQ(flow["check"]["difference"], "0.0000");
         EXPECT_EQ(flow["moneyAtEnd"], home["money"]["total"]["amount"]);
-        // The unpaid bill of 4,500.00 and its VAT is what the pharmacy owes; two customers and the
+        // The unpaid bill of 4,500.00, without VAT, is what the pharmacy owes; two customers and the
         // insurance claim are what it is owed, as the books hold it.
-        EXPECT_EQ(home["weOweSuppliers"]["amount"], "5130.0000");
+        EXPECT_EQ(home["weOweSuppliers"]["amount"], "4500.0000");
         const Json aged = books.agedReceivables({});
         EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
         EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
