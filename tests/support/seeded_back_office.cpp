@@ -451,26 +451,37 @@ void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded, cons
 }
 
 void SeededBackOffice::postSales(std::vector<SeededBooks::Entry>& seeded) {
-    SeededBooks& books = families_->posted;
     for (const SalesDay& sales : sales_) {
-        const BigInteger total = amountUnits(sales.total);
-        BigInteger cost = 0;
-        for (const SoldLine& line : sales.lines) {
-            const BigInteger revenue = amountUnits(line.amount);
-            const BigInteger lineCost = costOf(revenue);
-            books.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
-            cost += lineCost;
-        }
         // The first statement's card money reached the bank; the rest was paid in cash.
         const bool onStatement = &sales == &sales_.front() || &sales == &sales_.at(1);
-        const BigInteger card = onStatement ? cardPart(sales) : BigInteger(0);
-        std::vector<SeededBooks::Line> lines{{.account = "1110", .debit = total - card}};
-        if (card != 0) lines.push_back({.account = "1120", .debit = card});
-        lines.push_back({.account = "4100", .credit = total});
-        lines.push_back({.account = "5100", .debit = cost});
-        lines.push_back({.account = "1200", .credit = cost});
-        seeded.push_back({sales.day, "SALES_DAY", "Sales of " + sales.day, std::move(lines)});
+        seeded.push_back(salesEntry(sales, onStatement ? cardPart(sales) : BigInteger(0)));
     }
+}
+
+SeededBooks::Entry SeededBackOffice::salesEntry(const SalesDay& sales, const BigInteger& card) {
+    const BigInteger total = amountUnits(sales.total);
+    BigInteger cost = 0;
+    for (const SoldLine& line : sales.lines) {
+        const BigInteger revenue = amountUnits(line.amount);
+        const BigInteger lineCost = costOf(revenue);
+        families_->posted.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
+        cost += lineCost;
+    }
+    std::vector<SeededBooks::Line> lines{{.account = "1110", .debit = total - card}};
+    if (card != 0) lines.push_back({.account = "1120", .debit = card});
+    lines.push_back({.account = "4100", .credit = total});
+    lines.push_back({.account = "5100", .debit = cost});
+    lines.push_back({.account = "1200", .credit = cost});
+    return {sales.day, "SALES_DAY", "Sales of " + sales.day, std::move(lines)};
+}
+
+void SeededBackOffice::postClosedDay(const SalesDay& sales, const BigInteger& card) {
+    SeededBooks::Entry entry = salesEntry(sales, card);
+    // The lots it sold from hold less, by the cost it takes off the inventory account.
+    for (const SeededBooks::Line& line : entry.lines) {
+        if (line.account == "1200") families_->bookReports.takeFromStock(line.credit);
+    }
+    families_->posted.post(std::move(entry));
 }
 
 void SeededBackOffice::postBills(std::vector<SeededBooks::Entry>& seeded) {

@@ -397,7 +397,7 @@ BigInteger SeededBookReports::stockAtCost() const {
     for (const StockLot& lot : stock_) {
         if (lot.branchId == books_.branchId()) stock += lot.cost * lot.boxes;
     }
-    return stock;
+    return stock - soldFromStock_;
 }
 
 Json SeededBookReports::inventoryVsBooks(const ReportQuery& query) const {

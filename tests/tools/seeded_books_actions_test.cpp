@@ -17,6 +17,7 @@
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
 #include "support/seeded_main_database.h"
+#include "support/seeded_pharmacy.h"
 #include "tools/owners_books.h"
 
 namespace tovera::test {
@@ -28,7 +29,13 @@ void postPurchaseVat(OwnersBooks& books, const std::string& day) {
                      {{"requestId", "r-1"},
                       {"date", day},
                       {"narration", "VAT on a cash purchase"},
-                      {"lines", Json::array({{{"accountCode", "1160"}, {"debit", "70.00"}}, {{"accountCode", "1110"}, {"credit", "70.00"}}})}});
+                      {"lines", Json::array({{{"accountCode", "1160"}, {"debit", "70.00"}},
+                                             {{"accountCode", "1110"}, {"credit", "70.00"}}})}});
+}
+
+// A business day of the counter that closed today: two boxes of a shelf product for 250.00.
+SalesDay counterDay(const OwnersBooks& books) {
+    return {books.today(), "250.0000", 1, 2, {{pharmacyShelf().front().name, 2, "250.0000"}}};
 }
 
 // One thing the owner does, and what it must move: the month's net profit, the bank, and one
@@ -74,6 +81,10 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
              // The company pays part of its claim, withholds tax on it and refuses a part, which the books write off.
              OwnerAction{"an insurance company pays into the bank", [](OwnersBooks& books) { books.payCompany(); }, "1130",
                          "-50", "500", "-560", "-560"},
+             // 250.00 sold at the 30% margin, 100.00 of it by card.
+             OwnerAction{"a closed business day's counter sales are posted",
+                         [](OwnersBooks& books) { books.office().postClosedDay(counterDay(books), amountUnits("100")); }, "1110",
+                         "75", "100", "150", "150"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -261,6 +272,33 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     Json second = books.accounting("GET", "/audit" + ever + "&page=2&pageSize=10");
     ASSERT_EQ(second["items"].size(), 10U);
     EXPECT_EQ(second["items"][0], audit["items"][10]);
+}
+
+TEST(SeededBooksActionsTest, AClosedBusinessDaysSalesShowInTheDrawersLedgerAndTheMarginsAndLeaveTheStockAtTheBooks) {
+    OwnersBooks books;
+    const std::string month = "?from=" + books.office().accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + books.today();
+    const auto drawer = [&books] {
+        return books.accounting("GET", "/reports/ledger?from=" + books.today() + "&to=" + books.today() +
+                                           "&accountId=acc-1110&includeSubAccounts=false&page=1&pageSize=50");
+    };
+    const auto stock = [&books] { return books.accounting("GET", "/reports/inventory-vs-books")["branches"][0]; };
+    const auto revenue = [&books, &month] {
+        return answerUnits(books.accounting("GET", "/reports/margins" + month + "&groupBy=product")["totals"]["revenue"]);
+    };
+    const BigInteger stockBefore = answerUnits(stock()["stock"]);
+    const BigInteger soldBefore = revenue();
+    const Json drawerBefore = drawer();
+
+    books.office().postClosedDay(counterDay(books), amountUnits("100"));
+    const Json after = drawer();
+    EXPECT_EQ(after["total"], drawerBefore["total"].get<std::size_t>() + 1);
+    EXPECT_EQ(answerUnits(after["closing"]) - answerUnits(drawerBefore["closing"]), amountUnits("150")) << "the day's cash";
+    const Json line = after["lines"].back();
+    EXPECT_EQ(line["sourceType"], "SALES_DAY");
+    EXPECT_EQ(line["entryDate"], books.today());
+    EXPECT_EQ(revenue() - soldBefore, amountUnits("250"));
+    EXPECT_EQ(stockBefore - answerUnits(stock()["stock"]), amountUnits("175")) << "the lots sold from at their cost";
+    EXPECT_EQ(stock()["difference"], "0.0000");
 }
 
 // Registered from a month on, the return of that month is due: output VAT less the deductible VAT the books hold.
