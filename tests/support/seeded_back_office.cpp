@@ -372,7 +372,7 @@ void SeededBackOffice::seedSuppliers() {
     paid["paid"] = paid["total"];
     paid["outstanding"] = "0.0000";
     // Not VAT-registered: its suppliers' bills carry no VAT it could deduct.
-    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "4500.0000",
+    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "5130.0000",
                         .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
 }
 

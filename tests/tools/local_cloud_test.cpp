@@ -532,9 +532,9 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         const Json flow = books.cashFlow({{"from", monthStart}, {"to", today}});
         EXPECT_EQ(flow["check"]["difference"], "0.0000");
         EXPECT_EQ(flow["moneyAtEnd"], home["money"]["total"]["amount"]);
-        // The unpaid bill of 4,500.00, without VAT, is what the pharmacy owes; two customers and the
+        // The unpaid bill of 5,130.00, without VAT, is what the pharmacy owes; two customers and the
         // insurance claim are what it is owed, as the books hold it.
-        EXPECT_EQ(home["weOweSuppliers"]["amount"], "4500.0000");
+        EXPECT_EQ(home["weOweSuppliers"]["amount"], "5130.0000");
         const Json aged = books.agedReceivables({});
         EXPECT_EQ(aged["totals"]["balance"], "2850.0000");
         EXPECT_EQ(aged["ledgerCheck"]["difference"], "0.0000");
