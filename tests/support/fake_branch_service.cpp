@@ -194,6 +194,12 @@ FakeAnswer FakeBranchService::upload(const std::string& body) {
     return jsonAnswer(answer.status == "REJECTED" ? 422 : 201, receipt(envelope, answer));
 }
 
+std::vector<OperationEnvelope> FakeBranchService::appliedEnvelopes() const {
+    std::vector<OperationEnvelope> envelopes;
+    for (const std::string& id : applied_) envelopes.push_back(originals_.at(id));
+    return envelopes;
+}
+
 Json FakeBranchService::receipt(const OperationEnvelope& envelope, const Scripted& answer) const {
     Json receipt = receiptEchoing(envelope, answer.status);
     receipt["error_code"] = answer.errorCode ? Json(*answer.errorCode) : Json(nullptr);

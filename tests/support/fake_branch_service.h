@@ -60,6 +60,8 @@ public:
                         std::optional<std::string> errorCode = std::nullopt);
     // Envelope ids in the order they were applied; an id shows once per application.
     const std::vector<std::string>& applied() const { return applied_; }
+    // The applied envelopes as first received, in the order they were applied.
+    std::vector<OperationEnvelope> appliedEnvelopes() const;
     // Bundle requests received for this envelope.
     int uploadsOf(const std::string& envelopeId) const;
     // The highest local sequence of an applied envelope, or 0.

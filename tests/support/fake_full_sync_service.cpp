@@ -363,6 +363,7 @@ FakeAnswer FakeFullSyncService::openDay(const Json& body) {
                                                         {"operation_id", nullptr}}),
                                    false};
                        }
+                       if (dayOpened_) dayOpened_(date.value_or(kBusinessDate));
                        return {jsonAnswer(200, Json{{"id", newId()},
                                                                  {"state", "OPEN"},
                                                                  {"current_business_date", date.value_or(kBusinessDate)},

@@ -65,6 +65,8 @@ public:
     // The next day opening with a valid proof answers PENDING_SETTLEMENT for
     // this Count and spends nothing.
     void holdNextDayOpening(std::string countId) { heldOpenings_.push_back(std::move(countId)); }
+    // Each fresh OPEN day a day opening answers is told to `opened` by its business date: the branch's days before it have closed.
+    void onDayOpened(std::function<void(const std::string&)> opened) { dayOpened_ = std::move(opened); }
     // The branch's one day control as the service keeps it now (its id never
     // changes, its row version only grows). From then on a Count start locks
     // it for that count and hands it to `announce`, as the service's feed
@@ -178,6 +180,7 @@ private:
     std::vector<std::string> heldOpenings_;
     std::optional<Json> branchDay_;
     std::function<void(const Json&)> announceDay_;
+    std::function<void(const std::string&)> dayOpened_;
     std::string completedAt_ = "2025-03-05T12:00:00Z";
     // Oldest first; a deque keeps a run in place while a successor is added.
     std::deque<Run> runs_;

@@ -1,8 +1,9 @@
 #include "support/seeded_back_office.h"
 
 #include <algorithm>
-#include <map>
 #include <initializer_list>
+#include <iterator>
+#include <map>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -60,7 +61,6 @@ constexpr char kFridgeCost[] = "24000.0000";
 // What the pharmacy brought into the books besides its fixed assets.
 constexpr char kOpeningDrawer[] = "3500.0000";
 constexpr char kOpeningBank[] = "20000.0000";
-constexpr char kOpeningStock[] = "60000.0000";
 // The seeded shelf sells at a 30% gross margin.
 constexpr int kCostTenths = 7;
 // The bank's monthly charge on its first statement, and the account an expense for rent posts to.
@@ -372,7 +372,8 @@ void SeededBackOffice::seedSuppliers() {
     paid["status"] = "PAID";
     paid["paid"] = paid["total"];
     paid["outstanding"] = "0.0000";
-    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "4500.0000", .vat = "630.0000",
+    // Not VAT-registered: its suppliers' bills carry no VAT it could deduct.
+    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "5130.0000",
                         .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
 }
 
@@ -387,11 +388,13 @@ void SeededBackOffice::postBooks() {
     // No statement of the bank is finished yet.
     books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"}});
     // Numbered in the order of their days, as the service posted them.
+    std::vector<SeededBooks::Entry> later;
+    postSales(later);
+    postBills(later);
+    postCharges(later);
     std::vector<SeededBooks::Entry> seeded;
-    postOpening(seeded);
-    postSales(seeded);
-    postBills(seeded);
-    postCharges(seeded);
+    postOpening(seeded, openingStock(later));
+    std::ranges::move(later, std::back_inserter(seeded));
     std::ranges::stable_sort(seeded, [](const SeededBooks::Entry& left, const SeededBooks::Entry& right) { return left.day < right.day; });
     for (SeededBooks::Entry& entry : seeded) books.post(std::move(entry));
     std::map<std::string, std::string> branches;
@@ -412,12 +415,23 @@ void SeededBackOffice::postBooks() {
     frameHome();
 }
 
-void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded) {
+// The stock brought in, so that what the later entries move on the inventory account leaves it at the lots on hand at their cost.
+BigInteger SeededBackOffice::openingStock(const std::vector<SeededBooks::Entry>& later) const {
+    BigInteger moved = 0;
+    for (const SeededBooks::Entry& entry : later) {
+        for (const SeededBooks::Line& line : entry.lines) {
+            if (line.account == "1200") moved += line.debit - line.credit;
+        }
+    }
+    return families_->bookReports.stockAtCost() - moved;
+}
+
+void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded, const BigInteger& stock) {
     using Line = SeededBooks::Line;
     SeededBooks& books = families_->posted;
     std::vector<Line> opening{{.account = "1110", .debit = amountUnits(kOpeningDrawer)},
                               {.account = "1120", .debit = amountUnits(kOpeningBank)},
-                              {.account = "1200", .debit = amountUnits(kOpeningStock)}};
+                              {.account = "1200", .debit = stock}};
     // What customers and the insurance company owed when the books started.
     BigInteger owed = 0;
     for (const OnAccount& customer : kOnAccount) {
@@ -438,26 +452,37 @@ void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded) {
 }
 
 void SeededBackOffice::postSales(std::vector<SeededBooks::Entry>& seeded) {
-    SeededBooks& books = families_->posted;
     for (const SalesDay& sales : sales_) {
-        const BigInteger total = amountUnits(sales.total);
-        BigInteger cost = 0;
-        for (const SoldLine& line : sales.lines) {
-            const BigInteger revenue = amountUnits(line.amount);
-            const BigInteger lineCost = costOf(revenue);
-            books.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
-            cost += lineCost;
-        }
         // The first statement's card money reached the bank; the rest was paid in cash.
         const bool onStatement = &sales == &sales_.front() || &sales == &sales_.at(1);
-        const BigInteger card = onStatement ? cardPart(sales) : BigInteger(0);
-        std::vector<SeededBooks::Line> lines{{.account = "1110", .debit = total - card}};
-        if (card != 0) lines.push_back({.account = "1120", .debit = card});
-        lines.push_back({.account = "4100", .credit = total});
-        lines.push_back({.account = "5100", .debit = cost});
-        lines.push_back({.account = "1200", .credit = cost});
-        seeded.push_back({sales.day, "SALES_DAY", "Sales of " + sales.day, std::move(lines)});
+        seeded.push_back(salesEntry(sales, onStatement ? cardPart(sales) : BigInteger(0)));
     }
+}
+
+SeededBooks::Entry SeededBackOffice::salesEntry(const SalesDay& sales, const BigInteger& card) {
+    const BigInteger total = amountUnits(sales.total);
+    BigInteger cost = 0;
+    for (const SoldLine& line : sales.lines) {
+        const BigInteger revenue = amountUnits(line.amount);
+        const BigInteger lineCost = costOf(revenue);
+        families_->posted.recordSold({sales.day, line.product, line.boxes, revenue, lineCost});
+        cost += lineCost;
+    }
+    std::vector<SeededBooks::Line> lines{{.account = "1110", .debit = total - card}};
+    if (card != 0) lines.push_back({.account = "1120", .debit = card});
+    lines.push_back({.account = "4100", .credit = total});
+    lines.push_back({.account = "5100", .debit = cost});
+    lines.push_back({.account = "1200", .credit = cost});
+    return {sales.day, "SALES_DAY", "Sales of " + sales.day, std::move(lines)};
+}
+
+void SeededBackOffice::postClosedDay(const SalesDay& sales, const BigInteger& card) {
+    SeededBooks::Entry entry = salesEntry(sales, card);
+    // The lots it sold from hold less, by the cost it takes off the inventory account.
+    for (const SeededBooks::Line& line : entry.lines) {
+        if (line.account == "1200") families_->bookReports.takeFromStock(line.credit);
+    }
+    families_->posted.post(std::move(entry));
 }
 
 void SeededBackOffice::postBills(std::vector<SeededBooks::Entry>& seeded) {

@@ -74,6 +74,9 @@ public:
     const std::vector<SalesDay>& salesDays() const { return sales_; }
     // The retail branch's lots of shelf products, as the lot pages list them.
     const std::vector<FakeHumanPricing::Lot>& lots() const { return lots_; }
+    // Posts a closed business day of the retail branch as the service does: its sales, its card money
+    // into the bank and the rest into the drawer, and the cost of what it sold out of stock.
+    void postClosedDay(const SalesDay& sales, const BigInteger& card);
 
 private:
     void seedAccounts();
@@ -81,8 +84,11 @@ private:
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
     void postBooks();
-    void postOpening(std::vector<SeededBooks::Entry>& seeded);
+    BigInteger openingStock(const std::vector<SeededBooks::Entry>& later) const;
+    void postOpening(std::vector<SeededBooks::Entry>& seeded, const BigInteger& stock);
     void postSales(std::vector<SeededBooks::Entry>& seeded);
+    // A sales day's entry, its lines recorded for the margins; `card` went into the bank.
+    SeededBooks::Entry salesEntry(const SalesDay& sales, const BigInteger& card);
     void postBills(std::vector<SeededBooks::Entry>& seeded);
     void postCharges(std::vector<SeededBooks::Entry>& seeded);
     void frameHome();

@@ -392,17 +392,21 @@ Json SeededBookReports::cashDrawer(const ReportQuery& query) const {
                        {"days", "Each drawer's money in and out, day by day, from the entries on 1110"}}}};
 }
 
+BigInteger SeededBookReports::stockAtCost() const {
+    BigInteger stock = 0;
+    for (const StockLot& lot : stock_) {
+        if (lot.branchId == books_.branchId()) stock += lot.cost * lot.boxes;
+    }
+    return stock - soldFromStock_;
+}
+
 Json SeededBookReports::inventoryVsBooks(const ReportQuery& query) const {
     const std::string asOf = valueOr(query, "asOf", books_.today());
     Json branches = Json::array();
     if (!otherBranch(query)) {
-        BigInteger stock = 0;
-        int withoutCost = 0;
-        for (const StockLot& lot : stock_) {
-            if (lot.branchId != books_.branchId()) continue;
-            stock += lot.cost * lot.boxes;
-            withoutCost += lot.cost == 0 ? 1 : 0;
-        }
+        const BigInteger stock = stockAtCost();
+        const auto withoutCost = std::ranges::count_if(
+            stock_, [this](const StockLot& lot) { return lot.branchId == books_.branchId() && lot.cost == 0; });
         const BigInteger books = books_.balance("1200", {}, asOf);
         Json branch = {{"branchName", books_.branchName()}, {"stock", moneyText(stock)}, {"books", moneyText(books)},
                        {"inTransit", "0.0000"}, {"soldNotClosed", "0.0000"}, {"uncosted", 0}, {"lotsWithoutCost", withoutCost},

@@ -43,6 +43,10 @@ public:
         : books_(books), settings_(settings), companies_(companies), suppliers_(suppliers), owner_(std::move(owner)) {}
 
     void setStock(std::vector<StockLot> lots) { stock_ = std::move(lots); }
+    // The lots of the books' branch on hand, at their cost, less what was sold from them since.
+    BigInteger stockAtCost() const;
+    // A sale took lots of this cost out of stock.
+    void takeFromStock(const BigInteger& cost) { soldFromStock_ += cost; }
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 
@@ -78,6 +82,7 @@ private:
     const FakeSupplierBooks& suppliers_;
     Owner owner_;
     std::vector<StockLot> stock_;
+    BigInteger soldFromStock_ = 0;
 };
 
 }  // namespace tovera::test

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -47,6 +48,8 @@
 
 namespace tovera::test {
 namespace {
+
+std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 
 const QString kRefused = QStringLiteral(
     "The server did not accept this sign-in. Check the account number, username and password, then sign in again.");
@@ -162,14 +165,43 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     ASSERT_EQ(cloud->receipts().size(), 1);
+    WindowDriver window(&cloud->window());
+    // What the order came to, as the paid counter shows it: the first figure of its paid amount, grouping left out.
+    const auto* paid = cloud->window().findChild<QLabel*>(QStringLiteral("counter-paid-amount"));
+    ASSERT_NE(paid, nullptr);
+    static const QRegularExpression figure(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
+    const BigInteger sold = amountUnits(figure.match(paid->text()).captured().remove(QLatin1Char(',')).toStdString());
+    EXPECT_GT(sold, 0);
     EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
     EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
     // Routine sync uploads the sale to the branch service, and the paid order's receipt says so by itself.
-    WindowDriver window(&cloud->window());
     EXPECT_TRUE(waitUntil([&] {
         return window.shown(QStringLiteral("receipt-sync-applied")) || window.shown(QStringLiteral("receipt-sync-incorporated"));
     })) << "the receipt did not turn Synced";
+    // Once the Main opens the next business day, the service posts the closed day's sale to the books: the accounting
+    // home, the income statement and the drawer's ledger have it, in cash; the day is posted once.
+    const SeededBooks& books = cloud->backOffice().books();
+    const std::string today = books.today();
+    const auto homeSales = [&books] { return answerUnits(books.home({})["profit"]["sales"]["amount"]); };
+    const auto statementSales = [&books, &today] {
+        return answerUnits(books.incomeStatement({{"from", today.substr(0, 8) + "01"}, {"to", today}})["sections"][0]["total"]);
+    };
+    const BigInteger salesBefore = homeSales();
+    const BigInteger drawerBefore = books.balance("1110", {}, today);
+    const std::size_t entriesBefore = books.journalEntries().size();
+    const std::string tomorrow = iso(QDate::fromString(QString::fromStdString(today), Qt::ISODate).addDays(1));
+    for (int close = 0; close < 2; ++close) cloud->closedDays().closeBefore(tomorrow);
+    EXPECT_EQ(homeSales() - salesBefore, sold);
+    EXPECT_EQ(statementSales(), homeSales());
+    EXPECT_EQ(books.balance("1110", {}, today) - drawerBefore, sold);
+    ASSERT_EQ(books.journalEntries().size(), entriesBefore + 1);
+    EXPECT_EQ(books.journalEntries().back()["sourceType"], "SALES_DAY");
+    const std::vector<FakeAccountingLedger::Line> ledger = books.ledgerLines();
+    EXPECT_TRUE(std::ranges::any_of(ledger, [&](const FakeAccountingLedger::Line& line) {
+        return line.accountId == "acc-1110" && line.sourceType == "SALES_DAY" && line.entryDate == today &&
+               amountUnits(line.debit) == sold;
+    })) << "the drawer's ledger has no line of the day's cash";
     // The counter's advice reads the medical data the Main downloaded for the two interacting products.
     const MainAuthController& main = cloud->app().mainController();
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
@@ -566,8 +598,6 @@ struct BooksDay {
     QDate today;
 };
 
-std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
-
 TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
     for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
                                 BooksDay{"on a month's first day, before its first sales day", QDate(2026, 7, 1)},
@@ -604,6 +634,7 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["revenueGap"], "0.0000");
         EXPECT_EQ(margins["ledgerCheck"]["byCategory"][0]["costGap"], "0.0000");
 
+        EXPECT_GT(books.balance("1200", {}, iso(office.accountingStart())), 0) << "the stock brought in";
         // What the books hold on the day balances, and the money they hold is the cash flow's.
         const Json balance = books.balanceSheet({{"asOf", today}});
         EXPECT_EQ(balance["totals"]["difference"], "0.0000");
@@ -613,7 +644,7 @@ TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsRe
         const Json flow = books.cashFlow({{"from", monthStart}, {"to", today}});
         EXPECT_EQ(flow["check"]["difference"], "0.0000");
         EXPECT_EQ(flow["moneyAtEnd"], home["money"]["total"]["amount"]);
-        // The unpaid bill of 4,500.00 and its VAT is what the pharmacy owes; two customers and the
+        // The unpaid bill of 5,130.00, without VAT, is what the pharmacy owes; two customers and the
         // insurance claim are what it is owed, as the books hold it.
         EXPECT_EQ(home["weOweSuppliers"]["amount"], "5130.0000");
         const Json aged = books.agedReceivables({});

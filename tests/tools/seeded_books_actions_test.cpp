@@ -20,12 +20,28 @@
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
 #include "support/seeded_main_database.h"
+#include "support/seeded_pharmacy.h"
 #include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 #include "tools/owners_books.h"
 
 namespace tovera::test {
 namespace {
+
+// The owner books 70.00 of purchase VAT paid from the drawer on `day`, by hand.
+void postPurchaseVat(OwnersBooks& books, const std::string& day) {
+    books.accounting("POST", "/journal/manual",
+                     {{"requestId", "r-1"},
+                      {"date", day},
+                      {"narration", "VAT on a cash purchase"},
+                      {"lines", Json::array({{{"accountCode", "1160"}, {"debit", "70.00"}},
+                                             {{"accountCode", "1110"}, {"credit", "70.00"}}})}});
+}
+
+// A business day of the counter that closed today: two boxes of a shelf product for 250.00.
+SalesDay counterDay(const OwnersBooks& books) {
+    return {books.today(), "250.0000", 1, 2, {{pharmacyShelf().front().name, 2, "250.0000"}}};
+}
 
 // One thing the owner does, and what it must move: the month's net profit, the bank, and one
 // account in the chart (its balance on its own side) and in the month's trial balance (debit − credit).
@@ -73,6 +89,10 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsOnTheHomeTheReportsTheChartAnd
              // What is still open of the claim is written off as rejected.
              OwnerAction{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "1130", "-760", "0",
                          "-760", "-760"},
+             // 250.00 sold at the 30% margin, 100.00 of it by card.
+             OwnerAction{"a closed business day's counter sales are posted",
+                         [](OwnersBooks& books) { books.office().postClosedDay(counterDay(books), amountUnits("100")); }, "1110",
+                         "75", "100", "150", "150"},
          }) {
         // In the middle of a month, and on a month's first day.
         for (const QDate& today : {QDate(2026, 6, 17), QDate(2026, 7, 1)}) {
@@ -108,15 +128,8 @@ struct OwnerChange {
 TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsInTheAuditTrailTheCashDrawerAndTheVatReturnAsInTheBooks) {
     for (const OwnerChange& change : {
              OwnerChange{"a manual entry of purchase VAT paid from the drawer",
-                         [](OwnersBooks& books) {
-                             books.accounting("POST", "/journal/manual",
-                                              {{"requestId", "r-1"},
-                                               {"date", books.today()},
-                                               {"narration", "VAT on a cash purchase"},
-                                               {"lines", Json::array({{{"accountCode", "1160"}, {"debit", "70.00"}},
-                                                                      {{"accountCode", "1110"}, {"credit", "70.00"}}})}});
-                         },
-                         "ENTRY_POSTED", "JOURNAL_ENTRY", "-70", "70"},
+                         [](OwnersBooks& books) { postPurchaseVat(books, books.today()); }, "ENTRY_POSTED", "JOURNAL_ENTRY",
+                         "-70", "70"},
              OwnerChange{"the waiting rent is approved",
                          [](OwnersBooks& books) { books.accounting("POST", "/expenses/exp-1/approve", Json::object()); },
                          "EXPENSE_POSTED", "EXPENSE", "0", "0"},
@@ -224,25 +237,27 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
         if (row["kind"] == "Insurance") EXPECT_EQ(answerUnits(row["balance"]), answerUnits(claims["totals"]["open"]));
     }
 
-    // The lots on hand at their cost against the inventory account; a day before today has no difference.
+    // The lots on hand at their cost are what the inventory account holds; a day before today has no difference.
     Json stock = books.accounting("GET", "/reports/inventory-vs-books");
     ASSERT_EQ(stock["branches"].size(), 1U);
     Json& branch = stock["branches"][0];
     EXPECT_EQ(answerUnits(branch["books"]), chart("1200"));
     EXPECT_GT(answerUnits(branch["stock"]), 0);
-    EXPECT_EQ(answerUnits(branch["difference"]), answerUnits(branch["stock"]) - answerUnits(branch["books"]));
+    EXPECT_EQ(branch["books"], branch["stock"]);
+    EXPECT_EQ(branch["difference"], "0.0000");
     EXPECT_EQ(stock["openingPosted"], true);
     const std::string yesterday = QDate::fromString(QString::fromStdString(books.today()), Qt::ISODate).addDays(-1).toString(Qt::ISODate).toStdString();
     EXPECT_FALSE(books.accounting("GET", "/reports/inventory-vs-books?asOf=" + yesterday)["branches"][0].contains("difference"));
 
-    // Not VAT-registered: nothing is due, while the month's bill VAT is what 1160 holds.
+    // Not VAT-registered: nothing is due, and no supplier's bill carried VAT to deduct.
     Json vat = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
     EXPECT_EQ(vat["registered"], false);
     EXPECT_EQ(vat["netDue"]["amount"], "0.0000");
     EXPECT_FALSE(vat.contains("due"));
-    EXPECT_EQ(vat["input"]["deductibleBills"]["count"], 1);
-    EXPECT_EQ(vat["input"]["deductibleBills"]["vat"], "630.0000");
-    EXPECT_EQ(vat["input"]["ledger1160"], "630.0000");
+    EXPECT_EQ(vat["input"]["deductibleBills"]["count"], 0);
+    EXPECT_EQ(vat["input"]["deductibleBills"]["vat"], "0.0000");
+    EXPECT_EQ(vat["input"]["ledger1160"], "0.0000");
+    for (const Json& bill : office.supplierBooks().bills) EXPECT_EQ(answerUnits(bill["vatTotal"]), 0) << bill["invoiceNumber"];
     EXPECT_TRUE(vat["output"]["byRate"].empty()) << "no sale carried a tax";
     EXPECT_EQ(answerUnits(vat["output"]["noVat"]["net"]), office.books().sales("2026-06-01", "2026-06-30"));
 
@@ -269,13 +284,41 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
     EXPECT_EQ(second["items"][0], audit["items"][10]);
 }
 
+TEST(SeededBooksActionsTest, AClosedBusinessDaysSalesShowInTheDrawersLedgerAndTheMarginsAndLeaveTheStockAtTheBooks) {
+    OwnersBooks books;
+    const std::string month = "?from=" + books.office().accountingStart().toString(Qt::ISODate).toStdString() + "&to=" + books.today();
+    const auto drawer = [&books] {
+        return books.accounting("GET", "/reports/ledger?from=" + books.today() + "&to=" + books.today() +
+                                           "&accountId=acc-1110&includeSubAccounts=false&page=1&pageSize=50");
+    };
+    const auto stock = [&books] { return books.accounting("GET", "/reports/inventory-vs-books")["branches"][0]; };
+    const auto revenue = [&books, &month] {
+        return answerUnits(books.accounting("GET", "/reports/margins" + month + "&groupBy=product")["totals"]["revenue"]);
+    };
+    const BigInteger stockBefore = answerUnits(stock()["stock"]);
+    const BigInteger soldBefore = revenue();
+    const Json drawerBefore = drawer();
+
+    books.office().postClosedDay(counterDay(books), amountUnits("100"));
+    const Json after = drawer();
+    EXPECT_EQ(after["total"], drawerBefore["total"].get<std::size_t>() + 1);
+    EXPECT_EQ(answerUnits(after["closing"]) - answerUnits(drawerBefore["closing"]), amountUnits("150")) << "the day's cash";
+    const Json line = after["lines"].back();
+    EXPECT_EQ(line["sourceType"], "SALES_DAY");
+    EXPECT_EQ(line["entryDate"], books.today());
+    EXPECT_EQ(revenue() - soldBefore, amountUnits("250"));
+    EXPECT_EQ(stockBefore - answerUnits(stock()["stock"]), amountUnits("175")) << "the lots sold from at their cost";
+    EXPECT_EQ(stock()["difference"], "0.0000");
+}
+
 // Registered from a month on, the return of that month is due: output VAT less the deductible VAT the books hold.
 TEST(SeededBooksActionsTest, OnceTheOwnerRegistersForVatTheMonthsReturnIsDueFromTheBooks) {
     OwnersBooks books;
     books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    postPurchaseVat(books, books.today());
     Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
     EXPECT_EQ(june["registered"], true);
-    EXPECT_EQ(june["netDue"]["amount"], "-630.0000") << "no sale carried VAT, the month's bill did";
+    EXPECT_EQ(june["netDue"]["amount"], "-70.0000") << "no sale carried VAT, the purchase did";
     EXPECT_EQ(june["due"]["dueOn"], "2026-07-31");
     Json may = books.accounting("GET", "/reports/vat-return?month=2026-05-01");
     EXPECT_EQ(may["registered"], false) << "before the registration";
@@ -293,9 +336,10 @@ TEST(SeededBooksActionsTest, TheHomesVatCardIsTheReturnOfItsMonth) {
     EXPECT_EQ(card()["netDue"], "0.0000");
     EXPECT_FALSE(card().contains("due")) << "nothing is due while not registered";
     books.accounting("PATCH", "/settings", {{"vatRegistered", true}, {"vatNumber", "100-200-300"}, {"vatSince", "2026-06-01"}});
+    postPurchaseVat(books, "2026-06-30");
     Json june = books.accounting("GET", "/reports/vat-return?month=2026-06-01");
     EXPECT_EQ(card()["netDue"], june["netDue"]["amount"]);
-    EXPECT_EQ(card()["netDue"], "-630.0000");
+    EXPECT_EQ(card()["netDue"], "-70.0000");
     EXPECT_EQ(card()["due"], june["due"]);
 }
 

@@ -336,5 +336,23 @@ TEST_F(FullSyncServiceTest, ADayHeldForSettlementIsRefreshedToASuccessorThatOpen
     EXPECT_EQ(serverRun(successorId).consumedRequestId(), consumer);
 }
 
+// The branch's days before a fresh opening have closed: the opening is told by its day, once, and one held for a
+// count's settlement opens no day.
+TEST_F(FullSyncServiceTest, AFreshDayOpeningIsToldByItsBusinessDateOnceAndAHeldOneIsNot) {
+    std::vector<std::string> opened;
+    service_.onDayOpened([&opened](const std::string& day) { opened.push_back(day); });
+    const FullSyncContext run = contextFor(FullSyncReason::newDay);
+    succeed(run);
+    const std::string consumer = newId();
+    service_.holdNextDayOpening(newId());
+    const auto open = [&] { return runTask(client_.openDay(login_, DayOpeningRequest("2026-06-18", consumer, run.runId()))); };
+    EXPECT_FALSE(open().control());
+    EXPECT_TRUE(opened.empty()) << "a day held for settlement did not open";
+    // Asked again once the count settled, and once more as a restarted Main asks.
+    ASSERT_TRUE(open().control());
+    ASSERT_TRUE(open().control());
+    EXPECT_EQ(opened, std::vector<std::string>{"2026-06-18"});
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -5,9 +5,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/preferences_store.h"
 #include "protocol/core/utc_text.h"
+#include "support/fake_accounting_answers.h"
 #include "support/fake_human_call_center.h"
 #include "support/fake_human_service.h"
 #include "support/medical_parts.h"
@@ -41,6 +43,27 @@ QString line(const char* label, const QString& value) { return QStringLiteral(" 
 QStringList signInLines(const LocalCloudAccount& account) {
     return {line("account number:", account.accountNumber), line("username:      ", account.username),
             line("password:      ", account.password)};
+}
+
+// Each branch batch stock's product, by the name the catalogue gives it.
+std::function<std::string(const std::string&)> stockProducts(const test::SeededMainDatabase& seed) {
+    const auto& kinds = seed.records().kinds;
+    std::map<std::string, std::string> names;
+    for (const Json& product : kinds.at("catalog.central_products")) {
+        names[test::memberText(product, "id")] = test::memberText(product, "canonical_name");
+    }
+    std::map<std::string, std::string> batches;
+    for (const Json& batch : kinds.at("catalog.manufacturing_batches")) {
+        batches[test::memberText(batch, "id")] = names[test::memberText(batch, "product_id")];
+    }
+    std::map<std::string, std::string> stocks;
+    for (const Json& stock : kinds.at("inventory.branch_batch_stocks")) {
+        stocks[test::memberText(stock, "id")] = batches[test::memberText(stock, "manufacturing_batch_id")];
+    }
+    return [stocks = std::move(stocks)](const std::string& stockId) {
+        const auto found = stocks.find(stockId);
+        return found != stocks.end() ? found->second : std::string();
+    };
 }
 
 }  // namespace
@@ -77,8 +100,11 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
       backOffice_(cloud_, today_),
-      userServices_(cloud_, backOffice_, scope_, today_, seed_) {
+      userServices_(cloud_, backOffice_, scope_, today_, seed_),
+      closedDays_(branch_, backOffice_, stockProducts(seed_)) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The service posts a branch's business day to the books when the day closes, as the Main opens the next.
+    fullSync_.onDayOpened([this](const std::string& opened) { closedDays_.closeBefore(opened); });
     // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
     // it has no catalogue to take an order on.
     test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();

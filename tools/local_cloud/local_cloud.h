@@ -12,6 +12,7 @@
 
 #include "app/tovera_app.h"
 #include "host/host_window.h"
+#include "local_cloud/closed_sales_days.h"
 #include "local_cloud/local_back_office.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_cloud.h"
@@ -97,6 +98,8 @@ public:
     bool discountRead() const { return discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_; }
     // The receipt pictures saved so far, oldest first.
     const QStringList& receipts() const { return receipts_; }
+    // The branch's sales days, posted to the books as each closes when the Main opens the next.
+    ClosedSalesDays& closedDays() { return closedDays_; }
 
     HostWindow& window() { return window_; }
     AppPreferences& preferences() { return *preferences_; }
@@ -131,6 +134,7 @@ private:
     test::FakeMedicalService medical_;
     test::SeededBackOffice backOffice_;
     LocalBackOffice userServices_;
+    ClosedSalesDays closedDays_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     unsigned priceChanges_ = 0;

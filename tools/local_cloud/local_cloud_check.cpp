@@ -372,6 +372,11 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("accounting-closed")); })) {
         return failed("accounting did not stay closed to the staff member");
     }
+    // She signed in for Accounting only: going back to the workspaces ends that sign-in.
+    if (!window.click(QStringLiteral("accounting-closed-back")) ||
+        !test::waitUntil([&] { return !human.signedIn() && window.shown(QStringLiteral("mode-accounting")); })) {
+        return failed("the staff member stayed signed in after leaving the closed Accounting");
+    }
     tell("staff");
     return std::nullopt;
 }

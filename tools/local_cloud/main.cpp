@@ -151,8 +151,9 @@ int main(int argc, char** argv) {
                 say(QStringLiteral("Check passed: the owner read the accounting home and the income statement with the same "
                                    "sales, approved the waiting expense and found the net profit and the bank down by its "
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
-                                   "statement on Banks and cash, accounting stayed closed to the staff member, the counter "
-                                   "warned of two medicines that interact and the order sold for cash; receipt saved as ") +
+                                   "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
+                                   "signed her out, the counter warned of two medicines that interact and the order sold "
+                                   "for cash; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();

@@ -93,6 +93,7 @@ AccountingGate::AccountingGate(AccountingSession& session, AccountingWorkspaces&
 void AccountingGate::refresh() {
     const bool signedIn = session_.login() != nullptr && session_.client() != nullptr;
     const Shown wanted = !signedIn ? Shown::signIn : session_.opens("accounting") ? Shown::frame : Shown::closed;
+    if (shown_ == Shown::signIn && signedIn) workspaces_.signedInHere(session_.login());
     const void* login = session_.login().get();
     if (wanted == shown_ && (wanted != Shown::frame || login == shownLogin_)) return;
     shown_ = wanted;
@@ -104,12 +105,20 @@ void AccountingGate::refresh() {
             next = signIn_();
             break;
         case Shown::closed:
-            next = accountingClosedPage([navigate = links_.links.navigate] { navigate(QStringLiteral("/")); }, signOut_);
+            next = accountingClosedPage([this] { leaveClosed(); }, signOut_);
             break;
         case Shown::frame: next = new AccountingFrame(workspaces_.current(), pageSpec_, links_); break;
         case Shown::none: break;
     }
     replacePage(layout_, held_, next);
+}
+
+void AccountingGate::leaveClosed() {
+    if (workspaces_.wasSignedInHere(session_.login())) {
+        signOut_();
+        return;
+    }
+    links_.links.navigate(QStringLiteral("/"));
 }
 
 std::vector<Route> accountingRoutes(AccountingRouteInputs inputs) {

@@ -18,6 +18,7 @@ namespace tovera {
 class AccountingSession;
 class AccountingWorkspace;
 class AppPreferences;
+class HumanLoginResponse;
 
 // The one workspace of the login in force: the same login keeps it, a new
 // login gets a new one whose settings read starts at once.
@@ -27,12 +28,18 @@ public:
 
     // Only while someone is signed in with a client.
     std::shared_ptr<AccountingWorkspace> current();
+    // The login made on accounting's own sign-in page, which leaving accounting ends when it does not open accounting.
+    void signedInHere(const std::shared_ptr<const HumanLoginResponse>& login) { signedInHere_ = login; }
+    bool wasSignedInHere(const std::shared_ptr<const HumanLoginResponse>& login) const {
+        return login != nullptr && signedInHere_.lock() == login;
+    }
 
 private:
     AccountingSession& session_;
     std::function<void()> signOut_;
     AccountingDevice device_;
     std::shared_ptr<AccountingWorkspace> kept_;
+    std::weak_ptr<const HumanLoginResponse> signedInHere_;
 };
 
 // "Your user account does not open Accounting.", with the way back and sign out.
@@ -64,6 +71,8 @@ public:
 private:
     enum class Shown { none, signIn, closed, frame };
     void refresh();
+    // "Back to workspaces" of the closed page: a sign-in made here for accounting ends, any other stays.
+    void leaveClosed();
 
     AccountingSession& session_;
     AccountingWorkspaces& workspaces_;

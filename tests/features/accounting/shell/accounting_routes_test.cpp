@@ -88,6 +88,34 @@ TEST_F(AccountingRoutes, AnAccountThatDoesNotOpenAccountingGetsTheClosedPageOnEv
     click(QStringLiteral("accounting-closed-back"));
     settle();
     EXPECT_EQ(router_->location(), u"/");
+    EXPECT_EQ(signOuts_, 1) << "the user account was signed in before accounting opened, and stays";
+}
+
+// Leaving the closed page: a sign-in made on accounting's own sign-in page ends with it, one made before stays.
+struct LeftClosed {
+    const char* name;
+    bool signedInOnTheAccountingPage;
+    int signOuts;
+};
+
+TEST_F(AccountingRoutes, BackToWorkspacesFromTheClosedPageEndsTheSignInMadeForAccountingOnly) {
+    for (const LeftClosed& left : {LeftClosed{"signed in on the user account first", false, 0},
+                                   LeftClosed{"signed in on accounting's sign-in page", true, 1}}) {
+        SCOPED_TRACE(left.name);
+        session_.signOut();
+        signOuts_ = 0;
+        if (left.signedInOnTheAccountingPage) {
+            open(QStringLiteral("/accounting"));
+            ASSERT_TRUE(waitFor(QStringLiteral("test-sign-in")));
+        }
+        signInStaff({"overview"}, left.signedInOnTheAccountingPage ? "clerk-here" : "clerk-before");
+        open(QStringLiteral("/accounting"));
+        ASSERT_TRUE(waitFor(QStringLiteral("accounting-closed")));
+        click(QStringLiteral("accounting-closed-back"));
+        settle();
+        EXPECT_EQ(signOuts_, left.signOuts);
+        if (left.signOuts == 0) EXPECT_EQ(router_->location(), u"/");
+    }
 }
 
 TEST_F(AccountingRoutes, OneLoginKeepsOneWorkspaceAndReadsItsSettingsOnce) {
