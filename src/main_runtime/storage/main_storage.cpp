@@ -289,6 +289,9 @@ void MainStorage::openConnection(const std::string& key) {
     // the file; with FULL every returned commit survives a power cut all the same.
     connection->exec("PRAGMA journal_mode=WAL");
     connection->exec("PRAGMA synchronous=FULL");
+    // Room for 16 MiB of decrypted pages: a lookup over a large catalogue touches more pages than
+    // the default 2 MiB holds, and every page read again is decrypted and checked again.
+    connection->exec("PRAGMA cache_size=-16384");
     StorageDatabase::migrate(*connection);
     connection_ = std::move(connection);
 }

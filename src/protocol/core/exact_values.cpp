@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "protocol/core/failures.h"
@@ -168,8 +170,28 @@ BigInteger ExactDecimal::parseUnits(std::string_view text, int scale, int digits
     return units;
 }
 
+namespace {
+
+// The magnitude's decimal digits; written straight from a machine word where it fits, which
+// every figure of a sale or a stock does, as the big integer's own writing costs far more.
+std::string magnitudeDigits(const BigInteger& units) {
+    static const BigInteger wordMax(std::numeric_limits<std::uint64_t>::max());
+    const BigInteger* magnitude = &units;
+    BigInteger negated;
+    if (units.sign() < 0) {
+        negated = -units;
+        magnitude = &negated;
+    }
+    if (*magnitude > wordMax) return magnitude->str();
+    char buffer[20];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude->convert_to<std::uint64_t>());
+    return std::string(buffer, written.ptr);
+}
+
+}  // namespace
+
 std::string ExactDecimal::toWire() const {
-    std::string digits = units_.sign() < 0 ? BigInteger(-units_).str() : units_.str();
+    std::string digits = magnitudeDigits(units_);
     const auto scale = static_cast<std::size_t>(scale_);
     if (digits.size() < scale + 1) {
         digits.insert(0, scale + 1 - digits.size(), '0');

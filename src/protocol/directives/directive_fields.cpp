@@ -1,5 +1,6 @@
 #include "protocol/directives/directive_fields.h"
 
+#include <algorithm>
 #include <array>
 
 #include "protocol/core/members.h"
@@ -17,7 +18,7 @@ int digitPair(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - 
 
 std::string directiveUuid(const Json& object, std::string_view key) {
     std::string text = uuidField(object, key);
-    if (text != lowerAscii(text)) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         throw FormatException("Canonical directive " + std::string(key) + " required");
     }
     return text;

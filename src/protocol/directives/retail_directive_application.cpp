@@ -1,6 +1,6 @@
 #include "protocol/directives/retail_directive_application.h"
 
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "protocol/core/bounded_text.h"
@@ -131,7 +131,7 @@ private:
 
     KindMovement movement_;
     const ProtocolInstant& appliedAt_;
-    std::set<std::string> identities_;
+    std::unordered_set<std::string> identities_;
 };
 
 }  // namespace

@@ -38,6 +38,24 @@ TEST(ExactDecimal, MoneyReadsAndWritesBack) {
     EXPECT_EQ(moneyText(BigInteger("100000000000000000000000")), "10000000000000000000.0000");  // fromUnits is unchecked
 }
 
+TEST(ExactDecimal, WritesUnitsEitherSideOfAMachineWord) {
+    struct Case {
+        const char* units;
+        const char* wire;
+    };
+    const Case cases[] = {
+        {"18446744073709551615", "1844674407370955.1615"},
+        {"18446744073709551616", "1844674407370955.1616"},
+        {"-18446744073709551615", "-1844674407370955.1615"},
+        {"-18446744073709551616", "-1844674407370955.1616"},
+        {"-9223372036854775808", "-922337203685477.5808"},
+        {"-1", "-0.0001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(moneyText(BigInteger(c.units)), c.wire) << c.units;
+    }
+}
+
 TEST(ExactDecimal, QuantityLimits) {
     EXPECT_EQ(Quantity("99999999999999.999999").toWire(), "99999999999999.999999");
     EXPECT_EQ(Quantity("-0.000").toWire(), "0.000000");
