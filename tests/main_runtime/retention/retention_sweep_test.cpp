@@ -340,15 +340,17 @@ TEST_F(CommercialRetentionTest, PagesGiveExactlyWhatOnePassGives) {
 
 TEST_F(CommercialRetentionTest, EveryBatchSizeStoresExactlyTheRowsAndProofsOfTheSweep) {
     // Five sales: a loyalty record names sales 2 and 4 and an open checkpoint row
-    // sale 3. A document filed under a checkpoint row's key names sale 5, and the
-    // old closed row of that key, filed later, takes its place and keeps nothing.
+    // sale 3. A document filed under a checkpoint row's key names sale 5; the old
+    // closed row of that key, filed later, takes its place and names sale 5 too,
+    // but as no root it keeps nothing.
     for (int sale = 1; sale <= 5; ++sale) applyAll(sell(sale));
     putDocument("MAIN_LOYALTY_ORDER", testUuid(80), Json{{"order_ids", {orderOf(2), orderOf(4)}}});
     putDocument("checkpoint", "pos.orders/replaced", Json{{"order_id", orderOf(5)}});
     installThroughLast();
     addReplicaRow(kCheckpoint, "pos.orders", Json{{"id", testUuid(81)}, {"order_id", orderOf(3)}, {"status", "OPEN"}},
                   "open");
-    addReplicaRow(kCheckpoint, "pos.orders", Json{{"id", testUuid(82)}, {"status", "CLOSED"}, {"closed_at", kOld}},
+    addReplicaRow(kCheckpoint, "pos.orders",
+                  Json{{"id", testUuid(82)}, {"order_id", orderOf(5)}, {"status", "CLOSED"}, {"closed_at", kOld}},
                   "replaced");
     const std::string untouched = storage_->file().toStdString() + ".untouched";
     copyDatabase(untouched);
