@@ -43,7 +43,8 @@ struct CommercialRetentionReport {};
 // the rules return is lower-cased, so identifiers match regardless of letter case.
 class MainCommercialRetention {
 public:
-    // Rows read from the database per page: the sweep never holds more of a table at once.
+    // Rows read from the database per page and graph rows written per batch: the
+    // sweep never holds more of a table at once.
     static constexpr std::size_t kPageRows = 500;
 
     explicit MainCommercialRetention(MainStorage& storage) : storage_(storage) {}

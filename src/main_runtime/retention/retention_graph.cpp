@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "main_runtime/storage/paged_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -14,14 +15,15 @@ namespace {
 constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_nodes(seq INTEGER PRIMARY KEY,node_key TEXT NOT NULL UNIQUE,"
     "keep INTEGER NOT NULL,kept INTEGER NOT NULL DEFAULT 0,doc_kind TEXT,doc_id TEXT,owner_operation_ids TEXT,"
-    "order_recovery TEXT,references_json TEXT NOT NULL);"
+    "order_recovery TEXT,closing_actor TEXT,references_json TEXT NOT NULL);"
     "CREATE TABLE retention_scratch_aliases(ident TEXT NOT NULL,seq INTEGER NOT NULL,PRIMARY KEY(ident,seq)) "
     "WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_frontier(seq INTEGER PRIMARY KEY);"
     "CREATE TABLE retention_scratch_reached(seq INTEGER PRIMARY KEY);"
     "CREATE TABLE retention_scratch_owners(owned_id TEXT NOT NULL,filing INTEGER NOT NULL,operation_id TEXT NOT NULL,"
     "actor_key TEXT NOT NULL,request_id TEXT NOT NULL,operation_type TEXT NOT NULL,applied INTEGER NOT NULL,"
-    "result_has_receipt INTEGER NOT NULL,payload_latest TEXT,payload_latest_failure TEXT,"
+    "result_has_receipt INTEGER NOT NULL,payload_latest TEXT,payload_latest_failure TEXT,commercial_text TEXT,"
+    "commercial_other INTEGER NOT NULL,"
     "PRIMARY KEY(owned_id,filing)) WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
     "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
@@ -45,33 +47,44 @@ std::string RetentionNode::reachOf(const std::set<std::string>& aliases, std::se
     return WireJson::javascript(Json(references));
 }
 
-RetentionGraph::RetentionGraph(SqliteConnection& main)
+RetentionGraph::RetentionGraph(SqliteConnection& main, std::size_t batchRows)
     : scratch_(main),
       db_(withGraphTables(scratch_)),
-      insertCandidate_(db_.prepare("INSERT INTO retention_scratch_parents(lower_id,position,kind,id) VALUES(?,?,?,?)")),
+      batchRows_(std::max<std::size_t>(batchRows, 1)),
+      candidateRows_(db_, "INSERT INTO retention_scratch_parents(lower_id,position,kind,id)", 4, batchRows_),
+      ownerRows_(db_,
+                 "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,"
+                 "operation_type,applied,result_has_receipt,payload_latest,payload_latest_failure,commercial_text,"
+                 "commercial_other)",
+                 12, batchRows_),
+      // A key filed before is left out and its fresh seq left free; the node then replaces the filed one.
+      nodeRows_(db_,
+                "INSERT INTO retention_scratch_nodes(seq,node_key,keep,doc_kind,doc_id,owner_operation_ids,"
+                "order_recovery,closing_actor,references_json)",
+                9, batchRows_, "ON CONFLICT DO NOTHING"),
+      aliasRows_(db_, "INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq)", 2, batchRows_),
+      rootRows_(db_, "INSERT OR IGNORE INTO retention_scratch_frontier(seq)", 1, batchRows_),
       firstCandidate_(
           db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1")),
-      insertOwner_(db_.prepare(
-          "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,operation_type,"
-          "applied,result_has_receipt,payload_latest,payload_latest_failure) VALUES(?,?,?,?,?,?,?,?,?,?)")),
       selectOwners_(db_.prepare(
           "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
-          "payload_latest_failure FROM retention_scratch_owners WHERE owned_id=? ORDER BY filing")),
-      writeNode_(db_.prepare(
-          "INSERT INTO retention_scratch_nodes(node_key,keep,doc_kind,doc_id,owner_operation_ids,order_recovery,"
-          "references_json) VALUES(?,?,?,?,?,?,?) ON CONFLICT(node_key) DO UPDATE SET keep=excluded.keep,"
-          "doc_kind=excluded.doc_kind,doc_id=excluded.doc_id,owner_operation_ids=excluded.owner_operation_ids,"
-          "order_recovery=excluded.order_recovery,references_json=excluded.references_json RETURNING seq")),
-      insertAlias_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq) VALUES(?,?)")),
-      insertRoot_(db_.prepare("INSERT OR IGNORE INTO retention_scratch_frontier(seq) VALUES(?)")),
-      clearRoot_(db_.prepare("DELETE FROM retention_scratch_frontier WHERE seq=?")) {}
+          "payload_latest_failure,commercial_text,commercial_other FROM retention_scratch_owners WHERE owned_id=? "
+          "ORDER BY filing")),
+      filedSeq_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
+      writtenSeqs_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE seq BETWEEN ? AND ?")),
+      replaceNode_(db_.prepare(
+          "UPDATE retention_scratch_nodes SET keep=?,doc_kind=?,doc_id=?,owner_operation_ids=?,order_recovery=?,"
+          "closing_actor=?,references_json=? WHERE seq=?")),
+      clearRoot_(db_.prepare("DELETE FROM retention_scratch_frontier WHERE seq=?")) {
+    addedNodes_.reserve(batchRows_);
+}
 
 void RetentionGraph::noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id) {
-    insertCandidate_.bindText(1, lowerId).bindInt64(2, ++candidates_).bindText(3, kind).bindText(4, id).run();
-    insertCandidate_.reset();
+    candidateRows_.add({lowerId, ++candidates_, kind, id});
 }
 
 std::optional<std::pair<std::string, std::string>> RetentionGraph::firstParentCandidate(const std::string& lowerId) {
+    candidateRows_.flush();
     firstCandidate_.bindText(1, lowerId);
     std::optional<std::pair<std::string, std::string>> found;
     if (firstCandidate_.step()) found.emplace(firstCandidate_.text(0), firstCandidate_.text(1));
@@ -80,56 +93,114 @@ std::optional<std::pair<std::string, std::string>> RetentionGraph::firstParentCa
 }
 
 void RetentionGraph::fileOwner(const std::string& lowerId, const RetentionOwner& owner) {
-    insertOwner_.bindText(1, lowerId).bindInt64(2, ++filings_).bindText(3, owner.operationId);
-    insertOwner_.bindText(4, owner.actorKey).bindText(5, owner.requestId).bindText(6, owner.operationType);
-    insertOwner_.bindInt64(7, owner.applied ? 1 : 0).bindInt64(8, owner.resultHasReceipt ? 1 : 0);
-    insertOwner_.bindOptionalText(9, owner.payloadLatest).bindOptionalText(10, owner.payloadLatestFailure).run();
-    insertOwner_.reset();
+    ownerRows_.add({lowerId, ++filings_, owner.operationId, owner.actorKey, owner.requestId, owner.operationType,
+                    std::int64_t{owner.applied ? 1 : 0}, std::int64_t{owner.resultHasReceipt ? 1 : 0},
+                    BatchedRows::optional(owner.payloadLatest), BatchedRows::optional(owner.payloadLatestFailure),
+                    BatchedRows::optional(owner.commercialText), std::int64_t{owner.commercialOther ? 1 : 0}});
 }
 
 std::vector<RetentionOwner> RetentionGraph::owners(const std::string& lowerId) {
+    ownerRows_.flush();
     selectOwners_.bindText(1, lowerId);
     std::vector<RetentionOwner> found;
     while (selectOwners_.step()) {
         SqliteStatement& row = selectOwners_;
         found.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.int64(4) != 0, row.int64(5) != 0,
-                         row.optionalText(6), row.optionalText(7)});
+                         row.optionalText(6), row.optionalText(7), row.optionalText(8), row.int64(9) != 0});
     }
     selectOwners_.reset();
     return found;
 }
 
-void RetentionGraph::add(const RetentionNode& node) {
+namespace {
+
+// What a node's row holds beside its seq, key and references.
+struct NodeDocument {
+    std::optional<std::string> kind;
+    std::optional<std::string> id;
     std::optional<std::string> ownerIds;
     std::optional<std::string> recovery;
-    if (node.document) {
-        holdsRemovable_ = true;
-        ownerIds = WireJson::javascript(Json(node.document->ownerOperationIds));
-        if (node.document->recovery) recovery = WireJson::javascript(*node.document->recovery);
+    std::optional<std::string> closingActor;
+};
+
+NodeDocument documentOf(const RetentionNode& node) {
+    if (!node.document) return {};
+    const RemovableDocument& document = *node.document;
+    return {document.kind, document.id, WireJson::javascript(Json(document.ownerOperationIds)),
+            document.recovery ? std::optional(WireJson::javascript(*document.recovery)) : std::nullopt,
+            document.closingActor};
+}
+
+}  // namespace
+
+void RetentionGraph::add(RetentionNode node) {
+    if (node.document) holdsRemovable_ = true;
+    addedNodes_.push_back(std::move(node));
+    if (addedNodes_.size() == batchRows_) writeNodes();
+}
+
+void RetentionGraph::writeNodes() {
+    if (addedNodes_.empty()) return;
+    const std::vector<RetentionNode> nodes = std::exchange(addedNodes_, {});
+    addedNodes_.reserve(batchRows_);
+    // Each node takes the next seq; a new row at it means its key was new.
+    const std::int64_t first = lastSeq_ + 1;
+    lastSeq_ += static_cast<std::int64_t>(nodes.size());
+    const std::int64_t before = nodeRows_.changed();
+    for (std::size_t at = 0; at < nodes.size(); ++at) {
+        const RetentionNode& node = nodes[at];
+        NodeDocument document = documentOf(node);
+        nodeRows_.add({first + static_cast<std::int64_t>(at), node.key, std::int64_t{node.keep ? 1 : 0},
+                       BatchedRows::optional(document.kind), BatchedRows::optional(document.id),
+                       BatchedRows::optional(document.ownerIds), BatchedRows::optional(document.recovery),
+                       BatchedRows::optional(document.closingActor), node.reach});
     }
-    writeNode_.bindText(1, node.key).bindInt64(2, node.keep ? 1 : 0);
-    writeNode_.bindOptionalText(3, node.document ? std::optional(node.document->kind) : std::nullopt);
-    writeNode_.bindOptionalText(4, node.document ? std::optional(node.document->id) : std::nullopt);
-    writeNode_.bindOptionalText(5, ownerIds).bindOptionalText(6, recovery).bindText(7, node.reach);
-    writeNode_.step();
-    const std::int64_t seq = writeNode_.int64(0);
-    writeNode_.reset();
-    // A new row takes the next seq; a replaced one keeps its earlier, lower seq.
-    const bool replacing = seq <= lastSeq_;
-    lastSeq_ = std::max(lastSeq_, seq);
-    // The roots are the walk's first frontier, kept as they come so the walk never scans every node.
-    if (node.keep || replacing) {
-        SqliteStatement& root = node.keep ? insertRoot_ : clearRoot_;
-        root.bindInt64(1, seq).run();
-        root.reset();
+    nodeRows_.flush();
+    // Nearly every batch meets no key twice.
+    std::vector<bool> written(nodes.size(), true);
+    if (nodeRows_.changed() - before != static_cast<std::int64_t>(nodes.size())) {
+        written.assign(nodes.size(), false);
+        writtenSeqs_.bindInt64(1, first).bindInt64(2, lastSeq_);
+        while (writtenSeqs_.step()) written[static_cast<std::size_t>(writtenSeqs_.int64(0) - first)] = true;
+        writtenSeqs_.reset();
     }
-    for (const std::string& id : node.aliases) {
-        insertAlias_.bindText(1, id).bindInt64(2, seq).run();
-        insertAlias_.reset();
+    for (std::size_t at = 0; at < nodes.size(); ++at) {
+        const RetentionNode& node = nodes[at];
+        const bool replacing = !written[at];
+        const std::int64_t seq = replacing ? replaceFiled(node) : first + static_cast<std::int64_t>(at);
+        // The roots are the walk's first frontier, kept as they come so the walk never scans every node.
+        if (node.keep) {
+            rootRows_.add({seq});
+        } else if (replacing) {
+            rootRows_.flush();
+            clearRoot_.bindInt64(1, seq).run();
+            clearRoot_.reset();
+        }
+        for (const std::string& id : node.aliases) aliasRows_.add({id, seq});
     }
 }
 
+std::int64_t RetentionGraph::replaceFiled(const RetentionNode& node) {
+    filedSeq_.bindText(1, node.key);
+    filedSeq_.step();
+    const std::int64_t seq = filedSeq_.int64(0);
+    filedSeq_.reset();
+    const NodeDocument document = documentOf(node);
+    replaceNode_.bindInt64(1, node.keep ? 1 : 0).bindOptionalText(2, document.kind).bindOptionalText(3, document.id);
+    replaceNode_.bindOptionalText(4, document.ownerIds).bindOptionalText(5, document.recovery);
+    replaceNode_.bindOptionalText(6, document.closingActor).bindText(7, node.reach).bindInt64(8, seq).run();
+    replaceNode_.reset();
+    return seq;
+}
+
+void RetentionGraph::writeAll() {
+    writeNodes();
+    aliasRows_.flush();
+    rootRows_.flush();
+}
+
 void RetentionGraph::walk() {
+    writeAll();
     // Breadth first over the whole frontier at once: the kept set is everything
     // reachable from a root, whatever order the nodes are visited in.
     db_.exec("UPDATE retention_scratch_nodes SET kept=1 WHERE seq IN (SELECT seq FROM retention_scratch_frontier)");
@@ -152,13 +223,16 @@ void RetentionGraph::walk() {
 
 void RetentionGraph::forEachRemovable(std::size_t pageRows,
                                       const std::function<void(const std::vector<RemovableDocument>&)>& visit) {
-    const PagedSelect removable{"doc_kind,doc_id,owner_operation_ids,order_recovery", "retention_scratch_nodes",
+    writeAll();
+    const PagedSelect removable{"doc_kind,doc_id,owner_operation_ids,order_recovery,closing_actor",
+                                "retention_scratch_nodes",
                                 "doc_kind IS NOT NULL AND kept=0", {"seq"}};
     forEachPage(db_, removable, pageRows, [&](const std::vector<StoredRow>& page) {
         std::vector<RemovableDocument> documents;
         for (const StoredRow& row : page) {
             RemovableDocument document{row.cells[0].text, row.cells[1].text, textList(row.cells[2].text), {}};
             if (const auto recovery = row.cells[3].optionalText()) document.recovery = parseJsonText(*recovery);
+            document.closingActor = row.cells[4].optionalText();
             documents.push_back(std::move(document));
         }
         visit(documents);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "main_runtime/retention/retention_scratch.h"
+#include "main_runtime/storage/batched_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/json.h"
 
@@ -19,6 +21,9 @@ struct RemovableDocument {
     std::string id;
     std::vector<std::string> ownerOperationIds;
     std::optional<Json> recovery;
+    // With a recovery: the actor key of the first owner whose request is the
+    // recovery's closure request, whose stored result the proof reads.
+    std::optional<std::string> closingActor;
 };
 
 // One stored local command filed under a document it acts on.
@@ -33,6 +38,11 @@ struct RetentionOwner {
     // The latest activity time of the envelope's payload as stored, or why it could not be read.
     std::optional<std::string> payloadLatest;
     std::optional<std::string> payloadLatestFailure;
+    // The stored result's `commercial` when it is text; nothing when it is
+    // absent or null, or when it is another value (`commercialOther`), which
+    // is compared from the stored result itself.
+    std::optional<std::string> commercialText;
+    bool commercialOther = false;
 };
 
 // One vertex of the identifier graph.
@@ -51,11 +61,12 @@ struct RetentionNode {
 // The identifier graph of one sweep with its owner and parent indexes. It
 // lives in tables of the sweep's scratch file, so a branch with years of
 // history never has its graph in memory: only the rows of the node being added
-// or of one page are. The tables go with the graph.
+// or of one batch are. Rows are written a batch at a time, each read writing
+// what it reads first. The tables go with the graph.
 class RetentionGraph {
 public:
-    // The graph beside the Main database of `main`.
-    explicit RetentionGraph(SqliteConnection& main);
+    // The graph beside the Main database of `main`, written at most `batchRows` rows at a time.
+    RetentionGraph(SqliteConnection& main, std::size_t batchRows);
 
     // Files a root or line document under its lower-cased id, in document order.
     void noteParentCandidate(const std::string& lowerId, const std::string& kind, const std::string& id);
@@ -68,7 +79,7 @@ public:
 
     // Adds a node in graph order; a node with the same key replaces the earlier
     // one in its place, while the earlier one's aliases stay filed under the key.
-    void add(const RetentionNode& node);
+    void add(RetentionNode node);
     // Whether any node added carried a removable document.
     bool holdsRemovable() const { return holdsRemovable_; }
     // Marks every root, and every node whose alias a kept node refers to, as kept.
@@ -78,21 +89,33 @@ public:
                           const std::function<void(const std::vector<RemovableDocument>&)>& visit);
 
 private:
+    // Writes the nodes added since the last batch, with their aliases and roots.
+    void writeNodes();
+    // Gives the node the row filed under its key, keeping that row's seq; answers the seq.
+    std::int64_t replaceFiled(const RetentionNode& node);
+    void writeAll();
+
     RetentionScratch scratch_;
     SqliteConnection& db_;
+    std::size_t batchRows_;
     std::int64_t filings_ = 0;
     std::int64_t candidates_ = 0;
     // The highest node seq given so far.
     std::int64_t lastSeq_ = 0;
     bool holdsRemovable_ = false;
-    // Prepared once: a sweep adds a node per stored row.
-    SqliteStatement insertCandidate_;
+    // Nodes added and not yet written, in graph order.
+    std::vector<RetentionNode> addedNodes_;
+    BatchedRows candidateRows_;
+    BatchedRows ownerRows_;
+    BatchedRows nodeRows_;
+    BatchedRows aliasRows_;
+    BatchedRows rootRows_;
+    // Prepared once: a sweep reads per stored row.
     SqliteStatement firstCandidate_;
-    SqliteStatement insertOwner_;
     SqliteStatement selectOwners_;
-    SqliteStatement writeNode_;
-    SqliteStatement insertAlias_;
-    SqliteStatement insertRoot_;
+    SqliteStatement filedSeq_;
+    SqliteStatement writtenSeqs_;
+    SqliteStatement replaceNode_;
     SqliteStatement clearRoot_;
 };
 

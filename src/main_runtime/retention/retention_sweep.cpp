@@ -249,7 +249,7 @@ public:
           scope_(scope),
           boundary_(std::move(boundary)),
           pageRows_(pageRows),
-          graph_(db_) {}
+          graph_(db_, pageRows) {}
 
     void run() {
         readDocuments();
@@ -314,6 +314,8 @@ private:
         bool resultHasReceipt = false;
         std::optional<std::string> payloadLatest;
         std::optional<std::string> payloadLatestFailure;
+        std::optional<std::string> commercialText;
+        bool commercialOther = false;
         // The lower-cased documents the result names, in owner key order.
         std::vector<std::string> owned;
         // The command's own ids, and what its payload and result reach besides.
@@ -335,6 +337,12 @@ private:
         }
         const Json* receiptObject = findMember(result, "receipt");
         read.resultHasReceipt = receiptObject != nullptr && receiptObject->is_object();
+        const Json& commercial = memberOrNull(result, "commercial");
+        if (commercial.is_string()) {
+            read.commercialText = commercial.get<std::string>();
+        } else {
+            read.commercialOther = !commercial.is_null();
+        }
         // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
         try {
             if (const auto latest = MainCommercialRetention::latest(payload)) read.payloadLatest = latest->text();
@@ -346,7 +354,10 @@ private:
         }
         read.aliases = {lowerAscii(read.envelope.id()), lowerAscii(row.cells[1].text)};
         read.reach = attempt<std::string>([&] {
-            return RetentionNode::reachOf(read.aliases, MainCommercialRetention::references(Json::array({payload, result})));
+            // What the list [payload, result] refers to, without copying either into one.
+            std::set<std::string> references = MainCommercialRetention::references(payload);
+            references.merge(MainCommercialRetention::references(result));
+            return RetentionNode::reachOf(read.aliases, std::move(references));
         });
         return read;
     }
@@ -377,7 +388,9 @@ private:
                                    applied,
                                    read.resultHasReceipt,
                                    std::move(read.payloadLatest),
-                                   std::move(read.payloadLatestFailure)};
+                                   std::move(read.payloadLatestFailure),
+                                   std::move(read.commercialText),
+                                   read.commercialOther};
         for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
         graph_.add({"operation/" + envelope.id(), std::move(read.aliases), read.reach.take(), !applied, std::nullopt});
     }
@@ -424,14 +437,28 @@ private:
         return ProtocolInstant::parseResponse(*owner.payloadLatest);
     }
 
-    std::string storedResultText(const RetentionOwner& owner) const {
+    std::string storedResultText(const std::string& actorKey, const std::string& requestId) const {
         auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
-        row.bindText(1, owner.actorKey).bindText(2, owner.requestId);
+        row.bindText(1, actorKey).bindText(2, requestId);
         row.step();
         return row.text(0);
     }
 
-    Json storedResult(const RetentionOwner& owner) const { return syncObject(storedResultText(owner)); }
+    Json storedResult(const RetentionOwner& owner) const {
+        return syncObject(storedResultText(owner.actorKey, owner.requestId));
+    }
+
+    // The actor of the first owner whose request is the recovery's closure
+    // request: the removal reads that owner's stored result.
+    static std::optional<std::string> closingActorOf(const std::optional<Json>& recovery,
+                                                     const std::vector<RetentionOwner>& owners) {
+        if (!recovery) return std::nullopt;
+        const std::string& closureRequest = recovery->at("closure_request").get_ref<const std::string&>();
+        for (const RetentionOwner& owner : owners) {
+            if (owner.requestId == closureRequest) return owner.actorKey;
+        }
+        return std::nullopt;
+    }
 
     static bool sameMember(const Json& left, const Json& right, std::string_view key) {
         const Json& a = memberOrNull(left, key);
@@ -439,11 +466,20 @@ private:
         return a.type() == b.type() && a == b;
     }
 
+    // Whether the owner's stored result holds the sale's `commercial`; the
+    // result is read again only when its `commercial` is neither text nor null.
+    bool sameCommercial(const RetentionOwner& owner, const Json& sale) const {
+        if (owner.commercialOther) return sameMember(storedResult(owner), sale, "commercial");
+        const Json& commercial = memberOrNull(sale, "commercial");
+        if (!owner.commercialText) return commercial.is_null();
+        return commercial.is_string() && commercial.get_ref<const std::string&>() == *owner.commercialText;
+    }
+
     // The sale's recovery object, or nothing when its results cannot rebuild it.
     std::optional<Json> recoveryOf(const CommercialDocument& sale, const std::vector<RetentionOwner>& owners) const {
         const RetentionOwner* commercial = nullptr;
         for (const RetentionOwner& owner : owners) {
-            if (sameMember(storedResult(owner), sale.raw, "commercial")) {
+            if (sameCommercial(owner, sale.raw)) {
                 commercial = &owner;
                 break;
             }
@@ -545,15 +581,15 @@ private:
 
         RetentionNode node{document.key(), read.aliases.take(), read.reach.take(), keep, std::nullopt};
         if (removable) {
-            node.document =
-                RemovableDocument{document.kind, document.id, document.ownerOperationIds, document.recovery};
+            node.document = RemovableDocument{document.kind, document.id, document.ownerOperationIds,
+                                              document.recovery, closingActorOf(document.recovery, owners)};
         }
-        graph_.add(node);
+        graph_.add(std::move(node));
     }
 
     // A node past the documents: a root or a row that passes reachability on.
-    void addKeeping(const RetentionNode& node) {
-        if (filing_) graph_.add(node);
+    void addKeeping(RetentionNode node) {
+        if (filing_) graph_.add(std::move(node));
     }
 
     // A checkpoint row as far as it is read without the connection; the lot's
@@ -717,13 +753,9 @@ private:
 
     StoredRemoval storedRemoval(const RemovableDocument& removable) {
         StoredRemoval stored{removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
-        if (!removable.recovery) return stored;
-        const std::string closureRequest = removable.recovery->at("closure_request").get<std::string>();
-        for (const RetentionOwner& owner : graph_.owners(lowerAscii(removable.id))) {
-            if (owner.requestId == closureRequest) {
-                stored.closingText = storedResultText(owner);
-                break;
-            }
+        if (removable.closingActor) {
+            stored.closingText = storedResultText(*removable.closingActor,
+                                                  removable.recovery->at("closure_request").get<std::string>());
         }
         return stored;
     }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,7 +37,9 @@ std::string lineOf(int sale) { return testUuid(2000 + sale); }
 // The shape says what differs: "at" (every activity time), "closing_at",
 // "status" ("CLOSED", "DECLINED" or another), "closing_receipt" (false: the
 // closing result holds no receipt), "timeless" (no activity time anywhere),
-// "pharmacy_id" (written into the document).
+// "pharmacy_id" (written into the document), "commercial" ("object": the
+// document and its results hold the commercial content as an object, not as
+// text; "another": the document's differs from what its results hold).
 Json saleShape() { return Json{{"at", kOld}, {"status", "CLOSED"}, {"closing_receipt", true}, {"timeless", false}}; }
 
 class CommercialRetentionTest : public test::WritePathTest {
@@ -46,9 +50,11 @@ protected:
         const std::string at = shape.at("at");
         const std::string closingAt = shape.value("closing_at", at);
         const bool timeless = shape.at("timeless");
-        const std::string commercial = WireJson::javascript(Json{
+        const std::string commercialText = WireJson::javascript(Json{
             {"order", {{"id", order}, {"grand_total", "10.0000"}}},
             {"lines", {{{"id", lineOf(sale)}, {"base_unit_quantity", "1.000000"}}}}});
+        const std::string commercialShape = shape.value("commercial", "text");
+        const Json commercial = commercialShape == "object" ? Json::parse(commercialText) : Json(commercialText);
         Json document{{"order_id", order}, {"commercial", commercial}, {"status", "OPEN"}, {"version", "1"}};
         if (shape.contains("pharmacy_id")) document["pharmacy_id"] = shape.at("pharmacy_id");
         const auto event = [&](const std::string& status, const std::string& when) {
@@ -62,6 +68,9 @@ protected:
                               const Json& result) {
             const int request = 10 * sale + static_cast<int>(commands.size()) + 1;
             for (const auto& [key, value] : result.items()) document[key] = value;
+            if (commercialShape == "another") {
+                document["commercial"] = WireJson::javascript(Json{{"order", {{"id", order}, {"grand_total", "11.0000"}}}});
+            }
             if (!timeless) document["latest_event_at"] = payload.value("occurred_at", at);
             const Json written = document;
             commands.push_back(commit(test::commandIntent(type, version, request, kActor),
@@ -148,6 +157,16 @@ protected:
         return text ? std::optional(Json::parse(*text)) : std::nullopt;
     }
 
+    // Closes the database, copies the file `from` over `to` and opens the database again.
+    void copyClosed(const std::string& from, const std::string& to) {
+        runTask(storage_->close());
+        storage_.reset();
+        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+        storage_ = openStorage();
+    }
+    void copyDatabase(const std::string& to) { copyClosed(storage_->file().toStdString(), to); }
+    void restoreDatabase(const std::string& from) { copyClosed(from, storage_->file().toStdString()); }
+
     // Every document as kind, id and text, in key order: what a sweep leaves behind.
     std::string everyDocument() {
         return *scalar(
@@ -220,6 +239,9 @@ TEST_F(CommercialRetentionTest, ASaleStaysUnlessEveryProofOfItsEndIsThere) {
         {"a declined sale needs no recovery", [](Json& s) { s["status"] = "DECLINED"; }, "removed"},
         {"another pharmacy's document", [](Json& s) { s["pharmacy_id"] = testUuid(9); }, "kept"},
         {"this pharmacy's document", [](Json& s) { s["pharmacy_id"] = scope().pharmacyId(); }, "removed"},
+        {"no result holds the sale's commercial content", [](Json& s) { s["commercial"] = "another"; }, "kept"},
+        {"commercial content that is an object, as its results hold it", [](Json& s) { s["commercial"] = "object"; },
+         "removed"},
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
         Json shape = saleShape();
@@ -304,26 +326,66 @@ TEST_F(CommercialRetentionTest, PagesGiveExactlyWhatOnePassGives) {
     }
     putDocument("MAIN_LOYALTY_ORDER", orderOf(5), Json{{"order_id", orderOf(5)}});
     installThroughLast();
-    const std::string file = storage_->file().toStdString();
-    const auto copy = [&](const std::string& to) {
-        runTask(storage_->close());
-        storage_.reset();
-        std::filesystem::copy_file(file, to, std::filesystem::copy_options::overwrite_existing);
-        storage_ = openStorage();
-    };
-    const std::string untouched = file + ".untouched";
-    copy(untouched);
+    const std::string untouched = storage_->file().toStdString() + ".untouched";
+    copyDatabase(untouched);
 
     ASSERT_EQ(sweep(3), "swept");
     const std::string paged = everyDocument();
-    runTask(storage_->close());
-    storage_.reset();
-    std::filesystem::copy_file(untouched, file, std::filesystem::copy_options::overwrite_existing);
-    storage_ = openStorage();
+    restoreDatabase(untouched);
     ASSERT_EQ(sweep(100000), "swept");
     EXPECT_EQ(everyDocument(), paged);
     EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='MAIN_LOCAL_ORDER'"), 5)
         << "four recent sales and the one the loyalty record names";
+}
+
+TEST_F(CommercialRetentionTest, EveryBatchSizeStoresExactlyTheRowsAndProofsOfTheSweep) {
+    // Five sales: a loyalty record names sales 2 and 4 and an open checkpoint row
+    // sale 3. A document filed under a checkpoint row's key names sale 5; the old
+    // closed row of that key, filed later, takes its place and names sale 5 too,
+    // but as no root it keeps nothing.
+    for (int sale = 1; sale <= 5; ++sale) applyAll(sell(sale));
+    putDocument("MAIN_LOYALTY_ORDER", testUuid(80), Json{{"order_ids", {orderOf(2), orderOf(4)}}});
+    putDocument("checkpoint", "pos.orders/replaced", Json{{"order_id", orderOf(5)}});
+    installThroughLast();
+    addReplicaRow(kCheckpoint, "pos.orders", Json{{"id", testUuid(81)}, {"order_id", orderOf(3)}, {"status", "OPEN"}},
+                  "open");
+    addReplicaRow(kCheckpoint, "pos.orders",
+                  Json{{"id", testUuid(82)}, {"order_id", orderOf(5)}, {"status", "CLOSED"}, {"closed_at", kOld}},
+                  "replaced");
+    const std::string untouched = storage_->file().toStdString() + ".untouched";
+    copyDatabase(untouched);
+    const std::int64_t documentsBefore = count("SELECT count(*) FROM local_documents");
+    std::map<int, std::string> removedHashes;
+    for (int sale : {1, 5}) removedHashes[sale] = WireJson::canonicalHash(*document("MAIN_LOCAL_ORDER", orderOf(sale)));
+
+    // Batches of one row up to more rows than any table of the graph holds;
+    // each sale files four owners, four command nodes and eight aliases.
+    std::optional<std::string> first;
+    for (const std::size_t batch : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 100000}) {
+        restoreDatabase(untouched);
+        ASSERT_EQ(sweep(batch), "swept") << batch;
+        const std::string after = everyDocument();
+        std::vector<int> left;
+        for (int sale = 1; sale <= 5; ++sale) {
+            if (kept(sale)) left.push_back(sale);
+        }
+        EXPECT_EQ(left, (std::vector<int>{2, 3, 4})) << batch;
+        EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='LOCAL_PRUNED_COMMERCIAL'"), 2) << batch;
+        for (const auto& [sale, hash] : removedHashes) {
+            const auto proof = document("LOCAL_PRUNED_COMMERCIAL", "MAIN_LOCAL_ORDER/" + orderOf(sale));
+            ASSERT_TRUE(proof.has_value()) << batch << ": sale " << sale;
+            EXPECT_EQ(proof->at("original_hash"), hash) << batch << ": sale " << sale;
+        }
+        const auto receipt = scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_RETENTION_RECEIPT'");
+        ASSERT_TRUE(receipt.has_value()) << batch;
+        EXPECT_EQ(Json::parse(*receipt).at("pruned"),
+                  Json({"MAIN_LOCAL_ORDER/" + orderOf(1), "MAIN_LOCAL_ORDER/" + orderOf(5)}))
+            << batch;
+        EXPECT_EQ(count("SELECT count(*) FROM local_documents"), documentsBefore + 1)
+            << batch << ": two sales go, two proofs and one receipt come";
+        if (!first) first = after;
+        EXPECT_EQ(after, *first) << batch;
+    }
 }
 
 TEST_F(CommercialRetentionTest, RemovingTheSameContentAgainWritesNoNewProofAndOtherContentARevision) {
