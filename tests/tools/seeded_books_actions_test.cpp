@@ -234,7 +234,9 @@ TEST(SeededBooksActionsTest, TheSeedsTaxAndOperationalReportsHoldWhatItsBooksHol
                                          .addDays(45).toString(Qt::ISODate).toStdString());
     Json aged = books.accounting("GET", "/reports/aged-receivables");
     for (const Json& row : aged["rows"]) {
-        if (row["kind"] == "Insurance") EXPECT_EQ(answerUnits(row["balance"]), answerUnits(claims["totals"]["open"]));
+        if (row["kind"] == "Insurance") {
+            EXPECT_EQ(answerUnits(row["balance"]), answerUnits(claims["totals"]["open"]));
+        }
     }
 
     // The lots on hand at their cost are what the inventory account holds; a day before today has no difference.
