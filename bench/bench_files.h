@@ -13,6 +13,7 @@
 #include "main_runtime/storage/main_database_cipher.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/shift_close_gate.h"
 #include "protocol/core/failures.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/memory_secure_store.h"
@@ -70,18 +71,28 @@ inline void createLeasedFile() {
 }
 
 // The bare side of one branch writer command, inside the caller's transaction:
-// the lease read, the next sequence, `documents`, the envelope, the stored
-// result and the sequence kept.
+// the reads the writer makes before a body (an identical retry's stored result,
+// the shift-close hold, a reserved directive slot, the lease), the next
+// sequence, `documents`, the envelope, the stored result and the sequence kept.
 inline void bareCommandWrites(SqliteConnection& db, const std::string& actorKey, const std::string& requestId,
                               const std::string& operationId, const std::string& envelope,
                               const std::function<void(const std::string& owner)>& checkLease,
                               const std::function<void(LocalDocuments&)>& documents) {
+    auto retry = db.prepare(
+        "SELECT r.intent_hash,r.result_json,o.envelope FROM local_requests r "
+        "JOIN local_outbox o ON o.operation_id=r.operation_id WHERE actor_key=? AND request_id=?");
+    retry.bindText(1, actorKey).bindText(2, requestId);
+    if (retry.step()) throw StateError("Bare request already stored");
+    auto held = db.prepare("SELECT 1 FROM local_runtime_state WHERE state_key=?");
+    held.bindText(1, kCloseShiftRequiredKey);
+    if (held.step()) throw StateError("Bare command held for the shift close");
+    LocalDocuments kept(db);
+    if (kept.one("MAIN_DIRECTIVE_SEQUENCE_SLOT", files().scope.terminalId())) throw StateError("Bare slot reserved");
     auto gates = db.prepare("SELECT name,owner FROM local_business_gates");
     while (gates.step()) checkLease(gates.text(1));
     auto last = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
     last.step();
     const std::string sequence = std::to_string(std::stoll(last.text(0)) + 1);
-    LocalDocuments kept(db);
     documents(kept);
     db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
         .bindText(1, operationId)

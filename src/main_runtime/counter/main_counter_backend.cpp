@@ -283,7 +283,9 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         SqliteConnection& db = transaction.connection();
         MainSaleContext context = saleContext(db);
         std::string role = services_.execution.roleOf(db, context);
-        const PaymentPlace place = paymentPlace(db, services_.execution, services_.payments, context);
+        // Only a payment asks where payment is taken; an order's action reads no policy.
+        const PaymentPlace place =
+            paymentKind(kind) ? paymentPlace(db, services_.execution, services_.payments, context) : PaymentPlace{};
         Frontend frontend{std::move(context), std::move(role), place};
         // A Payment frontend is refused these before any check.
         if (frontend.role == "PAYMENT" || !isOneKind(kind, {"OPEN", "EDIT", "APPROVE"})) return frontend;

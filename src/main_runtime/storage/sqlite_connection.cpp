@@ -200,6 +200,10 @@ SqliteConnection SqliteConnection::open(const std::string& path, const std::stri
         throw failure;
     }
     sqlite3_extended_result_codes(db, 1);
+    // Plans never follow bound values: a parameter compared with a partial
+    // index's literal would otherwise mark the kept statement to be compiled
+    // again after every new binding.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     return SqliteConnection(db);
 }
 

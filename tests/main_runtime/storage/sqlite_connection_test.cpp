@@ -1,9 +1,11 @@
 #include "main_runtime/storage/sqlite_connection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "support/temp_folder.h"
 
@@ -174,6 +176,27 @@ TEST_F(SqliteConnectionTest, AStatementPreparedAgainStartsUnboundAtItsFirstRowAn
     auto pair = db_.prepare("SELECT 1; SELECT 2");
     ASSERT_TRUE(pair.step());
     EXPECT_EQ(pair.int64(0), 1);
+}
+
+// A kept statement bound again and again, as every lookup by kind is, runs as
+// compiled once, even beside a partial index whose condition names one kind.
+TEST_F(SqliteConnectionTest, AKeptStatementBoundAgainIsNotCompiledAgain) {
+    db_.exec("CREATE TABLE rows(kind TEXT, key TEXT, PRIMARY KEY(kind,key));"
+             "CREATE INDEX lots ON rows(key) WHERE kind='lot';"
+             "INSERT INTO rows VALUES('lot','a'),('stock','b'),('stock','c')");
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v3(db_.handle(), "SELECT count(*) FROM rows WHERE kind=?", -1,
+                                 SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+              SQLITE_OK);
+    const std::pair<const char*, int> counts[] = {{"lot", 1}, {"stock", 2}, {"lot", 1}, {"none", 0}};
+    for (const auto& [kind, count] : counts) {
+        sqlite3_bind_text(statement, 1, kind, -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(statement, 0), count) << kind;
+        sqlite3_reset(statement);
+    }
+    EXPECT_EQ(sqlite3_stmt_status(statement, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+    sqlite3_finalize(statement);
 }
 
 TEST_F(SqliteConnectionTest, AStatementThatOutlivesItsConnectionEndsHarmlessly) {
