@@ -265,6 +265,13 @@ void expectUnitsInArabic(QWidget& window) {
     expectNoTextMatching(window, QStringLiteral("\\b(Jar|Box|Tablet|Strip|Bottle|Tube)\\b"), "an English unit on the Arabic counter");
 }
 
+// The order panel's totals and "Review and approve" show whole where the page stands.
+void expectFooterInView(QWidget& window) {
+    const WindowDriver driver(&window);
+    for (const QString& part : {QStringLiteral("counter-total"), QStringLiteral("counter-approve")})
+        EXPECT_TRUE(inView(driver.visible(part))) << part.toStdString();
+}
+
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
 
 TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
@@ -287,10 +294,13 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
                 return shown(QStringLiteral("counter-search")) && shown(QStringLiteral("counter-catalogue")) &&
                        shown(QStringLiteral("counter-total"));
             })) << "the counter's parts do not show";
-            // Scanning and choosing without scrolling; the order's total as the page scrolls to it.
+            // Scanning, choosing and approving without scrolling: the order's footer stays in view.
+            auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->verticalScrollBar()->value(), 0);
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
-            expectReachable(visible(QStringLiteral("counter-total")));
+            expectFooterInView(*window_);
             expectUnitsInArabic(*window_);
         }));
     }
@@ -375,17 +385,20 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
     }
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order"), [&] {
-        // Brought into view as the page scrolls, the whole order shows at once, no line scrolled inside the panel.
-        auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
-        ASSERT_NE(page, nullptr);
+        // The page stays at its top: each line, scrolled into view inside the order panel, shows whole
+        // above the footer, which stays in view.
+        auto* body = visible<QScrollArea>(QStringLiteral("counter-order-scroll"));
+        ASSERT_NE(body, nullptr);
         const QStringList lines = orderLines();
         ASSERT_EQ(lines.size(), 5);
-        page->ensureWidgetVisible(visible(lines.back()), 0, 0);
-        page->ensureWidgetVisible(visible(lines.front()), 0, 0);
-        for (const QString& line : lines) EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+        for (const QString& line : lines) {
+            body->ensureWidgetVisible(visible(line), 0, 0);
+            EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+            expectFooterInView(*window_);
+        }
         expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
-        page->verticalScrollBar()->setValue(0);
+        body->verticalScrollBar()->setValue(0);
     }));
 }
 
