@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
@@ -690,7 +691,29 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
     }));
     // The save says it is done.
     ASSERT_TRUE(waitUntil([this] { return shown("general-saved"); })) << "Save gave no confirmation";
-    ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/journal/new")}, {settingsTabPath(SettingsTab::mapping)}}));
+    ASSERT_NO_FATAL_FAILURE(passAll({{settingsTabPath(SettingsTab::mapping)}}));
+    // A manual entry's amounts, as large as a pharmacy posts, show whole beside its longest account and branch
+    // names, and the page does not scroll sideways; a new look makes the form again, empty.
+    go("/accounting/journal/new");
+    ASSERT_TRUE(waitUntil([this] { return shown("accounting-frame"); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("accounting-journal-new"), [this] {
+        ASSERT_TRUE(waitUntil([this] { return shown("manual-debit-0"); }));
+        for (const char* key : {"manual-account-0", "manual-branch-0", "manual-account-1"}) {
+            auto* box = visible<QComboBox>(key);
+            ASSERT_NE(box, nullptr) << key;
+            int longest = 0;
+            for (int at = 1; at < box->count(); ++at)
+                if (box->itemText(at).size() > box->itemText(longest).size()) longest = at;
+            box->setCurrentIndex(longest);
+            emit box->activated(longest);
+        }
+        typeInto("manual-debit-0", "1,250,000.00");
+        typeInto("manual-credit-1", "4,500.00");
+        layOutPending();
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-journal-new-amounts"), deskName(*window_)));
+        expectPartsWhole(*window_);
+        expectNoSidewaysScroll(*window_);
+    }));
     go("/accounting/journal");
     ASSERT_TRUE(waitUntil([this] { return shown("journal-new"); }));
     EXPECT_FALSE(shown("journal-automatic-mode"));
