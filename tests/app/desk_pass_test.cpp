@@ -238,7 +238,7 @@ void expectNoTextMatching(QWidget& window, const QString& pattern, const char* w
 
 // One of a thing is named in the singular, in both languages.
 void expectCountsAgree(QWidget& window) {
-    expectNoTextMatching(window, QStringLiteral("(^|[^\\d,.])1 (insurance companies|payments|customers|claims|entries|bills)\\b"),
+    expectNoTextMatching(window, QStringLiteral("(^|[^\\d,.])1 (insurance companies|payments|customers|claims|open claims|entries|bills)\\b"),
                          "one, in the plural");
 }
 
