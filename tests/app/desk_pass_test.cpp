@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetricsF>
@@ -237,7 +238,7 @@ void expectNoTextMatching(QWidget& window, const QString& pattern, const char* w
 
 // One of a thing is named in the singular, in both languages.
 void expectCountsAgree(QWidget& window) {
-    expectNoTextMatching(window, QStringLiteral("(^|[^\\d,.])1 (insurance companies|payments|customers|claims|entries|bills)\\b"),
+    expectNoTextMatching(window, QStringLiteral("(^|[^\\d,.])1 (insurance companies|payments|customers|claims|open claims|entries|bills)\\b"),
                          "one, in the plural");
 }
 
@@ -265,6 +266,13 @@ void expectUnitsInArabic(QWidget& window) {
     expectNoTextMatching(window, QStringLiteral("\\b(Jar|Box|Tablet|Strip|Bottle|Tube)\\b"), "an English unit on the Arabic counter");
 }
 
+// The order panel's totals and "Review and approve" show whole where the page stands.
+void expectFooterInView(QWidget& window) {
+    const WindowDriver driver(&window);
+    for (const QString& part : {QStringLiteral("counter-total"), QStringLiteral("counter-approve")})
+        EXPECT_TRUE(inView(driver.visible(part))) << part.toStdString();
+}
+
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
 
 TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
@@ -287,10 +295,13 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
                 return shown(QStringLiteral("counter-search")) && shown(QStringLiteral("counter-catalogue")) &&
                        shown(QStringLiteral("counter-total"));
             })) << "the counter's parts do not show";
-            // Scanning and choosing without scrolling; the order's total as the page scrolls to it.
+            // Scanning, choosing and approving without scrolling: the order's footer stays in view.
+            auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->verticalScrollBar()->value(), 0);
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
-            expectReachable(visible(QStringLiteral("counter-total")));
+            expectFooterInView(*window_);
             expectUnitsInArabic(*window_);
         }));
     }
@@ -375,17 +386,20 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
     }
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order"), [&] {
-        // Brought into view as the page scrolls, the whole order shows at once, no line scrolled inside the panel.
-        auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
-        ASSERT_NE(page, nullptr);
+        // The page stays at its top: each line, scrolled into view inside the order panel, shows whole
+        // above the footer, which stays in view.
+        auto* body = visible<QScrollArea>(QStringLiteral("counter-order-scroll"));
+        ASSERT_NE(body, nullptr);
         const QStringList lines = orderLines();
         ASSERT_EQ(lines.size(), 5);
-        page->ensureWidgetVisible(visible(lines.back()), 0, 0);
-        page->ensureWidgetVisible(visible(lines.front()), 0, 0);
-        for (const QString& line : lines) EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+        for (const QString& line : lines) {
+            body->ensureWidgetVisible(visible(line), 0, 0);
+            EXPECT_TRUE(inView(visible(line))) << line.toStdString();
+            expectFooterInView(*window_);
+        }
         expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
-        page->verticalScrollBar()->setValue(0);
+        body->verticalScrollBar()->setValue(0);
     }));
 }
 
@@ -677,7 +691,29 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
     }));
     // The save says it is done.
     ASSERT_TRUE(waitUntil([this] { return shown("general-saved"); })) << "Save gave no confirmation";
-    ASSERT_NO_FATAL_FAILURE(passAll({{QStringLiteral("/accounting/journal/new")}, {settingsTabPath(SettingsTab::mapping)}}));
+    ASSERT_NO_FATAL_FAILURE(passAll({{settingsTabPath(SettingsTab::mapping)}}));
+    // A manual entry's amounts, as large as a pharmacy posts, show whole beside its longest account and branch
+    // names, and the page does not scroll sideways; a new look makes the form again, empty.
+    go("/accounting/journal/new");
+    ASSERT_TRUE(waitUntil([this] { return shown("accounting-frame"); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("accounting-journal-new"), [this] {
+        ASSERT_TRUE(waitUntil([this] { return shown("manual-debit-0"); }));
+        for (const char* key : {"manual-account-0", "manual-branch-0", "manual-account-1"}) {
+            auto* box = visible<QComboBox>(key);
+            ASSERT_NE(box, nullptr) << key;
+            int longest = 0;
+            for (int at = 1; at < box->count(); ++at)
+                if (box->itemText(at).size() > box->itemText(longest).size()) longest = at;
+            box->setCurrentIndex(longest);
+            emit box->activated(longest);
+        }
+        typeInto("manual-debit-0", "1,250,000.00");
+        typeInto("manual-credit-1", "4,500.00");
+        layOutPending();
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-journal-new-amounts"), deskName(*window_)));
+        expectPartsWhole(*window_);
+        expectNoSidewaysScroll(*window_);
+    }));
     go("/accounting/journal");
     ASSERT_TRUE(waitUntil([this] { return shown("journal-new"); }));
     EXPECT_FALSE(shown("journal-automatic-mode"));

@@ -119,7 +119,7 @@ std::vector<Json> FakeAccountingCompanies::listed() const {
         }
         company["balance"] = moneyText(owed);
         company["basis"]["balance"] = "claimed − received − withheld − rejected";
-        if (open > 0) company["basis"]["openClaims"] = std::to_string(open) + " open claims";
+        if (open > 0) company["basis"]["openClaims"] = std::to_string(open) + (open == 1 ? " open claim" : " open claims");
         items.push_back(company);
     }
     return items;

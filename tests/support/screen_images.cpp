@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -237,6 +238,12 @@ void expectTextsApart(QWidget& screen) {
 
 namespace {
 
+// A figure ("Limit 2,000.00", "EGP -110,350.00", "1,250,000.00") is never cut, keyed or not.
+bool holdsFigure(const QString& text) {
+    static const QRegularExpression figure(QStringLiteral("\\d\\.\\d\\d(\\D|$)"));
+    return figure.match(text).hasMatch();
+}
+
 // Each part of each row of the visible tables under `screen`, where it is drawn.
 void forEachPlacedPart(QWidget& screen, const std::function<void(const TvPlacedPart&)>& visit) {
     for (TvRowsTable* table : screen.findChildren<TvRowsTable*>()) {
@@ -264,12 +271,10 @@ void expectTableButtonsWhole(QWidget& screen) {
 }
 
 void expectTableTextsWhole(QWidget& screen) {
-    // A figure ("Limit 2,000.00", "EGP -110,350.00") is never cut, keyed or not.
-    static const QRegularExpression figure(QStringLiteral("\\d\\.\\d\\d(\\D|$)"));
     forEachPlacedPart(screen, [](const TvPlacedPart& placed) {
         const TvCellPart& part = *placed.part;
         if (part.kind != TvCellPart::Kind::text || part.maxLines != 1 || part.text.isEmpty()) return;
-        if (part.key.isEmpty() && (part.text.contains(u'\n') || !figure.match(part.text).hasMatch())) return;
+        if (part.key.isEmpty() && (part.text.contains(u'\n') || !holdsFigure(part.text))) return;
         TextView whole(part.text, part.style);
         whole.setTextDirection(part.direction);
         EXPECT_GE(placed.rect.width(), whole.sizeHint().width())
@@ -287,6 +292,13 @@ struct FieldOptions : QLineEdit {
         return option;
     }
 };
+
+// A box that gives way to the fields beside it may show its entry cut: its tooltip names it whole.
+bool givesWay(const QComboBox& choice) {
+    const auto* kit = dynamic_cast<const ContentWidthComboBox*>(&choice);
+    return kit != nullptr && kit->givesWay();
+}
+
 struct ChoiceOptions : QComboBox {
     static QStyleOptionComboBox of(const QComboBox& choice) {
         QStyleOptionComboBox option;
@@ -308,6 +320,11 @@ void expectFieldsShowText(QWidget& screen) {
         const std::string name = (field->objectName().isEmpty() ? field->placeholderText() : field->objectName()).toStdString();
         EXPECT_GE(text.height(), field->fontMetrics().tightBoundingRect(shown).height())
             << name << " shows its text " << text.height() << " px high";
+        if (holdsFigure(field->text())) {
+            // The label is drawn 1 px in from each side of that field.
+            EXPECT_GE(text.width() - 2, field->fontMetrics().horizontalAdvance(field->text()))
+                << name << " cuts \"" << field->text().toStdString() << "\"";
+        }
         // Typed text in the text colour, only the hint muted: a filled field never looks empty.
         if (field->isEnabled() && !field->text().isEmpty()) {
             EXPECT_EQ(field->palette().color(QPalette::Text), ToveraColors::of().text) << name << " draws its text as muted as a hint";
@@ -315,6 +332,10 @@ void expectFieldsShowText(QWidget& screen) {
     }
     for (QComboBox* choice : screen.findChildren<QComboBox*>()) {
         if (!choice->isVisibleTo(&screen) || choice->isEditable()) continue;
+        if (givesWay(*choice)) {
+            EXPECT_EQ(choice->toolTip(), choice->currentText()) << choice->objectName().toStdString() << " hides the name it cuts";
+            continue;
+        }
         const QStyleOptionComboBox option = ChoiceOptions::of(*choice);
         const QRect text = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
         // The label is drawn 1 px in from each side of that field.
@@ -329,7 +350,7 @@ void expectChoicesWhole(QWidget& screen) {
         const std::string name = choice->objectName().toStdString();
         const QStyleOptionComboBox option = ChoiceOptions::of(*choice);
         const QRect text = choice->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, choice);
-        for (int at = 0; at < choice->count(); ++at) {
+        for (int at = 0; at < choice->count() && !givesWay(*choice); ++at) {
             const QString item = choice->itemText(at);
             // Picked, the choice shows in the box's field, drawn 1 px in from each side.
             EXPECT_GE(text.width() - 2, choice->fontMetrics().horizontalAdvance(item)) << "cut once picked: " << name << " \""

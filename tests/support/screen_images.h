@@ -49,14 +49,15 @@ void expectTableButtonsWhole(QWidget& screen);
 void expectTableTextsWhole(QWidget& screen);
 
 // Whether every visible text field has the height of a line of its text
-// inside its padding and margins, so that its text and hint show whole, and
-// draws typed text in the text colour, and every visible choice the width of
-// the entry it shows.
+// inside its padding and margins, so that its text and hint show whole, the
+// width of a figure typed into it, and draws typed text in the text colour,
+// and every visible choice the width of the entry it shows, or, giving way to
+// the fields beside it, that entry as its tooltip.
 void expectFieldsShowText(QWidget& screen);
 
 // Whether every entry of every visible choice shows whole, in the box once
-// picked and in the list it opens, and the list shows up to its row limit of
-// entries without a bar.
+// picked (unless the box gives way to the fields beside it) and in the list it
+// opens, and the list shows up to its row limit of entries without a bar.
 void expectChoicesWhole(QWidget& screen);
 
 // Whether no visible scrolling area shows a sideways bar: the page fits the window's width.

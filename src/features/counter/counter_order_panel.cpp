@@ -2,7 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_customer.h"
@@ -39,6 +42,36 @@ QWidget* inset(QWidget* child, int top = 0, int bottom = 0) {
 
 }  // namespace
 
+// The order's parts above its totals, heading and body: as tall as their content, or,
+// once the panel is held to a height, scrolling by themselves in what the footer leaves.
+class CounterOrderPanel::OrderScroll final : public QScrollArea {
+public:
+    OrderScroll() {
+        setObjectName(QStringLiteral("counter-order-scroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setHeld(bool held) {
+        if (held == held_) return;
+        held_ = held;
+        updateGeometry();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QWidget* content = widget();
+        if (content == nullptr) return 0;
+        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    }
+    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
+    // Held, it gives up its height before the footer gives up any.
+    QSize minimumSizeHint() const override { return {0, held_ ? 0 : heightForWidth(width())}; }
+
+private:
+    bool held_ = false;
+};
+
 CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStart& start, CounterPaymentActions& actions,
                                      CounterOrderActions::Start starting, QWidget* parent)
     : QWidget(parent),
@@ -65,15 +98,19 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
       noteDivider_(thinDivider(0, 24)),
       orderNote_(noteText({})),
       totals_(new CounterTotals),
-      actions_(new CounterOrderActions(state, actions, std::move(starting))) {
+      actions_(new CounterOrderActions(state, actions, std::move(starting))),
+      scroll_(new OrderScroll),
+      footerDivider_(thinDivider()) {
     setObjectName(QStringLiteral("counter-order-panel"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* surface = new ToveraPanel(panel_, EdgeInsets::all(0), 12);
     outer->addWidget(surface);
-    auto* column = new QVBoxLayout(panel_);
-    column->setContentsMargins(0, 20, 0, 0);
-    column->setSpacing(0);
+    // Heading and body scroll together above the footer once the panel is held.
+    auto* scrolled = new QWidget;
+    auto* body = new QVBoxLayout(scrolled);
+    body->setContentsMargins(0, 20, 0, 0);
+    body->setSpacing(0);
 
     // The number goes under the title when the panel is too narrow for both on one line.
     auto* heading = new QWidget;
@@ -83,19 +120,13 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     number_->setFont(numberFont);
     number_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     headingFlow->addWidget(number_);
-    column->addWidget(inset(heading));
+    body->addWidget(inset(heading));
     chip_->setObjectName(QStringLiteral("counter-order-status"));
-    column->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
+    body->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
     chipGap_->setFixedHeight(16);
-    column->addWidget(chipGap_);
-    column->addWidget(thinDivider());
+    body->addWidget(chipGap_);
+    body->addWidget(thinDivider());
 
-    // The body grows with the order: the page scrolls as a whole, so every line shows whole.
-    auto* bodyContent = new QWidget;
-    bodyContent->setObjectName(QStringLiteral("counter-order-body"));
-    auto* body = new QVBoxLayout(bodyContent);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
     body->addWidget(inset(draft_, 16, 16));
     auto* customerColumn = new QVBoxLayout(customer_);
     customerColumn->setContentsMargins(24, 16, 24, 8);
@@ -122,9 +153,16 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     body->addSpacing(8);
     body->addWidget(noteDivider_);
     body->addWidget(inset(orderNote_, 8, 8));
-    column->addWidget(bodyContent);
+    scroll_->setWidget(scrolled);
+    // The panel's own surface, border and corners show behind what scrolls.
+    scrolled->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(panel_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(scroll_);
     // Body and footer are pushed apart to the panel's ends.
     column->addStretch(1);
+    column->addWidget(footerDivider_);
     column->addWidget(totals_);
     column->addWidget(actions_);
 
@@ -133,9 +171,14 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     });
 }
 
-void CounterOrderPanel::render(int minHeight) {
+void CounterOrderPanel::render(int minHeight, int heldHeight) {
     minHeight_ = minHeight;
-    setMinimumHeight(minHeight);
+    // Held, the panel is never taller than the height it is held to, whatever it would fill.
+    setMinimumHeight(heldHeight > 0 ? std::min(minHeight, heldHeight) : minHeight);
+    setMaximumHeight(heldHeight > 0 ? heldHeight : QWIDGETSIZE_MAX);
+    scroll_->setHeld(heldHeight > 0);
+    // Held, what scrolls ends at a line over the footer.
+    footerDivider_->setVisible(heldHeight > 0);
     const CounterView* view = state_.view();
     if (view == nullptr) return;
     const std::optional<CounterOrder>& order = view->order;

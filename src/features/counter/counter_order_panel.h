@@ -36,11 +36,14 @@ public:
     CounterOrderPanel(CounterScreenState& state, CounterOrderStart& start, CounterPaymentActions& actions,
                       CounterOrderActions::Start starting, QWidget* parent = nullptr);
 
-    // Follows the controller's view; `minHeight` 0 takes the natural height.
-    void render(int minHeight);
+    // Follows the controller's view; `minHeight` 0 takes the natural height. Held to
+    // `heldHeight` (0: not held), its lines scroll inside it and its totals and actions stay in view.
+    void render(int minHeight, int heldHeight = 0);
     int minHeight() const noexcept { return minHeight_; }
 
 private:
+    class OrderScroll;
+
     void renderHeading(const std::optional<CounterOrder>& order);
     void renderBody(const CounterView& view, const std::optional<CounterOrder>& order, bool locked, bool editable);
     void renderCustomer(const CounterView& view, const CounterOrder& order);
@@ -74,6 +77,8 @@ private:
     TextView* orderNote_;
     CounterTotals* totals_;
     CounterOrderActions* actions_;
+    OrderScroll* scroll_;
+    QWidget* footerDivider_;
     std::optional<std::string> customerId_;
     int minHeight_ = 0;
 };

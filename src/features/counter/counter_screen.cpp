@@ -7,6 +7,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_controller.h"
@@ -313,7 +315,14 @@ void CounterScreen::renderPage(const CounterView& view) {
     } else {
         paid_->render(view, *view.order, minimum(60));
     }
-    orderPanel_->render(minimum(4));
+    orderPanel_->render(minimum(4), isWide ? orderPanelRoom() : 0);
+}
+
+int CounterScreen::orderPanelRoom() const {
+    // Where the page's layout puts the panel now, not where the last layout left it.
+    QWidget* page = scroll_->widget();
+    page->layout()->activate();
+    return std::max(0, scroll_->viewport()->height() - orderPanel_->mapTo(page, QPoint()).y());
 }
 
 }  // namespace tovera

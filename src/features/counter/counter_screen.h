@@ -72,6 +72,8 @@ private:
     void arrange(bool wide);
     bool wide() const;
     bool narrow() const;
+    // The height from the order panel's top to the bottom of the page's sight, the page scrolled to its top.
+    int orderPanelRoom() const;
 
     CounterScreenState* state_;
     CounterOrderStart* start_;

@@ -1,5 +1,8 @@
 #include "ui/controls/content_width_combo_box.h"
 
+#include <QAbstractItemView>
+#include <QScrollBar>
+
 namespace tovera {
 
 namespace {
@@ -13,8 +16,26 @@ QSize withLabelInset(const QComboBox& box, QSize hint) {
 
 }  // namespace
 
+void ContentWidthComboBox::giveWay(int characters) {
+    if (!givesWay_) connect(this, &QComboBox::currentIndexChanged, this, [this] { setToolTip(currentText()); });
+    givesWay_ = true;
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(characters);
+    setToolTip(currentText());
+}
+
 QSize ContentWidthComboBox::sizeHint() const { return withLabelInset(*this, QComboBox::sizeHint()); }
 
 QSize ContentWidthComboBox::minimumSizeHint() const { return withLabelInset(*this, QComboBox::minimumSizeHint()); }
+
+void ContentWidthComboBox::showPopup() {
+    if (givesWay_) {
+        // The list opens as wide as its longest entry, however narrow the box.
+        QAbstractItemView* list = view();
+        const int bar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + bar);
+    }
+    QComboBox::showPopup();
+}
 
 }  // namespace tovera

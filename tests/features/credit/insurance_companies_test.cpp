@@ -44,7 +44,7 @@ TEST_F(InsuranceCompaniesTest, ListsEachCompanyWithWhatItOwes) {
         EXPECT_TRUE(delta.contains(QString::fromUtf8(shown))) << shown << " in " << delta.toStdString();
     }
     EXPECT_TRUE(nile.contains(QStringLiteral("claimed − received − withheld − rejected · 3 open claims"))) << "the row's explanation";
-    EXPECT_TRUE(delta.contains(QStringLiteral("claimed − received − withheld − rejected · 1 open claims")));
+    EXPECT_TRUE(delta.contains(QStringLiteral("claimed − received − withheld − rejected · 1 open claim")));
 }
 
 TEST_F(InsuranceCompaniesTest, ANewCompanyStartsWithItsDefaultsAndSendsNullsForBlanks) {

@@ -283,9 +283,9 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
     auto* branch = new PickField<std::optional<std::string>>(
         line.branchId, branchChoices(scope_.workspace().session()),
         edit([](ManualRow& row, const std::optional<std::string>& id) { row.branchId = id; }), QStringLiteral("manual-branch-") + index);
-    // An account's code and name and a branch's name stay whole however the line's other fields share the width.
-    account->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    branch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Long account and branch names give way, so that the amounts show whole; the tooltip and the list name them whole.
+    account->giveWay(12);
+    branch->giveWay(8);
     QLineEdit* memo = lineField(QStringLiteral("manual-memo-") + index, line.memo);
     wordsDirection(memo);
     connect(memo, &QLineEdit::textChanged, controller, edit([](ManualRow& row, const QString& typed) { row.memo = typed; }));
@@ -304,7 +304,7 @@ QWidget* ManualEntryScreen::row(std::size_t at, bool narrow, const std::vector<s
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        const std::pair<QWidget*, int> cells[] = {{account, 5}, {branch, 3}, {memo, 3}, {debit, 2}, {credit, 2}};
+        const std::pair<QWidget*, int> cells[] = {{account, 5}, {branch, 3}, {memo, 3}, {debit, 4}, {credit, 4}};
         for (const auto& [cell, flex] : cells) {
             cell->setMinimumWidth(0);
             line->addWidget(cell, flex);
