@@ -383,7 +383,14 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         const QStringList adds = enabledAdds(*table);
         // The first row's product is on the order already; each next one goes on a line of its own.
         ASSERT_GT(adds.size(), orderLines().size()) << "too few products to add";
+        const QStringList before = orderLines();
         ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
+        // The line just added shows in the order panel with no scrolling by hand.
+        QStringList added = orderLines();
+        added.removeIf([&](const QString& line) { return before.contains(line); });
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(inView(visible(added.front()))); }))
+            << "line " << orderLines().size() << " is out of view: " << inView(visible(added.front())).message();
     }
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order"), [&] {
         // The page stays at its top: each line, scrolled into view inside the order panel, shows whole

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -52,6 +54,9 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
+        // The lines are laid out after they render: the end shows once the range has grown to it.
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scrollToEnd(); });
+        connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { end_ = nullptr; });
     }
     void setHeld(bool held) {
         if (held == held_) return;
@@ -67,9 +72,21 @@ public:
     QSize sizeHint() const override { return {0, heightForWidth(width())}; }
     // Held, it gives up its height before the footer gives up any.
     QSize minimumSizeHint() const override { return {0, held_ ? 0 : heightForWidth(width())}; }
+    // Keeps the end of `part`, the line just added, in view as the lines grow, until the
+    // pharmacist scrolls by hand.
+    void showEndOf(QWidget* part) {
+        end_ = part;
+        scrollToEnd();
+    }
 
 private:
+    void scrollToEnd() {
+        if (!held_ || end_ == nullptr || !end_->isVisible()) return;
+        ensureVisible(0, end_->mapTo(widget(), QPoint(0, end_->height())).y(), 0, 0);
+    }
+
     bool held_ = false;
+    QPointer<QWidget> end_;
 };
 
 CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStart& start, CounterPaymentActions& actions,
@@ -186,6 +203,10 @@ void CounterOrderPanel::render(int minHeight, int heldHeight) {
     const bool editable = state_.editable();
     renderHeading(order);
     renderBody(*view, order, locked, editable);
+    // A scanned or added line shows at once, though the heading and customer scroll away for it.
+    const std::size_t lines = order ? order->lines().size() : 0;
+    if (lines > shownLines_) scroll_->showEndOf(lines_);
+    shownLines_ = lines;
     totals_->setVisible(order.has_value());
     if (order) totals_->render(counterTotals(*view, *order, state_.config().onTill, insuranceOf(*view)));
     actions_->render(*view, order, locked);

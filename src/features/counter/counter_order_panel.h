@@ -81,6 +81,7 @@ private:
     QWidget* footerDivider_;
     std::optional<std::string> customerId_;
     int minHeight_ = 0;
+    std::size_t shownLines_ = 0;
 };
 
 }  // namespace tovera
