@@ -46,7 +46,7 @@ QCoro::Task<Json> LanChoiceVersions::answer(CounterView view, std::optional<std:
         const CounterChoices from = base->choices;
         const CounterChoices now = view.choices;
         QFuture<choices::Changes> working =
-            QtConcurrent::run([from, now] { return choices::changesFrom(from.list(), now.list()); });
+            QtConcurrent::run([from, now] { return choices::changesFrom(from, now); });
         changes = co_await working;
         // Another answer may have made another version current meanwhile.
         for (Version& version : versions_) {

@@ -184,7 +184,7 @@ TEST_F(CounterScanTest, AScanWhileAUnitOrBatchIsChosenChoosesNothingAndItsBoxCom
         backend.prepared.clear();
         twoProducts();
         std::vector<CounterChoice> choices = c.choices;
-        choices.push_back(backend.nextView.choices.list().back());
+        choices.push_back(backend.nextView.choices.back());
         backend.nextView.choices = std::move(choices);
         open();
         scan(kEan);
