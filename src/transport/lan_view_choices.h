@@ -37,11 +37,13 @@ struct Changes {
 };
 
 // What makes `now` of `held`: runs of the held choices that stand unchanged,
-// and the rest sent.
-Changes changesFrom(const std::vector<CounterChoice>& held, const std::vector<CounterChoice>& now);
+// and the rest sent. A block `now` shares with `held` is a run unread; only
+// the choices of the other blocks are compared.
+Changes changesFrom(const CounterChoices& held, const CounterChoices& now);
 
 // `held` with the changes laid over it: the very held list when the layout
-// keeps all of it as it stands. FormatException when the runs do not fit.
+// keeps all of it as it stands, and otherwise a list sharing every held
+// block a run keeps whole. FormatException when the runs do not fit.
 CounterChoices applied(const CounterChoices& held, const std::vector<Run>& layout, const CounterChoices& sent);
 
 // [[from, count], ...]

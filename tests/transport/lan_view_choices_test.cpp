@@ -40,7 +40,7 @@ std::vector<CounterChoice> choices(std::initializer_list<int> numbers) {
     return made;
 }
 
-std::string textOf(const std::vector<CounterChoice>& list) {
+std::string textOf(const CounterChoices& list) {
     std::string text;
     for (const CounterChoice& each : list) text += WireJson::javascript(each.toJson()) + "\n";
     return text;
@@ -90,10 +90,33 @@ TEST(LanViewChoices, TheChangesFromTheHeldChoicesMakeTheNewListAgain) {
         const Layout read = layoutFromJson(parseJsonText(WireJson::javascript(layoutToJson(changes.layout))));
         const CounterChoices held(c.held);
         const CounterChoices made = applied(held, read, CounterChoices(changes.sent));
-        EXPECT_EQ(textOf(made.list()), textOf(now)) << c.change;
+        EXPECT_EQ(textOf(made), textOf(now)) << c.change;
         EXPECT_EQ(made.sameAs(held), c.sent == 0 && now.size() == c.held.size() && textOf(now) == textOf(c.held))
             << c.change << ": the held list itself when nothing moved";
     }
+}
+
+// A till keeps sharing the blocks of what it holds that the changes keep
+// whole, and the Main's diff takes a block both lists share as one run.
+TEST(LanViewChoices, ChangesKeepTheHeldBlocksTheyDoNotTouch) {
+    constexpr std::size_t cut = CounterChoices::kCut;
+    std::vector<CounterChoice> list;
+    for (std::size_t n = 0; n < 3 * cut; ++n) list.push_back(choice(static_cast<int>(n)));
+    const CounterChoices held(list);
+    ASSERT_EQ(held.blocks().size(), 3U);
+    list[cut + 5].available = "9.000000";
+    const Changes changes = changesFrom(held, list);
+    ASSERT_EQ(changes.sent.size(), 1U);
+    const CounterChoices made = applied(held, changes.layout, CounterChoices(changes.sent));
+    EXPECT_EQ(textOf(made), textOf(list));
+    EXPECT_EQ(made.blocks().front(), held.blocks().front()) << "the block before the change is shared";
+    EXPECT_EQ(made.blocks().back(), held.blocks().back()) << "the block after the change is shared";
+    EXPECT_EQ(made.blocks().size(), 5U) << "the touched block in three parts";
+
+    const Changes again = changesFrom(held, made);
+    const Layout expected{{0, cut + 5}, {kSent, 1}, {static_cast<std::int64_t>(cut + 6), 2 * cut - 6}};
+    EXPECT_EQ(again.layout, expected);
+    EXPECT_EQ(textOf(CounterChoices(again.sent)), textOf(CounterChoices({list[cut + 5]})));
 }
 
 TEST(LanViewChoices, ALayoutThatDoesNotFitTheHeldAndSentChoicesIsRefused) {

@@ -23,7 +23,8 @@ bool sameChoice(const CounterChoice& a, const CounterChoice& b) {
 
 }  // namespace
 
-CounterCatalogueIndex::CounterCatalogueIndex(const std::vector<CounterChoice>& choices) : rows_(productRows(choices)) {
+CounterCatalogueIndex::CounterCatalogueIndex(const CounterChoices& choices)
+    : rows_(productRows({choices.begin(), choices.end()})) {
     lowered_.reserve(rows_.size());
     wordsAt_.reserve(rows_.size());
     codesAt_.reserve(rows_.size());

@@ -18,7 +18,7 @@ namespace tovera {
 class CounterCatalogueIndex {
 public:
     CounterCatalogueIndex() = default;
-    explicit CounterCatalogueIndex(const std::vector<CounterChoice>& choices);
+    explicit CounterCatalogueIndex(const CounterChoices& choices);
 
     // Made again only when another view brings other choices.
     void use(const std::shared_ptr<const CounterView>& view);

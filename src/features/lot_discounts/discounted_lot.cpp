@@ -43,7 +43,7 @@ DiscountedLot DiscountedLot::fromServer(const Json& row) {
             .setBy = lotSetBy(row)};
 }
 
-std::vector<DiscountedLot> discountedLotsFromChoices(const std::vector<CounterChoice>& choices) {
+std::vector<DiscountedLot> discountedLotsFromChoices(const CounterChoices& choices) {
     std::vector<const CounterChoice*> kept;
     std::map<std::string, std::size_t> keptAt;
     for (const CounterChoice& choice : choices) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/counter/counter_choices.h"
 
 namespace tovera {
 
@@ -33,6 +34,6 @@ struct DiscountedLot {
 // The lots a Main sells with a discount now, from its counter's choices: one
 // per stock (its largest packaging unit, priced per box), by name without
 // regard to case and then by first expiry, undated ones last.
-std::vector<DiscountedLot> discountedLotsFromChoices(const std::vector<CounterChoice>& choices);
+std::vector<DiscountedLot> discountedLotsFromChoices(const CounterChoices& choices);
 
 }  // namespace tovera

@@ -63,9 +63,8 @@ std::optional<CounterChoice> sellFirst(const CounterChoice& choice, const std::v
     return std::nullopt;
 }
 
-std::optional<CounterChoice> sellBefore(const std::vector<CounterCartLine>& lines,
-                                        const std::vector<CounterChoice>& choices) {
-    const std::vector<CounterChoice> ordered = byExpiry(choices);
+std::optional<CounterChoice> sellBefore(const std::vector<CounterCartLine>& lines, const CounterChoices& choices) {
+    const std::vector<CounterChoice> ordered = byExpiry({choices.begin(), choices.end()});
     for (const CounterCartLine& line : lines) {
         const auto chosen = std::find_if(choices.begin(), choices.end(), [&](const CounterChoice& choice) {
             return choice.stockId == line.stockId && choice.unitId == line.unitId;

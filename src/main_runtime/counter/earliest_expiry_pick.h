@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/counter/counter_choices.h"
 #include "protocol/sales/counter_wire.h"
 
 // Keeps a sale on the batch that expires first. Pure functions over counter
@@ -16,8 +17,7 @@ namespace tovera {
 std::optional<CounterChoice> sellFirst(const CounterChoice& choice, const std::vector<CounterChoice>& choices);
 
 // The first batch the cart should take before one of its own, or none.
-std::optional<CounterChoice> sellBefore(const std::vector<CounterCartLine>& lines,
-                                        const std::vector<CounterChoice>& choices);
+std::optional<CounterChoice> sellBefore(const std::vector<CounterCartLine>& lines, const CounterChoices& choices);
 
 // The wanted quantity over the batches, earliest first and in whole units,
 // with a fraction on the first batch whose base stock still covers it; none

@@ -97,7 +97,6 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
         }
         held.stockInputs_.reset();
         held.effectMark_.reset();
-        held.stockedPlacesOfUnit_.clear();
         StockEffectMark mark = StockEffectMark::of(db);
         if (moved) {
             const std::vector<std::size_t> places = held.figureAgain(*moved, makers.figured);
@@ -156,14 +155,7 @@ std::optional<std::vector<CounterChoice>> HeldCounterChoices::stockedIn(SqliteCo
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);
     if (!held.servesAt(catalogueInputs, at) || held.stockInputs_ != stockInputs) return std::nullopt;
-    if (held.stockedPlacesOfUnit_.empty()) {
-        for (std::size_t place = 0; place < held.choices_.size(); ++place) {
-            held.stockedPlacesOfUnit_.emplace(held.choices_[place].unitId, place);
-        }
-    }
-    std::vector<CounterChoice> stocked;
-    for (const std::size_t place : placesOf(held.stockedPlacesOfUnit_, units)) stocked.push_back(held.choices_[place]);
-    return stocked;
+    return held.blocks_.listedIn(placesOf(held.placesOfUnit_, units), units);
 }
 
 }  // namespace tovera

@@ -120,8 +120,6 @@ private:
     std::unordered_map<std::string, std::string> stockOfLot_;
     ProductChoiceBlocks blocks_;
     CounterChoices choices_;
-    // Where each unit's choices stand in choices_, made when first asked for.
-    std::unordered_multimap<std::string, std::size_t> stockedPlacesOfUnit_;
     // The last cart's choices with their figures, made from the catalogue part held with them.
     struct Cart {
         std::set<std::string> units;

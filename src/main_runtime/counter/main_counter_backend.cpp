@@ -255,7 +255,7 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
     co_return co_await storage.read(std::move(job));
 }
 
-QCoro::Task<void> MainCounterBackend::makeChoices() {
+QCoro::Task<CounterChoices> MainCounterBackend::makeChoices() {
     if (services_.closed()) throw StateError("Runtime closed");
     MainStorage& storage = services_.storage;
     auto job = [this, &storage](StorageTransaction& transaction) {
@@ -264,12 +264,14 @@ QCoro::Task<void> MainCounterBackend::makeChoices() {
             context.emplace(saleContext(transaction.connection()));
         } catch (const std::exception&) {
             // The Main cannot sell now: its views list no choices, so there are none to make.
-            return;
+            return CounterChoices();
         }
         const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
-        counterChoices(transaction, storage, snapshot, *context, std::nullopt);
+        return counterChoices(transaction, storage, snapshot, *context, std::nullopt);
     };
-    co_await storage.read(std::move(job));
+    QCoro::Task<CounterChoices> making = storage.read(std::move(job));
+    CounterChoices made = co_await std::move(making);
+    co_return made;
 }
 
 QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation preparation) {

@@ -70,7 +70,8 @@ public:
 
     // Makes the choices a view lists, kept for the views after it, without
     // refreshing the display: what the first view would otherwise wait for.
-    QCoro::Task<void> makeChoices();
+    // None when the Main cannot sell now.
+    QCoro::Task<CounterChoices> makeChoices();
 
     // The Main's own counter only.
     QCoro::Task<OrderWarnings> warningsFor(std::string orderId);

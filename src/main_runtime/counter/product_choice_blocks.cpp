@@ -18,10 +18,15 @@ void ProductChoiceBlocks::listAll(const std::vector<std::optional<CounterChoice>
         if (choice) present.push_back(*choice);
     }
     std::unordered_map<std::string, std::size_t> blockOfProduct;
+    std::vector<std::vector<CounterChoice>> listed;
     for (CounterChoice& choice : listing(present)) {
-        const auto [found, added] = blockOfProduct.try_emplace(counterProductKey(choice), blocks_.size());
-        if (added) blocks_.emplace_back();
-        blocks_[found->second].push_back(std::move(choice));
+        const auto [found, added] = blockOfProduct.try_emplace(counterProductKey(choice), listed.size());
+        if (added) listed.emplace_back();
+        listed[found->second].push_back(std::move(choice));
+    }
+    blocks_.reserve(listed.size());
+    for (std::vector<CounterChoice>& block : listed) {
+        blocks_.push_back(std::make_shared<const std::vector<CounterChoice>>(std::move(block)));
     }
     placesOfBlock_.resize(blocks_.size());
     for (std::size_t place = 0; place < figured.size(); ++place) {
@@ -43,17 +48,25 @@ bool ProductChoiceBlocks::listAgain(const std::vector<std::optional<CounterChoic
     for (const std::size_t block : blocks) {
         std::vector<CounterChoice> choices;
         for (const std::size_t place : placesOfBlock_[block]) choices.push_back(*figured[place]);
-        blocks_[block] = listing(choices);
+        blocks_[block] = std::make_shared<const std::vector<CounterChoice>>(listing(choices));
     }
     return true;
 }
 
-std::vector<CounterChoice> ProductChoiceBlocks::list() const {
-    std::size_t size = 0;
-    for (const std::vector<CounterChoice>& block : blocks_) size += block.size();
+CounterChoices ProductChoiceBlocks::list() const { return CounterChoices(blocks_); }
+
+std::vector<CounterChoice> ProductChoiceBlocks::listedIn(const std::vector<std::size_t>& places,
+                                                         const std::set<std::string>& units) const {
+    std::set<std::size_t> blocks;
+    for (const std::size_t place : places) {
+        if (blockOfPlace_[place] != kNone) blocks.insert(blockOfPlace_[place]);
+    }
     std::vector<CounterChoice> listed;
-    listed.reserve(size);
-    for (const std::vector<CounterChoice>& block : blocks_) listed.insert(listed.end(), block.begin(), block.end());
+    for (const std::size_t block : blocks) {
+        for (const CounterChoice& choice : *blocks_[block]) {
+            if (units.contains(choice.unitId)) listed.push_back(choice);
+        }
+    }
     return listed;
 }
 

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "protocol/counter/counter_choices.h"
 #include "protocol/sales/counter_wire.h"
 
 namespace tovera {
@@ -27,13 +30,18 @@ public:
     // came or went, so the products' order may have moved.
     bool listAgain(const std::vector<std::optional<CounterChoice>>& figured, const std::vector<std::size_t>& places,
                    const Listing& listing);
-    // The blocks one after another.
-    std::vector<CounterChoice> list() const;
+    // The blocks one after another, each shared: a block listed again is a
+    // block of its own, the others are those of the list before.
+    CounterChoices list() const;
+    // The listed choices in one of the units among the blocks of the catalogue
+    // places, in the order of the list.
+    std::vector<CounterChoice> listedIn(const std::vector<std::size_t>& places,
+                                        const std::set<std::string>& units) const;
 
 private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    std::vector<std::vector<CounterChoice>> blocks_;
+    std::vector<CounterChoices::Block> blocks_;
     // The catalogue places of each block's choices, in their order.
     std::vector<std::vector<std::size_t>> placesOfBlock_;
     // By catalogue place; kNone where no choice is listed.

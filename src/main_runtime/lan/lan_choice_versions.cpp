@@ -5,6 +5,9 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <string_view>
+
+#include "protocol/core/wire_json.h"
 
 namespace tovera {
 
@@ -26,14 +29,39 @@ const LanChoiceVersions::Version* LanChoiceVersions::kept(const std::string& tag
     return found == versions_.end() ? nullptr : &*found;
 }
 
-QCoro::Task<Json> LanChoiceVersions::answer(CounterView view, std::optional<std::string> held) {
+QCoro::Task<void> LanChoiceVersions::writeAhead(CounterChoices choices) {
+    QCoro::Task<void> writing = texts_.write(std::move(choices));
+    co_await std::move(writing);
+}
+
+QCoro::Task<std::string> LanChoiceVersions::whole(CounterView view, std::string tag) {
+    QCoro::Task<std::string> listing = texts_.listOf(view.choices);
+    const std::string listed = co_await std::move(listing);
+    view.choices = CounterChoices();
+    Json rest = counterViewToJson(view);
+    rest[lan_view_choices::kVersion] = std::move(tag);
+    // The members in the view's order: the customers, the choices, then the rest.
+    Json customers = Json::object();
+    customers["customers"] = std::move(rest["customers"]);
+    rest.erase("customers");
+    rest.erase("choices");
+    std::string text = WireJson::javascript(customers);
+    text.pop_back();
+    text += ",\"choices\":";
+    text += listed;
+    text += ',';
+    text += std::string_view(WireJson::javascript(rest)).substr(1);
+    co_return text;
+}
+
+QCoro::Task<std::string> LanChoiceVersions::answer(CounterView view, std::optional<std::string> held) {
     namespace choices = lan_view_choices;
     const std::string tag = versionOf(view.choices).tag;
     const Version* base = held ? kept(*held) : nullptr;
     if (base == nullptr) {
-        Json whole = counterViewToJson(view);
-        whole[choices::kVersion] = tag;
-        co_return whole;
+        QCoro::Task<std::string> writing = whole(std::move(view), tag);
+        std::string text = co_await std::move(writing);
+        co_return text;
     }
     const std::string baseTag = base->tag;
     choices::Changes changes;
@@ -46,7 +74,7 @@ QCoro::Task<Json> LanChoiceVersions::answer(CounterView view, std::optional<std:
         const CounterChoices from = base->choices;
         const CounterChoices now = view.choices;
         QFuture<choices::Changes> working =
-            QtConcurrent::run([from, now] { return choices::changesFrom(from.list(), now.list()); });
+            QtConcurrent::run([from, now] { return choices::changesFrom(from, now); });
         changes = co_await working;
         // Another answer may have made another version current meanwhile.
         for (Version& version : versions_) {
@@ -60,7 +88,7 @@ QCoro::Task<Json> LanChoiceVersions::answer(CounterView view, std::optional<std:
     answer[choices::kVersion] = tag;
     answer[choices::kBase] = baseTag;
     answer[choices::kLayout] = choices::layoutToJson(changes.layout);
-    co_return answer;
+    co_return WireJson::javascript(answer);
 }
 
 }  // namespace tovera

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "main_runtime/lan/lan_choice_texts.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 #include "protocol/counter/counter_view.h"
@@ -24,8 +25,10 @@ public:
 
     explicit LanChoiceVersions(IdMaker newId) : newId_(std::move(newId)) {}
 
-    // The view's answer for a till holding the choices of the version `held`.
-    QCoro::Task<Json> answer(CounterView view, std::optional<std::string> held);
+    // The wire text of the view's answer for a till holding the choices of the version `held`.
+    QCoro::Task<std::string> answer(CounterView view, std::optional<std::string> held);
+    // Writes the text of the choices ahead, so that a till sent every choice is sent them joined.
+    QCoro::Task<void> writeAhead(CounterChoices choices);
 
 private:
     struct Version {
@@ -40,7 +43,11 @@ private:
     Version& versionOf(const CounterChoices& choices);
     const Version* kept(const std::string& tag) const;
 
+    // The answer to a till sent every choice: the view with the written choices laid in.
+    QCoro::Task<std::string> whole(CounterView view, std::string tag);
+
     IdMaker newId_;
+    LanChoiceTexts texts_;
     std::deque<Version> versions_;  // the current first
 };
 

@@ -116,9 +116,8 @@ public:
         return body;
     }
 
-    void write(int status, const Json& body, bool keepAlive) {
+    void write(int status, const std::string& text, bool keepAlive) {
         const bool keep = flow_.answered(keepAlive);
-        const std::string text = WireJson::javascript(body);
         std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         bytes += "content-type: application/json; charset=utf-8\r\n";
         bytes += "cache-control: no-store\r\n";
@@ -173,7 +172,7 @@ private:
         try {
             head = flow_.nextHead();
         } catch (const FormatException&) {
-            write(400, invalidRequest().toJson(), false);
+            write(400, WireJson::javascript(invalidRequest().toJson()), false);
             return;
         }
         if (!head) return;
@@ -328,14 +327,22 @@ QCoro::Task<void> MainLanHost::serve(QPointer<Connection> connection, LanRequest
     const bool keepAlive = head.keepAlive;
     QCoro::Task<Answer> answering = answer(connection, std::move(head));
     const Answer done = co_await std::move(answering);
-    if (connection) connection->write(done.status, done.body, keepAlive);
+    if (connection) connection->write(done.status, done.body.text, keepAlive);
+}
+
+MainLanHost::Body::Body(const Json& json) : text(WireJson::javascript(json)) {}
+
+MainLanHost::Body MainLanHost::Body::written(std::string text) {
+    Body body;
+    body.text = std::move(text);
+    return body;
 }
 
 QCoro::Task<MainLanHost::Answer> MainLanHost::answer(QPointer<Connection> connection, LanRequestHead head) {
     Answer answer;
     try {
-        QCoro::Task<Json> routing = route(connection, std::move(head));
-        Json body = co_await std::move(routing);
+        QCoro::Task<Body> routing = route(connection, std::move(head));
+        Body body = co_await std::move(routing);
         answer.body = std::move(body);
     } catch (const LanProblem& refused) {
         answer = Answer{refused.status(), refused.toJson()};
@@ -362,7 +369,7 @@ QCoro::Task<Json> MainLanHost::body(QPointer<Connection> connection, LanRequestH
     co_return jsonObjectBody(bytes);
 }
 
-QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequestHead head) {
+QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connection, LanRequestHead head) {
     // Held here, so a host closed and destroyed meanwhile leaves them alive.
     const std::shared_ptr<MainLanCounterService> counter = parts_.counter;
     const std::shared_ptr<MainLanPairing> pairing = parts_.pairing;
@@ -403,9 +410,9 @@ QCoro::Task<Json> MainLanHost::route(QPointer<Connection> connection, LanRequest
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");
         if (orderId && !isLowerUuidText(*orderId)) throw LanProblem(400, "INVALID_ID", "Order id must be a UUID");
-        QCoro::Task<Json> viewing = counter->view(child, orderId, target.parameter(lan_view_choices::kVersion));
-        Json view = co_await std::move(viewing);
-        co_return view;
+        QCoro::Task<std::string> viewing = counter->view(child, orderId, target.parameter(lan_view_choices::kVersion));
+        std::string view = co_await std::move(viewing);
+        co_return Body::written(std::move(view));
     }
     if (method == "GET" && segmentsAre(route, {"catalogue"})) {
         const std::optional<std::string> text = target.parameter("q");

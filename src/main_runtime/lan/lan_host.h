@@ -88,9 +88,16 @@ public:
 private:
     class Connection;
     class Listener;
+    // A route's answer as it goes on the wire: JSON written here, or text the route wrote.
+    struct Body {
+        Body() : Body(Json()) {}
+        Body(const Json& json);
+        static Body written(std::string text);
+        std::string text;
+    };
     struct Answer {
         int status = 200;
-        Json body;
+        Body body;
     };
 
     std::vector<const Connection*> connections() const;
@@ -105,7 +112,7 @@ private:
     void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
-    QCoro::Task<Json> route(QPointer<Connection> connection, LanRequestHead head);
+    QCoro::Task<Body> route(QPointer<Connection> connection, LanRequestHead head);
     // 415, then 413 past `limit`, then the whole body as a JSON object.
     QCoro::Task<Json> body(QPointer<Connection> connection, LanRequestHead head, std::size_t limit = kMaxBodyBytes);
 

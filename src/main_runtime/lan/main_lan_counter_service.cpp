@@ -129,8 +129,10 @@ QCoro::Task<void> MainLanCounterService::warm() {
     // Nobody may await it: the service stays while the choices are made.
     const std::shared_ptr<MainLanCounterService> self = shared_from_this();
     try {
-        QCoro::Task<void> making = services_.makeChoices();
-        co_await std::move(making);
+        QCoro::Task<CounterChoices> making = services_.makeChoices();
+        CounterChoices made = co_await std::move(making);
+        QCoro::Task<void> writing = choiceVersions_.writeAhead(std::move(made));
+        co_await std::move(writing);
     } catch (...) {
         logFailure(kLogTag, std::current_exception());
     }
@@ -143,7 +145,8 @@ Json MainLanCounterService::status() const {
     return answer;
 }
 
-QCoro::Task<Json> MainLanCounterService::business(LanChild child, Work work) {
+template <typename Answer>
+QCoro::Task<Answer> MainLanCounterService::business(LanChild child, std::function<QCoro::Task<Answer>()> work) {
     const std::shared_ptr<MainLanCounterService> self = shared_from_this();
     try {
         QCoro::Task<void> admitting = services_.admit(child);
@@ -154,10 +157,10 @@ QCoro::Task<Json> MainLanCounterService::business(LanChild child, Work work) {
                          "This terminal is not an active Secondary or Payment terminal of this Main");
     }
     std::exception_ptr failure;
-    Json answer;
+    Answer answer;
     try {
-        QCoro::Task<Json> working = work();
-        Json done = co_await std::move(working);
+        QCoro::Task<Answer> working = work();
+        Answer done = co_await std::move(working);
         answer = std::move(done);
     } catch (...) {
         failure = std::current_exception();
@@ -174,20 +177,20 @@ QCoro::Task<Json> MainLanCounterService::serial(Work work) {
     co_return answer;
 }
 
-QCoro::Task<Json> MainLanCounterService::view(LanChild child, std::optional<std::string> orderId,
-                                              std::optional<std::string> heldChoices) {
-    return business(child, [this, child, orderId, heldChoices]() -> QCoro::Task<Json> {
+QCoro::Task<std::string> MainLanCounterService::view(LanChild child, std::optional<std::string> orderId,
+                                                     std::optional<std::string> heldChoices) {
+    return business<std::string>(child, [this, child, orderId, heldChoices]() -> QCoro::Task<std::string> {
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         QCoro::Task<CounterView> reading = backend->read(orderId);
         CounterView view = co_await std::move(reading);
-        QCoro::Task<Json> answering = choiceVersions_.answer(std::move(view), heldChoices);
-        Json answer = co_await std::move(answering);
+        QCoro::Task<std::string> answering = choiceVersions_.answer(std::move(view), heldChoices);
+        std::string answer = co_await std::move(answering);
         co_return answer;
     });
 }
 
 QCoro::Task<Json> MainLanCounterService::catalogue(LanChild child, std::string text) {
-    return business(child, [this, child, text]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, text]() -> QCoro::Task<Json> {
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         QCoro::Task<std::vector<CatalogueHit>> searching = backend->searchCatalogue(text);
         const std::vector<CatalogueHit> hits = co_await std::move(searching);
@@ -196,7 +199,7 @@ QCoro::Task<Json> MainLanCounterService::catalogue(LanChild child, std::string t
 }
 
 QCoro::Task<Json> MainLanCounterService::alternatives(LanChild child, std::string productId) {
-    return business(child, [this, child, productId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, productId]() -> QCoro::Task<Json> {
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         try {
             QCoro::Task<AlternativesAnswer> asking = backend->alternatives(productId);
@@ -211,7 +214,7 @@ QCoro::Task<Json> MainLanCounterService::alternatives(LanChild child, std::strin
 }
 
 QCoro::Task<Json> MainLanCounterService::productMedical(LanChild child, std::string productId) {
-    return business(child, [this, child, productId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, productId]() -> QCoro::Task<Json> {
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         try {
             QCoro::Task<ProductMedical> asking = backend->productMedical(productId);
@@ -224,7 +227,7 @@ QCoro::Task<Json> MainLanCounterService::productMedical(LanChild child, std::str
 }
 
 QCoro::Task<Json> MainLanCounterService::readCustomer(LanChild child, std::string customerId) {
-    return business(child, [this, child, customerId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, customerId]() -> QCoro::Task<Json> {
         requireUuidId(customerId);
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         Json customer;
@@ -246,7 +249,7 @@ QCoro::Task<Json> MainLanCounterService::readCustomer(LanChild child, std::strin
 }
 
 QCoro::Task<Json> MainLanCounterService::changeCustomer(LanChild child, std::string customerId, Json body) {
-    return business(child, [this, child, customerId, body]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, customerId, body]() -> QCoro::Task<Json> {
         requireFields(body, {"phone", "id_number"});
         const std::string phone = stringField(body, "phone");
         const std::optional<std::string> idNumber = nullableString(body, "id_number");
@@ -265,7 +268,7 @@ QCoro::Task<Json> MainLanCounterService::changeCustomer(LanChild child, std::str
 }
 
 QCoro::Task<Json> MainLanCounterService::addCustomer(LanChild child, Json body) {
-    return business(child, [this, child, body]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, body]() -> QCoro::Task<Json> {
         requireFields(body, {"request_id", "name", "phone", "addresses", "id_number"});
         CounterNewCustomer customer{.requestId = uuidField(body, "request_id"),
                                     .name = stringField(body, "name"),
@@ -297,7 +300,7 @@ QCoro::Task<Json> MainLanCounterService::addCustomer(LanChild child, Json body) 
 }
 
 QCoro::Task<Json> MainLanCounterService::prepare(LanChild child, Json body) {
-    return business(child, [this, child, body]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, body]() -> QCoro::Task<Json> {
         return serial([this, child, body] { return prepareNow(child, body); });
     });
 }
@@ -358,7 +361,7 @@ QCoro::Task<Json> MainLanCounterService::prepareNow(LanChild child, Json body) {
 }
 
 QCoro::Task<Json> MainLanCounterService::action(LanChild child, std::string actionId) {
-    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, actionId]() -> QCoro::Task<Json> {
         QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
         const auto [action, record] = co_await std::move(loading);
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
@@ -371,7 +374,7 @@ QCoro::Task<Json> MainLanCounterService::action(LanChild child, std::string acti
 }
 
 QCoro::Task<Json> MainLanCounterService::execute(LanChild child, std::string actionId) {
-    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, actionId]() -> QCoro::Task<Json> {
         return serial([this, child, actionId]() -> QCoro::Task<Json> {
             QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
             const auto [action, record] = co_await std::move(loading);
@@ -387,7 +390,7 @@ QCoro::Task<Json> MainLanCounterService::execute(LanChild child, std::string act
 }
 
 QCoro::Task<Json> MainLanCounterService::cancel(LanChild child, std::string actionId) {
-    return business(child, [this, child, actionId]() -> QCoro::Task<Json> {
+    return business<Json>(child, [this, child, actionId]() -> QCoro::Task<Json> {
         return serial([this, child, actionId]() -> QCoro::Task<Json> {
             QCoro::Task<std::pair<CounterAction, Json>> loading = known(child.terminalId, actionId);
             auto [action, record] = co_await std::move(loading);

@@ -38,19 +38,21 @@ public:
         IdMaker newId;
         std::function<bool()> ready;
         // Makes the Main's counter choices, which every till's first view lists; none does nothing.
-        std::function<QCoro::Task<void>()> makeChoices;
+        std::function<QCoro::Task<CounterChoices>()> makeChoices;
     };
 
     explicit MainLanCounterService(Services services);
 
-    // Makes the choices before any till asks, so the first till's view finds
-    // them made; a failure is only logged, and the view makes them again.
+    // Makes the choices and writes their text before any till asks, so the
+    // first till's view finds them made and written; a failure is only
+    // logged, and the view makes them again.
     QCoro::Task<void> warm();
     // {"protocol", "ready"}; no admission.
     Json status() const;
-    // For a till holding the choices of the version `heldChoices`: only what differs from them.
-    QCoro::Task<Json> view(LanChild child, std::optional<std::string> orderId,
-                           std::optional<std::string> heldChoices = std::nullopt);
+    // For a till holding the choices of the version `heldChoices`: only what
+    // differs from them. The answer's wire text.
+    QCoro::Task<std::string> view(LanChild child, std::optional<std::string> orderId,
+                                  std::optional<std::string> heldChoices = std::nullopt);
     QCoro::Task<Json> catalogue(LanChild child, std::string text);
     QCoro::Task<Json> alternatives(LanChild child, std::string productId);
     QCoro::Task<Json> productMedical(LanChild child, std::string productId);
@@ -72,7 +74,8 @@ private:
     };
 
     // Admission, then the work with its failures worded.
-    QCoro::Task<Json> business(LanChild child, Work work);
+    template <typename Answer>
+    QCoro::Task<Answer> business(LanChild child, std::function<QCoro::Task<Answer>()> work);
     // One at a time, first come first served, whatever the previous one's end.
     QCoro::Task<Json> serial(Work work);
 

@@ -21,10 +21,11 @@ std::function<QCoro::Task<void>(LanChild)> lanAdmission(MainRuntime& runtime) {
 namespace {
 
 // The backend lives in the frame for as long as it works.
-QCoro::Task<void> makeCounterChoices(MainRuntime& runtime) {
+QCoro::Task<CounterChoices> makeCounterChoices(MainRuntime& runtime) {
     MainCounterBackend backend(counterServices(runtime));
-    QCoro::Task<void> making = backend.makeChoices();
-    co_await std::move(making);
+    QCoro::Task<CounterChoices> making = backend.makeChoices();
+    CounterChoices made = co_await std::move(making);
+    co_return made;
 }
 
 }  // namespace

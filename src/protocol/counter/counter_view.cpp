@@ -23,10 +23,12 @@ bool unlessFalse(const Json& object, std::string_view key) {
 Json counterViewToJson(const CounterView& view) {
     Json customers = Json::array();
     for (const CounterCustomer& customer : view.customers) customers.push_back(customer.record());
+    Json choices = Json::array();
+    for (const CounterChoice& choice : view.choices) choices.push_back(choice.toJson());
     Json orders = Json::array();
     for (const CounterOrder& order : view.orders) orders.push_back(order.order());
     return {{"customers", std::move(customers)},
-            {"choices", jsonListOf(view.choices.list())},
+            {"choices", std::move(choices)},
             {"orders", std::move(orders)},
             {"order", view.order ? view.order->order() : Json(nullptr)},
             {"currency", view.currency},

@@ -50,7 +50,7 @@ protected:
     // The view's Panadol, and a Brufen box to scan beside it.
     void twoProducts() {
         backend.nextView.order = orderOf();
-        std::vector<CounterChoice> choices = backend.nextView.choices;
+        std::vector<CounterChoice> choices(backend.nextView.choices.begin(), backend.nextView.choices.end());
         choices.push_back(choiceOf("s-9", "u-box", "Brufen", "p-9", {kBrufen.toStdString()}));
         backend.nextView.choices = std::move(choices);
     }
@@ -184,7 +184,7 @@ TEST_F(CounterScanTest, AScanWhileAUnitOrBatchIsChosenChoosesNothingAndItsBoxCom
         backend.prepared.clear();
         twoProducts();
         std::vector<CounterChoice> choices = c.choices;
-        choices.push_back(backend.nextView.choices.list().back());
+        choices.push_back(backend.nextView.choices.back());
         backend.nextView.choices = std::move(choices);
         open();
         scan(kEan);
@@ -288,7 +288,7 @@ TEST_F(CounterScanTest, Gs1BatchesAreCheckedAndTheEarlierBatchMustSellFirst) {
 
 TEST_F(CounterScanTest, AQuantityOfZeroRemovesTheLineOrIsRefused) {
     backend.nextView.order = orderOf("OPEN", Json::array({lineOf("l-1", "s-1", "u-box", "3")}));
-    std::vector<CounterChoice> choices = backend.nextView.choices;
+    std::vector<CounterChoice> choices(backend.nextView.choices.begin(), backend.nextView.choices.end());
     choices.push_back(choiceOf("s-9", "u-box", "Brufen", "p-9", {"5012345678900"}));
     backend.nextView.choices = std::move(choices);
     open();

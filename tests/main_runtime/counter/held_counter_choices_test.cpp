@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -234,8 +235,9 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
 }
 
 // An effect makes again the figures of the stock whose lot it names only,
-// the rest kept; an effect of a lot of no stock the figures were made of, or
-// effects removed or rolled back, make every figure again.
+// the rest kept, and the list made again shares the blocks of the products
+// whose figures stand; an effect of a lot of no stock the figures were made
+// of, or effects removed or rolled back, make every figure again.
 TEST_F(HeldCounterChoicesTest, AStockEffectMakesAgainOnlyTheFiguresOfTheStockOfItsLot) {
     int made = 0;
     const HeldCounterChoices::Makers makers{
@@ -264,39 +266,49 @@ TEST_F(HeldCounterChoicesTest, AStockEffectMakesAgainOnlyTheFiguresOfTheStockOfI
         .grouped = [](const std::vector<CounterChoice>& choices) { return choices; },
         .taxBoundaries = [] { return std::vector<ProtocolInstant>{}; },
     };
+    CounterChoices listed;
+    // The names listed, and the products whose blocks are those of the list before.
     const auto shown = [&] {
+        const CounterChoices before = listed;
+        listed = HeldCounterChoices::of(db_, "2026-05-01", at("2026-05-01T10:00:00Z"), makers);
         std::string names;
-        for (const CounterChoice& choice : HeldCounterChoices::of(db_, "2026-05-01", at("2026-05-01T10:00:00Z"), makers)) {
-            names += (names.empty() ? "" : " ") + choice.name;
+        for (const CounterChoice& choice : listed) names += (names.empty() ? "" : " ") + choice.name;
+        std::string kept;
+        for (const CounterChoices::Block& block : listed.blocks()) {
+            if (std::find(before.blocks().begin(), before.blocks().end(), block) == before.blocks().end()) continue;
+            kept += (kept.empty() ? "" : " ") + block->front().stockId;
         }
-        return names;
+        return std::pair(names, kept);
     };
-    EXPECT_EQ(shown(), "a/1 a/1 b/1 c/1");
+    EXPECT_EQ(shown().first, "a/1 a/1 b/1 c/1");
     struct Case {
         const char* change;
         const char* sql;
         const char* shown;
+        const char* kept;
     };
     const std::vector<Case> cases = {
-        {"an effect of a lot of b", "INSERT INTO local_effects(lot_id) VALUES('lot-b')", "a/1 a/1 b/2* c/1"},
+        {"an effect of a lot of b", "INSERT INTO local_effects(lot_id) VALUES('lot-b')", "a/1 a/1 b/2* c/1", "a c"},
         {"effects of lots of a and c",
          "INSERT INTO local_effects(lot_id) VALUES('lot-a'); INSERT INTO local_effects(lot_id) VALUES('lot-c')",
-         "a/3* a/3* b/2* c/3*"},
+         "a/3* a/3* b/2* c/3*", "b"},
         {"a bucket effect of a lot of b",
          "INSERT INTO local_bucket_effects SELECT max(effect_id) FROM local_effects WHERE lot_id='lot-b'",
-         "a/3* a/3* b/4* c/3*"},
-        {"an effect of a lot of no stock", "INSERT INTO local_effects(lot_id) VALUES('lot-z')", "a/5 a/5 b/5 c/5"},
-        {"an effect removed", "DELETE FROM local_effects WHERE lot_id='lot-z'", "a/6 a/6 b/6 c/6"},
+         "a/3* a/3* b/4* c/3*", "a c"},
+        {"an effect of a lot of no stock", "INSERT INTO local_effects(lot_id) VALUES('lot-z')", "a/5 a/5 b/5 c/5", ""},
+        {"an effect removed", "DELETE FROM local_effects WHERE lot_id='lot-z'", "a/6 a/6 b/6 c/6", ""},
         {"an effect rolled back", "BEGIN; INSERT INTO local_effects(lot_id) VALUES('lot-a'); ROLLBACK",
-         "a/7 a/7 b/7 c/7"},
+         "a/7 a/7 b/7 c/7", ""},
         {"an effect removed and another added",
          "DELETE FROM local_effects WHERE lot_id='lot-c'; INSERT INTO local_effects(lot_id) VALUES('lot-b')",
-         "a/8 a/8 b/8 c/8"},
-        {"a bucket effect removed", "DELETE FROM local_bucket_effects", "a/9 a/9 b/9 c/9"},
+         "a/8 a/8 b/8 c/8", ""},
+        {"a bucket effect removed", "DELETE FROM local_bucket_effects", "a/9 a/9 b/9 c/9", ""},
     };
     for (const Case& c : cases) {
         db_.exec(c.sql);
-        EXPECT_EQ(shown(), c.shown) << c.change;
+        const auto [names, kept] = shown();
+        EXPECT_EQ(names, c.shown) << c.change;
+        EXPECT_EQ(kept, c.kept) << c.change;
     }
 }
 

@@ -348,7 +348,7 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMad
 TEST_F(MainCounterBackendTest, AfterAStockMovesTheViewListsWhatChoicesMadeAfreshList) {
     MainRuntime& runtime = open();
     MainCounterBackend main(counterServices(runtime));
-    const auto texts = [](const std::vector<CounterChoice>& choices) {
+    const auto texts = [](const CounterChoices& choices) {
         std::vector<std::string> texts;
         for (const CounterChoice& choice : choices) texts.push_back(WireJson::canonical(choice.toJson()));
         return texts;
