@@ -63,7 +63,9 @@ public:
         held_ = held;
         updateGeometry();
     }
-    bool hasHeightForWidth() const override { return true; }
+    // Held, its height is what the footer leaves, never its content's: a box layout would
+    // otherwise take that as its least and squeeze the footer's wrapped texts for it.
+    bool hasHeightForWidth() const override { return !held_; }
     int heightForWidth(int width) const override {
         const QWidget* content = widget();
         if (content == nullptr) return 0;
