@@ -65,6 +65,14 @@ void installPharmacy(local::LocalCloud& cloud) {
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
 }
 
+// The owner signed in to the user account with the sign-in the console prints.
+HumanAuthController& signInOwner(local::LocalCloud& cloud) {
+    HumanAuthController& human = cloud.app().humanController();
+    const local::LocalCloudAccount& owner = cloud.owner();
+    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    return human;
+}
+
 class LocalCloudTest : public TempFolderTest {
 protected:
     QString state() const { return path(QStringLiteral("state")); }
@@ -212,10 +220,7 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();
-    const local::LocalCloudAccount& owner = cloud->owner();
-    runTask(app.humanController().login(
-        {owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
-    ASSERT_TRUE(app.humanController().signedIn());
+    ASSERT_TRUE(signInOwner(*cloud).signedIn());
     WindowDriver window(&cloud->window());
 
     // The unpaid bill of Delta Medical, paid in full from the first money account offered.
@@ -262,9 +267,7 @@ std::string failureOf(QCoro::Task<T> call) {
 
 TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCallCentreFindsNoMain) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
-    HumanAuthController& human = cloud->app().humanController();
-    const local::LocalCloudAccount& owner = cloud->owner();
-    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    HumanAuthController& human = signInOwner(*cloud);
     ASSERT_TRUE(human.signedIn());
     HumanCloudClient& client = *human.client();
     const HumanLoginResponse login = *human.response();
@@ -462,9 +465,7 @@ TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPrice
 TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSendsAWholeOrder) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
-    HumanAuthController& human = cloud->app().humanController();
-    const local::LocalCloudAccount& owner = cloud->owner();
-    runTask(human.login({owner.accountNumber.toStdString(), owner.username.toStdString(), owner.password.toStdString()}));
+    HumanAuthController& human = signInOwner(*cloud);
     ASSERT_TRUE(human.signedIn());
     HumanCloudClient& client = *human.client();
     const HumanLoginResponse login = *human.response();
