@@ -7,6 +7,7 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/product_names.h"
+#include "main_runtime/storage/batched_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/catalogue/catalogue_pages.h"
@@ -24,20 +25,11 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-std::string placeholders(std::string_view each, std::size_t count) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += ",";
-        text += each;
-    }
-    return text;
-}
-
 void insertRows(SqliteConnection& db, std::string_view table, const std::vector<std::array<std::string, 4>>& rows) {
     for (std::size_t start = 0; start < rows.size(); start += kInsertBatch) {
         const std::size_t count = std::min(kInsertBatch, rows.size() - start);
         auto statement = db.prepare("INSERT OR REPLACE INTO " + std::string(table) +
-                                    "(kind,record_key,group_key,raw_json) VALUES " + placeholders("(?,?,?,?)", count));
+                                    "(kind,record_key,group_key,raw_json) VALUES " + valueTuples("(?,?,?,?)", count));
         int index = 1;
         for (std::size_t i = start; i < start + count; ++i) {
             for (const std::string& value : rows[i]) statement.bindText(index++, value);
@@ -50,7 +42,7 @@ void deleteGroups(SqliteConnection& db, const std::vector<std::string>& groups) 
     for (std::size_t start = 0; start < groups.size(); start += kDeleteBatch) {
         const std::size_t count = std::min(kDeleteBatch, groups.size() - start);
         auto statement =
-            db.prepare("DELETE FROM local_catalogue_rows WHERE group_key IN (" + placeholders("?", count) + ")");
+            db.prepare("DELETE FROM local_catalogue_rows WHERE group_key IN (" + valueTuples("?", count) + ")");
         for (std::size_t i = 0; i < count; ++i) statement.bindText(int(i) + 1, groups[start + i]);
         statement.run();
     }

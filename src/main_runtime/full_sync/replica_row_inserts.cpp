@@ -4,6 +4,7 @@
 
 #include "main_runtime/full_sync/checkpoint_datasets.h"
 #include "main_runtime/full_sync/checkpoint_record_conflict.h"
+#include "main_runtime/storage/batched_rows.h"
 #include "protocol/core/decode.h"
 #include "protocol/full_sync/checkpoint_manifest.h"
 
@@ -23,9 +24,8 @@ std::int64_t firstFreeRowid(SqliteConnection& db) {
 // page, not per row. A key inserted before is left out, its rowid left free.
 // Nothing is returned: RETURNING would gather the page's rowids in a table of its own.
 std::string insertSql(std::size_t rows) {
-    std::string sql = "INSERT INTO local_replica_rows(rowid,checkpoint_id,kind,record_key,raw_json) VALUES ";
-    for (std::size_t n = 0; n < rows; ++n) sql += n == 0 ? "(?,?,?,?,?)" : ",(?,?,?,?,?)";
-    return sql + " ON CONFLICT DO NOTHING";
+    return "INSERT INTO local_replica_rows(rowid,checkpoint_id,kind,record_key,raw_json) VALUES " +
+           valueTuples("(?,?,?,?,?)", rows) + " ON CONFLICT DO NOTHING";
 }
 
 // Which of the `count` rowids from `first` hold a row.

@@ -12,7 +12,7 @@
 
 namespace tovera {
 
-// The tuples of a multi-row VALUES list: `tuple` written `rows` times, comma-separated.
+// `tuple` written `rows` times, comma-separated: a multi-row VALUES list, or an IN list of marks.
 std::string valueTuples(std::string_view tuple, std::size_t rows);
 
 // Rows written into one table a batch at a time: each full batch goes in one
