@@ -152,6 +152,8 @@ TEST_F(TransferReceivingUploadTest, APartReceivedLikeAUserCommitsOnceQuarantines
     // Loading the transfer again shows what remains, in empty fields.
     press(QStringLiteral("transfer-load"));
     ASSERT_TRUE(controller_->view());
+    // The chip is drawn again once the reloaded transfer is shown.
+    ASSERT_TRUE(waitUntil([this] { return find<StatusChip>(QStringLiteral("transfer-status")) != nullptr; }));
     EXPECT_EQ(find<StatusChip>(QStringLiteral("transfer-status"))->label()->text(),
               QStringLiteral("Partially received · 3 of 3 lines remaining"));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("transfer-portion-") + QString::fromStdString(kCentralAllocation))->text().isEmpty());
