@@ -82,12 +82,11 @@ private:
     std::string text_;
 };
 
-// Every lot of the acted stocks in lot id order, written straight to text: a
-// thousand lots built as JSON first cost more than the writing itself.
+// Every lot of the acted stocks, in the lot id order the rules give them, written
+// straight to text: a thousand lots built as JSON first cost more than the writing itself.
 std::string stockBefore(const std::vector<FefoLot>& lots) {
     std::string entries = "[";
-    for (const std::size_t index : lotIdOrder(lots)) {
-        const FefoLot& lot = lots[index];
+    for (const FefoLot& lot : lots) {
         if (entries.size() > 1) entries += ',';
         ObjectText entry;
         entry.text("lot_id", lot.lotId())

@@ -151,49 +151,42 @@ std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::stri
     return recordsWithIds(snapshot, kind, {id.get<std::string>()});
 }
 
-std::vector<std::size_t> lotIdOrder(const std::vector<FefoLot>& lots) {
-    // Positions are sorted, not lots: a lot's exact figures make it costly to move.
-    std::vector<std::size_t> order(lots.size());
-    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
-    std::stable_sort(order.begin(), order.end(), [&lots](std::size_t left, std::size_t right) {
-        return compareUtf16(lots[left].lotId(), lots[right].lotId()) < 0;
-    });
-    return order;
-}
-
-std::vector<FefoLot> byLotId(std::vector<FefoLot> lots) {
-    std::vector<FefoLot> sorted;
-    sorted.reserve(lots.size());
-    for (const std::size_t index : lotIdOrder(lots)) sorted.push_back(std::move(lots[index]));
-    return sorted;
-}
-
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId) {
     const MainSaleLots reader(store.storage);
     const SaleLotRows rows = MainSaleLots::rows(store.transaction, store.catalogue(), {stockId});
     return reader.loadFrom(store.transaction, rows, stockId);
 }
 
-namespace {
-
-// Room for `more` lots, growing as push_back would: a lot's exact figures make moving it costly.
-void makeRoom(std::vector<FefoLot>& lots, std::size_t more) {
-    const std::size_t needed = lots.size() + more;
-    if (lots.capacity() < needed) lots.reserve(std::max(needed, 2 * lots.capacity()));
+void DirectiveLotsGathering::add(std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts) {
+    std::vector<bool> picked(ofStock.size());
+    bool any = false;
+    for (std::size_t index = 0; index < ofStock.size(); ++index) {
+        picked[index] = acts(ofStock[index]);
+        any = any || picked[index];
+    }
+    if (!any) return;
+    // Room grows as push_back would: a lot's exact figures make moving it costly.
+    const std::size_t needed = lots_.size() + ofStock.size();
+    if (lots_.capacity() < needed) lots_.reserve(std::max(needed, 2 * lots_.capacity()));
+    for (FefoLot& lot : ofStock) lots_.push_back(std::move(lot));
+    picked_.insert(picked_.end(), picked.begin(), picked.end());
 }
 
-}  // namespace
-
-void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts) {
-    std::vector<std::size_t> picked;
-    for (std::size_t index = 0; index < ofStock.size(); ++index) {
-        if (acts(ofStock[index])) picked.push_back(index);
+DirectiveLots DirectiveLotsGathering::ordered() && {
+    // Positions are sorted, not lots, and each lot is then moved once into its place.
+    std::vector<std::size_t> order(lots_.size());
+    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t left, std::size_t right) {
+        return compareUtf16(lots_[left].lotId(), lots_[right].lotId()) < 0;
+    });
+    DirectiveLots lots;
+    lots.acted.reserve(static_cast<std::size_t>(std::count(picked_.begin(), picked_.end(), true)));
+    lots.ofTheirStocks.reserve(lots_.size());
+    for (const std::size_t index : order) {
+        if (picked_[index]) lots.acted.push_back(lots_[index]);
+        lots.ofTheirStocks.push_back(std::move(lots_[index]));
     }
-    if (picked.empty()) return;
-    makeRoom(lots.acted, picked.size());
-    for (const std::size_t index : picked) lots.acted.push_back(ofStock[index]);
-    makeRoom(lots.ofTheirStocks, ofStock.size());
-    for (FefoLot& lot : ofStock) lots.ofTheirStocks.push_back(std::move(lot));
+    return lots;
 }
 
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
@@ -250,10 +243,9 @@ DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json
         throw StateError("Complete scoped Recall stock/batch metadata required");
     }
     requireInitializedItem(store, snapshot, batches.front(), "Recall");
-    DirectiveLots lots;
-    addStockLots(lots, stockLots(store, stringField(stocks.front(), "id")), [](const FefoLot&) { return true; });
-    lots.acted = byLotId(std::move(lots.acted));
-    return lots;
+    DirectiveLotsGathering lots;
+    lots.add(stockLots(store, stringField(stocks.front(), "id")), [](const FefoLot&) { return true; });
+    return std::move(lots).ordered();
 }
 
 DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,

@@ -33,10 +33,24 @@ struct DirectiveStore {
     mutable std::shared_ptr<const SaleCatalogueSnapshot> catalogue_ = nullptr;
 };
 
-// The lots a directive acts on, and every lot of their stocks, read together.
+// The lots a directive acts on, and every lot of their stocks, read together;
+// both in ascending inventory lot id by code unit, ties in the order read.
 struct DirectiveLots {
     std::vector<FefoLot> acted;
     std::vector<FefoLot> ofTheirStocks;
+};
+
+// Gathers a directive's lots stock by stock and puts them in lot id order once.
+class DirectiveLotsGathering {
+public:
+    // The stock's lots, which join only when `acts` picks any of them, marking those it picks.
+    void add(std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts);
+    // Every lot added and those picked, in lot id order.
+    DirectiveLots ordered() &&;
+
+private:
+    std::vector<FefoLot> lots_;
+    std::vector<bool> picked_;
 };
 
 // The retained {line_id, movement_id} of an effect key; fails when none was retained.
@@ -111,16 +125,8 @@ std::vector<Json> recordsWithIds(const SaleCatalogueSnapshot& snapshot, std::str
 // The same for one id; none when the id is not text.
 std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::string_view kind, const Json& id);
 
-// The positions of the lots in ascending inventory lot id by code unit, ties in their given order.
-std::vector<std::size_t> lotIdOrder(const std::vector<FefoLot>& lots);
-// The lots sorted by inventory lot id, ascending by code unit.
-std::vector<FefoLot> byLotId(std::vector<FefoLot> lots);
-
 // The lots of one stock as the sale lots see them inside the transaction.
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId);
-// Adds the stock's lots that `acts` picks to the acted lots, and all of them
-// to the stock's lots when it picks any.
-void addStockLots(DirectiveLots& lots, std::vector<FefoLot> ofStock, const std::function<bool(const FefoLot&)>& acts);
 
 // The effect object: the retained identity followed by the common keys.
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,

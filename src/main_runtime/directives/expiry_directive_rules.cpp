@@ -103,10 +103,10 @@ DirectiveLots ExpiryDirectiveRules::lots(const DirectiveStore& store, const Json
     if (!scoped) throw StateError("Expiry lot scope or immutable expiry metadata differs");
     requireInitializedItem(store, snapshot, batches.front(), "Expiry");
     const std::string lotId = payload.at("inventory_lot_id").get<std::string>();
-    DirectiveLots lots;
-    addStockLots(lots, stockLots(store, stringField(payload, "branch_batch_stock_id")),
-                 [&lotId](const FefoLot& lot) { return lot.lotId() == lotId; });
-    return lots;
+    DirectiveLotsGathering lots;
+    lots.add(stockLots(store, stringField(payload, "branch_batch_stock_id")),
+             [&lotId](const FefoLot& lot) { return lot.lotId() == lotId; });
+    return std::move(lots).ordered();
 }
 
 DirectivePlan ExpiryDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,

@@ -120,7 +120,7 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
 
     const MainStoreScope& scope = store.scope();
     std::set<std::string> seenStocks;
-    DirectiveLots lots;
+    DirectiveLotsGathering lots;
     // Each stock of the lots once, in the order their lots are found.
     const auto addStock = [&](const std::string& stockId, const std::function<std::vector<FefoLot>()>& ofStock) {
         if (!seenStocks.insert(stockId).second) return;
@@ -133,7 +133,7 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
                                                         memberOrNull(stocks.front(), "manufacturing_batch_id"));
         if (batches.size() != 1) throw StateError("Supplier return batch metadata required");
         requireInitializedItem(store, snapshot, batches.front(), "Supplier return");
-        addStockLots(lots, ofStock(), [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
+        lots.add(ofStock(), [&wanted](const FefoLot& lot) { return wanted.contains(lot.lotId()); });
     };
     if (const std::optional<InstalledLotsOfStocks> installed = installedLotsOfStocks(store.transaction, wanted)) {
         const MainSaleLots reader(store.storage);
@@ -149,8 +149,7 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
             addStock(stockId, [&] { return stockLots(store, stockId); });
         }
     }
-    lots.acted = byLotId(std::move(lots.acted));
-    return lots;
+    return std::move(lots).ordered();
 }
 
 DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
