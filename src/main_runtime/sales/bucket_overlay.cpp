@@ -17,7 +17,12 @@ std::pair<Quantity, Quantity> MainBucketOverlay::of(const Json& baseRow, const J
                                                     const std::optional<ProtocolInt64>& throughSequence) const {
     const std::string lotId = stringField(baseRow, "id");
     requireUuidId(lotId);
-    const LotLocalRows::Lot& lot = rows_->of(lotId);
+    return of(rows_->of(lotId), baseRow, projectedRow, throughSequence);
+}
+
+std::pair<Quantity, Quantity> MainBucketOverlay::of(const LotLocalRows::Lot& lot, const Json& baseRow,
+                                                    const Json& projectedRow,
+                                                    const std::optional<ProtocolInt64>& throughSequence) const {
     bool pending = false;
     BigInteger hold = 0;
     BigInteger quarantine = 0;

@@ -27,6 +27,9 @@ public:
     // (on hold, quarantine) of one of the lots read, whose id the base row carries.
     std::pair<Quantity, Quantity> of(const Json& baseRow, const Json& projectedRow,
                                      const std::optional<ProtocolInt64>& throughSequence = std::nullopt) const;
+    // The same from the lot's local rows, found already among those read.
+    std::pair<Quantity, Quantity> of(const LotLocalRows::Lot& lot, const Json& baseRow, const Json& projectedRow,
+                                     const std::optional<ProtocolInt64>& throughSequence = std::nullopt) const;
 
     // The same for one lot, read on its own.
     static std::pair<Quantity, Quantity> buckets(const StorageTransaction& transaction, const Json& baseRow,

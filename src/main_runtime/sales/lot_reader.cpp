@@ -165,6 +165,7 @@ SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::v
 SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds,
                              const std::shared_ptr<const LotLocalRows>& local)
     : projections(LocalDocuments(transaction.connection()).some("INVENTORY_LOT", lotIds)),
+      local(local),
       buckets(local),
       working(local) {}
 
@@ -290,11 +291,13 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const SaleL
         requireUuidId(lotId);
         Json merged;
         const Json& current = currentRowOf(states, row, lotId, stockId, merged);
-        auto [onHold, quarantine] = states.buckets.of(row, current);
+        // The lot's local rows are found once for its buckets and its working quantity.
+        const LotLocalRows::Lot& local = states.local->of(lotId);
+        auto [onHold, quarantine] = states.buckets.of(local, row, current);
         const LotExpiry expiry = LotExpiry::read(current);
         const std::string received = stringField(current, "received_at");
         const std::string cost = stringField(current, "unit_acquisition_cost");
-        Quantity physical = states.working.of(lotId);
+        Quantity physical = states.working.of(local);
         lots.emplace_back(FefoLot::Values{.lotId = std::move(lotId),
                                           .stockId = stockId,
                                           .expiry = expiry.effectiveDate(),

@@ -43,6 +43,8 @@ struct SaleLotStates {
 
     // INVENTORY_LOT documents by lot id.
     std::map<std::string, std::string> projections;
+    // The lots' local rows, which a lot's buckets and working quantity read together.
+    std::shared_ptr<const LotLocalRows> local;
     MainBucketOverlay buckets;
     WorkingQuantities working;
 

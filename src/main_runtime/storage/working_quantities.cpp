@@ -12,8 +12,9 @@ BigInteger quantityUnits(const std::string& text) {
 WorkingQuantities::WorkingQuantities(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
     : rows_(std::make_shared<const LotLocalRows>(transaction, lotIds)) {}
 
-Quantity WorkingQuantities::of(const std::string& lotId) const {
-    const LotLocalRows::Lot& lot = rows_->of(lotId);
+Quantity WorkingQuantities::of(const std::string& lotId) const { return of(rows_->of(lotId)); }
+
+Quantity WorkingQuantities::of(const LotLocalRows::Lot& lot) const {
     BigInteger sum = lot.baseline ? quantityUnits(*lot.baseline) : BigInteger(0);
     // Effects at or below the boundary are already in the baseline.
     for (const LotLocalRows::Effect& effect : lot.effects) {

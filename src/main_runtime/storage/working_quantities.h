@@ -23,6 +23,8 @@ public:
     // One of the lots read. A stored figure that does not parse fails here,
     // for its own lot only.
     Quantity of(const std::string& lotId) const;
+    // The same from the lot's local rows, found already among those read.
+    Quantity of(const LotLocalRows::Lot& lot) const;
 
 private:
     std::shared_ptr<const LotLocalRows> rows_;
