@@ -48,7 +48,11 @@ std::optional<Json> flatObject(std::string_view text) {
             Json value;
             if (!json.string(key) || !json.take(':') || !flatValue(json, value)) return std::nullopt;
             // A repeated key is left to the parser, whose later value wins.
-            if (!object.emplace(std::move(key), std::move(value)).second) return std::nullopt;
+            for (const auto& member : object) {
+                if (member.first == key) return std::nullopt;
+            }
+            // Appended as it is: the map's own emplace copies a key it is given to keep.
+            object.emplace_back(std::move(key), std::move(value));
         } while (json.take(','));
         if (!json.take('}')) return std::nullopt;
     }
