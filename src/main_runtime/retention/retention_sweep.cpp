@@ -33,6 +33,7 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/bundle_receipt.h"
 #include "protocol/sync/operation_envelope.h"
+#include "protocol/sync/restored_envelope.h"
 
 namespace tovera {
 namespace {
@@ -324,9 +325,10 @@ private:
     };
 
     ReadCommand readCommand(const StoredRow& row) const {
-        OperationEnvelope envelope = OperationEnvelope::restore(row.cells[3].text);
+        RestoredEnvelope restored = RestoredEnvelope::restore(row.cells[3].text);
+        OperationEnvelope& envelope = restored.envelope;
         const Json result = syncObject(row.cells[2].text);
-        const Json payload = envelope.payload();
+        const Json& payload = restored.payload;
         if (envelope.pharmacyId() != scope_.pharmacyId() || envelope.branchId() != scope_.branchId() ||
             envelope.terminalId() != scope_.terminalId()) {
             throw StateError("Commercial owner belongs to another Main scope");
