@@ -59,18 +59,6 @@ Mapped<T> attempt(Make make) {
     }
 }
 
-// `make` of every row of the page on the pool, in row order; a failure waits
-// until its row is taken, so rows fail in the order they fail when read alone.
-// Each slot is filled where it lies, so no result is copied or gathered under a lock.
-template <typename T, typename Row, typename Make>
-std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
-    std::vector<Mapped<T>> mapped(page.size());
-    std::vector<std::size_t> rows(page.size());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    QtConcurrent::blockingMap(rows, [&](std::size_t at) { mapped[at] = attempt<T>([&] { return make(page[at]); }); });
-    return mapped;
-}
-
 // When a row whose `make` failed fails: in its turn, or before any row of its page is taken.
 enum class PageFailures { inTurn, first };
 
@@ -132,18 +120,6 @@ private:
     PageFailures failures_;
     std::unique_ptr<Page> pending_;
 };
-
-// The page's row texts decoded as objects on the pool, in row order; the
-// first text that is no object fails as it does when read alone.
-template <typename Row, typename TextOf>
-std::vector<Json> objectsOf(const std::vector<Row>& page, TextOf textOf) {
-    std::vector<Mapped<Json>> decoded =
-        mappedOnPool<Json>(page, [&](const Row& row) { return syncObject(textOf(row)); });
-    std::vector<Json> objects;
-    objects.reserve(decoded.size());
-    for (Mapped<Json>& one : decoded) objects.push_back(one.take());
-    return objects;
-}
 
 const std::string& documentText(const StoredRow& row) { return row.cells[2].text; }
 
@@ -279,15 +255,20 @@ private:
     // Every document must be an object before anything else is looked at; the
     // root and line documents are noted, in document order, for the parent walk.
     void readDocuments() {
-        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            objectsOf(page, documentText);
-            for (const StoredRow& row : page) {
+        PipelinedPages<bool, StoredRow> pages(
+            [](const StoredRow& row) {
+                syncObject(documentText(row));
+                return true;
+            },
+            [&](const StoredRow& row, Mapped<bool>&) {
                 const std::string& kind = row.cells[0].text;
                 if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) {
                     graph_.noteParentCandidate(lowerAscii(row.cells[1].text), kind, row.cells[1].text);
                 }
-            }
-        });
+            },
+            PageFailures::first);
+        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) { pages.feed(page); });
+        pages.finish();
     }
 
     void addCommands() {
