@@ -298,6 +298,7 @@ private:
         std::optional<std::string> payloadLatestFailure;
         std::optional<std::string> commercialText;
         bool commercialOther = false;
+        std::optional<std::string> closingPair;
         // The lower-cased documents the result names, in owner key order.
         std::vector<std::string> owned;
         // The command's own ids, and what its payload and result reach besides.
@@ -325,6 +326,10 @@ private:
             read.commercialText = commercial.get<std::string>();
         } else {
             read.commercialOther = !commercial.is_null();
+        }
+        if (findMember(result, "receipt") != nullptr || findMember(result, "captured_total") != nullptr) {
+            read.closingPair = WireJson::javascript(
+                Json::array({memberOrNull(result, "receipt"), memberOrNull(result, "captured_total")}));
         }
         // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
         try {
@@ -373,7 +378,8 @@ private:
                                    std::move(read.payloadLatest),
                                    std::move(read.payloadLatestFailure),
                                    std::move(read.commercialText),
-                                   read.commercialOther};
+                                   read.commercialOther,
+                                   std::move(read.closingPair)};
         for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
         graph_.add({"operation/" + envelope.id(), std::move(read.aliases), read.reach.take(), !applied, std::nullopt});
     }
@@ -420,25 +426,21 @@ private:
         return ProtocolInstant::parseResponse(*owner.payloadLatest);
     }
 
-    std::string storedResultText(const std::string& actorKey, const std::string& requestId) const {
-        auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
-        row.bindText(1, actorKey).bindText(2, requestId);
-        row.step();
-        return row.text(0);
-    }
-
     Json storedResult(const RetentionOwner& owner) const {
-        return syncObject(storedResultText(owner.actorKey, owner.requestId));
+        auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
+        row.bindText(1, owner.actorKey).bindText(2, owner.requestId);
+        row.step();
+        return syncObject(row.text(0));
     }
 
-    // The actor of the first owner whose request is the recovery's closure
-    // request: the removal reads that owner's stored result.
-    static std::optional<std::string> closingActorOf(const std::optional<Json>& recovery,
-                                                     const std::vector<RetentionOwner>& owners) {
+    // The closing pair of the first owner whose request is the recovery's
+    // closure request: what the proof reads of that owner's stored result.
+    static std::optional<std::string> closingPairOf(const std::optional<Json>& recovery,
+                                                    const std::vector<RetentionOwner>& owners) {
         if (!recovery) return std::nullopt;
         const std::string& closureRequest = recovery->at("closure_request").get_ref<const std::string&>();
         for (const RetentionOwner& owner : owners) {
-            if (owner.requestId == closureRequest) return owner.actorKey;
+            if (owner.requestId == closureRequest) return owner.closingPair.value_or("[null,null]");
         }
         return std::nullopt;
     }
@@ -565,7 +567,7 @@ private:
         RetentionNode node{document.key(), read.aliases.take(), read.reach.take(), keep, std::nullopt};
         if (removable) {
             node.document = RemovableDocument{document.kind, document.id, document.ownerOperationIds,
-                                              document.recovery, closingActorOf(document.recovery, owners)};
+                                              document.recovery, closingPairOf(document.recovery, owners)};
         }
         graph_.add(std::move(node));
     }
@@ -726,21 +728,14 @@ private:
                  });
     }
 
-    // What a removal reads from the connection: the document's text and, for a
-    // sale with a recovery, its closing result's text.
+    // What a removal reads from the connection: the document's text.
     struct StoredRemoval {
         RemovableDocument removable;
         std::string text;
-        std::optional<std::string> closingText;
     };
 
     StoredRemoval storedRemoval(const RemovableDocument& removable) {
-        StoredRemoval stored{removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
-        if (removable.closingActor) {
-            stored.closingText = storedResultText(*removable.closingActor,
-                                                  removable.recovery->at("closure_request").get<std::string>());
-        }
-        return stored;
+        return {removable, *LocalDocuments(db_).one(removable.kind, removable.id)};
     }
 
     // A removed document's proof, made without the connection.
@@ -768,14 +763,13 @@ private:
                    {"reference_ids", sortedText(std::move(references))}};
         if (removable.recovery) {
             // The recovery named an owner filed under the sale, so it is there.
-            if (!stored.closingText) throw std::logic_error("Sale recovery without its closing owner");
-            const Json closing = syncObject(*stored.closingText);
+            if (!removable.closingPair) throw std::logic_error("Sale recovery without its closing owner");
+            const Json closing = parseJsonText(*removable.closingPair);
             const Json& raw = document.raw;
             const Json essentials = RetainedCommercialEvidence::saleEssentials(
                 document.id, memberOrNull(raw, "status"), memberOrNull(raw, "version"),
                 memberOrNull(raw, "approval_actor"), memberOrNull(raw, "approval_request_id"),
-                memberOrNull(raw, "commercial"), memberOrNull(closing, "receipt"),
-                memberOrNull(closing, "captured_total"));
+                memberOrNull(raw, "commercial"), closing.at(0), closing.at(1));
             proof["order_recovery"] = *removable.recovery;
             proof["recovery_hash"] = WireJson::canonicalHash(essentials);
         }
