@@ -18,6 +18,7 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/retention/batched_removal.h"
 #include "main_runtime/retention/commercial_retention.h"
 #include "main_runtime/retention/retention_graph.h"
 #include "main_runtime/storage/incorporated_checkpoint.h"
@@ -807,7 +808,7 @@ private:
         // Built straight into the receipt's lists: they hold a key per removed document.
         Json pruned = Json::array();
         Json proofKeys = Json::array();
-        auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
+        BatchedRemoval removal(db_, pageRows_);
         // Read on the connection, proved on the pool while the page before is written:
         // the writes touch none of what is read.
         PipelinedPages<Proof, StoredRemoval> pages(
@@ -815,8 +816,7 @@ private:
             [&](const StoredRemoval& stored, Mapped<Proof>& made) {
                 const Proof proof = made.take();
                 proofKeys.push_back(prove(proof));
-                remove.bindText(1, stored.removable.kind).bindText(2, stored.removable.id).run();
-                remove.reset();
+                removal.add(stored.removable.kind, stored.removable.id);
                 pruned.push_back(proof.documentKey);
             });
         graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
@@ -826,6 +826,7 @@ private:
             pages.feed(std::move(stored));
         });
         pages.finish();
+        removal.flush();
         if (pruned.empty()) return;
         sortText(pruned);
         sortText(proofKeys);
