@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_nodes(seq INTEGER PRIMARY KEY,node_key TEXT NOT NULL UNIQUE,"
     "keep INTEGER NOT NULL,kept INTEGER NOT NULL DEFAULT 0,doc_kind TEXT,doc_id TEXT,owner_operation_ids TEXT,"
-    "order_recovery TEXT,closing_actor TEXT,references_json TEXT NOT NULL);"
+    "order_recovery TEXT,closing_pair TEXT,references_json TEXT NOT NULL);"
     "CREATE TABLE retention_scratch_aliases(ident TEXT NOT NULL,seq INTEGER NOT NULL,PRIMARY KEY(ident,seq)) "
     "WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_frontier(seq INTEGER PRIMARY KEY);"
@@ -23,7 +23,7 @@ constexpr std::string_view kCreate =
     "CREATE TABLE retention_scratch_owners(owned_id TEXT NOT NULL,filing INTEGER NOT NULL,operation_id TEXT NOT NULL,"
     "actor_key TEXT NOT NULL,request_id TEXT NOT NULL,operation_type TEXT NOT NULL,applied INTEGER NOT NULL,"
     "result_has_receipt INTEGER NOT NULL,payload_latest TEXT,payload_latest_failure TEXT,commercial_text TEXT,"
-    "commercial_other INTEGER NOT NULL,"
+    "commercial_other INTEGER NOT NULL,closing_pair TEXT,"
     "PRIMARY KEY(owned_id,filing)) WITHOUT ROWID;"
     "CREATE TABLE retention_scratch_parents(lower_id TEXT NOT NULL,position INTEGER NOT NULL,kind TEXT NOT NULL,"
     "id TEXT NOT NULL,PRIMARY KEY(lower_id,position)) WITHOUT ROWID;";
@@ -55,12 +55,12 @@ RetentionGraph::RetentionGraph(SqliteConnection& main, std::size_t batchRows)
       ownerRows_(db_,
                  "INSERT INTO retention_scratch_owners(owned_id,filing,operation_id,actor_key,request_id,"
                  "operation_type,applied,result_has_receipt,payload_latest,payload_latest_failure,commercial_text,"
-                 "commercial_other)",
-                 12, batchRows_),
+                 "commercial_other,closing_pair)",
+                 13, batchRows_),
       // A key filed before is left out and its fresh seq left free; the node then replaces the filed one.
       nodeRows_(db_,
                 "INSERT INTO retention_scratch_nodes(seq,node_key,keep,doc_kind,doc_id,owner_operation_ids,"
-                "order_recovery,closing_actor,references_json)",
+                "order_recovery,closing_pair,references_json)",
                 9, batchRows_, "ON CONFLICT DO NOTHING"),
       aliasRows_(db_, "INSERT OR IGNORE INTO retention_scratch_aliases(ident,seq)", 2, batchRows_),
       rootRows_(db_, "INSERT OR IGNORE INTO retention_scratch_frontier(seq)", 1, batchRows_),
@@ -68,13 +68,14 @@ RetentionGraph::RetentionGraph(SqliteConnection& main, std::size_t batchRows)
           db_.prepare("SELECT kind,id FROM retention_scratch_parents WHERE lower_id=? ORDER BY position LIMIT 1")),
       selectOwners_(db_.prepare(
           "SELECT operation_id,actor_key,request_id,operation_type,applied,result_has_receipt,payload_latest,"
-          "payload_latest_failure,commercial_text,commercial_other FROM retention_scratch_owners WHERE owned_id=? "
+          "payload_latest_failure,commercial_text,commercial_other,closing_pair FROM retention_scratch_owners "
+          "WHERE owned_id=? "
           "ORDER BY filing")),
       filedSeq_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE node_key=?")),
       writtenSeqs_(db_.prepare("SELECT seq FROM retention_scratch_nodes WHERE seq BETWEEN ? AND ?")),
       replaceNode_(db_.prepare(
           "UPDATE retention_scratch_nodes SET keep=?,doc_kind=?,doc_id=?,owner_operation_ids=?,order_recovery=?,"
-          "closing_actor=?,references_json=? WHERE seq=?")),
+          "closing_pair=?,references_json=? WHERE seq=?")),
       clearRoot_(db_.prepare("DELETE FROM retention_scratch_frontier WHERE seq=?")) {
     addedNodes_.reserve(batchRows_);
 }
@@ -96,7 +97,8 @@ void RetentionGraph::fileOwner(const std::string& lowerId, const RetentionOwner&
     ownerRows_.add({lowerId, ++filings_, owner.operationId, owner.actorKey, owner.requestId, owner.operationType,
                     std::int64_t{owner.applied ? 1 : 0}, std::int64_t{owner.resultHasReceipt ? 1 : 0},
                     BatchedRows::optional(owner.payloadLatest), BatchedRows::optional(owner.payloadLatestFailure),
-                    BatchedRows::optional(owner.commercialText), std::int64_t{owner.commercialOther ? 1 : 0}});
+                    BatchedRows::optional(owner.commercialText), std::int64_t{owner.commercialOther ? 1 : 0},
+                    BatchedRows::optional(owner.closingPair)});
 }
 
 std::vector<RetentionOwner> RetentionGraph::owners(const std::string& lowerId) {
@@ -106,7 +108,8 @@ std::vector<RetentionOwner> RetentionGraph::owners(const std::string& lowerId) {
     while (selectOwners_.step()) {
         SqliteStatement& row = selectOwners_;
         found.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.int64(4) != 0, row.int64(5) != 0,
-                         row.optionalText(6), row.optionalText(7), row.optionalText(8), row.int64(9) != 0});
+                         row.optionalText(6), row.optionalText(7), row.optionalText(8), row.int64(9) != 0,
+                         row.optionalText(10)});
     }
     selectOwners_.reset();
     return found;
@@ -120,7 +123,7 @@ struct NodeDocument {
     std::optional<std::string> id;
     std::optional<std::string> ownerIds;
     std::optional<std::string> recovery;
-    std::optional<std::string> closingActor;
+    std::optional<std::string> closingPair;
 };
 
 NodeDocument documentOf(const RetentionNode& node) {
@@ -128,7 +131,7 @@ NodeDocument documentOf(const RetentionNode& node) {
     const RemovableDocument& document = *node.document;
     return {document.kind, document.id, WireJson::javascript(Json(document.ownerOperationIds)),
             document.recovery ? std::optional(WireJson::javascript(*document.recovery)) : std::nullopt,
-            document.closingActor};
+            document.closingPair};
 }
 
 }  // namespace
@@ -153,7 +156,7 @@ void RetentionGraph::writeNodes() {
         nodeRows_.add({first + static_cast<std::int64_t>(at), node.key, std::int64_t{node.keep ? 1 : 0},
                        BatchedRows::optional(document.kind), BatchedRows::optional(document.id),
                        BatchedRows::optional(document.ownerIds), BatchedRows::optional(document.recovery),
-                       BatchedRows::optional(document.closingActor), node.reach});
+                       BatchedRows::optional(document.closingPair), node.reach});
     }
     nodeRows_.flush();
     // Nearly every batch meets no key twice.
@@ -188,7 +191,7 @@ std::int64_t RetentionGraph::replaceFiled(const RetentionNode& node) {
     const NodeDocument document = documentOf(node);
     replaceNode_.bindInt64(1, node.keep ? 1 : 0).bindOptionalText(2, document.kind).bindOptionalText(3, document.id);
     replaceNode_.bindOptionalText(4, document.ownerIds).bindOptionalText(5, document.recovery);
-    replaceNode_.bindOptionalText(6, document.closingActor).bindText(7, node.reach).bindInt64(8, seq).run();
+    replaceNode_.bindOptionalText(6, document.closingPair).bindText(7, node.reach).bindInt64(8, seq).run();
     replaceNode_.reset();
     return seq;
 }
@@ -224,7 +227,7 @@ void RetentionGraph::walk() {
 void RetentionGraph::forEachRemovable(std::size_t pageRows,
                                       const std::function<void(const std::vector<RemovableDocument>&)>& visit) {
     writeAll();
-    const PagedSelect removable{"doc_kind,doc_id,owner_operation_ids,order_recovery,closing_actor",
+    const PagedSelect removable{"doc_kind,doc_id,owner_operation_ids,order_recovery,closing_pair",
                                 "retention_scratch_nodes",
                                 "doc_kind IS NOT NULL AND kept=0", {"seq"}};
     forEachPage(db_, removable, pageRows, [&](const std::vector<StoredRow>& page) {
@@ -232,7 +235,7 @@ void RetentionGraph::forEachRemovable(std::size_t pageRows,
         for (const StoredRow& row : page) {
             RemovableDocument document{row.cells[0].text, row.cells[1].text, textList(row.cells[2].text), {}};
             if (const auto recovery = row.cells[3].optionalText()) document.recovery = parseJsonText(*recovery);
-            document.closingActor = row.cells[4].optionalText();
+            document.closingPair = row.cells[4].optionalText();
             documents.push_back(std::move(document));
         }
         visit(documents);

@@ -21,9 +21,9 @@ struct RemovableDocument {
     std::string id;
     std::vector<std::string> ownerOperationIds;
     std::optional<Json> recovery;
-    // With a recovery: the actor key of the first owner whose request is the
-    // recovery's closure request, whose stored result the proof reads.
-    std::optional<std::string> closingActor;
+    // With a recovery: the closing pair (see RetentionOwner) of the first owner
+    // whose request is the recovery's closure request, which the proof reads.
+    std::optional<std::string> closingPair;
 };
 
 // One stored local command filed under a document it acts on.
@@ -43,6 +43,9 @@ struct RetentionOwner {
     // is compared from the stored result itself.
     std::optional<std::string> commercialText;
     bool commercialOther = false;
+    // The stored result's `receipt` and `captured_total` as a JSON pair, absent
+    // ones null; nothing when it holds neither.
+    std::optional<std::string> closingPair;
 };
 
 // One vertex of the identifier graph.

@@ -18,6 +18,7 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/retention/batched_removal.h"
 #include "main_runtime/retention/commercial_retention.h"
 #include "main_runtime/retention/retention_graph.h"
 #include "main_runtime/storage/incorporated_checkpoint.h"
@@ -33,6 +34,7 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/bundle_receipt.h"
 #include "protocol/sync/operation_envelope.h"
+#include "protocol/sync/restored_envelope.h"
 
 namespace tovera {
 namespace {
@@ -56,18 +58,6 @@ Mapped<T> attempt(Make make) {
     } catch (...) {
         return {std::nullopt, std::current_exception()};
     }
-}
-
-// `make` of every row of the page on the pool, in row order; a failure waits
-// until its row is taken, so rows fail in the order they fail when read alone.
-// Each slot is filled where it lies, so no result is copied or gathered under a lock.
-template <typename T, typename Row, typename Make>
-std::vector<Mapped<T>> mappedOnPool(const std::vector<Row>& page, Make make) {
-    std::vector<Mapped<T>> mapped(page.size());
-    std::vector<std::size_t> rows(page.size());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    QtConcurrent::blockingMap(rows, [&](std::size_t at) { mapped[at] = attempt<T>([&] { return make(page[at]); }); });
-    return mapped;
 }
 
 // When a row whose `make` failed fails: in its turn, or before any row of its page is taken.
@@ -131,18 +121,6 @@ private:
     PageFailures failures_;
     std::unique_ptr<Page> pending_;
 };
-
-// The page's row texts decoded as objects on the pool, in row order; the
-// first text that is no object fails as it does when read alone.
-template <typename Row, typename TextOf>
-std::vector<Json> objectsOf(const std::vector<Row>& page, TextOf textOf) {
-    std::vector<Mapped<Json>> decoded =
-        mappedOnPool<Json>(page, [&](const Row& row) { return syncObject(textOf(row)); });
-    std::vector<Json> objects;
-    objects.reserve(decoded.size());
-    for (Mapped<Json>& one : decoded) objects.push_back(one.take());
-    return objects;
-}
 
 const std::string& documentText(const StoredRow& row) { return row.cells[2].text; }
 
@@ -278,15 +256,20 @@ private:
     // Every document must be an object before anything else is looked at; the
     // root and line documents are noted, in document order, for the parent walk.
     void readDocuments() {
-        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) {
-            objectsOf(page, documentText);
-            for (const StoredRow& row : page) {
+        PipelinedPages<bool, StoredRow> pages(
+            [](const StoredRow& row) {
+                syncObject(documentText(row));
+                return true;
+            },
+            [&](const StoredRow& row, Mapped<bool>&) {
                 const std::string& kind = row.cells[0].text;
                 if (MainCommercialRetention::classOf(kind) || MainCommercialRetention::isLineKind(kind)) {
                     graph_.noteParentCandidate(lowerAscii(row.cells[1].text), kind, row.cells[1].text);
                 }
-            }
-        });
+            },
+            PageFailures::first);
+        forEachPage(db_, documents(), pageRows_, [&](const std::vector<StoredRow>& page) { pages.feed(page); });
+        pages.finish();
     }
 
     void addCommands() {
@@ -316,6 +299,7 @@ private:
         std::optional<std::string> payloadLatestFailure;
         std::optional<std::string> commercialText;
         bool commercialOther = false;
+        std::optional<std::string> closingPair;
         // The lower-cased documents the result names, in owner key order.
         std::vector<std::string> owned;
         // The command's own ids, and what its payload and result reach besides.
@@ -324,9 +308,10 @@ private:
     };
 
     ReadCommand readCommand(const StoredRow& row) const {
-        OperationEnvelope envelope = OperationEnvelope::restore(row.cells[3].text);
+        RestoredEnvelope restored = RestoredEnvelope::restore(row.cells[3].text);
+        OperationEnvelope& envelope = restored.envelope;
         const Json result = syncObject(row.cells[2].text);
-        const Json payload = envelope.payload();
+        const Json& payload = restored.payload;
         if (envelope.pharmacyId() != scope_.pharmacyId() || envelope.branchId() != scope_.branchId() ||
             envelope.terminalId() != scope_.terminalId()) {
             throw StateError("Commercial owner belongs to another Main scope");
@@ -342,6 +327,10 @@ private:
             read.commercialText = commercial.get<std::string>();
         } else {
             read.commercialOther = !commercial.is_null();
+        }
+        if (findMember(result, "receipt") != nullptr || findMember(result, "captured_total") != nullptr) {
+            read.closingPair = WireJson::javascript(
+                Json::array({memberOrNull(result, "receipt"), memberOrNull(result, "captured_total")}));
         }
         // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
         try {
@@ -390,7 +379,8 @@ private:
                                    std::move(read.payloadLatest),
                                    std::move(read.payloadLatestFailure),
                                    std::move(read.commercialText),
-                                   read.commercialOther};
+                                   read.commercialOther,
+                                   std::move(read.closingPair)};
         for (const std::string& owned : read.owned) graph_.fileOwner(owned, owner);
         graph_.add({"operation/" + envelope.id(), std::move(read.aliases), read.reach.take(), !applied, std::nullopt});
     }
@@ -437,25 +427,21 @@ private:
         return ProtocolInstant::parseResponse(*owner.payloadLatest);
     }
 
-    std::string storedResultText(const std::string& actorKey, const std::string& requestId) const {
-        auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
-        row.bindText(1, actorKey).bindText(2, requestId);
-        row.step();
-        return row.text(0);
-    }
-
     Json storedResult(const RetentionOwner& owner) const {
-        return syncObject(storedResultText(owner.actorKey, owner.requestId));
+        auto row = db_.prepare("SELECT result_json FROM local_requests WHERE actor_key=? AND request_id=?");
+        row.bindText(1, owner.actorKey).bindText(2, owner.requestId);
+        row.step();
+        return syncObject(row.text(0));
     }
 
-    // The actor of the first owner whose request is the recovery's closure
-    // request: the removal reads that owner's stored result.
-    static std::optional<std::string> closingActorOf(const std::optional<Json>& recovery,
-                                                     const std::vector<RetentionOwner>& owners) {
+    // The closing pair of the first owner whose request is the recovery's
+    // closure request: what the proof reads of that owner's stored result.
+    static std::optional<std::string> closingPairOf(const std::optional<Json>& recovery,
+                                                    const std::vector<RetentionOwner>& owners) {
         if (!recovery) return std::nullopt;
         const std::string& closureRequest = recovery->at("closure_request").get_ref<const std::string&>();
         for (const RetentionOwner& owner : owners) {
-            if (owner.requestId == closureRequest) return owner.actorKey;
+            if (owner.requestId == closureRequest) return owner.closingPair.value_or("[null,null]");
         }
         return std::nullopt;
     }
@@ -582,7 +568,7 @@ private:
         RetentionNode node{document.key(), read.aliases.take(), read.reach.take(), keep, std::nullopt};
         if (removable) {
             node.document = RemovableDocument{document.kind, document.id, document.ownerOperationIds,
-                                              document.recovery, closingActorOf(document.recovery, owners)};
+                                              document.recovery, closingPairOf(document.recovery, owners)};
         }
         graph_.add(std::move(node));
     }
@@ -743,21 +729,14 @@ private:
                  });
     }
 
-    // What a removal reads from the connection: the document's text and, for a
-    // sale with a recovery, its closing result's text.
+    // What a removal reads from the connection: the document's text.
     struct StoredRemoval {
         RemovableDocument removable;
         std::string text;
-        std::optional<std::string> closingText;
     };
 
     StoredRemoval storedRemoval(const RemovableDocument& removable) {
-        StoredRemoval stored{removable, *LocalDocuments(db_).one(removable.kind, removable.id), std::nullopt};
-        if (removable.closingActor) {
-            stored.closingText = storedResultText(*removable.closingActor,
-                                                  removable.recovery->at("closure_request").get<std::string>());
-        }
-        return stored;
+        return {removable, *LocalDocuments(db_).one(removable.kind, removable.id)};
     }
 
     // A removed document's proof, made without the connection.
@@ -785,14 +764,13 @@ private:
                    {"reference_ids", sortedText(std::move(references))}};
         if (removable.recovery) {
             // The recovery named an owner filed under the sale, so it is there.
-            if (!stored.closingText) throw std::logic_error("Sale recovery without its closing owner");
-            const Json closing = syncObject(*stored.closingText);
+            if (!removable.closingPair) throw std::logic_error("Sale recovery without its closing owner");
+            const Json closing = parseJsonText(*removable.closingPair);
             const Json& raw = document.raw;
             const Json essentials = RetainedCommercialEvidence::saleEssentials(
                 document.id, memberOrNull(raw, "status"), memberOrNull(raw, "version"),
                 memberOrNull(raw, "approval_actor"), memberOrNull(raw, "approval_request_id"),
-                memberOrNull(raw, "commercial"), memberOrNull(closing, "receipt"),
-                memberOrNull(closing, "captured_total"));
+                memberOrNull(raw, "commercial"), closing.at(0), closing.at(1));
             proof["order_recovery"] = *removable.recovery;
             proof["recovery_hash"] = WireJson::canonicalHash(essentials);
         }
@@ -830,7 +808,7 @@ private:
         // Built straight into the receipt's lists: they hold a key per removed document.
         Json pruned = Json::array();
         Json proofKeys = Json::array();
-        auto remove = db_.prepare("DELETE FROM local_documents WHERE kind=? AND id=?");
+        BatchedRemoval removal(db_, pageRows_);
         // Read on the connection, proved on the pool while the page before is written:
         // the writes touch none of what is read.
         PipelinedPages<Proof, StoredRemoval> pages(
@@ -838,8 +816,7 @@ private:
             [&](const StoredRemoval& stored, Mapped<Proof>& made) {
                 const Proof proof = made.take();
                 proofKeys.push_back(prove(proof));
-                remove.bindText(1, stored.removable.kind).bindText(2, stored.removable.id).run();
-                remove.reset();
+                removal.add(stored.removable.kind, stored.removable.id);
                 pruned.push_back(proof.documentKey);
             });
         graph_.forEachRemovable(pageRows_, [&](const std::vector<RemovableDocument>& page) {
@@ -849,6 +826,7 @@ private:
             pages.feed(std::move(stored));
         });
         pages.finish();
+        removal.flush();
         if (pruned.empty()) return;
         sortText(pruned);
         sortText(proofKeys);

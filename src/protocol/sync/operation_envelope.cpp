@@ -10,6 +10,7 @@
 #include "protocol/core/members.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sync/restored_envelope.h"
 
 namespace tovera {
 
@@ -135,9 +136,9 @@ OperationEnvelope OperationEnvelope::create(std::string id, std::string pharmacy
                              stringField(header, "payload_hash"), sequence, operation);
 }
 
-OperationEnvelope OperationEnvelope::restore(std::string_view bytes) {
+RestoredEnvelope RestoredEnvelope::restore(std::string_view bytes) {
     // The strict reader refuses malformed UTF-8 along with malformed JSON.
-    const Json envelope = parseJsonText(bytes);
+    Json envelope = parseJsonText(bytes);
     if (!envelope.is_object()) {
         throw FormatException("Expected envelope object");
     }
@@ -158,9 +159,12 @@ OperationEnvelope OperationEnvelope::restore(std::string_view bytes) {
     const std::string operationType = stringField(envelope, "operation_type");
     const std::string schemaVersion = stringField(envelope, "schema_version");
     SupportedOperation operation = SupportedOperation::parse(operationType, schemaVersion);
-    return OperationEnvelope(std::string(bytes), std::move(id), std::move(pharmacyId), std::move(branchId),
-                             std::move(terminalId), std::move(payloadHash), localSequence, std::move(operation));
+    return {OperationEnvelope(std::string(bytes), std::move(id), std::move(pharmacyId), std::move(branchId),
+                              std::move(terminalId), std::move(payloadHash), localSequence, std::move(operation)),
+            std::move(envelope["payload"])};
 }
+
+OperationEnvelope OperationEnvelope::restore(std::string_view bytes) { return RestoredEnvelope::restore(bytes).envelope; }
 
 Json OperationEnvelope::payload() const { return parseJsonText(bytes_).at("payload"); }
 

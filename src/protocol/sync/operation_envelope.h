@@ -9,6 +9,8 @@
 
 namespace tovera {
 
+struct RestoredEnvelope;
+
 // One of the operation type and schema version pairs the service accepts.
 class SupportedOperation {
 public:
@@ -68,6 +70,7 @@ public:
     const SupportedOperation& operation() const noexcept { return operation_; }
 
 private:
+    friend struct RestoredEnvelope;
     OperationEnvelope(std::string bytes, std::string id, std::string pharmacyId, std::string branchId,
                       std::string terminalId, std::string payloadHash, ProtocolInt64 localSequence,
                       SupportedOperation operation);

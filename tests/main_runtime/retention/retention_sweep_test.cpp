@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -385,6 +386,70 @@ TEST_F(CommercialRetentionTest, EveryBatchSizeStoresExactlyTheRowsAndProofsOfThe
             << batch << ": two sales go, two proofs and one receipt come";
         if (!first) first = after;
         EXPECT_EQ(after, *first) << batch;
+    }
+}
+
+TEST_F(CommercialRetentionTest, EveryBatchRemovesEachDocumentOnceWithTheRowsKeptBesideIt) {
+    // Old sales, receipts and lines that go, between recent sales that stay, so
+    // that batches of every size end within one kind and across kinds.
+    std::set<std::string> going;
+    for (int sale = 1; sale <= 7; ++sale) {
+        Json shape = saleShape();
+        if (sale % 3 == 0) shape["at"] = "2025-02-10T00:00:00Z";
+        applyAll(sell(sale, shape));
+        if (sale % 3 != 0) going.insert("MAIN_LOCAL_ORDER|" + orderOf(sale));
+    }
+    for (int n = 0; n < 3; ++n) {
+        putDocument("PURCHASE_RECEIPT", testUuid(700 + n), Json{{"status", "CONFIRMED"}, {"confirmed_at", kOld}});
+        putDocument("PURCHASE_RECEIPT_LINE", testUuid(710 + n), Json{{"purchase_receipt_id", testUuid(700 + n)}});
+        going.insert("PURCHASE_RECEIPT|" + testUuid(700 + n));
+        going.insert("PURCHASE_RECEIPT_LINE|" + testUuid(710 + n));
+    }
+    installThroughLast();
+    const std::string untouched = storage_->file().toStdString() + ".untouched";
+    copyDatabase(untouched);
+    const auto keys = [this](const std::string& sql) {
+        std::multiset<std::string> rows;
+        if (const auto listed = scalar("SELECT group_concat(k,char(10)) FROM (" + sql + ")")) {
+            std::string::size_type at = 0;
+            while (at <= listed->size()) {
+                const auto end = std::min(listed->find('\n', at), listed->size());
+                rows.insert(listed->substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        return rows;
+    };
+    const std::string documents = "SELECT kind||'|'||id AS k FROM local_documents";
+    std::multiset<std::string> staying;
+    for (const std::string& key : keys(documents)) {
+        if (!going.contains(key)) staying.insert(key);
+    }
+    const std::multiset<std::string> keptSales{orderOf(3), orderOf(6)};
+
+    for (const std::size_t batch : {1, 2, 3, 4, 5, 6, 100000}) {
+        restoreDatabase(untouched);
+        ASSERT_EQ(sweep(batch), "swept") << batch;
+        std::multiset<std::string> left;
+        std::multiset<std::string> proved;
+        for (const std::string& key : keys(documents)) {
+            if (key.starts_with("LOCAL_PRUNED_COMMERCIAL|")) {
+                proved.insert(key.substr(key.find('|') + 1));
+            } else if (!key.starts_with("LOCAL_RETENTION_RECEIPT|")) {
+                left.insert(key);
+            }
+        }
+        EXPECT_EQ(left, staying) << batch;
+        const Json receipt =
+            Json::parse(*scalar("SELECT raw_json FROM local_documents WHERE kind='LOCAL_RETENTION_RECEIPT'"));
+        std::multiset<std::string> pruned;
+        for (const Json& key : receipt.at("pruned")) pruned.insert(key.get<std::string>());
+        std::multiset<std::string> expected;
+        for (std::string key : going) expected.insert(key.replace(key.find('|'), 1, "/"));
+        EXPECT_EQ(pruned, expected) << batch;
+        EXPECT_EQ(proved, expected) << batch;
+        EXPECT_EQ(keys("SELECT id AS k FROM local_report_orders"), keptSales) << batch;
+        EXPECT_EQ(keys("SELECT id AS k FROM local_return_orders"), keptSales) << batch;
     }
 }
 
