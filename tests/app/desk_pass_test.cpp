@@ -53,7 +53,7 @@ QString deskName(const QWidget& window) { return sizeName(window.size() + QSize(
 
 // No spinner and no busy line: the page shows what it read.
 bool settled(QWidget& window) {
-    static const QRegularExpression busyLine(QStringLiteral("(frame|page)-busy-bar|counter-busy|counter-search-busy"));
+    static const QRegularExpression busyLine(QStringLiteral("(^|-)busy(-bar)?$|-loading$"));
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
@@ -78,13 +78,14 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Texts, fields and a table's buttons and keyed texts that `shown` holds show whole.
+// Texts, fields, buttons and the parts of tables' rows that `shown` holds show whole, inside their rows.
 void expectPartsWhole(QWidget& shown) {
     expectTextsWhole(shown);
     expectTextsUncut(shown);
     expectFieldsShowText(shown);
     expectTableButtonsWhole(shown);
     expectTableTextsWhole(shown);
+    expectPartsInsideRows(shown);
 }
 
 // Shows the window at every desk size in every language and theme, saves
