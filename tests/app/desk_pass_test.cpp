@@ -23,6 +23,7 @@
 #include "protocol/core/wire_json.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_inbox.h"
+#include "support/fake_pos_payment_methods.h"
 #include "support/fake_supplier_books.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
@@ -553,6 +554,19 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         if (page.route.startsWith(QStringLiteral("/human/credit/claims")))
             expectNoTextMatching(*window_, QStringLiteral("\\b\\d{4}-\\d{2}-\\d{2}\\b"), "a day as its ISO digits");
     }
+
+    // A method that never paid an order offers Remove beside Edit and Stop using: its row holds all three.
+    ASSERT_FALSE(cloud_.requests().empty());
+    const Json wallet = {{"request_id", "d0000000-0000-4000-8000-000000000001"}, {"name", "Mobile wallet"}, {"kind", "IMMEDIATE_DISBURSEMENT"}};
+    ASSERT_TRUE(cloud_.handler()(RecordedRequest{"POST", FakePosPaymentMethods::kMethods, cloud_.requests().back().headers,
+                                                 WireJson::javascript(wallet)}));
+    go(userSectionInfo(UserSection::paymentMethods).route);
+    ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-payment-methods-unused"), [this] {
+        // The fake numbers its first added method so.
+        EXPECT_TRUE(shown(QStringLiteral("payment-method-remove-e1000000-0000-4000-8000-000000000001")))
+            << "the unused method offers no Remove";
+    }));
 }
 
 // A customer put on account in the customers form: the limit under the switch shows whole or not at all.
