@@ -183,14 +183,16 @@ void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page
     });
 }
 
-// Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it, hides it.
-void expectReachable(QWidget* part) {
+// Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it,
+// hides it; `seen` runs while it is in view.
+void expectReachable(QWidget* part, const std::function<void()>& seen = {}) {
     ASSERT_NE(part, nullptr);
     QScrollArea* page = nullptr;
     for (QWidget* up = part->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget())
         page = qobject_cast<QScrollArea*>(up);
     if (page != nullptr) page->ensureWidgetVisible(part, 0, 0);
     EXPECT_TRUE(inView(part)) << part->objectName().toStdString();
+    if (seen) seen();
     if (page != nullptr) page->verticalScrollBar()->setValue(0);
 }
 
@@ -563,9 +565,12 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
     go(userSectionInfo(UserSection::paymentMethods).route);
     ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-payment-methods-unused"), [this] {
-        // The fake numbers its first added method so.
-        EXPECT_TRUE(shown(QStringLiteral("payment-method-remove-e1000000-0000-4000-8000-000000000001")))
-            << "the unused method offers no Remove";
+        // The fake numbers its first added method so; its row, scrolled into sight, is what this image shows.
+        QWidget* remove = visible(QStringLiteral("payment-method-remove-e1000000-0000-4000-8000-000000000001"));
+        ASSERT_NE(remove, nullptr) << "the unused method offers no Remove";
+        expectReachable(remove, [this] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-payment-methods-unused-row"), deskName(*window_)));
+        });
     }));
 }
 
