@@ -683,6 +683,15 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
         }
     };
     ASSERT_NO_FATAL_FAILURE(passAll(pages));
+    // The statement's lines, below the figures, with each line's state over its actions.
+    go("/accounting/banks/statements/s1");
+    ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("accounting-recon-lines"), [this] {
+        ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+        expectReachable(visible("recon-lines"), [this] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-recon-lines-rows"), deskName(*window_)));
+        });
+    }));
     // In Automatic mode the journal offers no new entry, and says why.
     go("/accounting/journal");
     ASSERT_TRUE(waitUntil([this] { return shown("journal-automatic-mode"); })) << "the journal says nothing of its mode";
