@@ -23,6 +23,7 @@
 #include "protocol/core/wire_json.h"
 #include "support/fake_accounting_service.h"
 #include "support/fake_human_inbox.h"
+#include "support/fake_pos_payment_methods.h"
 #include "support/fake_supplier_books.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_books.h"
@@ -53,7 +54,7 @@ QString deskName(const QWidget& window) { return sizeName(window.size() + QSize(
 
 // No spinner and no busy line: the page shows what it read.
 bool settled(QWidget& window) {
-    static const QRegularExpression busyLine(QStringLiteral("(frame|page)-busy-bar|counter-busy|counter-search-busy"));
+    static const QRegularExpression busyLine(QStringLiteral("(^|-)busy(-bar)?$|-loading$"));
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
@@ -78,13 +79,14 @@ void expectSidebarReachable(QWidget& window) {
 // would have let it; kept, every old page would follow each look change too.
 void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// Texts, fields and a table's buttons and keyed texts that `shown` holds show whole.
+// Texts, fields, buttons and the parts of tables' rows that `shown` holds show whole, inside their rows.
 void expectPartsWhole(QWidget& shown) {
     expectTextsWhole(shown);
     expectTextsUncut(shown);
     expectFieldsShowText(shown);
     expectTableButtonsWhole(shown);
     expectTableTextsWhole(shown);
+    expectPartsInsideRows(shown);
 }
 
 // Shows the window at every desk size in every language and theme, saves
@@ -181,14 +183,16 @@ void passPage(AppPreferences& preferences, QWidget& window, const DeskPage& page
     });
 }
 
-// Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it, hides it.
-void expectReachable(QWidget* part) {
+// Scrolled into view by the page that holds it, `part` shows whole: nothing above the page, no band under it,
+// hides it; `seen` runs while it is in view.
+void expectReachable(QWidget* part, const std::function<void()>& seen = {}) {
     ASSERT_NE(part, nullptr);
     QScrollArea* page = nullptr;
     for (QWidget* up = part->parentWidget(); up != nullptr && page == nullptr; up = up->parentWidget())
         page = qobject_cast<QScrollArea*>(up);
     if (page != nullptr) page->ensureWidgetVisible(part, 0, 0);
     EXPECT_TRUE(inView(part)) << part->objectName().toStdString();
+    if (seen) seen();
     if (page != nullptr) page->verticalScrollBar()->setValue(0);
 }
 
@@ -552,6 +556,22 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         if (page.route.startsWith(QStringLiteral("/human/credit/claims")))
             expectNoTextMatching(*window_, QStringLiteral("\\b\\d{4}-\\d{2}-\\d{2}\\b"), "a day as its ISO digits");
     }
+
+    // A method that never paid an order offers Remove beside Edit and Stop using: its row holds all three.
+    ASSERT_FALSE(cloud_.requests().empty());
+    const Json wallet = {{"request_id", "d0000000-0000-4000-8000-000000000001"}, {"name", "Mobile wallet"}, {"kind", "IMMEDIATE_DISBURSEMENT"}};
+    ASSERT_TRUE(cloud_.handler()(RecordedRequest{"POST", FakePosPaymentMethods::kMethods, cloud_.requests().back().headers,
+                                                 WireJson::javascript(wallet)}));
+    go(userSectionInfo(UserSection::paymentMethods).route);
+    ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-payment-methods-unused"), [this] {
+        // The fake numbers its first added method so; its row, scrolled into sight, is what this image shows.
+        QWidget* remove = visible(QStringLiteral("payment-method-remove-e1000000-0000-4000-8000-000000000001"));
+        ASSERT_NE(remove, nullptr) << "the unused method offers no Remove";
+        expectReachable(remove, [this] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-payment-methods-unused-row"), deskName(*window_)));
+        });
+    }));
 }
 
 // A customer put on account in the customers form: the limit under the switch shows whole or not at all.
@@ -663,6 +683,15 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
         }
     };
     ASSERT_NO_FATAL_FAILURE(passAll(pages));
+    // The statement's lines, below the figures, with each line's state over its actions.
+    go("/accounting/banks/statements/s1");
+    ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("accounting-recon-lines"), [this] {
+        ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+        expectReachable(visible("recon-lines"), [this] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-recon-lines-rows"), deskName(*window_)));
+        });
+    }));
     // In Automatic mode the journal offers no new entry, and says why.
     go("/accounting/journal");
     ASSERT_TRUE(waitUntil([this] { return shown("journal-automatic-mode"); })) << "the journal says nothing of its mode";

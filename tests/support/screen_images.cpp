@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "ui/controls/content_width_combo_box.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
@@ -244,44 +247,93 @@ bool holdsFigure(const QString& text) {
     return figure.match(text).hasMatch();
 }
 
-// Each part of each row of the visible tables under `screen`, where it is drawn.
-void forEachPlacedPart(QWidget& screen, const std::function<void(const TvPlacedPart&)>& visit) {
+// A day ("2 Dec", "28 ديسمبر 2026", "2026-12-28") is never cut either.
+bool holdsDay(const QString& text) {
+    static const QRegularExpression day(
+        QStringLiteral("^(\\d{1,2} \\p{L}+\\.?( \\d{4})?|\\d{4}-\\d{2}-\\d{2})$"));
+    return day.match(text).hasMatch();
+}
+
+// Each part of each row of the visible tables under `screen`, where it is drawn, with the room the
+// row gives its cells.
+void forEachPlacedPart(QWidget& screen,
+                       const std::function<void(const TvPlacedPart&, const QRect& cells, const TvRowsModel& rows)>& visit) {
     for (TvRowsTable* table : screen.findChildren<TvRowsTable*>()) {
         if (!table->isVisibleTo(&screen)) continue;
         const auto* delegate = qobject_cast<const TvRowsDelegate*>(table->view()->itemDelegate());
         if (delegate == nullptr) continue;
         for (int row = 0; row < table->model().rowCount(); ++row) {
+            // Where the row is once measured, as scrolled into sight.
+            if (delegate->measureRow(row, std::max(1, table->width()), table->layoutDirection())) table->view()->doItemsLayout();
             const QRect rect = table->view()->visualRect(table->model().index(row));
             if (rect.isEmpty()) continue;
+            const QRect cells = delegate->content(rect);
             for (const TvPlacedPart& placed : delegate->place(table->model().row(row), rect, table->layoutDirection()))
-                visit(placed);
+                visit(placed, cells, table->model());
         }
     }
+}
+
+std::string described(const TvCellPart& part) {
+    return part.key.toStdString() + " \"" + part.text.toStdString() + "\"";
+}
+
+// Whether a text with a line limit needs more lines at `width` than the limit lets it show, so that its
+// last line ends with an ellipsis; one line is cut as the text view cuts it, by the font's own widths.
+bool elided(const QString& text, const TvTextStyle& style, Qt::LayoutDirection direction, int maxLines, int width) {
+    TextView whole(text, style);
+    whole.setTextDirection(direction);
+    TextView limited(text, style);
+    limited.setTextDirection(direction);
+    limited.setMaxLines(maxLines);
+    if (whole.heightForWidth(width) <= limited.heightForWidth(width)) return false;
+    if (maxLines > 1) return true;
+    QString line = text;
+    line.replace(u'\n', u' ');
+    return QFontMetricsF(style.font()).elidedText(line, Qt::ElideRight, width) != line;
 }
 
 }  // namespace
 
 void expectTableButtonsWhole(QWidget& screen) {
-    forEachPlacedPart(screen, [](const TvPlacedPart& placed) {
+    forEachPlacedPart(screen, [](const TvPlacedPart& placed, const QRect&, const TvRowsModel&) {
         const TvCellPart& part = *placed.part;
         if (part.kind != TvCellPart::Kind::button) return;
-        EXPECT_GE(placed.rect.width(), TvButton(part.button, part.text).sizeHint().width())
-            << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
+        EXPECT_GE(placed.rect.width(), TvButton(part.button, part.text).sizeHint().width()) << "cut: " << described(part);
     });
 }
 
 void expectTableTextsWhole(QWidget& screen) {
-    forEachPlacedPart(screen, [](const TvPlacedPart& placed) {
+    forEachPlacedPart(screen, [](const TvPlacedPart& placed, const QRect&, const TvRowsModel& rows) {
         const TvCellPart& part = *placed.part;
-        if (part.kind != TvCellPart::Kind::text || part.maxLines != 1 || part.text.isEmpty()) return;
-        if (part.key.isEmpty() && (part.text.contains(u'\n') || !holdsFigure(part.text))) return;
-        TextView whole(part.text, part.style);
-        whole.setTextDirection(part.direction);
-        EXPECT_GE(placed.rect.width(), whole.sizeHint().width())
-            << "cut: " << part.key.toStdString() << " \"" << part.text.toStdString() << "\"";
+        // The columns of a table with all its rows at hand are as wide as its figures.
+        if (part.kind == TvCellPart::Kind::fitted && !rows.makesRowsAsNeeded()) {
+            FittedText whole(part.text, part.style);
+            whole.setTextDirection(part.direction);
+            EXPECT_GE(placed.rect.width(), whole.sizeHint().width()) << "shrunk: " << described(part);
+            return;
+        }
+        if (part.kind != TvCellPart::Kind::text || part.maxLines == 0 || part.text.isEmpty()) return;
+        if (part.key.isEmpty() && (part.text.contains(u'\n') || (!holdsFigure(part.text) && !holdsDay(part.text)))) return;
+        EXPECT_FALSE(elided(part.text, part.style, part.direction.value_or(QGuiApplication::layoutDirection()), part.maxLines,
+                            placed.rect.width()))
+            << "cut at " << placed.rect.width() << " px: " << described(part);
     });
 }
 
+void expectPartsInsideRows(QWidget& screen) {
+    forEachPlacedPart(screen, [](const TvPlacedPart& placed, const QRect& cells, const TvRowsModel&) {
+        EXPECT_TRUE(placed.rect.isEmpty() || cells.contains(placed.rect))
+            << described(*placed.part) << " at " << placed.rect.x() << "," << placed.rect.y() << " " << placed.rect.width()
+            << "x" << placed.rect.height() << " leaves its row's " << cells.x() << "," << cells.y() << " " << cells.width()
+            << "x" << cells.height();
+    });
+    for (QAbstractButton* button : screen.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&screen) || button->size().isEmpty()) continue;
+        EXPECT_EQ(shownPart(*button, false), QRect(button->mapTo(button->window(), QPoint()), button->size()))
+            << "cut: " << described(*button) << " \"" << button->text().toStdString() << "\"";
+    }
+}
 namespace {
 
 // The options a field or a choice paints with, read through their protected initStyleOption.

@@ -43,10 +43,16 @@ void expectTextsUncut(QWidget& screen);
 // of its whole label between its paddings.
 void expectTableButtonsWhole(QWidget& screen);
 
-// Whether every keyed one-line text, and every one-line figure keyed or not,
-// drawn in a row of a visible table is given the width of its whole text, so
-// that none shows cut with an ellipsis.
+// Whether every keyed text, and every figure or day keyed or not, drawn with
+// a line limit in a row of a visible table is given the room its whole text
+// needs within that limit, so that none shows cut with an ellipsis, and every
+// figure of a table with all its rows at hand the width it shows at its own size.
 void expectTableTextsWhole(QWidget& screen);
+
+// Whether every part a row of a visible table draws lies whole inside the room
+// the row gives its cells (inside its card's padding, for cards), and every
+// visible button lies whole inside each box around it but a scrolling area.
+void expectPartsInsideRows(QWidget& screen);
 
 // Whether every visible text field has the height of a line of its text
 // inside its padding and margins, so that its text and hint show whole, the

@@ -367,6 +367,26 @@ TEST_F(TableTest, NumericColumnsAlignToTheEnd) {
     EXPECT_EQ(quantity->geometry().right(), slot.width() - 1);
 }
 
+// A figure too wide for its column's share stays on one line, the column taking its width from the others,
+// and the rows and the header keep their columns in line.
+TEST_F(TableTest, AColumnIsAsWideAsItsLongestFigure) {
+    auto* product = test::plainText(QStringLiteral("Panadol"));
+    auto* lot = test::plainText(QStringLiteral("L-1"));
+    auto* small = test::plainText(QStringLiteral("EGP 0.00"));
+    auto* large = test::plainText(QStringLiteral("EGP 1,204,500.00"));
+    TvTable table(columns(), {{QStringLiteral("a"), {product, lot, test::plainText(QStringLiteral("3")), small}},
+                              {QStringLiteral("b"), {test::plainText(QStringLiteral("Brufen")), test::plainText(QStringLiteral("L-2")),
+                                                     test::plainText(QStringLiteral("1")), large}}});
+    // The total's share, 60 px, is narrower than the large figure.
+    ASSERT_GT(large->sizeHint().width(), 60);
+    showAt(table, 16 + 5 * 60 + 4 * 16, 300);
+    EXPECT_EQ(large->parentWidget()->width(), large->sizeHint().width());
+    EXPECT_EQ(large->height(), large->sizeHint().height()) << "the figure wraps";
+    EXPECT_EQ(small->parentWidget()->geometry(), large->parentWidget()->geometry());
+    // What is left is shared by the flex.
+    EXPECT_NEAR(product->parentWidget()->width(), 2 * lot->parentWidget()->width(), 1);
+}
+
 TEST_F(TableTest, OnlyTappableRowsTakeTapsAndShowFeedback) {
     int taps = 0;
     TvTable table(columns(), {{QStringLiteral("plain"), {test::plainText(QStringLiteral("A"))}},

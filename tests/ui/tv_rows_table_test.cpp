@@ -15,6 +15,7 @@
 #include <set>
 
 #include "controls_fixture.h"
+#include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
 #include "support/screen_images.h"
 #include "ui/design/tovera_look.h"
@@ -522,6 +523,50 @@ TEST_F(RowsTableTest, ARowIsAsHighAsItsTextLaidOutAtItsColumnsWidth) {
         laid.setMaxLines(row.maxLines);
         // The column's room: 16 on each side of it; the row's margin: 4 above and below.
         EXPECT_EQ(table.view()->height(), laid.heightForWidth(row.width - 32) + 8);
+    }
+}
+
+// A narrow column widens to what its buttons and figures need, taken from the others by their flex.
+TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsButtonsAndFiguresNeed) {
+    struct Case {
+        const char* name;
+        TvCellLine line;
+        // The least width of the end column: its parts side by side, or the widest of them when the line wraps.
+        int need;
+    };
+    const TvButtonStyle style = tvButton(TvButtonKind::secondary);
+    const TvCellPart stop = TvCellPart::buttonOf(QStringLiteral("stop"), QStringLiteral("Stop using"), style);
+    const TvCellPart remove = TvCellPart::buttonOf(QStringLiteral("remove"), QStringLiteral("Remove"), style);
+    const TvCellPart figure = TvCellPart::fittedOf(QStringLiteral("EGP 1,204,500.00"), {.size = 15});
+    const int stopWidth = TvButton(style, stop.text).sizeHint().width();
+    const int removeWidth = TvButton(style, remove.text).sizeHint().width();
+    const int figureWidth = FittedText(figure.text, figure.style).sizeHint().width();
+    for (const Case& row : {Case{"two buttons", {.parts = {stop, remove}, .spacing = 8}, stopWidth + 8 + removeWidth},
+                            Case{"two buttons that wrap", {.parts = {stop, remove}, .spacing = 8, .wrap = true},
+                                 std::max(stopWidth, removeWidth)},
+                            Case{"a figure", {.parts = {figure}}, figureWidth},
+                            Case{"a text beside a button", {.parts = {TvCellPart::textOf(kName, {.size = 14}), remove}, .spacing = 8}, 8 + removeWidth}}) {
+        SCOPED_TRACE(row.name);
+        TvRowsTable table({{QStringLiteral("Name"), 600}, {QStringLiteral("Type"), 300}, {QStringLiteral("Actions"), 60, true}});
+        table.setRows({{.key = QStringLiteral("a"),
+                        .cells = {{.lines = {{.parts = {TvCellPart::textOf(QStringLiteral("Cash"), {.size = 14})}}}},
+                                  {.lines = {{.parts = {TvCellPart::textOf(QStringLiteral("Card"), {.size = 14})}}}},
+                                  {.lines = {row.line}}}}});
+        showAt(table, 640, 300);
+        const auto* delegate = static_cast<const TvRowsDelegate*>(table.view()->itemDelegate());
+        const auto places = delegate->columnPlaces(640);
+        ASSERT_EQ(places.size(), 3u);
+        EXPECT_EQ(places[2].second, row.need);
+        // What is left is shared by the flex, and the slots still fill the row between its edges.
+        EXPECT_NEAR(places[0].second, 2 * places[1].second, 2);
+        EXPECT_EQ(places[2].first + places[2].second, 640 - 16);
+        const QRect cells = delegate->content(*table.rowRect(QStringLiteral("a")));
+        for (const TvPlacedPart& placed : delegate->place(table.model().row(0), cells, table.layoutDirection())) {
+            EXPECT_TRUE(cells.contains(placed.rect)) << placed.part->text.toStdString();
+            if (placed.part->kind == TvCellPart::Kind::button)
+                EXPECT_GE(placed.rect.width(), TvButton(style, placed.part->text).sizeHint().width()) << placed.part->text.toStdString();
+            if (placed.part->kind == TvCellPart::Kind::fitted) EXPECT_GE(placed.rect.width(), figureWidth);
+        }
     }
 }
 

@@ -21,7 +21,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/icon_glyph.h"
@@ -53,12 +52,15 @@ struct SharedCells {
     QHash<std::pair<quint64, int>, int> lineHeights;
     // By text size and weight: the advance of each character met.
     QHash<std::pair<quint64, int>, QHash<char16_t, qreal>> advances;
+    // By drawing signature: the width a part needs to show whole.
+    QHash<QString, int> needs;
 
     void forget() {
         heights.clear();
         images.clear();
         lineHeights.clear();
         advances.clear();
+        needs.clear();
     }
 };
 
@@ -288,10 +290,21 @@ TvRowsDelegate::TvRowsDelegate(const TvRowsModel& model, std::vector<TvColumn> c
     stamps_->setAttribute(Qt::WA_QuitOnClose, false);
     stamps_->resize(1, 1);
     stamps_->show();
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] { forgetRowHeights(); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        needs_.reset();
+        forgetRowHeights();
+    });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
-                if (roles != QList<int>{TvRowsModel::kEnabledButtonsRole}) forgetRowHeights(first.row(), last.row());
+                if (roles == QList<int>{TvRowsModel::kEnabledButtonsRole}) return;
+                // Other needs move every column, so every row.
+                const std::optional<std::vector<int>> before = std::move(needs_);
+                needs_.reset();
+                if (before && *before != columnNeeds()) {
+                    forgetRowHeights();
+                } else {
+                    forgetRowHeights(first.row(), last.row());
+                }
             });
 }
 
@@ -299,12 +312,14 @@ TvRowsDelegate::~TvRowsDelegate() = default;
 
 void TvRowsDelegate::setColumns(std::vector<TvColumn> columns) {
     columns_ = std::move(columns);
+    needs_.reset();
     forgetRowHeights();
 }
 
 void TvRowsDelegate::forgetHeights() {
     // Also here: a table told of the change before the shared cells were forgotten measures and draws anew all the same.
     sharedCells().forget();
+    needs_.reset();
     forgetRowHeights();
 }
 
@@ -335,6 +350,40 @@ void TvRowsDelegate::forgetRowHeights() const {
     estimate_ = -1;
 }
 
+int TvRowsDelegate::cellNeed(const TvRowCell& cell) const {
+    const auto partNeed = [this](const TvCellPart& part) {
+        if (part.kind == TvCellPart::Kind::text) return 0;
+        if (part.kind == TvCellPart::Kind::icon) return part.iconSize;
+        QHash<QString, int>& needs = sharedCells().needs;
+        const QString signature = drawnSignature(part, QSize(), Qt::LeftToRight, 1);
+        if (const auto known = needs.constFind(signature); known != needs.constEnd()) return *known;
+        if (needs.size() > kHeightsKept) needs.clear();
+        return *needs.insert(signature, stamp(part, QSize(), Qt::LeftToRight)->sizeHint().width());
+    };
+    int need = 0;
+    for (const TvCellLine& line : cell.lines) {
+        // Side by side, the gaps between all the line's parts are kept.
+        int lineNeed = line.wrap || line.parts.empty() ? 0 : static_cast<int>(line.parts.size() - 1) * line.spacing;
+        for (const TvCellPart& part : line.parts)
+            lineNeed = line.wrap ? std::max(lineNeed, partNeed(part)) : lineNeed + partNeed(part);
+        need = std::max(need, lineNeed);
+    }
+    return need + cell.inset;
+}
+
+const std::vector<int>& TvRowsDelegate::columnNeeds() const {
+    if (needs_) return *needs_;
+    std::vector<int> needs(columns_.size(), 0);
+    if (!model_.makesRowsAsNeeded()) {
+        for (int row = 0; row < model_.rowCount(); ++row) {
+            const std::vector<TvRowCell>& cells = model_.row(row).cells;
+            for (std::size_t c = 0; c < cells.size() && c < needs.size(); ++c) needs[c] = std::max(needs[c], cellNeed(cells[c]));
+        }
+    }
+    needs_ = std::move(needs);
+    return *needs_;
+}
+
 std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
     std::vector<std::pair<int, int>> placed;
     if (columns_.empty()) return placed;
@@ -342,18 +391,38 @@ std::vector<std::pair<int, int>> TvRowsDelegate::columnPlaces(int width) const {
     // A card's padding is its edge.
     const int edge = cards_ ? 0 : kCellSpacing;
     const int room = std::max(0, width - 2 * edge - (count - 1) * kCellSpacing);
-    const int flexSum = std::accumulate(columns_.begin(), columns_.end(), 0,
-                                        [](int sum, const TvColumn& column) { return sum + std::max(1, column.flex); });
+    const std::vector<int>& needs = columnNeeds();
+    const auto flexOf = [this](std::size_t c) { return std::max(1, columns_[c].flex); };
+    // Columns whose share falls short of their need take their need; the others share what is left.
+    std::vector<bool> atNeed(columns_.size(), false);
+    int left = room;
+    int flexLeft = 0;
+    for (std::size_t c = 0; c < columns_.size(); ++c) flexLeft += flexOf(c);
+    for (bool again = true; again && flexLeft > 0;) {
+        again = false;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            if (atNeed[c] || static_cast<qint64>(std::max(0, left)) * flexOf(c) / flexLeft >= needs[c]) continue;
+            atNeed[c] = true;
+            left -= needs[c];
+            flexLeft -= flexOf(c);
+            again = true;
+        }
+    }
+    left = std::max(0, left);
     int x = edge;
     int given = 0;
     int flexSoFar = 0;
-    for (const TvColumn& column : columns_) {
-        flexSoFar += std::max(1, column.flex);
-        // Shares rounded on the running sum, so the slots fill the room exactly.
-        const int upTo = room * flexSoFar / flexSum;
-        placed.emplace_back(x, upTo - given);
-        x += upTo - given + kCellSpacing;
-        given = upTo;
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        int slot = needs[c];
+        if (!atNeed[c]) {
+            flexSoFar += flexOf(c);
+            // Shares rounded on the running sum, so the slots fill the room exactly.
+            const int upTo = static_cast<int>(static_cast<qint64>(left) * flexSoFar / flexLeft);
+            slot = upTo - given;
+            given = upTo;
+        }
+        placed.emplace_back(x, slot);
+        x += slot + kCellSpacing;
     }
     return placed;
 }
@@ -446,6 +515,24 @@ std::vector<TvRowsDelegate::Line> TvRowsDelegate::linesOf(const TvRowCell& cell,
     return lines;
 }
 
+std::vector<QSize> TvRowsDelegate::partSizes(const Line& line, int room, Qt::LayoutDirection direction) const {
+    std::vector<QSize> sizes(line.parts.size());
+    const int gaps = line.parts.empty() ? 0 : static_cast<int>(line.parts.size() - 1) * line.spacing;
+    int left = room - gaps;
+    // Buttons, chips, icons and figures first; texts, then what stretches, have the room they leave, in order.
+    const auto measureWhere = [&](const auto& chosen) {
+        for (std::size_t p = 0; p < line.parts.size(); ++p) {
+            if (!chosen(*line.parts[p])) continue;
+            sizes[p] = measure(*line.parts[p], std::max(0, left), direction);
+            left -= sizes[p].width();
+        }
+    };
+    measureWhere([](const TvCellPart& part) { return !part.stretch && part.kind != TvCellPart::Kind::text; });
+    measureWhere([](const TvCellPart& part) { return !part.stretch && part.kind == TvCellPart::Kind::text; });
+    measureWhere([](const TvCellPart& part) { return part.stretch; });
+    return sizes;
+}
+
 std::optional<int> TvRowsDelegate::quickLines(const TvCellPart& part, int room) const {
     // Letters joined or kerned in a line may take a little more than apart, or less: Arabic letters
     // joined much less.
@@ -536,7 +623,7 @@ int TvRowsDelegate::cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirect
     int height = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         int lineHeight = 0;
-        for (const TvCellPart* part : lines[i].parts) lineHeight = std::max(lineHeight, measure(*part, room, direction).height());
+        for (const QSize& size : partSizes(lines[i], room, direction)) lineHeight = std::max(lineHeight, size.height());
         height += lineHeight + (i > 0 ? cell.spacing : 0);
     }
     if (heights.size() > kHeightsKept) heights.clear();
@@ -609,24 +696,9 @@ std::vector<TvPlacedPart> TvRowsDelegate::place(const TvRowData& row, const QRec
         std::vector<int> heights;
         int total = 0;
         for (std::size_t l = 0; l < lines.size(); ++l) {
-            const Line& line = lines[l];
-            std::vector<QSize> lineSizes;
-            int fixed = 0;
-            for (const TvCellPart* part : line.parts) {
-                if (!part->stretch) {
-                    lineSizes.push_back(measure(*part, room, direction));
-                    fixed += lineSizes.back().width();
-                } else {
-                    lineSizes.emplace_back();
-                }
-            }
-            const int gaps = line.parts.empty() ? 0 : static_cast<int>(line.parts.size() - 1) * line.spacing;
-            const int left = std::max(0, room - fixed - gaps);
+            std::vector<QSize> lineSizes = partSizes(lines[l], room, direction);
             int height = 0;
-            for (std::size_t p = 0; p < line.parts.size(); ++p) {
-                if (line.parts[p]->stretch) lineSizes[p] = measure(*line.parts[p], left, direction);
-                height = std::max(height, lineSizes[p].height());
-            }
+            for (const QSize& size : lineSizes) height = std::max(height, size.height());
             sizes.push_back(std::move(lineSizes));
             heights.push_back(height);
             total += height + (l > 0 ? cell.spacing : 0);
@@ -725,12 +797,14 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
         // Other rows: the feedback's row number no longer names the row it was on.
         tintedRow_ = -1;
         showFeedback(-1, -1, false);
+        placeHeader();
         fitHeight();
     });
     connect(model_.get(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
                 // Rows changed in place may need other heights; buttons enabled or not keep theirs.
                 if (roles != QList<int>{TvRowsModel::kEnabledButtonsRole}) {
+                    placeHeader();
                     if (!uniform_) view_->doItemsLayout();
                     fitHeight();
                 }
@@ -739,6 +813,7 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     onLookChanged(this, [this] {
         tintChanged();
         delegate_->forgetHeights();
+        placeHeader();
         header_->update();
         view_->doItemsLayout();
         fitHeight();
@@ -914,6 +989,11 @@ void TvRowsTable::measureAsked(int row) const {
 void TvRowsTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     delegate_->setWidth(width());
+    placeHeader();
+    if (!uniform_) fitHeight();
+}
+
+void TvRowsTable::placeHeader() {
     const auto placed = delegate_->columnPlaces(width());
     int headerHeight = kHeaderMinimum;
     for (std::size_t i = 0; i < headerLabels_.size() && i < placed.size(); ++i) {
@@ -925,7 +1005,6 @@ void TvRowsTable::resizeEvent(QResizeEvent* event) {
         const QRect logical(placed[i].first, (headerHeight - labelHeight) / 2, placed[i].second, labelHeight);
         headerLabels_[i]->setGeometry(QStyle::visualRect(layoutDirection(), QRect(0, 0, width(), headerHeight), logical));
     }
-    if (!uniform_) fitHeight();
 }
 
 std::optional<QRect> TvRowsTable::rowRect(const QString& rowKey) const {

@@ -136,6 +136,8 @@ public:
     const TvCellPart* part(int row, const QString& key) const;
     // The texts of the row's cell or part under this key, one a line; empty when none has it.
     QString textOf(int row, const QString& key) const;
+    // Whether rows have their cells made as each is first needed.
+    bool makesRowsAsNeeded() const { return static_cast<bool>(cells_); }
 
 private:
     // The row with its cells made.
@@ -176,7 +178,8 @@ public:
     // From now until the heights are forgotten, rows not measured are as high as the mean of those
     // measured; true when that changed their height.
     bool fixEstimate() const;
-    // The start edges and widths of the column slots, left to right in logical order.
+    // The start edges and widths of the column slots, left to right in logical order: each column its share
+    // of the room by its flex, but never less than its parts need.
     std::vector<std::pair<int, int>> columnPlaces(int width) const;
     const std::vector<TvColumn>& columns() const noexcept { return columns_; }
     void setColumns(std::vector<TvColumn> columns);
@@ -187,6 +190,8 @@ public:
     void setCards(std::optional<TvRowCards> cards);
     // The tap feedback drawn over one row (-1: none).
     void setTint(int row, const QColor& overlay);
+    // Where a row's cells go: the whole row, or inside its card.
+    QRect content(const QRect& row) const;
 
 private:
     struct Line {
@@ -196,6 +201,8 @@ private:
 
     std::vector<Line> linesOf(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     QSize measure(const TvCellPart& part, int room, Qt::LayoutDirection direction) const;
+    // The sizes of a line's parts side by side in `room`, in the line's order.
+    std::vector<QSize> partSizes(const Line& line, int room, Qt::LayoutDirection direction) const;
     QWidget* stamp(const TvCellPart& part, QSize size, Qt::LayoutDirection direction) const;
     // The part drawn at `size`, kept under what it shows: rows painted again mostly show parts drawn before.
     const QImage& drawn(const TvCellPart& part, QSize size, Qt::LayoutDirection direction, qreal ratio) const;
@@ -205,13 +212,16 @@ private:
     // The height of a cell whose every line is one text of lines told so; none for any other cell.
     std::optional<int> quickHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
     int cellHeight(const TvRowCell& cell, int room, Qt::LayoutDirection direction) const;
+    // The width a cell's buttons, chips, icons and figures need side by side on each line (the widest
+    // of them on a line that may wrap); texts wrap or end cut, and need none.
+    int cellNeed(const TvRowCell& cell) const;
+    // Each column's widest cell need over the rows; none for rows made as they are needed, not all at hand.
+    const std::vector<int>& columnNeeds() const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     // The kept heights, made to hold each model row at this width and direction.
     std::vector<int>& rowHeightsAt(int width, Qt::LayoutDirection direction) const;
     void forgetRowHeights(int first, int last) const;
     void forgetRowHeights() const;
-    // Where a row's cells go: the whole row, or inside its card.
-    QRect content(const QRect& row) const;
 
     const TvRowsModel& model_;
     std::vector<TvColumn> columns_;
@@ -228,6 +238,8 @@ private:
     mutable int measuredRows_ = 0;
     // Fixed once, so rows scrolled into sight never move those above them (-1: not yet).
     mutable int estimate_ = -1;
+    // Kept until the rows, the columns or the look change.
+    mutable std::optional<std::vector<int>> needs_;
     std::unique_ptr<QWidget> stamps_;
     TextView* text_;
     FittedText* fitted_;
@@ -283,6 +295,8 @@ protected:
 
 private:
     void buildHeader();
+    // The labels over the column slots at the table's width.
+    void placeHeader();
     int rowsHeight(int width) const;
     void fitHeight();
     // Once the caller is done: never inside a paint or a look-up.

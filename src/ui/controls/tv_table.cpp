@@ -40,6 +40,18 @@ QHBoxLayout* slotsLayout(QWidget* owner, const std::vector<TvColumn>& columns, c
     return layout;
 }
 
+// The slot of column `index` in the header or a row; none past the last.
+QWidget* slotOf(const QWidget& owner, int index) {
+    QLayoutItem* item = owner.layout()->itemAt(index);
+    return item != nullptr ? item->widget() : nullptr;
+}
+
+// The cell a slot holds; none in an empty one.
+QWidget* cellOf(const QWidget& slot) {
+    QLayoutItem* item = slot.layout()->itemAt(0);
+    return item != nullptr ? item->widget() : nullptr;
+}
+
 // Paints the header's fill.
 class TableHeader : public QWidget {
 public:
@@ -177,6 +189,27 @@ void TvTable::setRows(std::vector<TvTableRow> rows) {
         auto* view = new TvTableRowView(columns_, std::move(row), rowHeight_, this);
         layout_->insertWidget(layout_->count() - 1, view);
         rows_.push_back(view);
+    }
+    holdColumnWidths();
+}
+
+void TvTable::holdColumnWidths() {
+    std::vector<int> needs(columns_.size(), 0);
+    for (const TvTableRowView* row : rows_) {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            const QWidget* slot = slotOf(*row, static_cast<int>(i));
+            const QWidget* cell = slot != nullptr ? cellOf(*slot) : nullptr;
+            if (cell == nullptr) continue;
+            const int need = columns_[i].numeric ? cell->sizeHint().width() : cell->minimumSizeHint().width();
+            needs[i] = std::max(needs[i], need);
+        }
+    }
+    std::vector<QWidget*> owners{header_};
+    owners.insert(owners.end(), rows_.begin(), rows_.end());
+    for (QWidget* owner : owners) {
+        for (std::size_t i = 0; i < needs.size(); ++i) {
+            if (QWidget* slot = slotOf(*owner, static_cast<int>(i))) slot->setMinimumWidth(needs[i]);
+        }
     }
 }
 

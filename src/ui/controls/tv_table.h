@@ -66,6 +66,8 @@ public:
     // New header labels (a language change); the rows stay.
     void setColumnLabels(const QStringList& labels);
     // Replaces the body rows; the previous rows and their cells are deleted.
+    // Each column is never narrower than its cells need: a figure of an
+    // end-aligned column on one line, any other cell its least width.
     void setRows(std::vector<TvTableRow> rows);
 
     QWidget* header() const noexcept { return header_; }
@@ -73,6 +75,9 @@ public:
     TvTableRowView* rowAt(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
 
 private:
+    // The header's and every row's slots held at the width their column's widest cell needs.
+    void holdColumnWidths();
+
     std::vector<TvColumn> columns_;
     int rowHeight_;
     QVBoxLayout* layout_;

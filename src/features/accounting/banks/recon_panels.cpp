@@ -77,13 +77,14 @@ ReconLinesPanel::ReconLinesPanel(ReconState& state, AccountingLinks links, bool 
         body = new TextView(ToveraLanguage::tr(QStringLiteral("No line imported yet."), QStringLiteral("لم يُستورد أي سطر بعد.")),
                             muted());
     } else {
-        // Rows of one height: a statement of thousands of lines is laid out without measuring each.
+        // Phone rows of one height: a statement of thousands of lines is laid out without measuring each. Wide rows
+        // grow where their actions wrap, measured as they come into sight.
         table_ = phone_ ? new TvRowsTable({{QString(), 1}}, kPhoneRowHeight, true)
                         : new TvRowsTable({{ToveraLanguage::tr(QStringLiteral("Date"), QStringLiteral("التاريخ")), 80},
                                            {ToveraLanguage::tr(QStringLiteral("Bank says"), QStringLiteral("يقول البنك")), 180},
                                            {ToveraLanguage::tr(QStringLiteral("Amount"), QStringLiteral("المبلغ")), 160, true},
                                            {QString(), 320, true}},
-                                          kRowHeight, true);
+                                          kRowHeight);
         table_->setObjectName(QStringLiteral("recon-lines"));
         if (phone_) table_->setCards({.padding = {0, 10, 0, 10}, .gap = 0, .radius = 0});
         table_->setRows(rows());
@@ -179,10 +180,14 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
             TvRowCell says;
             says.lines.push_back({.parts = {TvCellPart::textOf(text(line.description), {.size = 14}, 1)}});
             if (!detail.isEmpty()) says.lines.push_back({.parts = {TvCellPart::textOf(detail, muted())}});
-            row.cells = {TvRowCell{.lines = {{.parts = {TvCellPart::textOf(day, {.size = 14})}}}},
+            // The state over its actions, which go one a line where they do not fit side by side.
+            TvRowCell state{.lines = {{.parts = {status.parts.front()}}}, .trailing = true};
+            if (status.parts.size() > 1)
+                state.lines.push_back({.parts = {status.parts.begin() + 1, status.parts.end()}, .spacing = status.spacing, .wrap = true});
+            row.cells = {TvRowCell{.lines = {{.parts = {TvCellPart::fittedOf(day, {.size = 14})}}}},
                          std::move(says),
                          TvRowCell{.lines = {{.parts = {amountPart(scope, line.amount)}}}, .trailing = true},
-                         TvRowCell{.lines = {std::move(status)}, .trailing = true}};
+                         std::move(state)};
         }
         rows.push_back(std::move(row));
     }

@@ -206,8 +206,14 @@ TvRowData ReportTable::wideRow(const RRow& row, std::size_t columnCount) const {
     const bool overflowing = row.cells.size() > setup_.columns.size();
     for (std::size_t at = 1; at < row.cells.size(); ++at) {
         const bool numeric = overflowing || (at < setup_.columns.size() && setup_.columns[at].numeric);
-        shown.cells.push_back({.lines = {{.parts = {numeric ? moneyPart(row.cells[at], weight)
-                                                            : TvCellPart::textOf(row.cells[at], {.size = 15, .weight = weight}, 0)}}}});
+        if (!numeric) {
+            shown.cells.push_back({.lines = {{.parts = {TvCellPart::textOf(row.cells[at], {.size = 15, .weight = weight}, 0)}}}});
+            continue;
+        }
+        // A figure holds one line: each of the cell's lines is one.
+        TvRowCell figures;
+        for (const QString& line : row.cells[at].split(u'\n')) figures.lines.push_back({.parts = {moneyPart(line, weight)}});
+        shown.cells.push_back(std::move(figures));
     }
     if (setup_.chipColumn) {
         shown.cells.resize(columnCount - 1);

@@ -167,8 +167,9 @@ private:
                 rows.push_back({.key = rowKey(bill),
                                 .cells = {cellOf(TvCellPart::textOf(invoiceOf(bill), {15, QFont::Medium, &ToveraColors::text})),
                                           cellOf(TvCellPart::textOf(qtext(bill.supplier.name), {15, QFont::Normal, &ToveraColors::text}, 2)),
-                                          cellOf(TvCellPart::textOf(shortDay(qtext(bill.billDate)), {14, QFont::Normal, &ToveraColors::text})),
-                                          cellOf(TvCellPart::textOf(dueOf(bill), {14, QFont::Normal, &ToveraColors::text})),
+                                          // Days, as figures, show whole: their columns take the width they need.
+                                          cellOf(TvCellPart::fittedOf(shortDay(qtext(bill.billDate)), {14, QFont::Normal, &ToveraColors::text})),
+                                          cellOf(TvCellPart::fittedOf(dueOf(bill), {14, QFont::Normal, &ToveraColors::text})),
                                           cellOf(amountPart(amountOf(bill.total)), true), cellOf(amountPart(amountOf(bill.outstanding)), true),
                                           cellOf(statusOf(bill), true)},
                                 .tappable = true});

@@ -112,7 +112,10 @@ TEST_F(InsuranceClaimsTest, CompaniesWithWhatIsOpenAndWhenItIsExpected) {
     EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-2")),
               (Cells{QStringLiteral("Nile Care"), QStringLiteral("EGP\u00A02,000.00"), QStringLiteral("EGP\u00A00.00"), QStringLiteral("EGP\u00A00.00"),
                      QStringLiteral("EGP\u00A00.00"), QStringLiteral("EGP\u00A02,000.00"), QStringLiteral("Not sent")}));
-    EXPECT_EQ(textsUnder(QStringLiteral("ic-row-i-1")).back(), u"10 Apr\nClaim CL-12 of March");
+    // The day over the claim, each a figure of its own.
+    const Cells expected = textsUnder(QStringLiteral("ic-row-i-1"));
+    ASSERT_GE(expected.size(), 2u);
+    EXPECT_EQ(Cells(expected.end() - 2, expected.end()), (Cells{QStringLiteral("10 Apr"), QStringLiteral("Claim CL-12 of March")}));
     // The companies of the answer become choices.
     ASSERT_TRUE(waitUntil([this] { return find<QComboBox>(QStringLiteral("report-company"))->count() == 3; }));
     EXPECT_EQ(printed(QStringLiteral("insurance-claims")).rows.back(), std::pair(QStringLiteral("Still open"), QStringLiteral("EGP\u00A05,000.00")));
