@@ -398,13 +398,13 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
     std::optional<StoredLocalResult> result;
     if (kind == "OPEN") {
         if (!commercial) throw FormatException("Expected string commercial");
-        result = co_await orders.open(*commercial, context, id);
+        result = co_await orders.open(std::move(*commercial), context, id);
     } else {
         requireKnownKind(kind);
         const std::string version = expectedString(object, "expected_version");
         if (kind == "EDIT") {
             if (!commercial) throw FormatException("Expected string commercial");
-            result = co_await orders.edit(*commercial, context, version, id);
+            result = co_await orders.edit(std::move(*commercial), context, version, id);
         } else if (kind == "DECLINE") {
             result = co_await orders.decline(context, version, orderId, id);
         } else if (kind == "APPROVE") {

@@ -125,7 +125,7 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
         discount["lot_amount"] =
             moneyText(netDiscountShare(lot, moneyOf(figures, "quoted_discount"), moneyOf(figures, "net_discount")));
     }
-    const TaxSnapshot snapshot =
+    TaxSnapshot snapshot =
         TaxSnapshot::encode(result, {{"evaluated_at", rules.evaluatedAt()}, {"price_source", "BRANCH_PRICE"}});
 
     Json object = Json::object();
@@ -143,7 +143,8 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     if (request.insurancePrice) {
         object["insurance_price"] = *request.insurancePrice;
     }
-    return QuotedSaleLine(std::move(object), catalogue_.scope().key(), std::move(result), std::move(rules), snapshot);
+    return QuotedSaleLine(std::move(object), catalogue_.scope().key(), std::move(result), std::move(rules),
+                          std::move(snapshot));
 }
 
 std::string MainQuoteBuilder::checked(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {

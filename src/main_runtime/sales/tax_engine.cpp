@@ -267,7 +267,7 @@ TaxLineInput TaxLineInput::fromJson(const Json& object) {
     return input;
 }
 
-TaxLineResult::TaxLineResult(std::string text) : text_(std::move(text)), read_(parseJsonText(text_)) {}
+TaxLineResult::TaxLineResult(Json figures) : text_(WireJson::javascript(figures)), read_(std::move(figures)) {}
 
 BigInteger ExactTaxEngine::quotedSubtotal(const BigInteger& quantityUnits, const BigInteger& priceUnits) {
     const BigInteger quoted = TaxFraction(quantityUnits * priceUnits, pow10(10)).halfUp();
@@ -340,7 +340,8 @@ TaxLineResult ExactTaxEngine::calculate(const TaxLineInput& input) {
     limit(lineTotal);
 
     Json result = Json::object();
-    result["schema_version"] = 1;
+    // Unsigned, as the text reads back.
+    result["schema_version"] = std::uint64_t{1};
     result["price_basis"] = input.basis();
     result["quantity"] = Quantity::fromUnits(input.quantityUnits()).toWire();
     result["unit_price"] = moneyText(input.priceUnits());
@@ -352,7 +353,7 @@ TaxLineResult ExactTaxEngine::calculate(const TaxLineInput& input) {
     result["tax_total"] = moneyText(taxTotal);
     result["line_total"] = moneyText(lineTotal);
     result["applied_rules"] = std::move(applied);
-    return TaxLineResult(WireJson::javascript(result));
+    return TaxLineResult(std::move(result));
 }
 
 }  // namespace tovera

@@ -104,7 +104,8 @@ private:
 // orders store and upload.
 class TaxLineResult {
 public:
-    explicit TaxLineResult(std::string text);
+    // The engine's figures, held as their written text reads back.
+    explicit TaxLineResult(Json figures);
 
     const std::string& text() const noexcept { return text_; }
     // The text as read once, handed out as a fresh copy.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "main_runtime/sales/tax_fixtures.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "support/refusal.h"
 
@@ -204,6 +205,38 @@ TEST(ExactTaxEngine, FiguresAlwaysAddUp) {
         EXPECT_EQ(taxes, unitsOf(result.at("tax_total"))) << result.dump();
         EXPECT_EQ(unitsOf(result.at("net_amount")) + taxes, unitsOf(result.at("line_total"))) << result.dump();
         EXPECT_EQ(unitsOf(result.at("net_amount")) + inclusive, unitsOf(result.at("quoted_subtotal"))) << result.dump();
+    }
+}
+
+// Equal values of the same JSON kinds all the way down: an unsigned integer
+// is not a signed one, as a strict reader of the figures tells them apart.
+bool sameKinds(const Json& left, const Json& right) {
+    if (left.type() != right.type() || left.size() != right.size()) return false;
+    if (left.is_object()) {
+        for (auto member = left.begin(), other = right.begin(); member != left.end(); ++member, ++other) {
+            if (member.key() != other.key() || !sameKinds(*member, *other)) return false;
+        }
+        return true;
+    }
+    if (left.is_array()) {
+        for (std::size_t at = 0; at < left.size(); ++at) {
+            if (!sameKinds(left[at], right[at])) return false;
+        }
+        return true;
+    }
+    return left == right;
+}
+
+// The figures handed out are what their text reads back as.
+TEST(ExactTaxEngine, FiguresReadAsTheirText) {
+    const std::vector<Json> inputs{
+        taxInput("3", "10.0000", "1.0000",
+                 {taxRule(kRuleA, 1, "0.140000", "INCLUSIVE"), taxRule(kRuleB, 2, "0.050000", "EXCLUSIVE", {kRuleA})}),
+        taxInput("1", "10.0000", "0", Json::array()),
+    };
+    for (const Json& input : inputs) {
+        const TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+        EXPECT_TRUE(sameKinds(result.toJson(), parseJsonText(result.text()))) << result.text();
     }
 }
 
