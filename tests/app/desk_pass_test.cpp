@@ -300,8 +300,10 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
             auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+            // The page fits its window: nothing to scroll to.
+            EXPECT_LE(page->widget()->height(), page->viewport()->height()) << "the counter runs past its window";
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
-            EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
+            EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue"))));
             expectFooterInView(*window_);
             expectUnitsInArabic(*window_);
         }));
