@@ -17,6 +17,7 @@
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
 #include "features/accounting/common/accounting_section.h"
+#include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/settings/settings_page.h"
 #include "frames/main_section.h"
 #include "frames/user_section.h"
@@ -303,8 +304,10 @@ TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
             auto* page = visible<QScrollArea>(QStringLiteral("counter-scroll"));
             ASSERT_NE(page, nullptr);
             EXPECT_EQ(page->verticalScrollBar()->value(), 0);
+            // The page fits its window: nothing to scroll to.
+            EXPECT_LE(page->widget()->height(), page->viewport()->height()) << "the counter runs past its window";
             EXPECT_TRUE(inView(visible(QStringLiteral("counter-search"))));
-            EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue")), 160));
+            EXPECT_TRUE(inView(visible(QStringLiteral("counter-catalogue"))));
             expectFooterInView(*window_);
             expectUnitsInArabic(*window_);
         }));
@@ -743,9 +746,18 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
             box->setCurrentIndex(longest);
             emit box->activated(longest);
         }
-        typeInto("manual-debit-0", "1,250,000.00");
-        typeInto("manual-credit-1", "4,500.00");
+        // Typed as the form takes amounts: digits and a point, no grouping.
+        typeInto("manual-debit-0", "1250000.00");
+        typeInto("manual-credit-1", "4500.00");
         layOutPending();
+        // The totals follow what was typed, before the field is left.
+        const QString debits = unitsMoney(QStringLiteral("EGP"), journalUnits(QStringLiteral("1250000.00")));
+        const QString credits = unitsMoney(QStringLiteral("EGP"), journalUnits(QStringLiteral("4500.00")));
+        auto* balance = visible<TextView>("manual-balance-label");
+        ASSERT_NE(balance, nullptr);
+        EXPECT_EQ(balance->text().toStdString(), ToveraLanguage::tr(QStringLiteral("Debits %1 ≠ credits %2").arg(debits, credits),
+                                                                    QStringLiteral("المدين %1 ≠ الدائن %2").arg(debits, credits))
+                                                     .toStdString());
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-journal-new-amounts"), deskName(*window_)));
         expectPartsWhole(*window_);
         expectNoSidewaysScroll(*window_);

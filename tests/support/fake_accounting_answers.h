@@ -45,6 +45,13 @@ public:
         BigInteger debit = 0;
         BigInteger credit = 0;
     };
+    // What came off what a customer or company owes on a day, with the row its statement shows for it.
+    struct Settled {
+        std::string day;
+        BigInteger amount = 0;
+        std::string what;
+        std::string document;
+    };
 
     virtual ~FakeAccountingPostings() = default;
     // Posts a balanced entry dated `day`; answers its {"id", "number"}.
@@ -55,8 +62,8 @@ public:
     virtual bool hasAccount(const std::string& code) const = 0;
     // Debits less credits of an account of the chart, today.
     virtual BigInteger balanceToday(const std::string& account) const = 0;
-    // A customer or company paid part of what it owes, or had it written off, on `day`.
-    virtual void received(const std::string& contactId, const std::string& day, const BigInteger& amount) = 0;
+    // A customer or company paid part of what it owes, or had it written off.
+    virtual void settled(const std::string& contactId, Settled settled) = 0;
     // A bank statement finished to `endsOn`, or back in progress (none).
     virtual void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) = 0;
 };

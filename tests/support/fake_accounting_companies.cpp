@@ -224,7 +224,7 @@ FakeAnswer FakeAccountingCompanies::closeClaim(const Json& body, Json& claim) {
                         "Claim " + memberText(claim, "number") + " of " + (company ? memberText(*company, "nameEn") : companyId) +
                             " closed: " + reason,
                         {{kRejectedAccount, open, 0}, {"1130", 0, open}});
-        postings_->received(companyId, today_, open);
+        postings_->settled(companyId, {today_, open, "Claim closed: the still-open part written off", memberText(claim, "number")});
     }
     claimChanges_.emplace_back(memberText(claim, "id"), body);
     return jsonAnswer(200, claim);
@@ -302,7 +302,10 @@ FakeAnswer FakeAccountingCompanies::pay(const RecordedRequest& request) {
         postings_->post(day, "INSURANCE_PAYMENT", "Payment " + number + " from " + memberText(*company, "nameEn"),
                         {{*into, received, 0}, {kWithheldAccount, withheld, 0}, {kRejectedAccount, rejected, 0},
                          {"1130", 0, received + withheld + rejected}});
-        postings_->received(memberText(*company, "id"), day, received + withheld + rejected);
+        postings_->settled(memberText(*company, "id"),
+                           {day, received + withheld + rejected,
+                            "Payment: received " + moneyText(received) + ", withheld " + moneyText(withheld) + ", rejected " + moneyText(rejected),
+                            number});
     }
     Json answer{{"number", number},
                 {"companyName", (*company)["nameEn"]},

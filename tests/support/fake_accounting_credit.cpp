@@ -200,7 +200,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     if (into) {
         postings_->post(day, "CUSTOMER_PAYMENT", "Payment " + number + " from " + memberText(row, "name"),
                         {{*into, amount, 0}, {"1130", 0, amount}});
-        postings_->received(memberText(*body, "customerId"), day, amount);
+        postings_->settled(memberText(*body, "customerId"), {day, amount, "Payment in the user account", number});
     }
     applied_.push_back(*body);
     payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},

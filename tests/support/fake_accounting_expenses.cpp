@@ -99,8 +99,7 @@ const Json* FakeAccountingExpenses::category(const std::string& id) const { retu
 std::string FakeAccountingExpenses::callerName(const RecordedRequest& request) const { return humans_.callerName(request); }
 
 bool FakeAccountingExpenses::callerMay(const RecordedRequest& request, const std::string& permission) const {
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* caller = bearer.size() > 7 ? humans_.holderOf(bearer.substr(7)) : nullptr;
+    const FakeHumanService::Account* caller = humans_.caller(request);
     return caller != nullptr && FakeHumanService::opens(*caller, permission);
 }
 
@@ -119,8 +118,7 @@ std::optional<FakeAnswer> FakeAccountingExpenses::handle(const RecordedRequest& 
 }
 
 FakeAnswer FakeAccountingExpenses::classify(const RecordedRequest& request, const std::string& branchId, const std::string& payoutId) {
-    const std::string bearer = request.header("Authorization").value_or("");
-    const FakeHumanService::Account* caller = bearer.size() > 7 ? humans_.holderOf(bearer.substr(7)) : nullptr;
+    const FakeHumanService::Account* caller = humans_.caller(request);
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Bearer token required");
     if (!FakeHumanService::opens(*caller, "management_payouts")) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Management payouts section required");

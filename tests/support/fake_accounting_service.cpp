@@ -45,7 +45,9 @@ std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& r
         refusals_.erase(refused);
         return answer;
     }
+    answering_ = &request;
     FakeAnswer answer = routeOfFamilies(request, path);
+    answering_ = nullptr;
     if (lost_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
     if (held_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::held;
     return answer;

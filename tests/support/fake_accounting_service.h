@@ -79,6 +79,8 @@ public:
 
     // The user accounts whose tokens the requests carry.
     const FakeHumanService& humans() const noexcept { return humans_; }
+    // The request the families are answering now; null between requests.
+    const RecordedRequest* answering() const noexcept { return answering_; }
 
     static constexpr const char* kRoot = "/api/v1/accounting";
     static constexpr const char* kCreditRoot = "/api/v1/pos/credit/";
@@ -96,6 +98,7 @@ private:
     FakeCloud& cloud_;
     const FakeHumanService& humans_;
     FakeCloud::Handler next_;
+    const RecordedRequest* answering_ = nullptr;
     bool available_ = true;
     bool started_ = true;
     std::map<std::string, FakeAnswer> refusals_;

@@ -122,10 +122,14 @@ const FakeHumanService::Account* FakeHumanService::holderOf(const std::string& t
     return found == accounts_.end() ? nullptr : &*found;
 }
 
-std::string FakeHumanService::callerName(const RecordedRequest& request) const {
+const FakeHumanService::Account* FakeHumanService::caller(const RecordedRequest& request) const {
     const std::string bearer = request.header("Authorization").value_or("");
-    const Account* caller = bearer.size() > 7 ? holderOf(bearer.substr(7)) : nullptr;
-    return caller ? caller->displayName : std::string();
+    return bearer.size() > 7 ? holderOf(bearer.substr(7)) : nullptr;
+}
+
+std::string FakeHumanService::callerName(const RecordedRequest& request) const {
+    const Account* account = caller(request);
+    return account ? account->displayName : std::string();
 }
 
 bool FakeHumanService::worksIn(const Account& user, const std::string& branchId) const {

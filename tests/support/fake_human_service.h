@@ -110,7 +110,8 @@ public:
     const Account* account(const std::string& username) const;
     // The account a live token signs in, or null.
     const Account* holderOf(const std::string& token) const;
-    // The display name of the account whose bearer token the request carries, empty for none.
+    // The account whose bearer token the request carries, or null; and its display name, empty for none.
+    const Account* caller(const RecordedRequest& request) const;
     std::string callerName(const RecordedRequest& request) const;
     // The branch is one of the pharmacy's and the owner's or the user's.
     bool worksIn(const Account& user, const std::string& branchId) const;

@@ -111,8 +111,7 @@ public:
     SeededBooksFamilies(FakeCloud& cloud, FakeHumanService& humans, FakeAccountingService& accounting,
                         FakeSupplierBooks& suppliers, const QDate& today, const QDate& start)
         : posted(iso(today), iso(start), humans.branches().front().id, humans.branches().front().name),
-          bookReports(posted, settings, companies, suppliers,
-                      {humans.account(FakeHumanService::kOwnerName)->id, humans.account(FakeHumanService::kOwnerName)->displayName}),
+          bookReports(posted, settings, companies, suppliers),
           settings(accounting),
           expenses(cloud, humans, accounting),
           supplierLists(cloud, humans, suppliers, banks),
@@ -125,6 +124,13 @@ public:
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {
             accounting.addFamily(*family);
         }
+        // What the service posts is made by whoever is signed in to ask for it.
+        posted.takeMakersFrom([&accounting, &humans]() -> std::optional<SeededBooks::Maker> {
+            const RecordedRequest* request = accounting.answering();
+            const FakeHumanService::Account* user = request != nullptr ? humans.caller(*request) : nullptr;
+            if (user == nullptr) return std::nullopt;
+            return SeededBooks::Maker{user->id, user->displayName};
+        });
     }
 
     // The home, the statements and every other report come from the seeded entries; the tax and
@@ -415,6 +421,11 @@ void SeededBackOffice::postBooks() {
     frameHome();
 }
 
+SeededBooks::Maker SeededBackOffice::owner() const {
+    const FakeHumanService::Account* owner = humans_->account(FakeHumanService::kOwnerName);
+    return {owner->id, owner->displayName};
+}
+
 // The stock brought in, so that what the later entries move on the inventory account leaves it at the lots on hand at their cost.
 BigInteger SeededBackOffice::openingStock(const std::vector<SeededBooks::Entry>& later) const {
     BigInteger moved = 0;
@@ -448,7 +459,7 @@ void SeededBackOffice::postOpening(std::vector<SeededBooks::Entry>& seeded, cons
     BigInteger brought = 0;
     for (const Line& line : opening) brought += line.debit;
     opening.push_back({.account = "3101", .credit = brought});
-    seeded.push_back({iso(start_), "OPENING", "Opening balances", std::move(opening)});
+    seeded.push_back({iso(start_), "OPENING", "Opening balances", std::move(opening), owner()});
 }
 
 void SeededBackOffice::postSales(std::vector<SeededBooks::Entry>& seeded) {
@@ -495,11 +506,11 @@ void SeededBackOffice::postBills(std::vector<SeededBooks::Entry>& seeded) {
         }
         if (memberUnits(bill, "vatTotal") != 0) lines.push_back({.account = "1160", .debit = memberUnits(bill, "vatTotal")});
         lines.push_back({.account = "2101", .credit = memberUnits(bill, "total")});
-        seeded.push_back({day, "SUPPLIER_BILL", "Bill " + memberText(bill, "invoiceNumber") + " of " + supplier, std::move(lines)});
+        seeded.push_back({day, "SUPPLIER_BILL", "Bill " + memberText(bill, "invoiceNumber") + " of " + supplier, std::move(lines), owner()});
         // Paid in cash from the drawer on the bill's day.
         if (const BigInteger paid = memberUnits(bill, "paid"); paid != 0) {
             seeded.push_back({day, "SUPPLIER_PAYMENT", "Paid to " + supplier,
-                        {{.account = "2101", .debit = paid}, {.account = "1110", .credit = paid}}});
+                        {{.account = "2101", .debit = paid}, {.account = "1110", .credit = paid}}, owner()});
         }
     }
 }

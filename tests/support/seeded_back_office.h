@@ -84,6 +84,8 @@ private:
     void seedPeople(const std::string& branchId);
     void seedSuppliers();
     void postBooks();
+    // The owner, who set the books up and keyed in the bills and what was paid of them; the system posted the rest.
+    SeededBooks::Maker owner() const;
     BigInteger openingStock(const std::vector<SeededBooks::Entry>& later) const;
     void postOpening(std::vector<SeededBooks::Entry>& seeded, const BigInteger& stock);
     void postSales(std::vector<SeededBooks::Entry>& seeded);

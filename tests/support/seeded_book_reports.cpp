@@ -43,20 +43,19 @@ struct Change {
     const char* action;
     const char* reversed;
     const char* targetType;
-    bool bySystem;
 };
 constexpr std::array<Change, 10> kChanges{{
-    {"OPENING", "ACCOUNTING_SET_UP", "ACCOUNTING_SET_UP", "OPENING", false},
-    {"SALES_DAY", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY", true},
-    {"FIXED_ASSET_DEPRECIATION", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY", true},
-    {"SUPPLIER_BILL", "SUPPLIER_BILL_CONFIRMED", "SUPPLIER_BILL_REVERSED", "SUPPLIER_BILL", false},
-    {"SUPPLIER_PAYMENT", "SUPPLIER_PAYMENT_POSTED", "SUPPLIER_PAYMENT_REVERSED", "SUPPLIER_PAYMENT", false},
-    {"EXPENSE", "EXPENSE_POSTED", "EXPENSE_REVERSED", "EXPENSE", false},
-    {"MONEY_MOVE", "MONEY_MOVE_POSTED", "MONEY_MOVE_REVERSED", "MONEY_MOVE", false},
-    {"BANK_CHARGE", "STATEMENT_BANK_ONLY_POSTED", "STATEMENT_MATCH_UNDONE", "BANK_STATEMENT", false},
-    {"REVERSAL", "ENTRY_REVERSED", "ENTRY_REVERSED", "JOURNAL_ENTRY", false},
+    {"OPENING", "ACCOUNTING_SET_UP", "ACCOUNTING_SET_UP", "OPENING"},
+    {"SALES_DAY", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY"},
+    {"FIXED_ASSET_DEPRECIATION", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY"},
+    {"SUPPLIER_BILL", "SUPPLIER_BILL_CONFIRMED", "SUPPLIER_BILL_REVERSED", "SUPPLIER_BILL"},
+    {"SUPPLIER_PAYMENT", "SUPPLIER_PAYMENT_POSTED", "SUPPLIER_PAYMENT_REVERSED", "SUPPLIER_PAYMENT"},
+    {"EXPENSE", "EXPENSE_POSTED", "EXPENSE_REVERSED", "EXPENSE"},
+    {"MONEY_MOVE", "MONEY_MOVE_POSTED", "MONEY_MOVE_REVERSED", "MONEY_MOVE"},
+    {"BANK_CHARGE", "STATEMENT_BANK_ONLY_POSTED", "STATEMENT_MATCH_UNDONE", "BANK_STATEMENT"},
+    {"REVERSAL", "ENTRY_REVERSED", "ENTRY_REVERSED", "JOURNAL_ENTRY"},
     // Manual entries and customer payments.
-    {"", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY", false},
+    {"", "ENTRY_POSTED", "ENTRY_REVERSED", "JOURNAL_ENTRY"},
 }};
 
 const Change& changeOf(const std::string& sourceType) {
@@ -249,10 +248,11 @@ Json SeededBookReports::auditTrail(const ReportQuery& query) const {
         const Change& change = changeOf(memberText(entry, "sourceType"));
         const std::string& when = books_.postedAt(at);
         if (!within(when.substr(0, 10), period.from, period.to)) continue;
-        if (query.contains("userId") && (change.bySystem || query.at("userId") != owner_.id)) continue;
+        const std::optional<SeededBooks::Maker>& maker = books_.madeBy(at);
+        if (query.contains("userId") && (!maker || query.at("userId") != maker->id)) continue;
         if (query.contains("targetType") && query.at("targetType") != change.targetType) continue;
-        Json row = {{"at", when}, {"who", change.bySystem ? "System" : owner_.name}};
-        if (!change.bySystem) row["user"] = {{"id", owner_.id}};
+        Json row = {{"at", when}, {"who", maker ? maker->name : "System"}};
+        if (maker) row["user"] = {{"id", maker->id}};
         row.update({{"action", undoes(entry) ? change.reversed : change.action},
                     {"targetType", change.targetType},
                     {"document", {{"kind", change.targetType}, {"number", entry["number"]}}},

@@ -26,11 +26,6 @@ class SeededBooks;
 // a report of nothing has no rows and its totals are zero.
 class SeededBookReports : public FakeAccountingFamily {
 public:
-    // The one who makes the changes the service posts, as the audit trail names them.
-    struct Owner {
-        std::string id;
-        std::string name;
-    };
     // Boxes of a lot on hand, each at its cost.
     struct StockLot {
         std::string branchId;
@@ -39,8 +34,8 @@ public:
     };
 
     SeededBookReports(const SeededBooks& books, const FakeAccountingSettings& settings, const FakeAccountingCompanies& companies,
-                      const FakeSupplierBooks& suppliers, Owner owner)
-        : books_(books), settings_(settings), companies_(companies), suppliers_(suppliers), owner_(std::move(owner)) {}
+                      const FakeSupplierBooks& suppliers)
+        : books_(books), settings_(settings), companies_(companies), suppliers_(suppliers) {}
 
     void setStock(std::vector<StockLot> lots) { stock_ = std::move(lots); }
     // The lots of the books' branch on hand, at their cost, less what was sold from them since.
@@ -56,8 +51,8 @@ public:
     // Each supplier's payments of the period with tax withheld, a reversal on a row of its own,
     // checked against 2140.
     Json withholding(const ReportQuery& query) const;
-    // Every posted entry as the change that posted it, newest first, narrowed by "from", "to",
-    // "userId" and "targetType" and paged by "page" and "pageSize".
+    // Every posted entry as the change that posted it, by whoever made it, newest first, narrowed by
+    // "from", "to", "userId" and "targetType" and paged by "page" and "pageSize".
     Json auditTrail(const ReportQuery& query) const;
     // Each company's claims of the months of the period, with what its payments settled.
     Json insuranceClaims(const ReportQuery& query) const;
@@ -80,7 +75,6 @@ private:
     const FakeAccountingSettings& settings_;
     const FakeAccountingCompanies& companies_;
     const FakeSupplierBooks& suppliers_;
-    Owner owner_;
     std::vector<StockLot> stock_;
     BigInteger soldFromStock_ = 0;
 };

@@ -119,7 +119,7 @@ void SeededBooks::post(Entry entry) {
 
 Json SeededBooks::post(const std::string& day, const std::string& sourceType, const std::string& narration,
                        std::vector<FakeAccountingPostings::Line> lines) {
-    Entry entry{day, sourceType, narration, {}};
+    Entry entry{day, sourceType, narration, {}, signedIn_ ? signedIn_() : std::nullopt};
     for (FakeAccountingPostings::Line& line : lines) {
         entry.lines.push_back({std::move(line.account), std::move(line.debit), std::move(line.credit)});
     }
@@ -136,16 +136,16 @@ std::optional<std::string> SeededBooks::moneyAccountCode(const std::string& mone
     return std::nullopt;
 }
 
-void SeededBooks::received(const std::string& contactId, const std::string& day, const BigInteger& amount) {
+void SeededBooks::settled(const std::string& contactId, Settled settled) {
     for (Receivable& owed : owed_) {
-        if (owed.contactId == contactId) owed.payments.emplace_back(day, amount);
+        if (owed.contactId == contactId) owed.settled.push_back(settled);
     }
 }
 
 BigInteger SeededBooks::Receivable::owedOn(const std::string& day) const {
     BigInteger owed = amount;
-    for (const auto& [paidOn, paid] : payments) {
-        if (paidOn <= day) owed -= paid;
+    for (const Settled& off : settled) {
+        if (off.day <= day) owed -= off.amount;
     }
     return owed;
 }
@@ -767,11 +767,12 @@ std::optional<Json> SeededBooks::customerStatement(const std::string& contactId,
     // What was owed is on the books from their first day; each payment takes off it on its day.
     struct Moved {
         std::string day;
-        const char* what;
+        std::string what;
         BigInteger amount;
+        std::string document;
     };
     std::vector<Moved> moved{{start_, "Owed when the books started", owed->amount}};
-    for (const auto& [day, paid] : owed->payments) moved.push_back({day, "Payment", -paid});
+    for (const Settled& off : owed->settled) moved.push_back({off.day, off.what, -off.amount, off.document});
     std::ranges::stable_sort(moved, [](const Moved& left, const Moved& right) { return left.day < right.day; });
     BigInteger running = 0;
     bool brought = false;
@@ -783,7 +784,9 @@ std::optional<Json> SeededBooks::customerStatement(const std::string& contactId,
             brought = true;
             continue;
         }
-        Json row = {{"date", each.day}, {"what", each.what}, {"balance", moneyText(running)}};
+        Json row = {{"date", each.day}};
+        if (!each.document.empty()) row["document"] = each.document;
+        row.update({{"what", each.what}, {"balance", moneyText(running)}});
         row[each.amount < 0 ? "paid" : "added"] = moneyText(each.amount < 0 ? BigInteger(-each.amount) : each.amount);
         rows.push_back(std::move(row));
     }

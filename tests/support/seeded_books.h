@@ -38,11 +38,18 @@ public:
         BigInteger debit = 0;
         BigInteger credit = 0;
     };
+    // Who made an entry, as the audit trail names them.
+    struct Maker {
+        std::string id;
+        std::string name;
+    };
     struct Entry {
         std::string day;  // "YYYY-MM-DD"
         std::string sourceType;
         std::string narration;
         std::vector<Line> lines;
+        // None: the system posted it.
+        std::optional<Maker> madeBy;
     };
 
     // `today` and the books' first day, "YYYY-MM-DD"; the one branch the entries belong to.
@@ -67,8 +74,8 @@ public:
         // A customer's phone and credit limit; empty for a company.
         std::string phone;
         std::string creditLimit;
-        // What was paid of it since, by day.
-        std::vector<std::pair<std::string, BigInteger>> payments;
+        // What was paid or written off of it since, by day.
+        std::vector<Settled> settled;
         // What is still owed at the end of `day`.
         BigInteger owedOn(const std::string& day) const;
     };
@@ -81,7 +88,9 @@ public:
     bool hasAccount(const std::string& code) const override;
     BigInteger balanceToday(const std::string& account) const override { return balance(account, {}, today_); }
     void setReconciledTo(const std::string& moneyAccountId, const std::optional<std::string>& endsOn) override;
-    void received(const std::string& contactId, const std::string& day, const BigInteger& amount) override;
+    void settled(const std::string& contactId, Settled settled) override;
+    // From now on an entry the service posts is made by whoever `signedIn` names: the user whose request it answers.
+    void takeMakersFrom(std::function<std::optional<Maker>()> signedIn) { signedIn_ = std::move(signedIn); }
     // From now on every entry posted is added to the journal's entries and the ledger's lines too.
     void copyTo(FakeAccountingJournal& journal, FakeAccountingLedger& ledger);
     // Owed money the entries hold on account 1130, from the books' first day.
@@ -102,6 +111,7 @@ public:
     // When the entry posted `at`th was posted: the seed's on the evening of their day, the
     // service's on today at the moment of the request.
     const std::string& postedAt(std::size_t at) const { return postedAt_.at(at); }
+    const std::optional<Maker>& madeBy(std::size_t at) const { return entries_.at(at).madeBy; }
     const std::string& today() const { return today_; }
     const std::string& branchId() const { return branchId_; }
     const std::string& branchName() const { return branchName_; }
@@ -174,6 +184,7 @@ private:
     std::vector<std::pair<std::string, Json>> money_;
     Json frame_ = Json::object();
     std::function<int()> statementsInProgress_;
+    std::function<std::optional<Maker>()> signedIn_;
     // The seeded "reconciledTo" and "reconciledBasis" of a money account, kept while a finished statement shows instead.
     std::map<std::string, Json> reconciledAtSeed_;
     FakeAccountingJournal* journal_ = nullptr;

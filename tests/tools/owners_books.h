@@ -19,17 +19,17 @@
 
 namespace tovera::test {
 
-// The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it.
+// The seeded pharmacy's service answering the owner in this process, as the pages' requests reach it; or
+// answering another of its users, signed in with `username` and `password`.
 class OwnersBooks {
 public:
-    explicit OwnersBooks(const QDate& today = QDate(2026, 6, 17))
+    explicit OwnersBooks(const QDate& today = QDate(2026, 6, 17), const std::string& username = FakeHumanService::kOwnerName,
+                         const std::string& password = FakeHumanService::kOwnerPassword)
         : office_(cloud_, today),
           today_(today.toString(Qt::ISODate).toStdString()),
           monthStart_(QDate(today.year(), today.month(), 1).toString(Qt::ISODate).toStdString()) {
         token_ = ask("POST", "/api/v1/identity/auth/login",
-                     {{"accountNumber", FakeHumanService::kAccountNumber},
-                      {"username", FakeHumanService::kOwnerName},
-                      {"password", FakeHumanService::kOwnerPassword}})
+                     {{"accountNumber", FakeHumanService::kAccountNumber}, {"username", username}, {"password", password}})
                      .value("token", "");
     }
 
@@ -158,6 +158,13 @@ public:
                                              {"withheld", "10"},
                                              {"rejected", Json::array({{{"claimLineId", "cl-1-1"}, {"amount", "50"},
                                                                         {"reason", "No approval"}}})}}})}});
+    }
+
+    // The first seeded customer pays 300.00 into the drawer in the user account.
+    Json payCustomer() {
+        return ask("POST", "/api/v1/pos/credit/customer-payments",
+                   {{"customerId", SeededBackOffice::kFirstCustomer}, {"amount", "300.00"}, {"receivedOn", today_},
+                    {"moneyAccountId", "drawer-1"}});
     }
 
     // The owner closes the sent claim: the company will pay nothing more of it.

@@ -154,13 +154,8 @@ TEST(SeededBooksActionsTest, WhatTheOwnerDoesShowsInTheAuditTrailTheCashDrawerAn
                                                {"allocations", Json::array({{{"billId", bill["id"]}, {"amount", "800.00"}}})}});
                          },
                          "SUPPLIER_PAYMENT_POSTED", "SUPPLIER_PAYMENT", "-800", "0"},
-             OwnerChange{"a customer pays into the drawer",
-                         [](OwnersBooks& books) {
-                             books.ask("POST", "/api/v1/pos/credit/customer-payments",
-                                       {{"customerId", SeededBackOffice::kFirstCustomer}, {"amount", "300.00"},
-                                        {"receivedOn", books.today()}, {"moneyAccountId", "drawer-1"}});
-                         },
-                         "ENTRY_POSTED", "JOURNAL_ENTRY", "300", "0"},
+             OwnerChange{"a customer pays into the drawer", [](OwnersBooks& books) { books.payCustomer(); }, "ENTRY_POSTED",
+                         "JOURNAL_ENTRY", "300", "0"},
              OwnerChange{"the sent claim is closed", [](OwnersBooks& books) { books.closeClaim(); }, "ENTRY_POSTED",
                          "JOURNAL_ENTRY", "0", "0"},
          }) {
@@ -542,6 +537,61 @@ TEST(SeededBooksActionsTest, AClosedClaimWritesItsOpenRestOffAsRejectedInTheJour
         EXPECT_EQ(is, 0) << where;
     }
     EXPECT_EQ(books.accounting("GET", "/reports/aged-receivables")["ledgerCheck"]["difference"], "0.0000");
+}
+
+// Each row of a statement reads as what it is: the company's payment with its parts, the rest of its claim
+// written off when the claim closed, each under its number; the customer's payment where it was taken.
+TEST(SeededBooksActionsTest, AStatementNamesEachPaymentAndWriteOffAsWhatItIs) {
+    OwnersBooks books;
+    const Json payment = books.payCompany();
+    books.closeClaim();
+    const Json paid = books.payCustomer();
+    struct Row {
+        std::string contact;
+        std::size_t at;
+        std::string document;
+        const char* what;
+        const char* paid;
+        const char* balance;
+    };
+    for (const Row& row : {Row{"ic-1", 0, payment["number"], "Payment: received 500.0000, withheld 10.0000, rejected 50.0000",
+                               "560.0000", "200.0000"},
+                           Row{"ic-1", 1, "CL-2026-05", "Claim closed: the still-open part written off", "200.0000", "0.0000"},
+                           Row{SeededBackOffice::kFirstCustomer, 0, paid["number"], "Payment in the user account", "300.0000", nullptr}}) {
+        SCOPED_TRACE(row.what);
+        const Json statement =
+            books.accounting("GET", "/reports/customer-statement/" + row.contact + "?from=" + books.today() + "&to=" + books.today());
+        ASSERT_GT(statement["rows"].size(), row.at) << statement.dump();
+        const Json& shown = statement["rows"][row.at];
+        EXPECT_EQ(shown.value("what", ""), row.what);
+        EXPECT_EQ(shown.value("document", ""), row.document);
+        EXPECT_EQ(shown.value("paid", ""), row.paid);
+        if (row.balance != nullptr) {
+            EXPECT_EQ(shown.value("balance", ""), row.balance);
+        }
+    }
+}
+
+// Whoever is signed in makes what they post: the staff member's payments and the claim she closes are hers
+// in the audit trail and listed under her, while the seed's changes keep the makers the seed gave them.
+TEST(SeededBooksActionsTest, TheAuditTrailNamesWhoeverMadeEachChange) {
+    OwnersBooks books(QDate(2026, 6, 17), SeededBackOffice::kStaffName, SeededBackOffice::kStaffPassword);
+    const FakeHumanService::Account* staff = books.office().humans().account(SeededBackOffice::kStaffName);
+    ASSERT_NE(staff, nullptr);
+    const std::string ever = "?from=2000-01-01&to=" + books.today() + "&pageSize=500";
+    const Json before = books.accounting("GET", "/audit" + ever);
+    books.payCustomer();
+    books.payCompany();
+    books.closeClaim();
+    const Json after = books.accounting("GET", "/audit" + ever);
+    const std::size_t made = 3;
+    ASSERT_EQ(after["items"].size(), before["items"].size() + made);
+    for (std::size_t at = 0; at < made; ++at) {
+        EXPECT_EQ(after["items"][at]["who"], staff->displayName) << at;
+        EXPECT_EQ(after["items"][at]["user"], (Json{{"id", staff->id}})) << at;
+    }
+    for (std::size_t at = made; at < after["items"].size(); ++at) EXPECT_EQ(after["items"][at].dump(), before["items"][at - made].dump());
+    EXPECT_EQ(books.accounting("GET", "/audit" + ever + "&userId=" + staff->id)["total"], made);
 }
 
 // The code the service refused a call with, or "" when it took it.

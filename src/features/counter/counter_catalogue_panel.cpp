@@ -14,6 +14,7 @@
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_scan.h"
 #include "features/counter/counter_screen_state.h"
+#include "features/counter/held_scroll.h"
 #include "features/counter/lot_discount_labels.h"
 #include "features/counter/product_medical_sheet.h"
 #include "ui/controls/panel_heading.h"
@@ -153,11 +154,12 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&
                          isBlankText(state_.search.text()) && insurancePrices;
+    const bool held = input.held && !insured && !input.narrow && !state_.config().onTill;
     // The panel's form; a new view of the same form keeps it. The insurance
     // prices follow the order and its lock, so they are built for every view.
     const QString form = QStringList{insured ? QString::number(reinterpret_cast<quintptr>(&view)) : QString(),
                                      insured && input.editable ? "e" : "", input.narrow ? "n" : "",
-                                     QString::number(input.minHeight), insured ? "i" : "", ToveraLanguage::tr("en", "ar"),
+                                     QString::number(input.minHeight), held ? "h" : "", insured ? "i" : "", ToveraLanguage::tr("en", "ar"),
                                      QString::number(ToveraLook::instance().theme().dark), fromStd(view.currency),
                                      index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
                                      view.choices.empty() ? "0" : ""}
@@ -222,10 +224,17 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
                                 ToveraLanguage::tr("Stock as Main reports it right now", "المخزون كما تبلغه المحطة الرئيسية الآن"),
                                 title, input.minHeight, nullptr, input.toggles);
         } else {
+            if (held) {
+                auto* rows = new HeldScroll(QStringLiteral("counter-catalogue-scroll"));
+                rows->setHeld(true);
+                rows->setWidget(content);
+                content = rows;
+            }
+            // Held, the panel fills what the page gives it, however little: its rows scroll inside it.
             next = counterPanel(content,
                                 ToveraLanguage::tr("Prices and availability per unit · Lots sell first-expiry-first",
                                                    "السعر والمتاح لكل وحدة · تُباع التشغيلات الأقرب انتهاءً أولاً"),
-                                title, input.minHeight, count);
+                                title, held ? 0 : input.minHeight, count);
         }
     }
     next->setObjectName(QStringLiteral("counter-catalogue"));
@@ -236,6 +245,10 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     }
     shown_ = next;
     layout_->addWidget(shown_);
+    if (held != held_) {
+        held_ = held;
+        updateGeometry();
+    }
 }
 
 QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,

@@ -63,6 +63,8 @@ struct CataloguePanelInput {
     bool narrow = false;
     int minHeight = 0;
     QWidget* toggles = nullptr;  // the tills' toggles, placed in the heading
+    // On the Main's wide page filling the window: the panel takes the room it is given, its rows scrolling inside it.
+    bool held = false;
 };
 
 // The medicines that can be sold here, matching the search, at most 100
@@ -85,6 +87,10 @@ public:
     static QString rowUnits(const CounterProductRow& row);
     static QString rowBatches(const CounterProductRow& row);
 
+    // Held, it asks for no more than its heading and count: the page gives it the rest of its height.
+    bool hasHeightForWidth() const override { return !held_ && QWidget::hasHeightForWidth(); }
+    QSize sizeHint() const override { return held_ ? minimumSizeHint() : QWidget::sizeHint(); }
+
 private:
     QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const CataloguePanelInput& input);
     // The hits of products without stock here, after the rows; the keys of both kept.
@@ -105,6 +111,7 @@ private:
     CounterCatalogue& cells_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
+    bool held_ = false;
     CounterCatalogueIndex index_;
     // What the built panel's form depends on, and what its rows and hits show.
     QString form_;

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "features/counter/counter_order_lines.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/counter_totals.h"
+#include "features/counter/held_scroll.h"
 #include "features/counter/interaction_banner.h"
 #include "protocol/core/exact_values.h"
 #include "ui/controls/status_chip.h"
@@ -44,36 +44,14 @@ QWidget* inset(QWidget* child, int top = 0, int bottom = 0) {
 
 }  // namespace
 
-// The order's parts above its totals, heading and body: as tall as their content, or,
-// once the panel is held to a height, scrolling by themselves in what the footer leaves.
-class CounterOrderPanel::OrderScroll final : public QScrollArea {
+// The order's parts above its totals, heading and body: held, they scroll above the footer.
+class CounterOrderPanel::OrderScroll final : public HeldScroll {
 public:
-    OrderScroll() {
-        setObjectName(QStringLiteral("counter-order-scroll"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        viewport()->setAutoFillBackground(false);
+    OrderScroll() : HeldScroll(QStringLiteral("counter-order-scroll")) {
         // The lines are laid out after they render: the end shows once the range has grown to it.
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { scrollToEnd(); });
         connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { end_ = nullptr; });
     }
-    void setHeld(bool held) {
-        if (held == held_) return;
-        held_ = held;
-        updateGeometry();
-    }
-    // Held, its height is what the footer leaves, never its content's: a box layout would
-    // otherwise take that as its least and squeeze the footer's wrapped texts for it.
-    bool hasHeightForWidth() const override { return !held_; }
-    int heightForWidth(int width) const override {
-        const QWidget* content = widget();
-        if (content == nullptr) return 0;
-        return content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
-    }
-    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
-    // Held, it gives up its height before the footer gives up any.
-    QSize minimumSizeHint() const override { return {0, held_ ? 0 : heightForWidth(width())}; }
     // Keeps the end of `part`, the line just added, in view as the lines grow, until the
     // pharmacist scrolls by hand.
     void showEndOf(QWidget* part) {
@@ -83,11 +61,10 @@ public:
 
 private:
     void scrollToEnd() {
-        if (!held_ || end_ == nullptr || !end_->isVisible()) return;
+        if (!held() || end_ == nullptr || !end_->isVisible()) return;
         ensureVisible(0, end_->mapTo(widget(), QPoint(0, end_->height())).y(), 0, 0);
     }
 
-    bool held_ = false;
     QPointer<QWidget> end_;
 };
 

@@ -245,7 +245,9 @@ void CounterScreen::arrange(bool wide) {
         row->addLayout(start, 800);
         row->addLayout(end, 408);
         side->addLayout(row);
+        wideRow_ = row;
     } else {
+        wideRow_ = nullptr;
         side->setSpacing(0);
         place(side, toggles_);
         side->addSpacing(12);
@@ -258,6 +260,7 @@ void CounterScreen::arrange(bool wide) {
         place(side, paid_);
     }
     side->addStretch(1);
+    side_ = side;
     auto* column = qobject_cast<QVBoxLayout*>(scroll_->widget()->layout());
     delete column->replaceWidget(arrangement_, next);
     arrangement_->deleteLater();
@@ -299,6 +302,8 @@ void CounterScreen::renderPage(const CounterView& view) {
     arrange(isWide);
     arrangement_->setContentsMargins(sideMargin, 0, sideMargin, 0);
     const int fill = fillHeight(isWide, notices_->any(), scroll_->viewport()->height());
+    // Filling the window, the row of panels takes the page's height down to its end.
+    if (wideRow_ != nullptr) side_->setStretchFactor(wideRow_, fill > 0 ? 1 : 0);
     const auto minimum = [fill](int less) { return fill == 0 ? 0 : std::max(0, fill - less); };
     const bool receipted = state_->receipted();
     const bool inReview = state_->inReview();
@@ -309,7 +314,8 @@ void CounterScreen::renderPage(const CounterView& view) {
     paid_->setVisible(receipted);
     if (cataloguing) {
         search_->render();
-        catalogue_->render(view, CataloguePanelInput{state_->editable(), isNarrow, minimum(132), nullptr});
+        // Filling the window, the catalogue takes the room under its top: its rows scroll inside it, not the page.
+        catalogue_->render(view, CataloguePanelInput{state_->editable(), isNarrow, minimum(132), nullptr, fill > 0});
     } else if (inReview) {
         review_->render(view, *view.order, isNarrow, minimum(60));
     } else {

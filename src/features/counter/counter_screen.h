@@ -103,6 +103,9 @@ private:
     std::optional<bool> arrangedWide_;
     bool loadStarted_ = false;
     bool rendering_ = false;
+    // The arrangement's column and, when wide, its row of panels.
+    QBoxLayout* side_ = nullptr;
+    QBoxLayout* wideRow_ = nullptr;
 };
 
 }  // namespace tovera

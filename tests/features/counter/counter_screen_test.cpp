@@ -233,7 +233,9 @@ TEST_F(CounterScreenTest, WideWindowsWithoutNoticesStretchTheWorkingPanels) {
     open({}, {1200, 900});
     auto* catalogue = keyed<QWidget>(window(), "counter-catalogue");
     ASSERT_NE(catalogue, nullptr);
-    EXPECT_GT(catalogue->minimumHeight(), 500);
+    // One row of medicines, and the panel reaches down to the window's end.
+    EXPECT_GT(catalogue->height(), 500);
+    EXPECT_EQ(catalogue->mapTo(&window(), QPoint(0, catalogue->height())).y(), window().height());
 
     backend.nextView.blocked = "MAIN_BLOCKED";
     runTask(controller().refresh());

@@ -6,6 +6,7 @@
 
 #include "features/accounting/journal/journal_fixture.h"
 #include "features/accounting/journal/journal_lost_post.h"
+#include "support/pending_layouts.h"
 #include "ui/design/text_view.h"
 
 namespace tovera::test {
@@ -82,9 +83,12 @@ TEST(ManualLostPost, AnEntrysLinesAreTheLinesSentInEveryPart) {
 
 class ManualEntry : public JournalFixture {
 protected:
+    // The form as it is drawn: shown, then laid out. The headings take their fields' widths once the
+    // fields are placed, so their row is placed on a later pass that may still wait when the panel shows.
     void openForm() {
         open(QStringLiteral("/accounting/journal/new"));
         ASSERT_TRUE(waitFor(QStringLiteral("manual-panel")));
+        layOutPending();
     }
     std::size_t posts() const { return accounting_.requestsTo("/journal/manual").size(); }
     // The rent entry as the service keeps it, dated this month: `lines` as they would be posted.
