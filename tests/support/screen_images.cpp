@@ -25,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/pending_layouts.h"
 #include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/tv_rows_table.h"
@@ -63,6 +64,8 @@ namespace tovera::test {
         window.resize(size);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // Rows whose height follows their width settle only once every nested layout has run.
+        layOutPending();
     }
     if (window.size() != size) {
         return ::testing::AssertionFailure() << "the window is " << window.width() << " by " << window.height()
