@@ -131,6 +131,21 @@ std::string described(const QWidget& widget) {
            (text != nullptr ? " \"" + text->text().toStdString() + "\"" : std::string());
 }
 
+// Whether a text with a line limit needs more lines at `width` than the limit lets it show, so that its
+// last line ends with an ellipsis; one line is cut as the text view cuts it, by the font's own widths.
+bool elided(const QString& text, const TvTextStyle& style, Qt::LayoutDirection direction, int maxLines, int width) {
+    TextView whole(text, style);
+    whole.setTextDirection(direction);
+    TextView limited(text, style);
+    limited.setTextDirection(direction);
+    limited.setMaxLines(maxLines);
+    if (whole.heightForWidth(width) <= limited.heightForWidth(width)) return false;
+    if (maxLines > 1) return true;
+    QString line = text;
+    line.replace(u'\n', u' ');
+    return QFontMetricsF(style.font()).elidedText(line, Qt::ElideRight, width) != line;
+}
+
 }  // namespace
 
 void expectTextsUncut(QWidget& screen) {
@@ -140,6 +155,10 @@ void expectTextsUncut(QWidget& screen) {
         // Scrolled out of sight is not cut; a box narrower or shorter than its text is.
         const QRect kept = shownPart(*text, false);
         EXPECT_EQ(kept, whole) << "cut: " << described(*text);
+        // A keyed text with a line limit shows whole within it, never ending in an ellipsis.
+        if (text->objectName().isEmpty() || text->maxLines() == 0) continue;
+        EXPECT_FALSE(elided(text->text(), text->textStyle(), text->layoutDirection(), text->maxLines(), text->width()))
+            << "cut at " << text->width() << " px: " << described(*text);
     }
 }
 
@@ -279,21 +298,6 @@ void forEachPlacedPart(QWidget& screen,
 
 std::string described(const TvCellPart& part) {
     return part.key.toStdString() + " \"" + part.text.toStdString() + "\"";
-}
-
-// Whether a text with a line limit needs more lines at `width` than the limit lets it show, so that its
-// last line ends with an ellipsis; one line is cut as the text view cuts it, by the font's own widths.
-bool elided(const QString& text, const TvTextStyle& style, Qt::LayoutDirection direction, int maxLines, int width) {
-    TextView whole(text, style);
-    whole.setTextDirection(direction);
-    TextView limited(text, style);
-    limited.setTextDirection(direction);
-    limited.setMaxLines(maxLines);
-    if (whole.heightForWidth(width) <= limited.heightForWidth(width)) return false;
-    if (maxLines > 1) return true;
-    QString line = text;
-    line.replace(u'\n', u' ');
-    return QFontMetricsF(style.font()).elidedText(line, Qt::ElideRight, width) != line;
 }
 
 }  // namespace

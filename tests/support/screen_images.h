@@ -35,8 +35,8 @@ void expectButtonLabelsFit(QWidget& screen);
 // its line is wider than the view.
 void expectTextsWhole(QWidget& screen);
 
-// Whether no visible text is cut by a box around it; only a scrolling area
-// may hide a part of one.
+// Whether no visible text is cut by a box around it, only a scrolling area
+// hiding a part of one, and no keyed text with a line limit ends in an ellipsis.
 void expectTextsUncut(QWidget& screen);
 
 // Whether every button drawn in a row of a visible table is given the width

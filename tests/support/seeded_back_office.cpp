@@ -214,7 +214,7 @@ void SeededBackOffice::seedAccounts() {
                               {"status", "IN_PROGRESS"}},
                              {reconcileSample::bankLine("l1", first.c_str(), "Card settlement", firstCard.c_str()),
                               reconcileSample::bankLine("l2", second.c_str(), "Card settlement", secondCard.c_str()),
-                              reconcileSample::bankLine("l3", statementEnd.c_str(), "Account charge",
+                              reconcileSample::bankLine("l3", statementEnd.c_str(), "Account charge: monthly maintenance and card terminal rental",
                                                         moneyText(-amountUnits(kBankCharge)).c_str())});
     books.reconcile.setToday(today);
     books.reconcile.setBookLines("s1", {reconcileSample::book("j1", firstCard.c_str(), first.c_str(), "Card sales"),

@@ -177,15 +177,18 @@ std::vector<TvRowData> ReconLinesPanel::rows() {
             cell.lines.push_back(std::move(status));
             row.cells.push_back(std::move(cell));
         } else {
-            TvRowCell says;
-            says.lines.push_back({.parts = {TvCellPart::textOf(text(line.description), {.size = 14}, 1)}});
-            if (!detail.isEmpty()) says.lines.push_back({.parts = {TvCellPart::textOf(detail, muted())}});
+            TvRowCell described;
+            // A bank's descriptions run long: a squeezed column wraps them to as many lines as they need.
+            TvCellPart says = TvCellPart::textOf(text(line.description), {.size = 14}, 0);
+            says.key = QStringLiteral("recon-line-says-") + id;
+            described.lines.push_back({.parts = {std::move(says)}});
+            if (!detail.isEmpty()) described.lines.push_back({.parts = {TvCellPart::textOf(detail, muted())}});
             // The state over its actions, which go one a line where they do not fit side by side.
             TvRowCell state{.lines = {{.parts = {status.parts.front()}}}, .trailing = true};
             if (status.parts.size() > 1)
                 state.lines.push_back({.parts = {status.parts.begin() + 1, status.parts.end()}, .spacing = status.spacing, .wrap = true});
             row.cells = {TvRowCell{.lines = {{.parts = {TvCellPart::fittedOf(day, {.size = 14})}}}},
-                         std::move(says),
+                         std::move(described),
                          TvRowCell{.lines = {{.parts = {amountPart(scope, line.amount)}}}, .trailing = true},
                          std::move(state)};
         }

@@ -62,7 +62,9 @@ TvRowData chartRow(const ChartRow& row, bool narrow, bool mayArchive, const QStr
     const AccountNode& account = *row.account;
     const bool arabic = ToveraLanguage::isArabic();
     const TvTextStyle style{.size = 14, .weight = account.level == 1 ? QFont::DemiBold : QFont::Normal};
-    TvCellPart label = TvCellPart::textOf(text(account.label(arabic)), style, narrow ? 2 : 1);
+    // Long account names wrap onto a second line rather than being cut.
+    TvCellPart label = TvCellPart::textOf(text(account.label(arabic)), style, 2);
+    label.key = QStringLiteral("chart-name-") + text(account.id);
     label.stretch = narrow;
     const int depth = std::clamp(static_cast<int>(account.level) - 1, 0, 6);
     TvRowCell main{.key = QStringLiteral("chart-label-") + text(account.id), .inset = depth * (narrow ? 14 : 28)};

@@ -32,7 +32,9 @@ QWidget* reportTile(const ReportCard& card, std::function<void()> open) {
     column->addWidget(square, 0, Qt::AlignLeading);
     column->addSpacing(14);
     auto* title = new TextView(ToveraLanguage::tr(card.title), {.size = 17, .weight = QFont::DemiBold});
-    title->setMaxLines(1);
+    // A long title wraps onto a second line rather than being cut.
+    title->setObjectName(QStringLiteral("report-title-") + card.key);
+    title->setMaxLines(2);
     column->addWidget(title);
     column->addSpacing(6);
     auto* subtitle = new TextView(ToveraLanguage::tr(card.subtitle), {.size = 13, .color = &ToveraColors::mutedText});
