@@ -8,8 +8,8 @@
 namespace tovera {
 namespace {
 
-// The parameter limit of SQLite before 3.32, less the kind's.
-constexpr std::size_t kIds = 998;
+// The statement's parameters, less the kind's.
+constexpr std::size_t kIds = kStatementParameters - 1;
 
 }  // namespace
 

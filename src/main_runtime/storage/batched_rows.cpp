@@ -7,9 +7,6 @@
 namespace tovera {
 namespace {
 
-// The parameter limit of SQLite before 3.32, which every build allows.
-constexpr std::size_t kParameters = 999;
-
 std::string placeholderTuple(std::size_t columns) {
     std::string tuple = "(";
     for (std::size_t n = 0; n < columns; ++n) tuple += n == 0 ? "?" : ",?";
@@ -34,7 +31,7 @@ BatchedRows::BatchedRows(SqliteConnection& db, std::string head, std::size_t col
       head_(std::move(head)),
       tail_(std::move(tail)),
       columns_(columns),
-      batchRows_(std::clamp<std::size_t>(batchRows, 1, kParameters / columns)),
+      batchRows_(std::clamp<std::size_t>(batchRows, 1, kStatementParameters / columns)),
       tuple_(placeholderTuple(columns)) {
     held_.reserve(columns_ * batchRows_);
 }

@@ -12,6 +12,9 @@
 
 namespace tovera {
 
+// The parameter limit of SQLite before 3.32, which every build allows.
+inline constexpr std::size_t kStatementParameters = 999;
+
 // `tuple` written `rows` times, comma-separated: a multi-row VALUES list, or an IN list of marks.
 std::string valueTuples(std::string_view tuple, std::size_t rows);
 
