@@ -348,11 +348,13 @@ QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageT
     std::function<void()> transact = [this, kind, job = std::move(job)] {
         SqliteConnection& db = *connection_;
         StorageTransaction transaction(db);
-        db.exec(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN");
+        // Through the connection's statement cache: every job opens and ends the same way,
+        // and parsing the two statements again each time is a cost of every job.
+        db.prepare(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN").run();
         try {
             job(transaction);
             transaction.expire();
-            db.exec("COMMIT");
+            db.prepare("COMMIT").run();
         } catch (...) {
             transaction.expire();
             rollBack(db);
