@@ -1,6 +1,7 @@
 #include "main_runtime/sales/held_kind_records.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -26,9 +27,9 @@ std::string_view rowMemberKey(RowMember member) {
     return "id";
 }
 
-HeldKindRecords::HeldKindRecords(const std::vector<std::string>& texts, const Decode& decode) {
-    rows_.reserve(texts.size());
-    for (const std::string& text : texts) {
+HeldKindRecords::HeldKindRecords(std::vector<std::string> texts, const Decode& decode) : texts_(std::move(texts)) {
+    rows_.reserve(texts_.size());
+    for (const std::string& text : texts_) {
         std::shared_ptr<const Json> row = decode(text);
         if (const std::string* id = textMember(*row, "id")) ids_.insert(*id);
         rows_.push_back(std::move(row));

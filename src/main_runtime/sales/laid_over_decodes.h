@@ -13,7 +13,8 @@ class SqliteConnection;
 // The records a connection's snapshots lay over the installed rows, decoded
 // once by their text: the pending receipts come back unchanged at every
 // snapshot until they are sent, and decoding them each time grows with each
-// receipt. Only the texts the last two rounds asked for are kept.
+// receipt. Only the texts the last two rounds asked for are kept, so each
+// reader that starts rounds of its own keeps a store of its own.
 class LaidOverDecodes {
 public:
     // The decodes held by the connection.

@@ -12,6 +12,7 @@
 #include "main_runtime/sales/held_row_lookups.h"
 #include "main_runtime/sales/laid_over_decodes.h"
 #include "main_runtime/sales/lot_change_readers.h"
+#include "main_runtime/sales/pending_receipt_records.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
@@ -82,46 +83,51 @@ private:
     HeldRowLookups* held_;
 };
 
-// The Main's own records laid over the installed ones, as they are built: a
-// local document adds a record only under an id no record of its kind has.
+// The Main's own records laid over the installed ones, as they are built: the
+// pending receipts' records, then a local document adds a record only under an
+// id no record of its kind has. A kind only the receipts give stays shared.
 class LaidOverRecords {
 public:
-    LaidOverRecords(const InstalledSaleRows& installed, LaidOverDecodes& decodes)
-        : installed_(installed), decodes_(decodes) {}
-
-    // A pending receipt's row replaces any earlier record of its id.
-    void replace(const std::string& kind, std::string text) {
-        Texts& texts = records_[kind];
-        if (const std::optional<std::string> id = idOf(text)) {
-            // Every held text with an id has it filed, so only a filed id can be replaced.
-            if (!ids_[kind].insert(*id).second) {
-                std::erase_if(texts, [&](const std::string& held) { return idOf(held) == id; });
-            }
-        }
-        texts.push_back(std::move(text));
-    }
+    LaidOverRecords(const InstalledSaleRows& installed, LaidOverDecodes& decodes, SaleRecords::HeldKinds pending)
+        : installed_(installed), decodes_(decodes), pending_(std::move(pending)) {}
 
     void addIfNew(const std::string& kind, std::string text) {
         const std::optional<std::string> id = idOf(text);
         if (!id || known(kind, *id)) return;
+        of(kind).push_back(std::move(text));
         ids_[kind].insert(*id);
-        records_[kind].push_back(std::move(text));
     }
 
     bool known(const std::string& kind, const std::string& id) const {
         if (const auto held = ids_.find(kind); held != ids_.end() && held->second.contains(id)) return true;
+        if (const auto held = pending_.find(kind); held != pending_.end() && held->second->ids().contains(id)) {
+            return true;
+        }
         const Texts stored = installed_.where(kind, RowMember::id, {id});
         return std::any_of(stored.begin(), stored.end(), [&](const std::string& text) { return saleRecordId(text) == id; });
     }
 
-    Texts& of(const std::string& kind) { return records_[kind]; }
-    RecordsByKind take() { return std::move(records_); }
+    // The kind's texts to change, the receipts' records of it first.
+    Texts& of(const std::string& kind) {
+        const auto [texts, added] = records_.try_emplace(kind);
+        if (const auto held = pending_.find(kind); added && held != pending_.end()) {
+            texts->second = held->second->texts();
+            ids_[kind] = held->second->ids();
+            pending_.erase(held);
+        }
+        return texts->second;
+    }
+    // The kinds changed here, as texts.
+    RecordsByKind takeChanged() { return std::move(records_); }
+    // The receipts' kinds left as they were, decoded.
+    SaleRecords::HeldKinds takeShared() { return std::move(pending_); }
 
 private:
     std::optional<std::string> idOf(const std::string& text) const { return textOrNone(*decodes_.decoded(text), "id"); }
 
     const InstalledSaleRows& installed_;
     LaidOverDecodes& decodes_;
+    SaleRecords::HeldKinds pending_;
     RecordsByKind records_;
     std::map<std::string, std::set<std::string>> ids_;
 };
@@ -147,18 +153,6 @@ std::string checkpointIdOf(SqliteConnection& db, const MainStoreScope& scope) {
     }
     ProtocolInstant::parse(statement.text(1));
     return manifest.checkpointId();
-}
-
-void overlayPendingReceipts(SqliteConnection& db, LaidOverRecords& records) {
-    auto statement = db.prepare(
-        "SELECT p.kind,p.id,p.raw_json,o.local_sequence,m.incorporated_sequence FROM local_receipt_metadata p "
-        "JOIN local_outbox o ON o.operation_id=p.operation_id JOIN main_metadata m ON m.id=1");
-    while (statement.step()) {
-        const ProtocolInt64 local = ProtocolInt64::parse(statement.text(3));
-        const ProtocolInt64 incorporated = ProtocolInt64::parse(statement.text(4));
-        if (local.compareTo(incorporated) <= 0) continue;
-        records.replace(statement.text(0), statement.text(2));
-    }
 }
 
 // A member's text, a value of another kind in its JSON form; none when absent.
@@ -214,8 +208,7 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
     const auto installed = std::make_shared<const InstalledSaleRows>(db);
     LaidOverDecodes& decodes = LaidOverDecodes::of(db);
     decodes.startRound();
-    LaidOverRecords laidOver(*installed, decodes);
-    overlayPendingReceipts(db, laidOver);
+    LaidOverRecords laidOver(*installed, decodes, PendingReceiptRecords::of(db));
     addNewDocuments(db, {"TRANSFER_BATCH"}, "catalog.manufacturing_batches", laidOver);
 
     std::vector<LotPriceChange> priceChanges = readLotPriceChanges(transaction);
@@ -236,8 +229,9 @@ SaleCatalogueSnapshot LocalSaleCatalogue::snapshotInTransaction(const StorageTra
         if (kind == "inventory.branch_batch_stocks") overlayLotPrices(texts, priceChanges);
         if (kind == "pos.customers") applyCustomerChanges(changes, *zone, texts);
     };
-    SaleRecords records(installed, laidOver.take(), std::move(adjust), std::move(adjustedKinds),
-                        [&decodes](const std::string& text) { return decodes.decoded(text); });
+    RecordsByKind changed = laidOver.takeChanged();
+    SaleRecords records(installed, std::move(changed), std::move(adjust), std::move(adjustedKinds),
+                        [&decodes](const std::string& text) { return decodes.decoded(text); }, laidOver.takeShared());
 
     std::vector<Json> lotDiscountRows;
     for (const std::string& text : records.all("inventory.lot_discounts")) lotDiscountRows.push_back(syncObject(text));

@@ -29,7 +29,7 @@ bool saleRecordMatches(const Json& record, RowMember member, const std::vector<s
 std::optional<std::string> saleRecordId(const std::string& text) { return textOrNone(decodedRow(text), "id"); }
 
 SaleRecords::SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems)
-    : held_(std::move(held)), initializationItems_(initializationItems) {}
+    : undecoded_(std::move(held)), initializationItems_(initializationItems) {}
 
 std::shared_ptr<const std::vector<Json>> StoredSaleRows::decodedAll(std::string_view kind) const {
     auto rows = std::make_shared<std::vector<Json>>();
@@ -39,23 +39,28 @@ std::shared_ptr<const std::vector<Json>> StoredSaleRows::decodedAll(std::string_
 
 SaleRecords::SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver,
                          StoredAdjustment adjustStored, std::set<std::string, std::less<>> adjustedKinds,
-                         const HeldKindRecords::Decode& decodeLaidOver)
-    : stored_(std::move(stored)), held_(std::move(laidOver)), adjustStored_(std::move(adjustStored)),
+                         const HeldKindRecords::Decode& decodeLaidOver, HeldKinds decodedLaidOver)
+    : stored_(std::move(stored)), held_(std::move(decodedLaidOver)), adjustStored_(std::move(adjustStored)),
       adjustedKinds_(std::move(adjustedKinds)) {
-    for (const auto& [kind, texts] : held_) heldRecords_.emplace(kind, HeldKindRecords(texts, decodeLaidOver));
+    for (auto& [kind, texts] : laidOver) {
+        held_.emplace(kind, std::make_shared<const HeldKindRecords>(std::move(texts), decodeLaidOver));
+    }
 }
 
 const std::vector<std::string>& SaleRecords::heldOf(std::string_view kind) const {
-    const auto found = held_.find(kind);
-    return found == held_.end() ? kNoTexts : found->second;
+    if (const auto decoded = held_.find(kind); decoded != held_.end()) return decoded->second->texts();
+    const auto found = undecoded_.find(kind);
+    return found == undecoded_.end() ? kNoTexts : found->second;
 }
 
 const HeldKindRecords& SaleRecords::heldRecordsOf(std::string_view kind) const {
-    auto found = heldRecords_.find(kind);
-    if (found == heldRecords_.end()) {
-        found = heldRecords_.emplace(std::string(kind), HeldKindRecords(heldOf(kind), decodedAlone)).first;
+    auto found = held_.find(kind);
+    if (found == held_.end()) {
+        // A copy: what heldOf gave from the undecoded texts stays valid.
+        found = held_.emplace(std::string(kind), std::make_shared<const HeldKindRecords>(heldOf(kind), decodedAlone))
+                    .first;
     }
-    return found->second;
+    return *found->second;
 }
 
 // The stored texts no held record replaces, adjusted.
@@ -110,8 +115,8 @@ std::vector<std::string> SaleRecords::where(std::string_view kind, RowMember mem
                                             const std::vector<std::string>& values) const {
     if (values.empty()) return {};
     std::vector<std::string> texts = storedWhere(kind, member, values);
-    const std::vector<std::string>& held = heldOf(kind);
-    for (std::size_t index : heldRecordsOf(kind).matching(member, values)) texts.push_back(held[index]);
+    const HeldKindRecords& held = heldRecordsOf(kind);
+    for (std::size_t index : held.matching(member, values)) texts.push_back(held.texts()[index]);
     return texts;
 }
 

@@ -37,15 +37,19 @@ public:
 class SaleRecords {
 public:
     using RecordsByKind = std::map<std::string, std::vector<std::string>, std::less<>>;
+    // Records of each kind already decoded, shared as they are.
+    using HeldKinds = std::map<std::string, std::shared_ptr<const HeldKindRecords>, std::less<>>;
     // Applied to stored rows as they are read, in place.
     using StoredAdjustment = std::function<void(std::string_view kind, std::vector<std::string>& texts)>;
 
     SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems);
     // `adjustedKinds` are those the adjustment may change; the stored rows of
     // the others are shared decoded as they are. The laid-over records are
-    // decoded here by `decodeLaidOver`, which may give forms shared with others.
+    // decoded here by `decodeLaidOver`, which may give forms shared with others;
+    // `decodedLaidOver` lays over kinds `laidOver` does not hold.
     SaleRecords(std::shared_ptr<const StoredSaleRows> stored, RecordsByKind laidOver, StoredAdjustment adjustStored,
-                std::set<std::string, std::less<>> adjustedKinds, const HeldKindRecords::Decode& decodeLaidOver);
+                std::set<std::string, std::less<>> adjustedKinds, const HeldKindRecords::Decode& decodeLaidOver,
+                HeldKinds decodedLaidOver = {});
 
     std::vector<std::string> all(std::string_view kind) const;
     // The records of all(), decoded; shared while no held record or adjustment changes the stored ones.
@@ -68,10 +72,11 @@ private:
                                          const std::vector<std::string>& values) const;
 
     std::shared_ptr<const StoredSaleRows> stored_;
-    RecordsByKind held_;
+    // Held records decoded when their kind is first asked for.
+    RecordsByKind undecoded_;
+    mutable HeldKinds held_;
     StoredAdjustment adjustStored_;
     std::set<std::string, std::less<>> adjustedKinds_;
-    mutable std::map<std::string, HeldKindRecords, std::less<>> heldRecords_;
     std::vector<Json> initializationItems_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "main_runtime/data/main_display.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write_path_fixture.h"
@@ -293,6 +296,91 @@ TEST_F(LocalSaleCatalogueTest, KeptPendingReceiptsFollowEveryChangeOfTheirRows) 
                  }),
                  StateError);
     EXPECT_EQ(lotIds(), with({second, third}));
+}
+
+// A receipt's transaction records its rows and only then its outbox entry
+// (another writer may go the other way round): the pending receipts kept
+// between snapshots follow each write on its own.
+TEST_F(LocalSaleCatalogueTest, KeptPendingReceiptsFollowTheRowsAndTheOutboxEntryApart) {
+    install();
+    struct Case {
+        const char* what;
+        bool outboxFirst;
+    };
+    int sequence = 0;
+    for (const Case& c : {Case{"rows first", false}, Case{"outbox entry first", true}}) {
+        ++sequence;
+        const std::string operation = countedId(7, sequence);
+        const Json lot = SeededMainDatabase::lot(countedId(9, 30 + sequence), kCentralStock, "2027-01-31", "5.000000");
+        inJob([&](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            const auto laidOverLots = [&] {
+                return catalogue().snapshotInTransaction(transaction).recordsById("inventory.inventory_lots",
+                                                                                 {lot.at("id").get<std::string>()});
+            };
+            const std::function<void()> writeRow = [&] {
+                putReceiptRow(db, "inventory.inventory_lots", lot, operation);
+            };
+            const std::function<void()> writeOutboxEntry = [&] { putReceiptOutboxEntry(db, operation, sequence); };
+            (c.outboxFirst ? writeOutboxEntry : writeRow)();
+            EXPECT_TRUE(laidOverLots().empty()) << c.what;
+            (c.outboxFirst ? writeRow : writeOutboxEntry)();
+            EXPECT_EQ(laidOverLots(), std::vector<Json>{lot}) << c.what;
+        });
+    }
+}
+
+// Snapshots after the first share the pending receipts' records, and a kind a
+// local document or a price change adds to takes its own copy: every view of
+// them reads as the first snapshot's, built afresh.
+TEST_F(LocalSaleCatalogueTest, KeptPendingReceiptsGiveEveryViewAFreshReadGives) {
+    install();
+    const std::string lots = "inventory.inventory_lots";
+    const std::string stocks = "inventory.branch_batch_stocks";
+    const std::string batches = "catalog.manufacturing_batches";
+    const std::string newStock = countedId(0xa, 7);
+    const std::string newBatch = countedId(0xe, 7);
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        putPendingReceipt(db, batches, SaleCatalogueRecords::centralBatch(newBatch), countedId(7, 1), 1);
+        putPendingReceipt(db, stocks, SaleCatalogueRecords::stock(newStock, newBatch, "40.0000"), countedId(7, 2), 2);
+        for (int n = 3; n <= 6; ++n) {
+            const std::string& stock = n % 2 == 0 ? newStock : kCentralStock;
+            putPendingReceipt(db, lots, SeededMainDatabase::lot(countedId(9, 40 + n), stock, "2027-01-31", "5.000000"),
+                              countedId(7, n), n);
+        }
+    });
+    putDocument("TRANSFER_BATCH", "t1", SaleCatalogueRecords::centralBatch(countedId(0xe, 8)));
+    putDocument("LOT_PRICE_CHANGE", "p1",
+                {{"id", "p1"}, {"branch_batch_stock_id", newStock}, {"old_price", "40.0000"},
+                 {"new_price", "45.0000"}, {"row_version", "5"}, {"applied_at", "2025-03-02T00:00:00Z"},
+                 {"changed_at", "2025-03-02T00:00:00Z"}});
+    const auto view = [&](const SaleCatalogueSnapshot& snap) {
+        std::vector<std::string> texts;
+        for (const std::string& kind : {lots, stocks, batches}) {
+            for (const Json& record : snap.records(kind)) texts.push_back(WireJson::javascript(record));
+            const std::vector<std::string>& laidOver = snap.laidOverRecords(kind);
+            texts.insert(texts.end(), laidOver.begin(), laidOver.end());
+        }
+        for (const Json& lot : snap.recordsByMember(lots, RowMember::stockId, {newStock, kCentralStock})) {
+            texts.push_back(WireJson::javascript(lot));
+        }
+        for (const Json& lot : snap.recordsById(lots, {upperAscii(countedId(9, 45))})) {
+            texts.push_back(WireJson::javascript(lot));
+        }
+        return texts;
+    };
+    const std::vector<std::string> fresh = fromSnapshot(view);
+    EXPECT_EQ(fromSnapshot(view), fresh) << "the second snapshot";
+    EXPECT_EQ(fromSnapshot(view), fresh) << "the third snapshot";
+    // The cases see the receipts, the document and the price change.
+    const auto count = [&fresh](const std::string& part) {
+        return std::count_if(fresh.begin(), fresh.end(),
+                             [&](const std::string& text) { return text.find(part) != std::string::npos; });
+    };
+    EXPECT_GT(count(countedId(9, 46)), 0);
+    EXPECT_GT(count(countedId(0xe, 8)), 0);
+    EXPECT_GT(count("45.0000"), 0);
 }
 
 TEST_F(LocalSaleCatalogueTest, AMainDisplayThatIsNotAnObjectReadsAsNone) {
