@@ -54,8 +54,9 @@ std::optional<std::string> LocalDocuments::one(std::string_view kind, std::strin
 
 std::map<std::string, std::string> LocalDocuments::some(std::string_view kind,
                                                        const std::vector<std::string>& ids) const {
-    auto statement = connection_.prepare(std::string("SELECT id,raw_json FROM local_documents WHERE kind=? AND id ") +
-                                         kInTextSet);
+    // The ids are walked, each found by the key, rather than gathered into a set first.
+    auto statement = connection_.prepare(
+        "SELECT d.id,d.raw_json FROM json_each(?2) i CROSS JOIN local_documents d ON d.kind=?1 AND d.id=i.value");
     statement.bindText(1, kind).bindText(2, textSet(ids));
     std::map<std::string, std::string> texts;
     while (statement.step()) texts.emplace(statement.text(0), statement.text(1));

@@ -189,6 +189,15 @@ DirectiveLots DirectiveLotsGathering::ordered() && {
     return lots;
 }
 
+Json directiveDocument(const Json& payload, std::size_t added) {
+    const Json::object_t& given = payload.get_ref<const Json::object_t&>();
+    Json document = Json::object();
+    Json::object_t& members = document.get_ref<Json::object_t&>();
+    members.reserve(given.size() + added);
+    for (const auto& member : given) members.push_back(member);
+    return document;
+}
+
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket) {

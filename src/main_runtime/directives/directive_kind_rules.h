@@ -128,6 +128,10 @@ std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::stri
 // The lots of one stock as the sale lots see them inside the transaction.
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId);
 
+// The payload as a plan's document, with room for the `added` members the plan then writes:
+// growing past the payload's own members would copy them, a thousand lines with them.
+Json directiveDocument(const Json& payload, std::size_t added);
+
 // The effect object: the retained identity followed by the common keys.
 Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,

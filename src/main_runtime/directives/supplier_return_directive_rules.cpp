@@ -168,7 +168,8 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
     }
 
     DirectivePlan plan;
-    plan.document = payload;
+    // The plan adds at most four members to the payload's.
+    plan.document = directiveDocument(payload, 4);
     std::vector<const FefoLot*> lineLots;
     lineLots.reserve(lines.size());
     for (const Json& line : lines) {

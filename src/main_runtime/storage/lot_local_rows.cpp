@@ -19,23 +19,31 @@ LotLocalRows::LotLocalRows(const StorageTransaction& transaction, const std::vec
     SqliteConnection& db = transaction.connection();
     lots_.reserve(lotIds.size());
     for (const std::string& id : lotIds) lots_[id];
-    const std::string ids = textSet(lotIds);
+    // Baselines and effects walk the ids and find each one's rows by its index, rather
+    // than building a set of the ids first; an id named twice is walked once.
+    std::vector<std::string> distinct;
+    if (lots_.size() != lotIds.size()) {
+        for (const auto& [id, lot] : lots_) distinct.push_back(id);
+    }
+    const std::string ids = textSet(distinct.empty() ? lotIds : distinct);
 
-    auto baselines = db.prepare(std::string("SELECT lot_id,quantity FROM stock_baselines WHERE lot_id ") + kInTextSet);
+    auto baselines = db.prepare(
+        "SELECT b.lot_id,b.quantity FROM json_each(?) i CROSS JOIN stock_baselines b ON b.lot_id=i.value");
     baselines.bindText(1, ids);
     while (baselines.step()) lots_.at(baselines.text(0)).baseline = baselines.text(1);
 
     // A bucket effect is the bucket part of one local effect (both keyed by effect id).
     auto effects = db.prepare(
-        std::string("SELECT e.lot_id,e.delta,e.local_sequence,b.hold_delta,b.quarantine_delta FROM local_effects e "
-                    "LEFT JOIN local_bucket_effects b ON b.effect_id=e.effect_id WHERE e.lot_id ") +
-        kInTextSet);
+        "SELECT e.lot_id,e.delta,e.local_sequence,b.hold_delta,b.quarantine_delta FROM json_each(?) i "
+        "CROSS JOIN local_effects e ON e.lot_id=i.value "
+        "LEFT JOIN local_bucket_effects b ON b.effect_id=e.effect_id");
     effects.bindText(1, ids);
     while (effects.step()) {
         lots_.at(effects.text(0)).effects.push_back(
             {effects.text(1), effects.text(2), effects.optionalText(3), effects.optionalText(4)});
     }
 
+    // No index leads from a lot to its source effects: they are read once against the set.
     auto sourceEffects = db.prepare(
         std::string("SELECT a.lot_id,a.physical_delta,a.hold_delta,a.after_sequence "
                     "FROM local_source_effect_applications a WHERE a.lot_id ") +

@@ -5,6 +5,7 @@
 
 #include "protocol/core/members.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/core/text.h"
 
@@ -16,8 +17,11 @@ int digitPair(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - 
 
 }  // namespace
 
-std::string directiveUuid(const Json& object, std::string_view key) {
-    std::string text = uuidField(object, key);
+const std::string& directiveUuid(const Json& object, std::string_view key) {
+    const std::string* member = textMember(object, key);
+    if (member == nullptr) throw FormatException("Expected string " + std::string(key));
+    const std::string& text = *member;
+    if (!isUuidText(text)) throw FormatException("Expected UUID " + std::string(key));
     if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         throw FormatException("Canonical directive " + std::string(key) + " required");
     }

@@ -72,11 +72,11 @@ public:
                        "to_bucket"},
                       {"unit_cost_snapshot", "reason", "effective_expiry_date", "original_expiry_value",
                        "expiry_precision"});
-        const std::string lineId = directiveUuid(effect, "line_id");
+        const std::string& lineId = directiveUuid(effect, "line_id");
         for (const std::string_view key : {"inventory_lot_id", "branch_batch_stock_id", "manufacturing_batch_id"}) {
             directiveUuid(effect, key);
         }
-        const std::string movementId = directiveUuid(effect, "movement_id");
+        const std::string& movementId = directiveUuid(effect, "movement_id");
         directiveUuid(effect, "movement_correlation_id");
         enterIdentity(lineId);
         enterIdentity(movementId);

@@ -280,6 +280,22 @@ TEST_F(SaleLotsTest, LotsReadTogetherKeepEachLotsOwnFigures) {
     }
 }
 
+TEST_F(SaleLotsTest, ALotAskedForTwiceCountsItsBaselineAndEffectsOnce) {
+    seed.incorporatedThrough("1");
+    install();
+    addBucketEffect(kEarlyLot, 2, "3.000000", "1.500000", "-5.000000");
+    const std::vector<std::string> asked{kEarlyLot, kLateLot, kMiddleLot, kEarlyLot};
+    const std::vector<FefoLot> lots = runTask(storage_->read([&](StorageTransaction& transaction) {
+        return MainSaleLots(*storage_).loadFrom(MainSaleLots::rows(transaction), SaleLotStates(transaction, asked),
+                                                kCentralStock);
+    }));
+    const FefoLot early = lotOf(lots, kEarlyLot);
+    EXPECT_EQ(early.physical().toWire(), "15.000000");
+    EXPECT_EQ(early.onHold().toWire(), "3.000000");
+    EXPECT_EQ(early.quarantine().toWire(), "1.500000");
+    EXPECT_EQ(lotOf(lots, kLateLot).physical().toWire(), "40.000000");
+}
+
 TEST_F(SaleLotsTest, AnUnreadableFigureFailsOnlyItsOwnStock) {
     install();
     const std::string ownLot = countedId(9, 4);
