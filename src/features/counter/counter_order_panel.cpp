@@ -1,5 +1,6 @@
 #include "features/counter/counter_order_panel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -56,7 +57,18 @@ public:
     // pharmacist scrolls by hand.
     void showEndOf(QWidget* part) {
         end_ = part;
+        // A line can be added while the lines are hidden, and the range need not move as they show again.
+        part->installEventFilter(this);
         scrollToEnd();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == end_ && event->type() == QEvent::Show) {
+            // Once the layouts the showing asked for have placed the lines.
+            QMetaObject::invokeMethod(this, [this] { scrollToEnd(); }, Qt::QueuedConnection);
+        }
+        return HeldScroll::eventFilter(watched, event);
     }
 
 private:
