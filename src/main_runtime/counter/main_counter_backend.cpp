@@ -8,6 +8,7 @@
 #include "main_runtime/counter/counter_sale_context.h"
 #include "main_runtime/counter/counter_view_reader.h"
 #include "main_runtime/counter/earliest_expiry_pick.h"
+#include "main_runtime/counter/held_counter_lines.h"
 #include "main_runtime/credit/credit_math.h"
 #include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/credit/credit_snapshot.h"
@@ -170,7 +171,8 @@ void readCatalogue(const StorageTransaction& transaction, MainStorage& storage, 
         }
     }
     if (kind == "APPROVE" && lines.empty()) return;
-    const SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+    SaleCatalogueSnapshot snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);
+    HeldCounterLines::lendTo(db, snapshot);
     if (!lines.empty()) {
         std::set<std::string> units;
         for (const CounterCartLine& line : lines) units.insert(line.unitId);

@@ -35,11 +35,12 @@ std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string
 Money SaleCatalogueSnapshot::sellingPrice(std::string_view source, const std::string& stockId,
                                           const std::string& packagingUnitId,
                                           const std::optional<Money>& boxPrice) const {
-    PriceKey key{std::string(source), stockId, packagingUnitId,
-                 boxPrice ? std::optional(boxPrice->units()) : std::nullopt};
-    if (const auto found = prices_.find(key); found != prices_.end()) return found->second;
+    SaleLineReads::PriceKey key{std::string(source), stockId, packagingUnitId,
+                                boxPrice ? std::optional(boxPrice->units()) : std::nullopt};
+    std::map<SaleLineReads::PriceKey, Money>& prices = lineReads_->prices;
+    if (const auto found = prices.find(key); found != prices.end()) return found->second;
     Money price = priceOf(source, stockId, packagingUnitId, boxPrice);
-    prices_.emplace(std::move(key), price);
+    prices.emplace(std::move(key), price);
     return price;
 }
 

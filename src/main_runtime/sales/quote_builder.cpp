@@ -33,7 +33,7 @@ CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string
         discount += moneyOf(figures, "net_discount");
         tax += moneyOf(figures, "tax_total");
         lineTotals += moneyOf(figures, "line_total");
-        // The same text as the line's, which is written from this object.
+        // What the line's text reads back as.
         quoted.push_back(line.object());
         snapshots.push_back(&line.snapshot());
     }
@@ -67,13 +67,12 @@ BigInteger netDiscountShare(const BigInteger& part, const BigInteger& quoted, co
 QuotedSaleLine::QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
                                TaxSnapshot snapshot)
     : object_(std::move(object)),
-      text_(WireJson::javascript(object_)),
       scopeKey_(std::move(scopeKey)),
       result_(std::move(result)),
       rules_(std::move(rules)),
       snapshot_(std::move(snapshot)) {}
 
-Json QuotedSaleLine::toJson() const { return parseJsonText(text_); }
+Json QuotedSaleLine::toJson() const { return parseJsonText(WireJson::javascript(object_)); }
 
 MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
     requireUuidId(request.id);

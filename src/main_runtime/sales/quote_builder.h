@@ -22,20 +22,19 @@ public:
     QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult result, ResolvedTaxRules rules,
                    TaxSnapshot snapshot);
 
-    const std::string& text() const noexcept { return text_; }
-    // The object the text is written from.
+    // The line as written, before its text is read back.
     const Json& object() const noexcept { return object_; }
     const TaxSnapshot& snapshot() const noexcept { return snapshot_; }
     const std::string& scopeKey() const noexcept { return scopeKey_; }
     const TaxLineResult& result() const noexcept { return result_; }
     const ResolvedTaxRules& rules() const noexcept { return rules_; }
+    // Its text read back; the order takes the object, which reads back as itself.
     Json toJson() const;
 
 private:
     // The order takes the object and its tax snapshot, as read when the line
     // was made, as they are.
     Json object_;
-    std::string text_;
     std::string scopeKey_;
     TaxLineResult result_;
     ResolvedTaxRules rules_;

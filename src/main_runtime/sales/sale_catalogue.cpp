@@ -115,13 +115,14 @@ std::vector<std::string> SaleCatalogueSnapshot::adoptionsOf(const std::string& c
 
 SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const std::string& packagingUnitId) const {
     std::pair<std::string, std::string> key{stockId, packagingUnitId};
-    if (const auto found = lines_.find(key); found != lines_.end()) return found->second;
+    std::map<std::pair<std::string, std::string>, SaleCatalogueLine>& lines = lineReads_->lines;
+    if (const auto found = lines.find(key); found != lines.end()) return found->second;
     SaleCatalogueLine read = readLine(stockId, packagingUnitId);
     // Enough for the lines of a sale; a whole view, which asks each line a few
     // times in a row, starts afresh past it.
     constexpr std::size_t kKeptLines = 256;
-    if (lines_.size() >= kKeptLines) lines_.clear();
-    lines_.emplace(std::move(key), read);
+    if (lines.size() >= kKeptLines) lines.clear();
+    lines.emplace(std::move(key), read);
     return read;
 }
 
@@ -139,7 +140,7 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
         const std::string ownId = uuidField(batch, "pharmacy_product_id");
         product = one("catalog.pharmacy_products", ownId);
         // Its stock's category is of the same records: a sale asks for it next.
-        categoryCache_.try_emplace(lowerAscii(stockId), categoryOf(product));
+        lineReads_->categories.try_emplace(lowerAscii(stockId), categoryOf(product));
         requireAll({memberIs(batch, "local_pharmacy_id", pharmacy), memberIs(batch, "catalog_scope", "PHARMACY"),
                     memberIs(product, "pharmacy_id", pharmacy), absentOrNull(product, "product_id"),
                     memberIs(product, "catalog_scope", "PHARMACY"), memberIs(unit, "pharmacy_product_id", ownId),
@@ -149,7 +150,7 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
     } else {
         const std::string centralId = uuidField(batch, "product_id");
         const Json central = one("catalog.central_products", centralId);
-        categoryCache_.try_emplace(lowerAscii(stockId), categoryOf(central));
+        lineReads_->categories.try_emplace(lowerAscii(stockId), categoryOf(central));
         if (!memberIs(central, "status", "ACTIVE")) {
             throw StateError("Central product is not active");
         }
@@ -265,8 +266,9 @@ Json SaleCatalogueSnapshot::productOfBatch(const Json& batch) const {
 
 std::optional<std::string> SaleCatalogueSnapshot::categoryOfStock(const std::string& stockId) const {
     const std::string key = lowerAscii(stockId);
-    const auto cached = categoryCache_.find(key);
-    if (cached != categoryCache_.end()) {
+    std::map<std::string, std::optional<std::string>>& categories = lineReads_->categories;
+    const auto cached = categories.find(key);
+    if (cached != categories.end()) {
         return cached->second;
     }
     std::optional<std::string> category;
@@ -275,7 +277,7 @@ std::optional<std::string> SaleCatalogueSnapshot::categoryOfStock(const std::str
     } catch (const std::exception&) {
         category.reset();
     }
-    return categoryCache_.emplace(key, category).first->second;
+    return categories.emplace(key, category).first->second;
 }
 
 bool SaleCatalogueSnapshot::isMedicineStock(const std::string& stockId) const {

@@ -73,6 +73,20 @@ private:
     std::vector<std::string> rules_;
 };
 
+// What a snapshot has read of its lines: each line, its stock's category and
+// its selling prices by source, stock, unit and given box price. Kept apart
+// from the snapshot, so that a later one showing the very same records can
+// take it on.
+struct SaleLineReads {
+    using PriceKey = std::tuple<std::string, std::string, std::string, std::optional<BigInteger>>;
+    // By lower-case stock id.
+    std::map<std::string, std::optional<std::string>> categories;
+    // By stock and unit id, a few hundred at most.
+    std::map<std::pair<std::string, std::string>, SaleCatalogueLine> lines;
+    // A sale asks each line's price when quoting it and again when verifying it.
+    std::map<PriceKey, Money> prices;
+};
+
 // The Main's read-only view of what it sells from, for one transaction: the
 // installed checkpoint's records as JSON texts, decoded on demand, with the
 // local initializations, lot price changes and lot discounts since.
@@ -136,6 +150,13 @@ public:
 
     const ProductNames& productNames() const;
 
+    // What it has read of its lines so far, and goes on adding to.
+    const std::shared_ptr<SaleLineReads>& lineReads() const noexcept { return lineReads_; }
+    // Goes on from what an earlier snapshot read of its lines, in place of its
+    // own: only for a caller that knows no record those reads come from has
+    // changed since.
+    void takeLineReads(std::shared_ptr<SaleLineReads> reads) { lineReads_ = std::move(reads); }
+
 private:
     // The one record of the id (any case), or none for none or several.
     std::optional<Json> soleById(std::string_view kind, const std::string& id) const;
@@ -159,14 +180,9 @@ private:
     std::map<std::string, std::string> lotDiscounts_;
     bool medicinesAllowed_;
 
-    mutable std::map<std::string, std::optional<std::string>> categoryCache_;
-    // By stock and unit id, a few hundred at most.
-    mutable std::map<std::pair<std::string, std::string>, SaleCatalogueLine> lines_;
+    // Filled as lines are asked, though the snapshot is const to its readers.
+    std::shared_ptr<SaleLineReads> lineReads_ = std::make_shared<SaleLineReads>();
     mutable std::optional<ProductNames> productNames_;
-    // Selling prices by source, stock, unit and given box price: a sale asks
-    // each line's price when quoting it and again when verifying it.
-    using PriceKey = std::tuple<std::string, std::string, std::string, std::optional<BigInteger>>;
-    mutable std::map<PriceKey, Money> prices_;
 };
 
 }  // namespace tovera

@@ -63,24 +63,34 @@ void CounterRuntimeTest::raiseCentralPrice() {
 }
 
 void CounterRuntimeTest::replaceStockRow(const std::string& stockId, const std::optional<std::string>& boxPrice) {
+    std::function<void(Json&)> priced;
+    if (boxPrice) {
+        priced = [&](Json& stock) {
+            stock["box_selling_price"] = *boxPrice;
+            stock["row_version"] = "9";
+        };
+    }
+    replaceInstalledRow("inventory.branch_batch_stocks", stockId, priced);
+}
+
+void CounterRuntimeTest::replaceInstalledRow(const std::string& kind, const std::string& id,
+                                             const std::function<void(Json&)>& change) {
     inRuntime([&](SqliteConnection& db) {
-        const char* where = " FROM local_replica_rows WHERE kind='inventory.branch_batch_stocks' "
-                            "AND json_extract(raw_json,'$.id')=?";
+        const char* where = " FROM local_replica_rows WHERE kind=? AND json_extract(raw_json,'$.id')=?";
         auto read = db.prepare(std::string("SELECT checkpoint_id,record_key,raw_json") + where);
-        read.bindText(1, stockId);
+        read.bindText(1, kind).bindText(2, id);
         ASSERT_TRUE(read.step());
-        Json stock = Json::parse(read.text(2));
+        Json row = Json::parse(read.text(2));
         const std::string checkpoint = read.text(0);
         const std::string key = read.text(1);
-        db.prepare(std::string("DELETE") + where).bindText(1, stockId).run();
-        if (!boxPrice) return;
-        stock["box_selling_price"] = *boxPrice;
-        stock["row_version"] = "9";
+        db.prepare(std::string("DELETE") + where).bindText(1, kind).bindText(2, id).run();
+        if (!change) return;
+        change(row);
         db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) VALUES(?,?,?,?)")
             .bindText(1, checkpoint)
-            .bindText(2, "inventory.branch_batch_stocks")
+            .bindText(2, kind)
             .bindText(3, key)
-            .bindText(4, WireJson::javascript(stock))
+            .bindText(4, WireJson::javascript(row))
             .run();
     });
 }

@@ -57,6 +57,8 @@ protected:
     // Replaces the installed row of the stock with one of another box price,
     // as a feed does (installed rows never change in place), or only removes it.
     void replaceStockRow(const std::string& stockId, const std::optional<std::string>& boxPrice);
+    // Replaces the installed row of the kind and id with the one `change` makes of it, or only removes it without one.
+    void replaceInstalledRow(const std::string& kind, const std::string& id, const std::function<void(Json&)>& change);
     static CounterCartLine box(const std::string& stockId, std::string quantity = "1");
 
     Json display_;

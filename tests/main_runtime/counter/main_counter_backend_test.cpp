@@ -343,6 +343,43 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEveryChangeToWhatItsChoicesAreMad
     }
 }
 
+// An OPEN prices its lines from what the actions before it read of them while
+// nothing those reads come from moved: each change shows in the very next OPEN.
+TEST_F(MainCounterBackendTest, TheNextOpenIsPricedFromEveryChangeToWhatItsLinesAreReadFrom) {
+    MainCounterBackend main(counterServices(open()));
+    const auto priced = [&]() -> std::string {
+        try {
+            const CounterAction opened = runTask(main.prepare(openSale(nextAction(), {box(kCentralStock)})));
+            const Json commercial = Json::parse(opened.toJson().at("commercial").get<std::string>());
+            return commercial.at("lines").at(0).at("unit_price_snapshot").get<std::string>();
+        } catch (const std::exception& refused) {
+            return refused.what();
+        }
+    };
+    const auto unsellableBox = [&] {
+        replaceInstalledRow("catalog.packaging_units", kBox, [](Json& unit) { unit["is_sellable"] = false; });
+    };
+    struct Case {
+        const char* change;
+        std::function<void()> step;
+        std::string priced;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, "50.0000"},
+        {"a sale of the line", [&] { approvedSale(main, {box(kCentralStock)}); }, "50.0000"},
+        {"a lot price change", [&] { raiseCentralPrice(); }, "61.0000"},
+        {"the installed stock row changed in place", [&] { replaceStockRow(kCentralStock, "70.0000"); }, "70.0000"},
+        {"the box no longer sellable", unsellableBox, "Active product and sellable packaging required"},
+        {"the stock row gone", [&] { replaceStockRow(kCentralStock, std::nullopt); },
+         "Exactly one installed inventory.branch_batch_stocks record required"},
+    };
+    for (const Case& c : cases) {
+        priced();
+        c.step();
+        EXPECT_EQ(priced(), c.priced) << c.change;
+    }
+}
+
 // A stock's sale makes again only the figures of the stocks it moved, so
 // after each change the view must list what choices made afresh list.
 TEST_F(MainCounterBackendTest, AfterAStockMovesTheViewListsWhatChoicesMadeAfreshList) {
