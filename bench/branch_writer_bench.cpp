@@ -83,6 +83,9 @@ void BareCommit(benchmark::State& state, const char* journalMode) {
 // disk other work shares that time moves from one second to the next: run one after the
 // other, the two figures tell the disk's load apart as much as the writer's work. Taken
 // in turns on the same file, each pair meets the same disk, so their ratio is the writer's.
+// A third turn sends an empty job to the storage worker after the bare commit, while the
+// worker has idled as long as before the writer's: its round trip is the hop every storage
+// job pays and the bare commit, run on the calling thread, does not.
 void WriterAgainstBareInTurns(benchmark::State& state) {
     auto storage = test::runTask(MainStorage::open(files().file, files().scope, files().keys));
     auto db = bench::openBareLikeStorage();
@@ -90,6 +93,7 @@ void WriterAgainstBareInTurns(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Clock::duration writer{};
     Clock::duration bare{};
+    Clock::duration hop{};
     for (auto _ : state) {
         const auto started = Clock::now();
         BranchWriter commits(*storage, requireLeaseOwner);
@@ -98,8 +102,10 @@ void WriterAgainstBareInTurns(benchmark::State& state) {
         const auto between = Clock::now();
         bareCommand(db);
         const auto ended = Clock::now();
+        test::runTask(storage->read([](StorageTransaction&) {}));
         writer += between - started;
         bare += ended - between;
+        hop += Clock::now() - ended;
         state.SetIterationTime(std::chrono::duration<double>(ended - started).count());
     }
     const auto micros = [&state](Clock::duration spent) {
@@ -109,6 +115,8 @@ void WriterAgainstBareInTurns(benchmark::State& state) {
     state.counters["writer_us"] = micros(writer);
     state.counters["bare_wal_us"] = micros(bare);
     state.counters["writer_times"] = times;
+    state.counters["worker_hop_us"] = micros(hop);
+    state.counters["writer_past_hop_times"] = (micros(writer) - micros(hop)) / micros(bare);
     state.SetLabel("the writer " + bench::fixed(times, 2) + " times the bare WAL commit; goal: at most 1.0 times");
     test::runTask(storage->close());
 }
