@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,31 @@ namespace {
 }
 
 }  // namespace
+
+// The update hook's counts by table, and a journal of the latest rows written.
+struct SqliteConnection::RowWrites {
+    static constexpr std::size_t kJournaled = 1024;
+    struct Written {
+        // A key of `counts`, whose nodes stay put.
+        const std::string* table = nullptr;
+        std::int64_t rowid = 0;
+    };
+
+    void add(const char* table, std::int64_t rowid) {
+        auto found = counts.find(std::string_view(table));
+        if (found != counts.end()) {
+            ++found->second;
+        } else {
+            found = counts.emplace(table, 1).first;
+        }
+        journal[journaled % kJournaled] = {&found->first, rowid};
+        ++journaled;
+    }
+
+    std::map<std::string, std::uint64_t, std::less<>> counts;
+    std::array<Written, kJournaled> journal{};
+    std::uint64_t journaled = 0;
+};
 
 // The idle statements of one connection, the most recently ended last; the
 // oldest goes once more are idle than are kept.
@@ -211,14 +237,8 @@ SqliteConnection::SqliteConnection(sqlite3* db)
     : db_(db), rowWrites_(std::make_unique<RowWrites>()), statements_(std::make_shared<SqliteStatementCache>()) {
     sqlite3_update_hook(
         db_,
-        [](void* writes, int, const char*, const char* table, sqlite3_int64) {
-            RowWrites& counts = *static_cast<RowWrites*>(writes);
-            const auto found = counts.find(std::string_view(table));
-            if (found != counts.end()) {
-                ++found->second;
-            } else {
-                counts.emplace(table, 1);
-            }
+        [](void* writes, int, const char*, const char* table, sqlite3_int64 rowid) {
+            static_cast<RowWrites*>(writes)->add(table, rowid);
         },
         rowWrites_.get());
     // A rolled-back write is counted once more, so that nothing read during
@@ -226,7 +246,7 @@ SqliteConnection::SqliteConnection(sqlite3* db)
     sqlite3_rollback_hook(
         db_,
         [](void* writes) {
-            for (auto& [table, count] : *static_cast<RowWrites*>(writes)) ++count;
+            for (auto& [table, count] : static_cast<RowWrites*>(writes)->counts) ++count;
         },
         rowWrites_.get());
 }
@@ -250,20 +270,20 @@ SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
 
 std::uint64_t SqliteConnection::rowWrites(std::string_view table) const {
     requireOpen();
-    const auto found = rowWrites_->find(table);
-    return found == rowWrites_->end() ? 0 : found->second;
+    const auto found = rowWrites_->counts.find(table);
+    return found == rowWrites_->counts.end() ? 0 : found->second;
 }
 
 std::uint64_t SqliteConnection::rowWrites() const {
     // The update hook misses a truncating DELETE, which the total changes count.
     std::uint64_t total = static_cast<std::uint64_t>(sqlite3_total_changes64(requireOpen()));
-    for (const auto& [table, count] : *rowWrites_) total += count;
+    for (const auto& [table, count] : rowWrites_->counts) total += count;
     return total;
 }
 
 SqliteConnection::WritesBeside SqliteConnection::rowWritesBeside(std::span<const std::string_view> tables) const {
     WritesBeside writes{0, static_cast<std::int64_t>(sqlite3_total_changes64(requireOpen()))};
-    for (const auto& [table, count] : *rowWrites_) {
+    for (const auto& [table, count] : rowWrites_->counts) {
         if (std::find(tables.begin(), tables.end(), table) == tables.end()) {
             writes.otherTables += count;
         } else {
@@ -271,6 +291,29 @@ SqliteConnection::WritesBeside SqliteConnection::rowWritesBeside(std::span<const
         }
     }
     return writes;
+}
+
+SqliteConnection::WriteMark SqliteConnection::writeMark() const {
+    // The total changes count every row the hook is told of, and the rows of a truncating DELETE beside them.
+    const auto changes = static_cast<std::int64_t>(sqlite3_total_changes64(requireOpen()));
+    return {rowWrites_->journaled, changes - static_cast<std::int64_t>(rowWrites_->journaled)};
+}
+
+std::optional<std::vector<std::int64_t>> SqliteConnection::rowsWrittenSince(const WriteMark& mark,
+                                                                            std::string_view table) const {
+    const WriteMark now = writeMark();
+    if (now.unjournaled != mark.unjournaled || now.journaled < mark.journaled ||
+        now.journaled - mark.journaled > RowWrites::kJournaled) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> rowids;
+    for (std::uint64_t at = mark.journaled; at < now.journaled; ++at) {
+        const RowWrites::Written& written = rowWrites_->journal[at % RowWrites::kJournaled];
+        if (*written.table == table) rowids.push_back(written.rowid);
+    }
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    return rowids;
 }
 
 SqliteConnection::~SqliteConnection() { close(); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "protocol/core/failures.h"
 
@@ -137,6 +138,19 @@ public:
     };
     WritesBeside rowWritesBeside(std::span<const std::string_view> tables) const;
 
+    // Where this connection's journal of its latest row writes stands.
+    struct WriteMark {
+        std::uint64_t journaled = 0;
+        std::int64_t unjournaled = 0;
+    };
+    WriteMark writeMark() const;
+    // The rowids of the rows of `table` this connection inserted, updated or
+    // deleted since `mark` (committed, rolled back or not), ascending and each
+    // once; none when it no longer knows them all: too many writes since, or a
+    // change the update hook is not told of (a truncating DELETE, a WITHOUT
+    // ROWID table). A row a REPLACE removes is not told either way.
+    std::optional<std::vector<std::int64_t>> rowsWrittenSince(const WriteMark& mark, std::string_view table) const;
+
     // What a reader keeps beside this connection, one of each type: made on
     // first use, gone when the connection closes. Same thread rule as the rest.
     template <typename State>
@@ -147,7 +161,7 @@ public:
     }
 
 private:
-    using RowWrites = std::map<std::string, std::uint64_t, std::less<>>;
+    struct RowWrites;
 
     explicit SqliteConnection(sqlite3* db);
     sqlite3* requireOpen() const;

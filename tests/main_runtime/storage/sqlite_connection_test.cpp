@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -121,6 +123,39 @@ TEST_F(SqliteConnectionTest, AllRowWritesMoveOnEveryWriteAndStayOnReads) {
     const std::uint64_t before = db_.rowWrites();
     db_.exec("BEGIN; SELECT count(*) FROM t; COMMIT");
     EXPECT_EQ(db_.rowWrites(), before);
+}
+
+// The rows of one table written after a mark, from a table of 1, 2 and 3, or
+// none when the connection cannot tell them all.
+TEST_F(SqliteConnectionTest, RowsWrittenSinceAMarkAreEachWrittenRowOnceOrNoneWhenSomeAreUnknown) {
+    struct Case {
+        const char* write;
+        std::optional<std::vector<std::int64_t>> rowids;
+    };
+    const std::vector<Case> cases = {
+        {"SELECT count(*) FROM t", std::vector<std::int64_t>{}},
+        {"INSERT INTO t(id) VALUES(5)", std::vector<std::int64_t>{5}},
+        {"UPDATE t SET label='x' WHERE id IN (3,1); UPDATE t SET amount=1 WHERE id=3", std::vector<std::int64_t>{1, 3}},
+        {"DELETE FROM t WHERE id=2", std::vector<std::int64_t>{2}},
+        {"BEGIN; INSERT INTO t(id) VALUES(6); ROLLBACK", std::vector<std::int64_t>{6}},
+        {"INSERT INTO frozen(id) VALUES(1)", std::vector<std::int64_t>{}},
+        // Rows a trigger writes are told too.
+        {"INSERT INTO copied(id) VALUES(7)", std::vector<std::int64_t>{107}},
+        // Deleted without visiting its rows.
+        {"DELETE FROM t", std::nullopt},
+        {"WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i+1 FROM n WHERE i<1100) INSERT INTO t(id) SELECT i FROM n",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SqliteConnection db = SqliteConnection::open(":memory:");
+        db.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, label TEXT, amount INTEGER);"
+                "CREATE TABLE frozen(id INTEGER PRIMARY KEY); CREATE TABLE copied(id INTEGER PRIMARY KEY);"
+                "CREATE TRIGGER copy AFTER INSERT ON copied BEGIN INSERT INTO t(id) VALUES(NEW.id+100); END;"
+                "INSERT INTO t(id) VALUES(1),(2),(3)");
+        const SqliteConnection::WriteMark mark = db.writeMark();
+        db.exec(c.write);
+        EXPECT_EQ(db.rowsWrittenSince(mark, "t"), c.rowids) << c.write;
+    }
 }
 
 TEST_F(SqliteConnectionTest, OnlyATransactionThatWritesIsAWriteTransaction) {
