@@ -79,10 +79,11 @@ std::vector<std::string> LocalDocuments::allOf(std::string_view kind) const {
 }
 
 std::vector<LocalDocument> LocalDocuments::newestFirst(std::string_view kind) const {
-    auto statement = connection_.prepare("SELECT id,raw_json FROM local_documents WHERE kind=? ORDER BY rowid DESC");
+    auto statement =
+        connection_.prepare("SELECT id,raw_json,rowid FROM local_documents WHERE kind=? ORDER BY rowid DESC");
     statement.bindText(1, kind);
     std::vector<LocalDocument> documents;
-    while (statement.step()) documents.push_back({statement.text(0), statement.text(1)});
+    while (statement.step()) documents.push_back({statement.text(0), statement.text(1), statement.int64(2)});
     return documents;
 }
 

@@ -19,6 +19,8 @@ class SqliteConnection;
 struct LocalDocument {
     std::string id;
     std::string rawJson;
+    // Its rowid, the place of its first insertion, where the read gives it.
+    std::int64_t rowid = 0;
 };
 
 // The Main's business records as JSON documents filed by kind and identifier
@@ -43,7 +45,7 @@ public:
     std::map<std::string, std::string> some(std::string_view kind, const std::vector<std::string>& ids) const;
     // In no defined order.
     std::vector<std::string> allOf(std::string_view kind) const;
-    // By first insertion, newest first.
+    // By first insertion, newest first, with their rowids.
     std::vector<LocalDocument> newestFirst(std::string_view kind) const;
 
 private:

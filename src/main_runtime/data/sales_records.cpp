@@ -23,7 +23,19 @@ std::vector<LocalDocument> SalesRecords::ordersOfDayNewestFirst(const std::strin
     statement.bindText(1, businessDate);
     if (alsoId) statement.bindText(2, *alsoId);
     std::vector<LocalDocument> documents;
-    while (statement.step()) documents.push_back({statement.text(1), statement.text(2)});
+    while (statement.step()) documents.push_back({statement.text(1), statement.text(2), statement.int64(0)});
+    return documents;
+}
+
+std::vector<LocalDocument> SalesRecords::ordersAt(const std::vector<std::int64_t>& rowids) const {
+    auto statement = connection_.prepare("SELECT id,raw_json FROM local_documents WHERE rowid=? AND kind=?2");
+    statement.bindText(2, orderKind);
+    std::vector<LocalDocument> documents;
+    for (const std::int64_t rowid : rowids) {
+        statement.bindInt64(1, rowid);
+        if (statement.step()) documents.push_back({statement.text(0), statement.text(1), rowid});
+        statement.reset();
+    }
     return documents;
 }
 

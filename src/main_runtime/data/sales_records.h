@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@ public:
     // the orders' report rows, so the other days' documents are never read.
     std::vector<LocalDocument> ordersOfDayNewestFirst(const std::string& businessDate,
                                                       const std::optional<std::string>& alsoId) const;
+    // The orders stored at those of the rowids that hold one.
+    std::vector<LocalDocument> ordersAt(const std::vector<std::int64_t>& rowids) const;
     std::optional<std::string> order(std::string_view orderId) const;
     // The given request ids that have a stored local result, whatever the actor.
     std::set<std::string> committed(const std::vector<std::string>& requestIds) const;

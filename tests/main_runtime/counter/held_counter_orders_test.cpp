@@ -93,6 +93,14 @@ TEST_F(HeldCounterOrdersTest, OnlyTheRowsWhoseDocumentSyncOrCatalogueMovedAreMad
          {"c:{\"version\":\"1\"}:unknown#1", "b:{\"version\":\"1\"}:unknown#1", "a:{\"version\":\"1\"}:pending#1"}},
         {"an order's first operation", [this] { operation("b", "op-b"); },
          {"b:{\"version\":\"1\"}:pending#2", "a:{\"version\":\"1\"}:pending#1"}},
+        {"an order's first operation under foreign keys",
+         [this] {
+             db_.exec("PRAGMA foreign_keys=ON");
+             operation("b", "op-b");
+         },
+         {"b:{\"version\":\"1\"}:pending#2", "a:{\"version\":\"1\"}:pending#1"}},
+        {"an order's earlier result removed", exec("DELETE FROM local_requests WHERE request_id='op-a'"),
+         {"b:{\"version\":\"1\"}:unknown#1", "a:{\"version\":\"1\"}:unknown#2"}},
         {"an order's receipt", exec("INSERT INTO local_cloud_receipts VALUES('op-a','APPLIED','{}')"),
          {"b:{\"version\":\"1\"}:unknown#2", "a:{\"version\":\"1\"}:applied#2"}},
         {"the checkpoint taking in an applied order",
