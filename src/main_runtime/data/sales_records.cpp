@@ -28,7 +28,7 @@ std::vector<LocalDocument> SalesRecords::ordersOfDayNewestFirst(const std::strin
 }
 
 std::vector<LocalDocument> SalesRecords::ordersAt(const std::vector<std::int64_t>& rowids) const {
-    auto statement = connection_.prepare("SELECT id,raw_json FROM local_documents WHERE rowid=? AND kind=?2");
+    auto statement = connection_.prepare("SELECT id,raw_json FROM local_documents WHERE rowid=?1 AND kind=?2");
     statement.bindText(2, orderKind);
     std::vector<LocalDocument> documents;
     for (const std::int64_t rowid : rowids) {
