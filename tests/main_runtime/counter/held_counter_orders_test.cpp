@@ -126,6 +126,12 @@ TEST_F(HeldCounterOrdersTest, OnlyTheRowsWhoseDocumentSyncOrCatalogueMovedAreMad
              other.exec("INSERT INTO t VALUES(NULL)");
          },
          {"b:{\"version\":\"1\"}:unknown#2", "a:{\"version\":\"1\"}:pending#2"}},
+        {"an order edited by another connection",
+         [this] {
+             SqliteConnection other = SqliteConnection::open(file_);
+             LocalDocuments(other).put("MAIN_LOCAL_ORDER", "a", R"({"version":"2"})");
+         },
+         {"b:{\"version\":\"1\"}:unknown#2", "a:{\"version\":\"2\"}:pending#2"}},
     };
     for (std::size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
