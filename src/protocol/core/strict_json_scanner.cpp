@@ -1,5 +1,7 @@
 #include "protocol/core/strict_json_scanner.h"
 
+#include <array>
+
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -33,20 +35,31 @@ bool StrictJsonScanner::digits() {
     return at_ > first;
 }
 
+namespace {
+
+// The bytes a string holds as they are: every one but a quote, a backslash and a control character.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t byte = 0x20; byte < plain.size(); ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+}();
+
+}  // namespace
+
 bool StrictJsonScanner::string(std::string& text) {
     if (!take('"')) return false;
     text.clear();
-    bool wide = false;
+    unsigned char seen = 0;
     while (at_ < text_.size()) {
         const std::size_t first = at_;
-        while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\' &&
-               static_cast<unsigned char>(text_[at_]) >= 0x20) {
-            wide = wide || static_cast<unsigned char>(text_[at_]) >= 0x80;
+        while (at_ < text_.size() && kPlainBytes[static_cast<unsigned char>(text_[at_])]) {
+            seen |= static_cast<unsigned char>(text_[at_]);
             ++at_;
         }
         text.append(text_.substr(first, at_ - first));
         if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
-        if (text_[at_++] == '"') return !wide || isValidUtf8(text);
+        // Only a text with a byte above ASCII can be malformed UTF-8.
+        if (text_[at_++] == '"') return (seen & 0x80) == 0 || isValidUtf8(text);
         if (at_ == text_.size()) return false;
         switch (text_[at_++]) {
             case '"': text += '"'; break;
