@@ -10,17 +10,15 @@ namespace tovera {
 namespace {
 
 // One member's value; false for any value but text, null or a boolean.
-bool flatValue(StrictJsonScanner& json, Json& value) {
+bool flatValue(StrictJsonScanner& json, FlatValue& value) {
     if (json.next('"')) {
-        std::string text;
-        if (!json.string(text)) return false;
-        value = std::move(text);
-        return true;
+        value.kind = FlatValue::Kind::text;
+        return json.string(value.text);
     }
     switch (json.scalar()) {
-        case StrictJsonScanner::Scalar::null: value = nullptr; return true;
-        case StrictJsonScanner::Scalar::yes: value = true; return true;
-        case StrictJsonScanner::Scalar::no: value = false; return true;
+        case StrictJsonScanner::Scalar::null: value.kind = FlatValue::Kind::null; return true;
+        case StrictJsonScanner::Scalar::yes: value.kind = FlatValue::Kind::yes; return true;
+        case StrictJsonScanner::Scalar::no: value.kind = FlatValue::Kind::no; return true;
         case StrictJsonScanner::Scalar::number:
         case StrictJsonScanner::Scalar::none: break;
     }
@@ -35,32 +33,50 @@ std::size_t memberEstimate(std::string_view text) {
 
 // The flat object the text holds; none for any other text.
 std::optional<Json> flatObject(std::string_view text) {
-    StrictJsonScanner json(text);
-    if (!json.take('{')) return std::nullopt;
     Json row = Json::object();
     auto& object = *row.get_ptr<Json::object_t*>();
     // Room for the members up front: growing step by step copies every const
     // key again. A stored key ends in `":`, which a text value seldom holds.
     object.reserve(memberEstimate(text));
-    if (!json.take('}')) {
-        std::string key;
-        do {
-            Json value;
-            if (!json.string(key) || !json.take(':') || !flatValue(json, value)) return std::nullopt;
-            // A repeated key is left to the parser, whose later value wins.
-            for (const auto& member : object) {
-                if (member.first == key) return std::nullopt;
-            }
-            // Appended as it is: the map's own emplace copies a key it is given to keep.
-            object.emplace_back(std::move(key), std::move(value));
-        } while (json.take(','));
-        if (!json.take('}')) return std::nullopt;
-    }
-    if (!json.atEnd()) return std::nullopt;
+    const bool flat = walkFlatRow(text, [&object](std::string& key, FlatValue& value) {
+        // A repeated key is left to the parser, whose later value wins.
+        for (const auto& member : object) {
+            if (member.first == key) return false;
+        }
+        // Appended as it is: the map's own emplace copies a key it is given to keep.
+        object.emplace_back(std::move(key), value.take());
+        return true;
+    });
+    if (!flat) return std::nullopt;
     return row;
 }
 
 }  // namespace
+
+Json FlatValue::take() {
+    switch (kind) {
+        case Kind::text: return std::move(text);
+        case Kind::null: return nullptr;
+        case Kind::yes: return true;
+        case Kind::no: return false;
+    }
+    return nullptr;
+}
+
+bool walkFlatRow(std::string_view text, const std::function<bool(std::string& key, FlatValue& value)>& member) {
+    StrictJsonScanner json(text);
+    if (!json.take('{')) return false;
+    if (!json.take('}')) {
+        std::string key;
+        // Both texts keep their room from member to member, unless a value is taken.
+        FlatValue value;
+        do {
+            if (!json.string(key) || !json.take(':') || !flatValue(json, value) || !member(key, value)) return false;
+        } while (json.take(','));
+        if (!json.take('}')) return false;
+    }
+    return json.atEnd();
+}
 
 Json decodedRow(std::string_view text) {
     std::optional<Json> row = flatObject(text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "protocol/core/json.h"
@@ -11,5 +13,22 @@ namespace tovera {
 // costs a fraction of the general parser. Any other text takes syncObject,
 // which also gives its failures.
 Json decodedRow(std::string_view text);
+
+// A member's value in a flat row: a text, null or a boolean.
+struct FlatValue {
+    enum class Kind { text, null, yes, no };
+    Kind kind = Kind::null;
+    // The text of a text value.
+    std::string text;
+
+    // The value as decoding gives it; a text is moved out.
+    Json take();
+};
+
+// Hands each member of a flat row to `member` in the text's order, as decodedRow
+// reads them directly (a repeated key included); `member` may take the key and
+// the value. False for any text decodedRow leaves to syncObject, or once
+// `member` answers false.
+bool walkFlatRow(std::string_view text, const std::function<bool(std::string& key, FlatValue& value)>& member);
 
 }  // namespace tovera
