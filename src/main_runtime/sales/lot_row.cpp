@@ -35,9 +35,7 @@ std::size_t indexOf(LotRow::Member member) { return static_cast<std::size_t>(mem
 
 LotRow LotRow::of(const Json& row) {
     LotRow lot;
-    for (std::size_t member = 0; member < kMembers; ++member) {
-        if (const Json* value = findMember(row, kKeys[member])) lot.set(member, *value);
-    }
+    for (std::size_t member = 0; member < kMembers; ++member) lot.members_[member] = findMember(row, kKeys[member]);
     return lot;
 }
 
@@ -45,24 +43,28 @@ LotRow LotRow::fromText(std::string_view text) {
     LotRow lot;
     // A repeated key is written over, so that its last value is kept as the decoding keeps it.
     const bool flat = walkFlatRow(text, [&lot](std::string& key, FlatValue& value) {
-        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.set(*member, value.take());
+        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value.take());
         return true;
     });
-    if (!flat) return of(decodedRow(text));
-    return lot;
+    if (flat) return lot;
+    const Json row = decodedRow(text);
+    LotRow decoded;
+    for (std::size_t member = 0; member < kMembers; ++member) {
+        if (const Json* value = findMember(row, kKeys[member])) decoded.keep(member, *value);
+    }
+    return decoded;
 }
 
 LotRow LotRow::overlaid(const Json& projection) const {
-    LotRow lot = *this;
+    LotRow lot;
+    lot.members_ = members_;
     for (const auto& [key, value] : projection.items()) {
-        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.set(*member, value);
+        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value);
     }
     return lot;
 }
 
-const Json* LotRow::find(Member member) const {
-    return present_[indexOf(member)] ? &values_[indexOf(member)] : nullptr;
-}
+const Json* LotRow::find(Member member) const { return members_[indexOf(member)]; }
 
 const std::string& LotRow::text(Member member) const { return stringValue(find(member), kKeys[indexOf(member)]); }
 
@@ -75,9 +77,11 @@ LotExpiry::Members LotRow::expiry() const {
     return {find(Member::effectiveExpiryDate), find(Member::expiryPrecision), find(Member::originalExpiryValue)};
 }
 
-void LotRow::set(std::size_t member, Json value) {
-    values_[member] = std::move(value);
-    present_.set(member);
+void LotRow::keep(std::size_t member, Json value) {
+    if (!kept_) kept_ = std::make_unique<std::array<Json, kMembers>>();
+    Json& kept = (*kept_)[member];
+    kept = std::move(value);
+    members_[member] = &kept;
 }
 
 std::string groupKeyOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }

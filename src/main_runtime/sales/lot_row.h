@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,7 @@ namespace tovera {
 
 // The members of a stored lot row that its sale lot is built from, each as
 // decoding the whole row gives it (of a repeated key, the last value), without
-// the members no lot reads.
+// the members no lot reads. A row read from a decoded one refers into it.
 class LotRow {
 public:
     enum class Member : std::size_t {
@@ -29,12 +29,15 @@ public:
         cost,
     };
 
+    LotRow() = default;
+
+    // Refers into `row`, which outlives it.
     static LotRow of(const Json& row);
     // The row of a stored text, read straight from it while it is a flat row; else decoded
     // with decodedRow, which also gives its failures.
     static LotRow fromText(std::string_view text);
 
-    // The row with a newer projection's members written over its own.
+    // The row with a newer projection's members written over its own; refers into this row.
     LotRow overlaid(const Json& projection) const;
 
     // The member, or nullptr when the row has none.
@@ -49,10 +52,12 @@ public:
 private:
     static constexpr std::size_t kMembers = 10;
 
-    void set(std::size_t member, Json value);
+    // Keeps the value in the row itself.
+    void keep(std::size_t member, Json value);
 
-    std::array<Json, kMembers> values_;
-    std::bitset<kMembers> present_;
+    std::array<const Json*, kMembers> members_{};
+    // The values kept in the row, where its members point; one block, which a move leaves in place.
+    std::unique_ptr<std::array<Json, kMembers>> kept_;
 };
 
 // The key rows are grouped by: the value's text, or its JSON form.

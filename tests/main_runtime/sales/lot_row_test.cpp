@@ -13,17 +13,21 @@
 namespace tovera {
 namespace {
 
-// Every member a lot reads, written out (absent, or its value's JSON), or the failure.
+// Every member a lot reads, written out (absent, or its value's JSON).
+std::string membersOf(const LotRow& row) {
+    std::string written;
+    for (std::size_t member = 0; member <= static_cast<std::size_t>(LotRow::Member::cost); ++member) {
+        const Json* value = row.find(static_cast<LotRow::Member>(member));
+        written += (value == nullptr ? std::string("absent") : value->dump()) + ";";
+    }
+    return written;
+}
+
+// What `read` gives, or its failure.
 template <typename Read>
-std::string membersOf(const std::string& text, Read read) {
+std::string outcomeOf(Read read) {
     try {
-        const LotRow row = read(text);
-        std::string written;
-        for (std::size_t member = 0; member <= static_cast<std::size_t>(LotRow::Member::cost); ++member) {
-            const Json* value = row.find(static_cast<LotRow::Member>(member));
-            written += (value == nullptr ? std::string("absent") : value->dump()) + ";";
-        }
-        return written;
+        return read();
     } catch (const FormatException& failure) {
         return "FormatException: " + failure.message();
     } catch (const std::exception& failure) {
@@ -53,10 +57,13 @@ TEST(LotRowTest, TheStoredTextGivesTheMembersTheWholeRowsDecodingGives) {
         R"({"id":"a\u0041","row_version":3,"on_hold_projection":{"a":"b"}})",
         R"({"received_at":"say \"hi\"","effective_expiry_date":["2026-06-01"]})",
         "", "[]", R"({"id":"a",})", R"({"id":"a"}x)", "{\"id\":\"\xC0\xAF\"}"};
-    const auto direct = [](const std::string& text) { return LotRow::fromText(text); };
-    const auto decoded = [](const std::string& text) { return LotRow::of(syncObject(text)); };
     for (const std::string& text : texts) {
-        EXPECT_EQ(membersOf(text, direct), membersOf(text, decoded)) << text.substr(0, 60);
+        const std::string direct = outcomeOf([&] { return membersOf(LotRow::fromText(text)); });
+        const std::string decoded = outcomeOf([&] {
+            const Json row = syncObject(text);
+            return membersOf(LotRow::of(row));
+        });
+        EXPECT_EQ(direct, decoded) << text.substr(0, 60);
     }
 }
 
