@@ -50,13 +50,16 @@ bool StrictJsonScanner::string(std::string& text) {
     if (!take('"')) return false;
     text.clear();
     unsigned char seen = 0;
+    const char* const end = text_.data() + text_.size();
     while (at_ < text_.size()) {
-        const std::size_t first = at_;
-        while (at_ < text_.size() && kPlainBytes[static_cast<unsigned char>(text_[at_])]) {
-            seen |= static_cast<unsigned char>(text_[at_]);
-            ++at_;
+        const char* const first = text_.data() + at_;
+        const char* plain = first;
+        while (plain != end && kPlainBytes[static_cast<unsigned char>(*plain)]) {
+            seen |= static_cast<unsigned char>(*plain);
+            ++plain;
         }
-        text.append(text_.substr(first, at_ - first));
+        text.append(first, plain);
+        at_ += static_cast<std::size_t>(plain - first);
         if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
         // Only a text with a byte above ASCII can be malformed UTF-8.
         if (text_[at_++] == '"') return (seen & 0x80) == 0 || isValidUtf8(text);
