@@ -58,7 +58,7 @@ bool StrictJsonScanner::string(std::string& text) {
             seen |= static_cast<unsigned char>(*plain);
             ++plain;
         }
-        text.append(first, plain);
+        text.append(first, static_cast<std::size_t>(plain - first));
         at_ += static_cast<std::size_t>(plain - first);
         if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
         // Only a text with a byte above ASCII can be malformed UTF-8.
