@@ -9,11 +9,11 @@
 namespace tovera {
 namespace {
 
-// One member's value; false for any value but text, null or a boolean.
-bool flatValue(StrictJsonScanner& json, FlatValue& value) {
+// One member's value; false for any value but text, null or a boolean. An escaped text is decoded into `decoded`.
+bool flatValue(StrictJsonScanner& json, FlatValue& value, std::string& decoded) {
     if (json.next('"')) {
         value.kind = FlatValue::Kind::text;
-        return json.string(value.text);
+        return json.string(value.text, decoded);
     }
     switch (json.scalar()) {
         case StrictJsonScanner::Scalar::null: value.kind = FlatValue::Kind::null; return true;
@@ -38,13 +38,13 @@ std::optional<Json> flatObject(std::string_view text) {
     // Room for the members up front: growing step by step copies every const
     // key again. A stored key ends in `":`, which a text value seldom holds.
     object.reserve(memberEstimate(text));
-    const bool flat = walkFlatRow(text, [&object](std::string& key, FlatValue& value) {
+    const bool flat = walkFlatRow(text, [&object](std::string_view key, const FlatValue& value) {
         // A repeated key is left to the parser, whose later value wins.
         for (const auto& member : object) {
             if (member.first == key) return false;
         }
         // Appended as it is: the map's own emplace copies a key it is given to keep.
-        object.emplace_back(std::move(key), value.take());
+        object.emplace_back(std::string(key), value.json());
         return true;
     });
     if (!flat) return std::nullopt;
@@ -53,9 +53,9 @@ std::optional<Json> flatObject(std::string_view text) {
 
 }  // namespace
 
-Json FlatValue::take() {
+Json FlatValue::json() const {
     switch (kind) {
-        case Kind::text: return std::move(text);
+        case Kind::text: return std::string(text);
         case Kind::null: return nullptr;
         case Kind::yes: return true;
         case Kind::no: return false;
@@ -63,15 +63,21 @@ Json FlatValue::take() {
     return nullptr;
 }
 
-bool walkFlatRow(std::string_view text, const std::function<bool(std::string& key, FlatValue& value)>& member) {
+bool walkFlatRow(std::string_view text,
+                 const std::function<bool(std::string_view key, const FlatValue& value)>& member) {
     StrictJsonScanner json(text);
     if (!json.take('{')) return false;
     if (!json.take('}')) {
-        std::string key;
-        // Both texts keep their room from member to member, unless a value is taken.
+        std::string_view key;
         FlatValue value;
+        // Where an escaped key or value is decoded; each keeps its room from member to member.
+        std::string decodedKey;
+        std::string decodedValue;
         do {
-            if (!json.string(key) || !json.take(':') || !flatValue(json, value) || !member(key, value)) return false;
+            if (!json.string(key, decodedKey) || !json.take(':') || !flatValue(json, value, decodedValue) ||
+                !member(key, value)) {
+                return false;
+            }
         } while (json.take(','));
         if (!json.take('}')) return false;
     }

@@ -18,17 +18,17 @@ Json decodedRow(std::string_view text);
 struct FlatValue {
     enum class Kind { text, null, yes, no };
     Kind kind = Kind::null;
-    // The text of a text value.
-    std::string text;
+    // The text of a text value, valid until the next member.
+    std::string_view text;
 
-    // The value as decoding gives it; a text is moved out.
-    Json take();
+    // The value as decoding gives it.
+    Json json() const;
 };
 
 // Hands each member of a flat row to `member` in the text's order, as decodedRow
-// reads them directly (a repeated key included); `member` may take the key and
-// the value. False for any text decodedRow leaves to syncObject, or once
-// `member` answers false.
-bool walkFlatRow(std::string_view text, const std::function<bool(std::string& key, FlatValue& value)>& member);
+// reads them directly (a repeated key included); the key and the value are
+// valid until the next member. False for any text decodedRow leaves to
+// syncObject, or once `member` answers false.
+bool walkFlatRow(std::string_view text, const std::function<bool(std::string_view key, const FlatValue& value)>& member);
 
 }  // namespace tovera

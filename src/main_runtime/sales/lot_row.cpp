@@ -42,8 +42,8 @@ LotRow LotRow::of(const Json& row) {
 LotRow LotRow::fromText(std::string_view text) {
     LotRow lot;
     // A repeated key is written over, so that its last value is kept as the decoding keeps it.
-    const bool flat = walkFlatRow(text, [&lot](std::string& key, FlatValue& value) {
-        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value.take());
+    const bool flat = walkFlatRow(text, [&lot](std::string_view key, const FlatValue& value) {
+        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value.json());
         return true;
     });
     if (flat) return lot;

@@ -47,10 +47,17 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 }  // namespace
 
 bool StrictJsonScanner::string(std::string& text) {
+    std::string_view read;
+    if (!string(read, text)) return false;
+    if (read.data() != text.data()) text.assign(read);
+    return true;
+}
+
+bool StrictJsonScanner::string(std::string_view& text, std::string& decoded) {
     if (!take('"')) return false;
-    text.clear();
     unsigned char seen = 0;
     const char* const end = text_.data() + text_.size();
+    bool escaped = false;
     while (at_ < text_.size()) {
         const char* const first = text_.data() + at_;
         const char* plain = first;
@@ -58,21 +65,31 @@ bool StrictJsonScanner::string(std::string& text) {
             seen |= static_cast<unsigned char>(*plain);
             ++plain;
         }
-        text.append(first, static_cast<std::size_t>(plain - first));
-        at_ += static_cast<std::size_t>(plain - first);
+        const std::size_t length = static_cast<std::size_t>(plain - first);
+        at_ += length;
         if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
-        // Only a text with a byte above ASCII can be malformed UTF-8.
-        if (text_[at_++] == '"') return (seen & 0x80) == 0 || isValidUtf8(text);
+        if (!escaped) {
+            text = std::string_view(first, length);
+        } else {
+            decoded.append(first, length);
+        }
+        if (text_[at_++] == '"') {
+            if (escaped) text = decoded;
+            // Only a text with a byte above ASCII can be malformed UTF-8.
+            return (seen & 0x80) == 0 || isValidUtf8(text);
+        }
+        if (!escaped) decoded.assign(text);
+        escaped = true;
         if (at_ == text_.size()) return false;
         switch (text_[at_++]) {
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case '/': text += '/'; break;
-            case 'b': text += '\b'; break;
-            case 'f': text += '\f'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
+            case '"': decoded += '"'; break;
+            case '\\': decoded += '\\'; break;
+            case '/': decoded += '/'; break;
+            case 'b': decoded += '\b'; break;
+            case 'f': decoded += '\f'; break;
+            case 'n': decoded += '\n'; break;
+            case 'r': decoded += '\r'; break;
+            case 't': decoded += '\t'; break;
             default: return false;
         }
     }
