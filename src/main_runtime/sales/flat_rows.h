@@ -29,6 +29,7 @@ struct FlatValue {
 // reads them directly (a repeated key included); the key and the value are
 // valid until the next member. False for any text decodedRow leaves to
 // syncObject, or once `member` answers false.
-bool walkFlatRow(std::string_view text, const std::function<bool(std::string_view key, const FlatValue& value)>& member);
+bool walkFlatRow(std::string_view text,
+                 const std::function<bool(std::string_view key, const FlatValue& value)>& member);
 
 }  // namespace tovera

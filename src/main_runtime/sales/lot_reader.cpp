@@ -98,11 +98,12 @@ bool recalled(const SaleLotRows& rows, const Json& stock, const std::string& pha
     });
 }
 
-// Stock rows by id and lot rows by stock, with the installed batch recalls.
+// Lot rows by their stock, after those there already.
 void addLotRows(SaleLotRows& rows, std::vector<Json> lots) {
     for (Json& lot : lots) rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
 }
 
+// Stock rows by id and lot rows by stock, with the installed batch recalls.
 SaleLotRows groupedRows(std::vector<Json> stocks, std::vector<Json> lots, SqliteConnection& db) {
     SaleLotRows rows;
     for (Json& stock : stocks) rows.stocks[groupKey(stock, "id")].push_back(std::move(stock));
@@ -210,7 +211,8 @@ std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transactio
     for (const Json& lot : installedLots) {
         if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) distinct.insert(*stock);
     }
-    std::optional<SaleLotRows> rows = saleStockRows(transaction, std::vector<std::string>(distinct.begin(), distinct.end()));
+    const std::vector<std::string> stockIds(distinct.begin(), distinct.end());
+    std::optional<SaleLotRows> rows = saleStockRows(transaction, stockIds);
     if (rows) addLotRows(*rows, std::move(installedLots));
     return rows;
 }
