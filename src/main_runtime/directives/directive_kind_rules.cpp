@@ -13,7 +13,6 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
-#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_fields.h"
 #include "protocol/directives/directive_recovery.h"
@@ -176,8 +175,9 @@ DirectiveLots DirectiveLotsGathering::ordered() && {
     // Positions are sorted, not lots, and each lot is then moved once into its place.
     std::vector<std::size_t> order(lots_.size());
     for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    // A lot's id is UUID text, all ASCII, whose byte order is its code unit order.
     std::stable_sort(order.begin(), order.end(), [this](std::size_t left, std::size_t right) {
-        return compareUtf16(lots_[left].lotId(), lots_[right].lotId()) < 0;
+        return lots_[left].lotId() < lots_[right].lotId();
     });
     DirectiveLots lots;
     lots.acted.reserve(static_cast<std::size_t>(std::count(picked_.begin(), picked_.end(), true)));

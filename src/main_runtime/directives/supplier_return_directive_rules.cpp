@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/sale_lot_rows.h"
@@ -55,7 +54,9 @@ const std::string& textField(const Json& object, std::string_view key) {
 // in stored order, and the stock of each named lot in that order.
 struct InstalledLotsOfStocks {
     std::vector<std::string> stockOfEachNamed;
-    SaleLotRows rows;
+    // The stocks' rows and the recalls.
+    SaleLotRows stocks;
+    StoredLotRows lots;
 };
 
 // None while a lot receipt is pending (its rows are laid over the installed ones), or when a named lot is missing or names no
@@ -76,23 +77,22 @@ std::optional<InstalledLotsOfStocks> installedLotsOfStocks(const StorageTransact
     for (const std::string& id : named) lowered.push_back(lowerAscii(id));
     statement.bindText(1, kind).bindText(2, textSet(lowered));
     InstalledLotsOfStocks found;
-    std::vector<Json> lotRows;
     std::size_t namedFound = 0;
     while (statement.step()) {
-        Json row = decodedRow(statement.text(0));
-        const std::string* id = textMember(row, "id");
+        // Only the members a lot is built from are kept of each row.
+        const LotRow& row = found.lots.add(statement.text(0));
+        const std::string* id = row.textOrNull(LotRow::Member::id);
         if (id != nullptr && named.contains(*id)) {
-            const std::string* stockId = textMember(row, "branch_batch_stock_id");
+            const std::string* stockId = row.textOrNull(LotRow::Member::stockId);
             if (stockId == nullptr || !isUuidText(*stockId)) return std::nullopt;
             found.stockOfEachNamed.push_back(*stockId);
             ++namedFound;
         }
-        lotRows.push_back(std::move(row));
     }
     if (namedFound != named.size()) return std::nullopt;
-    std::optional<SaleLotRows> rows = saleLotRowsAmong(transaction, std::move(lotRows));
-    if (!rows) return std::nullopt;
-    found.rows = std::move(*rows);
+    std::optional<SaleLotRows> stocks = saleStockRows(transaction, found.lots.stockIds());
+    if (!stocks) return std::nullopt;
+    found.stocks = std::move(*stocks);
     return found;
 }
 
@@ -137,9 +137,11 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     };
     if (const std::optional<InstalledLotsOfStocks> installed = installedLotsOfStocks(store.transaction, wanted)) {
         const MainSaleLots reader(store.storage);
-        const SaleLotStates states(store.transaction, installed->rows.lotIds());
+        const SaleLotStates states(store.transaction, installed->lots.lotIds());
         for (const std::string& stockId : installed->stockOfEachNamed) {
-            addStock(stockId, [&] { return reader.loadFrom(installed->rows, states, stockId); });
+            addStock(stockId, [&] {
+                return reader.loadFrom(installed->stocks, installed->lots.byStock.at(stockId), states, stockId);
+            });
         }
     } else {
         const std::vector<Json> lotRows = recordsWithIds(snapshot, "inventory.inventory_lots", wantedIds);

@@ -17,11 +17,11 @@ std::pair<Quantity, Quantity> MainBucketOverlay::of(const Json& baseRow, const J
                                                     const std::optional<ProtocolInt64>& throughSequence) const {
     const std::string lotId = stringField(baseRow, "id");
     requireUuidId(lotId);
-    return of(rows_->of(lotId), baseRow, projectedRow, throughSequence);
+    return of(rows_->of(lotId), LotRow::of(baseRow), LotRow::of(projectedRow), throughSequence);
 }
 
-std::pair<Quantity, Quantity> MainBucketOverlay::of(const LotLocalRows::Lot& lot, const Json& baseRow,
-                                                    const Json& projectedRow,
+std::pair<Quantity, Quantity> MainBucketOverlay::of(const LotLocalRows::Lot& lot, const LotRow& baseRow,
+                                                    const LotRow& projectedRow,
                                                     const std::optional<ProtocolInt64>& throughSequence) const {
     bool pending = false;
     BigInteger hold = 0;
@@ -45,9 +45,9 @@ std::pair<Quantity, Quantity> MainBucketOverlay::of(const LotLocalRows::Lot& lot
         quarantine += units(*effect.quarantineDelta);
     }
 
-    const Json& start = pending ? baseRow : projectedRow;
-    hold += units(stringField(start, "on_hold_projection"));
-    quarantine += units(stringField(start, "quarantine_projection"));
+    const LotRow& start = pending ? baseRow : projectedRow;
+    hold += units(start.text(LotRow::Member::onHold));
+    quarantine += units(start.text(LotRow::Member::quarantine));
     if (hold.sign() < 0 || quarantine.sign() < 0) {
         throw StateError("Pending bucket effects exceed their original baseline");
     }

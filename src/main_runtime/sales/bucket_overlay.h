@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_runtime/sales/lot_row.h"
 #include "main_runtime/storage/lot_local_rows.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/json.h"
@@ -27,8 +28,8 @@ public:
     // (on hold, quarantine) of one of the lots read, whose id the base row carries.
     std::pair<Quantity, Quantity> of(const Json& baseRow, const Json& projectedRow,
                                      const std::optional<ProtocolInt64>& throughSequence = std::nullopt) const;
-    // The same from the lot's local rows, found already among those read.
-    std::pair<Quantity, Quantity> of(const LotLocalRows::Lot& lot, const Json& baseRow, const Json& projectedRow,
+    // The same from the lot's local rows, found already among those read, and its rows' members.
+    std::pair<Quantity, Quantity> of(const LotLocalRows::Lot& lot, const LotRow& baseRow, const LotRow& projectedRow,
                                      const std::optional<ProtocolInt64>& throughSequence = std::nullopt) const;
 
     // The same for one lot, read on its own.

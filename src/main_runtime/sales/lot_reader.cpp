@@ -9,6 +9,7 @@
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/lot_row.h"
 #include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -73,27 +74,18 @@ std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::strin
 }
 
 // The key of a group: the member's text, or its JSON form.
-std::string groupKey(const Json& row, std::string_view key) {
-    const Json& value = memberOrNull(row, key);
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-ProtocolInt64 rowVersionOf(const Json& row) {
-    const Json* version = findMember(row, "row_version");
-    if (version == nullptr || !version->is_string()) throw FormatException("Expected string row_version");
-    return ProtocolInt64::parse(version->get<std::string>());
-}
+std::string groupKey(const Json& row, std::string_view key) { return groupKeyOf(memberOrNull(row, key)); }
 
 // The row, or the row with the lot's newer projection written over it into `merged`.
-const Json& currentRowOf(const SaleLotStates& states, const Json& row, const std::string& lotId,
-                         const std::string& stockId, Json& merged) {
+const LotRow& currentRowOf(const SaleLotStates& states, const LotRow& row, const std::string& lotId,
+                           const std::string& stockId, LotRow& merged) {
     const auto text = states.projections.find(lotId);
     if (text == states.projections.end()) return row;
     const Json projection = syncObject(text->second);
     if (!memberIs(projection, "branch_batch_stock_id", stockId)) throw StateError("Projected lot ancestry differs");
-    if (rowVersionOf(projection).compareTo(rowVersionOf(row)) <= 0) return row;
-    merged = row;
-    for (const auto& [key, value] : projection.items()) merged[key] = value;
+    const ProtocolInt64 projected = ProtocolInt64::parse(stringField(projection, "row_version"));
+    if (projected.compareTo(ProtocolInt64::parse(row.text(LotRow::Member::rowVersion))) <= 0) return row;
+    merged = row.overlaid(projection);
     return merged;
 }
 
@@ -106,11 +98,16 @@ bool recalled(const SaleLotRows& rows, const Json& stock, const std::string& pha
     });
 }
 
+// Lot rows by their stock, after those there already.
+void addLotRows(SaleLotRows& rows, std::vector<Json> lots) {
+    for (Json& lot : lots) rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
+}
+
 // Stock rows by id and lot rows by stock, with the installed batch recalls.
 SaleLotRows groupedRows(std::vector<Json> stocks, std::vector<Json> lots, SqliteConnection& db) {
     SaleLotRows rows;
     for (Json& stock : stocks) rows.stocks[groupKey(stock, "id")].push_back(std::move(stock));
-    for (Json& lot : lots) rows.lots[groupKey(lot, "branch_batch_stock_id")].push_back(std::move(lot));
+    addLotRows(rows, std::move(lots));
     rows.recalls = installedRowsOf(db, "inventory.batch_recalls");
     return rows;
 }
@@ -201,16 +198,50 @@ SaleLotRows MainSaleLots::rows(const StorageTransaction& transaction, const Sale
     return rowsOfStocks(transaction, stockIds, [&]() -> const SaleCatalogueSnapshot& { return catalogue; });
 }
 
-std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {
+std::optional<SaleLotRows> saleStockRows(const StorageTransaction& transaction,
+                                         const std::vector<std::string>& stockIds) {
     SqliteConnection& db = transaction.connection();
     if (!pendingReceiptRows(db, "inventory.inventory_lots").empty()) return std::nullopt;
+    return groupedRows(stockRowsOf(db, stockIds), {}, db);
+}
+
+std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {
     // Many lots share a stock: each id is copied once.
     std::set<std::string_view> distinct;
     for (const Json& lot : installedLots) {
         if (const std::string* stock = textMember(lot, "branch_batch_stock_id")) distinct.insert(*stock);
     }
     const std::vector<std::string> stockIds(distinct.begin(), distinct.end());
-    return groupedRows(stockRowsOf(db, stockIds), std::move(installedLots), db);
+    std::optional<SaleLotRows> rows = saleStockRows(transaction, stockIds);
+    if (rows) addLotRows(*rows, std::move(installedLots));
+    return rows;
+}
+
+const LotRow& StoredLotRows::add(std::string_view text) {
+    LotRow row = LotRow::fromText(text);
+    const Json* stock = row.find(LotRow::Member::stockId);
+    std::vector<LotRow>& group = byStock[groupKeyOf(stock != nullptr ? *stock : Json(nullptr))];
+    return group.emplace_back(std::move(row));
+}
+
+std::vector<std::string> StoredLotRows::lotIds() const {
+    std::vector<std::string> ids;
+    for (const auto& [stock, group] : byStock) {
+        for (const LotRow& lot : group) {
+            if (const std::string* id = lot.textOrNull(LotRow::Member::id)) ids.push_back(*id);
+        }
+    }
+    return ids;
+}
+
+std::vector<std::string> StoredLotRows::stockIds() const {
+    std::set<std::string_view> distinct;
+    for (const auto& [stock, group] : byStock) {
+        for (const LotRow& lot : group) {
+            if (const std::string* id = lot.textOrNull(LotRow::Member::stockId)) distinct.insert(*id);
+        }
+    }
+    return {distinct.begin(), distinct.end()};
 }
 
 std::vector<Json> installedLotRowsExpiring(const StorageTransaction& transaction, const std::string& from,
@@ -273,6 +304,25 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const StorageTransaction& transactio
 
 std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const SaleLotStates& states,
                                             const std::string& stockId) const {
+    const bool sellable = sellableStock(rows, stockId);
+    std::vector<FefoLot> lots;
+    const auto group = rows.lots.find(stockId);
+    if (group == rows.lots.end()) return lots;
+    lots.reserve(group->second.size());
+    for (const Json& row : group->second) lots.push_back(saleLot(LotRow::of(row), states, stockId, sellable));
+    return lots;
+}
+
+std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const std::vector<LotRow>& lotRows,
+                                            const SaleLotStates& states, const std::string& stockId) const {
+    const bool sellable = sellableStock(rows, stockId);
+    std::vector<FefoLot> lots;
+    lots.reserve(lotRows.size());
+    for (const LotRow& row : lotRows) lots.push_back(saleLot(row, states, stockId, sellable));
+    return lots;
+}
+
+bool MainSaleLots::sellableStock(const SaleLotRows& rows, const std::string& stockId) const {
     const MainStoreScope& scope = storage_.scope();
     const auto stock = rows.stocks.find(stockId);
     if (stock == rows.stocks.end() || stock->second.size() != 1 ||
@@ -280,36 +330,32 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const SaleL
         !memberIs(stock->second.front(), "branch_id", scope.branchId())) {
         throw StateError("Installed scoped sale stock required");
     }
-    const bool sellable = !recalled(rows, stock->second.front(), scope.pharmacyId());
+    return !recalled(rows, stock->second.front(), scope.pharmacyId());
+}
 
-    std::vector<FefoLot> lots;
-    const auto group = rows.lots.find(stockId);
-    if (group == rows.lots.end()) return lots;
-    lots.reserve(group->second.size());
-    for (const Json& row : group->second) {
-        std::string lotId = stringField(row, "id");
-        requireUuidId(lotId);
-        Json merged;
-        const Json& current = currentRowOf(states, row, lotId, stockId, merged);
-        // The lot's local rows are found once for its buckets and its working quantity.
-        const LotLocalRows::Lot& local = states.local->of(lotId);
-        auto [onHold, quarantine] = states.buckets.of(local, row, current);
-        const LotExpiry expiry = LotExpiry::read(current);
-        const std::string received = stringField(current, "received_at");
-        const std::string cost = stringField(current, "unit_acquisition_cost");
-        Quantity physical = states.working.of(local);
-        lots.emplace_back(FefoLot::Values{.lotId = std::move(lotId),
-                                          .stockId = stockId,
-                                          .expiry = expiry.effectiveDate(),
-                                          .receivedAt = ProtocolInstant::parseResponse(received),
-                                          .cost = Money(cost),
-                                          .physical = std::move(physical),
-                                          .onHold = std::move(onHold),
-                                          .quarantine = std::move(quarantine),
-                                          .sellable = sellable,
-                                          .monthOnly = expiry.isMonth()});
-    }
-    return lots;
+FefoLot MainSaleLots::saleLot(const LotRow& row, const SaleLotStates& states, const std::string& stockId,
+                              bool sellable) {
+    std::string lotId = row.text(LotRow::Member::id);
+    requireUuidId(lotId);
+    LotRow merged;
+    const LotRow& current = currentRowOf(states, row, lotId, stockId, merged);
+    // The lot's local rows are found once for its buckets and its working quantity.
+    const LotLocalRows::Lot& local = states.local->of(lotId);
+    auto [onHold, quarantine] = states.buckets.of(local, row, current);
+    const LotExpiry expiry = LotExpiry::read(current.expiry());
+    const std::string& received = current.text(LotRow::Member::receivedAt);
+    const std::string& cost = current.text(LotRow::Member::cost);
+    Quantity physical = states.working.of(local);
+    return FefoLot(FefoLot::Values{.lotId = std::move(lotId),
+                                   .stockId = stockId,
+                                   .expiry = expiry.effectiveDate(),
+                                   .receivedAt = ProtocolInstant::parseResponse(received),
+                                   .cost = Money(cost),
+                                   .physical = std::move(physical),
+                                   .onHold = std::move(onHold),
+                                   .quarantine = std::move(quarantine),
+                                   .sellable = sellable,
+                                   .monthOnly = expiry.isMonth()});
 }
 
 }  // namespace tovera

@@ -15,6 +15,7 @@
 
 namespace tovera {
 
+class LotRow;
 class MainStorage;
 class SaleCatalogueSnapshot;
 class StorageTransaction;
@@ -79,8 +80,15 @@ public:
     // The same from states read for (at least) the stock's lots.
     std::vector<FefoLot> loadFrom(const SaleLotRows& rows, const SaleLotStates& states,
                                   const std::string& stockId) const;
+    // The same from the stock's lot rows, read already; `rows` gives the stock and the recalls.
+    std::vector<FefoLot> loadFrom(const SaleLotRows& rows, const std::vector<LotRow>& lotRows,
+                                  const SaleLotStates& states, const std::string& stockId) const;
 
 private:
+    // Whether the stock's lots sell: no active recall of its batch; it must be this branch's one stock of its id.
+    bool sellableStock(const SaleLotRows& rows, const std::string& stockId) const;
+    static FefoLot saleLot(const LotRow& row, const SaleLotStates& states, const std::string& stockId, bool sellable);
+
     MainStorage& storage_;
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/sales/lot_row.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -15,6 +18,24 @@ class StorageTransaction;
 // and the stocks they name: loadFrom then gives for each stock its lots among
 // them. None while a lot receipt is pending, whose rows may stand for any lot.
 std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots);
+
+// What saleLotRowsAmong gives for installed lots of the stocks, without the lot
+// rows: the stocks' rows and the batch recalls. None while a lot receipt is pending.
+std::optional<SaleLotRows> saleStockRows(const StorageTransaction& transaction,
+                                         const std::vector<std::string>& stockIds);
+
+// Installed lot rows read straight from their stored texts, grouped by stock as
+// SaleLotRows groups its lot rows, each group in reading order.
+struct StoredLotRows {
+    std::map<std::string, std::vector<LotRow>> byStock;
+
+    // Reads the text's row into its group; decodedRow's failure for a text that is no row.
+    const LotRow& add(std::string_view text);
+    // The text ids of every row, as SaleLotRows::lotIds gives them.
+    std::vector<std::string> lotIds() const;
+    // The stocks the rows name in text, each once, in id order.
+    std::vector<std::string> stockIds() const;
+};
 
 // An installed lot and the branch stock it names.
 struct InstalledLotStock {

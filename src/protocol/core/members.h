@@ -79,6 +79,9 @@ bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts);
 // Strict: a text, the empty one included; else "Expected string <key>".
 std::string stringField(const Json& object, std::string_view key);
 
+// Strict, of a member found already (nullptr when absent): what stringField reads, by reference.
+const std::string& stringValue(const Json* value, std::string_view key);
+
 // Strict, trimmed of white space: stringField, then trimmed.
 std::string trimmedStringField(const Json& object, std::string_view key);
 

@@ -1,5 +1,7 @@
 #include "protocol/core/strict_json_scanner.h"
 
+#include <array>
+
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -33,30 +35,61 @@ bool StrictJsonScanner::digits() {
     return at_ > first;
 }
 
+namespace {
+
+// The bytes a string holds as they are: every one but a quote, a backslash and a control character.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t byte = 0x20; byte < plain.size(); ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+}();
+
+}  // namespace
+
 bool StrictJsonScanner::string(std::string& text) {
+    std::string_view read;
+    if (!string(read, text)) return false;
+    if (read.data() != text.data()) text.assign(read);
+    return true;
+}
+
+bool StrictJsonScanner::string(std::string_view& text, std::string& decoded) {
     if (!take('"')) return false;
-    text.clear();
-    bool wide = false;
+    unsigned char seen = 0;
+    const char* const end = text_.data() + text_.size();
+    bool escaped = false;
     while (at_ < text_.size()) {
-        const std::size_t first = at_;
-        while (at_ < text_.size() && text_[at_] != '"' && text_[at_] != '\\' &&
-               static_cast<unsigned char>(text_[at_]) >= 0x20) {
-            wide = wide || static_cast<unsigned char>(text_[at_]) >= 0x80;
-            ++at_;
+        const char* const first = text_.data() + at_;
+        const char* plain = first;
+        while (plain != end && kPlainBytes[static_cast<unsigned char>(*plain)]) {
+            seen |= static_cast<unsigned char>(*plain);
+            ++plain;
         }
-        text.append(text_.substr(first, at_ - first));
+        const std::size_t length = static_cast<std::size_t>(plain - first);
+        at_ += length;
         if (at_ == text_.size() || static_cast<unsigned char>(text_[at_]) < 0x20) return false;
-        if (text_[at_++] == '"') return !wide || isValidUtf8(text);
+        if (!escaped) {
+            text = std::string_view(first, length);
+        } else {
+            decoded.append(first, length);
+        }
+        if (text_[at_++] == '"') {
+            if (escaped) text = decoded;
+            // Only a text with a byte above ASCII can be malformed UTF-8.
+            return (seen & 0x80) == 0 || isValidUtf8(text);
+        }
+        if (!escaped) decoded.assign(text);
+        escaped = true;
         if (at_ == text_.size()) return false;
         switch (text_[at_++]) {
-            case '"': text += '"'; break;
-            case '\\': text += '\\'; break;
-            case '/': text += '/'; break;
-            case 'b': text += '\b'; break;
-            case 'f': text += '\f'; break;
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
+            case '"': decoded += '"'; break;
+            case '\\': decoded += '\\'; break;
+            case '/': decoded += '/'; break;
+            case 'b': decoded += '\b'; break;
+            case 'f': decoded += '\f'; break;
+            case 'n': decoded += '\n'; break;
+            case 'r': decoded += '\r'; break;
+            case 't': decoded += '\t'; break;
             default: return false;
         }
     }

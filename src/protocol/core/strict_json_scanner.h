@@ -24,6 +24,9 @@ public:
     // A string's text. Refused: \u escapes (lone surrogates decode apart),
     // control characters and malformed UTF-8, which decoding refuses too.
     bool string(std::string& text);
+    // The same text without a copy while the string holds no escape: a view into
+    // the scanned text, else into `decoded`, which it is decoded into.
+    bool string(std::string_view& text, std::string& decoded);
     // A literal, or a number without an exponent (whose range decoding would check).
     Scalar scalar();
 

@@ -116,6 +116,10 @@ int compareUtf16(std::string_view left, std::string_view right) {
     if (differ == shorter) {
         return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
     }
+    // Two ASCII bytes are whole code points, each one code unit: they decide alone.
+    const auto byteA = static_cast<unsigned char>(left[differ]);
+    const auto byteB = static_cast<unsigned char>(right[differ]);
+    if (byteA < 0x80 && byteB < 0x80) return byteA < byteB ? -1 : 1;
     // Byte order is code point order, which differs from code unit order where
     // a supplementary code point meets U+E000..U+FFFF or a lone surrogate, so
     // the code units from the first differing code point on decide.

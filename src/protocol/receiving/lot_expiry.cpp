@@ -60,6 +60,10 @@ std::optional<TypedMonth> typedMonth(std::string_view text) {
     return std::nullopt;
 }
 
+LotExpiry::Members membersOf(const Json& object) {
+    return {findMember(object, kKeys[0]), findMember(object, kKeys[1]), findMember(object, kKeys[2])};
+}
+
 }  // namespace
 
 const LotExpiry& LotExpiry::none() {
@@ -67,28 +71,29 @@ const LotExpiry& LotExpiry::none() {
     return noExpiry;
 }
 
-LotExpiry LotExpiry::read(const Json& object, bool strict) { return readWith(object, strict, kDiffers); }
+LotExpiry LotExpiry::read(const Json& object, bool strict) { return readWith(membersOf(object), strict, kDiffers); }
+
+LotExpiry LotExpiry::read(const Members& members) { return readWith(members, false, kDiffers); }
 
 LotExpiry LotExpiry::readMetadata(const Json& object, std::string_view metadataMessage) {
-    return readWith(object, false, metadataMessage);
+    return readWith(membersOf(object), false, metadataMessage);
 }
 
-LotExpiry LotExpiry::readWith(const Json& object, bool strict, std::string_view metadataMessage) {
-    for (const std::string_view key : kKeys) {
-        if (findMember(object, key) == nullptr) {
-            throw FormatException(std::string(key) + " required");
-        }
+LotExpiry LotExpiry::readWith(const Members& members, bool strict, std::string_view metadataMessage) {
+    // In the order the members are named: the first missing one fails.
+    for (const auto& [key, value] : {std::pair{kKeys[0], members.effectiveDate}, std::pair{kKeys[1], members.precision},
+                                     std::pair{kKeys[2], members.originalValue}}) {
+        if (value == nullptr) throw FormatException(std::string(key) + " required");
     }
-    std::string precision = stringField(object, "expiry_precision");
+    std::string precision = stringValue(members.precision, kKeys[1]);
     if (precision == "NONE") {
-        if (!findMember(object, "effective_expiry_date")->is_null() ||
-            !findMember(object, "original_expiry_value")->is_null()) {
+        if (!members.effectiveDate->is_null() || !members.originalValue->is_null()) {
             throw FormatException("Stock with no expiry has no date");
         }
         return none();
     }
-    std::string date = calendarDate(stringField(object, "effective_expiry_date"));
-    std::string original = stringField(object, "original_expiry_value");
+    std::string date = calendarDate(stringValue(members.effectiveDate, kKeys[0]));
+    std::string original = stringValue(members.originalValue, kKeys[2]);
     const std::size_t length = utf16Length(original);
     if ((precision != "DAY" && precision != "MONTH") || length < 1 || length > 32) {
         throw FormatException(std::string(metadataMessage));

@@ -21,6 +21,14 @@ public:
     // The triple of a decoded object; `strict` also ties the original value to
     // the date and demands month-end dates for "MONTH".
     static LotExpiry read(const Json& object, bool strict = false);
+    // The object's three members, each nullptr when it has none.
+    struct Members {
+        const Json* effectiveDate;
+        const Json* precision;
+        const Json* originalValue;
+    };
+    // The same from the members alone, found already.
+    static LotExpiry read(const Members& members);
     // As a lenient read, but a precision or original value out of form fails
     // with `metadataMessage` instead of "Lot expiry/source differs".
     static LotExpiry readMetadata(const Json& object, std::string_view metadataMessage);
@@ -57,7 +65,7 @@ private:
     LotExpiry(std::string date, std::string precision, std::string originalValue)
         : effectiveDate_(std::move(date)), precision_(std::move(precision)), originalValue_(std::move(originalValue)) {}
 
-    static LotExpiry readWith(const Json& object, bool strict, std::string_view metadataMessage);
+    static LotExpiry readWith(const Members& members, bool strict, std::string_view metadataMessage);
 
     std::optional<std::string> effectiveDate_;
     std::string precision_ = "NONE";

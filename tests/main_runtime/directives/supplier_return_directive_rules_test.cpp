@@ -4,6 +4,7 @@
 
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/directives/supplier_return_directive_rules.h"
+#include "main_runtime/sales/lot_reader.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -148,6 +149,41 @@ TEST_F(SupplierReturnRulesTest, NamedLotsAreFoundExactlyAndTheirStocksCheckedInT
             .run();
     });
     EXPECT_EQ(refusals(), expected) << "a lot receipt pending";
+}
+
+// The lots are built from their rows' stored texts: a member the text repeats reads as decoding
+// the whole row reads it (the last value), as the sale lots read the same row.
+TEST_F(SupplierReturnRulesTest, ARepeatedMemberOfALotRowReadsAsTheRowsDecodingReadsIt) {
+    Json lot = SeededMainDatabase::lot(kLotA, kStock, "2025-03-01", "10.000000");
+    lot["pharmacy_id"] = scope().pharmacyId();
+    lot["branch_id"] = scope().branchId();
+    std::string text = WireJson::javascript(lot);
+    text.insert(text.size() - 1, R"(,"quarantine_projection":"4.000000")");
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                   "VALUES(?,'inventory.inventory_lots','k-repeated',?)")
+            .bindText(1, kCheckpoint)
+            .bindText(2, text)
+            .run();
+        db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, kLotA).run();
+    });
+    const auto figures = [](const FefoLot& lot) {
+        return lot.lotId() + " " + lot.physical().toWire() + " " + lot.onHold().toWire() + " " +
+               lot.quarantine().toWire() + " " + lot.cost().toWire() + " " + lot.expiry().value_or("none") + " " +
+               lot.receivedAt().text();
+    };
+    const Json payload = returnPayload(Json::array({line(kLotA, "3")}));
+    withStore([&](const DirectiveStore& store) {
+        const std::vector<FefoLot> acted = rules_.lots(store, payload).acted;
+        const std::vector<FefoLot> sold =
+            MainSaleLots(store.storage).loadFrom(store.transaction, MainSaleLots::rows(store.transaction), kStock);
+        ASSERT_EQ(acted.size(), 1u);
+        ASSERT_EQ(sold.size(), 1u);
+        EXPECT_EQ(acted.front().quarantine().toWire(), "4.000000");
+        EXPECT_EQ(figures(acted.front()), figures(sold.front()));
+    });
+    EXPECT_EQ(planOf(rules_, payload).outcome, "APPLIED");
 }
 
 TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {
