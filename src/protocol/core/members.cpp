@@ -117,12 +117,13 @@ bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts) {
 
 // ---- Text ----
 
-std::string stringField(const Json& object, std::string_view key) {
-    const Json* value = findMember(object, key);
+std::string stringField(const Json& object, std::string_view key) { return stringValue(findMember(object, key), key); }
+
+const std::string& stringValue(const Json* value, std::string_view key) {
     if (value == nullptr || !value->is_string()) {
         throw FormatException("Expected string " + std::string(key));
     }
-    return value->get<std::string>();
+    return value->get_ref<const std::string&>();
 }
 
 std::string trimmedStringField(const Json& object, std::string_view key) {

@@ -78,6 +78,8 @@ bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts);
 
 // Strict: a text, the empty one included; else "Expected string <key>".
 std::string stringField(const Json& object, std::string_view key);
+// stringField of a member already found (nullptr when absent), without a copy.
+const std::string& stringValue(const Json* value, std::string_view key);
 
 // Strict, trimmed of white space: stringField, then trimmed.
 std::string trimmedStringField(const Json& object, std::string_view key);
