@@ -4,7 +4,6 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/recall_owner.h"
-#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_clock.h"
@@ -57,6 +56,10 @@ bool classified(const std::exception_ptr& failure) {
 // array indexes, which WireJson would write first.
 class ObjectText {
 public:
+    ObjectText() = default;
+    // With room for `bytes` of text up front, so that a small object is not grown step by step.
+    explicit ObjectText(std::size_t bytes) { text_.reserve(bytes); }
+
     ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
     ObjectText& text(std::string_view key, std::string_view value) {
         appendWireText(keyed(key), value);
@@ -85,10 +88,13 @@ private:
 // Every lot of the acted stocks, in the lot id order the rules give them, written
 // straight to text: a thousand lots built as JSON first cost more than the writing itself.
 std::string stockBefore(const std::vector<FefoLot>& lots) {
+    // Room for a lot's entry as the rules' figures and ids write it.
+    constexpr std::size_t entryRoom = 256;
     std::string entries = "[";
+    entries.reserve(1 + lots.size() * entryRoom);
     for (const FefoLot& lot : lots) {
         if (entries.size() > 1) entries += ',';
-        ObjectText entry;
+        ObjectText entry(entryRoom);
         entry.text("lot_id", lot.lotId())
             .text("stock_id", lot.stockId())
             .text("physical", lot.physical().toWire())
@@ -208,7 +214,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     const DirectiveEffectIds effectIds = [&retained](const std::string& key) {
         const auto stored = retained.find(key);
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
-        return decodedRow(stored->second);
+        return retainedEffectIdentity(stored->second);
     };
     DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
 
