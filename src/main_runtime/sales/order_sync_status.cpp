@@ -30,14 +30,13 @@ QCoro::Task<OrderSyncStatus> OrderSyncStatusReader::read(std::string orderId) co
 
 namespace {
 
-// One row per stored result naming an order in text, so a bound retry counts its operation again;
-// the condition is the one local_requests_order is kept for.
+// One row per stored result naming an order in text, so a bound retry counts its operation again.
 constexpr std::string_view kResultsOfOrders =
     "SELECT json_extract(r.result_json,'$.order_id'),o.local_sequence,c.status,"
     "json_extract(c.raw_json,'$.error_code') FROM local_requests r "
     "JOIN local_outbox o ON o.operation_id=r.operation_id "
     "LEFT JOIN local_cloud_receipts c ON c.operation_id=r.operation_id "
-    "WHERE instr(r.result_json,'order_id')>0 AND json_type(r.result_json,'$.order_id')='text'";
+    "WHERE json_type(r.result_json,'$.order_id')='text'";
 
 // The stored results of one order, added one by one.
 class SyncTally {

@@ -605,22 +605,11 @@ constexpr std::string_view version32[] = {
     "json_extract(raw_json,'$.stock_transfer_id')) WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT'",
 };
 
-// The results that name an order are told from the rest by the label before
-// their text is parsed: a JSON path finds a member only by its label as
-// written, so a text without "order_id" in it names none, and inserting a
-// directive's result of a thousand lines no longer parses it for the index.
-constexpr std::string_view version33[] = {
-    "DROP INDEX local_requests_order",
-    "CREATE INDEX local_requests_order ON local_requests(json_extract(result_json,'$.order_id')) "
-    "WHERE instr(result_json,'order_id')>0 AND json_type(result_json,'$.order_id')='text'",
-};
-
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
     version25, version26, version27, version28, version29, version30, version31, version32,
-    version33,
 };
 
 }  // namespace

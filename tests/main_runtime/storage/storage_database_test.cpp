@@ -33,7 +33,7 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 33);
+    EXPECT_EQ(userVersion(db), 32);
     EXPECT_EQ(countOf(db, tablesQuery), 72);
     EXPECT_EQ(countOf(db, triggersQuery), 56);
     EXPECT_EQ(countOf(db, indexesQuery), 27);
@@ -196,13 +196,12 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
          "return_order_document_change", "return_order_document_removal", "return_order_approval"},
         {"local_medical_live_slots"},
         {"local_documents_transfer_receipts"},
-        {},
     };
-    ASSERT_EQ(added.size(), 33u);
+    ASSERT_EQ(added.size(), 32u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 33; ++version) {
+    for (int version = 1; version <= 32; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -218,11 +217,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 32; ++from) {
+    for (int from = 1; from <= 31; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 33) << "from " << from;
+        EXPECT_EQ(userVersion(db), 32) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -302,55 +301,6 @@ TEST_F(StorageDatabaseTest, AVersion31FileFindsTheReceiptsOfATransferThroughThei
     expectOneRowThrough(db, "local_documents",
                         "kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')='t-1'",
                         "local_documents_transfer_receipts");
-}
-
-// A file as version 32 left it, with results that name orders and results that
-// only mention the label: the upgrade keeps every row, the results of an order
-// are found through the index as the readers ask for them, and a result whose
-// text lacks the label is never parsed for the index.
-TEST_F(StorageDatabaseTest, AVersion32FileFindsTheResultsOfAnOrderThroughTheirIndex) {
-    auto db = openFile("v32.sqlite");
-    buildAtVersion(db, 32);
-    db.exec(R"(
-        INSERT INTO main_metadata(id,scope_key,last_sequence,incorporated_sequence) VALUES(1,'p/b/t','3','0');
-        INSERT INTO local_outbox(operation_id,local_sequence,envelope,cloud_state) VALUES
-            ('op-1','1',x'7b7d','APPLIED'),('op-2','2',x'7b7d','PENDING'),('op-3','3',x'7b7d','PENDING');
-        INSERT INTO local_cloud_receipts(operation_id,http_status,status,raw_json) VALUES('op-1',201,'APPLIED','{}');
-        INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) VALUES
-            ('A','r-1','h','{"order_id":"o-1"}','op-1'),('A','r-2','h','{"status":"PAID","order_id":"o-1"}','op-2'),
-            ('A','r-3','h','{"lines":[{"order_id":"o-2"}]}','op-3'),('A','r-4','h','{"order_id":["o-3"]}','op-3'),
-            ('B','r-1','h','{"kind":"SUPPLIER_RETURN","effects":[]}','op-3');
-    )");
-    const auto before = rowsOf(db);
-
-    StorageDatabase::migrate(db);
-
-    expectWholeCurrentSchema(db);
-    EXPECT_EQ(rowsOf(db), before);
-    expectOneRowThrough(db, "local_requests",
-                        "instr(result_json,'order_id')>0 AND json_type(result_json,'$.order_id')='text' AND "
-                        "json_extract(result_json,'$.order_id')='o-1' AND request_id='r-2'",
-                        "local_requests_order");
-    struct Case {
-        const char* order;
-        OrderSyncState state;
-        int operations;
-    };
-    const Case cases[] = {
-        {"o-1", OrderSyncState::pending, 2},
-        {"o-2", OrderSyncState::unknown, 0},
-        {"o-3", OrderSyncState::unknown, 0},
-    };
-    for (const Case& c : cases) {
-        const OrderSyncStatus status = OrderSyncStatusReader::readInTransaction(db, c.order);
-        EXPECT_EQ(status.state, c.state) << c.order;
-        EXPECT_EQ(status.syncOperations, c.operations) << c.order;
-    }
-    db.exec("INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
-            "VALUES('B','r-2','h','{\"status\":','op-3')");
-    EXPECT_EQ(failureOf(db, "INSERT INTO local_requests(actor_key,request_id,intent_hash,result_json,operation_id) "
-                            "VALUES('B','r-3','h','{\"order_id\":','op-3')"),
-              "malformed JSON");
 }
 
 TEST_F(StorageDatabaseTest, UpgradeFromVersionOneKeepsRowsAndMarksOutboxPending) {
@@ -501,7 +451,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {34, 100, -1}) {
+    for (const int version : {33, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -515,7 +465,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 33}, {33, 33}, {32, 34}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 32}, {32, 32}, {31, 33}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -550,7 +500,7 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 33);
+    EXPECT_EQ(userVersion(db), 32);
     EXPECT_EQ(countOf(db, tablesQuery), 72);
 }
 
