@@ -4,7 +4,6 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/recall_owner.h"
-#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_clock.h"
@@ -53,13 +52,26 @@ bool classified(const std::exception_ptr& failure) {
 }
 
 // An object's text written member by member, each value as WireJson writes
-// it, so that a value written already is carried as it is. Its keys are never
-// array indexes, which WireJson would write first.
+// it, so that a value written already is carried as it is. Its keys are this
+// file's own names, plain lower-case words written as they stand, never array
+// indexes, which WireJson would write first.
 class ObjectText {
 public:
+    ObjectText() = default;
+    // With room for `bytes` of text up front, so that a small object is not grown step by step.
+    explicit ObjectText(std::size_t bytes) { text_.reserve(bytes); }
+
     ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
     ObjectText& text(std::string_view key, std::string_view value) {
         appendWireText(keyed(key), value);
+        return *this;
+    }
+    // A figure as ExactDecimal writes it: digits, a point and a sign need no escape.
+    ObjectText& figure(std::string_view key, const ExactDecimal& value) {
+        std::string& text = keyed(key);
+        text += '"';
+        text += value.toWire();
+        text += '"';
         return *this;
     }
     ObjectText& written(std::string_view key, std::string_view valueText) {
@@ -73,9 +85,9 @@ public:
 
 private:
     std::string& keyed(std::string_view key) {
-        text_ += text_.empty() ? '{' : ',';
-        appendWireText(text_, key);
-        text_ += ':';
+        text_ += text_.empty() ? "{\"" : ",\"";
+        text_ += key;
+        text_ += "\":";
         return text_;
     }
 
@@ -85,16 +97,19 @@ private:
 // Every lot of the acted stocks, in the lot id order the rules give them, written
 // straight to text: a thousand lots built as JSON first cost more than the writing itself.
 std::string stockBefore(const std::vector<FefoLot>& lots) {
+    // Room for a lot's entry as the rules' figures and ids write it.
+    constexpr std::size_t entryRoom = 256;
     std::string entries = "[";
+    entries.reserve(1 + lots.size() * entryRoom);
     for (const FefoLot& lot : lots) {
         if (entries.size() > 1) entries += ',';
-        ObjectText entry;
+        ObjectText entry(entryRoom);
         entry.text("lot_id", lot.lotId())
             .text("stock_id", lot.stockId())
-            .text("physical", lot.physical().toWire())
-            .text("hold", lot.onHold().toWire())
-            .text("quarantine", lot.quarantine().toWire())
-            .text("cost", lot.cost().toWire());
+            .figure("physical", lot.physical())
+            .figure("hold", lot.onHold())
+            .figure("quarantine", lot.quarantine())
+            .figure("cost", lot.cost());
         if (lot.expiry()) {
             entry.text("expiry", *lot.expiry());
         } else {
@@ -208,7 +223,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     const DirectiveEffectIds effectIds = [&retained](const std::string& key) {
         const auto stored = retained.find(key);
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
-        return decodedRow(stored->second);
+        return retainedEffectIdentity(stored->second);
     };
     DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
 
@@ -239,10 +254,14 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     std::string localText = local.take();
     RetailDirectiveApplication::check(application, rules.kind());
 
+    // Each member is read in place: the application holds it until the commit ends.
+    const auto text = [](const Json& effect, std::string_view key) -> const std::string& {
+        return stringValue(findMember(effect, key), key);
+    };
     for (const Json& effect : application.at("effects")) {
-        const std::string quantity = stringField(effect, "base_unit_quantity");
-        transaction.addDirectiveEffect(stringField(effect, "movement_id"), stringField(effect, "inventory_lot_id"),
-                                       stringField(effect, "movement_type"), Quantity(quantity));
+        const Quantity quantity(text(effect, "base_unit_quantity"));
+        transaction.addDirectiveEffect(text(effect, "movement_id"), text(effect, "inventory_lot_id"),
+                                       text(effect, "movement_type"), quantity);
     }
     transaction.putDocument(localApplicationKind(rules.kind()), directiveId, localText);
     return CommitProjection{.application = std::move(application),

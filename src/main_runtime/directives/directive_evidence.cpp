@@ -1,10 +1,12 @@
 #include "main_runtime/directives/directive_evidence.h"
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/shapes.h"
 
 namespace tovera {
 
@@ -37,6 +39,27 @@ std::map<std::string, std::string> retainedEffectIds(SqliteConnection& db, const
     std::map<std::string, std::string> retained;
     while (rows.step()) retained.emplace(rows.text(0).substr(directiveId.size() + 1), rows.text(1));
     return retained;
+}
+
+Json retainedEffectIdentity(std::string_view text) {
+    // The text as the effect ids were written, two canonical UUIDs that need no escape, is read by
+    // its shape: the general reader's scan costs several times more over a thousand effects.
+    static constexpr std::string_view lineKey = R"({"line_id":")";
+    static constexpr std::string_view movementKey = R"(","movement_id":")";
+    static constexpr std::size_t uuidLength = 36;
+    const std::size_t movementAt = lineKey.size() + uuidLength;
+    const std::size_t endAt = movementAt + movementKey.size() + uuidLength;
+    const bool shaped = text.size() == endAt + 2 && text.starts_with(lineKey) &&
+                        text.substr(movementAt, movementKey.size()) == movementKey && text.ends_with("\"}") &&
+                        isLowerUuidText(text.substr(lineKey.size(), uuidLength)) &&
+                        isLowerUuidText(text.substr(endAt - uuidLength, uuidLength));
+    if (!shaped) return decodedRow(text);
+    Json identity = Json::object();
+    Json::object_t& members = identity.get_ref<Json::object_t&>();
+    members.reserve(2);
+    members.emplace_back("line_id", std::string(text.substr(lineKey.size(), uuidLength)));
+    members.emplace_back("movement_id", std::string(text.substr(endAt - uuidLength, uuidLength)));
+    return identity;
 }
 
 }  // namespace tovera

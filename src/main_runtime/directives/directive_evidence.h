@@ -40,6 +40,8 @@ Json boundaryIntent(SqliteConnection& db, const std::string& directiveId);
 
 // The directive's retained {line_id, movement_id} texts by effect key, in one statement.
 std::map<std::string, std::string> retainedEffectIds(SqliteConnection& db, const std::string& directiveId);
+// One retained {line_id, movement_id} text as its object.
+Json retainedEffectIdentity(std::string_view text);
 
 
 }  // namespace tovera

@@ -29,6 +29,13 @@ bool locallyInitialized(const DirectiveStore& store, const std::string& pharmacy
     return row.step();
 }
 
+// The member's value taken out of the object, null when absent.
+Json takenMember(Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? Json() : std::move(*found);
+}
+
 }  // namespace
 
 const MainStoreScope& DirectiveStore::scope() const { return storage.scope(); }
@@ -198,15 +205,15 @@ Json directiveDocument(const Json& payload, std::size_t added) {
     return document;
 }
 
-Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
+Json directiveEffect(Json identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket) {
     // Appended member by member: a braced list copies each of a thousand effects' values twice.
     Json effect = Json::object();
     Json::object_t& members = effect.get_ref<Json::object_t&>();
     members.reserve(16);  // with room for the kind's own members
-    members.emplace_back("line_id", memberOrNull(identity, "line_id"));
-    members.emplace_back("movement_id", memberOrNull(identity, "movement_id"));
+    members.emplace_back("line_id", takenMember(identity, "line_id"));
+    members.emplace_back("movement_id", takenMember(identity, "movement_id"));
     members.emplace_back("inventory_lot_id", lot.lotId());
     members.emplace_back("branch_batch_stock_id", lot.stockId());
     members.emplace_back("manufacturing_batch_id", batchId);

@@ -132,8 +132,8 @@ std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& s
 // growing past the payload's own members would copy them, a thousand lines with them.
 Json directiveDocument(const Json& payload, std::size_t added);
 
-// The effect object: the retained identity followed by the common keys.
-Json directiveEffect(const Json& identity, const FefoLot& lot, const std::string& batchId,
+// The effect object: the retained identity, whose members it takes, followed by the common keys.
+Json directiveEffect(Json identity, const FefoLot& lot, const std::string& batchId,
                      const std::string& correlationId, const Quantity& quantity, const ProtocolInstant& instant,
                      std::string_view movementType, std::string_view fromBucket, std::string_view toBucket);
 

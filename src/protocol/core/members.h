@@ -78,6 +78,8 @@ bool isOneOf(const Json* value, std::initializer_list<std::string_view> texts);
 
 // Strict: a text, the empty one included; else "Expected string <key>".
 std::string stringField(const Json& object, std::string_view key);
+// stringField of a member already found (nullptr when absent), without a copy.
+const std::string& stringValue(const Json* value, std::string_view key);
 
 // Strict, of a member found already (nullptr when absent): what stringField reads, by reference.
 const std::string& stringValue(const Json* value, std::string_view key);

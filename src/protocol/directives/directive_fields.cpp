@@ -18,9 +18,11 @@ int digitPair(std::string_view text) { return (text[0] - '0') * 10 + (text[1] - 
 }  // namespace
 
 const std::string& directiveUuid(const Json& object, std::string_view key) {
-    const std::string* member = textMember(object, key);
-    if (member == nullptr) throw FormatException("Expected string " + std::string(key));
-    const std::string& text = *member;
+    return directiveUuidValue(findMember(object, key), key);
+}
+
+const std::string& directiveUuidValue(const Json* value, std::string_view key) {
+    const std::string& text = stringValue(value, key);
     if (!isUuidText(text)) throw FormatException("Expected UUID " + std::string(key));
     if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         throw FormatException("Canonical directive " + std::string(key) + " required");

@@ -13,6 +13,8 @@ namespace tovera {
 // uuidField, and the text must be lower case: "Canonical directive <key> required". The
 // member's own text: an application's thousand effects check six ids each without a copy.
 const std::string& directiveUuid(const Json& object, std::string_view key);
+// directiveUuid of a member already found (nullptr when absent).
+const std::string& directiveUuidValue(const Json* value, std::string_view key);
 
 // ProtocolInstant::parse, with an offset of at most fourteen hours either way:
 // "Directive offset exceeds fourteen hours".

@@ -189,6 +189,34 @@ const std::vector<ApplicationCase>& applicationCases() {
          "Directive effect follows application"},
         {"effect time missing", [](Json& a) { firstEffect(a)["occurred_at"] = nullptr; },
          "Expected string occurred_at"},
+        {"second effect later than the first",
+         [](Json& a) {
+             Json second = test::recallEffect(2);
+             second["occurred_at"] = "2024-05-01T10:00:00.000001Z";
+             a["effects"].push_back(second);
+         },
+         "Directive effect follows application"},
+        {"effects sharing their time",
+         [](Json& a) {
+             for (int n = 2; n <= 3; ++n) a["effects"].push_back(test::recallEffect(n));
+         },
+         "accepted"},
+        {"effect keys in reverse order",
+         [](Json& a) {
+             const Json::object_t& members = firstEffect(a).get_ref<const Json::object_t&>();
+             Json reversed = Json::object();
+             for (auto member = members.rbegin(); member != members.rend(); ++member) {
+                 reversed[member->first] = member->second;
+             }
+             firstEffect(a) = reversed;
+         },
+         "accepted"},
+        {"effect with an optional key in place of a required one",
+         [](Json& a) {
+             firstEffect(a).erase("to_bucket");
+             firstEffect(a)["expiry_precision"] = "DAY";
+         },
+         "Receipt fields differ from endpoint schema"},
         {"recall into the wrong bucket", [](Json& a) { firstEffect(a)["to_bucket"] = "OUTSIDE"; },
          "Directive movement/buckets differ"},
         {"recall movement on an expiry", [](Json&) {}, "Directive movement/buckets differ", "EXPIRY_SWEEP"},
