@@ -45,9 +45,7 @@ void validateLine(const Json& line) {
 
 // The member's text as stringField reads it, without a copy: a thousand lines read each of their lot ids thrice.
 const std::string& textField(const Json& object, std::string_view key) {
-    const std::string* text = textMember(object, key);
-    if (text == nullptr) throw FormatException("Expected string " + std::string(key));
-    return *text;
+    return stringValue(findMember(object, key), key);
 }
 
 // Every installed lot row of the stocks the named lots name, read in one statement

@@ -81,9 +81,6 @@ std::string stringField(const Json& object, std::string_view key);
 // stringField of a member already found (nullptr when absent), without a copy.
 const std::string& stringValue(const Json* value, std::string_view key);
 
-// Strict, of a member found already (nullptr when absent): what stringField reads, by reference.
-const std::string& stringValue(const Json* value, std::string_view key);
-
 // Strict, trimmed of white space: stringField, then trimmed.
 std::string trimmedStringField(const Json& object, std::string_view key);
 
