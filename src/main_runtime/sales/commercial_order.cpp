@@ -110,7 +110,7 @@ void addLine(const Json& line, const TaxSnapshot* read, std::set<std::string>& i
     BigInteger subtotal = quoted;
     BigInteger tax = 0;
     if (snapshot) {
-        const Json figures = snapshot->result().toJson();
+        const Json& figures = snapshot->result().figures();
         subtotal = money(&figures.at("net_subtotal"));
         tax = money(&figures.at("tax_total"));
         if (discount != money(&figures.at("net_discount"))) {

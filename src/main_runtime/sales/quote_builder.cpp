@@ -28,7 +28,7 @@ CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string
     Json quoted = Json::array();
     std::vector<const TaxSnapshot*> snapshots;
     for (const QuotedSaleLine& line : lines) {
-        const Json figures = line.result().toJson();
+        const Json& figures = line.result().figures();
         subtotal += moneyOf(figures, "net_subtotal");
         discount += moneyOf(figures, "net_discount");
         tax += moneyOf(figures, "tax_total");
@@ -111,7 +111,7 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
                         {"price_basis", "RULE_DEFINED"},
                         {"effective_rules", std::move(effective)}};
     TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
-    const Json figures = result.toJson();
+    const Json& figures = result.figures();
 
     Json discount = {{"amount", figures.at("net_discount")}, {"quoted_amount", figures.at("quoted_discount")}};
     if (request.customerDiscount) {

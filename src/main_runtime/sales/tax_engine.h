@@ -110,6 +110,8 @@ public:
     const std::string& text() const noexcept { return text_; }
     // The text as read once, handed out as a fresh copy.
     Json toJson() const { return read_; }
+    // The same figures, read in place.
+    const Json& figures() const noexcept { return read_; }
 
 private:
     std::string text_;

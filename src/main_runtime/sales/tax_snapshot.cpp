@@ -1,5 +1,6 @@
 #include "main_runtime/sales/tax_snapshot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -35,6 +36,24 @@ ProtocolInstant snapshotInstant(const Json* value) {
         throw FormatException("Canonical UTC microsecond tax instant required");
     }
     return ProtocolInstant::parse(value->get_ref<const std::string&>());
+}
+
+// Whether the two are surely written alike: the same members in the same order
+// and the same values of the same kinds, the two integer kinds counting as one.
+bool writtenAlike(const Json& left, const Json& right) {
+    if (left.is_number_integer() && right.is_number_integer()) return left == right;
+    if (left.type() != right.type()) return false;
+    if (left.is_array()) {
+        return std::equal(left.begin(), left.end(), right.begin(), right.end(), writtenAlike);
+    }
+    if (left.is_object()) {
+        const auto& a = left.get_ref<const Json::object_t&>();
+        const auto& b = right.get_ref<const Json::object_t&>();
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+            return x.first == y.first && writtenAlike(x.second, y.second);
+        });
+    }
+    return left == right;
 }
 
 // A rule entry without the tags the snapshot adds: the rule as the engine takes it.
@@ -92,7 +111,7 @@ Json engineInput(const Json& summary, const Json& discount, const Json& rules) {
 }  // namespace
 
 TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context) {
-    Json figures = result.toJson();
+    const Json& figures = result.figures();
     Json summary = Json::object();
     for (const auto& [key, value] : figures.items()) {
         if (key != "applied_rules") {
@@ -121,11 +140,11 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
 std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_view lineTotal,
                                                std::string_view saleQuantity, std::string_view unitPrice,
                                                const TaxSnapshot* known) {
-    std::string written = WireJson::javascript(entries);
-    if (known != nullptr && written == known->text_) {
-        requireAnchors(known->result_.toJson(), lineTotal, saleQuantity, unitPrice);
+    if (known != nullptr && writtenAlike(entries, known->read_)) {
+        requireAnchors(known->result_.figures(), lineTotal, saleQuantity, unitPrice);
         return *known;
     }
+    std::string written = WireJson::javascript(entries);
     Json copy = parseJsonText(written);
     return proven(std::move(copy), std::move(written), lineTotal, saleQuantity, unitPrice);
 }

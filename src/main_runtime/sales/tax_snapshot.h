@@ -22,8 +22,8 @@ public:
     // owning line's line total, sale quantity and unit price.
     static std::optional<TaxSnapshot> decode(const Json& entries, std::string_view lineTotal,
                                              std::string_view saleQuantity, std::string_view unitPrice);
-    // The same reading, where entries written exactly as `known` are already
-    // read: they read the same, so only the anchors are checked again.
+    // The same reading, where entries written as those `known` read are
+    // already read: they read the same, so only the anchors are checked again.
     static std::optional<TaxSnapshot> decode(const Json& entries, std::string_view lineTotal,
                                              std::string_view saleQuantity, std::string_view unitPrice,
                                              const TaxSnapshot* known);
