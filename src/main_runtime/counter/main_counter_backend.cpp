@@ -430,8 +430,7 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
             }
         }
     }
-    // The stored result is the writer's insertion-order text already: decoding and writing it again gives it back.
-    co_return CounterResult{orderId, result->resultJson()};
+    co_return CounterResult{orderId, WireJson::javascript(Json::parse(result->resultJson()))};
 }
 
 QCoro::Task<bool> MainCounterBackend::committed(CounterAction action) {
