@@ -52,5 +52,21 @@ TEST(DecodedRowTest, EveryTextDecodesOrFailsExactlyAsTheFullDecoding) {
     }
 }
 
+// Plain stretches of a text are read several bytes at a time: a byte that needs a look of its own is
+// found wherever it stands in a long key or value.
+TEST(DecodedRowTest, ABytePlacedAnywhereInALongTextDecodesAsTheFullDecoding) {
+    const std::vector<std::string> bytes{"\"", "\\n", "\\q", "\x01", "\x1F", " ", "~",
+                                         "\x7F", "\xC3\xA9", "\xC0\xAF", "\xE2\x82"};
+    const std::string plain(19, 'a');
+    for (const std::string& byte : bytes) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + byte + plain.substr(at);
+            for (const std::string& row : {R"({"k":")" + text + R"("})", R"({")" + text + R"(":"v"})"}) {
+                EXPECT_EQ(outcomeOf(row, decodedRow), outcomeOf(row, syncObject)) << row;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovera
