@@ -219,9 +219,14 @@ std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transactio
 
 const LotRow& StoredLotRows::add(std::string_view text) {
     LotRow row = LotRow::fromText(text);
-    const Json* stock = row.find(LotRow::Member::stockId);
-    std::vector<LotRow>& group = byStock[groupKeyOf(stock != nullptr ? *stock : Json(nullptr))];
-    return group.emplace_back(std::move(row));
+    // Rows of one stock share its group, found without copying its key.
+    const std::string* stockText = row.textOrNull(LotRow::Member::stockId);
+    auto group = stockText != nullptr ? byStock.find(*stockText) : byStock.end();
+    if (group == byStock.end()) {
+        const Json* stock = row.find(LotRow::Member::stockId);
+        group = byStock.try_emplace(groupKeyOf(stock != nullptr ? *stock : Json(nullptr))).first;
+    }
+    return group->second.emplace_back(std::move(row));
 }
 
 std::vector<std::string> StoredLotRows::lotIds() const {

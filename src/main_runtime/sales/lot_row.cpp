@@ -35,7 +35,7 @@ std::size_t indexOf(LotRow::Member member) { return static_cast<std::size_t>(mem
 
 LotRow LotRow::of(const Json& row) {
     LotRow lot;
-    for (std::size_t member = 0; member < kMembers; ++member) lot.members_[member] = findMember(row, kKeys[member]);
+    for (std::size_t member = 0; member < kMembers; ++member) lot.values_[member] = findMember(row, kKeys[member]);
     return lot;
 }
 
@@ -43,7 +43,13 @@ LotRow LotRow::fromText(std::string_view text) {
     LotRow lot;
     // A repeated key is written over, so that its last value is kept as the decoding keeps it.
     const bool flat = walkFlatRow(text, [&lot](std::string_view key, const FlatValue& value) {
-        if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value.json());
+        if (const std::optional<std::size_t> member = memberOfKey(key)) {
+            if (value.kind == FlatValue::Kind::text) {
+                lot.keepText(*member, value.text);
+            } else {
+                lot.keep(*member, value.json());
+            }
+        }
         return true;
     });
     if (flat) return lot;
@@ -57,19 +63,32 @@ LotRow LotRow::fromText(std::string_view text) {
 
 LotRow LotRow::overlaid(const Json& projection) const {
     LotRow lot;
-    lot.members_ = members_;
+    lot.texts_ = texts_;
+    lot.values_ = values_;
     for (const auto& [key, value] : projection.items()) {
         if (const std::optional<std::size_t> member = memberOfKey(key)) lot.keep(*member, value);
     }
     return lot;
 }
 
-const Json* LotRow::find(Member member) const { return members_[indexOf(member)]; }
+const Json* LotRow::find(Member member) const {
+    const std::size_t index = indexOf(member);
+    if (const std::string* text = texts_[index]) {
+        Json& made = kept().values[index];
+        if (!made.is_string()) made = *text;
+        return &made;
+    }
+    return values_[index];
+}
 
-const std::string& LotRow::text(Member member) const { return stringValue(find(member), kKeys[indexOf(member)]); }
+const std::string& LotRow::text(Member member) const {
+    if (const std::string* text = texts_[indexOf(member)]) return *text;
+    return stringValue(values_[indexOf(member)], kKeys[indexOf(member)]);
+}
 
 const std::string* LotRow::textOrNull(Member member) const {
-    const Json* value = find(member);
+    if (const std::string* text = texts_[indexOf(member)]) return text;
+    const Json* value = values_[indexOf(member)];
     return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -77,11 +96,23 @@ LotExpiry::Members LotRow::expiry() const {
     return {find(Member::effectiveExpiryDate), find(Member::expiryPrecision), find(Member::originalExpiryValue)};
 }
 
+LotRow::Kept& LotRow::kept() const {
+    if (!kept_) kept_ = std::make_unique<Kept>();
+    return *kept_;
+}
+
 void LotRow::keep(std::size_t member, Json value) {
-    if (!kept_) kept_ = std::make_unique<std::array<Json, kMembers>>();
-    Json& kept = (*kept_)[member];
-    kept = std::move(value);
-    members_[member] = &kept;
+    Json& stored = kept().values[member];
+    stored = std::move(value);
+    values_[member] = &stored;
+    texts_[member] = nullptr;
+}
+
+void LotRow::keepText(std::size_t member, std::string_view text) {
+    std::string& stored = kept().texts[member];
+    stored.assign(text);
+    texts_[member] = &stored;
+    values_[member] = nullptr;
 }
 
 std::string groupKeyOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }

@@ -13,7 +13,9 @@ namespace tovera {
 
 // The members of a stored lot row that its sale lot is built from, each as
 // decoding the whole row gives it (of a repeated key, the last value), without
-// the members no lot reads. A row read from a decoded one refers into it.
+// the members no lot reads. A row read from a decoded one refers into it. A row
+// read from a stored text keeps its texts as they are and makes a member's JSON
+// only when it is asked for, so a row is read on one thread at a time.
 class LotRow {
 public:
     enum class Member : std::size_t {
@@ -52,12 +54,22 @@ public:
 private:
     static constexpr std::size_t kMembers = 10;
 
+    // What the row holds itself, where its members point; one block, which a move leaves in place.
+    struct Kept {
+        std::array<std::string, kMembers> texts;
+        // Members that are no text, and the JSON of texts once asked for.
+        std::array<Json, kMembers> values;
+    };
+
+    Kept& kept() const;
     // Keeps the value in the row itself.
     void keep(std::size_t member, Json value);
+    void keepText(std::size_t member, std::string_view text);
 
-    std::array<const Json*, kMembers> members_{};
-    // The values kept in the row, where its members point; one block, which a move leaves in place.
-    std::unique_ptr<std::array<Json, kMembers>> kept_;
+    // Each member is a text, or a JSON value, or absent.
+    std::array<const std::string*, kMembers> texts_{};
+    std::array<const Json*, kMembers> values_{};
+    mutable std::unique_ptr<Kept> kept_;
 };
 
 // The key rows are grouped by: the value's text, or its JSON form.

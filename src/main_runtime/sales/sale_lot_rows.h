@@ -27,7 +27,7 @@ std::optional<SaleLotRows> saleStockRows(const StorageTransaction& transaction,
 // Installed lot rows read straight from their stored texts, grouped by stock as
 // SaleLotRows groups its lot rows, each group in reading order.
 struct StoredLotRows {
-    std::map<std::string, std::vector<LotRow>> byStock;
+    std::map<std::string, std::vector<LotRow>, std::less<>> byStock;
 
     // Reads the text's row into its group; decodedRow's failure for a text that is no row.
     const LotRow& add(std::string_view text);
