@@ -49,9 +49,9 @@ const std::string& textField(const Json& object, std::string_view key) {
 }
 
 // Every installed lot row of the stocks the named lots name, read in one statement
-// in stored order, and the stock of each named lot in that order.
+// in stored order, and those stocks, each once, in the order their named lots come.
 struct InstalledLotsOfStocks {
-    std::vector<std::string> stockOfEachNamed;
+    std::vector<std::string> stocksOfNamed;
     // The stocks' rows and the recalls.
     SaleLotRows stocks;
     StoredLotRows lots;
@@ -83,7 +83,10 @@ std::optional<InstalledLotsOfStocks> installedLotsOfStocks(const StorageTransact
         if (id != nullptr && named.contains(*id)) {
             const std::string* stockId = row.textOrNull(LotRow::Member::stockId);
             if (stockId == nullptr || !isUuidText(*stockId)) return std::nullopt;
-            found.stockOfEachNamed.push_back(*stockId);
+            // A stock is checked once, at its first named lot; most lots share it with the one before.
+            if (found.stocksOfNamed.empty() || found.stocksOfNamed.back() != *stockId) {
+                found.stocksOfNamed.push_back(*stockId);
+            }
             ++namedFound;
         }
     }
@@ -114,7 +117,6 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     const SaleCatalogueSnapshot& snapshot = store.catalogue();
     std::set<std::string> wanted;
     for (const Json& line : payload.at("lines")) wanted.insert(stringField(line, "inventory_lot_id"));
-    const std::vector<std::string> wantedIds(wanted.begin(), wanted.end());
 
     const MainStoreScope& scope = store.scope();
     std::set<std::string> seenStocks;
@@ -136,12 +138,13 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
     if (const std::optional<InstalledLotsOfStocks> installed = installedLotsOfStocks(store.transaction, wanted)) {
         const MainSaleLots reader(store.storage);
         const SaleLotStates states(store.transaction, installed->lots.lotIds());
-        for (const std::string& stockId : installed->stockOfEachNamed) {
+        for (const std::string& stockId : installed->stocksOfNamed) {
             addStock(stockId, [&] {
                 return reader.loadFrom(installed->stocks, installed->lots.byStock.at(stockId), states, stockId);
             });
         }
     } else {
+        const std::vector<std::string> wantedIds(wanted.begin(), wanted.end());
         const std::vector<Json> lotRows = recordsWithIds(snapshot, "inventory.inventory_lots", wantedIds);
         if (lotRows.size() != wanted.size()) throw StateError("Supplier return lot is not installed on this Main");
         for (const Json& lotRow : lotRows) {
