@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "main_runtime/catalogue/current_rows.h"
-#include "main_runtime/data/local_documents.h"
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
@@ -77,11 +76,10 @@ std::vector<Json> stockRowsOf(SqliteConnection& db, const std::vector<std::strin
 std::string groupKey(const Json& row, std::string_view key) { return groupKeyOf(memberOrNull(row, key)); }
 
 // The row, or the row with the lot's newer projection written over it into `merged`.
-const LotRow& currentRowOf(const SaleLotStates& states, const LotRow& row, const std::string& lotId,
-                           const std::string& stockId, LotRow& merged) {
-    const auto text = states.projections.find(lotId);
-    if (text == states.projections.end()) return row;
-    const Json projection = syncObject(text->second);
+const LotRow& currentRowOf(const LotLocalRows::Lot& local, const LotRow& row, const std::string& stockId,
+                           LotRow& merged) {
+    if (!local.projection) return row;
+    const Json projection = syncObject(*local.projection);
     if (!memberIs(projection, "branch_batch_stock_id", stockId)) throw StateError("Projected lot ancestry differs");
     const ProtocolInt64 projected = ProtocolInt64::parse(stringField(projection, "row_version"));
     if (projected.compareTo(ProtocolInt64::parse(row.text(LotRow::Member::rowVersion))) <= 0) return row;
@@ -157,14 +155,7 @@ std::vector<std::string> SaleLotRows::lotIds(const std::optional<std::vector<std
 }
 
 SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds)
-    : SaleLotStates(transaction, lotIds, std::make_shared<const LotLocalRows>(transaction, lotIds)) {}
-
-SaleLotStates::SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds,
-                             const std::shared_ptr<const LotLocalRows>& local)
-    : projections(LocalDocuments(transaction.connection()).some("INVENTORY_LOT", lotIds)),
-      local(local),
-      buckets(local),
-      working(local) {}
+    : local(std::make_shared<const LotLocalRows>(transaction, lotIds)), buckets(local), working(local) {}
 
 std::vector<std::string> stocksOf(const std::vector<Json>& lines) {
     std::vector<std::string> stocks;
@@ -342,10 +333,10 @@ FefoLot MainSaleLots::saleLot(const LotRow& row, const SaleLotStates& states, co
                               bool sellable) {
     std::string lotId = row.text(LotRow::Member::id);
     requireUuidId(lotId);
-    LotRow merged;
-    const LotRow& current = currentRowOf(states, row, lotId, stockId, merged);
-    // The lot's local rows are found once for its buckets and its working quantity.
+    // The lot's local rows are found once for its projection, its buckets and its working quantity.
     const LotLocalRows::Lot& local = states.local->of(lotId);
+    LotRow merged;
+    const LotRow& current = currentRowOf(local, row, stockId, merged);
     auto [onHold, quarantine] = states.buckets.of(local, row, current);
     const LotExpiry expiry = LotExpiry::read(current.expiry());
     const std::string& received = current.text(LotRow::Member::receivedAt);

@@ -42,17 +42,10 @@ struct SaleLotRows {
 struct SaleLotStates {
     SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds);
 
-    // INVENTORY_LOT documents by lot id.
-    std::map<std::string, std::string> projections;
-    // The lots' local rows, which a lot's buckets and working quantity read together.
+    // The lots' local rows, which a lot's projection, buckets and working quantity read together.
     std::shared_ptr<const LotLocalRows> local;
     MainBucketOverlay buckets;
     WorkingQuantities working;
-
-private:
-    // Buckets and working quantities read the lots' local rows once between them.
-    SaleLotStates(const StorageTransaction& transaction, const std::vector<std::string>& lotIds,
-                  const std::shared_ptr<const LotLocalRows>& local);
 };
 
 // The stocks order lines sell from, as far as they name them in text.

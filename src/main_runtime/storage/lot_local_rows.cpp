@@ -27,20 +27,23 @@ LotLocalRows::LotLocalRows(const StorageTransaction& transaction, const std::vec
     }
     const std::string ids = textSet(distinct.empty() ? lotIds : distinct);
 
-    auto baselines = db.prepare(
-        "SELECT b.lot_id,b.quantity FROM json_each(?) i CROSS JOIN stock_baselines b ON b.lot_id=i.value");
-    baselines.bindText(1, ids);
-    while (baselines.step()) lots_.at(baselines.text(0)).baseline = baselines.text(1);
-
-    // A bucket effect is the bucket part of one local effect (both keyed by effect id).
-    auto effects = db.prepare(
-        "SELECT e.lot_id,e.delta,e.local_sequence,b.hold_delta,b.quarantine_delta FROM json_each(?) i "
-        "CROSS JOIN local_effects e ON e.lot_id=i.value "
-        "LEFT JOIN local_bucket_effects b ON b.effect_id=e.effect_id");
-    effects.bindText(1, ids);
-    while (effects.step()) {
-        lots_.at(effects.text(0)).effects.push_back(
-            {effects.text(1), effects.text(2), effects.optionalText(3), effects.optionalText(4)});
+    // Each lot's baseline and projection (one of each at most) come on every row of its effects, or on one
+    // row of their own when it has none; a bucket effect is the bucket part of one local effect (both keyed
+    // by effect id).
+    auto rows = db.prepare(
+        "SELECT i.value,s.quantity,d.raw_json,e.delta,e.local_sequence,b.hold_delta,b.quarantine_delta "
+        "FROM json_each(?) i LEFT JOIN stock_baselines s ON s.lot_id=i.value "
+        "LEFT JOIN local_documents d ON d.kind='INVENTORY_LOT' AND d.id=i.value "
+        "LEFT JOIN local_effects e ON e.lot_id=i.value LEFT JOIN local_bucket_effects b ON b.effect_id=e.effect_id");
+    rows.bindText(1, ids);
+    while (rows.step()) {
+        Lot& lot = lots_.at(rows.text(0));
+        if (!lot.baseline) lot.baseline = rows.optionalText(1);
+        if (!lot.projection) lot.projection = rows.optionalText(2);
+        // An effect's delta is never null: a null one is the row of a lot without effects.
+        if (std::optional<std::string> delta = rows.optionalText(3)) {
+            lot.effects.push_back({std::move(*delta), rows.text(4), rows.optionalText(5), rows.optionalText(6)});
+        }
     }
 
     // No index leads from a lot to its source effects: they are read once against the set.

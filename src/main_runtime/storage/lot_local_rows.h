@@ -12,9 +12,9 @@ namespace tovera {
 class StorageTransaction;
 
 // What the Main holds of some lots beside their checkpoint rows, read
-// together in a few statements whatever their number: baselines, local
-// effects with their bucket parts, and the source effects the installed
-// checkpoint does not hold yet. Working quantities and bucket overlays of the
+// together in a few statements whatever their number: baselines, projection
+// documents, local effects with their bucket parts, and the source effects the
+// installed checkpoint does not hold yet. Working quantities and bucket overlays of the
 // same lots share one reading.
 class LotLocalRows {
 public:
@@ -32,6 +32,8 @@ public:
     };
     struct Lot {
         std::optional<std::string> baseline;
+        // The lot's INVENTORY_LOT document: a projection that may be newer than its row.
+        std::optional<std::string> projection;
         std::vector<Effect> effects;
         std::vector<SourceEffect> sourceEffects;
     };

@@ -296,6 +296,22 @@ TEST_F(SaleLotsTest, ALotAskedForTwiceCountsItsBaselineAndEffectsOnce) {
     EXPECT_EQ(lotOf(lots, kLateLot).physical().toWire(), "40.000000");
 }
 
+// A lot's baseline, projection and effects are read together: each effect counts once beside the projection.
+TEST_F(SaleLotsTest, ALotsProjectionAndEachOfItsEffectsAreReadTogether) {
+    seed.incorporatedThrough("1");
+    install();
+    addBucketEffect(kEarlyLot, 2, "3.000000", "1.500000", "-5.000000");
+    addBucketEffect(kEarlyLot, 3, "1.000000", "0.500000", "-2.000000");
+    Json projection = SeededMainDatabase::lot(kEarlyLot, kCentralStock, "2026-12-31", "20.000000");
+    projection["row_version"] = "2";
+    putDocument("INVENTORY_LOT", kEarlyLot, projection);
+    const FefoLot early = lotOf(load(), kEarlyLot);
+    EXPECT_EQ(early.physical().toWire(), "13.000000");
+    EXPECT_EQ(early.onHold().toWire(), "4.000000");
+    EXPECT_EQ(early.quarantine().toWire(), "2.000000");
+    EXPECT_EQ(early.expiry(), std::optional<std::string>("2026-12-31"));
+}
+
 TEST_F(SaleLotsTest, AnUnreadableFigureFailsOnlyItsOwnStock) {
     install();
     const std::string ownLot = countedId(9, 4);
