@@ -1,5 +1,6 @@
 #include "main_runtime/directives/supplier_return_directive_rules.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -48,49 +49,114 @@ const std::string& textField(const Json& object, std::string_view key) {
     return stringValue(findMember(object, key), key);
 }
 
-// Every installed lot row of the stocks the named lots name, read in one statement
-// in stored order, and those stocks, each once, in the order their named lots come.
-struct InstalledLotsOfStocks {
+const std::string kLotKind = "inventory.inventory_lots";
+const std::string kCheckpoint = "(SELECT checkpoint_id FROM main_metadata WHERE id=1)";
+const std::string kStockOfRow = "json_extract(raw_json,'$.branch_batch_stock_id')";
+
+// Every installed lot row of the stocks the named lots name, in stored order, and
+// those stocks, each once, in the order their named lots come.
+class InstalledLotsOfStocks {
+public:
+    explicit InstalledLotsOfStocks(const std::set<std::string>& named) : named_(named) {}
+
+    // Takes the next row in stored order; false once a named lot names no stock by UUID text.
+    bool add(const LotRow& row) {
+        const std::string* id = row.textOrNull(LotRow::Member::id);
+        if (id == nullptr || !named_.contains(*id)) return true;
+        const std::string* stockId = row.textOrNull(LotRow::Member::stockId);
+        if (stockId == nullptr || !isUuidText(*stockId)) return false;
+        // A stock is checked once, at its first named lot; most lots share it with the one before.
+        if (stocksOfNamed.empty() || stocksOfNamed.back() != *stockId) stocksOfNamed.push_back(*stockId);
+        ++namedFound_;
+        return true;
+    }
+    bool everyNamedFound() const { return namedFound_ == named_.size(); }
+
     std::vector<std::string> stocksOfNamed;
     // The stocks' rows and the recalls.
     SaleLotRows stocks;
     StoredLotRows lots;
+
+private:
+    const std::set<std::string>& named_;
+    std::size_t namedFound_ = 0;
 };
+
+// The rows the named ids find ignoring case (as the id index does), by rowid, and the text stocks of
+// those whose id is a text: the stocks as SQLite reads them, without its reading each row again. None
+// when a found row is not flat, repeats its id or its stock, or names a stock neither text nor null,
+// which json_extract (taking a repeated key's first value) may read otherwise than the rows' decoding.
+struct NamedRows {
+    std::map<std::int64_t, LotRow> byRowid;
+    std::vector<std::string> stocks;
+};
+
+std::optional<NamedRows> namedRows(SqliteConnection& db, const std::string& loweredIds) {
+    auto statement = db.prepare("SELECT rowid,raw_json FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
+                                " AND +kind=?1 AND lower(json_extract(raw_json,'$.id')) IN "
+                                "(SELECT value FROM json_each(?2))");
+    statement.bindText(1, kLotKind).bindText(2, loweredIds);
+    NamedRows found;
+    std::set<std::string> stocks;
+    while (statement.step()) {
+        std::optional<LotRow> row = LotRow::fromPlainText(statement.text(1));
+        if (!row) return std::nullopt;
+        const Json* stock = row->find(LotRow::Member::stockId);
+        if (stock != nullptr && !stock->is_string() && !stock->is_null()) return std::nullopt;
+        const std::string* stockText = row->textOrNull(LotRow::Member::stockId);
+        if (row->textOrNull(LotRow::Member::id) != nullptr && stockText != nullptr) stocks.insert(*stockText);
+        found.byRowid.emplace(statement.int64(0), std::move(*row));
+    }
+    found.stocks.assign(stocks.begin(), stocks.end());
+    return found;
+}
+
+// The rows of the named rows' stocks in stored order into `found`, the named rows taken as read already;
+// false once `found` refuses one.
+bool readStocksOfNamed(SqliteConnection& db, NamedRows& named, InstalledLotsOfStocks& found) {
+    auto statement = db.prepare("SELECT rowid,raw_json FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
+                                " AND +kind=?1 AND " + kStockOfRow + " IS NOT NULL AND " + kStockOfRow +
+                                " IN (SELECT value FROM json_each(?2)) ORDER BY record_key");
+    statement.bindText(1, kLotKind).bindText(2, textSet(named.stocks));
+    while (statement.step()) {
+        const auto read = named.byRowid.find(statement.int64(0));
+        const LotRow& row = read != named.byRowid.end() ? found.lots.add(std::move(read->second))
+                                                        : found.lots.add(statement.text(1));
+        if (!found.add(row)) return false;
+    }
+    return true;
+}
+
+// The same with the stocks read by SQLite out of the rows the ids find, for rows namedRows leaves in doubt.
+bool readStocksOfIds(SqliteConnection& db, const std::string& loweredIds, InstalledLotsOfStocks& found) {
+    auto statement = db.prepare(
+        "SELECT raw_json FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint + " AND +kind=?1 AND " +
+        kStockOfRow + " IS NOT NULL AND " + kStockOfRow + " IN (SELECT " + kStockOfRow +
+        " FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
+        " AND +kind=?1 AND lower(json_extract(raw_json,'$.id')) IN (SELECT value FROM json_each(?2)) " +
+        "AND json_type(raw_json,'$.id')='text') ORDER BY record_key");
+    statement.bindText(1, kLotKind).bindText(2, loweredIds);
+    while (statement.step()) {
+        // Only the members a lot is built from are kept of each row.
+        if (!found.add(found.lots.add(statement.text(0)))) return false;
+    }
+    return true;
+}
 
 // None while a lot receipt is pending (its rows are laid over the installed ones), or when a named lot is missing or names no
 // stock by UUID text: the catalogue's read by id then tells which failure it is.
 std::optional<InstalledLotsOfStocks> installedLotsOfStocks(const StorageTransaction& transaction,
                                                            const std::set<std::string>& named) {
     SqliteConnection& db = transaction.connection();
-    const std::string kind = "inventory.inventory_lots";
-    static const std::string checkpoint = "(SELECT checkpoint_id FROM main_metadata WHERE id=1)";
-    static const std::string stock = "json_extract(raw_json,'$.branch_batch_stock_id')";
-    auto statement = db.prepare(
-        "SELECT raw_json FROM local_replica_rows WHERE +checkpoint_id=" + checkpoint + " AND +kind=?1 AND " + stock +
-        " IS NOT NULL AND " + stock + " IN (SELECT " + stock + " FROM local_replica_rows WHERE +checkpoint_id=" +
-        checkpoint + " AND +kind=?1 AND lower(json_extract(raw_json,'$.id')) IN (SELECT value FROM json_each(?2)) " +
-        "AND json_type(raw_json,'$.id')='text') ORDER BY record_key");
     std::vector<std::string> lowered;
     lowered.reserve(named.size());
     for (const std::string& id : named) lowered.push_back(lowerAscii(id));
-    statement.bindText(1, kind).bindText(2, textSet(lowered));
-    InstalledLotsOfStocks found;
-    std::size_t namedFound = 0;
-    while (statement.step()) {
-        // Only the members a lot is built from are kept of each row.
-        const LotRow& row = found.lots.add(statement.text(0));
-        const std::string* id = row.textOrNull(LotRow::Member::id);
-        if (id != nullptr && named.contains(*id)) {
-            const std::string* stockId = row.textOrNull(LotRow::Member::stockId);
-            if (stockId == nullptr || !isUuidText(*stockId)) return std::nullopt;
-            // A stock is checked once, at its first named lot; most lots share it with the one before.
-            if (found.stocksOfNamed.empty() || found.stocksOfNamed.back() != *stockId) {
-                found.stocksOfNamed.push_back(*stockId);
-            }
-            ++namedFound;
-        }
-    }
-    if (namedFound != named.size()) return std::nullopt;
+    const std::string loweredIds = textSet(lowered);
+    InstalledLotsOfStocks found(named);
+    std::optional<NamedRows> namedFound = namedRows(db, loweredIds);
+    const bool read =
+        namedFound ? readStocksOfNamed(db, *namedFound, found) : readStocksOfIds(db, loweredIds, found);
+    if (!read || !found.everyNamedFound()) return std::nullopt;
     std::optional<SaleLotRows> stocks = saleStockRows(transaction, found.lots.stockIds());
     if (!stocks) return std::nullopt;
     found.stocks = std::move(*stocks);

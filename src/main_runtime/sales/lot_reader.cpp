@@ -208,8 +208,9 @@ std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transactio
     return rows;
 }
 
-const LotRow& StoredLotRows::add(std::string_view text) {
-    LotRow row = LotRow::fromText(text);
+const LotRow& StoredLotRows::add(std::string_view text) { return add(LotRow::fromText(text)); }
+
+const LotRow& StoredLotRows::add(LotRow row) {
     // Rows of one stock share its group, found without copying its key.
     const std::string* stockText = row.textOrNull(LotRow::Member::stockId);
     auto group = stockText != nullptr ? byStock.find(*stockText) : byStock.end();

@@ -39,26 +39,44 @@ LotRow LotRow::of(const Json& row) {
     return lot;
 }
 
-LotRow LotRow::fromText(std::string_view text) {
+std::optional<LotRow> LotRow::walked(std::string_view text, bool& idOrStockRepeated) {
     LotRow lot;
+    idOrStockRepeated = false;
     // A repeated key is written over, so that its last value is kept as the decoding keeps it.
-    const bool flat = walkFlatRow(text, [&lot](std::string_view key, const FlatValue& value) {
-        if (const std::optional<std::size_t> member = memberOfKey(key)) {
-            if (value.kind == FlatValue::Kind::text) {
-                lot.keepText(*member, value.text);
-            } else {
-                lot.keep(*member, value.json());
-            }
+    const bool flat = walkFlatRow(text, [&](std::string_view key, const FlatValue& value) {
+        const std::optional<std::size_t> member = memberOfKey(key);
+        if (!member) return true;
+        if ((*member == indexOf(Member::id) || *member == indexOf(Member::stockId)) &&
+            (lot.texts_[*member] != nullptr || lot.values_[*member] != nullptr)) {
+            idOrStockRepeated = true;
+        }
+        if (value.kind == FlatValue::Kind::text) {
+            lot.keepText(*member, value.text);
+        } else {
+            lot.keep(*member, value.json());
         }
         return true;
     });
-    if (flat) return lot;
+    if (!flat) return std::nullopt;
+    return lot;
+}
+
+LotRow LotRow::fromText(std::string_view text) {
+    bool idOrStockRepeated = false;
+    if (std::optional<LotRow> lot = walked(text, idOrStockRepeated)) return std::move(*lot);
     const Json row = decodedRow(text);
     LotRow decoded;
     for (std::size_t member = 0; member < kMembers; ++member) {
         if (const Json* value = findMember(row, kKeys[member])) decoded.keep(member, *value);
     }
     return decoded;
+}
+
+std::optional<LotRow> LotRow::fromPlainText(std::string_view text) {
+    bool idOrStockRepeated = false;
+    std::optional<LotRow> lot = walked(text, idOrStockRepeated);
+    if (idOrStockRepeated) return std::nullopt;
+    return lot;
 }
 
 LotRow LotRow::overlaid(const Json& projection) const {

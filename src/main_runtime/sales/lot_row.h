@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ public:
     // The row of a stored text, read straight from it while it is a flat row; else decoded
     // with decodedRow, which also gives its failures.
     static LotRow fromText(std::string_view text);
+    // The same for a flat row that names its id and its stock once at most, which a reader taking a
+    // repeated key's first value (as SQLite's json_extract does) reads alike; else none.
+    static std::optional<LotRow> fromPlainText(std::string_view text);
 
     // The row with a newer projection's members written over its own; refers into this row.
     LotRow overlaid(const Json& projection) const;
@@ -61,6 +65,8 @@ private:
         std::array<Json, kMembers> values;
     };
 
+    // The row of a flat text, noting whether its id or its stock is repeated; none for any other text.
+    static std::optional<LotRow> walked(std::string_view text, bool& idOrStockRepeated);
     Kept& kept() const;
     // Keeps the value in the row itself.
     void keep(std::size_t member, Json value);

@@ -31,6 +31,8 @@ struct StoredLotRows {
 
     // Reads the text's row into its group; decodedRow's failure for a text that is no row.
     const LotRow& add(std::string_view text);
+    // Puts a row read already into its group.
+    const LotRow& add(LotRow row);
     // The text ids of every row, as SaleLotRows::lotIds gives them.
     std::vector<std::string> lotIds() const;
     // The stocks the rows name in text, each once, in id order.

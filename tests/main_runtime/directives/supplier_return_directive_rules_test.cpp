@@ -186,6 +186,42 @@ TEST_F(SupplierReturnRulesTest, ARepeatedMemberOfALotRowReadsAsTheRowsDecodingRe
     EXPECT_EQ(planOf(rules_, payload).outcome, "APPLIED");
 }
 
+// A named lot whose row names its stock twice is read as SQLite reads the row's stock (the first
+// one, which picks the rows read) and as the row's decoding reads it (the last, which the lot is of).
+TEST_F(SupplierReturnRulesTest, ALotRowNamingItsStockTwiceIsReadWithTheRowsOfItsFirstStock) {
+    addStock(kOtherStock, kOtherBatch);
+    addLot(kLotA, "10.000000", "0.000000", "6.000000");
+    addLot(kLotB, "10.000000", "0.000000", "5.000000", "2025-03-01", kOtherStock);
+    const std::string twice = testUuid(1540);
+    Json lot = SeededMainDatabase::lot(twice, kStock, "2025-03-01", "10.000000");
+    lot["pharmacy_id"] = scope().pharmacyId();
+    lot["branch_id"] = scope().branchId();
+    lot["quarantine_projection"] = "4.000000";
+    std::string text = WireJson::javascript(lot);
+    text.insert(text.size() - 1, R"(,"branch_batch_stock_id":")" + kOtherStock + R"(")");
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                   "VALUES(?,'inventory.inventory_lots','k-twice',?)")
+            .bindText(1, kCheckpoint)
+            .bindText(2, text)
+            .run();
+        db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, twice).run();
+    });
+    const auto ids = [](const std::vector<FefoLot>& lots) {
+        std::vector<std::string> read;
+        for (const FefoLot& lot : lots) read.push_back(lot.lotId() + " of " + lot.stockId());
+        return read;
+    };
+    // The other stock's own lot is not among them: the stocks' rows are found by their first stock.
+    const std::vector<std::string> expected{twice + " of " + kOtherStock};
+    withStore([&](const DirectiveStore& store) {
+        const DirectiveLots lots = rules_.lots(store, returnPayload(Json::array({line(twice, "1")})));
+        EXPECT_EQ(ids(lots.acted), expected);
+        EXPECT_EQ(ids(lots.ofTheirStocks), expected);
+    });
+}
+
 TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {
     EXPECT_EQ(validation(returnPayload(Json::array({line(kLotA, "1")}))), "accepted");
     EXPECT_EQ(validation(returnPayload(Json(std::vector<Json>(1000, line(kLotA, "1"))))), "accepted");
