@@ -9,13 +9,17 @@
 namespace tovera {
 
 bool StrictJsonScanner::take(char expected) {
-    space();
-    if (at_ == text_.size() || text_[at_] != expected) return false;
+    // Stored texts are written without white space: the character is looked at before any is skipped.
+    if (at_ == text_.size() || text_[at_] != expected) {
+        space();
+        if (at_ == text_.size() || text_[at_] != expected) return false;
+    }
     ++at_;
     return true;
 }
 
 bool StrictJsonScanner::next(char expected) {
+    if (at_ < text_.size() && text_[at_] == expected) return true;
     space();
     return at_ < text_.size() && text_[at_] == expected;
 }
