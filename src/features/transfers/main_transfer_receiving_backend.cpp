@@ -16,6 +16,7 @@
 #include "main_runtime/receiving/transfer_receipt_service.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/rows_by_text.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -49,11 +50,16 @@ std::string idText(const Json& row) {
     return id.is_string() ? id.get<std::string>() : id.dump();
 }
 
+const Json& rowOf(const Json& row) { return row; }
+
+const Json& rowOf(const Json* row) { return *row; }
+
 // The one row the test accepts; the list's no-element / too-many-elements failure otherwise.
-template <typename Test>
-const Json& single(const std::vector<Json>& rows, Test test) {
+template <typename Rows, typename Test>
+const Json& single(const Rows& rows, Test test) {
     const Json* found = nullptr;
-    for (const Json& row : rows) {
+    for (const auto& each : rows) {
+        const Json& row = rowOf(each);
         if (!test(row)) continue;
         if (found != nullptr) throw StateError("Too many elements");
         found = &row;
@@ -90,26 +96,24 @@ struct TransferCatalogue {
     const Json& product(const Json& line) const {
         const std::string* own = textMember(line, "pharmacy_product_id");
         const std::string* central = textMember(line, "product_id");
-        return single(products, [&](const Json& row) {
+        if (own == nullptr && central == nullptr) throw StateError("No element");
+        const std::vector<const Json*>& named = own != nullptr ? productsById.with(*own) : productsByCentral.with(*central);
+        return single(named, [&](const Json& row) {
             if (!memberIs(row, "pharmacy_id", scope().pharmacyId())) return false;
-            if (own != nullptr) return memberIs(row, "id", *own) && isAbsentOrNull(row, "product_id");
-            return central != nullptr && memberIs(row, "product_id", *central);
+            return own == nullptr || isAbsentOrNull(row, "product_id");
         });
     }
 
     // The number of the batch: "—" when the catalogue lacks it or its number, none without a number.
     std::optional<std::string> batchNumber(const std::string& batchId) const {
-        const auto found = std::find_if(batches.begin(), batches.end(),
-                                        [&](const Json& row) { return memberIs(row, "id", batchId); });
-        if (found == batches.end()) return kEmDash;
-        if (memberIsTrue(*found, "no_batch_number")) return std::nullopt;
-        const std::string* number = textMember(*found, "batch_number");
+        const std::vector<const Json*>& found = batchesById.with(batchId);
+        if (found.empty()) return kEmDash;
+        if (memberIsTrue(*found.front(), "no_batch_number")) return std::nullopt;
+        const std::string* number = textMember(*found.front(), "batch_number");
         return number != nullptr ? *number : kEmDash;
     }
 
-    bool knowsBatch(const std::string& batchId) const {
-        return std::any_of(batches.begin(), batches.end(), [&](const Json& row) { return memberIs(row, "id", batchId); });
-    }
+    bool knowsBatch(const std::string& batchId) const { return !batchesById.with(batchId).empty(); }
 
     std::optional<TransferUnit> unitOf(const Json& line) const { return TransferUnit::of(line, units); }
 
@@ -136,8 +140,9 @@ struct TransferCatalogue {
     std::set<std::string> initialized;
     std::shared_ptr<const std::vector<Json>> productRows;
     std::shared_ptr<const std::vector<Json>> batchRows;
-    const std::vector<Json>& products = *productRows;
-    const std::vector<Json>& batches = *batchRows;
+    const RowsByText productsById{*productRows, "id"};
+    const RowsByText productsByCentral{*productRows, "product_id"};
+    const RowsByText batchesById{*batchRows, "id"};
     Json units;
     std::shared_ptr<const std::vector<Json>> branchRows;
     const std::vector<Json>& branches = *branchRows;
@@ -263,15 +268,11 @@ private:
     // The destination stock of the batch: the one the branch holds, else one new stock for the whole receipt.
     const std::string& stockOf(const std::string& batchId) {
         if (const auto chosen = stockByBatch_.find(batchId); chosen != stockByBatch_.end()) return chosen->second;
-        const Json* held = nullptr;
-        for (const Json& row : stocks_) {
-            if (!memberIs(row, "manufacturing_batch_id", batchId)) continue;
-            if (held != nullptr) throw StateError("Ambiguous destination stock");
-            held = &row;
-        }
+        const std::vector<const Json*>& held = stocksOfBatch_.with(batchId);
+        if (held.size() > 1) throw StateError("Ambiguous destination stock");
         std::string id;
-        if (held != nullptr) {
-            id = stringField(*held, "id");
+        if (!held.empty()) {
+            id = stringField(*held.front(), "id");
             requireUuidId(id);
         } else {
             id = newId_();
@@ -393,7 +394,7 @@ private:
     const IdMaker& newId_;
     std::shared_ptr<const std::vector<Json>> stockRows_;
     std::shared_ptr<const std::vector<Json>> recallRows_;
-    const std::vector<Json>& stocks_ = *stockRows_;
+    const RowsByText stocksOfBatch_{*stockRows_, "manufacturing_batch_id"};
     const std::vector<Json>& recalls_ = *recallRows_;
     std::map<std::string, std::string> stockByBatch_;
     std::set<std::string> freshBatches_;

@@ -11,6 +11,7 @@
 #include "main_runtime/receiving/echo_fields.h"
 #include "main_runtime/receiving/inbound_checks.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/rows_by_text.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_sale_context.h"
@@ -166,6 +167,10 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
     const std::vector<Json>& pharmacyProducts = *productRecords;
     const auto recallRows = snapshot.decodedRecords("inventory.batch_recalls");
     const std::vector<Json>& recalls = *recallRows;
+    const RowsByText productsById(pharmacyProducts, "id");
+    const RowsByText productsByCentral(pharmacyProducts, "product_id");
+    const RowsByText stocksOfBatch(stocks, "manufacturing_batch_id");
+    const RowsByText stocksById(stocks, "id");
     const std::optional<InitializationManifest>& manifest = payload.initialization();
     ReceiptWalk walk;
     std::vector<TransferInboundPlan> plans;
@@ -204,11 +209,9 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
 
         const TransferProduct product = productOf(detailLine);
         std::vector<const Json*> productRows;
-        for (const Json& row : pharmacyProducts) {
-            if (!memberIs(row, "pharmacy_id", scope_.pharmacyId())) continue;
-            const bool matches = product.own ? memberIs(row, "id", product.id) && isAbsentOrNull(row, "product_id")
-                                             : memberIs(row, "product_id", product.id);
-            if (matches) productRows.push_back(&row);
+        for (const Json* row : (product.own ? productsById : productsByCentral).with(product.id)) {
+            if (!memberIs(*row, "pharmacy_id", scope_.pharmacyId())) continue;
+            if (!product.own || isAbsentOrNull(*row, "product_id")) productRows.push_back(row);
         }
         if (productRows.size() != 1 || !memberIs(*productRows.front(), "status", "ACTIVE")) {
             throw StateError("One active actual transfer product required");
@@ -227,10 +230,7 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
                                                 isAbsentOrNull(batch, "pharmacy_product_id");
         if (!ancestry) throw StateError("Transfer batch product ancestry differs");
 
-        std::vector<const Json*> batchStocks;
-        for (const Json& stock : stocks) {
-            if (memberIs(stock, "manufacturing_batch_id", line.batchId())) batchStocks.push_back(&stock);
-        }
+        const std::vector<const Json*>& batchStocks = stocksOfBatch.with(line.batchId());
         const auto earlierStock = walk.stockOfBatch.find(line.batchId());
         if (batchStocks.size() > 1 ||
             (batchStocks.size() == 1 &&
@@ -241,8 +241,9 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
             throw StateError("Transfer destination stock identity differs");
         }
         const auto earlierBatch = walk.batchOfStock.find(line.stockId());
-        const bool stockOfOtherBatch = std::any_of(stocks.begin(), stocks.end(), [&](const Json& stock) {
-            return memberIs(stock, "id", line.stockId()) && !memberIs(stock, "manufacturing_batch_id", line.batchId());
+        const std::vector<const Json*>& stocksOfId = stocksById.with(line.stockId());
+        const bool stockOfOtherBatch = std::any_of(stocksOfId.begin(), stocksOfId.end(), [&](const Json* stock) {
+            return !memberIs(*stock, "manufacturing_batch_id", line.batchId());
         });
         if (stockOfOtherBatch || (earlierBatch != walk.batchOfStock.end() && earlierBatch->second != line.batchId())) {
             throw StateError("Destination stock UUID already belongs to another batch");

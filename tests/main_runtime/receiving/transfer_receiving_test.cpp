@@ -185,7 +185,17 @@ TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
          "Original source batch metadata unavailable; unrestricted receiving cannot guess a batch"},
         {"requested another batch", [](Json& d, Json&) { d["lines"][0]["requested_batch_id"] = kOwnBatch; },
          "Additive source batch contradicts original requested batch"},
+        {"a product the catalogue lacks", [](Json& d, Json&) { d["lines"][0]["product_id"] = countedId(0xc, 9); },
+         "One active actual transfer product required"},
+        {"an adoption named as an own product",
+         [](Json& d, Json&) {
+             d["lines"][0].erase("product_id");
+             d["lines"][0]["pharmacy_product_id"] = kAdoption;
+         },
+         "One active actual transfer product required"},
         {"other stock for the batch", [](Json&, Json& p) { p["lines"][0]["branch_batch_stock_id"] = kNewStock; },
+         "Transfer destination stock identity differs"},
+        {"the batch's stock named for another batch", [](Json&, Json& p) { p["lines"][0]["branch_batch_stock_id"] = kOwnStock; },
          "Transfer destination stock identity differs"},
         {"reused lot", [](Json&, Json& p) { p["lines"][0]["inventory_lot_id"] = kEarlyLot; },
          "Transfer requires a new original destination lot"},
