@@ -15,6 +15,7 @@
 #include "main_runtime/receiving/transfer_receipt_authority.h"
 #include "main_runtime/receiving/transfer_receipt_service.h"
 #include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/rows_by_text.h"
 #include "main_runtime/sales/sale_catalogue.h"
@@ -605,7 +606,8 @@ QCoro::Task<std::vector<Json>> MainTransferReceivingBackend::receipts() {
         SqliteConnection& db = transaction.connection();
         std::vector<Json> receipts;
         for (const std::string& text : TransferRecords(db).receiptsNewestFirst()) {
-            Json receipt = syncObject(text);
+            // A receipt is a flat row with lists of ids; its raw payload is one text member.
+            Json receipt = decodedRow(text);
             const std::string* operation = textMember(receipt, "operation_id");
             if (operation == nullptr) throw FormatException("Expected string operation_id");
             std::string state = MainReceivingBackend::uploadState(db, *operation);
