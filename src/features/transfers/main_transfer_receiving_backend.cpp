@@ -403,6 +403,9 @@ private:
     Json reviews_ = Json::array();
 };
 
+// The execution context kept in the action's object.
+MainSaleContext contextOf(const Json& action) { return receiptContextOf(objectField(action, "context")); }
+
 Json orderedObject(const OrderedTexts& texts) {
     Json object = Json::object();
     for (const auto& [key, value] : texts) object[key] = value;
@@ -587,7 +590,7 @@ QCoro::Task<TransferReceiptAction> MainTransferReceivingBackend::prepare(std::st
 }
 
 MainSaleContext MainTransferReceivingBackend::context(const TransferReceiptAction& action) {
-    return receiptContextOf(objectField(action.toJson(), "context"));
+    return contextOf(action.toJson());
 }
 
 QCoro::Task<std::string> MainTransferReceivingBackend::receive(TransferReceiptAction action) {
@@ -595,7 +598,7 @@ QCoro::Task<std::string> MainTransferReceivingBackend::receive(TransferReceiptAc
     const std::string schema = stringField(decoded, "schema_version");
     TransferReceiptPayload payload(syncObject(stringField(decoded, "raw_payload")), schema);
     QCoro::Task<StoredLocalResult> receiving =
-        runtime_.receiveTransfer(context(action), std::move(payload), stringField(decoded, "id"));
+        runtime_.receiveTransfer(contextOf(decoded), std::move(payload), stringField(decoded, "id"));
     const StoredLocalResult result = co_await std::move(receiving);
     std::string text = result.resultJson();
     co_return text;
