@@ -88,7 +88,7 @@ struct TransferCatalogue {
         : snapshot(snapshot), initialized(MainReceivingBackend::initializedProducts(snapshot, db)),
           productRows(snapshot.decodedRecords("catalog.pharmacy_products")),
           batchRows(snapshot.decodedRecords("catalog.manufacturing_batches")),
-          units(Json(snapshot.records("catalog.packaging_units"))),
+          unitRows(snapshot.decodedRecords("catalog.packaging_units")),
           branchRows(snapshot.decodedRecords("identity.branches")) {}
 
     const MainStoreScope& scope() const { return snapshot.scope(); }
@@ -116,7 +116,29 @@ struct TransferCatalogue {
 
     bool knowsBatch(const std::string& batchId) const { return !batchesById.with(batchId).empty(); }
 
-    std::optional<TransferUnit> unitOf(const Json& line) const { return TransferUnit::of(line, units); }
+    std::optional<TransferUnit> unitOf(const Json& line) const { return TransferUnit::of(line, unitsOf(line)); }
+
+    // The unit rows the line's unit can be read from, in catalogue order: those of its packaging unit id,
+    // and those of the product that unit's first row names, by either product key.
+    Json unitsOf(const Json& line) const {
+        std::vector<const Json*> rows;
+        if (const std::string* unitId = textMember(line, "packaging_unit_id")) rows = unitsById.with(*unitId);
+        if (!rows.empty()) {
+            const Json& packaging = *rows.front();
+            for (const RowsByText* product : {&unitsByProduct, &unitsByOwnProduct}) {
+                if (const std::string* productId = textMember(packaging, product->key())) {
+                    const std::vector<const Json*>& same = product->with(*productId);
+                    rows.insert(rows.end(), same.begin(), same.end());
+                }
+            }
+        }
+        // The rows lie in one list, so their addresses keep its order.
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        Json units = Json::array();
+        for (const Json* row : rows) units.push_back(*row);
+        return units;
+    }
 
     // The branch's own name, else the name the detail carries under `key`.
     std::string branchName(const std::string& branchId, const Json& detail, std::string_view key) const {
@@ -144,7 +166,10 @@ struct TransferCatalogue {
     const RowsByText productsById{*productRows, "id"};
     const RowsByText productsByCentral{*productRows, "product_id"};
     const RowsByText batchesById{*batchRows, "id"};
-    Json units;
+    std::shared_ptr<const std::vector<Json>> unitRows;
+    const RowsByText unitsById{*unitRows, "id"};
+    const RowsByText unitsByProduct{*unitRows, "product_id"};
+    const RowsByText unitsByOwnProduct{*unitRows, "pharmacy_product_id"};
     std::shared_ptr<const std::vector<Json>> branchRows;
     const std::vector<Json>& branches = *branchRows;
 };

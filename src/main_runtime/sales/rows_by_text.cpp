@@ -6,7 +6,7 @@
 
 namespace tovera {
 
-RowsByText::RowsByText(const std::vector<Json>& rows, std::string_view key) {
+RowsByText::RowsByText(const std::vector<Json>& rows, std::string_view key) : key_(key) {
     for (const Json& row : rows) {
         if (const std::string* text = textMember(row, key)) rows_[*text].push_back(&row);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,8 +19,10 @@ public:
 
     // In the list's order; empty when none.
     const std::vector<const Json*>& with(std::string_view text) const;
+    const std::string& key() const noexcept { return key_; }
 
 private:
+    std::string key_;
     std::unordered_map<std::string_view, std::vector<const Json*>> rows_;
 };
 

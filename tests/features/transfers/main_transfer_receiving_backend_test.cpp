@@ -128,6 +128,7 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     EXPECT_EQ(tablets.at("remaining_quantity"), "10.000000");
     EXPECT_EQ(tablets.at("packaging_unit_name"), "TABLET");
     EXPECT_EQ(tablets.at("base_unit_factor"), "1.000000");
+    EXPECT_EQ(tablets.at("base_unit_name"), "TABLET");
     EXPECT_EQ(tablets.at("name"), "Calmol");
     EXPECT_EQ(tablets.at("batch"), "LOT-1");
     EXPECT_EQ(tablets.at("product_id"), kAdoption);
@@ -137,6 +138,7 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     const Json& jars = view.lines[2];
     EXPECT_EQ(jars.at("packaging_unit_name"), " Jar ");
     EXPECT_EQ(jars.at("base_unit_factor"), "3.000000");
+    EXPECT_EQ(jars.at("base_unit_name"), " Jar ");
     EXPECT_EQ(jars.at("name"), "Own cream");
     EXPECT_EQ(jars.at("batch"), "OWN-7");
     EXPECT_EQ(jars.at("product_id"), kOwnProduct);
@@ -146,6 +148,12 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     EXPECT_EQ(std::vector<std::string>(keys.end() - 8, keys.end()),
               (std::vector<std::string>{"packaging_unit_name", "base_unit_factor", "base_unit_name", "name", "batch",
                                         "product_id", "initialized", "blocked"}));
+
+    // A unit whose base is another row of its product.
+    const Json boxes = inspectedAfter([](Json& detail) { detail["lines"][0]["packaging_unit_id"] = kBox; }).lines[0];
+    EXPECT_EQ(boxes.at("packaging_unit_name"), "BOX");
+    EXPECT_EQ(boxes.at("base_unit_factor"), "20.000000");
+    EXPECT_EQ(boxes.at("base_unit_name"), "TABLET");
 }
 
 TEST_F(TransferBackendTest, InspectMarksEveryBlockedLineAndLogsWhatTheCatalogueCannotDescribe) {
