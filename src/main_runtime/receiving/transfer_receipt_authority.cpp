@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,6 +74,30 @@ std::vector<std::pair<std::string, BigInteger>> receiptQuantities(const std::str
     return quantities;
 }
 
+// The operation id and local sequence of the outbox entry a receipt document names by its operation_id, as
+// SQLite reads that member; none without one. A document kept as it stands names the operation it is kept
+// under, so SQLite parses only a document not seen before.
+std::optional<std::pair<std::string, std::string>> uploadOf(SqliteConnection& db,
+                                                            const std::map<std::string, HeldReceiptQuantities::Receipt>& held,
+                                                            const std::string& transferId, const std::string& text) {
+    const auto same = std::find_if(held.begin(), held.end(), [&](const auto& entry) {
+        return entry.second.transferId == transferId && entry.second.text == text;
+    });
+    std::optional<std::string> named;
+    if (same != held.end()) {
+        named = same->first;
+    } else {
+        auto extracted = db.prepare("SELECT json_extract(?,'$.operation_id')");
+        extracted.bindText(1, text);
+        if (extracted.step()) named = extracted.optionalText(0);
+    }
+    if (!named) return std::nullopt;
+    auto upload = db.prepare("SELECT operation_id,local_sequence FROM local_outbox WHERE operation_id=?");
+    upload.bindText(1, *named);
+    if (!upload.step()) return std::nullopt;
+    return std::pair{upload.text(0), upload.text(1)};
+}
+
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
 std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const std::string& transferId,
                                                   const std::set<std::string>& applied) {
@@ -84,15 +109,15 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
     // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
     // condition is, or the index would not apply. The text match is rechecked on the decoded document.
     auto documents = db.prepare(
-        "SELECT d.raw_json,o.operation_id,o.local_sequence FROM local_documents d JOIN local_outbox o "
-        "ON o.operation_id=json_extract(d.raw_json,'$.operation_id') "
-        "WHERE d.kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(d.raw_json,'$.stock_transfer_id')=?");
+        "SELECT raw_json FROM local_documents "
+        "WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')=?");
     documents.bindText(1, transferId);
     while (documents.step()) {
-        if (ProtocolInt64::parse(documents.text(2)).compareTo(incorporated) <= 0) continue;
-        const std::string operation = documents.text(1);
-        if (applied.contains(operation)) continue;
         std::string text = documents.text(0);
+        const std::optional<std::pair<std::string, std::string>> upload = uploadOf(db, held, transferId, text);
+        if (!upload || ProtocolInt64::parse(upload->second).compareTo(incorporated) <= 0) continue;
+        const std::string& operation = upload->first;
+        if (applied.contains(operation)) continue;
         auto receipt = held.find(operation);
         if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != text) {
             // Forgotten first, so a document that fails to rebuild leaves nothing stale behind.
