@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -74,18 +75,21 @@ std::vector<std::pair<std::string, BigInteger>> receiptQuantities(const std::str
     return quantities;
 }
 
-// The operation id and local sequence of the outbox entry a receipt document names by its operation_id, as
-// SQLite reads that member; none without one. A document kept as it stands names the operation it is kept
-// under, so SQLite parses only a document not seen before.
-std::optional<std::pair<std::string, std::string>> uploadOf(SqliteConnection& db,
-                                                            const std::map<std::string, HeldReceiptQuantities::Receipt>& held,
-                                                            const std::string& transferId, const std::string& text) {
-    const auto same = std::find_if(held.begin(), held.end(), [&](const auto& entry) {
-        return entry.second.transferId == transferId && entry.second.text == text;
-    });
+// The outbox entry a receipt document names by its operation_id.
+struct Upload {
+    std::string operation;
+    std::string sequence;
+};
+
+// The texts of the kept receipts of one transfer, each to the operation it is kept under.
+using KeptOperations = std::map<std::string_view, std::string_view>;
+
+// The upload the document names, as SQLite reads its operation_id; none without one. A document kept as it
+// stands names the operation it is kept under, so SQLite parses only a document not seen before.
+std::optional<Upload> uploadOf(SqliteConnection& db, const KeptOperations& kept, const std::string& text) {
     std::optional<std::string> named;
-    if (same != held.end()) {
-        named = same->first;
+    if (const auto same = kept.find(text); same != kept.end()) {
+        named = std::string(same->second);
     } else {
         auto extracted = db.prepare("SELECT json_extract(?,'$.operation_id')");
         extracted.bindText(1, text);
@@ -95,7 +99,7 @@ std::optional<std::pair<std::string, std::string>> uploadOf(SqliteConnection& db
     auto upload = db.prepare("SELECT operation_id,local_sequence FROM local_outbox WHERE operation_id=?");
     upload.bindText(1, *named);
     if (!upload.step()) return std::nullopt;
-    return std::pair{upload.text(0), upload.text(1)};
+    return Upload{upload.text(0), upload.text(1)};
 }
 
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
@@ -112,11 +116,19 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
         "SELECT raw_json FROM local_documents "
         "WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')=?");
     documents.bindText(1, transferId);
+    KeptOperations kept;
+    for (const auto& [operation, receipt] : held) {
+        if (receipt.transferId == transferId) kept.emplace(receipt.text, operation);
+    }
+    // Every document's upload is found before any kept receipt changes, while `kept` refers into them.
+    std::vector<std::pair<std::string, Upload>> listed;
     while (documents.step()) {
         std::string text = documents.text(0);
-        const std::optional<std::pair<std::string, std::string>> upload = uploadOf(db, held, transferId, text);
-        if (!upload || ProtocolInt64::parse(upload->second).compareTo(incorporated) <= 0) continue;
-        const std::string& operation = upload->first;
+        if (std::optional<Upload> upload = uploadOf(db, kept, text)) listed.emplace_back(std::move(text), *upload);
+    }
+    for (auto& [text, upload] : listed) {
+        if (ProtocolInt64::parse(upload.sequence).compareTo(incorporated) <= 0) continue;
+        const std::string& operation = upload.operation;
         if (applied.contains(operation)) continue;
         auto receipt = held.find(operation);
         if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != text) {
