@@ -75,31 +75,16 @@ std::vector<std::pair<std::string, BigInteger>> receiptQuantities(const std::str
     return quantities;
 }
 
-// The outbox entry a receipt document names by its operation_id.
-struct Upload {
-    std::string operation;
-    std::string sequence;
-};
-
 // The texts of the kept receipts of one transfer, each to the operation it is kept under.
 using KeptOperations = std::map<std::string_view, std::string_view>;
 
-// The upload the document names, as SQLite reads its operation_id; none without one. A document kept as it
-// stands names the operation it is kept under, so SQLite parses only a document not seen before.
-std::optional<Upload> uploadOf(SqliteConnection& db, const KeptOperations& kept, const std::string& text) {
-    std::optional<std::string> named;
-    if (const auto same = kept.find(text); same != kept.end()) {
-        named = std::string(same->second);
-    } else {
-        auto extracted = db.prepare("SELECT json_extract(?,'$.operation_id')");
-        extracted.bindText(1, text);
-        if (extracted.step()) named = extracted.optionalText(0);
-    }
-    if (!named) return std::nullopt;
-    auto upload = db.prepare("SELECT operation_id,local_sequence FROM local_outbox WHERE operation_id=?");
-    upload.bindText(1, *named);
-    if (!upload.step()) return std::nullopt;
-    return Upload{upload.text(0), upload.text(1)};
+// The operation the document names, as SQLite reads its operation_id: a document kept as it stands names the
+// operation it is kept under.
+std::optional<std::string> operationNamed(SqliteConnection& db, const KeptOperations& kept, const std::string& text) {
+    if (const auto same = kept.find(text); same != kept.end()) return std::string(same->second);
+    auto extracted = db.prepare("SELECT json_extract(?,'$.operation_id')");
+    extracted.bindText(1, text);
+    return extracted.step() ? extracted.optionalText(0) : std::nullopt;
 }
 
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
@@ -107,35 +92,20 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
                                                   const std::set<std::string>& applied) {
     auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
     const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string("0"));
+    std::vector<TransferReceiptUpload> uploads = transferReceiptUploads(db, transferId);
     auto& held = db.attached<HeldReceiptQuantities>().byOperation;
     std::set<std::string> walked;
     std::map<std::string, BigInteger> received;
-    // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
-    // condition is, or the index would not apply. The text match is rechecked on the decoded document.
-    auto documents = db.prepare(
-        "SELECT raw_json FROM local_documents "
-        "WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')=?");
-    documents.bindText(1, transferId);
-    KeptOperations kept;
-    for (const auto& [operation, receipt] : held) {
-        if (receipt.transferId == transferId) kept.emplace(receipt.text, operation);
-    }
-    // Every document's upload is found before any kept receipt changes, while `kept` refers into them.
-    std::vector<std::pair<std::string, Upload>> listed;
-    while (documents.step()) {
-        std::string text = documents.text(0);
-        if (std::optional<Upload> upload = uploadOf(db, kept, text)) listed.emplace_back(std::move(text), *upload);
-    }
-    for (auto& [text, upload] : listed) {
+    for (TransferReceiptUpload& upload : uploads) {
         if (ProtocolInt64::parse(upload.sequence).compareTo(incorporated) <= 0) continue;
         const std::string& operation = upload.operation;
         if (applied.contains(operation)) continue;
         auto receipt = held.find(operation);
-        if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != text) {
+        if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != upload.text) {
             // Forgotten first, so a document that fails to rebuild leaves nothing stale behind.
             if (receipt != held.end()) held.erase(receipt);
-            auto quantities = receiptQuantities(text, transferId);
-            receipt = held.emplace(operation, HeldReceiptQuantities::Receipt{transferId, std::move(text),
+            auto quantities = receiptQuantities(upload.text, transferId);
+            receipt = held.emplace(operation, HeldReceiptQuantities::Receipt{transferId, std::move(upload.text),
                                                                             std::move(quantities)}).first;
         }
         walked.insert(operation);
@@ -156,6 +126,30 @@ struct ReceiptWalk {
 };
 
 }  // namespace
+
+std::vector<TransferReceiptUpload> transferReceiptUploads(SqliteConnection& db, const std::string& transferId) {
+    KeptOperations kept;
+    for (const auto& [operation, receipt] : db.attached<HeldReceiptQuantities>().byOperation) {
+        if (receipt.transferId == transferId) kept.emplace(receipt.text, operation);
+    }
+    // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
+    // condition is, or the index would not apply. The text match is rechecked on the decoded document.
+    auto documents = db.prepare(
+        "SELECT raw_json FROM local_documents "
+        "WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')=?");
+    documents.bindText(1, transferId);
+    auto outbox = db.prepare("SELECT operation_id,local_sequence FROM local_outbox WHERE operation_id=?");
+    std::vector<TransferReceiptUpload> uploads;
+    while (documents.step()) {
+        std::string text = documents.text(0);
+        const std::optional<std::string> named = operationNamed(db, kept, text);
+        if (!named) continue;
+        outbox.reset();
+        outbox.bindText(1, *named);
+        if (outbox.step()) uploads.push_back({std::move(text), outbox.text(0), outbox.text(1)});
+    }
+    return uploads;
+}
 
 MainTransferReceiptAuthority::MainTransferReceiptAuthority(MainStorage& storage)
     : storage_(storage), scope_(storage.scope()) {}
