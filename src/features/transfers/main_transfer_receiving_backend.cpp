@@ -98,7 +98,8 @@ struct TransferCatalogue {
         const std::string* own = textMember(line, "pharmacy_product_id");
         const std::string* central = textMember(line, "product_id");
         if (own == nullptr && central == nullptr) throw StateError("No element");
-        const std::vector<const Json*>& named = own != nullptr ? productsById.with(*own) : productsByCentral.with(*central);
+        const std::vector<const Json*>& named =
+            own != nullptr ? productsById.with(*own) : productsByCentral.with(*central);
         return single(named, [&](const Json& row) {
             if (!memberIs(row, "pharmacy_id", scope().pharmacyId())) return false;
             return own == nullptr || isAbsentOrNull(row, "product_id");

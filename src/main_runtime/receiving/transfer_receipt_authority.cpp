@@ -101,7 +101,9 @@ std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const st
         const std::string& operation = upload.operation;
         if (applied.contains(operation)) continue;
         auto receipt = held.find(operation);
-        if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != upload.text) {
+        const bool keptAsItStands =
+            receipt != held.end() && receipt->second.transferId == transferId && receipt->second.text == upload.text;
+        if (!keptAsItStands) {
             // Forgotten first, so a document that fails to rebuild leaves nothing stale behind.
             if (receipt != held.end()) held.erase(receipt);
             auto quantities = receiptQuantities(upload.text, transferId);

@@ -43,7 +43,8 @@ struct TransferReceiptUpload {
 };
 
 // The transfer's receipt documents, each with its upload as SQLite reads the member naming it; a document
-// naming none of the outbox is left out. SQLite parses only a document the checks below have not kept.
+// naming none of the outbox is left out. SQLite parses only a document the receipt checks have not kept as
+// it stands.
 std::vector<TransferReceiptUpload> transferReceiptUploads(SqliteConnection& db, const std::string& transferId);
 
 // Decides on the Main's own evidence whether a receipt of a dispatched

@@ -31,7 +31,7 @@ TEST(DecodedRowTest, EveryTextDecodesOrFailsExactlyAsTheFullDecoding) {
         "{}",
         "{\"name\":\"\xD8\xA8\xD8\xA7\xD8\xB1\xD8\xA7\xD8\xB3\xD9\x8A\xD8\xAA\xD8\xA7\xD9\x85\xD9\x88\xD9\x84\"}",
         "{\"a\":\"\xF0\x9F\x92\x8A \xE2\x82\xAC \xF4\x8F\xBF\xBF \xEF\xB7\x90 \x7F\"}",
-        R"({"ids":["a","b"],"none":[],"mixed":["x",null,true,false,"say \"hi\""],"spaced":[ "a" , "b" ] ,"after":"c"})",
+        R"({"ids":["a","b"],"none":[],"mixed":["x",null,true,false,"say \"hi\""],"spaced":[ "a" , "b" ] ,"c":"d"})",
         // Other shapes, left to the full decoding.
         R"({"b":"1","a":"2","b":"3"})",
         R"({"version":1,"rate":0.14,"big":18446744073709551615,"neg":-3,"exp":1e400})",

@@ -121,8 +121,8 @@ TEST(WireJson, EscapesEachByteWhereverItStandsInALongText) {
     for (const Case& c : cases) {
         for (std::size_t at = 0; at <= plain.size(); ++at) {
             const std::string text = plain.substr(0, at) + c.byte + plain.substr(at);
-            EXPECT_EQ(WireJson::javascript(Json(text)), "\"" + plain.substr(0, at) + c.written + plain.substr(at) + "\"")
-                << c.written << " at " << at;
+            const std::string written = "\"" + plain.substr(0, at) + c.written + plain.substr(at) + "\"";
+            EXPECT_EQ(WireJson::javascript(Json(text)), written) << c.written << " at " << at;
         }
     }
     for (std::size_t at = 0; at <= plain.size(); ++at) {
