@@ -15,7 +15,9 @@
 #include "main_runtime/receiving/transfer_receipt_authority.h"
 #include "main_runtime/receiving/transfer_receipt_service.h"
 #include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/rows_by_text.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -49,11 +51,16 @@ std::string idText(const Json& row) {
     return id.is_string() ? id.get<std::string>() : id.dump();
 }
 
+const Json& rowOf(const Json& row) { return row; }
+
+const Json& rowOf(const Json* row) { return *row; }
+
 // The one row the test accepts; the list's no-element / too-many-elements failure otherwise.
-template <typename Test>
-const Json& single(const std::vector<Json>& rows, Test test) {
+template <typename Rows, typename Test>
+const Json& single(const Rows& rows, Test test) {
     const Json* found = nullptr;
-    for (const Json& row : rows) {
+    for (const auto& each : rows) {
+        const Json& row = rowOf(each);
         if (!test(row)) continue;
         if (found != nullptr) throw StateError("Too many elements");
         found = &row;
@@ -81,7 +88,7 @@ struct TransferCatalogue {
         : snapshot(snapshot), initialized(MainReceivingBackend::initializedProducts(snapshot, db)),
           productRows(snapshot.decodedRecords("catalog.pharmacy_products")),
           batchRows(snapshot.decodedRecords("catalog.manufacturing_batches")),
-          units(Json(snapshot.records("catalog.packaging_units"))),
+          unitRows(snapshot.decodedRecords("catalog.packaging_units")),
           branchRows(snapshot.decodedRecords("identity.branches")) {}
 
     const MainStoreScope& scope() const { return snapshot.scope(); }
@@ -90,28 +97,49 @@ struct TransferCatalogue {
     const Json& product(const Json& line) const {
         const std::string* own = textMember(line, "pharmacy_product_id");
         const std::string* central = textMember(line, "product_id");
-        return single(products, [&](const Json& row) {
+        if (own == nullptr && central == nullptr) throw StateError("No element");
+        const std::vector<const Json*>& named =
+            own != nullptr ? productsById.with(*own) : productsByCentral.with(*central);
+        return single(named, [&](const Json& row) {
             if (!memberIs(row, "pharmacy_id", scope().pharmacyId())) return false;
-            if (own != nullptr) return memberIs(row, "id", *own) && isAbsentOrNull(row, "product_id");
-            return central != nullptr && memberIs(row, "product_id", *central);
+            return own == nullptr || isAbsentOrNull(row, "product_id");
         });
     }
 
     // The number of the batch: "—" when the catalogue lacks it or its number, none without a number.
     std::optional<std::string> batchNumber(const std::string& batchId) const {
-        const auto found = std::find_if(batches.begin(), batches.end(),
-                                        [&](const Json& row) { return memberIs(row, "id", batchId); });
-        if (found == batches.end()) return kEmDash;
-        if (memberIsTrue(*found, "no_batch_number")) return std::nullopt;
-        const std::string* number = textMember(*found, "batch_number");
+        const std::vector<const Json*>& found = batchesById.with(batchId);
+        if (found.empty()) return kEmDash;
+        if (memberIsTrue(*found.front(), "no_batch_number")) return std::nullopt;
+        const std::string* number = textMember(*found.front(), "batch_number");
         return number != nullptr ? *number : kEmDash;
     }
 
-    bool knowsBatch(const std::string& batchId) const {
-        return std::any_of(batches.begin(), batches.end(), [&](const Json& row) { return memberIs(row, "id", batchId); });
-    }
+    bool knowsBatch(const std::string& batchId) const { return !batchesById.with(batchId).empty(); }
 
-    std::optional<TransferUnit> unitOf(const Json& line) const { return TransferUnit::of(line, units); }
+    std::optional<TransferUnit> unitOf(const Json& line) const { return TransferUnit::of(line, unitsOf(line)); }
+
+    // The unit rows the line's unit can be read from, in catalogue order: those of its packaging unit id,
+    // and those of the product that unit's first row names, by either product key.
+    Json unitsOf(const Json& line) const {
+        std::vector<const Json*> rows;
+        if (const std::string* unitId = textMember(line, "packaging_unit_id")) rows = unitsById.with(*unitId);
+        if (!rows.empty()) {
+            const Json& packaging = *rows.front();
+            for (const RowsByText* product : {&unitsByProduct, &unitsByOwnProduct}) {
+                if (const std::string* productId = textMember(packaging, product->key())) {
+                    const std::vector<const Json*>& same = product->with(*productId);
+                    rows.insert(rows.end(), same.begin(), same.end());
+                }
+            }
+        }
+        // The rows lie in one list, so their addresses keep its order.
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        Json units = Json::array();
+        for (const Json* row : rows) units.push_back(*row);
+        return units;
+    }
 
     // The branch's own name, else the name the detail carries under `key`.
     std::string branchName(const std::string& branchId, const Json& detail, std::string_view key) const {
@@ -136,9 +164,13 @@ struct TransferCatalogue {
     std::set<std::string> initialized;
     std::shared_ptr<const std::vector<Json>> productRows;
     std::shared_ptr<const std::vector<Json>> batchRows;
-    const std::vector<Json>& products = *productRows;
-    const std::vector<Json>& batches = *batchRows;
-    Json units;
+    const RowsByText productsById{*productRows, "id"};
+    const RowsByText productsByCentral{*productRows, "product_id"};
+    const RowsByText batchesById{*batchRows, "id"};
+    std::shared_ptr<const std::vector<Json>> unitRows;
+    const RowsByText unitsById{*unitRows, "id"};
+    const RowsByText unitsByProduct{*unitRows, "product_id"};
+    const RowsByText unitsByOwnProduct{*unitRows, "pharmacy_product_id"};
     std::shared_ptr<const std::vector<Json>> branchRows;
     const std::vector<Json>& branches = *branchRows;
 };
@@ -263,15 +295,11 @@ private:
     // The destination stock of the batch: the one the branch holds, else one new stock for the whole receipt.
     const std::string& stockOf(const std::string& batchId) {
         if (const auto chosen = stockByBatch_.find(batchId); chosen != stockByBatch_.end()) return chosen->second;
-        const Json* held = nullptr;
-        for (const Json& row : stocks_) {
-            if (!memberIs(row, "manufacturing_batch_id", batchId)) continue;
-            if (held != nullptr) throw StateError("Ambiguous destination stock");
-            held = &row;
-        }
+        const std::vector<const Json*>& held = stocksOfBatch_.with(batchId);
+        if (held.size() > 1) throw StateError("Ambiguous destination stock");
         std::string id;
-        if (held != nullptr) {
-            id = stringField(*held, "id");
+        if (!held.empty()) {
+            id = stringField(*held.front(), "id");
             requireUuidId(id);
         } else {
             id = newId_();
@@ -393,13 +421,16 @@ private:
     const IdMaker& newId_;
     std::shared_ptr<const std::vector<Json>> stockRows_;
     std::shared_ptr<const std::vector<Json>> recallRows_;
-    const std::vector<Json>& stocks_ = *stockRows_;
+    const RowsByText stocksOfBatch_{*stockRows_, "manufacturing_batch_id"};
     const std::vector<Json>& recalls_ = *recallRows_;
     std::map<std::string, std::string> stockByBatch_;
     std::set<std::string> freshBatches_;
     std::vector<Item> items_;
     Json reviews_ = Json::array();
 };
+
+// The execution context kept in the action's object.
+MainSaleContext contextOf(const Json& action) { return receiptContextOf(objectField(action, "context")); }
 
 Json orderedObject(const OrderedTexts& texts) {
     Json object = Json::object();
@@ -585,7 +616,7 @@ QCoro::Task<TransferReceiptAction> MainTransferReceivingBackend::prepare(std::st
 }
 
 MainSaleContext MainTransferReceivingBackend::context(const TransferReceiptAction& action) {
-    return receiptContextOf(objectField(action.toJson(), "context"));
+    return contextOf(action.toJson());
 }
 
 QCoro::Task<std::string> MainTransferReceivingBackend::receive(TransferReceiptAction action) {
@@ -593,7 +624,7 @@ QCoro::Task<std::string> MainTransferReceivingBackend::receive(TransferReceiptAc
     const std::string schema = stringField(decoded, "schema_version");
     TransferReceiptPayload payload(syncObject(stringField(decoded, "raw_payload")), schema);
     QCoro::Task<StoredLocalResult> receiving =
-        runtime_.receiveTransfer(context(action), std::move(payload), stringField(decoded, "id"));
+        runtime_.receiveTransfer(contextOf(decoded), std::move(payload), stringField(decoded, "id"));
     const StoredLocalResult result = co_await std::move(receiving);
     std::string text = result.resultJson();
     co_return text;
@@ -604,7 +635,8 @@ QCoro::Task<std::vector<Json>> MainTransferReceivingBackend::receipts() {
         SqliteConnection& db = transaction.connection();
         std::vector<Json> receipts;
         for (const std::string& text : TransferRecords(db).receiptsNewestFirst()) {
-            Json receipt = syncObject(text);
+            // A receipt is a flat row with lists of ids; its raw payload is one text member.
+            Json receipt = decodedRow(text);
             const std::string* operation = textMember(receipt, "operation_id");
             if (operation == nullptr) throw FormatException("Expected string operation_id");
             std::string state = MainReceivingBackend::uploadState(db, *operation);

@@ -21,6 +21,16 @@ TransferReceivingController::TransferReceivingController(std::unique_ptr<MainTra
 
 TransferReceivingController::~TransferReceivingController() = default;
 
+void TransferReceivingController::hold(TransferReceiptAction action) {
+    pending_ = std::move(action);
+    pendingObject_.reset();
+}
+
+const Json& TransferReceivingController::pendingObject() {
+    if (!pendingObject_) pendingObject_ = pending_->toJson();
+    return *pendingObject_;
+}
+
 void TransferReceivingController::notify() {
     if (!disposed_) emit changed();
 }
@@ -58,7 +68,7 @@ QCoro::Task<void> TransferReceivingController::readReceipts() {
 QCoro::Task<void> TransferReceivingController::save() {
     Json state{{"version", 1},
                {"phase", phase_ ? Json(*phase_) : Json()},
-               {"pending", pending_ ? pending_->toJson() : Json()},
+               {"pending", pending_ ? pendingObject() : Json()},
                {"history", Json(history_)}};
     QCoro::Task<void> saving = backend_->saveUi(std::move(state));
     co_await std::move(saving);
@@ -71,7 +81,7 @@ QCoro::Task<void> TransferReceivingController::execute() {
     const TransferReceiptAction action = *pending_;
     QCoro::Task<std::string> receiving = backend_->receive(action);
     const std::string result = co_await std::move(receiving);
-    history_.push_back(Json{{"action", action.toJson()}, {"raw_result", result}});
+    history_.push_back(Json{{"action", pendingObject()}, {"raw_result", result}});
     pending_.reset();
     phase_.reset();
     try {
@@ -80,6 +90,7 @@ QCoro::Task<void> TransferReceivingController::execute() {
     } catch (...) {
         // Committed but not recorded: memory agrees with the database again and recover records it.
         logFailure(kLogTag, std::current_exception());
+        // The same action again, so its object stays as decoded.
         pending_ = action;
         phase_ = kExecuting;
         history_.pop_back();
@@ -107,7 +118,7 @@ QCoro::Task<void> TransferReceivingController::load() {
             if (pending.is_null()) {
                 pending_.reset();
             } else {
-                pending_ = TransferReceiptAction(WireJson::javascript(pending));
+                hold(TransferReceiptAction(WireJson::javascript(pending)));
             }
             phase_ = phase != nullptr ? std::optional<std::string>(*phase) : std::nullopt;
             history_.assign(history->begin(), history->end());
@@ -171,7 +182,7 @@ QCoro::Task<void> TransferReceivingController::review(TransferReceivingDraft dra
         if (!view_ || view_->blocked) throw StateError("Available Main transfer required");
         QCoro::Task<TransferReceiptAction> preparing = backend_->prepare(newId_(), *view_, draft);
         TransferReceiptAction action = co_await std::move(preparing);
-        pending_ = std::move(action);
+        hold(std::move(action));
         phase_ = kReview;
         QCoro::Task<void> saving = save();
         co_await std::move(saving);

@@ -76,6 +76,9 @@ private:
     // Saves the EXECUTING state, then carries the pending action out and records its result.
     QCoro::Task<void> execute();
     QCoro::Task<void> readReceipts();
+    // Makes a new action pending; its object is decoded once, for every save and its history entry.
+    void hold(TransferReceiptAction action);
+    const Json& pendingObject();
     void requireLoaded() const;
     void notify();
     // Deletes a released controller once nothing of it runs any more.
@@ -85,6 +88,8 @@ private:
     IdMaker newId_;
     std::optional<TransferReceivingView> view_;
     std::optional<TransferReceiptAction> pending_;
+    // The pending action's object once decoded; kept while the same action is put back.
+    std::optional<Json> pendingObject_;
     std::optional<std::string> phase_;
     std::exception_ptr error_;
     bool busy_ = false;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "main_runtime/receiving/echo_fields.h"
 #include "main_runtime/receiving/inbound_checks.h"
 #include "main_runtime/sales/local_catalogue.h"
+#include "main_runtime/sales/rows_by_text.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_sale_context.h"
@@ -72,32 +75,39 @@ std::vector<std::pair<std::string, BigInteger>> receiptQuantities(const std::str
     return quantities;
 }
 
+// The texts of the kept receipts of one transfer, each to the operation it is kept under.
+using KeptOperations = std::map<std::string_view, std::string_view>;
+
+// The operation the document names, as SQLite reads its operation_id: a document kept as it stands names the
+// operation it is kept under.
+std::optional<std::string> operationNamed(SqliteConnection& db, const KeptOperations& kept, const std::string& text) {
+    if (const auto same = kept.find(text); same != kept.end()) return std::string(same->second);
+    auto extracted = db.prepare("SELECT json_extract(?,'$.operation_id')");
+    extracted.bindText(1, text);
+    return extracted.step() ? extracted.optionalText(0) : std::nullopt;
+}
+
 // The quantities of this Main's receipts of the transfer that the detail does not reflect yet, per allocation.
 std::map<std::string, BigInteger> pendingReceived(SqliteConnection& db, const std::string& transferId,
                                                   const std::set<std::string>& applied) {
     auto metadata = db.prepare("SELECT incorporated_sequence FROM main_metadata WHERE id=1");
     const ProtocolInt64 incorporated = ProtocolInt64::parse(metadata.step() ? metadata.text(0) : std::string("0"));
+    std::vector<TransferReceiptUpload> uploads = transferReceiptUploads(db, transferId);
     auto& held = db.attached<HeldReceiptQuantities>().byOperation;
     std::set<std::string> walked;
     std::map<std::string, BigInteger> received;
-    // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
-    // condition is, or the index would not apply. The text match is rechecked on the decoded document.
-    auto documents = db.prepare(
-        "SELECT d.raw_json,o.operation_id,o.local_sequence FROM local_documents d JOIN local_outbox o "
-        "ON o.operation_id=json_extract(d.raw_json,'$.operation_id') "
-        "WHERE d.kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(d.raw_json,'$.stock_transfer_id')=?");
-    documents.bindText(1, transferId);
-    while (documents.step()) {
-        if (ProtocolInt64::parse(documents.text(2)).compareTo(incorporated) <= 0) continue;
-        const std::string operation = documents.text(1);
+    for (TransferReceiptUpload& upload : uploads) {
+        if (ProtocolInt64::parse(upload.sequence).compareTo(incorporated) <= 0) continue;
+        const std::string& operation = upload.operation;
         if (applied.contains(operation)) continue;
-        std::string text = documents.text(0);
         auto receipt = held.find(operation);
-        if (receipt == held.end() || receipt->second.transferId != transferId || receipt->second.text != text) {
+        const bool keptAsItStands =
+            receipt != held.end() && receipt->second.transferId == transferId && receipt->second.text == upload.text;
+        if (!keptAsItStands) {
             // Forgotten first, so a document that fails to rebuild leaves nothing stale behind.
             if (receipt != held.end()) held.erase(receipt);
-            auto quantities = receiptQuantities(text, transferId);
-            receipt = held.emplace(operation, HeldReceiptQuantities::Receipt{transferId, std::move(text),
+            auto quantities = receiptQuantities(upload.text, transferId);
+            receipt = held.emplace(operation, HeldReceiptQuantities::Receipt{transferId, std::move(upload.text),
                                                                             std::move(quantities)}).first;
         }
         walked.insert(operation);
@@ -118,6 +128,30 @@ struct ReceiptWalk {
 };
 
 }  // namespace
+
+std::vector<TransferReceiptUpload> transferReceiptUploads(SqliteConnection& db, const std::string& transferId) {
+    KeptOperations kept;
+    for (const auto& [operation, receipt] : db.attached<HeldReceiptQuantities>().byOperation) {
+        if (receipt.transferId == transferId) kept.emplace(receipt.text, operation);
+    }
+    // Only this transfer's receipts are read, through their index: the kind is written out as the index's own
+    // condition is, or the index would not apply. The text match is rechecked on the decoded document.
+    auto documents = db.prepare(
+        "SELECT raw_json FROM local_documents "
+        "WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND json_extract(raw_json,'$.stock_transfer_id')=?");
+    documents.bindText(1, transferId);
+    auto outbox = db.prepare("SELECT operation_id,local_sequence FROM local_outbox WHERE operation_id=?");
+    std::vector<TransferReceiptUpload> uploads;
+    while (documents.step()) {
+        std::string text = documents.text(0);
+        const std::optional<std::string> named = operationNamed(db, kept, text);
+        if (!named) continue;
+        outbox.reset();
+        outbox.bindText(1, *named);
+        if (outbox.step()) uploads.push_back({std::move(text), outbox.text(0), outbox.text(1)});
+    }
+    return uploads;
+}
 
 MainTransferReceiptAuthority::MainTransferReceiptAuthority(MainStorage& storage)
     : storage_(storage), scope_(storage.scope()) {}
@@ -166,6 +200,10 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
     const std::vector<Json>& pharmacyProducts = *productRecords;
     const auto recallRows = snapshot.decodedRecords("inventory.batch_recalls");
     const std::vector<Json>& recalls = *recallRows;
+    const RowsByText productsById(pharmacyProducts, "id");
+    const RowsByText productsByCentral(pharmacyProducts, "product_id");
+    const RowsByText stocksOfBatch(stocks, "manufacturing_batch_id");
+    const RowsByText stocksById(stocks, "id");
     const std::optional<InitializationManifest>& manifest = payload.initialization();
     ReceiptWalk walk;
     std::vector<TransferInboundPlan> plans;
@@ -204,11 +242,9 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
 
         const TransferProduct product = productOf(detailLine);
         std::vector<const Json*> productRows;
-        for (const Json& row : pharmacyProducts) {
-            if (!memberIs(row, "pharmacy_id", scope_.pharmacyId())) continue;
-            const bool matches = product.own ? memberIs(row, "id", product.id) && isAbsentOrNull(row, "product_id")
-                                             : memberIs(row, "product_id", product.id);
-            if (matches) productRows.push_back(&row);
+        for (const Json* row : (product.own ? productsById : productsByCentral).with(product.id)) {
+            if (!memberIs(*row, "pharmacy_id", scope_.pharmacyId())) continue;
+            if (!product.own || isAbsentOrNull(*row, "product_id")) productRows.push_back(row);
         }
         if (productRows.size() != 1 || !memberIs(*productRows.front(), "status", "ACTIVE")) {
             throw StateError("One active actual transfer product required");
@@ -227,10 +263,7 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
                                                 isAbsentOrNull(batch, "pharmacy_product_id");
         if (!ancestry) throw StateError("Transfer batch product ancestry differs");
 
-        std::vector<const Json*> batchStocks;
-        for (const Json& stock : stocks) {
-            if (memberIs(stock, "manufacturing_batch_id", line.batchId())) batchStocks.push_back(&stock);
-        }
+        const std::vector<const Json*>& batchStocks = stocksOfBatch.with(line.batchId());
         const auto earlierStock = walk.stockOfBatch.find(line.batchId());
         if (batchStocks.size() > 1 ||
             (batchStocks.size() == 1 &&
@@ -241,8 +274,9 @@ std::vector<TransferInboundPlan> MainTransferReceiptAuthority::verify(const Stor
             throw StateError("Transfer destination stock identity differs");
         }
         const auto earlierBatch = walk.batchOfStock.find(line.stockId());
-        const bool stockOfOtherBatch = std::any_of(stocks.begin(), stocks.end(), [&](const Json& stock) {
-            return memberIs(stock, "id", line.stockId()) && !memberIs(stock, "manufacturing_batch_id", line.batchId());
+        const std::vector<const Json*>& stocksOfId = stocksById.with(line.stockId());
+        const bool stockOfOtherBatch = std::any_of(stocksOfId.begin(), stocksOfId.end(), [&](const Json* stock) {
+            return !memberIs(*stock, "manufacturing_batch_id", line.batchId());
         });
         if (stockOfOtherBatch || (earlierBatch != walk.batchOfStock.end() && earlierBatch->second != line.batchId())) {
             throw StateError("Destination stock UUID already belongs to another batch");

@@ -16,6 +16,7 @@ namespace tovera {
 class MainSaleContext;
 class MainStorage;
 class SaleCatalogueSnapshot;
+class SqliteConnection;
 class StorageTransaction;
 
 // The transfer as the cloud service described it a moment ago, with this
@@ -33,6 +34,18 @@ struct TransferInboundPlan {
     Json stock;
     std::optional<InitializationItem> item;
 };
+
+// One of this Main's receipt documents of a transfer with the outbox entry it names by its operation_id.
+struct TransferReceiptUpload {
+    std::string text;
+    std::string operation;
+    std::string sequence;
+};
+
+// The transfer's receipt documents, each with its upload as SQLite reads the member naming it; a document
+// naming none of the outbox is left out. SQLite parses only a document the receipt checks have not kept as
+// it stands.
+std::vector<TransferReceiptUpload> transferReceiptUploads(SqliteConnection& db, const std::string& transferId);
 
 // Decides on the Main's own evidence whether a receipt of a dispatched
 // transfer is admissible: against the detail, the earlier local receipts, the

@@ -19,14 +19,14 @@ namespace tovera {
 QCoro::Task<TransferReadEvidence> MainTransferReceiving::readTransferEvidence(std::string transferId) const {
     requireUuidId(transferId);
     auto applied = [transferId](StorageTransaction& transaction) {
-        auto rows = transaction.connection().prepare(
-            "SELECT o.operation_id FROM local_outbox o JOIN local_documents d ON d.kind='MAIN_LOCAL_TRANSFER_RECEIPT' "
-            "AND json_extract(d.raw_json,'$.operation_id')=o.operation_id "
-            "AND json_extract(d.raw_json,'$.stock_transfer_id')=? "
-            "JOIN local_cloud_receipts r ON r.operation_id=o.operation_id AND r.status='APPLIED'");
-        rows.bindText(1, transferId);
+        SqliteConnection& db = transaction.connection();
+        auto receipt = db.prepare("SELECT 1 FROM local_cloud_receipts WHERE operation_id=? AND status='APPLIED'");
         std::set<std::string> ids;
-        while (rows.step()) ids.insert(rows.text(0));
+        for (TransferReceiptUpload& upload : transferReceiptUploads(db, transferId)) {
+            receipt.reset();
+            receipt.bindText(1, upload.operation);
+            if (receipt.step()) ids.insert(std::move(upload.operation));
+        }
         return ids;
     };
     std::set<std::string> appliedOperations = co_await services_.storage.serialized(std::move(applied));

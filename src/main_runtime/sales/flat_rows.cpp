@@ -31,6 +31,38 @@ std::size_t memberEstimate(std::string_view text) {
     return members;
 }
 
+// Hands each member's key to `value`, which reads the value from the scanner, in the text's order;
+// false when the text is not an object or `value` answers false.
+template <typename Value>
+bool walkMembers(std::string_view text, Value value) {
+    StrictJsonScanner json(text);
+    if (!json.take('{')) return false;
+    if (!json.take('}')) {
+        std::string_view key;
+        // Where an escaped key is decoded; it keeps its room from member to member.
+        std::string decodedKey;
+        do {
+            if (!json.string(key, decodedKey) || !json.take(':') || !value(key, json)) return false;
+        } while (json.take(','));
+        if (!json.take('}')) return false;
+    }
+    return json.atEnd();
+}
+
+// A list of flat values as decoding gives it; none for any other value.
+std::optional<Json> flatList(StrictJsonScanner& json, std::string& decoded) {
+    if (!json.take('[')) return std::nullopt;
+    Json list = Json::array();
+    if (json.take(']')) return list;
+    FlatValue item;
+    do {
+        if (!flatValue(json, item, decoded)) return std::nullopt;
+        list.push_back(item.json());
+    } while (json.take(','));
+    if (!json.take(']')) return std::nullopt;
+    return list;
+}
+
 // The flat object the text holds; none for any other text.
 std::optional<Json> flatObject(std::string_view text) {
     Json row = Json::object();
@@ -38,13 +70,22 @@ std::optional<Json> flatObject(std::string_view text) {
     // Room for the members up front: growing step by step copies every const
     // key again. A stored key ends in `":`, which a text value seldom holds.
     object.reserve(memberEstimate(text));
-    const bool flat = walkFlatRow(text, [&object](std::string_view key, const FlatValue& value) {
+    std::string decoded;
+    FlatValue value;
+    const bool flat = walkMembers(text, [&](std::string_view key, StrictJsonScanner& json) {
         // A repeated key is left to the parser, whose later value wins.
         for (const auto& member : object) {
             if (member.first == key) return false;
         }
+        std::optional<Json> list;
+        if (json.next('[')) {
+            list = flatList(json, decoded);
+            if (!list) return false;
+        } else if (!flatValue(json, value, decoded)) {
+            return false;
+        }
         // Appended as it is: the map's own emplace copies a key it is given to keep.
-        object.emplace_back(std::string(key), value.json());
+        object.emplace_back(std::string(key), list ? std::move(*list) : value.json());
         return true;
     });
     if (!flat) return std::nullopt;
@@ -65,23 +106,12 @@ Json FlatValue::json() const {
 
 bool walkFlatRow(std::string_view text,
                  const std::function<bool(std::string_view key, const FlatValue& value)>& member) {
-    StrictJsonScanner json(text);
-    if (!json.take('{')) return false;
-    if (!json.take('}')) {
-        std::string_view key;
-        FlatValue value;
-        // Where an escaped key or value is decoded; each keeps its room from member to member.
-        std::string decodedKey;
-        std::string decodedValue;
-        do {
-            if (!json.string(key, decodedKey) || !json.take(':') || !flatValue(json, value, decodedValue) ||
-                !member(key, value)) {
-                return false;
-            }
-        } while (json.take(','));
-        if (!json.take('}')) return false;
-    }
-    return json.atEnd();
+    FlatValue value;
+    // Where an escaped value is decoded; it keeps its room from member to member.
+    std::string decoded;
+    return walkMembers(text, [&](std::string_view key, StrictJsonScanner& json) {
+        return flatValue(json, value, decoded) && member(key, value);
+    });
 }
 
 Json decodedRow(std::string_view text) {

@@ -9,9 +9,9 @@
 namespace tovera {
 
 // A stored row's object exactly as syncObject gives it. Most rows are one flat
-// object of text, null and boolean members; those are read directly, which
-// costs a fraction of the general parser. Any other text takes syncObject,
-// which also gives its failures.
+// object of text, null and boolean members, or lists of those; those are read
+// directly, which costs a fraction of the general parser. Any other text takes
+// syncObject, which also gives its failures.
 Json decodedRow(std::string_view text);
 
 // A member's value in a flat row: a text, null or a boolean.
@@ -27,8 +27,8 @@ struct FlatValue {
 
 // Hands each member of a flat row to `member` in the text's order, as decodedRow
 // reads them directly (a repeated key included); the key and the value are
-// valid until the next member. False for any text decodedRow leaves to
-// syncObject, or once `member` answers false.
+// valid until the next member. False for a row holding a list, for any text
+// decodedRow leaves to syncObject, or once `member` answers false.
 bool walkFlatRow(std::string_view text,
                  const std::function<bool(std::string_view key, const FlatValue& value)>& member);
 

@@ -2,8 +2,10 @@
 #include "protocol/core/wire_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "protocol/core/failures.h"
@@ -41,6 +43,39 @@ bool indexKey(std::string_view key, std::uint32_t& index) {
     }
     index = static_cast<std::uint32_t>(value);
     return true;
+}
+
+// The ASCII bytes a wire text holds unescaped: all but a quote, a backslash and a control character.
+constexpr std::array<bool, 256> kWrittenAsIs = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+    return plain;
+}();
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// Whether a byte of the word is below `limit` (at most 0x80); exact as a whole, with no false answer.
+constexpr bool anyByteBelow(std::uint64_t word, std::uint64_t limit) {
+    return ((word - kEachByte * limit) & ~word & kHighBits) != 0;
+}
+
+// Whether each of the eight bytes is written as it is.
+bool allWrittenAsIs(std::uint64_t word) {
+    return (word & kHighBits) == 0 && !anyByteBelow(word, 0x20) && !anyByteBelow(word ^ (kEachByte * '"'), 1) &&
+           !anyByteBelow(word ^ (kEachByte * '\\'), 1);
+}
+
+// Where the run of bytes written as they are ends, from `at`: eight bytes a step while they all are.
+std::size_t plainRunEnd(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    while (at + sizeof word <= text.size()) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (!allWrittenAsIs(word)) break;
+        at += sizeof word;
+    }
+    while (at < text.size() && kWrittenAsIs[static_cast<unsigned char>(text[at])]) ++at;
+    return at;
 }
 
 void appendUnitEscape(std::string& out, char32_t unit) {
@@ -183,11 +218,10 @@ void appendWireText(std::string& out, std::string_view text) {
     std::size_t plainFrom = 0;
     const auto flushPlain = [&](std::size_t upTo) { out.append(text.data() + plainFrom, upTo - plainFrom); };
     for (std::size_t at = 0; at < text.size();) {
+        // Stored texts are mostly runs of bytes written as they are.
+        at = plainRunEnd(text, at);
+        if (at == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\' && byte < 0x80) {
-            ++at;
-            continue;
-        }
         if (byte >= 0x80) {
             const DecodedCodePoint point = decodeCodePoint(text, at);
             if (!point.wellFormed) {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
 #include "transfer_receiving_fixture.h"
@@ -123,6 +128,7 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     EXPECT_EQ(tablets.at("remaining_quantity"), "10.000000");
     EXPECT_EQ(tablets.at("packaging_unit_name"), "TABLET");
     EXPECT_EQ(tablets.at("base_unit_factor"), "1.000000");
+    EXPECT_EQ(tablets.at("base_unit_name"), "TABLET");
     EXPECT_EQ(tablets.at("name"), "Calmol");
     EXPECT_EQ(tablets.at("batch"), "LOT-1");
     EXPECT_EQ(tablets.at("product_id"), kAdoption);
@@ -132,6 +138,7 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     const Json& jars = view.lines[2];
     EXPECT_EQ(jars.at("packaging_unit_name"), " Jar ");
     EXPECT_EQ(jars.at("base_unit_factor"), "3.000000");
+    EXPECT_EQ(jars.at("base_unit_name"), " Jar ");
     EXPECT_EQ(jars.at("name"), "Own cream");
     EXPECT_EQ(jars.at("batch"), "OWN-7");
     EXPECT_EQ(jars.at("product_id"), kOwnProduct);
@@ -141,6 +148,12 @@ TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {
     EXPECT_EQ(std::vector<std::string>(keys.end() - 8, keys.end()),
               (std::vector<std::string>{"packaging_unit_name", "base_unit_factor", "base_unit_name", "name", "batch",
                                         "product_id", "initialized", "blocked"}));
+
+    // A unit whose base is another row of its product.
+    const Json boxes = inspectedAfter([](Json& detail) { detail["lines"][0]["packaging_unit_id"] = kBox; }).lines[0];
+    EXPECT_EQ(boxes.at("packaging_unit_name"), "BOX");
+    EXPECT_EQ(boxes.at("base_unit_factor"), "20.000000");
+    EXPECT_EQ(boxes.at("base_unit_name"), "TABLET");
 }
 
 TEST_F(TransferBackendTest, InspectMarksEveryBlockedLineAndLogsWhatTheCatalogueCannotDescribe) {
@@ -333,6 +346,56 @@ TEST_F(TransferBackendTest, AReceiptCommitsOnceAndItsUploadStateFollowsTheServic
     receipts = runTask(receiving->receipts());
     EXPECT_EQ(receipts[0].at("sync_state"), "applied");
     EXPECT_EQ(receiving_->transferDetail(kTransfer).at("status"), "PARTIALLY_RECEIVED");
+}
+
+TEST_F(TransferBackendTest, AListedReceiptIsItsStoredDocumentOrFailsAsItsDecodingFails) {
+    auto listing = backend();
+    runTask(listing->receive(prepared()));
+    MainStorage& storage = runtime_->services().storage();
+    const std::string stored = runTask(storage.read([](StorageTransaction& transaction) {
+        auto read = transaction.connection().prepare(
+            "SELECT raw_json FROM local_documents WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT'");
+        return read.step() ? read.text(0) : std::string();
+    }));
+    const auto restored = [&](const std::string& text) {
+        runTask(storage.serialized([text](StorageTransaction& transaction) {
+            transaction.connection()
+                .prepare("UPDATE local_documents SET raw_json=? WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT'")
+                .bindText(1, text)
+                .run();
+        }));
+    };
+    const auto changed = [&](const std::function<void(Json&)>& change) {
+        Json document = parseJsonText(stored);
+        change(document);
+        return WireJson::javascript(document);
+    };
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string failure;
+    };
+    const std::vector<Case> cases{
+        {"as stored", stored, ""},
+        {"a list holding a number", changed([](Json& d) { d["lot_ids"].push_back(7); }), ""},
+        {"a list holding an object", changed([](Json& d) { d["lot_ids"].push_back(Json{{"id", "x"}}); }), ""},
+        {"no operation id", changed([](Json& d) { d.erase("operation_id"); }), "Expected string operation_id"},
+        {"an operation id that is no text", changed([](Json& d) { d["operation_id"] = nullptr; }),
+         "Expected string operation_id"},
+        {"no object", "[\"RCV-1\"]", "Expected direct Full Sync object"},
+    };
+    for (const Case& c : cases) {
+        restored(c.text);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(failureOf([&] { runTask(listing->receipts()); }), c.failure) << c.name;
+            continue;
+        }
+        Json expected = parseJsonText(c.text);
+        expected["sync_state"] = "pending";
+        const std::vector<Json> receipts = runTask(listing->receipts());
+        ASSERT_EQ(receipts.size(), 1u) << c.name;
+        EXPECT_EQ(WireJson::javascript(receipts[0]), WireJson::javascript(expected)) << c.name;
+    }
 }
 
 TEST_F(TransferBackendTest, TheScreenStateIsKeptUnderTheScopeKey) {

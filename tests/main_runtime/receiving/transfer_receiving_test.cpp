@@ -126,6 +126,19 @@ TEST_F(TransferReceivingTest, AnEarlierReceiptCountsAsItsDocumentReadsNow) {
     EXPECT_EQ(refusal(over, countedId(0x3, 3)), "accepted");
 }
 
+// A receipt counts through the upload its document names: one the outbox lacks counts for nothing.
+TEST_F(TransferReceivingTest, AReceiptDocumentNamingNoUploadOfTheOutboxCountsForNothing) {
+    receive(transferPayload(1, {transferLine(1, detail_, kCentralAllocation, "6")}, kOpening), countedId(0x3, 1));
+    const Json over = transferPayload(2, {transferLine(2, detail_, kCentralAllocation, "4.000001")}, kOpening);
+    EXPECT_EQ(refusal(over, countedId(0x3, 2)), "Original transfer allocation/cost/expiry/remainder differs");
+
+    Json kept = *document("MAIN_LOCAL_TRANSFER_RECEIPT", countedId(0x8c, 1));
+    kept["operation_id"] = countedId(0x77, 1);
+    exec("UPDATE local_documents SET raw_json='" + WireJson::javascript(kept) +
+         "' WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT' AND id='" + countedId(0x8c, 1) + "'");
+    EXPECT_EQ(refusal(over, countedId(0x3, 3)), "accepted");
+}
+
 TEST_F(TransferReceivingTest, ARecalledBatchGoesStraightIntoQuarantine) {
     addReplicaRow(kCheckpoint, "inventory.batch_recalls",
                   Json{{"id", countedId(0x8d, 2)}, {"manufacturing_batch_id", kOwnBatch},
@@ -185,7 +198,18 @@ TEST_F(TransferReceivingTest, RefusalsOfTheDetailTheContextAndTheLines) {
          "Original source batch metadata unavailable; unrestricted receiving cannot guess a batch"},
         {"requested another batch", [](Json& d, Json&) { d["lines"][0]["requested_batch_id"] = kOwnBatch; },
          "Additive source batch contradicts original requested batch"},
+        {"a product the catalogue lacks", [](Json& d, Json&) { d["lines"][0]["product_id"] = countedId(0xc, 9); },
+         "One active actual transfer product required"},
+        {"an adoption named as an own product",
+         [](Json& d, Json&) {
+             d["lines"][0].erase("product_id");
+             d["lines"][0]["pharmacy_product_id"] = kAdoption;
+         },
+         "One active actual transfer product required"},
         {"other stock for the batch", [](Json&, Json& p) { p["lines"][0]["branch_batch_stock_id"] = kNewStock; },
+         "Transfer destination stock identity differs"},
+        {"the batch's stock named for another batch",
+         [](Json&, Json& p) { p["lines"][0]["branch_batch_stock_id"] = kOwnStock; },
          "Transfer destination stock identity differs"},
         {"reused lot", [](Json&, Json& p) { p["lines"][0]["inventory_lot_id"] = kEarlyLot; },
          "Transfer requires a new original destination lot"},

@@ -31,10 +31,13 @@ TEST(DecodedRowTest, EveryTextDecodesOrFailsExactlyAsTheFullDecoding) {
         "{}",
         "{\"name\":\"\xD8\xA8\xD8\xA7\xD8\xB1\xD8\xA7\xD8\xB3\xD9\x8A\xD8\xAA\xD8\xA7\xD9\x85\xD9\x88\xD9\x84\"}",
         "{\"a\":\"\xF0\x9F\x92\x8A \xE2\x82\xAC \xF4\x8F\xBF\xBF \xEF\xB7\x90 \x7F\"}",
+        R"({"ids":["a","b"],"none":[],"mixed":["x",null,true,false,"say \"hi\""],"spaced":[ "a" , "b" ] ,"c":"d"})",
         // Other shapes, left to the full decoding.
         R"({"b":"1","a":"2","b":"3"})",
         R"({"version":1,"rate":0.14,"big":18446744073709551615,"neg":-3,"exp":1e400})",
         R"({"nested":{"a":"b"},"list":["x",null]})",
+        R"({"list":[1,"a"]})", R"({"list":[["a"]]})", R"({"list":[{"a":"b"}]})", R"({"a":["b"],"a":["c"]})",
+        R"({"list":["\u0041"]})",
         R"({"text":"say \"hi\"","slash":"a\/b","tab":"a\tb"})",
         R"({"escaped":"\u0041\u00e9","lone":"\ud800","pair":"\ud83d\udc8a","marker":"\ufdd0"})",
         R"( {"a":"b"})",
@@ -46,7 +49,9 @@ TEST(DecodedRowTest, EveryTextDecodesOrFailsExactlyAsTheFullDecoding) {
         R"({"a":"b",})", R"({"a":"b"}x)", R"({"a":"b"}{})", R"({"a" "b"})", R"({a:"b"})", R"({"a":"b)",
         "{\"a\":\"\x01\"}", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"\xF5\x80\x80\x80\"}",
         "{\"a\":\"\xF4\x90\x80\x80\"}", "{\"a\":\"\xE2\x82\"}", "{\"a\":\"\xE2\x82", "{\"\xFF\":\"b\"}",
-        std::string(600, '[') + std::string(600, ']'), R"({"a":"b","a":{"c":)"};
+        std::string(600, '[') + std::string(600, ']'), R"({"a":"b","a":{"c":)", R"({"a":[)", R"({"a":["b",]})",
+        R"({"a":["b"})", R"({"a":[,]})", R"({"a":["b" "c"]})", R"({"a":["b"]]})", R"({"a":["b"],"c":"d"}x)",
+        "{\"a\":[\"\xC0\xAF\"]}", "{\"a\":[\"" + std::string(600, '[')};
     for (const std::string& text : texts) {
         EXPECT_EQ(outcomeOf(text, decodedRow), outcomeOf(text, syncObject)) << text.substr(0, 40);
     }

@@ -106,6 +106,32 @@ TEST(WireJson, EscapesStrings) {
     }
 }
 
+// Long texts are read eight bytes a step: a byte needing care, or one just beside those values, is written
+// the same wherever it stands among plain ones.
+TEST(WireJson, EscapesEachByteWhereverItStandsInALongText) {
+    struct Case {
+        std::string byte;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"\"", "\\\""}, {"\\", "\\\\"},   {"\x01", "\\u0001"}, {"\x1F", "\\u001f"}, {"\n", "\\n"},
+        {"\x7F", "\x7F"}, {" ", " "},        {"!", "!"},           {"#", "#"},           {"[", "["},
+        {"]", "]"},       {"\xC3\xA9", "\xC3\xA9"}};
+    const std::string plain(24, 'a');
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + c.byte + plain.substr(at);
+            const std::string written = "\"" + plain.substr(0, at) + c.written + plain.substr(at) + "\"";
+            EXPECT_EQ(WireJson::javascript(Json(text)), written) << c.written << " at " << at;
+        }
+    }
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        EXPECT_EQ(formatRefusal([&] { WireJson::javascript(Json(plain.substr(0, at) + "\xFF" + plain.substr(at))); }),
+                  "Malformed UTF-8 text")
+            << at;
+    }
+}
+
 TEST(WireJson, HashesAreSha256OfTheUtf8Text) {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     const Json value = Json("\xC3\xA9");
