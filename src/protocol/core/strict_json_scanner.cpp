@@ -1,9 +1,7 @@
 #include "protocol/core/strict_json_scanner.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
-
+#include "protocol/core/plain_ascii.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
@@ -50,27 +48,6 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
     return plain;
 }();
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighs = 0x8080808080808080;
-
-// Whether a byte of the word is below `limit` (at most 0x80); exact for the word as a whole.
-constexpr std::uint64_t anyBelow(std::uint64_t word, std::uint64_t limit) {
-    return (word - kOnes * limit) & ~word & kHighs;
-}
-
-// Past the run of plain ASCII bytes at `at`, eight at a time; the bytes left take the byte-wise look.
-const char* pastPlainAscii(const char* at, const char* end) {
-    while (end - at >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        const std::uint64_t special = anyBelow(word, 0x20) | anyBelow(word ^ (kOnes * '"'), 1) |
-                                      anyBelow(word ^ (kOnes * '\\'), 1) | (word & kHighs);
-        if (special != 0) break;
-        at += 8;
-    }
-    return at;
-}
-
 }  // namespace
 
 bool StrictJsonScanner::string(std::string& text) {
@@ -87,7 +64,7 @@ bool StrictJsonScanner::string(std::string_view& text, std::string& decoded) {
     bool escaped = false;
     while (at_ < text_.size()) {
         const char* const first = text_.data() + at_;
-        const char* plain = pastPlainAscii(first, end);
+        const char* plain = pastPlainAsciiWords(first, end);
         while (plain != end && kPlainBytes[static_cast<unsigned char>(*plain)]) {
             seen |= static_cast<unsigned char>(*plain);
             ++plain;

@@ -5,10 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/plain_ascii.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/text.h"
 
@@ -52,28 +52,10 @@ constexpr std::array<bool, 256> kWrittenAsIs = [] {
     return plain;
 }();
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// Whether a byte of the word is below `limit` (at most 0x80); exact as a whole, with no false answer.
-constexpr bool anyByteBelow(std::uint64_t word, std::uint64_t limit) {
-    return ((word - kEachByte * limit) & ~word & kHighBits) != 0;
-}
-
-// Whether each of the eight bytes is written as it is.
-bool allWrittenAsIs(std::uint64_t word) {
-    return (word & kHighBits) == 0 && !anyByteBelow(word, 0x20) && !anyByteBelow(word ^ (kEachByte * '"'), 1) &&
-           !anyByteBelow(word ^ (kEachByte * '\\'), 1);
-}
-
 // Where the run of bytes written as they are ends, from `at`: eight bytes a step while they all are.
 std::size_t plainRunEnd(std::string_view text, std::size_t at) {
-    std::uint64_t word = 0;
-    while (at + sizeof word <= text.size()) {
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if (!allWrittenAsIs(word)) break;
-        at += sizeof word;
-    }
+    const char* const begin = text.data();
+    at = static_cast<std::size_t>(pastPlainAsciiWords(begin + at, begin + text.size()) - begin);
     while (at < text.size() && kWrittenAsIs[static_cast<unsigned char>(text[at])]) ++at;
     return at;
 }
