@@ -78,6 +78,7 @@ public:
     virtual std::vector<std::string> rootKinds() const = 0;
     virtual void validate(const RetailDirectiveRecovery& recovery) const = 0;
     virtual DirectiveLots lots(const DirectiveStore& store, const Json& payload) const = 0;
+    // `lots` are the acted lots, in the lot id order DirectiveLots gives them.
     virtual DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                const std::string& directiveId, const DirectiveEffectIds& effectIds,
                                const std::vector<FefoLot>& lots, const Json& payload) const = 0;
