@@ -241,16 +241,16 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     // member of the text that is both the document and the stored result.
     // Writing refuses an unsafe value before the application is read.
     ObjectText local;
-    local.member("kind", rules.kind())
-        .member("directive_id", directiveId)
-        .member("directive_identity", work.identityText())
+    local.text("kind", rules.kind())
+        .text("directive_id", directiveId)
+        .text("directive_identity", work.identityText())
         .member("manifest", payload)
         .member("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"))
         .member("boundary_request", request.toJson());
     std::string applicationText = WireJson::javascript(application);
     local.written("application", applicationText)
         .written("stock_before", stockBefore(lots.ofTheirStocks))
-        .member("local_state", "APPLIED_PENDING_UPLOAD");
+        .text("local_state", "APPLIED_PENDING_UPLOAD");
     std::string localText = local.take();
     RetailDirectiveApplication::check(application, rules.kind());
 
