@@ -155,16 +155,16 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
 
 DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                                  const std::string&, const DirectiveEffectIds& effectIds,
-                                                 const std::vector<FefoLot>& lots, const Json& payload) const {
+                                                 const std::vector<FefoLot>& lots, Json payload) const {
     // Each line's quantity is read once, and its lot's place among the lots, which are in lot id
     // order, found once: a lot not among them takes the place past their end.
-    const Json& lines = payload.at("lines");
+    const std::size_t lineCount = payload.at("lines").size();
     std::vector<Quantity> quantities;
-    quantities.reserve(lines.size());
+    quantities.reserve(lineCount);
     std::vector<std::size_t> lineLots;
-    lineLots.reserve(lines.size());
+    lineLots.reserve(lineCount);
     std::vector<BigInteger> taken(lots.size());
-    for (const Json& line : lines) {
+    for (const Json& line : payload.at("lines")) {
         const std::string& lotId = textField(line, "inventory_lot_id");
         const auto found = std::lower_bound(lots.begin(), lots.end(), lotId,
                                             [](const FefoLot& lot, const std::string& id) { return lot.lotId() < id; });
@@ -176,8 +176,9 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
     }
 
     DirectivePlan plan;
-    // The plan adds at most four members to the payload's.
-    plan.document = directiveDocument(payload, 4);
+    // The plan adds at most four members to the payload's; its lines are read in the document from here on.
+    plan.document = directiveDocument(std::move(payload), 4);
+    const Json& lines = plan.document.at("lines");
     for (const std::size_t place : lineLots) {
         if (place == lots.size()) throw StateError("Supplier return lot is not installed on this Main");
         const FefoLot& lot = lots[place];
