@@ -165,9 +165,10 @@ QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequired
         .operation = SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
         .intent = Json{{"directive_identity", work.identityText()}, {"boundary_request", request.toJson()}}};
     auto admitted = std::make_shared<bool>(false);
+    // The body runs once and takes the intent over: its payload becomes the plan's document.
     CommitBody body = [this, work, permit, directiveIntent, intent, dayFields,
-                       admitted](const MainTransaction& transaction) {
-        return commitBody(transaction, work, permit, directiveIntent, intent, dayFields, *admitted);
+                       admitted](const MainTransaction& transaction) mutable {
+        return commitBody(transaction, work, permit, std::move(directiveIntent), intent, dayFields, *admitted);
     };
     std::exception_ptr failure;
     std::optional<StoredLocalResult> committed;
@@ -195,8 +196,8 @@ QCoro::Task<StoredLocalResult> MainRecallDirectiveOwner::applyNow(RemoteRequired
 
 CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& transaction,
                                                       const RemoteRequiredWork& work,
-                                                      const FullSyncTechnicalPermit& permit,
-                                                      const Json& directiveIntent, const Json& boundaryIntent,
+                                                      const FullSyncTechnicalPermit& permit, Json directiveIntent,
+                                                      const Json& boundaryIntent,
                                                       const Json& dayFields,
                                                       bool& admitted) const {
     const StorageTransaction& storage = transaction.storage();
@@ -213,7 +214,9 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     if (now.compareTo(request.capturedAt()) < 0) throw StateError("Recall application precedes boundary");
 
     const DirectiveKindRules& rules = rulesFor(work.operationType());
-    const Json& payload = objectField(directiveIntent, "payload");
+    // Refused as before unless an object; the plan below takes it over.
+    objectField(directiveIntent, "payload");
+    Json& payload = directiveIntent.at("payload");
     const DirectiveStore store{storage_, storage};
     const DirectiveLots lots = rules.lots(store, payload);
 
@@ -225,7 +228,18 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
         return retainedEffectIdentity(stored->second);
     };
-    DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, payload);
+    // Written once: the application's text is the envelope's payload and a
+    // member of the text that is both the document and the stored result.
+    // Writing refuses an unsafe value before the application is read, and
+    // the manifest is written before the plan takes it over.
+    ObjectText local;
+    local.text("kind", rules.kind())
+        .text("directive_id", directiveId)
+        .text("directive_identity", work.identityText())
+        .member("manifest", payload)
+        .member("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"))
+        .member("boundary_request", request.toJson());
+    DirectivePlan plan = rules.plan(store, now, directiveId, effectIds, lots.acted, std::move(payload));
 
     Json application{{"directive_id", directiveId},
                      {"intent_id", directiveId},
@@ -237,20 +251,10 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     application["outcome"] = std::move(plan.outcome);
     application["document"] = std::move(plan.document);
     application["effects"] = Json(std::move(plan.effects));
-    // Written once: the application's text is the envelope's payload and a
-    // member of the text that is both the document and the stored result.
-    // Writing refuses an unsafe value before the application is read.
-    ObjectText local;
-    local.member("kind", rules.kind())
-        .member("directive_id", directiveId)
-        .member("directive_identity", work.identityText())
-        .member("manifest", payload)
-        .member("requested_by_user_id", memberOrNull(directiveIntent, "requested_by_user_id"))
-        .member("boundary_request", request.toJson());
     std::string applicationText = WireJson::javascript(application);
     local.written("application", applicationText)
         .written("stock_before", stockBefore(lots.ofTheirStocks))
-        .member("local_state", "APPLIED_PENDING_UPLOAD");
+        .text("local_state", "APPLIED_PENDING_UPLOAD");
     std::string localText = local.take();
     RetailDirectiveApplication::check(application, rules.kind());
 

@@ -37,7 +37,10 @@ std::map<std::string, std::string> retainedEffectIds(SqliteConnection& db, const
     auto rows = db.prepare("SELECT id,raw_json FROM local_documents WHERE kind=? AND id>? AND id<?");
     rows.bindText(1, kEffectIdsKind).bindText(2, directiveId + "/").bindText(3, directiveId + "0");
     std::map<std::string, std::string> retained;
-    while (rows.step()) retained.emplace(rows.text(0).substr(directiveId.size() + 1), rows.text(1));
+    // The key's index gives the rows in id order, so each key is put after the one before it.
+    while (rows.step()) {
+        retained.emplace_hint(retained.end(), rows.text(0).substr(directiveId.size() + 1), rows.text(1));
+    }
     return retained;
 }
 

@@ -196,12 +196,14 @@ DirectiveLots DirectiveLotsGathering::ordered() && {
     return lots;
 }
 
-Json directiveDocument(const Json& payload, std::size_t added) {
-    const Json::object_t& given = payload.get_ref<const Json::object_t&>();
+Json directiveDocument(Json payload, std::size_t added) {
+    // Each value is moved into a document made with the room: growing the payload's own members
+    // would copy them, as a member's constant key keeps it from being moved.
+    Json::object_t& given = payload.get_ref<Json::object_t&>();
     Json document = Json::object();
     Json::object_t& members = document.get_ref<Json::object_t&>();
     members.reserve(given.size() + added);
-    for (const auto& member : given) members.push_back(member);
+    for (auto& [key, value] : given) members.emplace_back(key, std::move(value));
     return document;
 }
 
@@ -266,7 +268,7 @@ DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json
 
 DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                          const std::string&, const DirectiveEffectIds& effectIds,
-                                         const std::vector<FefoLot>& lots, const Json& payload) const {
+                                         const std::vector<FefoLot>& lots, Json payload) const {
     DirectivePlan plan;
     const std::string batchId = stringField(payload, "manufacturing_batch_id");
     const std::string recallId = stringField(payload, "recall_id");
@@ -280,7 +282,7 @@ DirectivePlan RecallDirectiveRules::plan(const DirectiveStore& store, const Prot
         plan.effects.push_back(std::move(effect));
     }
     plan.outcome = plan.effects.empty() ? "NO_STOCK_EFFECT" : "APPLIED";
-    plan.document = payload;
+    plan.document = std::move(payload);
     plan.document["branch_id"] = store.scope().branchId();
     return plan;
 }

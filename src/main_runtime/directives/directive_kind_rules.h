@@ -78,9 +78,11 @@ public:
     virtual std::vector<std::string> rootKinds() const = 0;
     virtual void validate(const RetailDirectiveRecovery& recovery) const = 0;
     virtual DirectiveLots lots(const DirectiveStore& store, const Json& payload) const = 0;
+    // `lots` are the acted lots, in the lot id order DirectiveLots gives them; the payload is the
+    // plan's to take over, as the document that holds it.
     virtual DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                const std::string& directiveId, const DirectiveEffectIds& effectIds,
-                               const std::vector<FefoLot>& lots, const Json& payload) const = 0;
+                               const std::vector<FefoLot>& lots, Json payload) const = 0;
     // The service's result of the application against the local result and the application.
     virtual void requireResult(const Json& serverResult, const Json& localResult, const Json& application) const = 0;
     // False while the checkpoint lacks the records; a contradiction fails.
@@ -128,9 +130,9 @@ std::vector<Json> recordsWithId(const SaleCatalogueSnapshot& snapshot, std::stri
 // The lots of one stock as the sale lots see them inside the transaction.
 std::vector<FefoLot> stockLots(const DirectiveStore& store, const std::string& stockId);
 
-// The payload as a plan's document, with room for the `added` members the plan then writes:
-// growing past the payload's own members would copy them, a thousand lines with them.
-Json directiveDocument(const Json& payload, std::size_t added);
+// The payload taken over as a plan's document, with room for the `added` members the plan then
+// writes: a copy, or growing past the payload's own members, would copy its thousand lines.
+Json directiveDocument(Json payload, std::size_t added);
 
 // The effect object: the retained identity, whose members it takes, followed by the common keys.
 Json directiveEffect(Json identity, const FefoLot& lot, const std::string& batchId,
@@ -149,7 +151,7 @@ public:
     DirectiveLots lots(const DirectiveStore& store, const Json& payload) const override;
     DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
                        const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
-                       const Json& payload) const override;
+                       Json payload) const override;
     void requireResult(const Json& serverResult, const Json& localResult, const Json& application) const override;
     bool rootsIncorporated(const Json& localResult, const Json& application, const DirectiveRowsByKind& rows,
                            const MainStoreScope& scope) const override;

@@ -111,7 +111,7 @@ DirectiveLots ExpiryDirectiveRules::lots(const DirectiveStore& store, const Json
 
 DirectivePlan ExpiryDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                          const std::string& directiveId, const DirectiveEffectIds& effectIds,
-                                         const std::vector<FefoLot>& lots, const Json& payload) const {
+                                         const std::vector<FefoLot>& lots, Json payload) const {
     if (lots.size() != 1) throw StateError("Expiry requires its one original lot");
     const FefoLot& lot = lots.front();
     const MainPharmacyClock clock = installedPharmacyClock(store);
@@ -125,6 +125,7 @@ DirectivePlan ExpiryDirectiveRules::plan(const DirectiveStore& store, const Prot
     const Quantity quantity = manual_ ? Quantity(stringField(payload, "base_unit_quantity")) : available;
 
     DirectivePlan plan;
+    // A copy: the effect below reads the payload too.
     plan.document = payload;
     plan.document["expiry_key"] = expiryKey(payload, directiveId);
     plan.document["execution_eligibility_date"] = businessDate;

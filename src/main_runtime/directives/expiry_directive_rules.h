@@ -18,7 +18,7 @@ public:
     DirectiveLots lots(const DirectiveStore& store, const Json& payload) const override;
     DirectivePlan plan(const DirectiveStore& store, const ProtocolInstant& instant, const std::string& directiveId,
                        const DirectiveEffectIds& effectIds, const std::vector<FefoLot>& lots,
-                       const Json& payload) const override;
+                       Json payload) const override;
     void requireResult(const Json& serverResult, const Json& localResult, const Json& application) const override;
     bool rootsIncorporated(const Json& localResult, const Json& application, const DirectiveRowsByKind& rows,
                            const MainStoreScope& scope) const override;

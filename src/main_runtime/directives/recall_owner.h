@@ -133,7 +133,7 @@ private:
     // Application and settlement.
     QCoro::Task<StoredLocalResult> applyNow(RemoteRequiredWork work, FullSyncTechnicalPermit permit);
     CommitProjection commitBody(const MainTransaction& transaction, const RemoteRequiredWork& work,
-                                  const FullSyncTechnicalPermit& permit, const Json& directiveIntent,
+                                  const FullSyncTechnicalPermit& permit, Json directiveIntent,
                                   const Json& boundaryIntent, const Json& dayFields, bool& admitted) const;
     QCoro::Task<void> settle(RemoteRequiredWork work, StoredLocalResult result, FullSyncTechnicalPermit permit);
     void requireResult(const DirectiveKindRules& rules, const std::string& answer, const Json& result,

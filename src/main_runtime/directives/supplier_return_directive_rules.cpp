@@ -1,5 +1,6 @@
 #include "main_runtime/directives/supplier_return_directive_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -223,29 +224,34 @@ DirectiveLots SupplierReturnDirectiveRules::lots(const DirectiveStore& store, co
 
 DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, const ProtocolInstant& instant,
                                                  const std::string&, const DirectiveEffectIds& effectIds,
-                                                 const std::vector<FefoLot>& lots, const Json& payload) const {
-    std::map<std::string_view, const FefoLot*> byId;
-    for (const FefoLot& lot : lots) byId.emplace(lot.lotId(), &lot);
-    // Each line's quantity is read once, and its lot once it is first needed.
-    const Json& lines = payload.at("lines");
+                                                 const std::vector<FefoLot>& lots, Json payload) const {
+    // Each line's quantity is read once, and its lot's place among the lots, which are in lot id
+    // order, found once: a lot not among them takes the place past their end.
+    const std::size_t lineCount = payload.at("lines").size();
     std::vector<Quantity> quantities;
-    quantities.reserve(lines.size());
-    std::map<std::string_view, BigInteger> taken;
-    for (const Json& line : lines) {
+    quantities.reserve(lineCount);
+    std::vector<std::size_t> lineLots;
+    lineLots.reserve(lineCount);
+    std::vector<BigInteger> taken(lots.size());
+    for (const Json& line : payload.at("lines")) {
+        const std::string& lotId = textField(line, "inventory_lot_id");
+        const auto found = std::lower_bound(lots.begin(), lots.end(), lotId,
+                                            [](const FefoLot& lot, const std::string& id) { return lot.lotId() < id; });
+        const std::size_t place =
+            found != lots.end() && found->lotId() == lotId ? static_cast<std::size_t>(found - lots.begin()) : lots.size();
+        lineLots.push_back(place);
         quantities.emplace_back(textField(line, "base_unit_quantity"));
-        taken[textField(line, "inventory_lot_id")] += quantities.back().units();
+        if (place < lots.size()) taken[place] += quantities.back().units();
     }
 
     DirectivePlan plan;
-    // The plan adds at most four members to the payload's.
-    plan.document = directiveDocument(payload, 4);
-    std::vector<const FefoLot*> lineLots;
-    lineLots.reserve(lines.size());
-    for (const Json& line : lines) {
-        const auto found = byId.find(textField(line, "inventory_lot_id"));
-        if (found == byId.end()) throw StateError("Supplier return lot is not installed on this Main");
-        const FefoLot& lot = *lineLots.emplace_back(found->second);
-        if (taken.at(std::string_view(lot.lotId())) <= lot.quarantine().units()) continue;
+    // The plan adds at most four members to the payload's; its lines are read in the document from here on.
+    plan.document = directiveDocument(std::move(payload), 4);
+    const Json& lines = plan.document.at("lines");
+    for (const std::size_t place : lineLots) {
+        if (place == lots.size()) throw StateError("Supplier return lot is not installed on this Main");
+        const FefoLot& lot = lots[place];
+        if (taken[place] <= lot.quarantine().units()) continue;
         plan.document["supplier_return_id"] = nullptr;
         plan.document["confirmed_at"] = nullptr;
         plan.document["shortage_inventory_lot_id"] = lot.lotId();
@@ -264,9 +270,10 @@ DirectivePlan SupplierReturnDirectiveRules::plan(const DirectiveStore& store, co
         return batchOfStock.emplace(stockId, stringField(stock.front(), "manufacturing_batch_id")).first->second;
     };
     const std::string returnId = stringField(effectIds("header"), "line_id");
+    plan.effects.reserve(lines.size());
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Json& line = lines[index];
-        const FefoLot& lot = *lineLots[index];
+        const FefoLot& lot = lots[lineLots[index]];
         const std::string& batchId = batchOf(lot.stockId());
         Json effect = directiveEffect(effectIds("line/" + std::to_string(index)), lot, batchId, returnId,
                                       quantities[index], instant, "SUPPLIER_RETURN_OUT", "QUARANTINE", "OUTSIDE");

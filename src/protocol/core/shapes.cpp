@@ -1,6 +1,8 @@
 #include "protocol/core/shapes.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace tovera {
 
@@ -11,13 +13,17 @@ bool isLowerHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f');
 
 template <typename Digit>
 bool isUuidWith(std::string_view text, Digit digit) {
-    if (text.size() != 36) {
+    // The hyphens first, then the groups between them: no place asks which of the two it holds.
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') {
         return false;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != '-' : !digit(text[i])) {
-            return false;
+    static constexpr std::array<std::pair<std::size_t, std::size_t>, 5> groups{
+        {{0, 8}, {9, 13}, {14, 18}, {19, 23}, {24, 36}}};
+    for (const auto& [from, to] : groups) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (!digit(text[i])) {
+                return false;
+            }
         }
     }
     return true;

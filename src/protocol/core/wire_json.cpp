@@ -224,9 +224,13 @@ void appendWireText(std::string& out, std::string_view text) {
             continue;
         }
         flushPlain(at);
+        // A quote or a backslash is written as itself after a backslash: it stays in the plain run that follows.
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            plainFrom = at++;
+            continue;
+        }
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
         case '\b': out += "\\b"; break;
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;

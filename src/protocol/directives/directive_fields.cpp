@@ -1,6 +1,5 @@
 #include "protocol/directives/directive_fields.h"
 
-#include <algorithm>
 #include <array>
 
 #include "protocol/core/members.h"
@@ -23,11 +22,10 @@ const std::string& directiveUuid(const Json& object, std::string_view key) {
 
 const std::string& directiveUuidValue(const Json* value, std::string_view key) {
     const std::string& text = stringValue(value, key);
+    // The usual lower-case id passes in one look; only a refusal asks which one it is.
+    if (isLowerUuidText(text)) return text;
     if (!isUuidText(text)) throw FormatException("Expected UUID " + std::string(key));
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        throw FormatException("Canonical directive " + std::string(key) + " required");
-    }
-    return text;
+    throw FormatException("Canonical directive " + std::string(key) + " required");
 }
 
 ProtocolInstant directiveInstant(std::string_view text) {
