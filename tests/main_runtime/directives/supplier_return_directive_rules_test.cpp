@@ -40,6 +40,28 @@ protected:
         });
     }
 
+    // A lot row of `stock` as this branch's checkpoint holds it.
+    Json scopedLotRow(const std::string& id, const std::string& stock) {
+        Json lot = SeededMainDatabase::lot(id, stock, "2025-03-01", "10.000000");
+        lot["pharmacy_id"] = scope().pharmacyId();
+        lot["branch_id"] = scope().branchId();
+        return lot;
+    }
+
+    // A lot row stored as `text` exactly, with a baseline of ten units.
+    void installLotText(const std::string& recordKey, const std::string& lotId, const std::string& text) {
+        inJob([&](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                       "VALUES(?,'inventory.inventory_lots',?,?)")
+                .bindText(1, kCheckpoint)
+                .bindText(2, recordKey)
+                .bindText(3, text)
+                .run();
+            db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, lotId).run();
+        });
+    }
+
     SupplierReturnDirectiveRules rules_;
 };
 
@@ -117,15 +139,9 @@ TEST_F(SupplierReturnRulesTest, NamedLotsAreFoundExactlyAndTheirStocksCheckedInT
     addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
                   Json{{"id", unbatchedStock}, {"pharmacy_id", scope().pharmacyId()}, {"branch_id", scope().branchId()},
                        {"manufacturing_batch_id", testUuid(1534)}});
-    const auto lotRow = [this](const std::string& id, const std::string& stock) {
-        Json lot = SeededMainDatabase::lot(id, stock, "2025-03-01", "10.000000");
-        lot["pharmacy_id"] = scope().pharmacyId();
-        lot["branch_id"] = scope().branchId();
-        return lot;
-    };
-    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(testUuid(1532), outsideStock), "k1");
-    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(testUuid(1531), unbatchedStock), "k2");
-    addReplicaRow(kCheckpoint, "inventory.inventory_lots", lotRow(upperId, kStock), "k3");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", scopedLotRow(testUuid(1532), outsideStock), "k1");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", scopedLotRow(testUuid(1531), unbatchedStock), "k2");
+    addReplicaRow(kCheckpoint, "inventory.inventory_lots", scopedLotRow(upperId, kStock), "k3");
 
     const Json bothStocks = returnPayload(Json::array({line(testUuid(1531), "1"), line(testUuid(1532), "1")}));
     const Json otherCase = returnPayload(Json::array({line(lowerId, "1")}));
@@ -144,7 +160,7 @@ TEST_F(SupplierReturnRulesTest, NamedLotsAreFoundExactlyAndTheirStocksCheckedInT
         db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) "
                    "VALUES('inventory.inventory_lots',?,?,?)")
             .bindText(1, testUuid(1537))
-            .bindText(2, WireJson::javascript(lotRow(testUuid(1537), kStock)))
+            .bindText(2, WireJson::javascript(scopedLotRow(testUuid(1537), kStock)))
             .bindText(3, testUuid(1536))
             .run();
     });
@@ -154,20 +170,9 @@ TEST_F(SupplierReturnRulesTest, NamedLotsAreFoundExactlyAndTheirStocksCheckedInT
 // The lots are built from their rows' stored texts: a member the text repeats reads as decoding
 // the whole row reads it (the last value), as the sale lots read the same row.
 TEST_F(SupplierReturnRulesTest, ARepeatedMemberOfALotRowReadsAsTheRowsDecodingReadsIt) {
-    Json lot = SeededMainDatabase::lot(kLotA, kStock, "2025-03-01", "10.000000");
-    lot["pharmacy_id"] = scope().pharmacyId();
-    lot["branch_id"] = scope().branchId();
-    std::string text = WireJson::javascript(lot);
+    std::string text = WireJson::javascript(scopedLotRow(kLotA, kStock));
     text.insert(text.size() - 1, R"(,"quarantine_projection":"4.000000")");
-    inJob([&](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
-                   "VALUES(?,'inventory.inventory_lots','k-repeated',?)")
-            .bindText(1, kCheckpoint)
-            .bindText(2, text)
-            .run();
-        db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, kLotA).run();
-    });
+    installLotText("k-repeated", kLotA, text);
     const auto figures = [](const FefoLot& lot) {
         return lot.lotId() + " " + lot.physical().toWire() + " " + lot.onHold().toWire() + " " +
                lot.quarantine().toWire() + " " + lot.cost().toWire() + " " + lot.expiry().value_or("none") + " " +
@@ -193,21 +198,11 @@ TEST_F(SupplierReturnRulesTest, ALotRowNamingItsStockTwiceIsReadWithTheRowsOfIts
     addLot(kLotA, "10.000000", "0.000000", "6.000000");
     addLot(kLotB, "10.000000", "0.000000", "5.000000", "2025-03-01", kOtherStock);
     const std::string twice = testUuid(1540);
-    Json lot = SeededMainDatabase::lot(twice, kStock, "2025-03-01", "10.000000");
-    lot["pharmacy_id"] = scope().pharmacyId();
-    lot["branch_id"] = scope().branchId();
+    Json lot = scopedLotRow(twice, kStock);
     lot["quarantine_projection"] = "4.000000";
     std::string text = WireJson::javascript(lot);
     text.insert(text.size() - 1, R"(,"branch_batch_stock_id":")" + kOtherStock + R"(")");
-    inJob([&](StorageTransaction& transaction) {
-        SqliteConnection& db = transaction.connection();
-        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
-                   "VALUES(?,'inventory.inventory_lots','k-twice',?)")
-            .bindText(1, kCheckpoint)
-            .bindText(2, text)
-            .run();
-        db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, twice).run();
-    });
+    installLotText("k-twice", twice, text);
     const auto ids = [](const std::vector<FefoLot>& lots) {
         std::vector<std::string> read;
         for (const FefoLot& lot : lots) read.push_back(lot.lotId() + " of " + lot.stockId());
