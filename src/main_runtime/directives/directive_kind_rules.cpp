@@ -1,12 +1,17 @@
 #include "main_runtime/directives/directive_kind_rules.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/directives/expiry_directive_rules.h"
 #include "main_runtime/directives/supplier_return_directive_rules.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/bounded_text.h"
@@ -34,6 +39,29 @@ Json takenMember(Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     const auto found = object.find(key);
     return found == object.end() ? Json() : std::move(*found);
+}
+
+// The stock's lots as stockLots gives them, built from their rows' stored texts rather than the catalogue's
+// decoding of each row. None while a lot receipt is pending, whose rows the catalogue lays over the stored
+// ones, or when a row is not plain: a plain row names its stock once, so its decoding files it under the
+// stock SQLite found it by, and its members read as the decoding reads them.
+std::optional<std::vector<FefoLot>> storedStockLots(const DirectiveStore& store, const std::string& stockId) {
+    // The catalogue's read of the lots by stock; the lot kind is never taken from a separate catalogue.
+    std::vector<ReplicaRow> stored =
+        storedRowsOf(store.transaction.connection(), false, "inventory.inventory_lots", RowMember::stockId, {stockId});
+    std::vector<LotRow> rows;
+    rows.reserve(stored.size());
+    std::vector<std::string> lotIds;
+    lotIds.reserve(stored.size());
+    for (const ReplicaRow& row : stored) {
+        std::optional<LotRow> lot = LotRow::fromPlainText(row.rawJson);
+        if (!lot) return std::nullopt;
+        if (const std::string* id = lot->textOrNull(LotRow::Member::id)) lotIds.push_back(*id);
+        rows.push_back(std::move(*lot));
+    }
+    const std::optional<SaleLotRows> stock = saleStockRows(store.transaction, {stockId});
+    if (!stock) return std::nullopt;
+    return MainSaleLots(store.storage).loadFrom(*stock, rows, SaleLotStates(store.transaction, lotIds), stockId);
 }
 
 }  // namespace
@@ -261,8 +289,10 @@ DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json
         throw StateError("Complete scoped Recall stock/batch metadata required");
     }
     requireInitializedItem(store, snapshot, batches.front(), "Recall");
+    const std::string stockId = stringField(stocks.front(), "id");
+    std::optional<std::vector<FefoLot>> stored = storedStockLots(store, stockId);
     DirectiveLotsGathering lots;
-    lots.add(stockLots(store, stringField(stocks.front(), "id")), [](const FefoLot&) { return true; });
+    lots.add(stored ? std::move(*stored) : stockLots(store, stockId), [](const FefoLot&) { return true; });
     return std::move(lots).ordered();
 }
 

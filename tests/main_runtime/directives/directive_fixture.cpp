@@ -48,6 +48,26 @@ void DirectiveTest::addLot(const std::string& lotId, const std::string& physical
     });
 }
 
+Json DirectiveTest::scopedLotRow(const std::string& id, const std::string& stock) {
+    Json lot = SeededMainDatabase::lot(id, stock, "2025-03-01", "10.000000");
+    lot["pharmacy_id"] = scope().pharmacyId();
+    lot["branch_id"] = scope().branchId();
+    return lot;
+}
+
+void DirectiveTest::installLotText(const std::string& recordKey, const std::string& lotId, const std::string& text) {
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                   "VALUES(?,'inventory.inventory_lots',?,?)")
+            .bindText(1, kCheckpoint)
+            .bindText(2, recordKey)
+            .bindText(3, text)
+            .run();
+        db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, lotId).run();
+    });
+}
+
 void DirectiveTest::addStock(const std::string& stockId, const std::string& batchId) {
     addReplicaRow(kCheckpoint, "catalog.manufacturing_batches",
                   Json{{"id", batchId}, {"product_id", kProduct}, {"pharmacy_product_id", nullptr},

@@ -39,6 +39,10 @@ protected:
                 const std::string& stockId = kStock);
     // A second stock of the branch over its own batch of the same product.
     void addStock(const std::string& stockId, const std::string& batchId);
+    // A lot row of `stock` as this branch's checkpoint holds it, with ten units.
+    static Json scopedLotRow(const std::string& id, const std::string& stock);
+    // A lot row stored as `text` exactly, with a baseline of ten units.
+    void installLotText(const std::string& recordKey, const std::string& lotId, const std::string& text);
 
     static std::string directiveText(const std::string& kind, const Json& payload, const Json& requester = kUser);
 

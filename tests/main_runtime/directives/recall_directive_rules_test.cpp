@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/sales/tax_fixtures.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_recovery.h"
 #include "support/refusal.h"
 
@@ -198,6 +202,238 @@ TEST_F(RecallRulesTest, RootsAreIncorporatedOnceTheCheckpointHoldsThem) {
     differing["inventory.batch_recall_lines"] = {shortLine};
     EXPECT_EQ(refusalOf([&] { rules_.rootsIncorporated(localResult(), application, differing, scope()); }),
               "StateError: Checkpoint Recall line differs");
+}
+
+// Every figure of a lot that the plan and the stock before the application read.
+std::string figuresOf(const FefoLot& lot) {
+    return lot.lotId() + " of " + lot.stockId() + ": " + lot.physical().toWire() + " " + lot.onHold().toWire() + " " +
+           lot.quarantine().toWire() + " " + lot.cost().toWire() + " " + lot.expiry().value_or("none") +
+           (lot.monthOnly() ? " month " : " day ") + lot.receivedAt().text() +
+           (lot.sellable() ? " sellable" : " unsellable");
+}
+
+// The recall's lots are read from their rows' stored texts where the catalogue's decoding would read them
+// alike; these cases are the rows where a reading of the texts could part from it.
+class RecallLotsTest : public RecallRulesTest {
+protected:
+    // The recall of a batch of its own with one stock, over lots `install` stores in that stock.
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& stock)> install;
+        // The lots' ids and quarantines, in lot id order.
+        std::vector<std::string> expected;
+    };
+
+    // The figures of the lots read, acted and of their stock, and the acted lots' ids and quarantines; each
+    // list a refusal in place of lots that refuse.
+    struct Reading {
+        std::vector<std::string> acted;
+        std::vector<std::string> ofTheirStocks;
+        std::vector<std::string> quarantines;
+    };
+    static Reading readingOf(const std::function<DirectiveLots()>& read) {
+        const auto figures = [](const std::vector<FefoLot>& lots) {
+            std::vector<std::string> all;
+            for (const FefoLot& lot : lots) all.push_back(figuresOf(lot));
+            return all;
+        };
+        Reading reading;
+        const std::string refusal = refusalOf([&] {
+            const DirectiveLots lots = read();
+            reading = {figures(lots.acted), figures(lots.ofTheirStocks), {}};
+            for (const FefoLot& lot : lots.acted)
+                reading.quarantines.push_back(lot.lotId() + " " + lot.quarantine().toWire());
+        });
+        if (refusal != "accepted") reading = {{refusal}, {refusal}, {refusal}};
+        return reading;
+    }
+
+    // Each case over a batch and stock of its own; `first` numbers their ids apart from other tests'.
+    void expectCases(const std::vector<Case>& cases, int first) {
+        for (std::size_t index = 0; index < cases.size(); ++index) {
+            const Case& c = cases[index];
+            const std::string batch = testUuid(first + 2 * static_cast<int>(index));
+            const std::string stock = testUuid(first + 2 * static_cast<int>(index) + 1);
+            addStock(stock, batch);
+            c.install(stock);
+            Json recall = payload();
+            recall["manufacturing_batch_id"] = batch;
+            Reading recalled;
+            Reading catalogue;
+            withStore([&](const DirectiveStore& store) {
+                recalled = readingOf([&] { return rules_.lots(store, recall); });
+                catalogue = readingOf([&] {
+                    DirectiveLotsGathering lots;
+                    lots.add(stockLots(store, stock), [](const FefoLot&) { return true; });
+                    return std::move(lots).ordered();
+                });
+            });
+            EXPECT_EQ(recalled.acted, catalogue.acted) << c.name << ": the acted lots as the catalogue reads them";
+            EXPECT_EQ(recalled.ofTheirStocks, catalogue.ofTheirStocks) << c.name << ": the stock's lots";
+            EXPECT_EQ(recalled.quarantines, c.expected) << c.name;
+        }
+    }
+
+    static inline const std::string kLots = "inventory.inventory_lots";
+
+    // A lot row of the stock with the quarantine, and its stored text.
+    static Json lotRow(const std::string& lotId, const std::string& stock, const std::string& quarantine) {
+        Json lot = scopedLotRow(lotId, stock);
+        lot["quarantine_projection"] = quarantine;
+        return lot;
+    }
+    static std::string lotText(const std::string& lotId, const std::string& stock, const std::string& quarantine) {
+        return WireJson::javascript(lotRow(lotId, stock, quarantine));
+    }
+    // The text with `members` written in before its closing brace.
+    static std::string withMembers(std::string text, const std::string& members) {
+        return text.insert(text.size() - 1, members);
+    }
+    // A stock member to write into a row.
+    static std::string stockMember(const std::string& stock) { return R"(,"branch_batch_stock_id":")" + stock + "\""; }
+};
+
+TEST_F(RecallLotsTest, LotsReadFromStoredTextsAreTheCataloguesLots) {
+    const auto lot = [](int n) { return testUuid(1400 + n); };
+    const std::vector<Case> cases{
+        {"plain rows, in lot id order whatever their record keys",
+         [&](const std::string& stock) {
+             installLotText(stock + "/2", lot(1), lotText(lot(1), stock, "1.000000"));
+             installLotText(stock + "/1", lot(2), lotText(lot(2), stock, "2.000000"));
+         },
+         {lot(1) + " 1.000000", lot(2) + " 2.000000"}},
+        {"a member given twice reads its last value",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(3),
+                            withMembers(lotText(lot(3), stock, "1.000000"), R"(,"quarantine_projection":"4.000000")"));
+         },
+         {lot(3) + " 4.000000"}},
+        {"a row naming this stock, then another, is the other's",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(4), lotText(lot(4), stock, "1.000000"));
+             installLotText(stock + "/2", lot(5), withMembers(lotText(lot(5), stock, "2.000000"), stockMember(kStock)));
+         },
+         {lot(4) + " 1.000000"}},
+        {"a row naming another stock, then this one, is not found by it",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(6), lotText(lot(6), stock, "1.000000"));
+             installLotText(stock + "/2", lot(7), withMembers(lotText(lot(7), kStock, "2.000000"), stockMember(stock)));
+         },
+         {lot(6) + " 1.000000"}},
+        {"a row giving its id twice is its last id's",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(9),
+                            withMembers(lotText(lot(8), stock, "3.000000"), R"(,"id":")" + lot(9) + "\""));
+         },
+         {lot(9) + " 3.000000"}},
+        {"two rows of one id are two lots, in record key order",
+         [&](const std::string& stock) {
+             installLotText(stock + "/2", lot(10), lotText(lot(10), stock, "2.000000"));
+             addReplicaRow(kCheckpoint, kLots, lotRow(lot(10), stock, "1.000000"), stock + "/1");
+         },
+         {lot(10) + " 1.000000", lot(10) + " 2.000000"}},
+        {"a lot in two stocks is the row of this one",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(11), lotText(lot(11), kStock, "1.000000"));
+             addReplicaRow(kCheckpoint, kLots, lotRow(lot(11), stock, "2.000000"), stock + "/2");
+         },
+         {lot(11) + " 2.000000"}},
+        {"a row holding a number or an object is read whole",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(12),
+                            withMembers(lotText(lot(12), stock, "1.000000"), R"(,"reorder_level":5)"));
+             installLotText(stock + "/2", lot(13),
+                            withMembers(lotText(lot(13), stock, "2.000000"), R"(,"source":{"kind":"RECEIPT"})"));
+         },
+         {lot(12) + " 1.000000", lot(13) + " 2.000000"}},
+        {"a newer projection is written over a plain row",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(14), lotText(lot(14), stock, "1.000000"));
+             Json projection = lotRow(lot(14), stock, "5.000000");
+             projection["row_version"] = "2";
+             putDocument("INVENTORY_LOT", lot(14), projection);
+         },
+         {lot(14) + " 5.000000"}},
+    };
+    expectCases(cases, 1430);
+}
+
+// A failure of any row is the one the catalogue's reading meets first: a row the strict reading refuses
+// before the stock's own rows are read, a lot's unreadable figure after them.
+TEST_F(RecallLotsTest, TheCataloguesRefusalsComeInItsOrder) {
+    const auto lot = [](int n) { return testUuid(1450 + n); };
+    const auto twinStock = [this](const std::string& stock) {
+        addReplicaRow(kCheckpoint, "inventory.branch_batch_stocks",
+                      Json{{"id", stock},
+                           {"pharmacy_id", scope().pharmacyId()},
+                           {"branch_id", scope().branchId()},
+                           {"manufacturing_batch_id", testUuid(1459)}},
+                      "twin-" + stock);
+    };
+    // A trailing comma, which SQLite's reading of JSON takes and the strict one refuses at the closing brace,
+    // the text's last byte.
+    const auto refused = [](const std::string& lotId, const std::string& stock) {
+        return withMembers(lotText(lotId, stock, "2.000000"), ",");
+    };
+    const std::string invalid =
+        "FormatException: Invalid JSON text at byte " + std::to_string(refused(lot(2), kStock).size());
+    const std::vector<Case> cases{
+        {"a row the strict reading refuses",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(1), lotText(lot(1), stock, "1.000000"));
+             installLotText(stock + "/2", lot(2), refused(lot(2), stock));
+         },
+         {invalid}},
+        {"a stock of two rows and a row the strict reading refuses",
+         [&](const std::string& stock) {
+             twinStock(stock);
+             installLotText(stock + "/1", lot(3), refused(lot(3), stock));
+         },
+         {invalid}},
+        {"a stock of two rows",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(4), lotText(lot(4), stock, "1.000000"));
+             twinStock(stock);
+         },
+         {"StateError: Installed scoped sale stock required"}},
+        {"an unreadable figure",
+         [&](const std::string& stock) {
+             Json row = lotRow(lot(5), stock, "1.000000");
+             row["received_at"] = "yesterday";
+             installLotText(stock + "/1", lot(5), WireJson::javascript(row));
+         },
+         {"FormatException: Expected zoned protocol instant"}},
+    };
+    expectCases(cases, 1460);
+}
+
+// A pending lot receipt lays its rows over the installed ones: its new lot joins, and an installed row
+// keeps its own figures beside the receipt's row of the same lot.
+TEST_F(RecallLotsTest, APendingLotReceiptsRowsJoinAsTheCatalogueLaysThemOver) {
+    const std::string installed = testUuid(1481);
+    const std::string received = testUuid(1482);
+    const std::string operation = testUuid(1483);
+    const std::vector<Case> cases{
+        {"a lot receipt pending",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", installed, lotText(installed, stock, "1.000000"));
+             inJob([&](StorageTransaction& transaction) {
+                 SqliteConnection& db = transaction.connection();
+                 db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,'7','{}')")
+                     .bindText(1, operation)
+                     .run();
+                 auto receipt =
+                     db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)");
+                 for (const std::string& lot : {installed, received}) {
+                     receipt.bindText(1, kLots).bindText(2, lot).bindText(3, lotText(lot, stock, "0.000000"));
+                     receipt.bindText(4, operation).run();
+                     receipt.reset();
+                 }
+             });
+         },
+         {installed + " 1.000000", received + " 0.000000"}},
+    };
+    expectCases(cases, 1490);
 }
 
 }  // namespace

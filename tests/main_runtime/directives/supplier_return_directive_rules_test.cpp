@@ -11,7 +11,6 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/directives/directive_recovery.h"
 #include "support/refusal.h"
-#include "support/seeded_main_database.h"
 
 namespace tovera::test {
 namespace {
@@ -37,28 +36,6 @@ protected:
     std::string validation(const Json& payload) {
         return formatRefusal([&] {
             rules_.validate(RetailDirectiveRecovery(directiveText("SUPPLIER_RETURN", payload), scope()));
-        });
-    }
-
-    // A lot row of `stock` as this branch's checkpoint holds it.
-    Json scopedLotRow(const std::string& id, const std::string& stock) {
-        Json lot = SeededMainDatabase::lot(id, stock, "2025-03-01", "10.000000");
-        lot["pharmacy_id"] = scope().pharmacyId();
-        lot["branch_id"] = scope().branchId();
-        return lot;
-    }
-
-    // A lot row stored as `text` exactly, with a baseline of ten units.
-    void installLotText(const std::string& recordKey, const std::string& lotId, const std::string& text) {
-        inJob([&](StorageTransaction& transaction) {
-            SqliteConnection& db = transaction.connection();
-            db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
-                       "VALUES(?,'inventory.inventory_lots',?,?)")
-                .bindText(1, kCheckpoint)
-                .bindText(2, recordKey)
-                .bindText(3, text)
-                .run();
-            db.prepare("INSERT INTO stock_baselines(lot_id,quantity) VALUES(?,'10.000000')").bindText(1, lotId).run();
         });
     }
 
