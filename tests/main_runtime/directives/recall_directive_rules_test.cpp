@@ -403,6 +403,14 @@ TEST_F(RecallLotsTest, TheCataloguesRefusalsComeInItsOrder) {
              installLotText(stock + "/1", lot(5), WireJson::javascript(row));
          },
          {"FormatException: Expected zoned protocol instant"}},
+        {"an id that is no text",
+         [&](const std::string& stock) {
+             installLotText(stock + "/1", lot(6), lotText(lot(6), stock, "1.000000"));
+             Json row = lotRow(lot(7), stock, "1.000000");
+             row["id"] = nullptr;
+             addReplicaRow(kCheckpoint, kLots, row, stock + "/2");
+         },
+         {"FormatException: Expected string id"}},
     };
     expectCases(cases, 1460);
 }
