@@ -85,10 +85,11 @@ TEST_F(BranchWriterTest, AResultTextTheBodyWroteIsStoredAndAnsweredAsItIs) {
 
 TEST_F(BranchWriterTest, TheApplicationsTextWithinTheResultTextIsTheEnvelopesPayloadAsItIs) {
     const MainCommitIntent intent = commandIntent("ORDER_STATE", "2", 1);
+    // Bytes other than what writing the application would give show that they are carried, not written again.
     const std::string payload = R"({"b":"2","a":"1"})";
     const std::string text = R"({"kind":"K","application":)" + payload + R"(,"after":[]})";
     const StoredLocalResult first = commit(intent, [&](const MainTransaction&) {
-        return CommitProjection{.application = Json{{"b", "2"}, {"a", "1"}},
+        return CommitProjection{.application = Json{{"a", "1"}},
                                 .result = {},
                                 .resultText = text,
                                 .applicationInResult = CommitProjection::TextPart{
