@@ -51,17 +51,26 @@ bool classified(const std::exception_ptr& failure) {
     }
 }
 
-// An object's text written member by member, each value as WireJson writes
-// it, so that a value written already is carried as it is. Its keys are this
+// An object's text written member by member after the text before it, each
+// value as WireJson writes it, so that a value written already is carried as
+// it is and nothing is written apart to be copied in. Its keys are this
 // file's own names, plain lower-case words written as they stand, never array
 // indexes, which WireJson would write first.
 class ObjectText {
 public:
-    ObjectText() = default;
-    // With room for `bytes` of text up front, so that a small object is not grown step by step.
-    explicit ObjectText(std::size_t bytes) { text_.reserve(bytes); }
+    // Writes the object after what `text` holds already.
+    explicit ObjectText(std::string& text) : text_(text) {}
 
-    ObjectText& member(std::string_view key, const Json& value) { return written(key, WireJson::javascript(value)); }
+    ObjectText& member(std::string_view key, const Json& value) {
+        WireJson::appendJavascript(keyed(key), value);
+        return *this;
+    }
+    // The same, answering where in the text the value stands.
+    CommitProjection::TextPart placedMember(std::string_view key, const Json& value) {
+        const std::size_t offset = keyed(key).size();
+        WireJson::appendJavascript(text_, value);
+        return {.offset = offset, .length = text_.size() - offset};
+    }
     ObjectText& text(std::string_view key, std::string_view value) {
         appendWireText(keyed(key), value);
         return *this;
@@ -78,32 +87,34 @@ public:
         keyed(key) += valueText;
         return *this;
     }
-    std::string take() {
-        text_ += text_.empty() ? "{}" : "}";
-        return std::move(text_);
-    }
-
-private:
+    // The text to append the member's value to.
     std::string& keyed(std::string_view key) {
-        text_ += text_.empty() ? "{\"" : ",\"";
+        text_ += first_ ? "{\"" : ",\"";
+        first_ = false;
         text_ += key;
         text_ += "\":";
         return text_;
     }
+    void close() { text_ += first_ ? "{}" : "}"; }
 
-    std::string text_;
+private:
+    std::string& text_;
+    bool first_ = true;
 };
+
+// Room for a lot's entry of the stocks before, as the rules' figures and ids write it.
+constexpr std::size_t kStockEntryRoom = 256;
+// Room for an effect as the kinds write it, a long reason aside.
+constexpr std::size_t kEffectRoom = 640;
 
 // Every lot of the acted stocks, in the lot id order the rules give them, written
 // straight to text: a thousand lots built as JSON first cost more than the writing itself.
-std::string stockBefore(const std::vector<FefoLot>& lots) {
-    // Room for a lot's entry as the rules' figures and ids write it.
-    constexpr std::size_t entryRoom = 256;
-    std::string entries = "[";
-    entries.reserve(1 + lots.size() * entryRoom);
-    for (const FefoLot& lot : lots) {
-        if (entries.size() > 1) entries += ',';
-        ObjectText entry(entryRoom);
+void writeStockBefore(std::string& entries, const std::vector<FefoLot>& lots) {
+    entries += '[';
+    for (std::size_t index = 0; index < lots.size(); ++index) {
+        const FefoLot& lot = lots[index];
+        if (index > 0) entries += ',';
+        ObjectText entry(entries);
         entry.text("lot_id", lot.lotId())
             .text("stock_id", lot.stockId())
             .figure("physical", lot.physical())
@@ -115,10 +126,9 @@ std::string stockBefore(const std::vector<FefoLot>& lots) {
         } else {
             entry.written("expiry", "null");
         }
-        entries += entry.text("received_at", lot.receivedAt().text()).take();
+        entry.text("received_at", lot.receivedAt().text()).close();
     }
     entries += ']';
-    return entries;
 }
 
 bool appliedUpload(SqliteConnection& db, const OperationEnvelope& envelope) {
@@ -228,11 +238,12 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
         if (stored == retained.end()) throw StateError("New directive lot needs retained effect identity before execution");
         return retainedEffectIdentity(stored->second);
     };
-    // Written once: the application's text is the envelope's payload and a
-    // member of the text that is both the document and the stored result.
+    // Written once, into one text: the application's part of the text that is
+    // both the document and the stored result is the envelope's payload.
     // Writing refuses an unsafe value before the application is read, and
     // the manifest is written before the plan takes it over.
-    ObjectText local;
+    std::string localText;
+    ObjectText local(localText);
     local.text("kind", rules.kind())
         .text("directive_id", directiveId)
         .text("directive_identity", work.identityText())
@@ -251,11 +262,14 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     application["outcome"] = std::move(plan.outcome);
     application["document"] = std::move(plan.document);
     application["effects"] = Json(std::move(plan.effects));
-    std::string applicationText = WireJson::javascript(application);
-    local.written("application", applicationText)
-        .written("stock_before", stockBefore(lots.ofTheirStocks))
-        .text("local_state", "APPLIED_PENDING_UPLOAD");
-    std::string localText = local.take();
+    // Room up front, so that the long text is not grown step by step: the document takes about the
+    // manifest's, written already, and the application's other members little.
+    constexpr std::size_t kMembersRoom = 1024;
+    localText.reserve(2 * localText.size() + kMembersRoom + application.at("effects").size() * kEffectRoom +
+                      lots.ofTheirStocks.size() * kStockEntryRoom);
+    const CommitProjection::TextPart applicationPart = local.placedMember("application", application);
+    writeStockBefore(local.keyed("stock_before"), lots.ofTheirStocks);
+    local.text("local_state", "APPLIED_PENDING_UPLOAD").close();
     RetailDirectiveApplication::check(application, rules.kind());
 
     // Each member is read in place: the application holds it until the commit ends.
@@ -271,7 +285,7 @@ CommitProjection MainRecallDirectiveOwner::commitBody(const MainTransaction& tra
     return CommitProjection{.application = std::move(application),
                             .result = {},
                             .resultText = std::move(localText),
-                            .applicationText = std::move(applicationText)};
+                            .applicationInResult = applicationPart};
 }
 
 void MainRecallDirectiveOwner::requireResult(const DirectiveKindRules& rules, const std::string& answer,

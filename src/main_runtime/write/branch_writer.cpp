@@ -1,6 +1,7 @@
 #include "main_runtime/write/branch_writer.h"
 
 #include <array>
+#include <string_view>
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
@@ -166,12 +167,17 @@ private:
     }
 
     StoredLocalResult write(SqliteConnection& db, const ProtocolInt64& sequence, CommitProjection projection) const {
+        std::string resultText = projection.resultText ? std::move(*projection.resultText)
+                                                       : WireJson::javascript(projection.result);
+        std::optional<std::string_view> applicationText;
+        if (projection.resultText && projection.applicationInResult) {
+            applicationText = std::string_view(resultText).substr(projection.applicationInResult->offset,
+                                                                  projection.applicationInResult->length);
+        }
         OperationEnvelope envelope =
             OperationEnvelope::create(intent_.operationId, scope_.pharmacyId(), scope_.branchId(),
                                       scope_.terminalId(), sequence, intent_.operation, projection.application,
-                                      std::move(projection.applicationText));
-        std::string resultText = projection.resultText ? std::move(*projection.resultText)
-                                                       : WireJson::javascript(projection.result);
+                                      applicationText);
         db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,?,?)")
             .bindText(1, intent_.operationId)
             .bindText(2, sequence.toWire())

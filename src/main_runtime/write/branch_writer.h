@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,9 +41,14 @@ struct CommitProjection {
     // The result's text when the body has written it already; it is then
     // stored as it is and `result` is not read.
     std::optional<std::string> resultText;
-    // The application's text as WireJson::javascript writes it, when the body
-    // has written it already; the envelope then carries it as it is.
-    std::optional<std::string> applicationText;
+    // Where resultText holds the application's text as WireJson::javascript
+    // writes it, when the body has written it there; the envelope then carries
+    // those bytes as they are.
+    struct TextPart {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
+    std::optional<TextPart> applicationInResult;
 };
 
 // Runs on the storage's worker inside the command's transaction.

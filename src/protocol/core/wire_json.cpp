@@ -67,14 +67,12 @@ void appendUnitEscape(std::string& out, char32_t unit) {
     out.append(escape, sizeof escape);
 }
 
+// Writes after what `out` holds already.
 class Encoder {
 public:
-    explicit Encoder(bool sorted) : sorted_(sorted) {}
+    Encoder(bool sorted, std::string& out) : sorted_(sorted), out_(out) {}
 
-    std::string take(const Json& value) {
-        encode(value, 0);
-        return std::move(out_);
-    }
+    void write(const Json& value) { encode(value, 0); }
 
 private:
     struct IndexedMember {
@@ -189,7 +187,7 @@ private:
     }
 
     bool sorted_;
-    std::string out_;
+    std::string& out_;
     std::vector<Scratch> scratch_;
 };
 
@@ -244,9 +242,19 @@ void appendWireText(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string WireJson::canonical(const Json& value) { return Encoder(true).take(value); }
+std::string WireJson::canonical(const Json& value) {
+    std::string text;
+    Encoder(true, text).write(value);
+    return text;
+}
 
-std::string WireJson::javascript(const Json& value) { return Encoder(false).take(value); }
+std::string WireJson::javascript(const Json& value) {
+    std::string text;
+    appendJavascript(text, value);
+    return text;
+}
+
+void WireJson::appendJavascript(std::string& text, const Json& value) { Encoder(false, text).write(value); }
 
 std::string WireJson::canonicalHash(const Json& value) { return sha256Hex(canonical(value)); }
 

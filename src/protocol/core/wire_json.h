@@ -21,6 +21,8 @@ public:
 
     static std::string canonical(const Json& value);
     static std::string javascript(const Json& value);
+    // Appends what javascript writes to `text`, which a refusal leaves part-written.
+    static void appendJavascript(std::string& text, const Json& value);
     static std::string canonicalHash(const Json& value);
     static std::string bundleHash(const Json& value);
 };

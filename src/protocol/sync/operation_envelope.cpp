@@ -103,10 +103,11 @@ OperationEnvelope::OperationEnvelope(std::string bytes, std::string id, std::str
 OperationEnvelope OperationEnvelope::create(std::string id, std::string pharmacyId, std::string branchId,
                                             std::string terminalId, const ProtocolInt64& localSequence,
                                             const SupportedOperation& operation, const Json& payload,
-                                            std::optional<std::string> writtenPayload) {
+                                            std::optional<std::string_view> writtenPayload) {
     // The payload is written and hashed once; the envelope's text is its header's
     // text with the payload's appended, which is what writing the whole would give.
-    const std::string payloadText = writtenPayload ? std::move(*writtenPayload) : WireJson::javascript(payload);
+    const std::string written = writtenPayload ? std::string() : WireJson::javascript(payload);
+    const std::string_view payloadText = writtenPayload ? *writtenPayload : std::string_view(written);
     Json header = Json::object();
     header["id"] = std::move(id);
     header["pharmacy_id"] = std::move(pharmacyId);

@@ -52,7 +52,7 @@ public:
     static OperationEnvelope create(std::string id, std::string pharmacyId, std::string branchId,
                                     std::string terminalId, const ProtocolInt64& localSequence,
                                     const SupportedOperation& operation, const Json& payload,
-                                    std::optional<std::string> writtenPayload = std::nullopt);
+                                    std::optional<std::string_view> writtenPayload = std::nullopt);
     static OperationEnvelope restore(std::string_view bytes);
 
     // The UTF-8 envelope text exactly as restored: what the outbox stores and

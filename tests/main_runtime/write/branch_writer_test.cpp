@@ -13,6 +13,7 @@
 #include "main_runtime/write/shift_close_gate.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
+#include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera {
@@ -80,6 +81,25 @@ TEST_F(BranchWriterTest, AResultTextTheBodyWroteIsStoredAndAnsweredAsItIs) {
     EXPECT_EQ(scalar("SELECT result_json FROM local_requests"), text);
     EXPECT_EQ(first.envelope().payload(), (Json{{"a", "1"}}));
     EXPECT_EQ(commit(intent).resultJson(), text);
+}
+
+TEST_F(BranchWriterTest, TheApplicationsTextWithinTheResultTextIsTheEnvelopesPayloadAsItIs) {
+    const MainCommitIntent intent = commandIntent("ORDER_STATE", "2", 1);
+    // Bytes other than what writing the application would give show that they are carried, not written again.
+    const std::string payload = R"({"b":"2","a":"1"})";
+    const std::string text = R"({"kind":"K","application":)" + payload + R"(,"after":[]})";
+    const StoredLocalResult first = commit(intent, [&](const MainTransaction&) {
+        return CommitProjection{.application = Json{{"a", "1"}},
+                                .result = {},
+                                .resultText = text,
+                                .applicationInResult = CommitProjection::TextPart{
+                                    .offset = text.find(payload), .length = payload.size()}};
+    });
+    EXPECT_EQ(first.resultJson(), text);
+    const std::string bytes = first.envelope().wireBytes();
+    EXPECT_TRUE(bytes.ends_with(R"(,"payload":)" + payload + "}")) << bytes;
+    EXPECT_EQ(first.envelope().payloadHash(), sha256Hex(payload));
+    EXPECT_EQ(scalar("SELECT CAST(envelope AS TEXT) FROM local_outbox"), bytes);
 }
 
 TEST_F(BranchWriterTest, AReusedRequestIdWithAnotherIntentIsAConflictAndAnotherActorIsANewCommand) {

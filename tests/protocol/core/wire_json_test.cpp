@@ -146,5 +146,15 @@ TEST(WireJson, HashesAreSha256OfTheUtf8Text) {
     EXPECT_EQ(WireJson::bundleHash(unsorted), sha256Hex(R"({"a":0,"c":1,"b":2})"));
 }
 
+TEST(WireJson, AppendingWritesAfterTheTextWhatJavascriptWrites) {
+    const Json value = Json::parse(R"({"b":[1,"\u00e9"],"a":{"2":null,"1":true}})");
+    std::string text = R"({"x":)";
+    WireJson::appendJavascript(text, value);
+    EXPECT_EQ(text, R"({"x":)" + WireJson::javascript(value));
+
+    std::string refused = "[";
+    EXPECT_EQ(formatRefusal([&] { WireJson::appendJavascript(refused, Json{{"a", 1.5}}); }), kUnsafe);
+}
+
 }  // namespace
 }  // namespace tovera
