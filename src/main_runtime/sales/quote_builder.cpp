@@ -103,15 +103,19 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     for (const std::string& rule : rules.rules()) {
         effective.push_back(parseJsonText(rule));
     }
-    const Json input = {{"quantity", saleQuantity},
-                        {"unit_price", unitPrice.toWire()},
-                        {"discount_amount", request.discount},
-                        {"price_basis", "RULE_DEFINED"},
-                        {"effective_rules", std::move(effective)}};
+    // Member by member: a braced list builds each member as a pair array first.
+    Json input = Json::object();
+    input["quantity"] = saleQuantity;
+    input["unit_price"] = unitPrice.toWire();
+    input["discount_amount"] = request.discount;
+    input["price_basis"] = "RULE_DEFINED";
+    input["effective_rules"] = std::move(effective);
     TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
     const Json& figures = result.figures();
 
-    Json discount = {{"amount", figures.at("net_discount")}, {"quoted_amount", figures.at("quoted_discount")}};
+    Json discount = Json::object();
+    discount["amount"] = figures.at("net_discount");
+    discount["quoted_amount"] = figures.at("quoted_discount");
     if (request.customerDiscount) {
         discount["customer_amount"] = *request.customerDiscount;
     }
