@@ -359,7 +359,7 @@ QCoro::Task<CommercialOrder> MainCounterBackend::commercial(const CounterPrepara
                                                             preparation.actionId);
     }
     if (order.failure) std::rethrow_exception(order.failure);
-    const CommercialOrder commercial = order.order->order(drawn);
+    const CommercialOrder commercial = std::move(*order.order).order(drawn);
     if (insurance) {
         const std::vector<Json> priced = commercial.lines();
         const CreditCompany company = insurance->company;

@@ -13,12 +13,11 @@ namespace {
 
 // A number belongs to the prefix that ends at its last dash when only digits
 // follow: exactly the prefix it is counted under when that prefix is numbered.
-void count(const std::string& number, PrefixCounters& counters) {
+void count(std::string_view number, PrefixCounters& counters) {
     const std::size_t dash = number.rfind('-');
-    const std::string_view rest =
-        dash == std::string::npos ? std::string_view() : std::string_view(number).substr(dash + 1);
+    const std::string_view rest = dash == std::string_view::npos ? std::string_view() : number.substr(dash + 1);
     if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) return;
-    raiseCounter(counters, number.substr(0, dash + 1), integerFromDigits(rest));
+    raiseCounter(counters, std::string(number.substr(0, dash + 1)), integerFromDigits(rest));
 }
 
 void collectNumbers(const Json& object, PrefixCounters& counters) {
@@ -47,9 +46,10 @@ private:
         if (depth > kMaxJsonDepth || !json_.take('{')) return false;
         if (json_.take('}')) return true;
         bool number = false, order = false, commercial = false;
-        std::string key;
+        std::string_view key;
         do {
-            if (!json_.string(key) || !json_.take(':')) return false;
+            // The key is looked at before its value is read, which may decode another text into `decoded_`.
+            if (!json_.string(key, decoded_) || !json_.take(':')) return false;
             if (counters == nullptr) {
                 if (!value(depth)) return false;
             } else if (key == "order_number") {
@@ -69,8 +69,9 @@ private:
 
     bool orderNumber(PrefixCounters& counters, int depth) {
         if (!json_.next('"')) return value(depth);
-        if (!json_.string(text_)) return false;
-        count(text_, counters);
+        std::string_view number;
+        if (!json_.string(number, decoded_)) return false;
+        count(number, counters);
         return true;
     }
 
@@ -93,12 +94,15 @@ private:
     bool value(int depth) {
         if (json_.next('{')) return object(nullptr, depth + 1);
         if (json_.next('[')) return array(depth + 1);
-        if (json_.next('"')) return json_.string(text_);
+        // Only read past: the scanned text itself while it holds no escape.
+        std::string_view skipped;
+        if (json_.next('"')) return json_.string(skipped, decoded_);
         return json_.scalar() != StrictJsonScanner::Scalar::none;
     }
 
     StrictJsonScanner json_;
-    std::string text_;
+    // Where a string with escapes is decoded into.
+    std::string decoded_;
 };
 
 }  // namespace

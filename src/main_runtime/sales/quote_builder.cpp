@@ -18,14 +18,14 @@ BigInteger moneyOf(const Json& figures, const char* key) {
     return Money(figures.at(key).get_ref<const std::string&>()).units();
 }
 
-// The order of checked lines, with its header and totals.
+// The order of checked lines, with its header and totals; `quoted` holds the
+// lines' objects, each what the line's text reads back as.
 CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string& orderType,
-                              const std::vector<QuotedSaleLine>& lines) {
+                              const std::vector<QuotedSaleLine>& lines, Json quoted) {
     BigInteger subtotal = 0;
     BigInteger discount = 0;
     BigInteger tax = 0;
     BigInteger lineTotals = 0;
-    Json quoted = Json::array();
     std::vector<const TaxSnapshot*> snapshots;
     for (const QuotedSaleLine& line : lines) {
         const Json& figures = line.result().figures();
@@ -33,8 +33,6 @@ CommercialOrder composedOrder(const SaleOrderRequest& request, const std::string
         discount += moneyOf(figures, "net_discount");
         tax += moneyOf(figures, "tax_total");
         lineTotals += moneyOf(figures, "line_total");
-        // What the line's text reads back as.
-        quoted.push_back(line.object());
         snapshots.push_back(&line.snapshot());
     }
     Json header = Json::object();
@@ -105,15 +103,19 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     for (const std::string& rule : rules.rules()) {
         effective.push_back(parseJsonText(rule));
     }
-    const Json input = {{"quantity", saleQuantity},
-                        {"unit_price", unitPrice.toWire()},
-                        {"discount_amount", request.discount},
-                        {"price_basis", "RULE_DEFINED"},
-                        {"effective_rules", std::move(effective)}};
+    // Member by member: a braced list builds each member as a pair array first.
+    Json input = Json::object();
+    input["quantity"] = saleQuantity;
+    input["unit_price"] = unitPrice.toWire();
+    input["discount_amount"] = request.discount;
+    input["price_basis"] = "RULE_DEFINED";
+    input["effective_rules"] = std::move(effective);
     TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
     const Json& figures = result.figures();
 
-    Json discount = {{"amount", figures.at("net_discount")}, {"quoted_amount", figures.at("quoted_discount")}};
+    Json discount = Json::object();
+    discount["amount"] = figures.at("net_discount");
+    discount["quoted_amount"] = figures.at("quoted_discount");
     if (request.customerDiscount) {
         discount["customer_amount"] = *request.customerDiscount;
     }
@@ -166,7 +168,9 @@ std::string MainQuoteBuilder::checked(const SaleOrderRequest& request, const std
 }
 
 CommercialOrder MainQuoteBuilder::order(const SaleOrderRequest& request, const std::vector<QuotedSaleLine>& lines) const {
-    return composedOrder(request, checked(request, lines), lines);
+    Json quoted = Json::array();
+    for (const QuotedSaleLine& line : lines) quoted.push_back(line.object());
+    return composedOrder(request, checked(request, lines), lines, std::move(quoted));
 }
 
 CheckedSaleOrder MainQuoteBuilder::checkedOrder(SaleOrderRequest request, std::vector<QuotedSaleLine> lines) const {
@@ -174,11 +178,11 @@ CheckedSaleOrder MainQuoteBuilder::checkedOrder(SaleOrderRequest request, std::v
     return CheckedSaleOrder(std::move(request), std::move(orderType), std::move(lines));
 }
 
-CommercialOrder CheckedSaleOrder::order(const std::optional<std::string>& drawnNumber) const {
-    if (!drawnNumber) return composedOrder(request_, orderType_, lines_);
-    SaleOrderRequest numbered = request_;
-    numbered.orderNumber = drawnNumber;
-    return composedOrder(numbered, orderType_, lines_);
+CommercialOrder CheckedSaleOrder::order(const std::optional<std::string>& drawnNumber) && {
+    if (drawnNumber) request_.orderNumber = drawnNumber;
+    Json quoted = Json::array();
+    for (QuotedSaleLine& line : lines_) quoted.push_back(std::move(line).takeObject());
+    return composedOrder(request_, orderType_, lines_, std::move(quoted));
 }
 
 }  // namespace tovera

@@ -30,6 +30,9 @@ public:
     const ResolvedTaxRules& rules() const noexcept { return rules_; }
     // Its text read back; the order takes the object, which reads back as itself.
     Json toJson() const;
+    // The object handed over to the one order written from the line, which
+    // keeps the rest of it for the order's checks.
+    Json takeObject() && { return std::move(object_); }
 
 private:
     // The order takes the object and its tax snapshot, as read when the line
@@ -73,8 +76,9 @@ struct SaleOrderRequest {
 // gone, with a number drawn only once its lines are priced.
 class CheckedSaleOrder {
 public:
-    // With `drawnNumber` in place of the request's number when given.
-    CommercialOrder order(const std::optional<std::string>& drawnNumber = std::nullopt) const;
+    // With `drawnNumber` in place of the request's number when given; the
+    // order takes the lines over, so it is written once.
+    CommercialOrder order(const std::optional<std::string>& drawnNumber = std::nullopt) &&;
 
 private:
     friend class MainQuoteBuilder;

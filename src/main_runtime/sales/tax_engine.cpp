@@ -267,7 +267,7 @@ TaxLineInput TaxLineInput::fromJson(const Json& object) {
     return input;
 }
 
-TaxLineResult::TaxLineResult(Json figures) : text_(WireJson::javascript(figures)), read_(std::move(figures)) {}
+std::string TaxLineResult::text() const { return WireJson::javascript(read_); }
 
 BigInteger ExactTaxEngine::quotedSubtotal(const BigInteger& quantityUnits, const BigInteger& priceUnits) {
     const BigInteger quoted = TaxFraction(quantityUnits * priceUnits, pow10(10)).halfUp();

@@ -104,17 +104,18 @@ private:
 // orders store and upload.
 class TaxLineResult {
 public:
-    // The engine's figures, held as their written text reads back.
-    explicit TaxLineResult(Json figures);
+    // The engine's figures, texts and small integers the writer takes as they
+    // are, so their text reads back as them.
+    explicit TaxLineResult(Json figures) : read_(std::move(figures)) {}
 
-    const std::string& text() const noexcept { return text_; }
-    // The text as read once, handed out as a fresh copy.
+    // Written when asked for: a sale reads the figures, never their text.
+    std::string text() const;
+    // The figures, handed out as a fresh copy.
     Json toJson() const { return read_; }
     // The same figures, read in place.
     const Json& figures() const noexcept { return read_; }
 
 private:
-    std::string text_;
     Json read_;
 };
 

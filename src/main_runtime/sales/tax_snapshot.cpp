@@ -127,8 +127,7 @@ TaxSnapshot TaxSnapshot::encode(const TaxLineResult& result, const Json& context
         entries.push_back(std::move(rule));
     }
     // The entries are read as their text would read back, without writing and parsing it.
-    std::string written = WireJson::javascript(entries);
-    return *proven(std::move(entries), std::move(written), figures.at("line_total").get<std::string>(),
+    return *proven(std::move(entries), figures.at("line_total").get<std::string>(),
                    figures.at("quantity").get<std::string>(), figures.at("unit_price").get<std::string>());
 }
 
@@ -144,13 +143,13 @@ std::optional<TaxSnapshot> TaxSnapshot::decode(const Json& entries, std::string_
         requireAnchors(known->result_.figures(), lineTotal, saleQuantity, unitPrice);
         return *known;
     }
-    std::string written = WireJson::javascript(entries);
-    Json copy = parseJsonText(written);
-    return proven(std::move(copy), std::move(written), lineTotal, saleQuantity, unitPrice);
+    return proven(parseJsonText(WireJson::javascript(entries)), lineTotal, saleQuantity, unitPrice);
 }
 
-std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string written, std::string_view lineTotal,
-                                               std::string_view saleQuantity, std::string_view unitPrice) {
+std::string TaxSnapshot::text() const { return WireJson::javascript(read_); }
+
+std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string_view lineTotal, std::string_view saleQuantity,
+                                               std::string_view unitPrice) {
     if (!entries.is_array()) {
         throw FormatException("Tax snapshot entries must be objects");
     }
@@ -190,8 +189,7 @@ std::optional<TaxSnapshot> TaxSnapshot::proven(Json entries, std::string written
         throw FormatException("Tax rule snapshots differ from exact original calculation");
     }
     requireAnchors(figures, lineTotal, saleQuantity, unitPrice);
-    // The writer's text of what it reads back from its own text is that text.
-    return TaxSnapshot(std::move(written), std::move(entries), std::move(fresh));
+    return TaxSnapshot(std::move(entries), std::move(fresh));
 }
 
 TaxLineResult TaxSnapshot::withoutDiscount() const {

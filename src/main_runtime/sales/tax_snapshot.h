@@ -28,7 +28,8 @@ public:
                                              std::string_view saleQuantity, std::string_view unitPrice,
                                              const TaxSnapshot* known);
 
-    const std::string& text() const noexcept { return text_; }
+    // Written when asked for: what the entries read back as, written again, is their text.
+    std::string text() const;
     const TaxLineResult& result() const noexcept { return result_; }
     // The entries as read, handed out as a fresh copy.
     Json toJson() const { return read_; }
@@ -37,13 +38,11 @@ public:
     TaxLineResult withoutDiscount() const;
 
 private:
-    TaxSnapshot(std::string text, Json read, TaxLineResult result)
-        : text_(std::move(text)), read_(std::move(read)), result_(std::move(result)) {}
-    // The reading of entries that are what `written`, their writer's text, reads back as.
-    static std::optional<TaxSnapshot> proven(Json entries, std::string written, std::string_view lineTotal,
-                                             std::string_view saleQuantity, std::string_view unitPrice);
+    TaxSnapshot(Json read, TaxLineResult result) : read_(std::move(read)), result_(std::move(result)) {}
+    // The reading of entries that are what their writer's text reads back as.
+    static std::optional<TaxSnapshot> proven(Json entries, std::string_view lineTotal, std::string_view saleQuantity,
+                                             std::string_view unitPrice);
 
-    std::string text_;
     Json read_;
     TaxLineResult result_;
 };

@@ -138,6 +138,12 @@ void MainExecutionAuthority::acceptedTokenAt(const ProtocolInstant& instant) con
 }
 
 std::optional<FullSyncEntry> MainExecutionAuthority::bootstrapProof(SqliteConnection& db) const {
+    std::optional<BootstrapRun> proven = bootstrapRun(db);
+    if (!proven) return std::nullopt;
+    return std::move(proven->entry);
+}
+
+std::optional<MainExecutionAuthority::BootstrapRun> MainExecutionAuthority::bootstrapRun(SqliteConnection& db) const {
     const auto document = ScreenStates::readInTransaction(db, "MAIN_SESSION");
     if (!document || !memberIs(*document, "session_id", session().id()) ||
         !memberIs(*document, "bootstrap_state", "READY")) {
@@ -161,7 +167,7 @@ std::optional<FullSyncEntry> MainExecutionAuthority::bootstrapProof(SqliteConnec
     const std::string response = consume.text(0);
     if (consume.step()) return std::nullopt;  // more than one
     if (WireJson::canonical(parseJsonText(response)) != WireJson::canonical(*document)) return std::nullopt;
-    return entry;
+    return BootstrapRun{runId->get<std::string>(), std::move(*entry)};
 }
 
 void MainExecutionAuthority::verifyLease(SqliteConnection& db, const std::string& owner) const {
@@ -171,22 +177,31 @@ void MainExecutionAuthority::verifyLease(SqliteConnection& db, const std::string
     if (gates.size() != 1 || gates.front().name != "LEASE" || gates.front().owner != owner) {
         throw BranchBusinessBlocked();
     }
-    if (!bootstrapProof(db)) throw StateError("Original consumed BOOTSTRAP proof required");
+    const std::optional<BootstrapRun> bootstrap = bootstrapRun(db);
+    if (!bootstrap) throw StateError("Original consumed BOOTSTRAP proof required");
     for (const RemoteRequiredWork& work : RequiredWorkStore::unresolvedInTransaction(db, scope_)) {
         if (blocksSales(work)) throw StateError("Required branch work remains unresolved");
     }
-    requireVerifiedSync(db);
+    requireVerifiedSync(db, *bootstrap);
     requireInstalledPrincipal(db);
 }
 
-void MainExecutionAuthority::requireVerifiedSync(SqliteConnection& db) const {
+void MainExecutionAuthority::requireVerifiedSync(SqliteConnection& db, const BootstrapRun& bootstrap) const {
     auto runs = db.prepare(
         "SELECT run_id FROM local_full_sync_runs WHERE stage IN ('SUCCEEDED','CONSUMED') ORDER BY rowid DESC");
-    std::optional<FullSyncEntry> evidence;
-    while (!evidence && runs.step()) {
-        auto entry = FullSyncStore::entryInTransaction(db, runs.text(0));
-        if (!entry || !entryOfScope(*entry, scope_, session().id()) || !entry->run) continue;
-        if (entry->stage == "CONSUMED" || !entry->run->gateHeld()) evidence = std::move(entry);
+    // Most often the latest verified run is the bootstrap run itself, whose entry is not read twice.
+    std::optional<FullSyncEntry> read;
+    const FullSyncEntry* evidence = nullptr;
+    while (evidence == nullptr && runs.step()) {
+        const std::string runId = runs.text(0);
+        const FullSyncEntry* entry = &bootstrap.entry;
+        if (runId != bootstrap.runId) {
+            read = FullSyncStore::entryInTransaction(db, runId);
+            if (!read) continue;
+            entry = &*read;
+        }
+        if (!entryOfScope(*entry, scope_, session().id()) || !entry->run) continue;
+        if (entry->stage == "CONSUMED" || !entry->run->gateHeld()) evidence = entry;
     }
     if (!evidence || !completionProvesRun(*evidence)) throw StateError("Verified synchronization evidence required");
 

@@ -67,7 +67,14 @@ public:
 
 private:
     const MainDeviceSession& session() const { return login_.session(); }
-    void requireVerifiedSync(SqliteConnection& db) const;
+    // The proven bootstrap run and the run id it was read under.
+    struct BootstrapRun {
+        std::string runId;
+        FullSyncEntry entry;
+    };
+    std::optional<BootstrapRun> bootstrapRun(SqliteConnection& db) const;
+    // `bootstrap`, read in the same transaction, is taken as it stands when it is a candidate.
+    void requireVerifiedSync(SqliteConnection& db, const BootstrapRun& bootstrap) const;
     void requireInstalledPrincipal(SqliteConnection& db) const;
     Json childTerminal(SqliteConnection& db, const std::string& terminalId, bool sessionCheck) const;
     bool isOwnChild(const Json& terminal) const;

@@ -115,6 +115,16 @@ TEST_F(MainExecutionAuthorityTest, TheVerifiedSyncMustBeLessThanADayOldAndAtMost
     }
 }
 
+// The bootstrap run is the evidence only while no later verified run stands before it.
+TEST_F(MainExecutionAuthorityTest, TheLatestVerifiedRunIsTheEvidenceEvenWhenItIsNotTheBootstrapRun) {
+    const std::string laterRun = testUuid(808);
+    storeConsumedRun(laterRun, "NEW_DAY", testUuid(809), Json::object(), true);
+    // The installed checkpoint was sealed for the bootstrap run, not for the later one.
+    EXPECT_EQ(leaseRefusal(), "Checkpoint request/session/scope/attempt mismatch");
+    exec("UPDATE local_full_sync_runs SET stage='SUPERSEDED' WHERE run_id='" + laterRun + "'");
+    EXPECT_EQ(leaseRefusal(), "verified");
+}
+
 TEST_F(MainExecutionAuthorityTest, BootstrapSettlesOnlyWithItsProof) {
     exec("INSERT INTO local_business_gates VALUES('BOOTSTRAP','" + kSession + "')");
     EXPECT_EQ(leaseRefusal(), "BranchBusinessBlocked");
