@@ -59,6 +59,8 @@ struct Frontend {
     std::optional<CounterChoice> sellFirst;
     std::optional<CounterPricing> pricing;
     CounterPricedOrder order;
+    // An OPEN's number, drawn once its checks pass.
+    std::optional<std::string> number;
     // Of the catalogue reads, raised where their checks stand.
     std::exception_ptr failure;
 };
@@ -101,6 +103,12 @@ void saveInsuranceDocument(SqliteConnection& db, const std::string& orderId, con
 
 bool knownOrderType(const std::optional<std::string>& orderType) {
     return orderType == "PICK_UP" || orderType == "DELIVERY";
+}
+
+// What an OPEN or EDIT must name before its order is made.
+void requireCustomerAndOrderType(const CounterPreparation& preparation) {
+    if (!preparation.customerId) throw StateError("Actual customer selection required");
+    if (!knownOrderType(preparation.orderType)) throw FormatException("Order type must be Pick-up or Delivery");
 }
 
 // The order of an OPEN or EDIT, checked against the catalogue it is priced
@@ -300,7 +308,19 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
         }
         return frontend;
     };
-    Frontend frontend = co_await storage.read(std::move(job));
+    // An OPEN's number commits on its own, right after the reads its checks
+    // stand on and once they pass, before its lines are priced: a refused OPEN
+    // draws none, one whose pricing fails keeps its own.
+    auto draw = [&](StorageTransaction& transaction, Frontend& frontend) {
+        // Pricing is read only once the role, the catalogue reads and the sell-first check have passed.
+        if (!frontend.pricing) return;
+        requireCustomerAndOrderType(preparation);
+        frontend.number = MainOrderNumbers(storage).allocateInTransaction(
+            transaction, frontend.pricing->branchCode, frontend.context.businessDate(), orderId, preparation.actionId);
+    };
+    QCoro::Task<Frontend> reading =
+        kind == "OPEN" ? storage.readThenWrite(std::move(job), std::move(draw)) : storage.read(std::move(job));
+    Frontend frontend = co_await std::move(reading);
     if (frontend.role == "PAYMENT" && !paymentKind(kind)) {
         throw FrontendRoleRefused("A Payment frontend cannot prepare " + kind);
     }
@@ -315,7 +335,7 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
                 {"expected_version", textOrNull(preparation.expectedVersion)}};
     std::optional<CommercialOrder> order;
     if (kind == "OPEN" || kind == "EDIT") {
-        order = co_await commercial(preparation, frontend.context, orderId, *frontend.pricing,
+        order = co_await commercial(preparation, orderId, std::move(frontend.number), *frontend.pricing,
                                     std::move(frontend.order));
         action["commercial"] = order->storedText();
     }
@@ -345,21 +365,13 @@ QCoro::Task<CounterAction> MainCounterBackend::prepare(CounterPreparation prepar
 }
 
 QCoro::Task<CommercialOrder> MainCounterBackend::commercial(const CounterPreparation& preparation,
-                                                            MainSaleContext context, std::string orderId,
+                                                            std::string orderId, std::optional<std::string> number,
                                                             CounterPricing priced, CounterPricedOrder order) {
     MainStorage& storage = services_.storage;
     const std::optional<InsurancePricing>& insurance = priced.insurance;
-    if (!preparation.customerId) throw StateError("Actual customer selection required");
-    if (!knownOrderType(preparation.orderType)) throw FormatException("Order type must be Pick-up or Delivery");
-
-    // An OPEN's number commits on its own first: the action carries it.
-    std::optional<std::string> drawn;
-    if (preparation.kind != "EDIT") {
-        drawn = co_await MainOrderNumbers(storage).allocate(priced.branchCode, context.businessDate(), orderId,
-                                                            preparation.actionId);
-    }
+    requireCustomerAndOrderType(preparation);
     if (order.failure) std::rethrow_exception(order.failure);
-    const CommercialOrder commercial = std::move(*order.order).order(drawn);
+    const CommercialOrder commercial = std::move(*order.order).order(number);
     if (insurance) {
         const std::vector<Json> priced = commercial.lines();
         const CreditCompany company = insurance->company;

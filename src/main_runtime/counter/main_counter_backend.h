@@ -90,8 +90,10 @@ private:
     QCoro::Task<MainSaleContext> saleContext() const;
     // A child's role check of the customer operations.
     QCoro::Task<void> requireSeller(std::string refusal) const;
-    QCoro::Task<CommercialOrder> commercial(const CounterPreparation& preparation, MainSaleContext context,
-                                            std::string orderId, CounterPricing priced, CounterPricedOrder order);
+    // Of an OPEN with the number it drew, or of an EDIT.
+    QCoro::Task<CommercialOrder> commercial(const CounterPreparation& preparation, std::string orderId,
+                                            std::optional<std::string> number, CounterPricing priced,
+                                            CounterPricedOrder order);
 
     // The last action prepared here: its text, the object it was written
     // from and the commercial order of an OPEN or EDIT, which its execution

@@ -343,25 +343,37 @@ QCoro::Task<void> MainStorage::onWorker(std::function<void()> work) {
     co_await WorkerOutcomeAwaiter(outcome);
 }
 
+void MainStorage::transact(Transaction kind, const std::function<void(StorageTransaction&)>& job) {
+    SqliteConnection& db = *connection_;
+    StorageTransaction transaction(db);
+    // Through the connection's statement cache: every job opens and ends the same way,
+    // and parsing the two statements again each time is a cost of every job.
+    db.prepare(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN").run();
+    try {
+        job(transaction);
+        transaction.expire();
+        db.prepare("COMMIT").run();
+    } catch (...) {
+        transaction.expire();
+        rollBack(db);
+        throw;
+    }
+}
+
 QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageTransaction&)> job) {
     if (closed_) throw StateError("Storage is closed");
-    std::function<void()> transact = [this, kind, job = std::move(job)] {
-        SqliteConnection& db = *connection_;
-        StorageTransaction transaction(db);
-        // Through the connection's statement cache: every job opens and ends the same way,
-        // and parsing the two statements again each time is a cost of every job.
-        db.prepare(kind == Transaction::write ? "BEGIN IMMEDIATE" : "BEGIN").run();
-        try {
-            job(transaction);
-            transaction.expire();
-            db.prepare("COMMIT").run();
-        } catch (...) {
-            transaction.expire();
-            rollBack(db);
-            throw;
-        }
+    std::function<void()> work = [this, kind, job = std::move(job)] { transact(kind, job); };
+    co_await onWorker(std::move(work));
+}
+
+QCoro::Task<void> MainStorage::runReadThenWrite(std::function<void(StorageTransaction&)> reading,
+                                                std::function<void(StorageTransaction&)> writing) {
+    if (closed_) throw StateError("Storage is closed");
+    std::function<void()> work = [this, reading = std::move(reading), writing = std::move(writing)] {
+        transact(Transaction::read, reading);
+        transact(Transaction::write, writing);
     };
-    co_await onWorker(std::move(transact));
+    co_await onWorker(std::move(work));
 }
 
 void MainStorage::publishCommitted() {

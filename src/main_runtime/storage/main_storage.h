@@ -88,6 +88,13 @@ public:
     // sees only committed data and waits for a running transaction.
     template <typename Job>
     auto read(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
+    // Runs `reading` in a read transaction and then, in the same turn of the
+    // worker with no job between them, `writing` over what it gave in a write
+    // transaction of its own: two commits and one wait. `writing` does not run
+    // after a failed `reading`; either failure reaches the caller unchanged.
+    template <typename Reading, typename Writing>
+    auto readThenWrite(Reading reading, Writing writing)
+        -> QCoro::Task<std::invoke_result_t<Reading&, StorageTransaction&>>;
 
     // Emits `committed` unless closed. Called on the application thread after
     // a job that wrote a new command has committed.
@@ -120,6 +127,11 @@ private:
 
     // Queues `job` in a transaction of the given kind and waits for it.
     QCoro::Task<void> run(Transaction kind, std::function<void(StorageTransaction&)> job);
+    // Queues a read transaction and a write transaction as one job and waits for both.
+    QCoro::Task<void> runReadThenWrite(std::function<void(StorageTransaction&)> reading,
+                                       std::function<void(StorageTransaction&)> writing);
+    // On the worker: `job` in one transaction of the given kind, rolled back when it throws.
+    void transact(Transaction kind, const std::function<void(StorageTransaction&)>& job);
     // Runs `work` on the worker after every earlier job and waits for it.
     QCoro::Task<void> onWorker(std::function<void()> work);
     void openConnection(const std::string& key);
@@ -166,6 +178,23 @@ auto MainStorage::serialized(Job job) -> QCoro::Task<std::invoke_result_t<Job&, 
 template <typename Job>
 auto MainStorage::read(Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>> {
     return queue(Transaction::read, std::move(job));
+}
+
+template <typename Reading, typename Writing>
+auto MainStorage::readThenWrite(Reading reading, Writing writing)
+    -> QCoro::Task<std::invoke_result_t<Reading&, StorageTransaction&>> {
+    using Result = std::invoke_result_t<Reading&, StorageTransaction&>;
+    auto sharedReading = std::make_shared<Reading>(std::move(reading));
+    auto sharedWriting = std::make_shared<Writing>(std::move(writing));
+    auto result = std::make_shared<std::optional<Result>>();
+    std::function<void(StorageTransaction&)> read = [sharedReading, result](StorageTransaction& transaction) {
+        result->emplace((*sharedReading)(transaction));
+    };
+    std::function<void(StorageTransaction&)> write = [sharedWriting, result](StorageTransaction& transaction) {
+        (*sharedWriting)(transaction, **result);
+    };
+    co_await runReadThenWrite(std::move(read), std::move(write));
+    co_return std::move(**result);
 }
 
 }  // namespace tovera

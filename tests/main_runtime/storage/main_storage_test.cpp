@@ -255,6 +255,65 @@ TEST_F(MainStorageTest, ReadInsideAJobSeesItsWritesAndAReadOutsideWaitsForTheJob
     runTask(storage->close());
 }
 
+// The write runs over what the read gave, in a write transaction of its own,
+// and a job queued after the pair waits for both.
+TEST_F(MainStorageTest, AReadAndTheWriteOverItRunInOneTurnEachInItsOwnTransaction) {
+    auto storage = openStorage();
+    struct Seen {
+        bool readInWrite = true;
+        bool writeInWrite = false;
+        std::optional<std::string> laterAtWrite;
+    };
+    auto turn = storage->readThenWrite(
+        [](StorageTransaction& transaction) { return Seen{.readInWrite = transaction.connection().inWriteTransaction()}; },
+        [](StorageTransaction& transaction, Seen& seen) {
+            seen.writeInWrite = transaction.connection().inWriteTransaction();
+            seen.laterAtWrite = LocalDocuments(transaction.connection()).one("K", "later");
+            putDocument(transaction, "K", "written");
+        });
+    auto later = storage->serialized([](StorageTransaction& transaction) {
+        putDocument(transaction, "K", "later");
+        return LocalDocuments(transaction.connection()).one("K", "written");
+    });
+    const Seen seen = runTask(std::move(turn));
+    EXPECT_FALSE(seen.readInWrite);
+    EXPECT_TRUE(seen.writeInWrite);
+    EXPECT_EQ(seen.laterAtWrite, std::nullopt);
+    EXPECT_EQ(runTask(std::move(later)), "{}");
+    runTask(storage->close());
+}
+
+TEST_F(MainStorageTest, AFailedReadLeavesItsWriteUnrunAndAFailedWriteLeavesNothing) {
+    auto storage = openStorage();
+    struct Case {
+        std::string id;
+        bool readFails;
+        std::string refusal;
+    };
+    for (const Case& row : std::vector<Case>{{"read", true, "read refused"}, {"write", false, "write refused"}}) {
+        bool written = false;
+        auto turn = storage->readThenWrite(
+            [&row](StorageTransaction&) {
+                if (row.readFails) throw JobRefused(row.refusal);
+                return 0;
+            },
+            [&row, &written](StorageTransaction& transaction, int) {
+                written = true;
+                putDocument(transaction, "K", row.id);
+                throw JobRefused(row.refusal);
+            });
+        try {
+            runTask(std::move(turn));
+            ADD_FAILURE() << row.id << ": failure lost";
+        } catch (const JobRefused& failure) {
+            EXPECT_EQ(failure.what(), row.refusal);
+        }
+        EXPECT_EQ(written, !row.readFails) << row.id;
+        EXPECT_FALSE(runTask(LocalDocuments::read(*storage, "K", row.id)).has_value()) << row.id;
+    }
+    runTask(storage->close());
+}
+
 TEST_F(MainStorageTest, CommittedFiresOnTheApplicationThreadAndNotAfterClose) {
     auto storage = openStorage();
     std::vector<QThread*> threads;
