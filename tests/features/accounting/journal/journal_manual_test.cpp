@@ -398,6 +398,24 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     EXPECT_EQ(journal_.entries().size(), 1u);
 }
 
+TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayMayBePostedAsEditedOnceRefused) {
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
+    // The post goes out; the description is changed before any answer could come.
+    find<QAbstractButton>(QStringLiteral("manual-post"))->click();
+    find<QLineEdit>(QStringLiteral("manual-narration"))->setText(QStringLiteral("Rent for April"));
+    ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is on because debits equal credits and every line has an account.");
+    ASSERT_TRUE(enabled(QStringLiteral("manual-post")));
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
+    ASSERT_EQ(posts(), 2u);
+    EXPECT_EQ((*objectBody(accounting_.requestsTo("/journal/manual")[1]))["narration"], "Rent for April");
+}
+
 TEST_F(ManualEntry, OnlyCustomModeAndThePostRightGetTheForm) {
     setMode("AUTOMATIC");
     signInOwner();
