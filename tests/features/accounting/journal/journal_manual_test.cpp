@@ -374,16 +374,16 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     signInOwner();
     openForm();
     typeBalancedEntry();
-    // A refusal's words can show before Post is armed again: a press before that would be lost.
-    const auto postWhenArmed = [this] {
-        EXPECT_TRUE(waitUntil([this] { return find<QAbstractButton>(QStringLiteral("manual-post"))->isEnabled(); }));
+    const auto post = [this] {
+        EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
         click(QStringLiteral("manual-post"));
     };
-    const auto refusedPost = [this, &postWhenArmed] {
+    const auto refusedPost = [this, &post] {
         accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
         const std::size_t before = posts();
-        postWhenArmed();
-        EXPECT_TRUE(waitUntil([this, before] { return posts() > before && !textOf(QStringLiteral("submit-failure")).isEmpty(); }));
+        post();
+        // The last refusal's words stay in the hidden line while the post is on its way: only its own answer shows them.
+        EXPECT_TRUE(waitUntil([this, before] { return posts() > before && shows(QStringLiteral("submit-failure")); }));
         return objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", "");
     };
     const std::string first = refusedPost();
@@ -392,7 +392,7 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     const std::string edited = refusedPost();
     EXPECT_NE(edited, first);
     // Taken at last, it is posted once under the request it went out with.
-    postWhenArmed();
+    post();
     ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
     EXPECT_EQ(objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", ""), edited);
     EXPECT_EQ(journal_.entries().size(), 1u);
