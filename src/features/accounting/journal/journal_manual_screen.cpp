@@ -364,7 +364,8 @@ void ManualEntryScreen::refreshChecks() {
     // Held for a post whose outcome is open, the lost notice below says why, not "Post is on".
     const bool armed = controller_->armed();
     why_->setVisible(!check.postable || armed);
-    post_->button()->setEnabled(check.postable && armed && !post_->busy());
+    // The button keeps itself off while its post runs; held off here as well, it would stay off after a refusal.
+    post_->button()->setEnabled(check.postable && armed);
     using State = ManualEntryController::Lost::State;
     QString lostText;
     if (lost && lost->state == State::reading) {

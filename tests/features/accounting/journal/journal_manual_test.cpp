@@ -374,16 +374,16 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     signInOwner();
     openForm();
     typeBalancedEntry();
-    // A refusal's words can show before Post is armed again: a press before that would be lost.
-    const auto postWhenArmed = [this] {
-        EXPECT_TRUE(waitUntil([this] { return find<QAbstractButton>(QStringLiteral("manual-post"))->isEnabled(); }));
+    const auto post = [this] {
+        EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
         click(QStringLiteral("manual-post"));
     };
-    const auto refusedPost = [this, &postWhenArmed] {
+    const auto refusedPost = [this, &post] {
         accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
         const std::size_t before = posts();
-        postWhenArmed();
-        EXPECT_TRUE(waitUntil([this, before] { return posts() > before && !textOf(QStringLiteral("submit-failure")).isEmpty(); }));
+        post();
+        // The last refusal's words stay in the hidden line while the post is on its way: only its own answer shows them.
+        EXPECT_TRUE(waitUntil([this, before] { return posts() > before && shows(QStringLiteral("submit-failure")); }));
         return objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", "");
     };
     const std::string first = refusedPost();
@@ -392,10 +392,28 @@ TEST_F(ManualEntry, TheSameEntrySentAgainKeepsItsRequestAndAnEditedOneGetsANewOn
     const std::string edited = refusedPost();
     EXPECT_NE(edited, first);
     // Taken at last, it is posted once under the request it went out with.
-    postWhenArmed();
+    post();
     ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
     EXPECT_EQ(objectBody(accounting_.requestsTo("/journal/manual").back())->value("requestId", ""), edited);
     EXPECT_EQ(journal_.entries().size(), 1u);
+}
+
+TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayMayBePostedAsEditedOnceRefused) {
+    signInOwner();
+    openForm();
+    typeBalancedEntry();
+    accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
+    // The post goes out; the description is changed before any answer could come.
+    find<QAbstractButton>(QStringLiteral("manual-post"))->click();
+    find<QLineEdit>(QStringLiteral("manual-narration"))->setText(QStringLiteral("Rent for April"));
+    ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is on because debits equal credits and every line has an account.");
+    ASSERT_TRUE(enabled(QStringLiteral("manual-post")));
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() != u"/accounting/journal/new"; }));
+    ASSERT_EQ(posts(), 2u);
+    EXPECT_EQ((*objectBody(accounting_.requestsTo("/journal/manual")[1]))["narration"], "Rent for April");
 }
 
 TEST_F(ManualEntry, OnlyCustomModeAndThePostRightGetTheForm) {
