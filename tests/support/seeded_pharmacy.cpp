@@ -175,6 +175,8 @@ std::vector<Json> servedRows(const std::string& kind, std::vector<Json> rows) {
 
 }  // namespace
 
+QDate pharmacyBusinessDate(const QDateTime& now) { return now.toUTC().addSecs(-4 * 3600).date(); }
+
 int pharmacyYearsAhead() { return QDate::currentDate().year() + 4 - 2026; }
 
 const std::vector<ShelfProduct>& pharmacyShelf() {
@@ -255,9 +257,7 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
                                    std::int64_t branchRevision, const std::vector<Json>& tills,
                                    const std::optional<std::string>& paymentTerminal, const QDateTime& now) {
     const MainStoreScope scope = SeededMainDatabase::scope();
-    // The pharmacy's day starts at 06:00 in UTC+2: today's business date is the UTC date four hours ago.
-    const QDateTime dayStart = now.toUTC().addSecs(-4 * 3600);
-    const std::string today = dayStart.date().toString(Qt::ISODate).toStdString();
+    const std::string today = pharmacyBusinessDate(now).toString(Qt::ISODate).toStdString();
     const std::string openedAt = today + "T04:00:00Z";
     std::vector<Json> terminals{Json{{"id", scope.terminalId()},
                                      {"pharmacy_id", scope.pharmacyId()},

@@ -35,6 +35,10 @@ inline const std::string kSecondCustomer = countedId(6, 3);
 // order, expire this many years after their seeded dates.
 int pharmacyYearsAhead();
 
+// The pharmacy's business date at `now`: its day starts at 06:00 in UTC+2, so
+// before 04:00 UTC it is still the day before.
+QDate pharmacyBusinessDate(const QDateTime& now = QDateTime::currentDateTimeUtc());
+
 // One lot of a shelf product as the Main holds it: its expiry day and what it holds in base units.
 struct ShelfLot {
     std::string expiry;

@@ -89,7 +89,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
              QString::fromLatin1(test::FakeHumanService::kOwnerPassword)},
       staff_{accountNumber(), QString::fromLatin1(test::SeededBackOffice::kStaffName),
              QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
-      today_(QDate::currentDate()),
+      today_(test::pharmacyBusinessDate()),
       scope_(test::SeededMainDatabase::scope()),
       seed_(test::seededPharmacy()),
       cloud_(options.port),
