@@ -22,12 +22,20 @@ const StockOffer& CounterStock::figures(const std::string& stockId) {
 }
 
 std::vector<FefoLot> CounterStock::lots(const std::string& stockId) {
-    if (!rows_) {
-        SaleLotRows rows = only_ ? saleLots_.rows(transaction_, *only_) : MainSaleLots::rows(transaction_);
-        states_.emplace(transaction_, rows.lotIds(only_));
-        rows_ = std::move(rows);
-    }
+    if (!states_) read();
+    if (stored_) return saleLots_.loadFrom(*stored_, *states_, stockId);
     return saleLots_.loadFrom(*rows_, *states_, stockId);
+}
+
+void CounterStock::read() {
+    if (only_) stored_ = storedStockLots(transaction_, *only_);
+    if (stored_) {
+        states_.emplace(transaction_, stored_->lots.lotIds());
+        return;
+    }
+    SaleLotRows rows = only_ ? saleLots_.rows(transaction_, *only_) : MainSaleLots::rows(transaction_);
+    states_.emplace(transaction_, rows.lotIds(only_));
+    rows_ = std::move(rows);
 }
 
 StockOffer CounterStock::available(const std::string& stockId) {

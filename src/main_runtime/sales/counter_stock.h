@@ -7,6 +7,7 @@
 
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/sales/lot_reader.h"
+#include "main_runtime/sales/sale_lot_rows.h"
 #include "protocol/core/json.h"
 
 namespace tovera {
@@ -46,12 +47,16 @@ public:
 
 private:
     StockOffer available(const std::string& stockId);
+    // Reads the lot rows and their states: those of the stocks asked about from their stored texts where
+    // that reading gives the catalogue's rows, else the catalogue's.
+    void read();
 
     const StorageTransaction& transaction_;
     const MainSaleLots& saleLots_;
     std::string day_;
     std::optional<std::vector<std::string>> only_;
     std::optional<SaleLotRows> rows_;
+    std::optional<StoredStockLots> stored_;
     // The states of the lots of every stock asked about, read with the rows.
     std::optional<SaleLotStates> states_;
     std::map<std::string, StockOffer> offers_;

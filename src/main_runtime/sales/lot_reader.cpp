@@ -196,6 +196,21 @@ std::optional<SaleLotRows> saleStockRows(const StorageTransaction& transaction,
     return groupedRows(stockRowsOf(db, stockIds), {}, db);
 }
 
+std::optional<StoredStockLots> storedStockLots(const StorageTransaction& transaction,
+                                               const std::vector<std::string>& stockIds) {
+    // The catalogue's read of the lots by stock; the lot kind is never taken from a separate catalogue.
+    StoredLotRows lots;
+    for (const ReplicaRow& row :
+         storedRowsOf(transaction.connection(), false, "inventory.inventory_lots", RowMember::stockId, stockIds)) {
+        std::optional<LotRow> lot = LotRow::fromPlainText(row.rawJson);
+        if (!lot) return std::nullopt;
+        lots.add(std::move(*lot));
+    }
+    std::optional<SaleLotRows> stocks = saleStockRows(transaction, stockIds);
+    if (!stocks) return std::nullopt;
+    return StoredStockLots{std::move(*stocks), std::move(lots)};
+}
+
 std::optional<SaleLotRows> saleLotRowsAmong(const StorageTransaction& transaction, std::vector<Json> installedLots) {
     // Many lots share a stock: each id is copied once.
     std::set<std::string_view> distinct;
@@ -317,6 +332,13 @@ std::vector<FefoLot> MainSaleLots::loadFrom(const SaleLotRows& rows, const std::
     lots.reserve(lotRows.size());
     for (const LotRow& row : lotRows) lots.push_back(saleLot(row, states, stockId, sellable));
     return lots;
+}
+
+std::vector<FefoLot> MainSaleLots::loadFrom(const StoredStockLots& stored, const SaleLotStates& states,
+                                            const std::string& stockId) const {
+    const auto group = stored.lots.byStock.find(stockId);
+    if (group == stored.lots.byStock.end()) return loadFrom(stored.stocks, std::vector<LotRow>{}, states, stockId);
+    return loadFrom(stored.stocks, group->second, states, stockId);
 }
 
 bool MainSaleLots::sellableStock(const SaleLotRows& rows, const std::string& stockId) const {

@@ -19,6 +19,7 @@ class LotRow;
 class MainStorage;
 class SaleCatalogueSnapshot;
 class StorageTransaction;
+struct StoredStockLots;
 
 // The rows sale lots are built from, read once for any number of stocks: the
 // installed checkpoint's stock and lot rows with those of pending local
@@ -76,6 +77,9 @@ public:
     // The same from the stock's lot rows, read already; `rows` gives the stock and the recalls.
     std::vector<FefoLot> loadFrom(const SaleLotRows& rows, const std::vector<LotRow>& lotRows,
                                   const SaleLotStates& states, const std::string& stockId) const;
+    // The same from the stocks' stored lot rows.
+    std::vector<FefoLot> loadFrom(const StoredStockLots& stored, const SaleLotStates& states,
+                                  const std::string& stockId) const;
 
 private:
     // Whether the stock's lots sell: no active recall of its batch; it must be this branch's one stock of its id.

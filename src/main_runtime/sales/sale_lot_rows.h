@@ -39,6 +39,20 @@ struct StoredLotRows {
     std::vector<std::string> stockIds() const;
 };
 
+// The stocks' rows and the batch recalls, as saleStockRows gives them, with the stocks' installed lot rows
+// read straight from their stored texts: for each stock, the lots MainSaleLots::rows gives it, without
+// decoding whole rows.
+struct StoredStockLots {
+    SaleLotRows stocks;
+    StoredLotRows lots;
+};
+
+// None while a lot receipt is pending, whose rows the catalogue lays over the stored ones, or when a row is
+// not plain: a plain row names its stock once, so its decoding files it under the stock SQLite found it by,
+// and its members read as the decoding reads them.
+std::optional<StoredStockLots> storedStockLots(const StorageTransaction& transaction,
+                                               const std::vector<std::string>& stockIds);
+
 // An installed lot and the branch stock it names.
 struct InstalledLotStock {
     std::string lotId;
