@@ -42,26 +42,11 @@ Json takenMember(Json& object, std::string_view key) {
 }
 
 // The stock's lots as stockLots gives them, built from their rows' stored texts rather than the catalogue's
-// decoding of each row. None while a lot receipt is pending, whose rows the catalogue lays over the stored
-// ones, or when a row is not plain: a plain row names its stock once, so its decoding files it under the
-// stock SQLite found it by, and its members read as the decoding reads them.
-std::optional<std::vector<FefoLot>> storedStockLots(const DirectiveStore& store, const std::string& stockId) {
-    // The catalogue's read of the lots by stock; the lot kind is never taken from a separate catalogue.
-    std::vector<ReplicaRow> stored =
-        storedRowsOf(store.transaction.connection(), false, "inventory.inventory_lots", RowMember::stockId, {stockId});
-    std::vector<LotRow> rows;
-    rows.reserve(stored.size());
-    std::vector<std::string> lotIds;
-    lotIds.reserve(stored.size());
-    for (const ReplicaRow& row : stored) {
-        std::optional<LotRow> lot = LotRow::fromPlainText(row.rawJson);
-        if (!lot) return std::nullopt;
-        if (const std::string* id = lot->textOrNull(LotRow::Member::id)) lotIds.push_back(*id);
-        rows.push_back(std::move(*lot));
-    }
-    const std::optional<SaleLotRows> stock = saleStockRows(store.transaction, {stockId});
-    if (!stock) return std::nullopt;
-    return MainSaleLots(store.storage).loadFrom(*stock, rows, SaleLotStates(store.transaction, lotIds), stockId);
+// decoding of each row; none where the two readings could differ.
+std::optional<std::vector<FefoLot>> lotsFromStoredTexts(const DirectiveStore& store, const std::string& stockId) {
+    const std::optional<StoredStockLots> stored = storedStockLots(store.transaction, {stockId});
+    if (!stored) return std::nullopt;
+    return MainSaleLots(store.storage).loadFrom(*stored, SaleLotStates(store.transaction, stored->lots.lotIds()), stockId);
 }
 
 }  // namespace
@@ -290,7 +275,7 @@ DirectiveLots RecallDirectiveRules::lots(const DirectiveStore& store, const Json
     }
     requireInitializedItem(store, snapshot, batches.front(), "Recall");
     const std::string stockId = stringField(stocks.front(), "id");
-    std::optional<std::vector<FefoLot>> stored = storedStockLots(store, stockId);
+    std::optional<std::vector<FefoLot>> stored = lotsFromStoredTexts(store, stockId);
     DirectiveLotsGathering lots;
     lots.add(stored ? std::move(*stored) : stockLots(store, stockId), [](const FefoLot&) { return true; });
     return std::move(lots).ordered();
