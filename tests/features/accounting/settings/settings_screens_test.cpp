@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include <algorithm>
+#include <vector>
+
 #include "features/accounting/settings/settings_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "ui/controls/tv_table.h"
@@ -420,9 +423,13 @@ TEST_F(SettingsMapping, ALineIsPointedAtAnotherAccountFromTodayAndADocumentIsPre
     EXPECT_EQ(sent["category"], "MEDICINE");
     EXPECT_EQ(sent["accountId"], "a-4190");
     ASSERT_TRUE(waitUntil([this] { return find<QDialog>(QStringLiteral("mapping-dialog")) == nullptr; }));
-    ASSERT_TRUE(waitUntil([this] { return requests("/mapping", "GET") == 2; }));
-    settle();
-    EXPECT_TRUE(shows(QStringLiteral("mapping-preview-balance")));
+    // The mapping read again shows the new rule, and the preview keeps its balance over it.
+    ASSERT_TRUE(waitUntil([this] {
+        const std::vector<QString> row = textsUnder(QStringLiteral("mapping-row-SALES-MEDICINE"));
+        return std::ranges::any_of(row, [](const QString& text) { return text.contains(u"4190 Other sales"); }) &&
+               shows(QStringLiteral("mapping-preview-balance"));
+    }));
+    EXPECT_EQ(requests("/mapping", "GET"), 2u);
     EXPECT_EQ(requests("/accounts", "GET"), 1u);
 
     // A line without a category sends no category key.
