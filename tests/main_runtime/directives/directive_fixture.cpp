@@ -68,6 +68,26 @@ void DirectiveTest::installLotText(const std::string& recordKey, const std::stri
     });
 }
 
+void DirectiveTest::holdPendingLotReceipt(const std::string& operationId,
+                                          const std::vector<std::pair<std::string, std::string>>& lots) {
+    inJob([&](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,'7','{}')")
+            .bindText(1, operationId)
+            .run();
+        auto receipt = db.prepare(
+            "INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES('inventory.inventory_lots',?,?,?)");
+        for (const auto& [lotId, text] : lots) {
+            receipt.bindText(1, lotId).bindText(2, text).bindText(3, operationId).run();
+            receipt.reset();
+        }
+    });
+}
+
+std::string DirectiveTest::withMembers(std::string text, const std::string& members) {
+    return text.insert(text.size() - 1, members);
+}
+
 void DirectiveTest::addStock(const std::string& stockId, const std::string& batchId) {
     addReplicaRow(kCheckpoint, "catalog.manufacturing_batches",
                   Json{{"id", batchId}, {"product_id", kProduct}, {"pharmacy_product_id", nullptr},

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main_runtime/authority_fixture.h"
 #include "main_runtime/directives/directive_kind_rules.h"
@@ -43,6 +45,11 @@ protected:
     static Json scopedLotRow(const std::string& id, const std::string& stock);
     // A lot row stored as `text` exactly, with a baseline of ten units.
     void installLotText(const std::string& recordKey, const std::string& lotId, const std::string& text);
+    // Lot rows, each an id and its text, of a receipt whose operation the outbox still holds.
+    void holdPendingLotReceipt(const std::string& operationId,
+                               const std::vector<std::pair<std::string, std::string>>& lots);
+    // The text with `members` written in before its closing brace.
+    static std::string withMembers(std::string text, const std::string& members);
 
     static std::string directiveText(const std::string& kind, const Json& payload, const Json& requester = kUser);
 

@@ -285,10 +285,6 @@ protected:
     static std::string lotText(const std::string& lotId, const std::string& stock, const std::string& quarantine) {
         return WireJson::javascript(lotRow(lotId, stock, quarantine));
     }
-    // The text with `members` written in before its closing brace.
-    static std::string withMembers(std::string text, const std::string& members) {
-        return text.insert(text.size() - 1, members);
-    }
     // A stock member to write into a row.
     static std::string stockMember(const std::string& stock) { return R"(,"branch_batch_stock_id":")" + stock + "\""; }
 };
@@ -425,19 +421,8 @@ TEST_F(RecallLotsTest, APendingLotReceiptsRowsJoinAsTheCatalogueLaysThemOver) {
         {"a lot receipt pending",
          [&](const std::string& stock) {
              installLotText(stock + "/1", installed, lotText(installed, stock, "1.000000"));
-             inJob([&](StorageTransaction& transaction) {
-                 SqliteConnection& db = transaction.connection();
-                 db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,'7','{}')")
-                     .bindText(1, operation)
-                     .run();
-                 auto receipt =
-                     db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)");
-                 for (const std::string& lot : {installed, received}) {
-                     receipt.bindText(1, kLots).bindText(2, lot).bindText(3, lotText(lot, stock, "0.000000"));
-                     receipt.bindText(4, operation).run();
-                     receipt.reset();
-                 }
-             });
+             holdPendingLotReceipt(operation, {{installed, lotText(installed, stock, "0.000000")},
+                                               {received, lotText(received, stock, "0.000000")}});
          },
          {installed + " 1.000000", received + " 0.000000"}},
     };

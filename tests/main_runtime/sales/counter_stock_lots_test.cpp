@@ -7,7 +7,6 @@
 #include "main_runtime/directives/directive_fixture.h"
 #include "main_runtime/sales/counter_stock.h"
 #include "main_runtime/sales/tax_fixtures.h"
-#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/wire_json.h"
 
 namespace tovera::test {
@@ -75,10 +74,6 @@ protected:
     static std::string lotText(const std::string& lotId, const std::string& stock,
                                const std::string& expiry = "2025-03-01") {
         return WireJson::javascript(lotRow(lotId, stock, expiry));
-    }
-    // The text with `members` written in before its closing brace.
-    static std::string withMembers(std::string text, const std::string& members) {
-        return text.insert(text.size() - 1, members);
     }
 };
 
@@ -171,18 +166,7 @@ TEST_F(CounterStockLotsTest, APendingLotReceiptsRowsJoinAsTheCatalogueLaysThemOv
         {"a lot receipt pending",
          [&](const std::string& a, const std::string& b) {
              installLotText(a + "/1", installed, lotText(installed, a));
-             inJob([&](StorageTransaction& transaction) {
-                 SqliteConnection& db = transaction.connection();
-                 db.prepare("INSERT INTO local_outbox(operation_id,local_sequence,envelope) VALUES(?,'7','{}')")
-                     .bindText(1, operation)
-                     .run();
-                 db.prepare("INSERT INTO local_receipt_metadata(kind,id,raw_json,operation_id) VALUES(?,?,?,?)")
-                     .bindText(1, kLots)
-                     .bindText(2, received)
-                     .bindText(3, lotText(received, b, "2025-02-01"))
-                     .bindText(4, operation)
-                     .run();
-             });
+             holdPendingLotReceipt(operation, {{received, lotText(received, b, "2025-02-01")}});
          },
          {"10000000 first " + installed + " until 2025-03-01 of " + installed,
           "0 first - until - of " + received}},
