@@ -61,16 +61,17 @@ protected:
         }
         return nullptr;
     }
+    // As a user does, once the field shows: a rebuild while the controller works puts it back afterwards.
     void type(const QString& key, const QString& text) {
+        ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>(key) != nullptr; })) << key.toStdString();
         QLineEdit* target = find<QLineEdit>(key);
-        ASSERT_TRUE(target) << key.toStdString();
         target->setFocus();
         QTest::keyClicks(target, text);
         QApplication::processEvents();
     }
     void press(const QString& key) {
+        ASSERT_TRUE(waitUntil([&] { return find<TvButton>(key) != nullptr; })) << key.toStdString();
         auto* button = find<TvButton>(key);
-        ASSERT_TRUE(button) << key.toStdString();
         ASSERT_TRUE(button->isEnabled()) << key.toStdString();
         button->click();
         settle();
