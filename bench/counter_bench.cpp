@@ -154,6 +154,10 @@ void TenLineOpenThroughTheCounter(benchmark::State& state) {
     openOrder();
     std::chrono::duration<double, std::milli> spent{0};
     for (auto _ : state) {
+        // A counter builds its cart from the view it last read, and reads it again after every action.
+        state.PauseTiming();
+        runTask(backend.read(std::nullopt));
+        state.ResumeTiming();
         const auto started = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(openOrder());
         spent += std::chrono::steady_clock::now() - started;
