@@ -150,7 +150,9 @@ void TenLineOpenThroughTheCounter(benchmark::State& state) {
             {.kind = "OPEN", .actionId = main.action(), .customerId = kCustomer, .lines = cart, .orderType = "PICK_UP"}));
         return runTask(backend.execute(action));
     };
-    // The first OPEN on a Main fills what later ones find kept; the service's figure starts warm too.
+    // The first OPEN on a Main, after its first view, fills what later ones find kept; the service's
+    // figure starts warm too.
+    runTask(backend.read(std::nullopt));
     openOrder();
     std::chrono::duration<double, std::milli> spent{0};
     for (auto _ : state) {
