@@ -1,10 +1,11 @@
 // The counter on a Main of 2,000 and 20,000 products holding 100,000 lots: a
 // warm read of the counter view, which the counter repaints from after every
 // scan; the view read right after a scan's one-line edit of an open order; and
-// a ten-line sale opened through the counter backend (prepare and execute)
-// beside the same order opened through the order service alone, and the order
-// number such an OPEN draws. The Main holds a history of finished orders of
-// earlier days, as the other terminals' orders reach it. Apart, the view read
+// a ten-line sale opened through the counter backend (prepare and execute),
+// from the view it was built from, beside the same order opened through the
+// order service alone, and the order number such an OPEN draws. The Main
+// holds a history of finished orders of earlier days, as the other
+// terminals' orders reach it. Apart, the view read
 // on a Main holding hundreds of its own orders, warm and after an edit, as the
 // orders page reads it; and the view of the Main's own counter, which lists
 // only the day's orders, beside 100 to 5,000 orders of earlier days.
