@@ -5,10 +5,10 @@
 // from the view it was built from, beside the same order opened through the
 // order service alone, and the order number such an OPEN draws. The Main
 // holds a history of finished orders of earlier days, as the other
-// terminals' orders reach it. Apart, the view read
-// on a Main holding hundreds of its own orders, warm and after an edit, as the
-// orders page reads it; and the view of the Main's own counter, which lists
-// only the day's orders, beside 100 to 5,000 orders of earlier days.
+// terminals' orders reach it. Apart, the view read on a Main holding hundreds
+// of its own orders, warm and after an edit, as the orders page reads it; and
+// the view of the Main's own counter, which lists only the day's orders,
+// beside 100 to 5,000 orders of earlier days.
 
 #include <benchmark/benchmark.h>
 
