@@ -90,9 +90,13 @@ TEST_F(PricingEndToEndTest, PutsADiscountOnALotAndRemovesIt) {
     EXPECT_TRUE(notice(QStringLiteral("lot-discounts-saved")).startsWith(QStringLiteral("Saved. Batch P-1 now sells 25% off: ")))
         << notice(QStringLiteral("lot-discounts-saved")).toStdString();
     EXPECT_EQ(pricing().lot(lot).at("percent"), "25");
+    // Save and Remove side by side, or stacked where the panel is narrow.
+    saveLooks(QStringLiteral("lot-discounts-window-discounted"));
     click(QStringLiteral("lot-discount-remove"));
+    // The notice comes first; the lot read again after it takes Remove away.
     ASSERT_TRUE(waitUntil([&] { return notice(QStringLiteral("lot-discounts-saved")) ==
-                                        QStringLiteral("Saved. Batch P-1 has no discount now."); }));
+                                           QStringLiteral("Saved. Batch P-1 has no discount now.") &&
+                                       !shown(QStringLiteral("lot-discount-remove")); }));
     EXPECT_EQ(pricing().lot(lot).at("percent"), nullptr);
     const std::vector<Json> sent = bodies("PUT", "/api/v1/inventory/lot-discounts/");
     ASSERT_EQ(sent.size(), 2u);

@@ -1,6 +1,5 @@
 #include "features/lot_discounts/lot_discount_form.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QShowEvent>
@@ -13,6 +12,7 @@
 #include "protocol/core/members.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -90,11 +90,11 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     column->addLayout(fieldBlock);
     column->addWidget(after_);
     column->addWidget(note_);
-    actions_ = new QHBoxLayout;
-    actions_->setSpacing(8);
+    // Save and Remove stack in a narrow panel rather than cut their labels.
+    auto* actions = new QWidget(this);
+    actions_ = new WrapLayout(actions, 8);
     actions_->addWidget(save_);
-    actions_->addStretch(1);
-    column->addLayout(actions_);
+    column->addWidget(actions);
     placeRemove();
     if (!inDialog_) {
         column->addWidget(thinDivider(4));
@@ -122,7 +122,7 @@ void LotDiscountForm::placeRemove() {
     if (current() && remove_ == nullptr) {
         remove_ = new BusyButton(QString(), TvButtonKind::secondary, {}, this);
         remove_->setButtonKey(QStringLiteral("lot-discount-remove"));
-        actions_->insertWidget(1, remove_);
+        actions_->addWidget(remove_);
     } else if (!current() && remove_ != nullptr) {
         // Later: its own press may be what saved the removal.
         remove_->hide();

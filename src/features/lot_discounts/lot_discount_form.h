@@ -12,7 +12,6 @@
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 
-class QHBoxLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -21,6 +20,7 @@ namespace tovera {
 class BusyButton;
 class KeyValueRows;
 class TextView;
+class WrapLayout;
 
 // The discount of one lot: what the lot sells at now, the percent field with
 // the price it gives, the Save and Remove actions and, outside a dialog, the
@@ -80,7 +80,7 @@ private:
     TextView* note_;
     BusyButton* save_;
     BusyButton* remove_ = nullptr;
-    QHBoxLayout* actions_;
+    WrapLayout* actions_;
     QVBoxLayout* history_ = nullptr;
 };
 
