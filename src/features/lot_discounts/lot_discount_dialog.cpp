@@ -49,7 +49,7 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     QPointer<LotDiscountDialog> self(this);
     form_ = new LotDiscountForm(
         std::move(lot), std::move(lotDiscounts),
-        [self](QString) -> QCoro::Task<void> {
+        [self](Words) -> QCoro::Task<void> {
             if (self) self->accept();
             co_return;
         },

@@ -210,19 +210,19 @@ void LotDiscountForm::render() {
     }
 }
 
-QString LotDiscountForm::savedWords(const std::optional<std::string>& percent) const {
+Words LotDiscountForm::savedWords(const std::optional<std::string>& percent) const {
     const std::optional<std::string> batch = textOrNone(lot_, "batch_number");
     const QString batchText = batch ? text(*batch) : QStringLiteral("—");
     if (!percent) {
-        return L::tr(QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" has no discount now."),
-                     QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" بدون خصم الآن."));
+        return {QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" has no discount now."),
+                QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" بدون خصم الآن.")};
     }
-    const QString money = lotMoney(lotPriceAfter(textOrNone(lot_, "box_selling_price"), percent));
+    const Words money = lotMoneyWords(lotPriceAfter(textOrNone(lot_, "box_selling_price"), percent));
     const QString shown = text(*percent);
-    return L::tr(QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells ") + shown +
-                     QStringLiteral("% off: ") + money + QStringLiteral(" a box."),
-                 QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بخصم ") + shown +
-                     QStringLiteral("%: ") + money + QStringLiteral(" للعلبة."));
+    return {QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells ") + shown +
+                QStringLiteral("% off: ") + money.en + QStringLiteral(" a box."),
+            QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بخصم ") + shown +
+                QStringLiteral("%: ") + money.ar + QStringLiteral(" للعلبة.")};
 }
 
 QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {
@@ -248,7 +248,7 @@ QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {
         onProblem_(failure);
     } else {
         pendingId_.reset();
-        const QString words = savedWords(percent);
+        const Words words = savedWords(percent);
         QCoro::Task<void> telling = onSaved(words);
         co_await std::move(telling);
     }

@@ -11,6 +11,7 @@
 #include "features/lot_discounts/cloud_lot_discounts.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
+#include "ui/tovera_language.h"
 
 class QLineEdit;
 class QVBoxLayout;
@@ -31,7 +32,7 @@ class LotDiscountForm : public QWidget {
     Q_OBJECT
 public:
     // Given the saved sentence; the form waits for it (it may be gone after).
-    using OnSaved = std::function<QCoro::Task<void>(QString)>;
+    using OnSaved = std::function<QCoro::Task<void>(Words)>;
     using OnProblem = std::function<void(std::exception_ptr)>;
 
     LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSaved onSaved, OnProblem onProblem,
@@ -50,7 +51,7 @@ protected:
 
 private:
     QCoro::Task<void> save(std::optional<std::string> percent);
-    QString savedWords(const std::optional<std::string>& percent) const;
+    Words savedWords(const std::optional<std::string>& percent) const;
     std::optional<std::string> current() const;
     void render();
     void refreshWords();

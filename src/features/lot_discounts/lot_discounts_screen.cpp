@@ -140,7 +140,7 @@ QWidget* LotDiscountsScreen::formPanel() {
     return formHolder_;
 }
 
-QCoro::Task<void> LotDiscountsScreen::saved(QString words) {
+QCoro::Task<void> LotDiscountsScreen::saved(Words words) {
     LotFinder& finder = this->finder();
     finder.setSaved(std::move(words), true);
     if (const std::optional<LotDiscountSearch> last = finder.lastSearch()) {
@@ -175,7 +175,7 @@ void LotDiscountsScreen::renderForm() {
     QPointer<LotDiscountsScreen> self(this);
     form_ = new LotDiscountForm(
         *lot, lotDiscounts_,
-        [self](QString words) -> QCoro::Task<void> {
+        [self](Words words) -> QCoro::Task<void> {
             if (!self) co_return;
             QCoro::Task<void> telling = self->saved(std::move(words));
             co_await std::move(telling);

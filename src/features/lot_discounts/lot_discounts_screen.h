@@ -40,7 +40,7 @@ protected:
 private:
     // The listing of the lots with a discount, or no search yet.
     bool discountedListing() const;
-    QCoro::Task<void> saved(QString words);
+    QCoro::Task<void> saved(Words words);
 
     CloudLotDiscounts lotDiscounts_;
     IdMaker newRequestId_;

@@ -182,7 +182,7 @@ void LotFinder::fail(std::exception_ptr failure) {
     emit changed();
 }
 
-void LotFinder::setSaved(std::optional<QString> saved, bool clearFailure) {
+void LotFinder::setSaved(std::optional<Words> saved, bool clearFailure) {
     if (clearFailure) {
         failure_ = nullptr;
         askedForBranch_ = false;

@@ -14,6 +14,7 @@
 #include "features/lot_discounts/cloud_lot_discounts.h"
 #include "protocol/core/json.h"
 #include "protocol/identity/user_identity.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -51,7 +52,8 @@ public:
     // A scan came before a branch was chosen.
     bool askedForBranch() const noexcept { return askedForBranch_; }
     const std::exception_ptr& failure() const noexcept { return failure_; }
-    const std::optional<QString>& saved() const noexcept { return saved_; }
+    // In both languages: the notice follows a switch made after the save.
+    const std::optional<Words>& saved() const noexcept { return saved_; }
     const QString& searchText() const noexcept { return searchText_; }
     // Moves on whenever the lots, the chosen lot or the busy flag change, so a
     // list is drawn again only then.
@@ -82,7 +84,7 @@ public:
     void end(std::exception_ptr failure);
     // A failure of the page's own operation, shown as the problem.
     void fail(std::exception_ptr failure);
-    void setSaved(std::optional<QString> saved, bool clearFailure);
+    void setSaved(std::optional<Words> saved, bool clearFailure);
 
 signals:
     void changed();
@@ -105,7 +107,7 @@ private:
     bool busy_ = false;
     bool askedForBranch_ = false;
     std::exception_ptr failure_;
-    std::optional<QString> saved_;
+    std::optional<Words> saved_;
     QString searchText_;
     // Moves on with every branch choice, so a late answer knows it is stale.
     int generation_ = 0;

@@ -54,9 +54,12 @@ std::optional<std::string> lotPriceAfter(const std::optional<std::string>& price
     }
 }
 
-QString lotMoney(const std::optional<std::string>& value) {
-    if (!value) return L::tr(QStringLiteral("No price"), QStringLiteral("بدون سعر"));
-    return displayMoney(QStringLiteral("EGP"), QString::fromStdString(*value), L::isArabic());
+QString lotMoney(const std::optional<std::string>& value) { return L::tr(lotMoneyWords(value)); }
+
+Words lotMoneyWords(const std::optional<std::string>& value) {
+    if (!value) return {QStringLiteral("No price"), QStringLiteral("بدون سعر")};
+    const QString amount = QString::fromStdString(*value);
+    return {displayMoney(QStringLiteral("EGP"), amount, false), displayMoney(QStringLiteral("EGP"), amount, true)};
 }
 
 QString lotExpiry(const std::optional<std::string>& value) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/core/json.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 
@@ -24,6 +25,8 @@ std::optional<std::string> lotPriceAfter(const std::optional<std::string>& price
 
 // The price in EGP, or "No price".
 QString lotMoney(const std::optional<std::string>& value);
+// The same in both languages.
+Words lotMoneyWords(const std::optional<std::string>& value);
 // The day of an expiry text, or "No expiry".
 QString lotExpiry(const std::optional<std::string>& value);
 // Who made a history entry's change and when, then (with `withReason`) its

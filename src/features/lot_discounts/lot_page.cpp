@@ -193,8 +193,8 @@ void LotPage::renderNotices() {
         }
     }
     problem_->setVisible(failed);
-    if (const std::optional<QString>& saved = finder_.saved()) {
-        saved_->setDetail(*saved);
+    if (const std::optional<Words>& saved = finder_.saved()) {
+        saved_->setDetail(L::tr(*saved));
         saved_->setReason(L::tr(setup_.savedLine));
     }
     saved_->setVisible(finder_.saved().has_value());

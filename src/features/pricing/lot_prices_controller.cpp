@@ -16,8 +16,6 @@ namespace tovera {
 
 namespace {
 
-using L = ToveraLanguage;
-
 bool matches(const QString& pattern, const QString& text) {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
 }
@@ -121,11 +119,11 @@ QCoro::Task<void> LotPricesController::save() {
     pendingId_.reset();
     const std::optional<std::string> batch = textOrNone(lot, "batch_number");
     const QString batchText = batch ? QString::fromStdString(*batch) : QStringLiteral("—");
-    const QString money = lotMoney(price);
-    const QString saved = L::tr(QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells at ") + money +
-                                    QStringLiteral("."),
-                                QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بسعر ") +
-                                    money + QStringLiteral("."));
+    const Words money = lotMoneyWords(price);
+    const Words saved{QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells at ") + money.en +
+                          QStringLiteral("."),
+                      QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بسعر ") + money.ar +
+                          QStringLiteral(".")};
     clearFields();
     finder_.end(nullptr);
     finder_.setSaved(saved, false);

@@ -11,6 +11,7 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 
 namespace tovera::test {
@@ -110,6 +111,14 @@ TEST_F(LotDiscountsPageTest, PutsADiscountOnALotAndRemovesItWithTheExpectedPerce
     EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-saved"))->detail()->text(),
               QStringLiteral("Saved. Batch B-7 has no discount now."));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discount-remove")) == nullptr; }));
+
+    // A language switched after the save switches the notice too.
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    EXPECT_TRUE(waitUntil([&] {
+        auto* saved = find<NoticeBanner>(QStringLiteral("lot-discounts-saved"));
+        return saved != nullptr && saved->detail()->text() == QStringLiteral("تم الحفظ. التشغيلة B-7 بدون خصم الآن.");
+    }));
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(LotDiscountsPageTest, APercentChangedMeanwhileIsRefusedAndTheRetryKeepsItsRequestId) {

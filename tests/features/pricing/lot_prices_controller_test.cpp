@@ -78,7 +78,9 @@ TEST_F(LotPricesControllerTest, SendsTheExpectedPriceAndSearchesAgainKeepingTheS
     EXPECT_EQ(finder().lot()->at("box_selling_price"), "50.5");
     EXPECT_EQ(finder().lot()->at("history").size(), 1u);
     ASSERT_TRUE(finder().saved());
-    EXPECT_TRUE(finder().saved()->startsWith(QStringLiteral("Saved. Batch B-7 now sells at "))) << finder().saved()->toStdString();
+    EXPECT_EQ(finder().saved()->en, QStringLiteral("Saved. Batch B-7 now sells at EGP 50.50."));
+    EXPECT_TRUE(finder().saved()->ar.startsWith(QStringLiteral("تم الحفظ. التشغيلة B-7 تُباع الآن بسعر ")))
+        << finder().saved()->ar.toStdString();
     EXPECT_TRUE(controller_->newPrice().isEmpty());
     EXPECT_TRUE(controller_->reason().isEmpty());
     EXPECT_FALSE(controller_->pendingRequestId());
