@@ -387,6 +387,38 @@ TEST_F(TableTest, AColumnIsAsWideAsItsLongestFigure) {
     EXPECT_NEAR(product->parentWidget()->width(), 2 * lot->parentWidget()->width(), 1);
 }
 
+// A header label wraps between its words only: a word wider than its column's share widens the column,
+// in the rows too, and a label given later (a language change) is held the same way.
+TEST_F(TableTest, AColumnIsAsWideAsItsHeadersWidestWord) {
+    const auto headerLabel = [](const TvTable& table, const QString& text) -> TextView* {
+        for (TextView* label : table.header()->findChildren<TextView*>()) {
+            if (label->text() == text) return label;
+        }
+        return nullptr;
+    };
+    auto* quantity = test::plainText(QStringLiteral("3"));
+    auto* total = test::plainText(QStringLiteral("9"));
+    TvTable table(columns(), {{QStringLiteral("a"), {test::plainText(QStringLiteral("A")), test::plainText(QStringLiteral("B")),
+                                                     quantity, total}}});
+    // Each share is 40 px, narrower than "Quantity".
+    showAt(table, 16 + 5 * 40 + 4 * 16, 300);
+    TextView* quantityLabel = headerLabel(table, QStringLiteral("Quantity"));
+    ASSERT_NE(quantityLabel, nullptr);
+    ASSERT_GT(quantityLabel->widestWordWidth(), 40);
+    EXPECT_GE(quantityLabel->parentWidget()->width(), quantityLabel->widestWordWidth());
+    EXPECT_EQ(quantity->parentWidget()->geometry().left(), quantityLabel->parentWidget()->geometry().left());
+    EXPECT_EQ(quantity->parentWidget()->width(), quantityLabel->parentWidget()->width());
+
+    table.setColumnLabels({QStringLiteral("Product"), QStringLiteral("Lot"), QStringLiteral("Qty"),
+                           QStringLiteral("Subtotals")});
+    test::settle();
+    TextView* totalLabel = headerLabel(table, QStringLiteral("Subtotals"));
+    ASSERT_NE(totalLabel, nullptr);
+    ASSERT_GT(totalLabel->widestWordWidth(), 40);
+    EXPECT_GE(totalLabel->parentWidget()->width(), totalLabel->widestWordWidth());
+    EXPECT_EQ(total->parentWidget()->width(), totalLabel->parentWidget()->width());
+}
+
 TEST_F(TableTest, OnlyTappableRowsTakeTapsAndShowFeedback) {
     int taps = 0;
     TvTable table(columns(), {{QStringLiteral("plain"), {test::plainText(QStringLiteral("A"))}},

@@ -180,6 +180,7 @@ void TvTable::setColumnLabels(const QStringList& labels) {
     for (std::size_t i = 0; i < headerLabels_.size() && i < static_cast<std::size_t>(labels.size()); ++i) {
         headerLabels_[i]->setText(labels[static_cast<qsizetype>(i)]);
     }
+    holdColumnWidths();
 }
 
 void TvTable::setRows(std::vector<TvTableRow> rows) {
@@ -194,7 +195,9 @@ void TvTable::setRows(std::vector<TvTableRow> rows) {
 }
 
 void TvTable::holdColumnWidths() {
-    std::vector<int> needs(columns_.size(), 0);
+    // A header label wraps between its words, never inside one.
+    std::vector<int> needs;
+    for (const TextView* label : headerLabels_) needs.push_back(label->widestWordWidth());
     for (const TvTableRowView* row : rows_) {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const QWidget* slot = slotOf(*row, static_cast<int>(i));

@@ -235,8 +235,10 @@ QSize TextView::sizeHint() const {
 QSize TextView::minimumSizeHint() const {
     // A cut text may shrink to nothing; a wrapping one to its longest word.
     if (maxLines_ > 0) return {0, heightForWidth(sizeHint().width())};
-    return {qCeil(widestWord(text_, style_.font(), direction())), 0};
+    return {widestWordWidth(), 0};
 }
+
+int TextView::widestWordWidth() const { return qCeil(widestWord(text_, style_.font(), direction())); }
 
 bool TextView::hasHeightForWidth() const { return true; }
 

@@ -37,6 +37,9 @@ public:
     // Laid out in this direction whatever the page's; none follows the widget.
     void setTextDirection(std::optional<Qt::LayoutDirection> direction);
 
+    // Narrower than this, a wrapping line breaks inside a word.
+    int widestWordWidth() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
