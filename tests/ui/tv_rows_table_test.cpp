@@ -570,6 +570,36 @@ TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsButtonsAndFiguresNeed) {
     }
 }
 
+// A header label wraps between its words only: its column widens to the widest word, also for a label
+// given later (a language change), but not in cards, which have no header.
+TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsHeadersWidestWordWhileTheHeaderShows) {
+    TvRowsTable table({{QStringLiteral("Name"), 600}, {QStringLiteral("Quantity"), 40, true}});
+    table.setRows({{.key = QStringLiteral("a"),
+                    .cells = {{.lines = {{.parts = {TvCellPart::textOf(QStringLiteral("Panadol"), {.size = 14})}}}},
+                              {.lines = {{.parts = {TvCellPart::textOf(QStringLiteral("3"), {.size = 14})}}}}}}});
+    showAt(table, 400, 300);
+    const auto* delegate = static_cast<const TvRowsDelegate*>(table.view()->itemDelegate());
+    const auto endColumn = [&] { return delegate->columnPlaces(400).at(1).second; };
+    const auto headerWord = [&](const QString& label) {
+        for (const TextView* view : table.header()->findChildren<TextView*>()) {
+            if (view->text() == label) return view->widestWordWidth();
+        }
+        return -1;
+    };
+    const int share = (400 - 3 * 16) * 40 / 640;
+    ASSERT_GT(headerWord(QStringLiteral("Quantity")), share);
+    EXPECT_EQ(endColumn(), headerWord(QStringLiteral("Quantity")));
+
+    table.setColumnLabels({QStringLiteral("Name"), QStringLiteral("Subtotals")});
+    settle();
+    ASSERT_GT(headerWord(QStringLiteral("Subtotals")), headerWord(QStringLiteral("Quantity")));
+    EXPECT_EQ(endColumn(), headerWord(QStringLiteral("Subtotals")));
+
+    table.setCards(TvRowCards{});
+    settle();
+    EXPECT_LT(endColumn(), headerWord(QStringLiteral("Subtotals")));
+}
+
 TEST_F(RowsTableTest, AChipIsDrawnWholeDownToItsBottomEdge) {
     TvCellPart chip = TvCellPart::chipOf(QStringLiteral("Paused"), TvTone::warn);
     chip.key = QStringLiteral("chip");

@@ -325,6 +325,15 @@ void TvRowsDelegate::forgetHeights() {
 
 void TvRowsDelegate::setCards(std::optional<TvRowCards> cards) {
     cards_ = cards;
+    // Cards have no header to make room for.
+    needs_.reset();
+    forgetRowHeights();
+}
+
+void TvRowsDelegate::setHeaderNeeds(std::vector<int> needs) {
+    if (needs == headerNeeds_) return;
+    headerNeeds_ = std::move(needs);
+    needs_.reset();
     forgetRowHeights();
 }
 
@@ -379,6 +388,9 @@ const std::vector<int>& TvRowsDelegate::columnNeeds() const {
             const std::vector<TvRowCell>& cells = model_.row(row).cells;
             for (std::size_t c = 0; c < cells.size() && c < needs.size(); ++c) needs[c] = std::max(needs[c], cellNeed(cells[c]));
         }
+    }
+    if (!cards_) {
+        for (std::size_t c = 0; c < headerNeeds_.size() && c < needs.size(); ++c) needs[c] = std::max(needs[c], headerNeeds_[c]);
     }
     needs_ = std::move(needs);
     return *needs_;
@@ -813,6 +825,7 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     onLookChanged(this, [this] {
         tintChanged();
         delegate_->forgetHeights();
+        holdHeaderWords();
         placeHeader();
         header_->update();
         view_->doItemsLayout();
@@ -834,6 +847,13 @@ void TvRowsTable::buildHeader() {
         headerLabels_.push_back(label);
     }
     header_->setMinimumHeight(kHeaderMinimum);
+    holdHeaderWords();
+}
+
+void TvRowsTable::holdHeaderWords() {
+    std::vector<int> needs;
+    for (const TextView* label : headerLabels_) needs.push_back(label->widestWordWidth());
+    delegate_->setHeaderNeeds(std::move(needs));
 }
 
 void TvRowsTable::setRows(std::vector<TvRowData> rows) { setRows(std::move(rows), nullptr); }
@@ -893,6 +913,10 @@ void TvRowsTable::setColumnLabels(const QStringList& labels) {
     for (std::size_t i = 0; i < headerLabels_.size() && i < static_cast<std::size_t>(labels.size()); ++i) {
         headerLabels_[i]->setText(labels[static_cast<qsizetype>(i)]);
     }
+    holdHeaderWords();
+    placeHeader();
+    view_->doItemsLayout();
+    fitHeight();
 }
 
 void TvRowsTable::setColumns(std::vector<TvColumn> columns) {

@@ -188,6 +188,8 @@ public:
     // Texts are measured and drawn anew (another text size, language or theme).
     void forgetHeights();
     void setCards(std::optional<TvRowCards> cards);
+    // Each column's header label's widest word: while the header shows, no column is narrower.
+    void setHeaderNeeds(std::vector<int> needs);
     // The tap feedback drawn over one row (-1: none).
     void setTint(int row, const QColor& overlay);
     // Where a row's cells go: the whole row, or inside its card.
@@ -215,7 +217,8 @@ private:
     // The width a cell's buttons, chips, icons and figures need side by side on each line (the widest
     // of them on a line that may wrap); texts wrap or end cut, and need none.
     int cellNeed(const TvRowCell& cell) const;
-    // Each column's widest cell need over the rows; none for rows made as they are needed, not all at hand.
+    // Each column's widest cell need over the rows, none for rows made as they are needed, not all at hand;
+    // and its header's word while the header shows.
     const std::vector<int>& columnNeeds() const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     // The kept heights, made to hold each model row at this width and direction.
@@ -229,6 +232,7 @@ private:
     bool uniform_;
     int width_ = 400;
     std::optional<TvRowCards> cards_;
+    std::vector<int> headerNeeds_;
     int tintedRow_ = -1;
     QColor tint_;
     // Each model row's height at rowHeightsAt_ (-1 when not measured yet), and the sum of those measured.
@@ -295,6 +299,8 @@ protected:
 
 private:
     void buildHeader();
+    // The delegate told the labels' widest words, which no column goes narrower than.
+    void holdHeaderWords();
     // The labels over the column slots at the table's width.
     void placeHeader();
     int rowsHeight(int width) const;
