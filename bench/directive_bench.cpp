@@ -2,7 +2,10 @@
 // Sync: the B+1 commit of a recall over 500 lots and of a 1,000-line supplier
 // return, each beside a bare branch writer command writing the same effects,
 // in the same application payload, in the same run. Goal: within 1.5 times the
-// bare command. Both are timed from the start of the commit's body to the
+// bare command. A second bare command writes the owner's other rows too: the
+// local application document, made before its body, as the document and the
+// stored result; the owner's commit beside it is the owner's work beyond the
+// rows it must write. All are timed from the start of the commit's body to the
 // storage's signal that the command committed, in wall time and in the storage
 // worker's CPU time (commit_worker_cpu_ms); the owner's whole application
 // (boundary checks, drain proof, effect identities, the commit, upload and
@@ -25,11 +28,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_main.h"
 #include "worker_cpu.h"
+#include "main_runtime/directives/directive_evidence.h"
 #include "main_runtime/directives/directive_owner_fixture.h"
 #include "main_runtime/directives/recall_feed_owner.h"
 #include "main_runtime/storage/main_storage.h"
@@ -39,6 +45,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
 #include "support/run_task.h"
 #include "support/seeded_main_database.h"
@@ -105,6 +112,25 @@ private:
     mutable std::mutex mutex_;
     mutable CommitStart lastRead_;
 };
+
+// A local application document's kind and text, and where its application's text lies in it.
+struct BareDocument {
+    std::string kind;
+    std::string text;
+    CommitProjection::TextPart application;
+};
+
+// The owner's local application document `owned` with `application` in place of its own.
+BareDocument documentWith(Json owned, const Json& application) {
+    const std::string kind = localApplicationKind(stringField(owned, "kind"));
+    owned["application"] = nullptr;
+    std::string text = WireJson::javascript(owned);
+    const std::string member = R"("application":)";
+    const std::size_t offset = text.find(member + "null") + member.size();
+    const std::string applicationText = WireJson::javascript(application);
+    text.replace(offset, std::string_view("null").size(), applicationText);
+    return BareDocument{kind, std::move(text), CommitProjection::TextPart{offset, applicationText.size()}};
+}
 
 // A Main in a reconciling USER Full Sync against the in-process directive service.
 class DirectiveMain final : public test::DirectiveOwnerTest {
@@ -200,8 +226,11 @@ public:
     }
 
     // The application's effects through a bare command of the branch writer in the held slot, the
-    // application its payload and result; its times are then committedSeconds and committedCpuMs.
-    void bareCommand(const std::pair<std::string, std::string>& slot, Json application) {
+    // application its payload and result; or, given the owner's local application document, that
+    // document with this application written as this directive's and kept as the result. Its times
+    // are then committedSeconds and committedCpuMs.
+    void bareCommand(const std::pair<std::string, std::string>& slot, Json application,
+                     const Json* ownersDocument = nullptr) {
         const MainCommitIntent intent{slot.first, MainRecallDirectiveOwner::kActor, test::testUuid(nextId()),
                                       SupportedOperation::parse("RETAIL_DIRECTIVE_APPLICATION", "1"),
                                       Json{{"directive_id", slot.first}}};
@@ -209,9 +238,11 @@ public:
         application["intent_id"] = slot.first;
         application["boundary_id"] = slot.second;
         ownerCommits_ = false;
+        const std::optional<BareDocument> written =
+            ownersDocument ? std::optional(documentWith(*ownersDocument, application)) : std::nullopt;
         commit(
             intent,
-            [this, application](const MainTransaction& transaction) {
+            [this, application, &written, directive = slot.first](const MainTransaction& transaction) {
                 bareStart_ = CommitStart::here();
                 for (const Json& effect : application.at("effects")) {
                     transaction.addDirectiveEffect(stringField(effect, "movement_id"),
@@ -219,7 +250,12 @@ public:
                                                    stringField(effect, "movement_type"),
                                                    Quantity(stringField(effect, "base_unit_quantity")));
                 }
-                return CommitProjection{application, application};
+                if (!written) return CommitProjection{application, application};
+                transaction.putDocument(written->kind, directive, written->text);
+                return CommitProjection{.application = application,
+                                        .result = {},
+                                        .resultText = written->text,
+                                        .applicationInResult = written->application};
             },
             [](StorageTransaction&, const std::string&) {}, permit());
     }
@@ -259,10 +295,10 @@ private:
 // The Main that checks echoes, made once; it closes before the application ends.
 std::unique_ptr<DirectiveMain> echoMain;
 
-// The application the owner committed for each kind, kept for the bare commands.
-std::map<std::string, Json>& committedApplications() {
-    static std::map<std::string, Json> applications;
-    return applications;
+// The local application document the owner committed for each kind, kept for the bare commands.
+std::map<std::string, Json>& committedDocuments() {
+    static std::map<std::string, Json> documents;
+    return documents;
 }
 
 // The mean time of the owner's commit of each kind, beside which the bare command's is shown.
@@ -302,10 +338,10 @@ void DirectiveCommit(benchmark::State& state, const std::string& kind,
         state.SetIterationTime(main.committedSeconds());
         committing += main.committedSeconds();
         cpuMs += main.committedCpuMs();
-        committedApplications()[kind] = syncObject(result.resultJson()).at("application");
+        committedDocuments()[kind] = syncObject(result.resultJson());
     }
     ownerCommitSeconds()[kind] = committing / double(state.iterations());
-    state.counters["effects"] = double(committedApplications()[kind].at("effects").size());
+    state.counters["effects"] = double(committedDocuments()[kind].at("application").at("effects").size());
     state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
     state.counters["whole_apply_ms"] = applying * 1000 / double(state.iterations());
 }
@@ -321,8 +357,12 @@ void SupplierReturnCommit(benchmark::State& state) {
     });
 }
 
-void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine) {
-    const Json& application = committedApplications().at(kind);
+// Which of the owner's rows a bare command writes beside the effects and the envelope.
+enum class BareRows { resultOnly, ownersDocument };
+
+void BareCommand(benchmark::State& state, const std::string& kind, const std::string& quarantine, BareRows rows) {
+    const Json& document = committedDocuments().at(kind);
+    const Json& application = document.at("application");
     double cpuMs = 0;
     double committing = 0;
     for (auto _ : state) {
@@ -331,7 +371,7 @@ void BareCommand(benchmark::State& state, const std::string& kind, const std::st
         DirectiveMain& main = *own;
         Json fresh = bareApplication(main, application, quarantine);
         const std::pair<std::string, std::string> slot = main.heldSlot();
-        main.bareCommand(slot, std::move(fresh));
+        main.bareCommand(slot, std::move(fresh), rows == BareRows::ownersDocument ? &document : nullptr);
         state.SetIterationTime(main.committedSeconds());
         committing += main.committedSeconds();
         cpuMs += main.committedCpuMs();
@@ -340,11 +380,20 @@ void BareCommand(benchmark::State& state, const std::string& kind, const std::st
     state.counters["commit_worker_cpu_ms"] = cpuMs / double(state.iterations());
     const double times = ownerCommitSeconds().at(kind) / (committing / double(state.iterations()));
     state.counters["owner_commit_times"] = times;
-    state.SetLabel("the owner's commit " + bench::fixed(times, 2) + " times this; goal: at most 1.5 times");
+    state.SetLabel("the owner's commit " + bench::fixed(times, 2) + " times this" +
+                   (rows == BareRows::resultOnly ? "; goal: at most 1.5 times" : ""));
 }
 
-void BareRecallCommand(benchmark::State& state) { BareCommand(state, "RECALL", "0.000000"); }
-void BareSupplierReturnCommand(benchmark::State& state) { BareCommand(state, "SUPPLIER_RETURN", "1.000000"); }
+void BareRecallCommand(benchmark::State& state) { BareCommand(state, "RECALL", "0.000000", BareRows::resultOnly); }
+void BareRecallCommandWithDocument(benchmark::State& state) {
+    BareCommand(state, "RECALL", "0.000000", BareRows::ownersDocument);
+}
+void BareSupplierReturnCommand(benchmark::State& state) {
+    BareCommand(state, "SUPPLIER_RETURN", "1.000000", BareRows::resultOnly);
+}
+void BareSupplierReturnCommandWithDocument(benchmark::State& state) {
+    BareCommand(state, "SUPPLIER_RETURN", "1.000000", BareRows::ownersDocument);
+}
 
 // The recall's echoes (its root and request, a line and a movement per lot, then each lot and the
 // stock) checked and kept in pages of 100, each page one write transaction.
@@ -375,8 +424,10 @@ void RecallEchoPages(benchmark::State& state) {
 
 BENCHMARK(RecallCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(BareRecallCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BareRecallCommandWithDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(SupplierReturnCommit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(BareSupplierReturnCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BareSupplierReturnCommandWithDocument)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(RecallEchoPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
