@@ -389,7 +389,7 @@ TEST_F(TableTest, AColumnIsAsWideAsItsLongestFigure) {
 
 // A header label wraps between its words only: a word wider than its column's share widens the column,
 // in the rows too, and a label given later (a language change) is held the same way.
-TEST_F(TableTest, AColumnIsAsWideAsItsHeadersWidestWord) {
+TEST_F(TableTest, AColumnIsWideEnoughForItsHeaderToShowWhole) {
     const auto headerLabel = [](const TvTable& table, const QString& text) -> TextView* {
         for (TextView* label : table.header()->findChildren<TextView*>()) {
             if (label->text() == text) return label;
@@ -404,18 +404,19 @@ TEST_F(TableTest, AColumnIsAsWideAsItsHeadersWidestWord) {
     showAt(table, 16 + 5 * 40 + 4 * 16, 300);
     TextView* quantityLabel = headerLabel(table, QStringLiteral("Quantity"));
     ASSERT_NE(quantityLabel, nullptr);
-    ASSERT_GT(quantityLabel->widestWordWidth(), 40);
-    EXPECT_GE(quantityLabel->parentWidget()->width(), quantityLabel->widestWordWidth());
+    ASSERT_GT(quantityLabel->leastWholeWidth(), 40);
+    EXPECT_GE(quantityLabel->parentWidget()->width(), quantityLabel->leastWholeWidth());
     EXPECT_EQ(quantity->parentWidget()->geometry().left(), quantityLabel->parentWidget()->geometry().left());
     EXPECT_EQ(quantity->parentWidget()->width(), quantityLabel->parentWidget()->width());
 
+    // Three words in two lines: wider than its widest word.
     table.setColumnLabels({QStringLiteral("Product"), QStringLiteral("Lot"), QStringLiteral("Qty"),
-                           QStringLiteral("Subtotals")});
+                           QStringLiteral("Price after discount")});
     test::settle();
-    TextView* totalLabel = headerLabel(table, QStringLiteral("Subtotals"));
+    TextView* totalLabel = headerLabel(table, QStringLiteral("Price after discount"));
     ASSERT_NE(totalLabel, nullptr);
-    ASSERT_GT(totalLabel->widestWordWidth(), 40);
-    EXPECT_GE(totalLabel->parentWidget()->width(), totalLabel->widestWordWidth());
+    ASSERT_GT(totalLabel->leastWholeWidth(), TextView(QStringLiteral("discount"), totalLabel->textStyle()).leastWholeWidth());
+    EXPECT_GE(totalLabel->parentWidget()->width(), totalLabel->leastWholeWidth());
     EXPECT_EQ(total->parentWidget()->width(), totalLabel->parentWidget()->width());
 }
 

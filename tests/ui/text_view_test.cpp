@@ -227,6 +227,28 @@ TEST_F(TextViewTest, AWrappingTextShrinksNoNarrowerThanItsWidestWord) {
     }
 }
 
+// With a line limit, the least whole width shows every word whole within the limit; a pixel
+// less, the text needs a line more and is cut.
+TEST_F(TextViewTest, ATextWithALineLimitShowsWholeFromItsLeastWholeWidth) {
+    const std::vector<std::pair<const char*, QString>> cases = {
+        {"en", QStringLiteral("Price after discount")},
+        {"ar", QStringLiteral("السعر بعد الخصم")},
+    };
+    const TvTextStyle style{.size = 13, .weight = QFont::DemiBold};
+    for (const auto& [locale, words] : cases) {
+        show(locale, false);
+        TextView limited(words, style);
+        limited.setMaxLines(2);
+        const TextView unlimited(words, style);
+        const int least = limited.leastWholeWidth();
+        EXPECT_GT(least, unlimited.leastWholeWidth()) << words.toStdString();
+        EXPECT_EQ(piecesOnItsOwn(words, style.font(), limited.layoutDirection(), least), words.split(u' '))
+            << words.toStdString();
+        EXPECT_EQ(unlimited.heightForWidth(least), limited.heightForWidth(least)) << words.toStdString();
+        EXPECT_GT(unlimited.heightForWidth(least - 1), limited.heightForWidth(least - 1)) << words.toStdString();
+    }
+}
+
 TEST_F(TextViewTest, ALookChangeLaysTheTextOutAgain) {
     TextView used(kWrapping, {.size = 13});
     const QImage light = paintedAt(used, 260);

@@ -570,9 +570,9 @@ TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsButtonsAndFiguresNeed) {
     }
 }
 
-// A header label wraps between its words only: its column widens to the widest word, also for a label
-// given later (a language change), but not in cards, which have no header.
-TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsHeadersWidestWordWhileTheHeaderShows) {
+// A header label shows whole, broken between its words within its two lines: its column widens to
+// that, also for a label given later (a language change), but not in cards, which have no header.
+TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsHeaderShowsWholeAtWhileTheHeaderShows) {
     TvRowsTable table({{QStringLiteral("Name"), 600}, {QStringLiteral("Quantity"), 40, true}});
     table.setRows({{.key = QStringLiteral("a"),
                     .cells = {{.lines = {{.parts = {TvCellPart::textOf(QStringLiteral("Panadol"), {.size = 14})}}}},
@@ -582,7 +582,7 @@ TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsHeadersWidestWordWhileTheHead
     const auto endColumn = [&] { return delegate->columnPlaces(400).at(1).second; };
     const auto headerWord = [&](const QString& label) {
         for (const TextView* view : table.header()->findChildren<TextView*>()) {
-            if (view->text() == label) return view->widestWordWidth();
+            if (view->text() == label) return view->leastWholeWidth();
         }
         return -1;
     };
@@ -590,14 +590,14 @@ TEST_F(RowsTableTest, AColumnIsNeverNarrowerThanItsHeadersWidestWordWhileTheHead
     ASSERT_GT(headerWord(QStringLiteral("Quantity")), share);
     EXPECT_EQ(endColumn(), headerWord(QStringLiteral("Quantity")));
 
-    table.setColumnLabels({QStringLiteral("Name"), QStringLiteral("Subtotals")});
+    table.setColumnLabels({QStringLiteral("Name"), QStringLiteral("Price after discount")});
     settle();
-    ASSERT_GT(headerWord(QStringLiteral("Subtotals")), headerWord(QStringLiteral("Quantity")));
-    EXPECT_EQ(endColumn(), headerWord(QStringLiteral("Subtotals")));
+    ASSERT_GT(headerWord(QStringLiteral("Price after discount")), headerWord(QStringLiteral("Quantity")));
+    EXPECT_EQ(endColumn(), headerWord(QStringLiteral("Price after discount")));
 
     table.setCards(TvRowCards{});
     settle();
-    EXPECT_LT(endColumn(), headerWord(QStringLiteral("Subtotals")));
+    EXPECT_LT(endColumn(), headerWord(QStringLiteral("Price after discount")));
 }
 
 TEST_F(RowsTableTest, AChipIsDrawnWholeDownToItsBottomEdge) {

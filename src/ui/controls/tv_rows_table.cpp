@@ -825,7 +825,7 @@ TvRowsTable::TvRowsTable(std::vector<TvColumn> columns, int rowHeight, bool unif
     onLookChanged(this, [this] {
         tintChanged();
         delegate_->forgetHeights();
-        holdHeaderWords();
+        holdHeaderLabels();
         placeHeader();
         header_->update();
         view_->doItemsLayout();
@@ -847,12 +847,12 @@ void TvRowsTable::buildHeader() {
         headerLabels_.push_back(label);
     }
     header_->setMinimumHeight(kHeaderMinimum);
-    holdHeaderWords();
+    holdHeaderLabels();
 }
 
-void TvRowsTable::holdHeaderWords() {
+void TvRowsTable::holdHeaderLabels() {
     std::vector<int> needs;
-    for (const TextView* label : headerLabels_) needs.push_back(label->widestWordWidth());
+    for (const TextView* label : headerLabels_) needs.push_back(label->leastWholeWidth());
     delegate_->setHeaderNeeds(std::move(needs));
 }
 
@@ -913,7 +913,7 @@ void TvRowsTable::setColumnLabels(const QStringList& labels) {
     for (std::size_t i = 0; i < headerLabels_.size() && i < static_cast<std::size_t>(labels.size()); ++i) {
         headerLabels_[i]->setText(labels[static_cast<qsizetype>(i)]);
     }
-    holdHeaderWords();
+    holdHeaderLabels();
     placeHeader();
     view_->doItemsLayout();
     fitHeight();

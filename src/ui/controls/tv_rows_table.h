@@ -188,7 +188,7 @@ public:
     // Texts are measured and drawn anew (another text size, language or theme).
     void forgetHeights();
     void setCards(std::optional<TvRowCards> cards);
-    // Each column's header label's widest word: while the header shows, no column is narrower.
+    // The least width each column's header label shows whole at: while the header shows, no column is narrower.
     void setHeaderNeeds(std::vector<int> needs);
     // The tap feedback drawn over one row (-1: none).
     void setTint(int row, const QColor& overlay);
@@ -299,8 +299,8 @@ protected:
 
 private:
     void buildHeader();
-    // The delegate told the labels' widest words, which no column goes narrower than.
-    void holdHeaderWords();
+    // The delegate told the least widths the labels show whole at, which no column goes narrower than.
+    void holdHeaderLabels();
     // The labels over the column slots at the table's width.
     void placeHeader();
     int rowsHeight(int width) const;

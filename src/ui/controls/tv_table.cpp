@@ -195,9 +195,9 @@ void TvTable::setRows(std::vector<TvTableRow> rows) {
 }
 
 void TvTable::holdColumnWidths() {
-    // A header label wraps between its words, never inside one.
+    // A header label shows whole: broken between its words, within its line limit.
     std::vector<int> needs;
-    for (const TextView* label : headerLabels_) needs.push_back(label->widestWordWidth());
+    for (const TextView* label : headerLabels_) needs.push_back(label->leastWholeWidth());
     for (const TvTableRowView* row : rows_) {
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             const QWidget* slot = slotOf(*row, static_cast<int>(i));

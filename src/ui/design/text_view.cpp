@@ -69,6 +69,40 @@ qreal widestWord(const QString& text, const QFont& font, Qt::LayoutDirection dir
     return widest;
 }
 
+// The least width at which a text breaks between its words into at most `lines`
+// lines, or into as many as it needs when 0: narrower, it breaks a word or is cut.
+qreal narrowestWhole(const QString& text, const QFont& font, Qt::LayoutDirection direction, int lines) {
+    const qreal widest = widestWord(text, font, direction);
+    if (lines <= 0) return widest;
+    static auto* const shared = new QHash<LayoutKey, qreal>();
+    const LayoutKey whole{text, font, direction, lines, 0};
+    if (const auto known = shared->constFind(whole); known != shared->cend()) return *known;
+    const std::unique_ptr<QTextLayout> layout = paragraphOf(text, font, direction, QTextOption::WordWrap);
+    const auto fits = [&layout, lines](int width) {
+        breakAt(*layout, width);
+        return layout->lineCount() <= lines;
+    };
+    int narrowest = qCeil(widest);
+    if (!fits(narrowest)) {
+        breakAt(*layout, unbounded);
+        qreal natural = 0;
+        for (int i = 0; i < layout->lineCount(); ++i) natural = std::max(natural, layout->lineAt(i).naturalTextWidth());
+        // Its own line breaks may take more lines than the limit at any width.
+        int wide = std::max(narrowest, qCeil(natural));
+        while (narrowest < wide) {
+            const int middle = narrowest + (wide - narrowest) / 2;
+            if (fits(middle)) {
+                wide = middle;
+            } else {
+                narrowest = middle + 1;
+            }
+        }
+    }
+    if (shared->size() >= layoutsShared) shared->clear();
+    shared->insert(whole, narrowest);
+    return narrowest;
+}
+
 // The extra line height is shared evenly above and below the glyphs.
 void placeOnLine(QTextLine line, qreal top, qreal lineHeight, const QFontMetricsF& metrics) {
     const qreal baseline = top + (lineHeight - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
@@ -235,10 +269,10 @@ QSize TextView::sizeHint() const {
 QSize TextView::minimumSizeHint() const {
     // A cut text may shrink to nothing; a wrapping one to its longest word.
     if (maxLines_ > 0) return {0, heightForWidth(sizeHint().width())};
-    return {widestWordWidth(), 0};
+    return {leastWholeWidth(), 0};
 }
 
-int TextView::widestWordWidth() const { return qCeil(widestWord(text_, style_.font(), direction())); }
+int TextView::leastWholeWidth() const { return qCeil(narrowestWhole(text_, style_.font(), direction(), maxLines_)); }
 
 bool TextView::hasHeightForWidth() const { return true; }
 

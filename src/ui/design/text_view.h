@@ -37,8 +37,8 @@ public:
     // Laid out in this direction whatever the page's; none follows the widget.
     void setTextDirection(std::optional<Qt::LayoutDirection> direction);
 
-    // Narrower than this, a wrapping line breaks inside a word.
-    int widestWordWidth() const;
+    // Narrower than this, a wrapping line breaks inside a word or, with a line limit, the text is cut.
+    int leastWholeWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
