@@ -218,7 +218,7 @@ private:
     // of them on a line that may wrap); texts wrap or end cut, and need none.
     int cellNeed(const TvRowCell& cell) const;
     // Each column's widest cell need over the rows, none for rows made as they are needed, not all at hand;
-    // and its header's word while the header shows.
+    // and the width its header label shows whole at while the header shows.
     const std::vector<int>& columnNeeds() const;
     int measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const;
     // The kept heights, made to hold each model row at this width and direction.

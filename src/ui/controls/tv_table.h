@@ -68,7 +68,7 @@ public:
     // Replaces the body rows; the previous rows and their cells are deleted.
     // Each column is never narrower than its cells need: a figure of an
     // end-aligned column on one line, any other cell its least width, and
-    // its header label's widest word.
+    // the width its header label shows whole at.
     void setRows(std::vector<TvTableRow> rows);
 
     QWidget* header() const noexcept { return header_; }
@@ -76,7 +76,7 @@ public:
     TvTableRowView* rowAt(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
 
 private:
-    // The header's and every row's slots held at the width their column's widest cell or header word needs.
+    // The header's and every row's slots held at the width their column's widest cell or header label needs.
     void holdColumnWidths();
 
     std::vector<TvColumn> columns_;
