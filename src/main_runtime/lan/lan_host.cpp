@@ -9,6 +9,7 @@
 
 #include "main_runtime/lan/lan_pairing.h"
 #include "main_runtime/lan/lan_problem.h"
+#include "main_runtime/lan/lan_session_standings.h"
 #include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/lan/main_lan_counter_service.h"
 #include "platform/scheduler.h"
@@ -87,9 +88,12 @@ public:
     // Until it is gone, waiting for its deletion; only those still here count.
     bool here() const noexcept { return !gone_; }
     const std::string& peer() const noexcept { return peer_; }
-    // It has shown a live session: it is never dropped to make room.
-    bool proven() const noexcept { return proven_; }
-    void prove() noexcept { proven_ = true; }
+    // The session token its latest authenticated request or pairing showed; none after a refused one.
+    const std::optional<std::string>& session() const noexcept { return session_; }
+    void carry(std::optional<std::string> token) { session_ = std::move(token); }
+    // A pairing is checked for it: its answer is still to be written.
+    bool pairing() const noexcept { return pairing_; }
+    void awaitPairing() noexcept { pairing_ = true; }
     std::optional<std::string> remoteAddress() const {
         if (peer_.empty()) return std::nullopt;
         return peer_;
@@ -117,6 +121,7 @@ public:
     }
 
     void write(int status, const std::string& text, bool keepAlive) {
+        pairing_ = false;
         const bool keep = flow_.answered(keepAlive);
         std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         bytes += "content-type: application/json; charset=utf-8\r\n";
@@ -213,12 +218,14 @@ private:
     LanRequestFlow::Turn turn_ = LanRequestFlow::Turn::terminalIdle;
     bool watched_ = false;  // a turn's deadline has replaced the handshake's
     bool gone_ = false;
-    bool proven_ = false;
+    bool pairing_ = false;
+    std::optional<std::string> session_;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
 };
 
-MainLanHost::MainLanHost(Parts parts, QObject* parent) : QObject(parent), parts_(std::move(parts)) {}
+MainLanHost::MainLanHost(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), standings_(std::make_unique<LanSessionStandings>(parts_.sessions)) {}
 
 MainLanHost::~MainLanHost() { close(); }
 
@@ -285,15 +292,18 @@ bool MainLanHost::roomFor(const std::string& peer) {
     const bool addressFull = static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [&](const Connection* c) {
                                  return c->peer() == peer;
                              })) >= kMaxConnectionsPerAddress;
-    if (addressFull) return makeRoom(&peer);
-    return open.size() < kMaxConnections || makeRoom(nullptr);
+    if (addressFull) return makeRoom([&](const std::string& address) { return address == peer; });
+    if (open.size() < kMaxConnections) return true;
+    // A till's address keeps its room against strangers: only a newcomer from one may take it.
+    const auto stranger = [&](const std::string& address) { return !standings_->known(address); };
+    return makeRoom(stranger) || (standings_->known(peer) && makeRoom([](const std::string&) { return true; }));
 }
 
-bool MainLanHost::makeRoom(const std::string* peer) {
+bool MainLanHost::makeRoom(const std::function<bool(const std::string& peer)>& among) {
     // The oldest first: it is the nearest its own deadline.
     for (QObject* child : children()) {
         auto* connection = dynamic_cast<Connection*>(child);
-        if (connection && connection->here() && !connection->proven() && (!peer || connection->peer() == *peer)) {
+        if (connection && connection->here() && among(connection->peer()) && !keepsPlace(*connection)) {
             connection->drop();
             return true;
         }
@@ -301,8 +311,28 @@ bool MainLanHost::makeRoom(const std::string* peer) {
     return false;
 }
 
-void MainLanHost::sessionShown(const QPointer<Connection>& connection) {
-    if (connection) connection->prove();
+bool MainLanHost::keepsPlace(const Connection& connection) const {
+    return connection.pairing() || (connection.session() && standings_->holds(*connection.session()));
+}
+
+template <typename Result>
+QCoro::Task<Result> MainLanHost::judged(std::string token, std::string address, QCoro::Task<Result> work) {
+    const QPointer<MainLanHost> alive(this);
+    bool admitted = true;
+    std::exception_ptr failure;
+    Result done{};
+    try {
+        Result answer = co_await std::move(work);
+        done = std::move(answer);
+    } catch (const LanProblem& refused) {
+        admitted = refused.code() != MainLanCounterService::kNotAdmitted;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) standings_->judged(token, address, admitted);
+    if (failure) std::rethrow_exception(failure);
+    co_return done;
 }
 
 void MainLanHost::acceptFailed(int error) {
@@ -386,12 +416,18 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
         QCoro::Task<Json> reading = body(connection, head, kMaxPairingBodyBytes);
         Json request = co_await std::move(reading);
         const std::optional<std::string> address = connection ? connection->remoteAddress() : std::nullopt;
+        // Its answer is the session: the terminal keeps its connection until it is written.
+        if (connection) connection->awaitPairing();
         QCoro::Task<Json> checking = pairing->pair(std::move(request), address);
         Json paired = co_await std::move(checking);
         const auto terminal = paired.find("terminal_id");
         if (alive && terminal != paired.end() && terminal->is_string()) {
             sessions.noteDevice(terminal->get<std::string>(), LanDevice::fromHeaders(head.headers));
-            sessionShown(connection);
+            if (connection) {
+                const std::string token = paired.at("token").get<std::string>();
+                connection->carry(token);
+                standings_->judged(token, connection->peer(), true);
+            }
         }
         co_return paired;
     }
@@ -402,15 +438,17 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
     }
     const std::string token = authorization->substr(7);
     const std::optional<LanChild> found = sessions.authenticate(token);
+    if (connection) connection->carry(found ? std::optional<std::string>(token) : std::nullopt);
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
-    sessionShown(connection);
+    const std::string peer = connection ? connection->peer() : std::string();
 
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");
         if (orderId && !isLowerUuidText(*orderId)) throw LanProblem(400, "INVALID_ID", "Order id must be a UUID");
-        QCoro::Task<std::string> viewing = counter->view(child, orderId, target.parameter(lan_view_choices::kVersion));
+        QCoro::Task<std::string> viewing =
+            judged(token, peer, counter->view(child, orderId, target.parameter(lan_view_choices::kVersion)));
         std::string view = co_await std::move(viewing);
         co_return Body::written(std::move(view));
     }
@@ -420,35 +458,37 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
         if (length < 2 || length > 100) {
             throw LanProblem(400, "INVALID_QUERY", "Search text must be 2 to 100 characters");
         }
-        QCoro::Task<Json> searching = counter->catalogue(child, *text);
+        QCoro::Task<Json> searching = judged(token, peer, counter->catalogue(child, *text));
         Json hits = co_await std::move(searching);
         co_return hits;
     }
     if (method == "GET" && (segmentsAre(route, {"alternatives"}) || segmentsAre(route, {"product-medical"}))) {
         const std::string productId = lowerAscii(target.parameter("product_id").value_or(""));
         if (!isLowerUuidText(productId)) throw LanProblem(400, "INVALID_ID", "Product id must be a UUID");
-        QCoro::Task<Json> asking = route[0] == "alternatives" ? counter->alternatives(child, productId)
-                                                               : counter->productMedical(child, productId);
+        QCoro::Task<Json> asking = judged(token, peer,
+                                          route[0] == "alternatives" ? counter->alternatives(child, productId)
+                                                                     : counter->productMedical(child, productId));
         Json card = co_await std::move(asking);
         co_return card;
     }
     if (route.size() == 2 && route[0] == "customers" && (method == "GET" || method == "PATCH")) {
         if (method == "GET") {
-            QCoro::Task<Json> reading = counter->readCustomer(child, route[1]);
+            QCoro::Task<Json> reading = judged(token, peer, counter->readCustomer(child, route[1]));
             Json customer = co_await std::move(reading);
             co_return customer;
         }
         QCoro::Task<Json> reading = body(connection, head);
         Json change = co_await std::move(reading);
-        QCoro::Task<Json> changing = counter->changeCustomer(child, route[1], std::move(change));
+        QCoro::Task<Json> changing = judged(token, peer, counter->changeCustomer(child, route[1], std::move(change)));
         Json changed = co_await std::move(changing);
         co_return changed;
     }
     if (method == "POST" && (segmentsAre(route, {"customers"}) || segmentsAre(route, {"actions"}))) {
         QCoro::Task<Json> reading = body(connection, head);
         Json request = co_await std::move(reading);
-        QCoro::Task<Json> working = route[0] == "customers" ? counter->addCustomer(child, std::move(request))
-                                                            : counter->prepare(child, std::move(request));
+        QCoro::Task<Json> working = judged(token, peer,
+                                           route[0] == "customers" ? counter->addCustomer(child, std::move(request))
+                                                                   : counter->prepare(child, std::move(request)));
         Json done = co_await std::move(working);
         co_return done;
     }
@@ -458,7 +498,8 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
         if (method == "POST" && route.size() == 3 && route[2] == "execute") working.emplace(counter->execute(child, route[1]));
         if (method == "POST" && route.size() == 3 && route[2] == "cancel") working.emplace(counter->cancel(child, route[1]));
         if (working) {
-            Json done = co_await std::move(*working);
+            QCoro::Task<Json> judging = judged(token, peer, std::move(*working));
+            Json done = co_await std::move(judging);
             co_return done;
         }
     }

@@ -21,6 +21,7 @@ class QTcpServer;
 
 namespace tovera {
 
+class LanSessionStandings;
 class LanSessionTable;
 class MainLanCounterService;
 class MainLanPairing;
@@ -37,11 +38,16 @@ class ScheduledTimer;
 // Connections are taken under the host's own rules, none of which needs a
 // session: a cap in total and per peer address, a deadline for the TLS
 // handshake, for a whole request head and body and for a terminal to take
-// its answers, and bounded bytes waiting on each connection. A terminal is
-// known only once its first request shows its session, and a new lease can
+// its answers, and bounded bytes waiting on each connection. A new lease can
 // move a paired till to any address, so a full host or address makes room
-// for every newcomer: the oldest connection there that has shown no live
-// session is dropped. Only a host full of live sessions refuses one.
+// for a newcomer by dropping its oldest connection that keeps no place. A
+// connection keeps its place while it waits for a pairing's answer, and
+// while the session it carries is live and its terminal was admitted at its
+// latest request, both checked when room is needed. Room in a full host is
+// made from connections of addresses that no such session was last carried
+// from, so a flood of strangers never takes the room of a paired till coming
+// back; only a newcomer from a till's address may take room from a till's
+// address too.
 class MainLanHost final : public QObject {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1'048'576;
@@ -102,13 +108,16 @@ private:
 
     std::vector<const Connection*> connections() const;
     void admit(qintptr descriptor);
-    // Within the caps, or once a connection that has shown no live session made room.
+    // Within the caps, or once a connection that keeps no place made room.
     bool roomFor(const std::string& peer);
-    // Drops the oldest connection that has shown no live session, from `peer`
-    // when given; false when there is none.
-    bool makeRoom(const std::string* peer);
-    // A live session was shown on that connection: it is never dropped to make room.
-    void sessionShown(const QPointer<Connection>& connection);
+    // Drops the oldest connection that keeps no place from an address `among`
+    // takes; false when there is none.
+    bool makeRoom(const std::function<bool(const std::string& peer)>& among);
+    bool keepsPlace(const Connection& connection) const;
+    // The counter's work for a session shown from `address`: its outcome says
+    // whether the session's terminal was admitted.
+    template <typename Result>
+    QCoro::Task<Result> judged(std::string token, std::string address, QCoro::Task<Result> work);
     void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
@@ -120,6 +129,7 @@ private:
     QTcpServer* server_ = nullptr;
     QSslConfiguration securityContext_;
     std::unique_ptr<ScheduledTimer> resume_;
+    std::unique_ptr<LanSessionStandings> standings_;
 };
 
 }  // namespace tovera

@@ -44,6 +44,10 @@ std::optional<LanChild> LanSessionTable::authenticate(const std::string& token) 
     return child;
 }
 
+bool LanSessionTable::live(const std::string& token) const {
+    return std::any_of(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.token == token; });
+}
+
 LanDevice LanSessionTable::noteDevice(const std::string& terminalId, LanDevice device) {
     devices_.insert_or_assign(terminalId, device);
     published_->noteSighting(terminalId, *sighting(terminalId));

@@ -33,6 +33,8 @@ public:
     // Ends any older session of the terminal; a fresh 43-character base64url token.
     std::string open(LanChild child);
     std::optional<LanChild> authenticate(const std::string& token);
+    // Whether the token is a current session; not a sighting of its terminal.
+    bool live(const std::string& token) const;
     LanDevice noteDevice(const std::string& terminalId, LanDevice device);
     // Only that token; the generation stays.
     void revoke(const std::string& token);

@@ -153,7 +153,7 @@ QCoro::Task<Answer> MainLanCounterService::business(LanChild child, std::functio
         co_await std::move(admitting);
     } catch (...) {
         logFailure(kLogTag, std::current_exception());
-        throw LanProblem(401, "TERMINAL_NOT_ADMITTED",
+        throw LanProblem(401, kNotAdmitted,
                          "This terminal is not an active Secondary or Payment terminal of this Main");
     }
     std::exception_ptr failure;

@@ -28,6 +28,8 @@ class MainLanCounterService final : public std::enable_shared_from_this<MainLanC
 public:
     static constexpr const char* kPreparedAction = "MAIN_LAN_PREPARED_ACTION";
     static constexpr const char* kProtocol = "tovera.local.v1";
+    // The refusal's code when the terminal is not admitted; every other outcome passed admission.
+    static constexpr const char* kNotAdmitted = "TERMINAL_NOT_ADMITTED";
 
     struct Services {
         MainStorage& storage;

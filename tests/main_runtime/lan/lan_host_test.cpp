@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QFuture>
+#include <QPromise>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -54,14 +58,14 @@ protected:
             silent_.push_back(std::move(socket));
         }
     }
+    std::size_t closedSilent() const {
+        return static_cast<std::size_t>(std::count_if(silent_.begin(), silent_.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        }));
+    }
     // The host holds `connections` and has closed `refused` of the silent ones.
     bool taken(std::size_t connections, std::size_t refused) {
-        return waitUntil([&] {
-            const auto closed = std::count_if(silent_.begin(), silent_.end(), [](const auto& socket) {
-                return socket->state() == QAbstractSocket::UnconnectedState;
-            });
-            return host_->held().connections == connections && static_cast<std::size_t>(closed) == refused;
-        });
+        return waitUntil([&] { return host_->held().connections == connections && closedSilent() == refused; });
     }
     // A fresh pool, so the till's next call opens a new connection.
     void tillReconnects() {
@@ -82,6 +86,81 @@ protected:
     }
 
     std::vector<std::unique_ptr<QTcpSocket>> silent_;
+};
+
+// A till's own kept-alive connection from a source address of its own.
+class TillConnection {
+public:
+    TillConnection(const QString& source, quint16 port) {
+        socket_.bind(QHostAddress(source));
+        socket_.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        EXPECT_TRUE(waitUntil([&] { return socket_.isEncrypted() || !connected(); }));
+    }
+
+    bool connected() const { return socket_.state() != QAbstractSocket::UnconnectedState; }
+    void send(const std::string& request) { socket_.write(request.data(), static_cast<qint64>(request.size())); }
+    // "<status> <body>" of the next answer; empty once the host dropped the connection.
+    std::string answer() {
+        std::size_t end = std::string::npos;
+        std::size_t length = 0;
+        const bool whole = waitUntil([&] {
+            received_ += socket_.readAll().toStdString();
+            end = received_.find("\r\n\r\n");
+            if (end == std::string::npos) return !connected();
+            const std::size_t field = received_.find("content-length: ");
+            length = field < end ? std::stoul(received_.substr(field + 16)) : 0;
+            return received_.size() >= end + 4 + length || !connected();
+        });
+        if (!whole || end == std::string::npos || received_.size() < end + 4 + length) return {};
+        const std::string status = received_.substr(std::string_view("HTTP/1.1 ").size(), 3);
+        const std::string body = received_.substr(end + 4, length);
+        received_.erase(0, end + 4 + length);
+        return status + " " + body;
+    }
+    std::string ask(const std::string& verb, const std::string& path, const std::string& bearer = {}) {
+        send(verb + " " + path + " HTTP/1.1\r\n" + (bearer.empty() ? "" : "authorization: Bearer " + bearer + "\r\n") +
+             "\r\n");
+        return answer();
+    }
+
+private:
+    QSslSocket socket_;
+    std::string received_;
+};
+
+// "<status> <code>" of a till's answer, as outcomeOf; empty for none.
+std::string statusOf(const std::string& answer) {
+    if (answer.empty()) return answer;
+    const std::optional<std::string> code = textOrNone(parseJsonText(answer.substr(4)), "code");
+    return answer.substr(0, 3) + (code ? " " + *code : "");
+}
+
+// A host whose pairing waits, once its proof is checked, for the test to
+// answer the terminal's role lookup: the Main is still checking the pairing.
+class LanHostPairingTest : public MainLanHostTest {
+protected:
+    void SetUp() override {
+        MainLanHostTest::SetUp();
+        host_.reset();
+        pairing_ = std::make_shared<MainLanPairing>(
+            sessions(), [this](std::string terminalId) { return roleOf(std::move(terminalId)); },
+            runtime_->services().environment().utcClock, LanPairingKey::kMinimumIterations);
+        pairing_->setFingerprint(identity_->fingerprint());
+        host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{counter_, sessions(), pairing_, scheduler_});
+        host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
+    }
+
+    QCoro::Task<std::string> roleOf(std::string) {
+        if (!held_) co_return std::string("SECONDARY");
+        asked_ = true;
+        QFuture<std::string> answered = held_->future();
+        std::string role = co_await answered;
+        co_return role;
+    }
+
+    std::shared_ptr<QPromise<std::string>> held_;
+    bool asked_ = false;
 };
 
 // A customer's name as long as a big catalogue makes the view.
@@ -239,6 +318,112 @@ TEST_F(MainLanHostTest, APairedTillGetsInWhateverAnyAddressHoldsItsOwnIncluded) 
         scheduler_.advance(MainLanHost::kHandshakeLimit);
         ASSERT_TRUE(taken(1, silent_.size()));
     }
+}
+
+TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOfAnAdmittedTerminal) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    const std::string notAdmitted = testUuid(9300);
+    struct Case {
+        const char* name;
+        std::string terminal;
+        std::string first;  // the path first asked with the session, and its outcome
+        std::string firstOutcome;
+        bool revoked;  // then the session is revoked
+        std::string then;  // and the path last asked, with the session when it starts with "Bearer"
+        std::string thenOutcome;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {"an admitted till, pinging status", kChild, "/local/v1/view", "200", false, "/local/v1/status", "200", true},
+        {"revoked, then pinging status", kChild, "/local/v1/view", "200", true, "/local/v1/status", "200", false},
+        {"revoked, then shown again", kChild, "/local/v1/view", "200", true, "Bearer /local/v1/view",
+         "401 SESSION_INVALID", false},
+        {"a terminal the Main does not admit", notAdmitted, "/local/v1/view", "401 TERMINAL_NOT_ADMITTED", false,
+         "Bearer /local/v1/nowhere", "404 NOT_FOUND", false},
+        {"a terminal never taken to the counter", notAdmitted, "/local/v1/nowhere", "404 NOT_FOUND", false,
+         "/local/v1/status", "200", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
+        const std::string token = sessions().open({row.terminal, "SECONDARY"});
+        TillConnection till(QStringLiteral("127.0.0.2"), host_->port());
+        EXPECT_EQ(statusOf(till.ask("GET", row.first, token)), row.firstOutcome);
+        if (row.revoked) sessions().revoke(token);
+        const bool bearer = row.then.starts_with("Bearer ");
+        EXPECT_EQ(statusOf(till.ask("GET", bearer ? row.then.substr(7) : row.then, bearer ? token : "")),
+                  row.thenOutcome);
+
+        // Its own address fills up: the oldest connection there that keeps no place goes.
+        openSilent(QStringLiteral("127.0.0.2"), perAddress);
+        ASSERT_TRUE(waitUntil([&] {
+            return host_->held().connections == perAddress && closedSilent() + (till.connected() ? 0 : 1) == 1;
+        }));
+        EXPECT_EQ(till.connected(), row.kept);
+        if (row.kept) EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+        silent_.clear();
+    }
+}
+
+TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEveryOtherPlace) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t addresses = MainLanHost::kMaxConnections / perAddress;
+    const std::string token = secondaryToken();
+    {
+        TillConnection before(QStringLiteral("127.0.0.1"), host_->port());
+        EXPECT_EQ(statusOf(before.ask("GET", "/local/v1/view", token)), "200");
+    }
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
+    for (std::size_t address = 2; address < 2 + addresses; ++address) {
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+    }
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+
+    // Its fresh connection has shown nothing yet while more strangers than the host holds come and go.
+    TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
+    ASSERT_TRUE(till.connected());
+    for (std::size_t address = 2 + addresses; address < 3 + 2 * addresses; ++address) {
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+    }
+    const std::size_t newcomers = (addresses + 1) * perAddress;
+    ASSERT_TRUE(waitUntil([&] {
+        return host_->held().connections == MainLanHost::kMaxConnections &&
+               closedSilent() + (till.connected() ? 0 : 1) == 1 + newcomers;
+    }));
+    ASSERT_TRUE(till.connected());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    const std::string code = runTask(pairing_->issue(kChild)).code;
+    held_ = std::make_shared<QPromise<std::string>>();
+    held_->start();
+    const std::string nonce = pairingNonce();
+    const LanPairingKey key =
+        LanPairingKey::derive(code, identity_->fingerprint(), nonce, LanPairingKey::kMinimumIterations);
+    const std::string body = Json{{"role", "SECONDARY"}, {"nonce", nonce}, {"proof", key.terminalProof()}}.dump();
+    TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
+    till.send("POST /local/v1/pair HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(waitUntil([&] { return asked_; }));
+
+    // Strangers fill the host meanwhile: the pairing's connection is not the one that makes room.
+    for (std::size_t address = 2; address < 2 + MainLanHost::kMaxConnections / perAddress; ++address) {
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return host_->held().connections == MainLanHost::kMaxConnections &&
+               closedSilent() + (till.connected() ? 0 : 1) == 1;
+    }));
+    held_->addResult(std::string("SECONDARY"));
+    held_->finish();
+    const std::string answer = till.answer();
+    ASSERT_EQ(answer.substr(0, 4), "200 ") << answer;
+    const Json paired = parseJsonText(answer.substr(4));
+    const std::string token = paired.at("token").get<std::string>();
+    EXPECT_EQ(paired.at("confirmation"), key.mainConfirmation(token));
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
