@@ -28,6 +28,7 @@ public:
     void failAcknowledgement(const std::string& id);
 
     FakeDirectiveService& service() { return service_; }
+    const FakeDirectiveService& service() const { return service_; }
 
 private:
     MainStoreScope scope_;

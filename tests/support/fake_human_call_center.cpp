@@ -6,6 +6,7 @@
 
 #include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
+#include "support/fake_human_people.h"
 
 namespace tovera::test {
 
@@ -94,7 +95,16 @@ std::vector<std::string> FakeHumanCallCenter::stockViewIds() const {
     return ids;
 }
 
-void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state) { placed_.at(requestId).state = state; }
+void FakeHumanCallCenter::decide(const std::string& requestId, const std::string& state, std::optional<Json> order) {
+    Order& placed = placed_.at(requestId);
+    placed.state = state;
+    placed.order = std::move(order);
+}
+
+void FakeHumanCallCenter::forwardOrders(std::string mainTerminalId, std::function<void(Json view)> forward) {
+    forwardedMain_ = std::move(mainTerminalId);
+    forward_ = std::move(forward);
+}
 
 Json bleedingWarning(const std::string& first, const char* firstName, const std::string& second, const char* secondName) {
     const auto name = [](const char* en) { return Json{{"nameEn", en}, {"nameAr", nullptr}}; };
@@ -210,7 +220,9 @@ FakeAnswer FakeHumanCallCenter::view(const std::string& requestId) {
     if (found == placed_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No such request");
     Order& order = found->second;
     moveOn(order);
-    return jsonAnswer(callCenterViewOf(order.branchId, order.intent, order.state));
+    Json answer = callCenterViewOf(order.branchId, order.intent, order.state);
+    if (order.order) answer["order"] = *order.order;
+    return jsonAnswer(answer);
 }
 
 FakeAnswer FakeHumanCallCenter::place(const std::string& branchId, const std::string& body) {
@@ -236,6 +248,13 @@ FakeAnswer FakeHumanCallCenter::place(const std::string& branchId, const std::st
     }
     placed_.emplace(requestId, Order{branchId, intent, clock_->now()});
     orders_.emplace(requestId, intent);
+    if (forward_) {
+        Json pending = callCenterViewOf(branchId, intent, "PENDING");
+        pending["main_terminal_id"] = forwardedMain_;
+        const std::string customerId = intent.value("customer_id", Json()).is_string() ? intent.at("customer_id").get<std::string>() : "";
+        if (const Json* customer = accounts_.people().customer(customerId)) pending["customer"] = *customer;
+        forward_(std::move(pending));
+    }
     return view(requestId);
 }
 

@@ -55,8 +55,11 @@ public:
     void setStockDelay(std::chrono::microseconds delay) { stockDelay_ = delay; }
     // None keeps orders pending until decide().
     void setDecisionDelay(std::optional<std::chrono::microseconds> delay) { decisionDelay_ = delay; }
-    // The Main decides the order "APPROVED" or "REJECTED".
-    void decide(const std::string& requestId, const std::string& state);
+    // The Main decides the order "APPROVED" or "REJECTED"; an approved one with the header of the order it priced.
+    void decide(const std::string& requestId, const std::string& state, std::optional<Json> order = std::nullopt);
+    // From now on each order placed is also handed here as the service then serves it to the branch's Main: its
+    // pending view, which names `mainTerminalId` and carries the customer's row when the service knows her.
+    void forwardOrders(std::string mainTerminalId, std::function<void(Json view)> forward);
     void addInsuranceCompany(Json company) { companies_.push_back(std::move(company)); }
     void setInteractions(Json warnings) { warnings_ = std::move(warnings); }
     // The alternatives answer of the product (lower-case id), for every branch.
@@ -78,6 +81,8 @@ private:
         Json intent;
         UtcDateTime placedAt;
         std::string state = "PENDING";
+        // The order the Main priced, once it approved it.
+        std::optional<Json> order;
     };
 
     FakeAnswer status(const std::string& branchId) const;
@@ -103,6 +108,8 @@ private:
     Json warnings_ = Json::array();
     std::map<std::string, Json> alternatives_;
     int interactionChecks_ = 0;
+    std::string forwardedMain_;
+    std::function<void(Json)> forward_;
 };
 
 }  // namespace tovera::test

@@ -188,6 +188,7 @@ FakeAnswer FakeHumanPricing::changeLot(const RecordedRequest& request, const Acc
     record(row, price ? "price" : "percent", before, *value, caller.displayName,
            reason == body->end() ? Json(nullptr) : *reason);
     if (price && followPrices_) followPrices_(stockId, before, *value);
+    if (!price && followDiscounts_) followDiscounts_(stockId, *value);
     FakeAnswer answer = jsonReply(200, {{"branch_batch_stock_id", stockId}, {member, *value}});
     requests_.remember(*requestId, *body, answer);
     return answer;

@@ -56,6 +56,10 @@ public:
     void followPriceChanges(std::function<void(const std::string& stockId, const Json& before, const Json& after)> follow) {
         followPrices_ = std::move(follow);
     }
+    // From now on each discount change applied for a user is told here: the lot's stock id and its percent after.
+    void followDiscountChanges(std::function<void(const std::string& stockId, const Json& percent)> follow) {
+        followDiscounts_ = std::move(follow);
+    }
     // How many changes the service applied, by any user.
     int priceChanges() const { return priceChanges_; }
     int discountChanges() const { return discountChanges_; }
@@ -102,6 +106,7 @@ private:
     int discountChanges_ = 0;
     int methodChanges_ = 0;
     std::function<void(const std::string&, const Json&, const Json&)> followPrices_;
+    std::function<void(const std::string&, const Json&)> followDiscounts_;
 };
 
 }  // namespace tovera::test

@@ -140,10 +140,17 @@ const Json* FakeSetupCatalogue::batch(const std::string& id) const {
     return nullptr;
 }
 
+void FakeSetupCatalogue::addCatalogueBatch(const Json& batch, std::string productName) {
+    batches_[lower(batch.at("product_id").get<std::string>())].push_back(batch);
+    batchProducts_[lower(batch.at("id").get<std::string>())] = std::move(productName);
+}
+
 std::optional<FakeAnswer> FakeSetupCatalogue::handle(const RecordedRequest& request) {
     const std::string path = request.path();
-    const bool ours = path.starts_with(std::string(kCatalog) + "/pharmacies/") || path.starts_with(std::string(kCatalog) + "/products") ||
-                      path.starts_with(std::string(kCatalog) + "/lookup/gtin/") || path.starts_with(recallsPath());
+    const bool catalogue = path.starts_with(std::string(kCatalog) + "/pharmacies/") ||
+                           path.starts_with(std::string(kCatalog) + "/products") ||
+                           path.starts_with(std::string(kCatalog) + "/lookup/gtin/");
+    const bool ours = (catalogue && !recallsOnly_) || path.starts_with(recallsPath());
     if (!ours) return next_ ? next_(request) : std::nullopt;
     const FakeHumanService::Account* caller = bearerUser(human_, request);
     if (caller == nullptr) return FakeAnswer::problem(401, "UNAUTHORIZED", "Sign in again");
@@ -172,9 +179,12 @@ FakeAnswer FakeSetupCatalogue::route(const RecordedRequest& request, const std::
     const std::string pharmacy = std::string(kCatalog) + "/pharmacies/" + human_.pharmacyId();
     if (path == recallsPath() && request.method == "POST") return issueRecall(request, userId);
     if (path.starts_with(recallsPath() + "/batches/")) {
-        const Json* found = batch(path.substr(recallsPath().size() + 9));
+        const std::string batchId = path.substr(recallsPath().size() + 9);
+        const Json* found = batch(batchId);
         if (found == nullptr) return FakeAnswer::problem(404, "BATCH_NOT_FOUND", "No such batch");
-        return objectAnswer(200, {{"product_name", "Batch product"}, {"batch_number", found->at("batch_number")}});
+        const auto product = batchProducts_.find(lower(batchId));
+        return objectAnswer(200, {{"product_name", product == batchProducts_.end() ? "Batch product" : product->second},
+                                  {"batch_number", found->at("batch_number")}});
     }
     if (path.starts_with(std::string(kCatalog) + "/lookup/gtin/")) {
         const std::string code = path.substr(std::string(kCatalog).size() + 13);
@@ -316,6 +326,7 @@ FakeAnswer FakeSetupCatalogue::issueRecall(const RecordedRequest& request, const
                     {"created_at", kCreatedAt}, {"updated_at", kCreatedAt}};
     recallBodies_[requestId] = request.body;
     recalls_.push_back({{"request_id", requestId}, {"root", root}});
+    if (followRecalls_) followRecalls_(root);
     return objectAnswer(201, root);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,12 @@ public:
     std::string addCentralProduct(std::string name, std::optional<std::string> gtin = std::nullopt);
     // A batch of a central or local product; returns its identifier.
     std::string addBatch(const std::string& productId, std::string number, std::string status = "ACTIVE");
+    // A batch row as the central catalogue holds it, under its own identifier, of the product named `productName`.
+    void addCatalogueBatch(const Json& batch, std::string productName);
+    // From now on only the recall routes are its own; the catalogue's go on to the handler it found.
+    void servesRecallsOnly() { recallsOnly_ = true; }
+    // From now on each recall made is told here: its root, as answered.
+    void followRecalls(std::function<void(const Json& root)> follow) { followRecalls_ = std::move(follow); }
 
     const std::vector<Json>& localProducts() const { return products_; }
     std::vector<Json> packagingOf(const std::string& productId) const;
@@ -75,6 +82,10 @@ private:
     std::map<std::string, std::vector<Json>> batches_;
     std::vector<Json> recalls_;
     std::map<std::string, std::string> recallBodies_;
+    // Product names of catalogue batches, by lower-case batch id.
+    std::map<std::string, std::string> batchProducts_;
+    bool recallsOnly_ = false;
+    std::function<void(const Json&)> followRecalls_;
     std::set<std::string> lost_;
     std::map<std::string, FakeAnswer> refusals_;
     bool rowSearch_ = true;

@@ -365,8 +365,16 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
     }
     families_->bookReports.setStock(std::move(stock));
     FakeHumanInbox& inbox = humans_->inbox();
-    inbox.add({{"title", "Accounting month open"}, {"body", "Lock last month once its statements are done."}});
-    inbox.add({{"title", "Near expiry"}, {"body", "One lot expires within the month."}, {"severity", "WARNING"}});
+    // Sent on the pharmacy's days: the month's opening on its first morning, the expiry notice this morning, in
+    // the Main's words for the same lot.
+    const auto morningOf = [](const QDate& day) { return day.toString(Qt::ISODate).toStdString() + "T07:30:00Z"; };
+    inbox.add({{"title", "Accounting month open"},
+               {"body", "Lock last month once its statements are done."},
+               {"created_at", morningOf(QDate(today_.year(), today_.month(), 1))}});
+    inbox.add({{"title", "Near expiry"},
+               {"body", "1 lot expires within 2 months."},
+               {"severity", "WARNING"},
+               {"created_at", morningOf(today_)}});
 }
 
 void SeededBackOffice::seedSuppliers() {

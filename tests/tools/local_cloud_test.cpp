@@ -23,6 +23,7 @@
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/utc_text.h"
+#include "protocol/directives/recall_issue.h"
 #include "protocol/reports/report_filters.h"
 #include "protocol/sales/call_center_refresh.h"
 #include "transport/human_cloud_client.h"
@@ -43,6 +44,7 @@
 #include "support/window_driver.h"
 #include "tools/owners_books.h"
 #include "ui/controls/fitted_text.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "ui/preferences_fixture.h"
 
@@ -214,6 +216,10 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     const MainAuthController& main = cloud->app().mainController();
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
         << "the medical data was not downloaded";
+
+    failure = local::checkUserAccountReachesMain(
+        *cloud, [&](const QString& step) { saveEveryLook(*cloud, step, QStringLiteral("cc-request-0")); });
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
     runTask(cloud->shutDown());
 }
 
@@ -505,7 +511,58 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     cc.chooseOrderType("PICK_UP");
     ASSERT_TRUE(cc.canSend());
     step(cc.send());
-    EXPECT_EQ(cc.requests().size(), 1U) << "the order was not sent";
+    ASSERT_EQ(cc.requests().size(), 1U) << "the order was not sent";
+
+    // The Main's routine pass receives the order, prices it from its own stock and approves it; the pass after
+    // uploads the approval, and the call centre reads the Main's decision with the order the Main priced.
+    MainAuthController& main = cloud->app().mainController();
+    for (int pass = 0; pass < 2; ++pass) {
+        runTask(main.refresh());
+        ASSERT_FALSE(main.failure());
+    }
+    const std::string requestId = cc.requests().front().id();
+    step(cc.checkRequest(requestId));
+    ASSERT_EQ(cc.requests().front().state(), "APPROVED");
+    const std::optional<CallCenterOrderView> decided = cc.requests().front().view();
+    ASSERT_TRUE(decided.has_value());
+    const Json order = decided->toJson().at("order");
+    EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice))
+        << "one box at the Main's price";
+    EXPECT_TRUE(order.at("order_number").is_string()) << order.dump();
+    runTask(cloud->shutDown());
+}
+
+// The recall's row on the Main's Recall page, under a cell key, once the page lists exactly one.
+QString mainRecallText(local::LocalCloud& cloud, const QString& key) {
+    auto* table = WindowDriver(cloud.app().window()).visible<TvRowsTable>(QStringLiteral("main-recall-table"));
+    if (table == nullptr || table->model().rowCount() != 1) return {};
+    return table->model().textOf(0, key);
+}
+
+TEST_F(LocalCloudTest, ARecallTheOwnerIssuesIsAppliedByTheMainAtItsNextFullSync) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    HumanAuthController& human = signInOwner(*cloud);
+    ASSERT_TRUE(human.signedIn());
+    const HumanLoginResponse login = *human.response();
+    const RecallIssueRequest request(Json{{"request_id", "a3000000-0000-4000-8000-000000000019"},
+                                          {"pharmacy_id", login.user().pharmacyId()},
+                                          {"manufacturing_batch_id", kCentralBatch},
+                                          {"reason", "Supplier notice"}});
+    const RecallIssueResponse answer = runTask(human.client()->issueRecall(login, request));
+    EXPECT_NO_THROW(answer.verify(request, login.user().id())) << answer.statusCode << " " << answer.rawResponse;
+    EXPECT_EQ(runTask(human.client()->recallBatchLabel(login, kCentralBatch)), std::optional<std::string>("Calmol · 1001"));
+
+    // The Main learns of it on its routine pass and applies it in the Full Sync its Recall page leads to.
+    MainAuthController& main = cloud->app().mainController();
+    runTask(main.refresh());
+    ASSERT_FALSE(main.failure());
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::user)));
+    cloud->app().router().go(QStringLiteral("/main/recall"));
+    const QString state = QStringLiteral("main-recall-state");
+    EXPECT_TRUE(waitUntil([&] { return mainRecallText(*cloud, state) == QStringLiteral("Applied · synced"); }))
+        << mainRecallText(*cloud, state).toStdString();
+    EXPECT_EQ(mainRecallText(*cloud, QStringLiteral("main-recall-found")), QStringLiteral("Stock quarantined"));
     runTask(cloud->shutDown());
 }
 

@@ -66,6 +66,18 @@ std::function<std::string(const std::string&)> stockProducts(const test::SeededM
     };
 }
 
+// The order an approval priced, as the call centre shows it: its number and totals.
+std::optional<Json> approvedOrder(const OperationEnvelope& approval) {
+    const Json payload = approval.payload();
+    const auto priced = payload.find("order");
+    if (priced == payload.end() || !priced->is_object()) return std::nullopt;
+    Json order{{"id", priced->at("id")}, {"status", "APPROVED"}};
+    for (const char* key : {"order_number", "business_date", "subtotal", "discount_total", "tax_total", "grand_total"}) {
+        if (const auto value = priced->find(key); value != priced->end()) order[key] = *value;
+    }
+    return order;
+}
+
 }  // namespace
 
 LocalCloud::CounterAdvice LocalCloud::counterAdvice() {
@@ -99,9 +111,13 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       products_(cloud_, scope_, test::FakeMainLogin::kToken),
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
+      mainCallCenter_(cloud_, scope_, test::FakeMainLogin::kToken,
+                      [this] { return std::pair{branch_.appliedThrough(), branch_.acknowledged()}; }),
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
-      closedDays_(branch_, backOffice_, stockProducts(seed_)) {
+      closedDays_(branch_, backOffice_, stockProducts(seed_)),
+      discounts_(branch_, seed_),
+      recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The service posts a branch's business day to the books when the day closes, as the Main opens the next.
     fullSync_.onDayOpened([this](const std::string& opened) { closedDays_.closeBefore(opened); });
@@ -109,6 +125,9 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     // it has no catalogue to take an order on.
     test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
     callCenter.followMain([this](const std::string&) { return login_.accepted() > 0 && mainSetUp(); });
+    // The service hands an order placed there to the branch's Main, and the Main's decision back to the call centre.
+    callCenter.forwardOrders(scope_.terminalId(), [this](Json view) { mainCallCenter_.order(std::move(view)); });
+    branch_.echoWith([this](const OperationEnvelope& envelope) { return echoed(envelope); });
     // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
@@ -127,12 +146,15 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
+        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), recalls_.held(seed_), branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
+        recalls_.prove(branch_.appliedThrough(), pages);
     });
     discountAfterSetup();
     backOffice_.humans().pricing().followPriceChanges(
         [this](const std::string& stockId, const Json& before, const Json& after) { priceChanged(stockId, before, after); });
+    backOffice_.humans().pricing().followDiscountChanges(
+        [this](const std::string& stockId, const Json& percent) { discounts_.change(stockId, percent); });
     QObject::connect(&printer_, &test::FakePrinter::jobReceived, &cloud_, [this] { saveReceipt(); });
 
     preferences_ = AppPreferences::load(std::make_unique<PreferencesStore>(state_.filePath(QStringLiteral("preferences.json"))));
@@ -231,9 +253,26 @@ void LocalCloud::priceChanged(const std::string& stockId, const Json& before, co
     backOffice_.humans().callCenter().setStockPrice(scope_.branchId(), stockId, after.get<std::string>());
 }
 
+std::vector<Json> LocalCloud::echoed(const OperationEnvelope& envelope) {
+    std::vector<Json> changes = callCenterDecided(envelope);
+    for (Json& change : recalls_.applied(envelope)) changes.push_back(std::move(change));
+    return changes;
+}
+
+std::vector<Json> LocalCloud::callCenterDecided(const OperationEnvelope& envelope) {
+    std::vector<Json> changes = mainCallCenter_.changes(envelope);
+    for (const Json& change : changes) {
+        const Json& decision = change.at("payload");
+        const std::string state = decision.at("state").get<std::string>();
+        backOffice_.humans().callCenter().decide(decision.at("request_id").get<std::string>(), state,
+                                                 state == "APPROVED" ? approvedOrder(envelope) : std::nullopt);
+    }
+    return changes;
+}
+
 void LocalCloud::discountAfterSetup() {
     if (mainSetUp() && discountRevision_ == 0) {
-        discountRevision_ = branch_.appendChange(test::pharmacyLotDiscount(), test::kPharmacyDiscount);
+        discountRevision_ = discounts_.change(test::kCentralStock, "10");
     }
     if (discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_) return;
     if (discountRevision_ != 0) branch_.hint("SYNC_CHANGES");

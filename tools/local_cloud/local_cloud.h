@@ -14,7 +14,10 @@
 #include "host/host_window.h"
 #include "local_cloud/closed_sales_days.h"
 #include "local_cloud/local_back_office.h"
+#include "local_cloud/local_lot_discounts.h"
+#include "local_cloud/local_recalls.h"
 #include "support/fake_branch_service.h"
+#include "support/fake_call_center_service.h"
 #include "support/fake_cloud.h"
 #include "support/fake_customer_service.h"
 #include "support/fake_full_sync_service.h"
@@ -116,6 +119,10 @@ private:
     // The back office changed a lot's box price: the Main reads it on its feed, a later setup installs it, and the
     // call centre's stock check answers it.
     void priceChanged(const std::string& stockId, const Json& before, const Json& after);
+    // The changes the service appends to the branch's feed as it applies an upload of the Main.
+    std::vector<Json> echoed(const OperationEnvelope& envelope);
+    // The Main decided a call-centre order: the call centre reads the decision, with the order the Main priced.
+    std::vector<Json> callCenterDecided(const OperationEnvelope& envelope);
 
     QDir state_;
     LocalCloudAccount account_;
@@ -132,9 +139,13 @@ private:
     test::FakeProductService products_;
     test::FakeCustomerService customers_;
     test::FakeMedicalService medical_;
+    // Before the back office, whose user-account calls go round it: it answers the Main's bearer only.
+    test::FakeCallCenterService mainCallCenter_;
     test::SeededBackOffice backOffice_;
     LocalBackOffice userServices_;
     ClosedSalesDays closedDays_;
+    LocalLotDiscounts discounts_;
+    LocalRecalls recalls_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     unsigned priceChanges_ = 0;

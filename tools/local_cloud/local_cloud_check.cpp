@@ -17,10 +17,12 @@
 #include "features/main/main_auth_controller.h"
 #include "local_cloud/local_cloud.h"
 #include "ui/controls/status_chip.h"
+#include "ui/controls/tv_rows_table.h"
 #include "ui/design/text_view.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/rows_table_parts.h"
+#include "support/seeded_back_office.h"
 #include "support/seeded_pharmacy.h"
 #include "support/window_driver.h"
 
@@ -156,6 +158,73 @@ std::optional<QString> followStatementIntoBanks(ToveraApp& app, test::WindowDriv
             return std::any_of(chips.begin(), chips.end(), [&](const StatusChip* chip) { return chip->label()->text().startsWith(reconciled); });
         })) {
         return QStringLiteral("the finished statement did not show the bank reconciled on Banks and cash");
+    }
+    return std::nullopt;
+}
+
+// The words of a shown status chip.
+QString chipText(const test::WindowDriver& window, const QString& key) {
+    const auto* chip = window.visible<StatusChip>(key);
+    return chip != nullptr ? chip->label()->text() : QString();
+}
+
+// The row's text under a part key of the Main's call-centre table, as it draws it.
+QString mainCallCenterText(const test::WindowDriver& window, const QString& key) {
+    const auto* table = window.visible<TvRowsTable>(QStringLiteral("main-call-center-table"));
+    for (int row = 0; table != nullptr && row < table->model().rowCount(); ++row) {
+        if (QString text = table->model().textOf(row, key); !text.isEmpty()) return text;
+    }
+    return {};
+}
+
+// The owner takes a pick-up order for a seeded customer in the call centre, one box of a shelf medicine from the
+// Main's stock, and sends it; the Main's call-centre page accepts it after "Sync now", and the call centre reads the
+// Main's decision.
+std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowDriver& window) {
+    const test::ShelfProduct& medicine = test::pharmacyShelf().at(2);
+    const QString customer = QString::fromLatin1(test::SeededBackOffice::kFirstCustomer);
+    const QString found = QStringLiteral("cc-found-") + QString::fromStdString(medicine.productId);
+    app.router().go(QStringLiteral("/human/call-center"));
+    if (!window.click(QStringLiteral("cc-check-stock")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("cc-stock-time")); })) {
+        return QStringLiteral("the call centre could not check the Main's stock");
+    }
+    if (!window.typeInto(QStringLiteral("cc-customer-search"), QStringLiteral("Mona")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("cc-customer-found-") + customer); }) ||
+        !window.click(QStringLiteral("cc-customer-found-") + customer) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("cc-customer-selected")); })) {
+        return QStringLiteral("the call centre could not pick the seeded customer");
+    }
+    if (!window.typeInto(QStringLiteral("cc-search"), QString::fromStdString(medicine.name))) {
+        return QStringLiteral("the call centre has no medicine search");
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("cc-search")), Qt::Key_Return);
+    if (!test::waitUntil([&] { return window.shown(found); }) || !window.click(found) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("cc-choice-0")); }) ||
+        !window.click(QStringLiteral("cc-choice-0"))) {
+        return QStringLiteral("the call centre did not offer the Main's stock of ") + QString::fromStdString(medicine.name);
+    }
+    if (auto* units = window.visible<QComboBox>(QStringLiteral("cc-unit")); units != nullptr && units->count() > 0) {
+        units->setCurrentIndex(0);
+        emit units->activated(0);
+    }
+    if (!window.typeInto(QStringLiteral("cc-quantity"), QStringLiteral("1")) || !window.click(QStringLiteral("cc-add-line")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("cc-line-0")); }) ||
+        !window.click(QStringLiteral("order-type-PICK_UP")) || !window.click(QStringLiteral("cc-send")) ||
+        !test::waitUntil([&] { return chipText(window, QStringLiteral("cc-request-0-state")) == QStringLiteral("Waiting for Main"); })) {
+        return QStringLiteral("the call centre could not send the order");
+    }
+    app.router().go(QStringLiteral("/main/call-center"));
+    const QString state = QStringLiteral("main-call-center-request-0-state");
+    if (!window.click(QStringLiteral("main-call-center-sync")) ||
+        !test::waitUntil([&] { return mainCallCenterText(window, state).startsWith(QStringLiteral("Accepted")); })) {
+        return QStringLiteral("the Main did not accept the call centre's order: ") + mainCallCenterText(window, state);
+    }
+    app.router().go(QStringLiteral("/human/call-center"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("cc-request-0-check")); }) ||
+        !window.click(QStringLiteral("cc-request-0-check")) ||
+        !test::waitUntil([&] { return chipText(window, QStringLiteral("cc-request-0-state")) == QStringLiteral("Approved by Main"); })) {
+        return QStringLiteral("the call centre did not read the Main's approval: ") + chipText(window, QStringLiteral("cc-request-0-state"));
     }
     return std::nullopt;
 }
@@ -378,6 +447,20 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
         return failed("the staff member stayed signed in after leaving the closed Accounting");
     }
     tell("staff");
+    return std::nullopt;
+}
+
+std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+    ToveraApp& app = cloud.app();
+    HumanAuthController& human = app.humanController();
+    test::WindowDriver window(app.window());
+    app.router().go(QStringLiteral("/"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) || !window.click(QStringLiteral("mode-human")) ||
+        !signInHuman(window, human, cloud.owner())) {
+        return QStringLiteral("the owner could not sign in to the user account beside the Main");
+    }
+    if (const std::optional<QString> problem = followCallCenterOrderToMain(app, window)) return problem;
+    if (reached) reached(QStringLiteral("call-center"));
     return std::nullopt;
 }
 

@@ -47,4 +47,9 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 // "staff" at each. Answers the step that failed, or none.
 std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
+// What the owner's user account sends to the Main, once the Main sells: signs in beside the Main, takes a call-centre
+// order from the Main's stock, finds the Main accept it on its call-centre page after "Sync now" and the call centre
+// read the approval. `reached` is told "call-center". Answers the step that failed, or none.
+std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
 }  // namespace tovera::local
