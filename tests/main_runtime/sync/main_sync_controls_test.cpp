@@ -218,6 +218,29 @@ TEST_F(MainSyncControlsTest, AUserRequestOverAPendingLogoutGoesOnWithTheLogoutsR
     EXPECT_FALSE(pending());
 }
 
+// A Full Sync whose run the service could not be asked for holds the branch,
+// though nothing runs: a logout pressed then is told that Full Sync must be
+// pressed to finish it, and goes through once it is.
+TEST_F(MainSyncControlsTest, ALogoutOverAnUnfinishedFullSyncNamesItAndGoesThroughOnceItIsFinished) {
+    ids_ = {kRun, kConsumer};
+    service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: HTTP 503: Down");
+    service_->refusal.reset();
+    const std::size_t asked = service_->calls.size();
+
+    EXPECT_EQ(blockerOf([&] { synchronize(FullSyncReason::logout, testUuid(907)); }), BusinessBlocker::heldFullSync);
+    EXPECT_EQ(service_->calls.size(), asked);
+    EXPECT_EQ(controlRows(), 1);
+
+    synchronize(FullSyncReason::user, kOtherRequest);
+    EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
+    const std::string logoutRun = testUuid(905);
+    ids_ = {logoutRun, testUuid(906)};
+    synchronize(FullSyncReason::logout, testUuid(907));
+    EXPECT_EQ(stageOf(logoutRun), "CONSUMED");
+    EXPECT_TRUE(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_SESSION'"));
+}
+
 TEST_F(MainSyncControlsTest, AMalformedControlStopsTheReadWithItsText) {
     const std::vector<std::pair<std::string, std::string>> rows{
         {"[]", "FormatException: Expected direct Full Sync object"},
