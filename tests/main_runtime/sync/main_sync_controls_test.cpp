@@ -349,6 +349,53 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
 }
 
+// The service took a logout's completion whose answer was lost, and the Main's
+// state no longer bears that completion out (another checkpoint is current):
+// the service's success is kept as unproven rather than refused at each read,
+// and taken up as a held proof is, by a successor that proves the Main afresh.
+TEST_F(MainSyncControlsTest, AHeldSuccessTheMainCannotProveIsTakenUpByASuccessor) {
+    ids_ = {kRun, kConsumer};
+    service_->loseNextCompletion = true;
+    EXPECT_NE(refusalOfSynchronize(FullSyncReason::logout, kRequest), "accepted");
+    EXPECT_EQ(stageOf(kRun), "BLOCKED");
+    installCheckpoint(testUuid(960), WireJson::javascript(sealedManifest(scope(), testUuid(960), kRun, session(), 0, "0")));
+
+    const std::string refreshRequest = testUuid(961);
+    const std::string successor = testUuid(962);
+    ids_ = {refreshRequest, successor};
+    synchronize(FullSyncReason::logout, kRequest);
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(successor), "CONSUMED");
+    EXPECT_EQ(occurrences(service_->calls, "refresh " + kRun), 1);
+    EXPECT_EQ(occurrences(service_->calls, "complete " + successor), 1);
+    EXPECT_EQ(scalar("SELECT json_extract(raw_json,'$.sync_result.run_id') FROM local_runtime_state WHERE "
+                     "state_key='MAIN_SESSION'"),
+              successor);
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
+}
+
+// The same for a Full Sync the service holds no gate for: the request is run
+// again under a new run, and the unproven one is set aside.
+TEST_F(MainSyncControlsTest, AnUnheldSuccessTheMainCannotProveIsRunAgainUnderANewRun) {
+    ids_ = {kRun, kConsumer};
+    service_->loseNextCompletion = true;
+    EXPECT_NE(refusalOfSynchronize(FullSyncReason::user, kRequest), "accepted");
+    installCheckpoint(testUuid(960), WireJson::javascript(sealedManifest(scope(), testUuid(960), kRun, session(), 0, "0")));
+
+    const std::string fresh = testUuid(963);
+    ids_ = {fresh, testUuid(964)};
+    synchronize(FullSyncReason::user, kRequest);
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(fresh), "SUCCEEDED");
+    EXPECT_EQ(scalar("SELECT json_extract(raw_json,'$.run_id') FROM local_runtime_state WHERE state_key='" +
+                     MainSyncControl::key(session(), kRequest) + "'"),
+              fresh);
+    EXPECT_EQ(controlRows(), 1);
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
+}
+
 TEST_F(MainSyncControlsTest, ASessionProofIsSpentOnTheMainSessionTransitionThenTheLanSessionsEnd) {
     for (const FullSyncReason reason : {FullSyncReason::logout, FullSyncReason::bootstrap}) {
         const std::string name(fullSyncReasonText(reason));
