@@ -49,7 +49,10 @@ std::optional<FakeAnswer> FakeAccountingService::handle(const RecordedRequest& r
     FakeAnswer answer = routeOfFamilies(request, path);
     answering_ = nullptr;
     if (lost_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::closeAfterRequest;
-    if (held_.erase(path) != 0) answer.delivery = FakeAnswer::Delivery::held;
+    if (const auto held = held_.find(path); held != held_.end() && held->second-- == 0) {
+        held_.erase(held);
+        answer.delivery = FakeAnswer::Delivery::held;
+    }
     return answer;
 }
 

@@ -39,8 +39,9 @@ public:
                     const Json& details = nullptr);
     // The next request to `path` is applied, then its answer is lost.
     void loseNextReply(const std::string& path);
-    // The next answer to `path` waits for the cloud's releaseHeld().
-    void holdNextReply(const std::string& path) { held_[path] = true; }
+    // The answer to `path` after `passing` more answered ones waits for the
+    // cloud's releaseHeld(); it is made when its request comes.
+    void holdNextReply(const std::string& path, int passing = 0) { held_[path] = passing; }
 
     // Every accounting request served, in order, and the language each carried.
     const std::vector<RecordedRequest>& requests() const { return requests_; }
@@ -103,7 +104,7 @@ private:
     bool started_ = true;
     std::map<std::string, FakeAnswer> refusals_;
     std::map<std::string, bool> lost_;
-    std::map<std::string, bool> held_;
+    std::map<std::string, int> held_;
     std::vector<RecordedRequest> requests_;
     std::vector<Json> moves_;
     std::vector<Json> imports_;

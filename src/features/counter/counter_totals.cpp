@@ -67,7 +67,9 @@ std::vector<CounterTotalsRow> counterTotals(const CounterView& view, const Count
                         money(q(order.subtotal()))});
         const std::optional<QString> discount =
             order.discountTotal() ? std::optional<QString>(q(order.discountTotal())) : std::nullopt;
-        rows.push_back({QStringLiteral("counter-total-discount"), ToveraLanguage::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")),
+        // The order's own discount is taken before tax, as the net subtotal above it; the line's and the receipt's include it.
+        rows.push_back({QStringLiteral("counter-total-discount"),
+                        ToveraLanguage::tr(QStringLiteral("Discount before tax"), QStringLiteral("الخصم قبل الضريبة")),
                         money(negatedDecimal(discount.value_or(QString())))});
         if (const BigInteger lot = figures.lotDiscount(); lot > 0)
             rows.push_back({QStringLiteral("counter-total-lot-discount"),

@@ -16,6 +16,9 @@ QString shownAmount(QChar sign, const BigInteger& units) {
 
 QString discountAmount(const BigInteger& units) { return shownAmount(QChar(0x2212), units); }
 
+// The sign stays in front of the amount on an Arabic line.
+QString arabicAmount(const QString& amount) { return ltrIsolate(amount); }
+
 }  // namespace
 
 QString lotWasLabel(const CounterChoice& choice) {
@@ -32,16 +35,17 @@ std::optional<QString> lineDiscountLabel(const std::optional<Json>& snapshot) {
     QStringList pieces;
     if (lot > 0) {
         const QString percent = QString::fromStdString(snapshotText(snapshot, "lot_percent").value_or(""));
+        // The percent and its amount never break apart on an Arabic line.
         pieces << ToveraLanguage::tr(QStringLiteral("Lot discount %1% %2").arg(percent, discountAmount(lot)),
-                                     QStringLiteral("خصم التشغيلة %1% %2").arg(percent, discountAmount(lot)));
+                                     QStringLiteral("خصم التشغيلة %1%\u00A0%2").arg(percent, arabicAmount(discountAmount(lot))));
     }
     if (customer > 0) {
         const QString amount = discountAmount(customer);
         pieces << (pieces.isEmpty()
                        ? ToveraLanguage::tr(QStringLiteral("Customer discount %1").arg(amount),
-                                            QStringLiteral("خصم العميل %1").arg(amount))
+                                            QStringLiteral("خصم العميل %1").arg(arabicAmount(amount)))
                        : ToveraLanguage::tr(QStringLiteral("customer %1").arg(amount),
-                                            QStringLiteral("العميل %1").arg(amount)));
+                                            QStringLiteral("العميل %1").arg(arabicAmount(amount))));
     }
     if (pieces.isEmpty()) return std::nullopt;
     return pieces.join(QStringLiteral(" · "));
@@ -51,8 +55,7 @@ std::optional<QString> lineTaxOnTopLabel(const CounterOrderLine& line) {
     const BigInteger added = OrderMoney::taxOnTop(line);
     if (added <= 0) return std::nullopt;
     const QString amount = shownAmount(u'+', added);
-    // The sign stays in front of the amount on an Arabic line.
-    return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(ltrIsolate(amount)));
+    return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(arabicAmount(amount)));
 }
 
 }  // namespace tovera

@@ -29,6 +29,11 @@ Words businessBlockedWords(BusinessBlocker blocker) {
         case BusinessBlocker::fullSync:
             return {"Main is finishing another Full Sync right now. Wait a moment, then try again.",
                     "المحطة الرئيسية تُكمل مزامنة كاملة أخرى الآن. انتظر قليلًا ثم حاول مجددًا."};
+        case BusinessBlocker::heldFullSync:
+            return {"A Full Sync started earlier on this Main has not finished. Press Full Sync to finish it, then "
+                    "try again.",
+                    "لم تكتمل مزامنة كاملة بدأت من قبل على هذه المحطة الرئيسية. اضغط «مزامنة كاملة» لإكمالها، ثم "
+                    "حاول مجددًا."};
         case BusinessBlocker::unnamed:
             break;
     }

@@ -615,7 +615,7 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
     column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Net subtotal"), QStringLiteral("الصافي قبل الضريبة")),
                                 money(currency, order.subtotal()), false, QStringLiteral("orders-detail-subtotal")));
     if (nonZero(order.discountTotal())) {
-        column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")),
+        column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Discount before tax"), QStringLiteral("الخصم قبل الضريبة")),
                                     money(currency, order.discountTotal())));
     }
     if (nonZero(order.taxTotal())) {

@@ -74,6 +74,17 @@ QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool set
             co_await setAsideRefused(control, latest, progress.error);
             std::rethrow_exception(progress.error);
         }
+        // A success this Main cannot prove is taken up rather than met again at every resume: a held one as a
+        // held proof the service no longer takes, by a successor that proves the Main afresh; any other by
+        // running the request again under a new run.
+        if (progress.state == "UNPROVEN_SUCCESS") {
+            if (holdsGateWhenSucceeded(control.reason())) {
+                co_await refreshHeld(std::move(control));
+            } else {
+                co_await syncAfresh(std::move(control), latest);
+            }
+            co_return;
+        }
         if (!succeeded(progress)) throw StateError("Synchronization requires explicit recovery from " + progress.state);
     }
     co_await spend(std::move(control), latest, settle);
@@ -233,7 +244,11 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
     if (control->reason() != FullSyncReason::count && control->reason() != FullSyncReason::newDay) {
         throw UnsupportedError("This held refresh owner supports Count and new-day controls");
     }
-    const std::string latest = co_await store_.resolveHeldLineage(control->runId());
+    co_await refreshHeld(std::move(*control));
+}
+
+QCoro::Task<void> MainSyncControls::refreshHeld(MainSyncControl control) {
+    const std::string latest = co_await store_.resolveHeldLineage(control.runId());
     // An answered refresh is resumed too: its adoption may not have happened.
     const std::optional<std::string> retained = co_await newestRefresh(latest);
     const std::string requestId = retained ? *retained : ids_();
@@ -256,14 +271,33 @@ QCoro::Task<void> MainSyncControls::refreshHeldControl() {
         successorId = uuidField(syncObject(action->rawRequest), "run_id");
     }
     const std::optional<FullSyncEntry> held = co_await store_.entry(heldRunId);
-    if (!held || held->context.sessionId() != sessionId() || held->context.reason() != control->reason()) {
+    if (!held || held->context.sessionId() != sessionId() || held->context.reason() != control.reason()) {
         throw RequestIntentConflict();
     }
 
     const FullSyncProgress progress = co_await coordinator_.refresh(heldRunId, requestId, successorId);
     if (progress.error) std::rethrow_exception(progress.error);
     if (!succeeded(progress)) throw StateError("Refreshed proof is not ready for its original consumer");
-    co_await runControl(std::move(*control), false);
+    co_await runControl(std::move(control), false);
+}
+
+QCoro::Task<void> MainSyncControls::syncAfresh(MainSyncControl control, std::string unprovenRunId) {
+    std::string runId = ids_();
+    MainSyncControl fresh(control.key(), control.reason(), std::move(runId), ids_(), control.countType(),
+                          control.stockIds());
+    auto job = [session = sessionId(), unproven = std::move(unprovenRunId), old = control.runId(),
+                fresh](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        FullSyncStore::setAsideUnprovenInTransaction(db, unproven, MainSyncControlRows::keysOfRun(db, session, old));
+        MainSyncControlRows::record(db, fresh);
+    };
+    co_await storage_.serialized(std::move(job));
+    const FullSyncProgress progress = co_await coordinator_.start(contextOf(fresh.reason(), fresh.runId()));
+    if (progress.error) {
+        co_await setAsideRefused(fresh, fresh.runId(), progress.error);
+        std::rethrow_exception(progress.error);
+    }
+    if (!succeeded(progress)) throw StateError("Synchronization requires explicit recovery from " + progress.state);
 }
 
 QCoro::Task<std::optional<std::string>> MainSyncControls::newestRefresh(std::string runId) {

@@ -28,10 +28,12 @@ bool finished(const FullSyncEntry& entry, FullSyncReason reason) {
            (entry.stage == "SUCCEEDED" && reason == FullSyncReason::user);
 }
 
-// A pending control of another reason holds the request up: its Count, its new day, or another Full Sync.
+// A pending control of another reason holds the request up: its Count, its
+// new day, a Full Sync asked for that did not finish, or another Full Sync.
 BusinessBlocker blockerOf(FullSyncReason pending) {
     if (pending == FullSyncReason::count) return BusinessBlocker::count;
     if (pending == FullSyncReason::newDay) return BusinessBlocker::newDay;
+    if (pending == FullSyncReason::user) return BusinessBlocker::heldFullSync;
     return BusinessBlocker::fullSync;
 }
 

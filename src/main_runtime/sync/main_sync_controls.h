@@ -129,6 +129,11 @@ private:
     QCoro::Task<void> consumeSession(MainSyncControl control, std::string latestRunId);
     // A run the server refused and never made is no business request any more.
     QCoro::Task<void> setAsideRefused(MainSyncControl control, std::string latestRunId, std::exception_ptr failure);
+    // Replaces the control's held run by a successor that runs a whole Full
+    // Sync, then spends the successor's proof.
+    QCoro::Task<void> refreshHeld(MainSyncControl control);
+    // Sets the unproven run of a request aside and runs the request again under a new run.
+    QCoro::Task<void> syncAfresh(MainSyncControl control, std::string unprovenRunId);
     // The newest REFRESH request of the run, answered or not.
     QCoro::Task<std::optional<std::string>> newestRefresh(std::string runId);
 

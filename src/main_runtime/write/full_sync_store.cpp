@@ -410,11 +410,12 @@ void FullSyncStore::observeInTransaction(const StorageTransaction& transaction, 
     std::string stage = run.state();
     if (stage == "SUCCEEDED") {
         const auto proof = completion(db, runId, attempt);
-        if (!proof || proof->hash() != run.completionHash()) {
+        // A completion the Main's state no longer bears out proves nothing either: the run is kept as the
+        // service's success, unproven here, so that it can be taken up rather than refused at every read.
+        if (!proof || proof->hash() != run.completionHash() || !proves(transaction, entry.context, *proof)) {
             stage = "UNPROVEN_SUCCESS";
-        } else {
-            verify(transaction, entry.context, *proof);
-            if (!run.gateHeld()) release(db, runId);
+        } else if (!run.gateHeld()) {
+            release(db, runId);
         }
     }
     db.prepare("UPDATE local_full_sync_runs SET raw_run=?,attempt=?,stage=? WHERE run_id=?")
@@ -546,6 +547,18 @@ void FullSyncStore::setAsideRefusedInTransaction(SqliteConnection& db, const std
     db.prepare("UPDATE local_full_sync_runs SET stage='SUPERSEDED' WHERE run_id=?").bindText(1, runId).run();
     release(db, runId);
     if (consumerId) releaseGate(db, "DAY", *consumerId);
+    for (const std::string& key : stateKeys) ScreenStates::removeInTransaction(db, key);
+}
+
+void FullSyncStore::setAsideUnprovenInTransaction(SqliteConnection& db, const std::string& runId,
+                                                  const std::vector<std::string>& stateKeys) {
+    const auto entry = entryInTransaction(db, runId);
+    if (!entry || entry->stage != "UNPROVEN_SUCCESS" || !entry->run || entry->run->state() != "SUCCEEDED" ||
+        entry->run->gateHeld()) {
+        throw StateError("Only an unproven success the server holds no gate for is set aside");
+    }
+    db.prepare("UPDATE local_full_sync_runs SET stage='SUPERSEDED' WHERE run_id=?").bindText(1, runId).run();
+    release(db, runId);
     for (const std::string& key : stateKeys) ScreenStates::removeInTransaction(db, key);
 }
 
@@ -704,13 +717,18 @@ void FullSyncStore::spendProof(const StorageTransaction& transaction, const Full
 
 void FullSyncStore::verify(const StorageTransaction& transaction, const FullSyncContext& context,
                            const FullSyncCompletion& completion) {
+    if (!proves(transaction, context, completion)) throw StateError("Local completion evidence is incomplete");
+}
+
+bool FullSyncStore::proves(const StorageTransaction& transaction, const FullSyncContext& context,
+                           const FullSyncCompletion& completion) {
     SqliteConnection& db = transaction.connection();
     const std::string& checkpointId = completion.checkpointId();
     auto installed = db.prepare(
         "SELECT s.raw_manifest FROM local_checkpoint_installations i "
         "JOIN local_checkpoint_stage s ON s.id=i.checkpoint_id WHERE i.checkpoint_id=?");
     installed.bindText(1, checkpointId);
-    if (!installed.step()) throw StateError("Local completion evidence is incomplete");
+    if (!installed.step()) return false;
     const CheckpointManifest manifest = CheckpointManifest::decode(installed.text(0));
     manifest.requireContext(CheckpointContext(context.scope(), context.sessionId(), context.runId(), checkpointId,
                                               completion.retryCount(), manifest.afterSequence()));
@@ -721,11 +739,9 @@ void FullSyncStore::verify(const StorageTransaction& transaction, const FullSync
     const bool current = metadata.step() && metadata.optionalText(0) == checkpointId;
     auto cursor = db.prepare("SELECT applied_revision,acknowledged_revision FROM local_sync_state WHERE id=1");
     const bool acknowledged = cursor.step() && cursor.text(0) == revision && cursor.text(1) == revision;
-    const bool proved = current && manifest.hash() == completion.checkpointHash() &&
-                        manifest.serverSequence() == sequence && manifest.incorporatedThroughSequence() == sequence &&
-                        manifest.branchRevision().toWire() == revision && transaction.lastSequence() == sequence &&
-                        acknowledged && SyncStore::pendingCountInTransaction(db) == 0;
-    if (!proved) throw StateError("Local completion evidence is incomplete");
+    return current && manifest.hash() == completion.checkpointHash() && manifest.serverSequence() == sequence &&
+           manifest.incorporatedThroughSequence() == sequence && manifest.branchRevision().toWire() == revision &&
+           transaction.lastSequence() == sequence && acknowledged && SyncStore::pendingCountInTransaction(db) == 0;
 }
 
 void FullSyncStore::release(SqliteConnection& db, const std::string& runId) { releaseGate(db, kFullSyncGate, runId); }

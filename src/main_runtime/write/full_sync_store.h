@@ -109,6 +109,11 @@ public:
     static void setAsideRefusedInTransaction(SqliteConnection& db, const std::string& runId,
                                              const std::optional<std::string>& consumerId,
                                              const std::vector<std::string>& stateKeys);
+    // A success the service holds no gate for and this Main cannot prove: the
+    // run is SUPERSEDED, its FULL_SYNC gate released and its control rows
+    // removed, so that the request is run again under a new run.
+    static void setAsideUnprovenInTransaction(SqliteConnection& db, const std::string& runId,
+                                              const std::vector<std::string>& stateKeys);
     static Json settleCountInTransaction(const StorageTransaction& transaction, const MainStoreScope& scope,
                                          const std::string& runId, const std::string& countId,
                                          const std::string& sessionId, const CountRestoration& restore);
@@ -128,6 +133,9 @@ private:
     static std::optional<FullSyncCompletion> completion(SqliteConnection& db, const std::string& runId, int attempt);
     // Proves the local database is exactly the state the completion claims.
     static void verify(const StorageTransaction& transaction, const FullSyncContext& context,
+                       const FullSyncCompletion& completion);
+    // Whether it is; a checkpoint of another run or session still fails.
+    static bool proves(const StorageTransaction& transaction, const FullSyncContext& context,
                        const FullSyncCompletion& completion);
     static void release(SqliteConnection& db, const std::string& runId);
     // Runs the consumer's step over the verified proof and records the proof as spent

@@ -20,8 +20,10 @@ TOVERA_MESSAGELESS_FAILURE(MissingEstablishedBoundary);
 
 #undef TOVERA_MESSAGELESS_FAILURE
 
-// What holds the branch up, where the step that refuses knows it.
-enum class BusinessBlocker { unnamed, count, newDay, fullSync };
+// What holds the branch up, where the step that refuses knows it:
+// `heldFullSync` is a Full Sync asked for earlier that stopped before it
+// finished, which nothing runs until Full Sync is pressed again.
+enum class BusinessBlocker { unnamed, count, newDay, fullSync, heldFullSync };
 
 // A business gate, a running Full Sync stage or a reserved directive slot
 // does not admit the command.

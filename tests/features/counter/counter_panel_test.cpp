@@ -119,7 +119,7 @@ TEST_F(CounterTotalsTest, TheMainShowsNetDiscountsTaxPaidSoFarAndTheTotal) {
     const auto rows = counterTotals(view(), CounterOrder(order), false, std::nullopt);
     EXPECT_EQ(shown(rows), (std::vector<std::pair<QString, QString>>{
                                {QStringLiteral("Net subtotal"), QStringLiteral("EGP 125.00")},
-                               {QStringLiteral("Discount"), QStringLiteral("EGP -12.50")},
+                               {QStringLiteral("Discount before tax"), QStringLiteral("EGP -12.50")},
                                {QStringLiteral("Includes lot discounts"), QStringLiteral("EGP -5.00")},
                                {QStringLiteral("Includes customer discount"), QStringLiteral("EGP -5.00")},
                                {QStringLiteral("Tax"), QStringLiteral("EGP 0.00")},

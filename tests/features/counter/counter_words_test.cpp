@@ -85,8 +85,11 @@ TEST_F(CounterWords, LotDiscountLabels) {
     EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", "0"}, {"lot_quoted_amount", "bad"}}), std::nullopt);
     show("ar", false);
     EXPECT_EQ(lotWasLabel(choice), QStringLiteral("كان 1,234.50 · خصم 10%"));
-    EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "3.1000"}, {"lot_percent", "5"}}),
-              QStringLiteral("خصم التشغيلة 5% ") + minus + "3.10");
+    // Each amount keeps its sign in front, and the percent stays on the line of its amount.
+    EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "3.1000"}, {"lot_percent", "5"}, {"customer_amount", "2.5"}}),
+              QStringLiteral("خصم التشغيلة 5%\u00A0\u2066") + minus + QStringLiteral("3.10\u2069 · العميل \u2066") + minus +
+                  QStringLiteral("2.50\u2069"));
+    EXPECT_EQ(lineDiscountLabel(Json{{"customer_amount", "2.5"}}), QStringLiteral("خصم العميل \u2066") + minus + QStringLiteral("2.50\u2069"));
     const CounterOrderLine stamped(Json{{"tax_snapshot", Json::array({{{"applied_inclusion_mode", "EXCLUSIVE"}, {"tax_amount", "0.1250"}},
                                                                       {{"applied_inclusion_mode", "INCLUSIVE"}, {"tax_amount", "0.3070"}}})}});
     EXPECT_EQ(lineTaxOnTopLabel(stamped), QStringLiteral("ضريبة مضافة \u2066+0.13\u2069"));

@@ -72,6 +72,9 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
          "Main is opening a new day right now. Wait a moment, then try again.", "المحطة الرئيسية تفتح يومًا"},
         {"blocked by another Full Sync", failureOf(BranchBusinessBlocked(BusinessBlocker::fullSync)),
          "Main is finishing another Full Sync right now. Wait a moment, then try again.", "المحطة الرئيسية تُكمل مزامنة"},
+        {"held up by an unfinished Full Sync", failureOf(BranchBusinessBlocked(BusinessBlocker::heldFullSync)),
+         "A Full Sync started earlier on this Main has not finished. Press Full Sync to finish it, then try again.",
+         "لم تكتمل مزامنة كاملة بدأت من قبل"},
         {"count policy", problem(409, {{"code", "COUNT_POLICY_REQUIRED"}, {"detail", "x"}}),
          "No Count setting is chosen for this branch yet. Ask the owner to choose one in the user account (Pharmacy "
          "configuration, Count and day), then start the Count again.",

@@ -218,6 +218,29 @@ TEST_F(MainSyncControlsTest, AUserRequestOverAPendingLogoutGoesOnWithTheLogoutsR
     EXPECT_FALSE(pending());
 }
 
+// A Full Sync whose run the service could not be asked for holds the branch,
+// though nothing runs: a logout pressed then is told that Full Sync must be
+// pressed to finish it, and goes through once it is.
+TEST_F(MainSyncControlsTest, ALogoutOverAnUnfinishedFullSyncNamesItAndGoesThroughOnceItIsFinished) {
+    ids_ = {kRun, kConsumer};
+    service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kRequest), "ProblemFailure: HTTP 503: Down");
+    service_->refusal.reset();
+    const std::size_t asked = service_->calls.size();
+
+    EXPECT_EQ(blockerOf([&] { synchronize(FullSyncReason::logout, testUuid(907)); }), BusinessBlocker::heldFullSync);
+    EXPECT_EQ(service_->calls.size(), asked);
+    EXPECT_EQ(controlRows(), 1);
+
+    synchronize(FullSyncReason::user, kOtherRequest);
+    EXPECT_EQ(stageOf(kRun), "SUCCEEDED");
+    const std::string logoutRun = testUuid(905);
+    ids_ = {logoutRun, testUuid(906)};
+    synchronize(FullSyncReason::logout, testUuid(907));
+    EXPECT_EQ(stageOf(logoutRun), "CONSUMED");
+    EXPECT_TRUE(scalar("SELECT raw_json FROM local_runtime_state WHERE state_key='MAIN_SESSION'"));
+}
+
 TEST_F(MainSyncControlsTest, AMalformedControlStopsTheReadWithItsText) {
     const std::vector<std::pair<std::string, std::string>> rows{
         {"[]", "FormatException: Expected direct Full Sync object"},
@@ -324,6 +347,53 @@ TEST_F(MainSyncControlsTest, ARefreshNeedsAPendingHeldCountOrDayControlWithASucc
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::user, kOtherRequest), "ProblemFailure: HTTP 503: Down");
     EXPECT_EQ(refusalOf([&] { runTask(controls()->refreshHeldControl()); }),
               "UnsupportedError: This held refresh owner supports Count and new-day controls");
+}
+
+// The service took a logout's completion whose answer was lost, and the Main's
+// state no longer bears that completion out (another checkpoint is current):
+// the service's success is kept as unproven rather than refused at each read,
+// and taken up as a held proof is, by a successor that proves the Main afresh.
+TEST_F(MainSyncControlsTest, AHeldSuccessTheMainCannotProveIsTakenUpByASuccessor) {
+    ids_ = {kRun, kConsumer};
+    service_->loseNextCompletion = true;
+    EXPECT_NE(refusalOfSynchronize(FullSyncReason::logout, kRequest), "accepted");
+    EXPECT_EQ(stageOf(kRun), "BLOCKED");
+    installCheckpoint(testUuid(960), WireJson::javascript(sealedManifest(scope(), testUuid(960), kRun, session(), 0, "0")));
+
+    const std::string refreshRequest = testUuid(961);
+    const std::string successor = testUuid(962);
+    ids_ = {refreshRequest, successor};
+    synchronize(FullSyncReason::logout, kRequest);
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(successor), "CONSUMED");
+    EXPECT_EQ(occurrences(service_->calls, "refresh " + kRun), 1);
+    EXPECT_EQ(occurrences(service_->calls, "complete " + successor), 1);
+    EXPECT_EQ(scalar("SELECT json_extract(raw_json,'$.sync_result.run_id') FROM local_runtime_state WHERE "
+                     "state_key='MAIN_SESSION'"),
+              successor);
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
+}
+
+// The same for a Full Sync the service holds no gate for: the request is run
+// again under a new run, and the unproven one is set aside.
+TEST_F(MainSyncControlsTest, AnUnheldSuccessTheMainCannotProveIsRunAgainUnderANewRun) {
+    ids_ = {kRun, kConsumer};
+    service_->loseNextCompletion = true;
+    EXPECT_NE(refusalOfSynchronize(FullSyncReason::user, kRequest), "accepted");
+    installCheckpoint(testUuid(960), WireJson::javascript(sealedManifest(scope(), testUuid(960), kRun, session(), 0, "0")));
+
+    const std::string fresh = testUuid(963);
+    ids_ = {fresh, testUuid(964)};
+    synchronize(FullSyncReason::user, kRequest);
+    EXPECT_EQ(stageOf(kRun), "SUPERSEDED");
+    EXPECT_EQ(stageOf(fresh), "SUCCEEDED");
+    EXPECT_EQ(scalar("SELECT json_extract(raw_json,'$.run_id') FROM local_runtime_state WHERE state_key='" +
+                     MainSyncControl::key(session(), kRequest) + "'"),
+              fresh);
+    EXPECT_EQ(controlRows(), 1);
+    EXPECT_EQ(gates(), "");
+    EXPECT_FALSE(pending());
 }
 
 TEST_F(MainSyncControlsTest, ASessionProofIsSpentOnTheMainSessionTransitionThenTheLanSessionsEnd) {

@@ -1,11 +1,14 @@
 #include "main_runtime/sync/sync_controls_fixture.h"
 
+#include <utility>
+
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/sales/tax_fixtures.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/wire_json.h"
 #include "support/run_task.h"
+#include "transport/http_exchange.h"
 
 namespace tovera::test {
 
@@ -86,6 +89,7 @@ QCoro::Task<FullSyncRun> FakeRunService::complete(FullSyncContext context, FullS
                             {"checkpoint_id", completion.checkpointId()},
                             {"checkpoint_hash", completion.checkpointHash()},
                             {"completed_at", "2025-03-01T09:00:00Z"}};
+    if (std::exchange(loseNextCompletion, false)) throw TransportFailure(TransportFailure::Kind::timedOut, true);
     co_return run(context.runId());
 }
 

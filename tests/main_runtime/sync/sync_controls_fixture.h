@@ -52,6 +52,8 @@ public:
 
     // Run requests are refused with this problem until cleared.
     std::optional<ProblemDetails> refusal;
+    // The next completion is taken, then its answer is lost on the way back.
+    bool loseNextCompletion = false;
     // "<call> <run id>" of every call, in order.
     std::vector<std::string> calls;
     std::map<std::string, Json> runs;

@@ -226,6 +226,20 @@ TEST_F(FullSyncStoreRecordTest, ASuccessBeforeTheMainsOwnCompletionStaysUnproven
               "StateError: Original local completion proof is absent");
 }
 
+// Nor does a completion the Main's state no longer bears out: the service's
+// success is kept, unproven, and the gate stays with the run.
+TEST_F(FullSyncStoreRecordTest, ASuccessOverACompletionTheMainNoLongerBearsOutStaysUnproven) {
+    begin(context());
+    observe(answer("RECONCILING"));
+    runTask(store().saveCompletion(kRun, completion()));
+    exec("UPDATE main_metadata SET last_sequence='1' WHERE id=1");
+    observe(answer("SUCCEEDED"));
+    EXPECT_EQ(entry().stage, "UNPROVEN_SUCCESS");
+    ASSERT_TRUE(entry().run);
+    EXPECT_EQ(entry().run->state(), "SUCCEEDED");
+    EXPECT_EQ(fullSyncOwner(), kRun);
+}
+
 TEST_F(FullSyncStoreRecordTest, ACompletionIsVerifiedAgainstTheWholeLocalState) {
     begin(context());
     observe(answer("RECONCILING"));

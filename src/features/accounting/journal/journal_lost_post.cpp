@@ -18,6 +18,31 @@ bool sameBranch(const JournalLine& got, const ManualLine& sent, const std::optio
     return name ? got.branchName == name : got.branchName.has_value();
 }
 
+// The rows of a post's day: the one that echoes its request id, else those
+// alike by date, description and total.
+struct DayRows {
+    std::optional<JournalEntrySummary> echoed;
+    std::vector<JournalEntrySummary> alike;
+};
+
+QCoro::Task<DayRows> rowsOfDay(CloudJournalApi api, SentManualEntry sent) {
+    DayRows rows;
+    for (int page = 1;; ++page) {
+        QCoro::Task<ManualDayPage> reading = api.manualEntriesOn(sent.date, page);
+        const ManualDayPage day = co_await std::move(reading);
+        for (const EchoedEntry& row : day.items) {
+            const RowVerdict verdict = judgeRow(row, sent);
+            if (verdict == RowVerdict::thisPost) {
+                rows.echoed = row.summary;
+                co_return rows;
+            }
+            if (verdict == RowVerdict::readItsLines) rows.alike.push_back(row.summary);
+        }
+        if (day.items.empty() || static_cast<std::int64_t>(page) * CloudJournalApi::pageSize >= day.total) break;
+    }
+    co_return rows;
+}
+
 }  // namespace
 
 bool SentManualEntry::sameEntryAs(const SentManualEntry& other) const {
@@ -56,22 +81,23 @@ bool sameLines(const JournalEntry& entry, const SentManualEntry& sent) {
     return true;
 }
 
+QCoro::Task<std::vector<std::string>> rowsAlikeBefore(CloudJournalApi api, SentManualEntry sent) {
+    QCoro::Task<DayRows> reading = rowsOfDay(std::move(api), std::move(sent));
+    const DayRows day = co_await std::move(reading);
+    std::vector<std::string> ids;
+    for (const JournalEntrySummary& row : day.alike) ids.push_back(row.id);
+    co_return ids;
+}
+
 QCoro::Task<std::optional<JournalEntrySummary>> entryPostedFor(CloudJournalApi api, SentManualEntry sent) {
-    std::vector<JournalEntrySummary> alike;
-    for (int page = 1;; ++page) {
-        QCoro::Task<ManualDayPage> reading = api.manualEntriesOn(sent.date, page);
-        const ManualDayPage day = co_await std::move(reading);
-        for (const EchoedEntry& row : day.items) {
-            const RowVerdict verdict = judgeRow(row, sent);
-            if (verdict == RowVerdict::thisPost) co_return row.summary;
-            if (verdict == RowVerdict::readItsLines) alike.push_back(row.summary);
-        }
-        if (day.items.empty() || static_cast<std::int64_t>(page) * CloudJournalApi::pageSize >= day.total) break;
-    }
+    QCoro::Task<DayRows> reading = rowsOfDay(api, sent);
+    const DayRows day = co_await std::move(reading);
+    if (day.echoed) co_return day.echoed;
     std::optional<JournalEntrySummary> found;
-    for (const JournalEntrySummary& row : alike) {
-        QCoro::Task<JournalEntry> reading = api.entry(row.id);
-        const JournalEntry entry = co_await std::move(reading);
+    for (const JournalEntrySummary& row : day.alike) {
+        if (std::ranges::find(sent.alikeBefore, row.id) != sent.alikeBefore.end()) continue;
+        QCoro::Task<JournalEntry> lines = api.entry(row.id);
+        const JournalEntry entry = co_await std::move(lines);
         if (!sameLines(entry, sent)) continue;
         // Two entries alike: which of them, if either, this post made is not known.
         if (found) co_return std::nullopt;

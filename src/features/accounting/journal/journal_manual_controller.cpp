@@ -123,8 +123,14 @@ QCoro::Task<PostedEntry> ManualEntryController::post() {
     SentManualEntry entry = entryOfDraft();
     // The same entry again keeps its request, for a service that knows a request by its id.
     entry.requestId = sent_ && sent_->sameEntryAs(entry) ? sent_->requestId : newRequestId_();
-    sent_ = entry;
+    QPointer<ManualEntryController> self(this);
     const CloudJournalApi api = journalApiOf(scope_);
+    // Noted before it goes out, so that a lost answer is never settled by an entry that was already there.
+    QCoro::Task<std::vector<std::string>> noting = rowsAlikeBefore(api, entry);
+    entry.alikeBefore = co_await std::move(noting);
+    // Gone with its page: nothing was sent.
+    if (!self) throw AccountingFailure::offline();
+    sent_ = entry;
     QCoro::Task<PostedEntry> sending = api.postManual(entry.date, entry.narration, entry.lines, entry.requestId);
     co_return co_await std::move(sending);
 }

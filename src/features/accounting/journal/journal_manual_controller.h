@@ -22,10 +22,11 @@ namespace tovera {
 
 // A manual entry being typed: the postable accounts and the months it is
 // checked against, two to 200 rows, the check after every change, and the
-// post, sent once. What a post sends is frozen with its request id; when its
-// reply is lost the form is disarmed and the journal is read for the entry
-// that is surely that post's. When none is, the outcome is not known and
-// Post stays off for that same entry: the user checks the journal first.
+// post, sent once. What a post sends is frozen with its request id and the
+// day's entries alike before it; when its reply is lost the form is disarmed
+// and the journal is read for the entry that is surely that post's. When none
+// is, the outcome is not known and Post stays off for that same entry: the
+// user checks the journal first.
 class ManualEntryController : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +64,7 @@ public:
 
     void start();
     QCoro::Task<void> load();
-    // The new entry's id.
+    // Notes the day's entries alike, then posts; the new entry's id.
     QCoro::Task<PostedEntry> post();
     // After an unconfirmed post: disarms the form and reads the journal for the entry of the post sent.
     QCoro::Task<void> confirmLost();

@@ -100,19 +100,30 @@ protected:
         return Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "250.0000"}},
                             {{"lineNo", 2}, {"accountCode", "1110"}, {"credit", "250.0000"}}});
     }
-    // The balanced rent entry posted with its reply lost, read for and not
-    // found surely: the outcome is not known, and Post stays off for it.
-    void postWithItsReplyLostAndNotKnown() {
+    // The balanced rent entry posted with its reply lost, until the journal
+    // was read for it; `meanwhile` runs once the day's entries alike were
+    // noted and before the post goes out.
+    void postWithItsReplyLost(const std::function<void()>& meanwhile = {}) {
         signInOwner();
         openForm();
         typeBalancedEntry();
         accounting_.loseNextReply("/journal/manual");
+        if (meanwhile) accounting_.holdNextReply("/journal");
         click(QStringLiteral("manual-post"));
+        if (meanwhile) {
+            ASSERT_TRUE(waitUntil([this] { return accounting_.requestsTo("/journal").size() == 1; }));
+            meanwhile();
+            cloud_.releaseHeld();
+        }
         // Until the reading ends, whatever it finds.
         ASSERT_TRUE(waitUntil([this] {
             const QString said = textOf(QStringLiteral("manual-unconfirmed"));
             return !said.isEmpty() && !said.startsWith(u"Reading the journal");
         }));
+    }
+    // Read for and not found surely: the outcome is not known, and Post stays off for it.
+    void postWithItsReplyLostAndNotKnown(const std::function<void()>& meanwhile = {}) {
+        ASSERT_NO_FATAL_FAILURE(postWithItsReplyLost(meanwhile));
         EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
                   u"Whether it was posted is not known: no entry of that day in the journal is surely this one. Check the journal before you post it again.");
         EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
@@ -120,10 +131,15 @@ protected:
         EXPECT_TRUE(shows(QStringLiteral("manual-open-journal")));
     }
     // A balanced entry posted, refused by the service, with the refusal lost.
-    void postRefusedWithItsReplyLost() {
+    void postRefusedWithItsReplyLost(const std::function<void()>& meanwhile = {}) {
         journal_.setCustomMode(false);
-        postWithItsReplyLostAndNotKnown();
+        ASSERT_NO_FATAL_FAILURE(postWithItsReplyLostAndNotKnown(meanwhile));
         EXPECT_EQ(posts(), 1u);
+    }
+    // The rent entry with the drawer's line on the bank instead.
+    Json rentFromTheBank(const std::string& id, const std::string& number) const {
+        return rentEntry(id, number, Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "250"}},
+                                                  {{"lineNo", 2}, {"accountCode", "1120"}, {"credit", "250"}}}));
     }
 };
 
@@ -260,9 +276,10 @@ TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
     const std::string number = journal_.entries().back()["number"];
     EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
               QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(number)));
-    // The day's manual entries are read, and the one like it has its lines read too.
+    // The day's manual entries are read before the post and again after, and the one like it has its lines read too.
     const std::vector<RecordedRequest> reads = accounting_.requestsTo("/journal");
-    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].target, reads[1].target);
     EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + thisMonth() + "&sourceType=MANUAL&page=1&pageSize=50");
     const std::string id = journal_.entries().back()["id"];
     EXPECT_EQ(accounting_.requestsTo("/journal/" + id).size(), 1u);
@@ -314,18 +331,39 @@ TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) 
     EXPECT_EQ(posts(), 1u);
 }
 
+// An entry of the same day, description and total made while the post was on
+// its way is read, and its lines tell it is not this one.
 TEST_F(ManualEntry, ARefusedPostIsNotTakenForAnEntryOfTheSameDayDescriptionAndTotal) {
-    // Its lines differ: none, or another account.
     journal_.addEntry(rentEntry("earlier", "JE-0900", Json::array()));
-    journal_.addEntry(rentEntry("twin", "JE-0901", Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "250"}},
-                                                                 {{"lineNo", 2}, {"accountCode", "1120"}, {"credit", "250"}}})));
-    postRefusedWithItsReplyLost();
+    postRefusedWithItsReplyLost([this] { journal_.addEntry(rentFromTheBank("twin", "JE-0901")); });
+    EXPECT_EQ(accounting_.requestsTo("/journal/twin").size(), 1u);
+    EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty()) << "it was there before the post";
 }
 
-// Two entries exactly alike: which of them, if either, this post made is not known.
-TEST_F(ManualEntry, APostLikeAnEarlierEntryInEveryWayIsNotKnown) {
+// An entry exactly like the post that was in the journal before it went out
+// is never taken for it: refused, the outcome is not known; taken, the new one is found.
+TEST_F(ManualEntry, AnEarlierEntryExactlyLikeThePostIsNeverTakenForIt) {
     journal_.addEntry(rentEntry("earlier", "JE-0900", rentLines()));
-    postWithItsReplyLostAndNotKnown();
+    postRefusedWithItsReplyLost();
+    EXPECT_EQ(journal_.entries().size(), 1u);
+
+    journal_.setCustomMode(true);
+    click(QStringLiteral("manual-open-journal"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
+    openForm();
+    typeBalancedEntry();
+    accounting_.loseNextReply("/journal/manual");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    ASSERT_EQ(journal_.entries().size(), 2u);
+    EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
+              QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(journal_.entries().back()["number"])));
+}
+
+// Two entries exactly alike made while the post was on its way: which of them,
+// if either, this post made is not known.
+TEST_F(ManualEntry, TwoNewEntriesLikeThePostAreNotKnown) {
+    postWithItsReplyLostAndNotKnown([this] { journal_.addEntry(rentEntry("twin", "JE-0900", rentLines())); });
     EXPECT_EQ(journal_.entries().size(), 2u);
 }
 
@@ -357,7 +395,8 @@ TEST_F(ManualEntry, PostIsOffWhileTheServiceIsAskedAboutALostPost) {
     openForm();
     typeBalancedEntry();
     accounting_.loseNextReply("/journal/manual");
-    accounting_.holdNextReply("/journal");
+    // The reading after the post, not the one before.
+    accounting_.holdNextReply("/journal", 1);
     click(QStringLiteral("manual-post"));
     ASSERT_TRUE(waitUntil([this] {
         return textOf(QStringLiteral("manual-unconfirmed")) == u"Reading the journal to see whether this entry was posted…";
