@@ -636,6 +636,50 @@ TEST_F(UserDeskPassTest, TheCustomerAccountsSayNoMatchInsideTheirPanel) {
     }));
 }
 
+// A staff member signed in: the sidebar names her as the owner named her account, not by her role.
+TEST_F(UserDeskPassTest, AStaffMemberIsNamedInTheSidebarAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QString::fromLatin1(SeededBackOffice::kStaffName), QString::fromLatin1(SeededBackOffice::kStaffPassword));
+    const QString name = QString::fromStdString(office_.humans().account(SeededBackOffice::kStaffName)->displayName);
+    ASSERT_EQ(name, QStringLiteral("Sara"));
+    ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-staff-overview"), [&] {
+        auto* shownName = visible<TextView>(QStringLiteral("frame-sidebar-user"));
+        ASSERT_NE(shownName, nullptr);
+        EXPECT_EQ(shownName->text(), name);
+    }));
+}
+
+// The call centre with a customer picked from a search: her name and phone show whole in the choice, and nothing
+// under it says the search found nobody.
+TEST_F(UserDeskPassTest, TheCallCentresChosenCustomerShowsWholeAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(userSectionInfo(UserSection::callCenter).route);
+    const QString found = QStringLiteral("cc-customer-found-") + QLatin1String(SeededBackOffice::kFirstCustomer);
+    const auto pick = [&] {
+        if (shown(QStringLiteral("cc-customer-selected"))) return;
+        ASSERT_TRUE(waitUntil([this] { return !human().busy() && shown(QStringLiteral("cc-customer-search")); }));
+        typeInto(QStringLiteral("cc-customer-search"), QStringLiteral("0100"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("cc-customer-search")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shown(found); })) << "the search found nobody";
+        click(found);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
+        layOutPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(pick());
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-call-center-customer"), [&] {
+        ASSERT_NO_FATAL_FAILURE(pick());
+        EXPECT_FALSE(shown(QStringLiteral("cc-customer-none"))) << "the picked customer is said to match nobody";
+        auto* chosen = visible<QComboBox>(QStringLiteral("cc-customer"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->currentText().contains(QStringLiteral("01000000001"))) << chosen->currentText().toStdString();
+        expectReachable(chosen, [&] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-call-center-customer-chosen"), deskName(*window_)));
+        });
+    }));
+}
+
 // The seeded pharmacy's books, as tools/run --local-cloud serves them.
 class AccountingDeskPassTest : public HumanWindowTest {
 protected:
