@@ -146,6 +146,18 @@ TEST(UserAccountsModel, TheSameAccountsReadAgainChangeOnlyTheirChangedRows) {
     EXPECT_EQ(model.rowKeyed("user-account-nobody"), std::nullopt);
 }
 
+// A staff member's sections show whole however many she opens: her row, and every row with it, grows to hold them.
+TEST(UserAccountRows, TheRowsGrowToAStaffMembersWholeSections) {
+    UserAccountsModel model;
+    model.setAccounts({account({"overview", "reports"})});
+    UserAccountRowDelegate delegate(model, true);
+    const int few = delegate.rowHeight(900, Qt::LeftToRight);
+    model.setAccounts({account({"overview", "customers", "credit_insurance", "call_center", "inbox", "change_lot_prices",
+                                "lot_discounts", "payment_methods", "transfers", "reports", "report_sales"})});
+    const int many = delegate.rowHeight(900, Qt::LeftToRight);
+    EXPECT_GT(many, few) << "the sections are cut at the rows' height";
+}
+
 class UserAccountsTest : public HumanSessionFixture {
 protected:
     void SetUp() override {
