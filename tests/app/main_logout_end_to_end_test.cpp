@@ -151,8 +151,10 @@ TEST_F(MainLogoutEndToEndTest, AfterAPaidSaleLogoutReleasesTheSession) {
     // as a statement, not as a button that cannot be pressed.
     app_->router().go(QStringLiteral("/main/sale"));
     EXPECT_EQ(app_->router().location(), QStringLiteral("/main"));
-    EXPECT_EQ(textOf(QStringLiteral("main-sections-closed")), QStringLiteral("Sale and the other pages open once this Main's session runs."));
-    EXPECT_TRUE(shown(QStringLiteral("main-sale-blocked")));
+    EXPECT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("main-sections-closed")) == u"Sale and the other pages open once this Main's session runs.";
+    })) << "the sidebar does not say why Sale stays closed";
+    EXPECT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-sale-blocked")); }));
     EXPECT_EQ(visible<TvButton>(QStringLiteral("main-sale-blocked")), nullptr);
 }
 

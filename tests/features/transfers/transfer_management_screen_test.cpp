@@ -566,6 +566,33 @@ TEST_F(TransferRequestTest, ACreationInDoubtClosesEditingAndIsRecoveredIntoOneTr
     EXPECT_EQ(find<StatusChip>(QStringLiteral("transfer-status"))->label()->text(), "Requested");
 }
 
+// At the width a desk window leaves the page, the line fields show whole: the batch box its first entry, the
+// quantity its label on one line; picking a branch moves none of the route's fields.
+TEST_F(TransferRequestTest, TheRouteAndTheLineFieldsKeepTheirPlaceAndShowWholeAtADesksWidth) {
+    stock();
+    for (const int width : {1040, 980}) {
+        SCOPED_TRACE(width);
+        show(std::nullopt, {width, 700});
+        auto* source = find<QComboBox>(QStringLiteral("transfer-source"));
+        ASSERT_NE(source, nullptr);
+        const int sourceWidth = source->width();
+        const QPoint number = find(QStringLiteral("transfer-request-number"))->mapTo(screen_.get(), QPoint());
+        pick(QStringLiteral("transfer-source"), downtown_);
+        EXPECT_EQ(find<QComboBox>(QStringLiteral("transfer-source"))->width(), sourceWidth) << "the choice widened its box";
+        EXPECT_EQ(find(QStringLiteral("transfer-request-number"))->mapTo(screen_.get(), QPoint()), number) << "a choice moved the fields";
+        choosePanadol();
+        auto* batch = find<QComboBox>(QStringLiteral("transfer-batch"));
+        ASSERT_NE(batch, nullptr);
+        ASSERT_EQ(batch->currentIndex(), 0);
+        expectFieldsShowText(*screen_);
+        expectTextsUncut(*screen_);
+        for (TextView* label : screen_->findChildren<TextView*>()) {
+            if (!label->isVisible() || label->text() != QStringLiteral("Quantity in selected unit")) continue;
+            EXPECT_EQ(label->height(), label->heightForWidth(100000)) << "the quantity's label wraps at " << label->width() << " px";
+        }
+    }
+}
+
 // A redraw after Search or Add line leaves the focus on the control that had it: had it gone on to the next
 // one (Source), the page would have scrolled up to it.
 TEST_F(TransferRequestTest, SearchingAndAddingALineKeepTheFocusWhereItWas) {
