@@ -385,6 +385,8 @@ void UserAccountsList::resizeEvent(QResizeEvent* event) {
     const int top = headerHeight(width);
     if (header_ != nullptr) header_->setGeometry(0, 0, width, top);
     view_->setGeometry(0, top, width, std::max(0, event->size().height() - top));
+    // The sections wrap to the width: the view, which keeps one size for every row, measures the rows again.
+    if (event->oldSize().width() != width) view_->doItemsLayout();
 }
 
 }  // namespace tovera
