@@ -1,5 +1,6 @@
 #include "features/warehouse/storage_places_page.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -173,7 +174,10 @@ QWidget* StoragePlacesPage::content(bool wide) {
     if (controller_.branchId()) {
         parts.push_back(panelColumns({{4, placesPanel()}, {7, productsPanel()}}, wide, 0));
     }
-    return userColumn(std::move(parts), 20);
+    QWidget* column = userColumn(std::move(parts), 20);
+    // The page's parts stand at its top; the room under them stays under them, not in bands between them.
+    static_cast<QBoxLayout*>(column->layout())->addStretch(1);
+    return column;
 }
 
 QWidget* StoragePlacesPage::branchChoice() {
