@@ -148,6 +148,25 @@ void press(WindowDriver& driver, const QString& key) {
     ASSERT_TRUE(driver.click(key)) << key.toStdString();
 }
 
+// The fields and buttons that a scrolling part of `shown` holds stand clear of its bar: at least 8 px from it.
+void expectControlsClearOfScrollBars(QWidget& shown) {
+    for (QScrollArea* scroll : shown.findChildren<QScrollArea*>()) {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        if (!scroll->isVisible() || !bar->isVisible() || scroll->widget() == nullptr) continue;
+        const QRect barRect(bar->mapTo(&shown, QPoint()), bar->size());
+        QList<QWidget*> controls;
+        for (QLineEdit* field : scroll->widget()->findChildren<QLineEdit*>()) controls << field;
+        for (QAbstractButton* button : scroll->widget()->findChildren<QAbstractButton*>()) controls << button;
+        for (QComboBox* box : scroll->widget()->findChildren<QComboBox*>()) controls << box;
+        for (QWidget* control : controls) {
+            if (!control->isVisible()) continue;
+            const QRect placed(control->mapTo(&shown, QPoint()), control->size());
+            EXPECT_FALSE(placed.adjusted(-8, 0, 8, 0).intersects(barRect))
+                << control->objectName().toStdString() << " runs up to the scroll bar";
+        }
+    }
+}
+
 // Opens the page's dialog, checks that it shows whole and saves its image, and closes it again.
 void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     WindowDriver driver(&window);
@@ -157,6 +176,8 @@ void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     layOutPending();
     EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-") + name, deskName(window)));
     expectPartsWhole(*dialog);
+    expectButtonLabelsFit(*dialog);
+    expectControlsClearOfScrollBars(*dialog);
     expectChoicesWhole(*dialog);
     expectWordsWhole(*dialog);
     expectTextsApart(*dialog);
@@ -547,6 +568,11 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         pages.push_back({QStringLiteral("/human/") + QLatin1String(page)});
     }
     pages.push_back({QStringLiteral("/human/credit/customers/") + QLatin1String(SeededBackOffice::kFirstCustomer)});
+    // The dialogs of a new payment method and of a new account, filled in at the desk.
+    pages.push_back({userSectionInfo(UserSection::paymentMethods).route, QStringLiteral("payment-method-add"),
+                     QStringLiteral("payment-method-dialog")});
+    pages.push_back({userSectionInfo(UserSection::userAccounts).route, QStringLiteral("user-account-new"),
+                     QStringLiteral("user-account-dialog")});
 
     ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
     signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
@@ -574,6 +600,25 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         expectReachable(remove, [this] {
             EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-payment-methods-unused-row"), deskName(*window_)));
         });
+    }));
+}
+
+// Storage places before any search: the branch's choice, then its places and products right under it, with no
+// band of empty page between them, and words that say what the branch holds, not that a search found nothing.
+TEST_F(UserDeskPassTest, StoragePlacesStandTogetherAtTheTopAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(userSectionInfo(UserSection::storagePlaces).route);
+    const QString branch = QStringLiteral("storage-branch-") + QString::fromStdString(office_.humans().branches().front().id);
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-storage-places-top"), [&] {
+        ASSERT_TRUE(waitUntil([&] { return shown(branch) && shown(QStringLiteral("storage-new")); }));
+        const int under = visible(branch)->mapTo(window_.get(), QPoint(0, visible(branch)->height())).y();
+        const int places = visible(QStringLiteral("storage-new"))->mapTo(window_.get(), QPoint()).y();
+        EXPECT_LE(places - under, 60) << "an empty band of " << places - under << " px under the branch";
+        auto* none = visible<TextView>(QStringLiteral("storage-no-products"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), ToveraLanguage::tr(QStringLiteral("No products at this branch yet."),
+                                                   QStringLiteral("لا توجد منتجات في هذا الفرع بعد.")));
     }));
 }
 
