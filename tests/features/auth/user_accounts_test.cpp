@@ -208,6 +208,20 @@ protected:
     std::unique_ptr<UserAccountsHost> host_;
 };
 
+// The rows the view lays out are as high as the words need at the width they are shown at, in each form of the page.
+TEST_F(UserAccountsTest, TheRowsShownAreAsHighAsTheirWordsNeedThere) {
+    for (const int width : {1280, 900, 420}) {
+        SCOPED_TRACE(width);
+        show(width);
+        auto* view = list()->findChild<QListView*>(QStringLiteral("user-accounts-view"));
+        ASSERT_NE(view, nullptr);
+        const auto* rows = qobject_cast<const UserAccountRowDelegate*>(view->itemDelegate());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(),
+                  rows->rowHeight(view->viewport()->width(), view->layoutDirection()));
+    }
+}
+
 TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     show();
     EXPECT_EQ(change("owner"), nullptr);
