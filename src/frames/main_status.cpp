@@ -88,6 +88,14 @@ std::vector<QWidget*> mainStatusLines(const MainFrameSource& source, const std::
         }
     }
     if (!source.userName().isEmpty()) lines.push_back(mutedLine(source.userName()));
+    // The other sections wait for a running session: their entries say nothing of why by being dimmed.
+    if (!source.runtimeOpen()) {
+        TextView* closed = mutedLine(ToveraLanguage::tr(QStringLiteral("Sale and the other pages open once this Main's session runs."),
+                                                        QStringLiteral("يُفتح البيع وباقي الصفحات عند تشغيل جلسة هذه المحطة الرئيسية.")));
+        closed->setMaxLines(0);
+        closed->setObjectName(QStringLiteral("main-sections-closed"));
+        lines.push_back(closed);
+    }
     return lines;
 }
 

@@ -22,7 +22,8 @@ PlainBarRow::~PlainBarRow() {
 
 PlainBarRow::Widths PlainBarRow::split(int width, int leadingNatural, int middleNatural, int trailingNatural) {
     const int free = std::max(0, width - trailingNatural);
-    const int reserve = std::min(leadingNatural, std::min(free, titleReserve));
+    // The title keeps its whole width while the actions still get half the row; they fold before it is cut.
+    const int reserve = std::min({leadingNatural, free, std::max(titleReserve, free / 2)});
     const int middle = std::min(middleNatural, std::max(0, free - reserve));
     const int leading = std::min(leadingNatural, std::max(0, free - middle));
     return {leading, middle, trailingNatural};

@@ -8,8 +8,8 @@ namespace tovera {
 
 // The row of a top bar: a leading, a middle and a trailing widget. The
 // trailing one keeps its natural width; the leading one keeps up to 120 of
-// what is left before the middle one takes anything; the leading one then gets
-// all the middle one leaves. Mirrored in right-to-left reading, each widget
+// what is left, or up to half of it where that is more, before the middle one
+// takes anything; the leading one then gets all the middle one leaves. Mirrored in right-to-left reading, each widget
 // centred vertically.
 class PlainBarRow : public QLayout {
 public:

@@ -33,6 +33,7 @@ Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries
     column->addWidget(title);
     column->addSpacing(4);
     auto* name = new TextView(setup.userName, {.size = 15, .weight = QFont::DemiBold});
+    name->setObjectName(QStringLiteral("frame-sidebar-user"));
     name->setMaxLines(2);
     column->addWidget(name);
     column->addSpacing(20);

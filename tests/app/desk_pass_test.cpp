@@ -148,6 +148,25 @@ void press(WindowDriver& driver, const QString& key) {
     ASSERT_TRUE(driver.click(key)) << key.toStdString();
 }
 
+// The fields and buttons that a scrolling part of `shown` holds stand clear of its bar: at least 8 px from it.
+void expectControlsClearOfScrollBars(QWidget& shown) {
+    for (QScrollArea* scroll : shown.findChildren<QScrollArea*>()) {
+        QScrollBar* bar = scroll->verticalScrollBar();
+        if (!scroll->isVisible() || !bar->isVisible() || scroll->widget() == nullptr) continue;
+        const QRect barRect(bar->mapTo(&shown, QPoint()), bar->size());
+        QList<QWidget*> controls;
+        for (QLineEdit* field : scroll->widget()->findChildren<QLineEdit*>()) controls << field;
+        for (QAbstractButton* button : scroll->widget()->findChildren<QAbstractButton*>()) controls << button;
+        for (QComboBox* box : scroll->widget()->findChildren<QComboBox*>()) controls << box;
+        for (QWidget* control : controls) {
+            if (!control->isVisible()) continue;
+            const QRect placed(control->mapTo(&shown, QPoint()), control->size());
+            EXPECT_FALSE(placed.adjusted(-8, 0, 8, 0).intersects(barRect))
+                << control->objectName().toStdString() << " runs up to the scroll bar";
+        }
+    }
+}
+
 // Opens the page's dialog, checks that it shows whole and saves its image, and closes it again.
 void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     WindowDriver driver(&window);
@@ -157,6 +176,8 @@ void passDialog(QWidget& window, const DeskPage& page, const QString& name) {
     layOutPending();
     EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-") + name, deskName(window)));
     expectPartsWhole(*dialog);
+    expectButtonLabelsFit(*dialog);
+    expectControlsClearOfScrollBars(*dialog);
     expectChoicesWhole(*dialog);
     expectWordsWhole(*dialog);
     expectTextsApart(*dialog);
@@ -547,6 +568,11 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         pages.push_back({QStringLiteral("/human/") + QLatin1String(page)});
     }
     pages.push_back({QStringLiteral("/human/credit/customers/") + QLatin1String(SeededBackOffice::kFirstCustomer)});
+    // The dialogs of a new payment method and of a new account, filled in at the desk.
+    pages.push_back({userSectionInfo(UserSection::paymentMethods).route, QStringLiteral("payment-method-add"),
+                     QStringLiteral("payment-method-dialog")});
+    pages.push_back({userSectionInfo(UserSection::userAccounts).route, QStringLiteral("user-account-new"),
+                     QStringLiteral("user-account-dialog")});
 
     ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
     signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
@@ -574,6 +600,25 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
         expectReachable(remove, [this] {
             EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-payment-methods-unused-row"), deskName(*window_)));
         });
+    }));
+}
+
+// Storage places before any search: the branch's choice, then its places and products right under it, with no
+// band of empty page between them, and words that say what the branch holds, not that a search found nothing.
+TEST_F(UserDeskPassTest, StoragePlacesStandTogetherAtTheTopAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(userSectionInfo(UserSection::storagePlaces).route);
+    const QString branch = QStringLiteral("storage-branch-") + QString::fromStdString(office_.humans().branches().front().id);
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-storage-places-top"), [&] {
+        ASSERT_TRUE(waitUntil([&] { return shown(branch) && shown(QStringLiteral("storage-new")); }));
+        const int under = visible(branch)->mapTo(window_.get(), QPoint(0, visible(branch)->height())).y();
+        const int places = visible(QStringLiteral("storage-new"))->mapTo(window_.get(), QPoint()).y();
+        EXPECT_LE(places - under, 60) << "an empty band of " << places - under << " px under the branch";
+        auto* none = visible<TextView>(QStringLiteral("storage-no-products"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->text(), ToveraLanguage::tr(QStringLiteral("No products at this branch yet."),
+                                                   QStringLiteral("لا توجد منتجات في هذا الفرع بعد.")));
     }));
 }
 
@@ -633,6 +678,50 @@ TEST_F(UserDeskPassTest, TheCustomerAccountsSayNoMatchInsideTheirPanel) {
         EXPECT_GE(inside.left(), 24);
         EXPECT_LE(inside.right(), holder->width() - 1 - 24);
         EXPECT_GE(inside.top(), 24);
+    }));
+}
+
+// A staff member signed in: the sidebar names her as the owner named her account, not by her role.
+TEST_F(UserDeskPassTest, AStaffMemberIsNamedInTheSidebarAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QString::fromLatin1(SeededBackOffice::kStaffName), QString::fromLatin1(SeededBackOffice::kStaffPassword));
+    const QString name = QString::fromStdString(office_.humans().account(SeededBackOffice::kStaffName)->displayName);
+    ASSERT_EQ(name, QStringLiteral("Sara"));
+    ASSERT_TRUE(waitUntil([this] { return !human().busy(); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-staff-overview"), [&] {
+        auto* shownName = visible<TextView>(QStringLiteral("frame-sidebar-user"));
+        ASSERT_NE(shownName, nullptr);
+        EXPECT_EQ(shownName->text(), name);
+    }));
+}
+
+// The call centre with a customer picked from a search: her name and phone show whole in the choice, and nothing
+// under it says the search found nobody.
+TEST_F(UserDeskPassTest, TheCallCentresChosenCustomerShowsWholeAtTheDeskWindows) {
+    ASSERT_TRUE(driver().click(QStringLiteral("mode-human")));
+    signIn(QStringLiteral("owner"), QString::fromLatin1(FakeHumanService::kOwnerPassword));
+    go(userSectionInfo(UserSection::callCenter).route);
+    const QString found = QStringLiteral("cc-customer-found-") + QLatin1String(SeededBackOffice::kFirstCustomer);
+    const auto pick = [&] {
+        if (shown(QStringLiteral("cc-customer-selected"))) return;
+        ASSERT_TRUE(waitUntil([this] { return !human().busy() && shown(QStringLiteral("cc-customer-search")); }));
+        typeInto(QStringLiteral("cc-customer-search"), QStringLiteral("0100"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("cc-customer-search")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shown(found); })) << "the search found nobody";
+        click(found);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
+        layOutPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(pick());
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("human-call-center-customer"), [&] {
+        ASSERT_NO_FATAL_FAILURE(pick());
+        EXPECT_FALSE(shown(QStringLiteral("cc-customer-none"))) << "the picked customer is said to match nobody";
+        auto* chosen = visible<QComboBox>(QStringLiteral("cc-customer"));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->currentText().contains(QStringLiteral("01000000001"))) << chosen->currentText().toStdString();
+        expectReachable(chosen, [&] {
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-human-call-center-customer-chosen"), deskName(*window_)));
+        });
     }));
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/core/failure_log.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "ui/design/tv_button.h"
 
 namespace tovera::test {
 namespace {
@@ -146,6 +147,15 @@ TEST_F(MainLogoutEndToEndTest, AfterAPaidSaleLogoutReleasesTheSession) {
     EXPECT_EQ(textOf(QStringLiteral("main-not-ready")).indexOf(QStringLiteral("Verified")), -1)
         << "a released session is no longer verified";
     ASSERT_NO_FATAL_FAILURE(saveLooks(QStringLiteral("main-session-released")));
+    // Sale, asked for from the sidebar, stays closed: the sidebar says why, and the page says selling is blocked
+    // as a statement, not as a button that cannot be pressed.
+    app_->router().go(QStringLiteral("/main/sale"));
+    EXPECT_EQ(app_->router().location(), QStringLiteral("/main"));
+    EXPECT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("main-sections-closed")) == u"Sale and the other pages open once this Main's session runs.";
+    })) << "the sidebar does not say why Sale stays closed";
+    EXPECT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-sale-blocked")); }));
+    EXPECT_EQ(visible<TvButton>(QStringLiteral("main-sale-blocked")), nullptr);
 }
 
 // The service has not yet taken the sale into its checkpoints: the logout's

@@ -112,7 +112,9 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     EXPECT_EQ(find<TextView>(QStringLiteral("main-screen-title"))->text(), QStringLiteral("Main synchronization and recovery"));
     EXPECT_NE(find(QStringLiteral("main-sale-blocked")), nullptr);
     EXPECT_TRUE(shown(QStringLiteral("main-open-printer")));
-    EXPECT_FALSE(find<TvButton>(QStringLiteral("main-sale-blocked"))->isEnabled());
+    // Said as a statement: no button there reads as one that could sell.
+    EXPECT_NE(find<TextView>(QStringLiteral("main-sale-blocked")), nullptr);
+    EXPECT_EQ(find<TvButton>(QStringLiteral("main-sale-blocked")), nullptr);
 
     // The database is encrypted: no plain SQLite header.
     const QString file = database();

@@ -29,7 +29,7 @@ TEST(SidebarShellForm, FollowsTheWidthBreakpoints) {
     EXPECT_EQ(SidebarShell::drawerWidth(899), 304);
 }
 
-TEST(PlainBarRow, TheTitleKeepsItsReserveBeforeTheActionsTakeAny) {
+TEST(PlainBarRow, TheTitleKeepsItsReserveOrHalfTheRowBeforeTheActionsTakeAny) {
     struct Case {
         int width;
         int leading;
@@ -42,6 +42,8 @@ TEST(PlainBarRow, TheTitleKeepsItsReserveBeforeTheActionsTakeAny) {
         {280, 300, 150, 80, 0},    // F = 80, R = 80
         {400, 90, 150, 90, 110},   // a short title leaves F - 90
         {150, 300, 150, 0, 0},     // the trailing group never shrinks
+        {1000, 300, 700, 300, 500},  // F = 800: a whole title in half of it, the actions fold in the rest
+        {1000, 500, 700, 400, 400},  // a longer title keeps half
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

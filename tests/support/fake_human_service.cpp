@@ -7,6 +7,7 @@
 #include "support/fake_human_warehouse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "protocol/core/text.h"
@@ -99,10 +100,13 @@ std::string FakeHumanService::addBranch(std::string name, std::string locationTy
 
 std::string FakeHumanService::addStaff(std::string username, std::string password, std::vector<std::string> sections,
                                        std::vector<std::string> branchIds) {
+    // Named as an owner names a new account: the person's name, here her sign-in name capitalised.
+    std::string displayName = username;
+    if (!displayName.empty()) displayName[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(displayName[0])));
     accounts_.push_back({.id = newId(),
                          .username = std::move(username),
                          .password = std::move(password),
-                         .displayName = "Staff",
+                         .displayName = std::move(displayName),
                          .sections = std::move(sections),
                          .branchIds = std::move(branchIds)});
     return accounts_.back().id;

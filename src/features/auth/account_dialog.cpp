@@ -1,6 +1,7 @@
 #include "features/auth/account_dialog.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -153,7 +154,9 @@ AccountForm::AccountForm(std::optional<UserAccount> account, std::vector<OwnerBr
     : QWidget(parent), draft_(account, branches), account_(std::move(account)) {
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Room on the scroll bar's side, so the fields stand clear of it.
+    constexpr int kBarRoom = 16;
+    column->setContentsMargins(QGuiApplication::isRightToLeft() ? kBarRoom : 0, 0, QGuiApplication::isRightToLeft() ? 0 : kBarRoom, 0);
     column->setSpacing(8);
     problem_ = userFailure(QString(), QStringLiteral("user-account-form-problem"));
     problem_->hide();

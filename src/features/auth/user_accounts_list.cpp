@@ -129,10 +129,10 @@ UserAccountRowDrawing::UserAccountRowDrawing(bool table)
       branches_(new TextView(QString(), {.size = 14}, row_.get())),
       state_(new StatusChip(QString(), TvTone::ok, false, row_.get())),
       edit_(new TvButton(tvButton(TvButtonKind::ghost), QString(), row_.get())) {
-    // Rows are all as high, so every text has a line limit.
+    // Rows are all as high, so every text but the sections, which size the rows, has a line limit.
     name_->setMaxLines(1);
     username_->setMaxLines(1);
-    sections_->setMaxLines(2);
+    sections_->setMaxLines(0);
     branches_->setMaxLines(2);
     branches_->setVisible(table);
     edit_->hide();
@@ -158,13 +158,19 @@ void UserAccountRowDrawing::fill(const UserAccountsModel& model, int row) {
     divided_ = !table_ && row > 0;
 }
 
-int UserAccountRowDrawing::rowHeight(int width, Qt::LayoutDirection direction) {
-    // Every text at its most lines: each row is as high as the tallest can be.
+int UserAccountRowDrawing::rowHeight(const UserAccountsModel& model, int width, Qt::LayoutDirection direction) {
+    // A staff member's sections wrap to as many lines as they take: the rows are as high as the tallest needs.
+    int tallest = 0;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        fill(model, row);
+        tallest = std::max(tallest, layOut(width, 0, direction));
+    }
+    // Every text at its most lines, with "Change", placed at that height: where "Change" stands in every row.
     const QString lines = QStringLiteral("W\nW\nW");
     for (TextView* text : {name_, username_, sections_, branches_}) text->setText(lines);
     state_->setLabel(ToveraLanguage::tr(QStringLiteral("Turned off"), QStringLiteral("متوقف")));
     editable_ = true;
-    return layOut(width, 0, direction);
+    return std::max(tallest, layOut(width, tallest, direction));
 }
 
 void UserAccountRowDrawing::arrange(const UserAccountsModel& model, int row, QSize size, Qt::LayoutDirection direction) {
@@ -266,11 +272,20 @@ UserAccountRowDelegate::UserAccountRowDelegate(UserAccountsModel& model, bool ta
     : QAbstractItemDelegate(parent), model_(model), drawing_(table) {
     // New words may need another height: the language or the text size changed.
     onLookChanged(this, [this] { measured_.reset(); });
+    // Other accounts may need another height; the view asks again.
+    const auto remeasure = [this] {
+        measured_.reset();
+        if (model_.rowCount() > 0) emit sizeHintChanged(model_.index(0));
+    };
+    connect(&model_, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, remeasure);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, remeasure);
 }
 
 const UserAccountRowDelegate::Measured& UserAccountRowDelegate::measured(int width, Qt::LayoutDirection direction) const {
     if (!measured_ || measured_->width != width || measured_->direction != direction) {
-        const int height = drawing_.rowHeight(width, direction);
+        const int height = drawing_.rowHeight(model_, width, direction);
         measured_ = Measured{width, direction, height, drawing_.editRect()};
     }
     return *measured_;
@@ -319,7 +334,10 @@ UserAccountsList::UserAccountsList(UserAccountsModel& model, bool table, QWidget
         updateGeometry();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) { syncEditButtons(first.row(), last.row()); });
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                syncEditButtons(first.row(), last.row());
+                updateGeometry();
+            });
     onLookChanged(this, [this] { updateGeometry(); });
     syncEditButtons(0, model_.rowCount() - 1);
 }
@@ -367,6 +385,8 @@ void UserAccountsList::resizeEvent(QResizeEvent* event) {
     const int top = headerHeight(width);
     if (header_ != nullptr) header_->setGeometry(0, 0, width, top);
     view_->setGeometry(0, top, width, std::max(0, event->size().height() - top));
+    // The sections wrap to the width: the view, which keeps one size for every row, measures the rows again.
+    if (event->oldSize().width() != width) view_->doItemsLayout();
 }
 
 }  // namespace tovera

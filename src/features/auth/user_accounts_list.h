@@ -61,8 +61,9 @@ public:
     explicit UserAccountRowDrawing(bool table);
     ~UserAccountRowDrawing();
 
-    // The height of every row at `width`.
-    int rowHeight(int width, Qt::LayoutDirection direction);
+    // The height of every row at `width`: the tallest the model's rows need, and never less than
+    // every text at its most lines.
+    int rowHeight(const UserAccountsModel& model, int width, Qt::LayoutDirection direction);
     void arrange(const UserAccountsModel& model, int row, QSize size, Qt::LayoutDirection direction);
     // Where "Change" goes in the row last arranged; empty for the owner.
     QRect editRect() const;

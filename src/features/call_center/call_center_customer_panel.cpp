@@ -9,6 +9,7 @@
 #include "features/call_center/call_center_screen.h"
 #include "features/counter/order_type_fields.h"
 #include "features/loyalty/loyalty_words.h"
+#include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/list_item_card.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -57,12 +58,12 @@ QWidget* pointsChip(const CustomerLoyalty& points, bool wide) {
 
 QWidget* remembered(CallCenterPageState& state) {
     HumanCallCenterController& controller = state.controller;
-    auto* list = new QComboBox;
+    auto* list = new ContentWidthComboBox;
     list->setObjectName(QStringLiteral("cc-customer"));
-    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    list->setMinimumContentsLength(12);
+    // As wide as the longest name and phone, so the chosen customer's number shows whole.
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const CallCenterCustomer& customer : controller.customers()) {
-        list->addItem(q(customer.name) + (customer.phone ? kDot + q(*customer.phone) : QString()), q(customer.id));
+        list->addItem(q(customer.name) + (customer.phone ? kDot + ltrIsolate(q(*customer.phone)) : QString()), q(customer.id));
     }
     list->setCurrentIndex(-1);
     for (int index = 0; index < list->count(); ++index) {

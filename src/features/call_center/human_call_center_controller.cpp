@@ -324,7 +324,9 @@ QCoro::Task<void> HumanCallCenterController::pickCustomer(CallCenterCustomer cus
     return run([this, customer]() -> QCoro::Task<void> {
         QCoro::Task<void> remembering = remember(customer);
         co_await std::move(remembering);
+        // The search is over once someone is picked: nothing is left to say it found nobody.
         foundCustomers_.clear();
+        customerQuery_.reset();
     });
 }
 

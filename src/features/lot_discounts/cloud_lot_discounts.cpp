@@ -1,5 +1,6 @@
 #include "features/lot_discounts/cloud_lot_discounts.h"
 
+#include "protocol/sales/loyalty_records.h"
 #include "transport/human_cloud_client.h"
 
 namespace tovera {
@@ -18,6 +19,12 @@ QCoro::Task<void> CloudLotDiscounts::set(std::string stockId, std::string reques
                                          std::optional<std::string> percent) const {
     return client_->setLotDiscount(login_, std::move(stockId), std::move(requestId), std::move(expectedPercent),
                                    std::move(percent));
+}
+
+QCoro::Task<bool> CloudLotDiscounts::medicinesDiscounted() const {
+    QCoro::Task<LoyaltySettings> reading = client_->loyaltySettings(login_);
+    const LoyaltySettings settings = co_await std::move(reading);
+    co_return settings.medicinesAllowed();
 }
 
 }  // namespace tovera

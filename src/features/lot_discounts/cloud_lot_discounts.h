@@ -37,6 +37,9 @@ public:
     // discount, `expectedPercent` is the one the user saw (none without one).
     QCoro::Task<void> set(std::string stockId, std::string requestId, std::optional<std::string> expectedPercent,
                           std::optional<std::string> percent) const;
+    // Whether the pharmacy lets medicines take discounts: while it does not, a Main sells a medicine's
+    // lot at its full price, whatever its discount.
+    QCoro::Task<bool> medicinesDiscounted() const;
 
 private:
     HumanCloudClient* client_;

@@ -219,10 +219,15 @@ Words LotDiscountForm::savedWords(const std::optional<std::string>& percent) con
     }
     const Words money = lotMoneyWords(lotPriceAfter(textOrNone(lot_, "box_selling_price"), percent));
     const QString shown = text(*percent);
-    return {QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells ") + shown +
-                QStringLiteral("% off: ") + money.en + QStringLiteral(" a box."),
-            QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بخصم ") + shown +
-                QStringLiteral("%: ") + money.ar + QStringLiteral(" للعلبة.")};
+    Words words{QStringLiteral("Saved. Batch ") + batchText + QStringLiteral(" now sells ") + shown +
+                    QStringLiteral("% off: ") + money.en + QStringLiteral(" a box."),
+                QStringLiteral("تم الحفظ. التشغيلة ") + batchText + QStringLiteral(" تُباع الآن بخصم ") + shown +
+                    QStringLiteral("%: ") + money.ar + QStringLiteral(" للعلبة.")};
+    if (medicinesAtFullPrice_) {
+        words.en += QStringLiteral(" Medicines still sell at full price: discounts on medicines are off.");
+        words.ar += QStringLiteral(" تُباع الأدوية بسعرها الكامل: الخصومات على الأدوية موقوفة.");
+    }
+    return words;
 }
 
 QCoro::Task<void> LotDiscountForm::save(std::optional<std::string> percent) {

@@ -42,6 +42,8 @@ public:
     // The same lot as the service lists it now; a percent other than the one
     // shown before replaces the typed text.
     void setLot(Json lot);
+    // While medicines take no discount at the pharmacy, a saved discount says the Main sells them at full price.
+    void setMedicinesAtFullPrice(bool atFullPrice) { medicinesAtFullPrice_ = atFullPrice; }
 
     bool saving() const noexcept { return saving_; }
     const std::optional<std::string>& pendingRequestId() const noexcept { return pendingId_; }
@@ -83,6 +85,7 @@ private:
     BusyButton* remove_ = nullptr;
     WrapLayout* actions_;
     QVBoxLayout* history_ = nullptr;
+    bool medicinesAtFullPrice_ = false;
 };
 
 }  // namespace tovera

@@ -5,8 +5,10 @@
 #include "features/lot_discounts/lot_discount_form.h"
 #include "features/lot_discounts/lot_finder.h"
 #include "features/lot_discounts/lot_helpers.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
+#include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
@@ -65,6 +67,38 @@ LotDiscountsScreen::LotDiscountsScreen(LotFinder& finder, CloudLotDiscounts lotD
       newRequestId_(std::move(newRequestId)) {
     setObjectName(QStringLiteral("lot-discounts-screen"));
     build();
+    QCoro::Task<void> reading = readMedicines();
+}
+
+QCoro::Task<void> LotDiscountsScreen::readMedicines() {
+    QPointer<LotDiscountsScreen> self(this);
+    const CloudLotDiscounts calls = lotDiscounts_;
+    std::optional<bool> allowed;
+    try {
+        QCoro::Task<bool> reading = calls.medicinesDiscounted();
+        allowed = co_await std::move(reading);
+    } catch (...) {
+        // Unknown, the page says nothing of it rather than guess.
+        logFailure("lot_discounts_screen", std::current_exception());
+    }
+    if (!self || !allowed || *allowed) co_return;
+    self->medicinesDiscounted_ = false;
+    // Made again with the word above it.
+    self->formLot_.reset();
+    self->form_ = nullptr;
+    self->renderForm();
+}
+
+QWidget* LotDiscountsScreen::withMedicinesWord(QWidget* content) const {
+    if (medicinesDiscounted_.value_or(true)) return content;
+    auto* off = new NoticeBanner(TvTone::warn,
+                                 L::tr(QStringLiteral("Discounts on medicines are off in Pharmacy configuration. The Main "
+                                                      "sells medicines at their full price, whatever their lot's discount; "
+                                                      "other products take it."),
+                                       QStringLiteral("الخصومات على الأدوية موقوفة في إعدادات الصيدلية. تبيع المحطة الرئيسية "
+                                                      "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
+    off->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
+    return column({off, content}, 16);
 }
 
 bool LotDiscountsScreen::discountedListing() const {
@@ -164,12 +198,12 @@ void LotDiscountsScreen::renderForm() {
     }
     formLot_ = id;
     if (lot == nullptr) {
-        formHolder_->hold(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
+        formHolder_->hold(withMedicinesWord(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
                                                {.size = 18, .weight = QFont::DemiBold}),
                                   noteText(L::tr(QStringLiteral("Choose a lot to set its discount."),
                                                  QStringLiteral("اختر تشغيلة لتحديد خصمها.")),
                                            QStringLiteral("lot-discounts-no-lot"))},
-                                 12));
+                                 12)));
         return;
     }
     QPointer<LotDiscountsScreen> self(this);
@@ -185,7 +219,8 @@ void LotDiscountsScreen::renderForm() {
         },
         finder().branchName(), false, newRequestId_);
     form_->setObjectName(QStringLiteral("form-") + q(*id));
-    formHolder_->hold(form_);
+    form_->setMedicinesAtFullPrice(!medicinesDiscounted_.value_or(true));
+    formHolder_->hold(withMedicinesWord(form_));
 }
 
 }  // namespace tovera

@@ -41,6 +41,10 @@ private:
     // The listing of the lots with a discount, or no search yet.
     bool discountedListing() const;
     QCoro::Task<void> saved(Words words);
+    // Reads whether medicines take discounts; the form says so once it is known that they do not.
+    QCoro::Task<void> readMedicines();
+    // The form's content, under the word that medicines sell at full price while that holds.
+    QWidget* withMedicinesWord(QWidget* content) const;
 
     CloudLotDiscounts lotDiscounts_;
     IdMaker newRequestId_;
@@ -48,6 +52,7 @@ private:
     QPointer<TvButton> showDiscounted_;
     QPointer<LotDiscountForm> form_;
     std::optional<std::string> formLot_;
+    std::optional<bool> medicinesDiscounted_;
 };
 
 }  // namespace tovera

@@ -382,11 +382,11 @@ QWidget* MainSessionPage::sessionPanel() {
 
     // Said only while it is true: without a status read, or while a reason blocks selling.
     if (!snapshot || !salesBlockers().empty()) {
-        auto* saleBlocked = new BusyButton(ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
-                                                              QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
-                                           TvButtonKind::soft);
-        saleBlocked->setButtonKey(QStringLiteral("main-sale-blocked"));
-        saleBlocked->setButtonStyle(wrapping(TvButtonKind::soft));
+        // A statement, not a button: nothing here can be pressed to sell.
+        auto* saleBlocked = new TextView(ToveraLanguage::tr(QStringLiteral("Sales unavailable until branch readiness is verified"),
+                                                            QStringLiteral("البيع غير متاح حتى التحقق من جاهزية الفرع")),
+                                         TvTextStyle{.size = 15, .weight = QFont::DemiBold, .color = &ToveraColors::red});
+        saleBlocked->setObjectName(QStringLiteral("main-sale-blocked"));
         children.push_back(saleBlocked);
     }
 

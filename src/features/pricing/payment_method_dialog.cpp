@@ -112,10 +112,11 @@ PaymentMethodFields::PaymentMethodFields(const Json* method, const std::vector<J
     column->addWidget(name_);
     column->addSpacing(8);
     column->addWidget(kindLabel_);
-    auto* kinds = new QHBoxLayout;
+    // One above the other: side by side, "Immediate disbursement" would be cut in half the dialog's width.
+    auto* kinds = new QVBoxLayout;
     kinds->setSpacing(8);
-    kinds->addWidget(immediate_, 1);
-    kinds->addWidget(deferred_, 1);
+    kinds->addWidget(immediate_);
+    kinds->addWidget(deferred_);
     column->addLayout(kinds);
     column->addSpacing(8);
     column->addWidget(arrivesLabel_);

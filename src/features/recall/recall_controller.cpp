@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/journals/journal_document.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
 #include "transport/human_cloud_client.h"
@@ -25,7 +26,9 @@ Classified classify(const std::exception_ptr& failure) {
         if (problem.status() == 401) return {"AUTHENTICATION_REQUIRED", problem};
         if (problem.status() == 403) return {"PERMISSION_DENIED", std::nullopt};
         if (problem.status() == 0) return {"SERVICE_UNAVAILABLE", std::nullopt};
-        return {problem.branchPausedReason().value_or("REQUEST_REJECTED"), std::nullopt};
+        if (const std::optional<std::string> paused = problem.branchPausedReason()) return {*paused, std::nullopt};
+        // Told as the journal saves it: only a plain refusal is a rejection, any other answer leaves the outcome unknown.
+        return {refusedOutright(problem.status()) ? "REQUEST_REJECTED" : "UNKNOWN_OR_CONFLICT", std::nullopt};
     } catch (const FormatException&) {
         return {"INVALID_DATA", std::nullopt};
     } catch (...) {

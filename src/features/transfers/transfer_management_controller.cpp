@@ -361,6 +361,10 @@ QCoro::Task<void> TransferManagementController::create(std::string destinationBr
             co_return;
         }
         const std::string number(trimWhiteSpace(requestNumber));
+        if (number.empty()) {
+            stopWith("REQUEST_NUMBER_REQUIRED");
+            co_return;
+        }
         for (const StoredTransferIntent& entry : history()) {
             if (entry.kind() == "CREATE" && entry.state() != "REJECTED" &&
                 memberIs(syncObject(entry.rawRequest()), "request_number", number)) {
@@ -391,7 +395,12 @@ QCoro::Task<void> TransferManagementController::create(std::string destinationBr
         QCoro::Task<void> opening = openCreated(std::move(confirmed));
         co_await std::move(opening);
     });
+    QPointer<TransferManagementController> self(this);
     co_await std::move(running);
+    // A send the journal keeps in doubt (a 5xx) was not refused: the banner says what the confirm panel says.
+    if (!self || problemCode() != "REQUEST_REJECTED" || !pendingCreation()) co_return;
+    stopWith("ORIGINAL_ACTION_UNRESOLVED");
+    notify();
 }
 
 QCoro::Task<void> TransferManagementController::recoverCreation() {

@@ -1,5 +1,6 @@
 #include "features/transfers/transfer_management_screen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -263,6 +264,24 @@ void TransferManagementScreen::keepViews() {
 }
 
 void TransferManagementScreen::render() {
+    // The redraw replaces or disables the control in focus; had the focus gone on to the next control (Source),
+    // the page would scroll to it. The screen holds it meanwhile, and the control of the same key takes it back.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && focused != this && isAncestorOf(focused)) focusKey_ = focused->objectName();
+    else if (focused != this) focusKey_.clear();
+    if (!focusKey_.isEmpty()) setFocus(Qt::OtherFocusReason);
+    draw();
+    if (focusKey_.isEmpty()) return;
+    // Once the new controls are laid out and shown.
+    QMetaObject::invokeMethod(this, [self = QPointer<TransferManagementScreen>(this)] {
+        if (!self || QApplication::focusWidget() != self.data()) return;
+        for (QWidget* control : self->findChildren<QWidget*>(self->focusKey_)) {
+            if (control->isVisible() && control->isEnabled()) return control->setFocus(Qt::OtherFocusReason);
+        }
+    }, Qt::QueuedConnection);
+}
+
+void TransferManagementScreen::draw() {
     state_.takeBackFields(this);
     keepViews();
     const std::optional<std::string>& code = controller_.problemCode();

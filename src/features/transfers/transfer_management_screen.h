@@ -80,7 +80,9 @@ private:
         bool operator==(const FrameShape&) const = default;
     };
 
+    // Draws the page again, the focus kept on the control of the key that had it.
     void render();
+    void draw();
     void buildFrame(FrameShape shape);
     QWidget* content(PageContentSize size);
     // The two panels drawn again in their place.
@@ -113,6 +115,8 @@ private:
     QPointer<QWidget> content_;
     HeldSlot* columns_ = nullptr;
     bool redrawQueued_ = false;
+    // The key of the control that had the focus before a redraw, while the screen holds it.
+    QString focusKey_;
     TransferListModel* listModel_;
     TransferListView* list_;
     TransferAllocationsModel* allocationsModel_;

@@ -44,7 +44,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 
 std::string trimmed(const QLineEdit* field) { return std::string(trimWhiteSpace(field->text().toStdString())); }
 
-QComboBox* dropDown(const QString& key) {
+ContentWidthComboBox* dropDown(const QString& key) {
     auto* box = new ContentWidthComboBox;
     box->setObjectName(key);
     box->setMinimumHeight(44);
@@ -117,6 +117,9 @@ QWidget* TransferRequestPanels::routeRow() {
     }
     choose(source, state.source);
     choose(destination, state.destination);
+    // The boxes keep one width whatever is chosen, so a choice never moves the fields beside them; a long
+    // name shows whole in the list and in the tooltip.
+    for (ContentWidthComboBox* box : {source, destination}) box->giveWay(28);
     source->setEnabled(editable);
     destination->setEnabled(editable);
     QObject::connect(source, &QComboBox::activated, &screen_, [this, source](int index) {
@@ -331,11 +334,19 @@ QWidget* TransferRequestPanels::lineFields(int width) {
         transferField(state.quantityText, L::tr(QStringLiteral("Quantity in selected unit"), QStringLiteral("الكمية بالوحدة المختارة")),
                       {.enabled = editable, .numeric = true, .submit = [this] { add(); }})};
     auto* holder = new QWidget;
-    const bool inRow = width >= 640;
+    // In one row only where each field keeps its whole width: the batch box its first entry, the quantity its
+    // label on one line.
+    constexpr int kGap = 12;
+    int needed = addButton->sizeHint().width() + kGap * static_cast<int>(fields.size());
+    for (QWidget* field : fields) needed += field->sizeHint().width();
+    const bool inRow = width >= std::max(640, needed);
     QBoxLayout* layout = inRow ? static_cast<QBoxLayout*>(new QHBoxLayout(holder)) : static_cast<QBoxLayout*>(new QVBoxLayout(holder));
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    for (QWidget* field : fields) layout->addWidget(field, inRow ? 1 : 0);
+    layout->setSpacing(kGap);
+    for (QWidget* field : fields) {
+        if (inRow) field->setMinimumWidth(field->sizeHint().width());
+        layout->addWidget(field, inRow ? 1 : 0);
+    }
     layout->addWidget(inRow ? besideField(addButton) : addButton, 0, inRow ? Qt::AlignBottom : Qt::Alignment());
     return holder;
 }

@@ -63,6 +63,8 @@ QString error(const std::string& code, const std::optional<ProblemDetails>& prob
         {"BRANCH_ACCESS_UNAVAILABLE",
          {QStringLiteral("Choose distinct branches with verified access."),
           QStringLiteral("اختر فرعين مختلفين مع صلاحية وصول موثقة.")}},
+        {"REQUEST_NUMBER_REQUIRED",
+         {QStringLiteral("Enter a request number. Nothing was sent."), QStringLiteral("أدخل رقم الطلب. لم يُرسل شيء.")}},
         {"REQUEST_NUMBER_USED",
          {QStringLiteral("This request number is already saved. Open its original transfer or choose a new number."),
           QStringLiteral("رقم الطلب محفوظ بالفعل. افتح التحويل الأصلي أو اختر رقمًا جديدًا.")}},

@@ -1,5 +1,6 @@
 #include "features/warehouse/storage_places_page.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -173,7 +174,10 @@ QWidget* StoragePlacesPage::content(bool wide) {
     if (controller_.branchId()) {
         parts.push_back(panelColumns({{4, placesPanel()}, {7, productsPanel()}}, wide, 0));
     }
-    return userColumn(std::move(parts), 20);
+    QWidget* column = userColumn(std::move(parts), 20);
+    // The page's parts stand at its top; the room under them stays under them, not in bands between them.
+    static_cast<QBoxLayout*>(column->layout())->addStretch(1);
+    return column;
 }
 
 QWidget* StoragePlacesPage::branchChoice() {
@@ -302,9 +306,15 @@ QWidget* StoragePlacesPage::productsPanel() {
     search_->show();
     panel.children.push_back(search_);
     if (controller_.products().empty()) {
-        panel.children.push_back(userMuted(busy ? bilingual(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
-                                                : bilingual(QStringLiteral("No products found."), QStringLiteral("لم يتم العثور على منتجات.")),
-                                           QStringLiteral("storage-no-products")));
+        // Before a search the list is the whole branch's (or the chosen place's): none found is said of what was asked.
+        const QString none = busy ? bilingual(QStringLiteral("Loading…"), QStringLiteral("جارٍ التحميل…"))
+                             : !controller_.query().empty()
+                                 ? bilingual(QStringLiteral("No products found."), QStringLiteral("لم يتم العثور على منتجات."))
+                             : filtered ? bilingual(QStringLiteral("No product is kept in this place yet."),
+                                                    QStringLiteral("لا يُحفظ أي منتج في هذا المكان بعد."))
+                                        : bilingual(QStringLiteral("No products at this branch yet."),
+                                                    QStringLiteral("لا توجد منتجات في هذا الفرع بعد."));
+        panel.children.push_back(userMuted(none, QStringLiteral("storage-no-products")));
     } else {
         panel.children.push_back(productsTable());
     }

@@ -146,6 +146,18 @@ TEST(UserAccountsModel, TheSameAccountsReadAgainChangeOnlyTheirChangedRows) {
     EXPECT_EQ(model.rowKeyed("user-account-nobody"), std::nullopt);
 }
 
+// A staff member's sections show whole however many she opens: her row, and every row with it, grows to hold them.
+TEST(UserAccountRows, TheRowsGrowToAStaffMembersWholeSections) {
+    UserAccountsModel model;
+    model.setAccounts({account({"overview", "reports"})});
+    UserAccountRowDelegate delegate(model, true);
+    const int few = delegate.rowHeight(900, Qt::LeftToRight);
+    model.setAccounts({account({"overview", "customers", "credit_insurance", "call_center", "inbox", "change_lot_prices",
+                                "lot_discounts", "payment_methods", "transfers", "reports", "report_sales"})});
+    const int many = delegate.rowHeight(900, Qt::LeftToRight);
+    EXPECT_GT(many, few) << "the sections are cut at the rows' height";
+}
+
 class UserAccountsTest : public HumanSessionFixture {
 protected:
     void SetUp() override {
@@ -195,6 +207,20 @@ protected:
     std::unique_ptr<AppPreferences> preferences_;
     std::unique_ptr<UserAccountsHost> host_;
 };
+
+// The rows the view lays out are as high as the words need at the width they are shown at, in each form of the page.
+TEST_F(UserAccountsTest, TheRowsShownAreAsHighAsTheirWordsNeedThere) {
+    for (const int width : {1280, 900, 420}) {
+        SCOPED_TRACE(width);
+        show(width);
+        auto* view = list()->findChild<QListView*>(QStringLiteral("user-accounts-view"));
+        ASSERT_NE(view, nullptr);
+        const auto* rows = qobject_cast<const UserAccountRowDelegate*>(view->itemDelegate());
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(),
+                  rows->rowHeight(view->viewport()->width(), view->layoutDirection()));
+    }
+}
 
 TEST_F(UserAccountsTest, TheOwnerRowHasNoChangeAndAChangeSendsOnlyWhatChanged) {
     show();

@@ -119,7 +119,7 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_)); }));
     click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
     ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-customer-selected")); }));
-    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Mona Adel · 01000000001"));
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Mona Adel · \u206601000000001\u2069"));
     click(QStringLiteral("order-type-PICK_UP"));
     ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-send")); }));
     EXPECT_FALSE(shown(QStringLiteral("cc-send-needs")));
@@ -191,7 +191,7 @@ TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
     click(QStringLiteral("cc-add-customer"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
     idle();
-    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Hany Samir · 0111"));
+    EXPECT_EQ(chosenText(QStringLiteral("cc-customer")), QStringLiteral("Hany Samir · \u20660111\u2069"));
     EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-name")).isEmpty());
     EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-phone")).isEmpty());
     EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
@@ -219,6 +219,7 @@ TEST_F(CallCenterScreenTest, TheChosenCustomersPointsShowBesideTheChoice) {
         click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-points-label")); }));
         EXPECT_EQ(textOf(QStringLiteral("cc-customer-points-label")), c.chip);
+        EXPECT_FALSE(shown(QStringLiteral("cc-customer-none"))) << "the picked customer is said to match nobody";
     }
 }
 

@@ -35,6 +35,7 @@ TEST_F(HumanCallCenterControllerTest, AnOrderIsBuiltFromAFreshStockViewAndSentTh
     EXPECT_EQ(cc().customerId(), customerId_);
     EXPECT_EQ(cc().customers().size(), 1u);
     EXPECT_TRUE(cc().foundCustomers().empty());
+    EXPECT_FALSE(cc().customerQuery()) << "the search still reads as open once she is picked";
 
     addMedicine(warfarin_);
     EXPECT_FALSE(cc().canSend());  // no order type yet

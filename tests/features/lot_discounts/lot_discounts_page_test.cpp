@@ -7,6 +7,7 @@
 #include "features/lot_discounts/lot_discount_form.h"
 #include "features/lot_discounts/lot_finder.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_human_people.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_table.h"
@@ -81,6 +82,24 @@ TEST_F(LotDiscountsPageTest, TheOnlyBranchListsItsDiscountedLotsAtOnce) {
     EXPECT_EQ(find(QStringLiteral("lot-discounts-show-discounted")), nullptr);
 }
 
+// The page says what the Main does with a lot's discount: medicines take none while the pharmacy allows them none.
+TEST_F(LotDiscountsPageTest, ThePageSaysMedicinesSellAtFullPriceWhileTheirDiscountsAreOff) {
+    const std::string panadol = addPanadol();
+    signInOwner();
+    std::size_t asked = 0;
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "medicines take discounts" : "medicines take none");
+        service_.people().changeLoyaltyElsewhere({{"medicines_allowed", allowed}});
+        open();
+        ++asked;
+        ASSERT_TRUE(waitUntil([&] { return reads("/loyalty-settings").size() == asked; }));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("form-") + QString::fromStdString(panadol)) != nullptr; }));
+        if (!allowed) EXPECT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-medicines-off")) != nullptr; }));
+        EXPECT_EQ(find(QStringLiteral("lot-discounts-medicines-off")) != nullptr, !allowed);
+        EXPECT_NE(find(QStringLiteral("form-") + QString::fromStdString(panadol)), nullptr) << "the form went with the word";
+    }
+}
+
 TEST_F(LotDiscountsPageTest, PutsADiscountOnALotAndRemovesItWithTheExpectedPercents) {
     const std::string amoxil = addAmoxil();
     signInOwner();
@@ -100,7 +119,8 @@ TEST_F(LotDiscountsPageTest, PutsADiscountOnALotAndRemovesItWithTheExpectedPerce
     EXPECT_EQ(bodies("PUT")[0], (Json{{"request_id", "req-1"}, {"percent", "12.5"}, {"expected_percent", nullptr}}));
     ASSERT_NE(find<NoticeBanner>(QStringLiteral("lot-discounts-saved")), nullptr);
     EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-saved"))->detail()->text(),
-              QStringLiteral("Saved. Batch B-7 now sells 12.5% off: EGP 39.375 a box."));
+              QStringLiteral("Saved. Batch B-7 now sells 12.5% off: EGP 39.375 a box. Medicines still sell at full price: "
+                             "discounts on medicines are off."));
     EXPECT_EQ(text(QStringLiteral("lot-discount-now")), QStringLiteral("12.5%")) << "the quiet refresh shows it";
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-discount-percent"))->text(), QStringLiteral("12.5"));
 

@@ -79,6 +79,25 @@ TEST_F(RecallControllerTest, AnUnreadableSavedListBlocksIssuing) {
     EXPECT_EQ(requestsTo(catalogue_.recallsPath()), 0u);
 }
 
+// The words of a failed issue say what the saved list says of it: a refusal is rejected, any other answer in doubt.
+TEST_F(RecallControllerTest, AFailedIssueIsToldAsItIsSaved) {
+    const struct {
+        int status;
+        const char* failure;
+        const char* saved;
+    } cases[] = {{422, "REQUEST_REJECTED", "REJECTED"}, {500, "UNKNOWN_OR_CONFLICT", "UNKNOWN"}, {599, "UNKNOWN_OR_CONFLICT", "UNKNOWN"}};
+    runTask(recall_->load());
+    int batch = 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        catalogue_.refuseNext(catalogue_.recallsPath(), FakeAnswer::problem(c.status, "REFUSED", "Refused"));
+        issue(catalogue_.addBatch(product_, "B" + std::to_string(++batch)));
+        EXPECT_EQ(recall_->failure(), c.failure);
+        ASSERT_FALSE(recall_->issues().empty());
+        EXPECT_EQ(recall_->issues().back().state(), c.saved);
+    }
+}
+
 TEST_F(RecallControllerTest, ARefusalIsRecordedAndTheBatchMayBeIssuedAgain) {
     runTask(recall_->load());
     catalogue_.refuseNext(catalogue_.recallsPath(), FakeAnswer::problem(409, "CONFLICT", "Refused"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 
@@ -562,6 +564,96 @@ TEST_F(TransferRequestTest, ACreationInDoubtClosesEditingAndIsRecoveredIntoOneTr
     EXPECT_EQ(find(QStringLiteral("transfer-creation-in-doubt")), nullptr);
     ASSERT_NE(find<StatusChip>(QStringLiteral("transfer-status")), nullptr);
     EXPECT_EQ(find<StatusChip>(QStringLiteral("transfer-status"))->label()->text(), "Requested");
+}
+
+// At the width a desk window leaves the page, the line fields show whole: the batch box its first entry, the
+// quantity its label on one line; picking a branch moves none of the route's fields.
+TEST_F(TransferRequestTest, TheRouteAndTheLineFieldsKeepTheirPlaceAndShowWholeAtADesksWidth) {
+    stock();
+    for (const int width : {1040, 980}) {
+        SCOPED_TRACE(width);
+        show(std::nullopt, {width, 700});
+        auto* source = find<QComboBox>(QStringLiteral("transfer-source"));
+        ASSERT_NE(source, nullptr);
+        const int sourceWidth = source->width();
+        const QPoint number = find(QStringLiteral("transfer-request-number"))->mapTo(screen_.get(), QPoint());
+        pick(QStringLiteral("transfer-source"), downtown_);
+        EXPECT_EQ(find<QComboBox>(QStringLiteral("transfer-source"))->width(), sourceWidth) << "the choice widened its box";
+        EXPECT_EQ(find(QStringLiteral("transfer-request-number"))->mapTo(screen_.get(), QPoint()), number) << "a choice moved the fields";
+        choosePanadol();
+        auto* batch = find<QComboBox>(QStringLiteral("transfer-batch"));
+        ASSERT_NE(batch, nullptr);
+        ASSERT_EQ(batch->currentIndex(), 0);
+        expectFieldsShowText(*screen_);
+        expectTextsUncut(*screen_);
+        for (TextView* label : screen_->findChildren<TextView*>()) {
+            if (!label->isVisible() || label->text() != QStringLiteral("Quantity in selected unit")) continue;
+            EXPECT_EQ(label->height(), label->heightForWidth(100000)) << "the quantity's label wraps at " << label->width() << " px";
+        }
+    }
+}
+
+// A redraw after Search or Add line leaves the focus on the control that had it: had it gone on to the next
+// one (Source), the page would have scrolled up to it.
+TEST_F(TransferRequestTest, SearchingAndAddingALineKeepTheFocusWhereItWas) {
+    stock();
+    show(std::nullopt, {1280, 600});
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+    const auto focusKey = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+    const auto pressWithFocus = [&](const QString& key) {
+        auto* button = find<QPushButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->setFocus();
+        button->click();
+        settle();
+    };
+    auto* search = find<QLineEdit>(QStringLiteral("transfer-search"));
+    search->setFocus();
+    type(QStringLiteral("transfer-search"), QStringLiteral("pana"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !screen_->state().pharmacySearching; }));
+    settle();
+    EXPECT_EQ(focusKey(), QStringLiteral("transfer-search"));
+    ASSERT_NO_FATAL_FAILURE(pressWithFocus(QStringLiteral("transfer-search-submit")));
+    ASSERT_TRUE(waitUntil([&] { return !screen_->state().pharmacySearching; }));
+    settle();
+    EXPECT_EQ(focusKey(), QStringLiteral("transfer-search-submit"));
+    click(QStringLiteral("transfer-choose-") + QString::fromStdString(product_));
+    ASSERT_NO_FATAL_FAILURE(pressWithFocus(QStringLiteral("transfer-add-line")));
+    ASSERT_EQ(manage().lines().size(), 1u);
+    EXPECT_EQ(focusKey(), QStringLiteral("transfer-add-line"));
+}
+
+// What the banner says of a creation that did not go through agrees with the confirm panel: nothing sent for
+// a missing number, nothing changed for a refusal, in doubt for an answer that settles nothing.
+TEST_F(TransferRequestTest, AFailedCreationIsToldAsOneOutcome) {
+    const struct {
+        const char* number;
+        std::optional<int> status;
+        const char* banner;
+        bool inDoubt;
+    } cases[] = {
+        {"  ", std::nullopt, "Enter a request number. Nothing was sent.", false},
+        {"TR-3", 422, "Tovera did not accept this: Lines refused. Nothing changed; you can try again.", false},
+        {"TR-4", 503, "The action could not be confirmed. It is saved on this computer; recover it before trying again.", true},
+    };
+    stock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.banner);
+        show(std::nullopt);
+        pick(QStringLiteral("transfer-source"), downtown_);
+        pick(QStringLiteral("transfer-destination"), warehouse_);
+        choosePanadol();
+        click(QStringLiteral("transfer-add-line"));
+        type(QStringLiteral("transfer-request-number"), QString::fromLatin1(c.number));
+        if (c.status) transfers_.refuseNext(FakeTransferService::kTransfers, FakeAnswer::problem(*c.status, "REFUSED", "Lines refused"));
+        click(QStringLiteral("transfer-create"));
+        EXPECT_EQ(banner(), c.banner);
+        EXPECT_EQ(find(QStringLiteral("transfer-creation-in-doubt")) != nullptr, c.inDoubt);
+        EXPECT_EQ(find(QStringLiteral("transfer-create")) == nullptr, c.inDoubt);
+    }
+    EXPECT_EQ(transfers_.applied("CREATE"), 0);
 }
 
 TEST_F(TransferRequestTest, LooksOfTheListTheDetailTheRequestAndACreationInDoubt) {
