@@ -179,6 +179,11 @@ std::vector<StatusChip*> checks(const CountDayFacts& facts) {
     } else {
         add(words(u"Routine sync verified", u"المزامنة الدورية موثقة"), TvTone::ok);
     }
+    if (facts.paidReturnOpen()) {
+        add(words(u"Paid return not recorded · finish it on Paid returns",
+                  u"مرتجع مدفوع غير مسجل · أكمله في المرتجعات المدفوعة"),
+            TvTone::warn);
+    }
     if (gates.empty() && !facts.count()) add(words(u"Business gate open", u"بوابة العمل مفتوحة"), TvTone::ok);
     return chips;
 }
@@ -237,7 +242,8 @@ bool CountDayFacts::dayRecorded() const { return snapshot && snapshot->businessD
 bool CountDayFacts::actionsAllowed() const {
     return !busy && runtimeHeld && snapshot && snapshot->lastSequence && !snapshot->released;
 }
-bool CountDayFacts::canStart() const { return actionsAllowed() && !count() && ready(); }
+bool CountDayFacts::paidReturnOpen() const { return snapshot && snapshot->unresolvedPaidReturn; }
+bool CountDayFacts::canStart() const { return actionsAllowed() && !count() && ready() && !paidReturnOpen(); }
 bool CountDayFacts::countBlocksBusiness() const {
     const std::vector<std::string> gates = closedGates(snapshot);
     return count() || std::find(gates.begin(), gates.end(), "COUNT") != gates.end();
@@ -321,6 +327,10 @@ QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay
     auto* open = new BusyButton(words(u"Synchronize and open business day", u"مزامنة وفتح يوم العمل"),
                                 TvButtonKind::primary, opens ? std::move(openDay) : BusyButton::Action{});
     open->setButtonKey(QStringLiteral("main-open-day"));
+    // The day panel is the narrower column: its long label breaks rather than being cut.
+    TvButtonStyle openStyle = tvButton(TvButtonKind::primary);
+    openStyle.maxLines = 2;
+    open->setButtonStyle(openStyle);
     children.push_back(open);
     if (heldCountProof(facts.snapshot)) {
         auto* again = new BusyButton(words(u"Check Count and day again", u"تحقق من الجرد واليوم مجددًا"),

@@ -25,6 +25,8 @@ struct CountDayFacts {
     const StockCountReadback* count() const;
     bool released() const;
     bool ready() const;
+    // A paid return neither recorded nor cancelled holds the Count back.
+    bool paidReturnOpen() const;
     bool dayRecorded() const;
     bool actionsAllowed() const;
     bool canStart() const;

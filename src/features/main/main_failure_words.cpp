@@ -54,6 +54,11 @@ const Words kFirstCountAwaitsOwner = {
     "الجرد الأول ينتظر موافقة المالك في حساب المستخدم. يُفتح اليوم الجديد بعد أن يوافق عليه المالك أو يلغيه."};
 const Words kDayCountRequired = {"The next day cannot open until the Count on Main is finished.",
                                  "لا يمكن فتح اليوم التالي قبل إكمال الجرد على المحطة الرئيسية."};
+const Words kUnresolvedPaidReturn = {
+    "A paid return is not recorded or cancelled yet. Finish it on Paid returns, then try again: Count, a new day "
+    "and Log out wait for it.",
+    "يوجد مرتجع مدفوع لم يُسجل أو يُلغَ بعد. أكمله في «المرتجعات المدفوعة» ثم حاول مجددًا: الجرد واليوم الجديد "
+    "وتسجيل الخروج بانتظاره."};
 const Words kNotSynced = {
     "This Main has not finished syncing with the server yet. Press Full Sync before routine sync or logout.",
     "لم تكتمل مزامنة هذه المحطة الرئيسية مع الخادم بعد. اضغط المزامنة الكاملة قبل المزامنة الدورية أو الخروج."};
@@ -212,6 +217,8 @@ std::optional<Words> knownWords(const std::exception_ptr& failure) {
         return kDayCountRequired;
     } catch (const DaySettlementPending&) {
         return kDaySettlementPending;
+    } catch (const UnresolvedPaidReturn&) {
+        return kUnresolvedPaidReturn;
     } catch (const StartingStockNotImported& notImported) {
         return notImportedWords(notImported.rows());
     } catch (const StartingStockStepFailed& stepFailed) {
@@ -239,6 +246,8 @@ Words unfinishedWords(const TransitionUnfinished& unfinished) {
 }
 
 }  // namespace
+
+std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure); }
 
 std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
     if (!failure) return std::nullopt;

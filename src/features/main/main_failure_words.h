@@ -17,6 +17,10 @@ struct MainRuntimeSnapshot;
 // snapshot, nullptr before it has one.
 std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot);
 
+// The words of the failures the table names (a held transition, a blocked
+// branch, a paid return left open, ...); none for any other failure.
+std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure);
+
 // The text without internal codes such as " (GAP-12)" or "(S3)", trimmed.
 QString withoutInternalCodes(const QString& text);
 

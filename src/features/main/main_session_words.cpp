@@ -134,7 +134,16 @@ std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const B
             reasons.push_back(words);
         }
     }
-    if (!snapshot->businessDay) {
+    // Who opens the day: Full Sync before the first setup, the Main itself once a day is due,
+    // else Count and day after the Count.
+    if (!snapshot->businessDay && (!snapshot->lastSequence || !snapshot->bootstrapReady)) {
+        reasons.push_back(ToveraLanguage::tr(QStringLiteral("Business day not opened. Press Full Sync; it opens the day."),
+                                             QStringLiteral("يوم العمل لم يُفتح. اضغط المزامنة الكاملة؛ فهي تفتح اليوم.")));
+    } else if (!snapshot->businessDay && snapshot->newDayDue) {
+        reasons.push_back(ToveraLanguage::tr(
+            QStringLiteral("Business day not opened. Main opens it with the next sync, or open it on Count and day."),
+            QStringLiteral("يوم العمل لم يُفتح. تفتحه المحطة الرئيسية مع المزامنة التالية، أو افتحه من «الجرد ويوم العمل».")));
+    } else if (!snapshot->businessDay) {
         reasons.push_back(ToveraLanguage::tr(QStringLiteral("Business day not opened. Open it on Count and day."),
                                              QStringLiteral("يوم العمل لم يُفتح. افتحه من «الجرد ويوم العمل».")));
     }

@@ -56,8 +56,9 @@ QString fromStd(const std::optional<std::string>& text) { return text ? QString:
 
 bool arabic() { return ToveraLook::instance().arabic(); }
 
+// At the currency's places, as the counter shows it: the stored amounts keep four.
 QString money(const QString& currency, const std::optional<std::string>& amount) {
-    return displayMoney(currency, fromStd(amount).isEmpty() ? QStringLiteral("0") : fromStd(amount), arabic());
+    return displayMoney(currency, roundedMoney(fromStd(amount).isEmpty() ? QStringLiteral("0") : fromStd(amount)), arabic());
 }
 
 BigInteger unitsOf(const std::string& amount) {
@@ -132,8 +133,9 @@ std::vector<TvRowData> ShownOrders::tableRows(const std::optional<std::string>& 
     for (std::size_t at = 0; at < rows_.size(); ++at) {
         const CounterOrder& shown = order(at);
         const std::optional<QString> number = orderNumberOf(shown);
-        TvRowCell title{.lines = {{.parts = {TvCellPart::textOf(ltrIsolate(number ? shortOrderNumber(*number) : orderTitle(shown)),
-                                                                 {.size = 14, .weight = QFont::DemiBold})}}},
+        // Shrunk to fit rather than cut: a number cut twice no longer names its order.
+        TvRowCell title{.lines = {{.parts = {TvCellPart::fittedOf(ltrIsolate(number ? shortOrderNumber(*number) : orderTitle(shown)),
+                                                                   {.size = 14, .weight = QFont::DemiBold})}}},
                         .key = QStringLiteral("orders-number")};
         if (shown.businessDate()) {
             title.lines.push_back({.parts = {TvCellPart::textOf(formatBusinessDate(fromStd(shown.businessDate()), arabic()), muted)}});
@@ -620,7 +622,7 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
     }
     if (nonZero(order.taxTotal())) {
         column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Tax"), QStringLiteral("الضريبة")),
-                                    money(currency, order.taxTotal())));
+                                    money(currency, order.taxTotal()), false, QStringLiteral("orders-detail-tax")));
     }
     if (order.deliveryFeePrice()) {
         column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Delivery fee"), QStringLiteral("رسوم التوصيل")),

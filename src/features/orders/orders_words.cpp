@@ -73,7 +73,10 @@ QString shortOrderNumber(const QString& number) {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("(.+)-\\d{8}-(\\d+)")));
     const QRegularExpressionMatch match = pattern.match(number);
     if (!match.hasMatch()) return number;
-    return match.captured(1) + QStringLiteral("-…") + match.captured(2);
+    // The day's counter is padded to six digits; four say as much and fit the list's column.
+    QString counter = match.captured(2);
+    while (counter.size() > 4 && counter.startsWith(u'0')) counter.remove(0, 1);
+    return match.captured(1) + QStringLiteral("-…") + counter;
 }
 
 bool matchesOrderSearch(const CounterOrder& order, const QString& search) {

@@ -21,8 +21,9 @@ ReceivingController::ReceivingController(std::unique_ptr<MainReceivingBackend> b
 
 ReceivingController::~ReceivingController() = default;
 
-QCoro::Task<void> ReceivingController::work(std::function<QCoro::Task<void>()> step) {
+QCoro::Task<void> ReceivingController::work(Step kind, std::function<QCoro::Task<void>()> step) {
     failure_ = nullptr;
+    failedStep_ = kind;
     setBusy(true);
     try {
         QCoro::Task<void> running = step();
@@ -69,7 +70,7 @@ QCoro::Task<void> ReceivingController::execute() {
 
 QCoro::Task<void> ReceivingController::load() {
     if (busy() || disposed()) co_return;
-    QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
+    QCoro::Task<void> frame = work(Step::reading, [this]() -> QCoro::Task<void> {
         QCoro::Task<std::optional<Json>> reading = backend_->readUi();
         const std::optional<Json> state = co_await std::move(reading);
         if (state) {
@@ -95,13 +96,13 @@ QCoro::Task<void> ReceivingController::load() {
 
 QCoro::Task<void> ReceivingController::refresh() {
     if (busy() || disposed()) co_return;
-    QCoro::Task<void> frame = work([this]() { return readView(); });
+    QCoro::Task<void> frame = work(Step::reading, [this]() { return readView(); });
     co_await std::move(frame);
 }
 
 QCoro::Task<void> ReceivingController::confirm(ReceivingDraft draft) {
     if (busy() || disposed() || pending_) co_return;
-    QCoro::Task<void> frame = work([this, draft = std::move(draft)]() -> QCoro::Task<void> {
+    QCoro::Task<void> frame = work(Step::receipt, [this, draft = std::move(draft)]() -> QCoro::Task<void> {
         QCoro::Task<ReceivingAction> preparing = backend_->prepare(newId_(), draft);
         ReceivingAction action = co_await std::move(preparing);
         pending_ = std::move(action);
@@ -116,13 +117,13 @@ QCoro::Task<void> ReceivingController::confirm(ReceivingDraft draft) {
 
 QCoro::Task<void> ReceivingController::recover() {
     if (busy() || disposed() || !pending_) co_return;
-    QCoro::Task<void> frame = work([this]() { return execute(); });
+    QCoro::Task<void> frame = work(Step::receipt, [this]() { return execute(); });
     co_await std::move(frame);
 }
 
 QCoro::Task<void> ReceivingController::discardUncommitted() {
     if (busy() || disposed() || !pending_) co_return;
-    QCoro::Task<void> frame = work([this]() -> QCoro::Task<void> {
+    QCoro::Task<void> frame = work(Step::receipt, [this]() -> QCoro::Task<void> {
         QCoro::Task<bool> asking = backend_->committed(*pending_);
         const bool stored = co_await std::move(asking);
         if (stored) throw StateError("Committed receipt must recover its original result");
@@ -138,7 +139,7 @@ QCoro::Task<std::optional<std::string>> ReceivingController::addSupplier(std::st
                                                                          std::optional<std::string> phone) {
     if (busy() || disposed()) co_return std::nullopt;
     std::optional<std::string> created;
-    QCoro::Task<void> frame = work([this, &created, name = std::move(name), phone = std::move(phone)]() -> QCoro::Task<void> {
+    QCoro::Task<void> frame = work(Step::supplier, [this, &created, name = std::move(name), phone = std::move(phone)]() -> QCoro::Task<void> {
         QCoro::Task<std::string> adding = backend_->addSupplier(newId_(), name, phone);
         const std::string id = co_await std::move(adding);
         QCoro::Task<void> reading = readView();

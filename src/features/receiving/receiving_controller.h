@@ -27,6 +27,9 @@ namespace tovera {
 class ReceivingController final : public StepController {
     Q_OBJECT
 public:
+    // What the operation that failed was doing, so the page words what did not happen.
+    enum class Step { reading, receipt, supplier };
+
     explicit ReceivingController(std::unique_ptr<MainReceivingBackend> backend, IdMaker newId = tovera::newId,
                                  QObject* parent = nullptr);
     ~ReceivingController() override;
@@ -34,6 +37,7 @@ public:
     const std::optional<ReceivingView>& view() const noexcept { return view_; }
     const std::optional<ReceivingAction>& pending() const noexcept { return pending_; }
     const std::exception_ptr& failure() const noexcept { return failure_; }
+    Step failedStep() const noexcept { return failedStep_; }
     const std::vector<Json>& history() const noexcept { return history_; }
 
     QCoro::Task<void> load();
@@ -45,7 +49,7 @@ public:
     QCoro::Task<std::optional<std::string>> addSupplier(std::string name, std::optional<std::string> phone);
 
 private:
-    QCoro::Task<void> work(std::function<QCoro::Task<void>()> step);
+    QCoro::Task<void> work(Step kind, std::function<QCoro::Task<void>()> step);
     QCoro::Task<void> save();
     QCoro::Task<void> execute();
     QCoro::Task<void> readView();
@@ -55,6 +59,7 @@ private:
     std::optional<ReceivingView> view_;
     std::optional<ReceivingAction> pending_;
     std::exception_ptr failure_;
+    Step failedStep_ = Step::reading;
     std::vector<Json> history_;
 };
 

@@ -473,13 +473,17 @@ std::vector<QWidget*> ReceivingScreen::notices(const ReceivingView& view) {
         blocked->setObjectName(QStringLiteral("receive-blocked"));
         shown.push_back(blocked);
     }
-    if (controller.failure()) {
+    // A supplier that was not added has its own note; no receipt was confirmed.
+    const bool supplierOnly = !controller.pending() && controller.failedStep() == ReceivingController::Step::supplier;
+    if (controller.failure() && !supplierOnly) {
         QString headline;
         QString second;
         if (controller.pending()) {
             headline = ToveraLanguage::tr(
                 "The receipt was saved on Main but did not finish. Use Finish the receipt before changing anything.",
                 "حُفظ الاستلام على المحطة الرئيسية لكنه لم يكتمل. استخدم إكمال الاستلام قبل تغيير أي شيء.");
+        } else if (controller.failedStep() == ReceivingController::Step::reading) {
+            headline = receiving::readingFailedWords(controller.failure());
         } else {
             headline = ToveraLanguage::tr(
                 "The receipt was not saved and no stock moved. Check the lines and confirm again.",
@@ -672,10 +676,7 @@ QCoro::Task<void> ReceivingScreen::newSupplier() {
     const std::optional<std::string> id = co_await std::move(adding);
     if (!*alive) co_return;
     if (!id) {
-        showNote(ToveraLanguage::tr(
-                     "The supplier was not added. Adding a supplier needs the internet; check it and try again.",
-                     "لم تتم إضافة المورد. إضافة مورد تحتاج إلى الإنترنت؛ تحقق منه وحاول مرة أخرى."),
-                 QStringLiteral("receive-supplier-failed"));
+        showNote(receiving::supplierNotAddedWords(inputs_.controller.failure()), QStringLiteral("receive-supplier-failed"));
         co_return;
     }
     supplierId_ = id;

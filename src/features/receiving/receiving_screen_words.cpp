@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "features/main/main_failure_words.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/problem_details.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::receiving {
@@ -47,7 +49,43 @@ const FailureRow kRows[] = {
      "كمية أو تكلفة أو سعر في أحد السطور ليس رقمًا تستطيع المحطة قراءته."},
 };
 
+bool serviceUnreached(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ProblemFailure& refused) {
+        return refused.problem().status() == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The Main's words for the failure, or the step's stop when it has none.
+QString causeWords(const std::exception_ptr& failure) {
+    if (const std::optional<Words> named = namedMainFailureWords(failure)) {
+        return withoutInternalCodes(ToveraLanguage::tr(*named));
+    }
+    return ToveraLanguage::tr("Try again; if it repeats, run Full Sync and try once more.",
+                              "حاول مجددًا؛ وإذا تكرر ذلك فشغّل المزامنة الكاملة ثم أعد المحاولة.");
+}
+
 }  // namespace
+
+QString supplierNotAddedWords(const std::exception_ptr& failure) {
+    if (!failure || serviceUnreached(failure)) {
+        return ToveraLanguage::tr(
+            "The supplier was not added. Adding a supplier needs the internet; check it and try again.",
+            "لم تتم إضافة المورد. إضافة مورد تحتاج إلى الإنترنت؛ تحقق منه وحاول مرة أخرى.");
+    }
+    return ToveraLanguage::tr("The supplier was not added.", "لم تتم إضافة المورد.") + QStringLiteral(" ") +
+           causeWords(failure);
+}
+
+QString readingFailedWords(const std::exception_ptr& failure) {
+    return ToveraLanguage::tr("Main could not read the receiving page. Nothing was received or changed.",
+                              "تعذر على المحطة الرئيسية قراءة صفحة الاستلام. لم يُستلم أو يتغير شيء.") +
+           QStringLiteral(" ") + causeWords(failure);
+}
 
 std::optional<QString> failureWords(const std::exception_ptr& failure) {
     const std::string message = messageOf(failure);

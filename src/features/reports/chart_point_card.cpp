@@ -19,6 +19,9 @@ constexpr int across = 12;
 constexpr int down = 10;
 constexpr int rowGap = 6;
 constexpr int swatch = 8;
+// The card's own soft edge under it: a graphics effect inside the report's shadowed
+// panel would be drawn through the panel's image, leaving only an empty shadow.
+constexpr int shadowDepth = 3;
 
 TvTextStyle titleStyle() { return {.size = 14, .weight = QFont::DemiBold}; }
 TvTextStyle nameStyle() { return {.size = 13, .color = &ToveraColors::mutedText}; }
@@ -29,16 +32,7 @@ TvTextStyle valueStyle() { return {.size = 13, .weight = QFont::DemiBold}; }
 ChartPointCard::ChartPointCard(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chart-point-card"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* shadow = new PanelShadow(10, 12, QPointF(0, 4), this);
-    setGraphicsEffect(shadow);
-    const auto restyle = [this, shadow] {
-        QColor colour = ToveraColors::of().text;
-        colour.setAlphaF(0.08);
-        shadow->setColor(colour);
-        update();
-    };
-    onLookChanged(this, restyle);
-    restyle();
+    onLookChanged(this, [this] { update(); });
     hide();
 }
 
@@ -66,16 +60,20 @@ QSize ChartPointCard::sizeHint() const {
     const double row = std::max<double>(swatch, std::max(QFontMetricsF(nameStyle().font()).height(),
                                                          QFontMetricsF(valueStyle().font()).height()));
     const double rows = static_cast<double>(rows_.size()) * (row + rowGap);
-    return {cardWidth, qCeil(2 * down + title + rows)};
+    return {cardWidth, qCeil(2 * down + title + rows) + shadowDepth};
 }
 
 void ChartPointCard::paintEvent(QPaintEvent*) {
     const ToveraColors& colours = ToveraColors::of();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintPanelShape(painter, rect(), 10, colours.surface, colours.line);
+    const QRect card = rect().adjusted(0, 0, 0, -shadowDepth);
+    QColor shade = colours.text;
+    shade.setAlphaF(0.08);
+    paintPanelShape(painter, card.translated(0, shadowDepth), 10, shade, shade);
+    paintPanelShape(painter, card, 10, colours.surface, colours.line);
     const bool rtl = isRightToLeft();
-    const QRectF inner = QRectF(rect()).adjusted(across, down, -across, -down);
+    const QRectF inner = QRectF(card).adjusted(across, down, -across, -down);
     // Boxes are worked out from the start edge, then mirrored in right to left.
     const auto mirrored = [&](QRectF box) {
         return rtl ? QRectF(inner.left() + inner.right() - box.right(), box.top(), box.width(), box.height()) : box;

@@ -36,6 +36,10 @@ bool ChartTouch::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
         if (watched == chart_) onClear_();
         break;
+    case QEvent::Wheel:
+        // A scroll moves the chart under a pointer that stays put, and no Leave comes: the card would stay stale.
+        onClear_();
+        break;
     case QEvent::MouseButtonPress: {
         // Taken here, so the press does not travel on to the chart's parents as one outside it.
         if (watched == chart_) return true;

@@ -9,7 +9,7 @@
 namespace tovera {
 
 QString money(ReportAmount amount) {
-    return displayMoney(QStringLiteral("EGP"), QString::fromStdString(amount.toWire()), ToveraLanguage::isArabic());
+    return displayMoney(QStringLiteral("EGP"), roundedMoney(QString::fromStdString(amount.toWire())), ToveraLanguage::isArabic());
 }
 
 QString orderTypeName(const std::string& code) {

@@ -107,7 +107,10 @@ TextView* muted(const QString& words, const QString& key = {}) { return noteText
 
 TvButton* button(TvButtonKind kind, const QString& label, const QString& key, std::function<void()> press,
                  bool enabled = true) {
-    auto* made = new TvButton(actionStyle(kind, 48), label);
+    TvButtonStyle style = actionStyle(kind, 48);
+    // The refund panel is narrow at a desk window: a long label breaks onto a second line rather than being cut.
+    style.maxLines = 2;
+    auto* made = new TvButton(style, label);
     if (!key.isEmpty()) made->setObjectName(key);
     made->setEnabled(enabled);
     QObject::connect(made, &QPushButton::clicked, made, [press = std::move(press)] { press(); });
@@ -884,10 +887,14 @@ QWidget* PaidReturnScreen::refundPanel(const Json* active, const Json* sale) {
     std::vector<KeyValueRows::Row> rows;
     static const Json noQuote;
     const Json& quote = active ? member(*active, "quote") : noQuote;
-    if (!active) {
+    if (!active && view.pendingApproval()) {
+        // The draft went with the request: its lines are the request's.
+        const std::size_t sent = listOf(member(*view.pendingApproval(), "intent"), "lines").size();
+        rows.push_back({ToveraLanguage::tr("Lines", "السطور"), value(QString::number(sent), QStringLiteral("return-lines"))});
+    } else if (!active) {
         std::set<std::string> distinct;
         for (const ReturnDraftPortion& portion : controller.draftPortions()) distinct.insert(portion.orderLineId);
-        rows.push_back({ToveraLanguage::tr("Lines", "السطور"), value(QString::number(distinct.size()))});
+        rows.push_back({ToveraLanguage::tr("Lines", "السطور"), value(QString::number(distinct.size()), QStringLiteral("return-lines"))});
     } else {
         rows.push_back({ToveraLanguage::tr("Lines", "السطور"), value(QString::number(listOf(member(*active, "intent"), "lines").size()))});
         if (const std::optional<ReturnNote> kept = controller.noteOf(text(*active, "id"))) {

@@ -177,7 +177,7 @@ Words SupplierReturnsPage::words(const std::optional<std::string>& code) {
 }
 
 QString SupplierReturnsPage::money(const Money& amount) const {
-    return displayMoney(inputs_.currencyCode, text(amount.toWire()), ToveraLanguage::isArabic());
+    return displayMoney(inputs_.currencyCode, roundedMoney(text(amount.toWire())), ToveraLanguage::isArabic());
 }
 
 std::optional<std::vector<SupplierReturnDraftLine>> SupplierReturnsPage::draftLines() const {

@@ -508,7 +508,7 @@ QCoro::Task<std::set<std::string>> MainTransferReceivingBackend::finishedHere(st
     co_return finished;
 }
 
-QCoro::Task<std::vector<IncomingTransfer>> MainTransferReceivingBackend::incoming() {
+QCoro::Task<IncomingTransfers> MainTransferReceivingBackend::incoming() {
     QCoro::Task<std::vector<IncomingTransfer>> reading = knownIncoming();
     std::vector<IncomingTransfer> merged = co_await std::move(reading);
     std::vector<IncomingTransfer> listed;
@@ -521,7 +521,7 @@ QCoro::Task<std::vector<IncomingTransfer>> MainTransferReceivingBackend::incomin
         logFailure(kLogTag, failure);
         reached = false;
     }
-    if (!reached) co_return merged;
+    if (!reached) co_return IncomingTransfers{std::move(merged), false};
 
     std::map<std::string, std::size_t> index;
     for (std::size_t at = 0; at < merged.size(); ++at) index.emplace(merged[at].id, at);
@@ -542,7 +542,7 @@ QCoro::Task<std::vector<IncomingTransfer>> MainTransferReceivingBackend::incomin
     const std::set<std::string> finished = co_await std::move(finishing);
     std::erase_if(merged, [&](const IncomingTransfer& transfer) { return finished.contains(transfer.id); });
     sortByNumberDescending(merged);
-    co_return merged;
+    co_return IncomingTransfers{std::move(merged), true};
 }
 
 QCoro::Task<TransferReceivingView> MainTransferReceivingBackend::inspect(std::string transferId) {

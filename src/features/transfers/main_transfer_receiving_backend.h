@@ -17,6 +17,13 @@ namespace tovera {
 class MainRuntime;
 class MainSaleContext;
 
+// The transfers on their way here, and whether the cloud service answered for
+// them: without it the list holds only what this Main already knew.
+struct IncomingTransfers {
+    std::vector<IncomingTransfer> transfers;
+    bool serviceReached = true;
+};
+
 // The transfer receiving controller's way into the Main: the transfers on
 // their way here, one transfer described line by line with what blocks it,
 // the TRANSFER_RECEIPT command of schema "3" made from a draft, carrying it
@@ -30,7 +37,7 @@ public:
 
     // The cloud list merged with the locally known one; the local list alone
     // when the cloud service cannot be read. Newest number first.
-    virtual QCoro::Task<std::vector<IncomingTransfer>> incoming();
+    virtual QCoro::Task<IncomingTransfers> incoming();
     virtual QCoro::Task<TransferReceivingView> inspect(std::string transferId);
     virtual QCoro::Task<TransferReceiptAction> prepare(std::string actionId, TransferReceivingView view,
                                                        TransferReceivingDraft draft);

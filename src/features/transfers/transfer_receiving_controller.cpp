@@ -145,12 +145,12 @@ QCoro::Task<void> TransferReceivingController::refreshReceipts() {
     deleteWhenReleasedAndIdle();
 }
 
-QCoro::Task<std::vector<IncomingTransfer>> TransferReceivingController::incoming() {
+QCoro::Task<IncomingTransfers> TransferReceivingController::incoming() {
     ++listings_;
-    std::vector<IncomingTransfer> listed;
+    IncomingTransfers listed;
     std::exception_ptr failure;
     try {
-        QCoro::Task<std::vector<IncomingTransfer>> reading = backend_->incoming();
+        QCoro::Task<IncomingTransfers> reading = backend_->incoming();
         listed = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();

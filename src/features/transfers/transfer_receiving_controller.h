@@ -53,7 +53,7 @@ public:
     QCoro::Task<void> refreshReceipts();
     // The transfers on their way to this Main; not an operation, and the
     // controller outlives it when released meanwhile.
-    QCoro::Task<std::vector<IncomingTransfer>> incoming();
+    QCoro::Task<IncomingTransfers> incoming();
     QCoro::Task<void> inspect(std::string transferId);
     QCoro::Task<void> review(TransferReceivingDraft draft);
     QCoro::Task<void> cancelReview();

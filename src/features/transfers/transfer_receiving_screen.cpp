@@ -159,19 +159,21 @@ void TransferReceivingScreen::readIncoming() {
 
 QCoro::Task<void> TransferReceivingScreen::readIncomingList() {
     const std::shared_ptr<bool> alive = alive_;
-    std::optional<std::vector<IncomingTransfer>> listed;
+    std::optional<IncomingTransfers> listed;
     try {
-        QCoro::Task<std::vector<IncomingTransfer>> reading = inputs_.controller.incoming();
+        QCoro::Task<IncomingTransfers> reading = inputs_.controller.incoming();
         listed = co_await std::move(reading);
     } catch (...) {
         logFailure("transfer_receiving_screen", std::current_exception());
     }
     if (!*alive || !listed) co_return;
-    if (selected_ && std::none_of(listed->begin(), listed->end(),
+    const std::vector<IncomingTransfer>& transfers = listed->transfers;
+    if (selected_ && std::none_of(transfers.begin(), transfers.end(),
                                   [this](const IncomingTransfer& transfer) { return transfer.id == *selected_; })) {
         selected_.reset();
     }
-    incoming_ = std::move(listed);
+    incomingUnreached_ = !listed->serviceReached;
+    incoming_ = std::move(listed->transfers);
     render();
 }
 
@@ -326,7 +328,19 @@ std::vector<QWidget*> TransferReceivingScreen::notices() {
                                                               "كمية لا تناسب وحدتها. راجع العدد المدخل في كل سطر.")),
             QStringLiteral("transfer-bad-quantity"));
     }
-    if (unknownNumber_) {
+    if (unknownNumber_ && incomingUnreached_) {
+        // Not found only because the service did not answer: that is not "not on its way".
+        const QString number = *unknownNumber_;
+        add(new NoticeBanner(
+                TvTone::warn,
+                ToveraLanguage::tr(QStringLiteral("Main could not reach Tovera to look for transfer ") + number +
+                                       QStringLiteral(". Nothing changed."),
+                                   QStringLiteral("تعذر على المحطة الرئيسية الوصول إلى توفيرا للبحث عن التحويل ") +
+                                       ltrIsolate(number) + QStringLiteral(". لم يتغير شيء.")),
+                ToveraLanguage::tr("Check the internet, then press Load transfer again.",
+                                   "تحقق من الإنترنت، ثم اضغط «تحميل التحويل» مجددًا.")),
+            QStringLiteral("transfer-unknown-number"));
+    } else if (unknownNumber_) {
         const QString number = *unknownNumber_;
         add(new NoticeBanner(
                 TvTone::warn,

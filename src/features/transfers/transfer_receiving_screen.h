@@ -99,6 +99,8 @@ private:
     std::optional<std::string> shownPending_;
     bool arrived_ = false;
     std::optional<std::vector<IncomingTransfer>> incoming_;
+    // The last incoming list was read without the cloud service.
+    bool incomingUnreached_ = false;
     std::optional<std::string> selected_;
     std::unique_ptr<ScheduledTimer> refreshTimer_;
     bool badQuantity_ = false;

@@ -20,6 +20,7 @@ QCoro::Task<void> MainWasteActivityController::load(bool synchronize) {
     if (disposed_ || loading_ || !isCurrent_()) co_return;
     loading_ = true;
     error_.reset();
+    failure_ = nullptr;
     emit changed();
     QPointer<MainWasteActivityController> self(this);
     MainStorage& storage = storage_;
@@ -43,6 +44,7 @@ QCoro::Task<void> MainWasteActivityController::load(bool synchronize) {
     if (!disposed_) {
         if (failure) {
             error_ = "ACTIVITY_UNAVAILABLE";
+            failure_ = failure;
             records_.clear();
         } else if (isCurrent_()) {
             records_ = std::move(read);

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
     bool loading() const noexcept { return loading_; }
     bool disposed() const noexcept { return disposed_; }
     const std::optional<std::string>& error() const noexcept { return error_; }
+    // What failed the last load, kept so the page can say what holds it.
+    const std::exception_ptr& failure() const noexcept { return failure_; }
     const std::vector<MainWasteActivityRecord>& records() const noexcept { return records_; }
 
 signals:
@@ -50,6 +53,7 @@ private:
     bool loading_ = false;
     bool disposed_ = false;
     std::optional<std::string> error_;
+    std::exception_ptr failure_;
     std::vector<MainWasteActivityRecord> records_;
 };
 

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "features/main/main_activity_parts.h"
+#include "features/main/main_failure_words.h"
 #include "features/waste/main_waste_activity_controller.h"
 #include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
@@ -89,8 +90,12 @@ void MainWasteActivityScreen::render() {
 
     std::vector<QWidget*> notices;
     if (controller_.error()) {
-        const QString text = L::tr(QStringLiteral("Waste activity or sync is unavailable right now. Nothing on Main was changed."),
-                                   QStringLiteral("نشاط الهالك أو المزامنة غير متاح الآن. لم يتغير شيء على المحطة الرئيسية."));
+        QString text = L::tr(QStringLiteral("Waste activity or sync is unavailable right now. Nothing on Main was changed."),
+                             QStringLiteral("نشاط الهالك أو المزامنة غير متاح الآن. لم يتغير شيء على المحطة الرئيسية."));
+        // What holds the sync up, when the Main has words for it.
+        if (const std::optional<Words> cause = namedMainFailureWords(controller_.failure())) {
+            text += QStringLiteral("\n") + withoutInternalCodes(L::tr(*cause));
+        }
         auto* notice = new NoticeBanner(TvTone::error, text);
         notice->setObjectName(QStringLiteral("main-waste-unavailable"));
         announceAlert(notice, text);

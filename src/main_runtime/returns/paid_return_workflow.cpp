@@ -102,13 +102,14 @@ QCoro::Task<StoredPaidReturn> PaidReturnWorkflow::requireState(std::string retur
 }
 
 QCoro::Task<bool> PaidReturnWorkflow::hasUnresolved() {
-    auto job = [](StorageTransaction& transaction) {
-        auto statement = transaction.connection().prepare(
-            "SELECT 1 FROM local_paid_return_state WHERE stage NOT IN ('APPLIED','CANCELLED','PREPARE_REJECTED') "
-            "LIMIT 1");
-        return statement.step();
-    };
+    auto job = [](StorageTransaction& transaction) { return hasUnresolvedIn(transaction.connection()); };
     co_return co_await storage_.read(std::move(job));
+}
+
+bool PaidReturnWorkflow::hasUnresolvedIn(SqliteConnection& db) {
+    auto statement = db.prepare(
+        "SELECT 1 FROM local_paid_return_state WHERE stage NOT IN ('APPLIED','CANCELLED','PREPARE_REJECTED') LIMIT 1");
+    return statement.step();
 }
 
 QCoro::Task<void> PaidReturnWorkflow::stage(std::string returnId, std::string stage, Json detail) {

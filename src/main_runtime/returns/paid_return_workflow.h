@@ -57,6 +57,8 @@ public:
     static void addEvent(SqliteConnection& db, const std::string& returnId, const std::string& kind,
                          const Json& object);
     static bool resolved(const std::string& stage);
+    // A paid return neither applied nor cancelled nor refused at preparation.
+    static bool hasUnresolvedIn(SqliteConnection& db);
 
 private:
     QCoro::Task<void> savePreparation(StoredPaidReturn stored, PaidReturnPreparation preparation);

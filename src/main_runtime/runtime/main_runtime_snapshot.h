@@ -43,6 +43,8 @@ struct MainRuntimeSnapshot {
     bool uploadProblem = false;
     bool unsupportedRejection = false;
     std::optional<ShiftToClose> shiftToClose;
+    // A paid return neither recorded nor cancelled: Count, a new day and logout wait for it.
+    bool unresolvedPaidReturn = false;
     // Server time minus local time; none before any answer carried a server time.
     std::optional<std::chrono::microseconds> serverOffset;
 

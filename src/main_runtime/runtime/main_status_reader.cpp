@@ -1,5 +1,6 @@
 #include "main_runtime/runtime/main_status_reader.h"
 
+#include "main_runtime/returns/paid_return_workflow.h"
 #include "main_runtime/runtime/main_sync_health.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
@@ -73,6 +74,7 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     snapshot.count = days.currentCount(db);
     snapshot.pendingUploads = SyncStore::pendingCountInTransaction(db);
     snapshot.shiftToClose = readShiftToClose(db);
+    snapshot.unresolvedPaidReturn = PaidReturnWorkflow::hasUnresolvedIn(db);
     return stored;
 }
 

@@ -1,3 +1,4 @@
+#include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
@@ -55,7 +56,7 @@ void requireReleasableCount(const StockCountReadback& count) {
 QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool settle) {
     const std::string latest = co_await store_.resolveHeldLineage(control.runId());
     const std::optional<FullSyncEntry> entry = co_await store_.entry(latest);
-    if (countDayOrLogout(control.reason())) co_await requireNoUnresolvedPaidReturn();
+    if (countDayOrLogout(control.reason())) co_await requireNoUnresolvedPaidReturn(control, entry.has_value());
     if (entry && (entry->context.reason() != control.reason() || entry->context.sessionId() != sessionId() ||
                   entry->context.scope().key() != storage_.scope().key())) {
         throw RequestIntentConflict();
@@ -90,12 +91,22 @@ QCoro::Task<void> MainSyncControls::runControl(MainSyncControl control, bool set
     co_await spend(std::move(control), latest, settle);
 }
 
-QCoro::Task<void> MainSyncControls::requireNoUnresolvedPaidReturn() {
+QCoro::Task<void> MainSyncControls::requireNoUnresolvedPaidReturn(MainSyncControl control, bool began) {
     if (!links_.unresolvedPaidReturn) co_return;
     const bool unresolved = co_await links_.unresolvedPaidReturn();
-    if (unresolved) {
-        throw StateError("Unresolved paid return blocks Count/new-day/logout; recover original outcome");
+    if (!unresolved) co_return;
+    // Refused before its run began, the control holds nothing: it is set aside so that
+    // Full Sync and logout do not wait for a transition that never started.
+    if (!began) {
+        auto setAside = [session = sessionId(), runId = control.runId()](StorageTransaction& transaction) {
+            SqliteConnection& db = transaction.connection();
+            for (const std::string& key : MainSyncControlRows::keysOfRun(db, session, runId)) {
+                ScreenStates::removeInTransaction(db, key);
+            }
+        };
+        co_await storage_.serialized(std::move(setAside));
     }
+    throw UnresolvedPaidReturn();
 }
 
 QCoro::Task<void> MainSyncControls::takeDayGate(std::string owner) {

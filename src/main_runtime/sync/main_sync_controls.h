@@ -38,6 +38,13 @@ private:
     DayOpeningResult result_;
 };
 
+// A paid return is neither recorded nor cancelled: Count, a new day and logout wait for it.
+class UnresolvedPaidReturn : public StateError {
+public:
+    UnresolvedPaidReturn() : StateError("Unresolved paid return blocks Count/new-day/logout; recover original outcome") {}
+    const char* typeName() const noexcept override { return "UnresolvedPaidReturn"; }
+};
+
 // A pending control of another reason did not finish before the request.
 class TransitionUnfinished : public ToveraFailure {
 public:
@@ -116,7 +123,8 @@ private:
     QCoro::Task<void> admitNewDay();
     QCoro::Task<void> admitCount(std::string countType);
     QCoro::Task<void> requireNoUndecidedCallCenterOrder();
-    QCoro::Task<void> requireNoUnresolvedPaidReturn();
+    // A control refused here before its run began is set aside.
+    QCoro::Task<void> requireNoUnresolvedPaidReturn(MainSyncControl control, bool began);
     QCoro::Task<bool> dayWithoutCountIntent();
     QCoro::Task<MainSyncControl> record(MainSyncControl control);
     QCoro::Task<void> takeDayGate(std::string owner);

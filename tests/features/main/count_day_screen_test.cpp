@@ -89,6 +89,8 @@ TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
     review.count = countOf("INITIAL", "PENDING_REVIEW");
     MainRuntimeSnapshot fresh = cycle;
     fresh.count.reset();
+    MainRuntimeSnapshot returnOpen = fresh;
+    returnOpen.unresolvedPaidReturn = true;
 
     struct Case {
         const char* name;
@@ -110,6 +112,8 @@ TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
          {"Waits for the owner's approval of the first Count", "Waiting for Count review"}, false, ""},
         {"new branch ready", &fresh, {"Not opened", "No Count", "Ready"}, {"Business gate open", "Needs a finished Count"},
          true, "INITIAL"},
+        {"paid return not recorded", &returnOpen, {"Not opened", "No Count", "Not ready"},
+         {"Paid return not recorded · finish it on Paid returns"}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,10 +193,12 @@ protected:
         for (const bool dark : {false, true})
             for (const char* locale : {"en", "ar"}) {
                 ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
-                for (const QSize size : {QSize(560, 1300), QSize(1280, 1000)}) {
+                // 1000: the page beside the Main's sidebar in a 1280 px window.
+                for (const QSize size : {QSize(560, 1300), QSize(1000, 1000), QSize(1280, 1000)}) {
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
-                    ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, size.width() < 900 ? "narrow" : "wide"));
+                    const char* variant = size.width() < 900 ? "narrow" : size.width() < 1280 ? "desk" : "wide";
+                    ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, variant));
                 }
             }
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);

@@ -85,6 +85,13 @@ TEST_F(MainSessionWordsTest, BlockedReasonsFollowTheReleaseTheClosedGatesAndTheD
         "Business day not opened. Open it on Count and day.",
     };
     EXPECT_EQ(reasons, expected) << "the Main's own lease blocks nothing";
+    // Who opens the day is named: Full Sync before the first setup, the Main itself once a day is due.
+    MainRuntimeSnapshot day = established(0);
+    day.newDayDue = true;
+    EXPECT_EQ(blockedReasons(&day, {}).back(),
+              "Business day not opened. Main opens it with the next sync, or open it on Count and day.");
+    day.lastSequence.reset();
+    EXPECT_EQ(blockedReasons(&day, {}).back(), "Business day not opened. Press Full Sync; it opens the day.");
     snapshot.bootstrapReady = true;
     EXPECT_EQ(sessionTile(&snapshot).text, "Main session released") << "a released session is not verified";
     EXPECT_EQ(sessionTile(&snapshot).tone, TvTone::error);

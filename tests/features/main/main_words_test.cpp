@@ -102,6 +102,16 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
          "لا يمكن فتح اليوم التالي"},
         {"settlement", failureOf(DaySettlementPending(pendingSettlement())),
          "The day is still closed. Finish applying the Count on Main and sync before opening.", "اليوم ما زال مغلقًا."},
+        {"paid return open", failureOf(UnresolvedPaidReturn()),
+         "A paid return is not recorded or cancelled yet. Finish it on Paid returns, then try again: Count, a new day "
+         "and Log out wait for it.",
+         "يوجد مرتجع مدفوع لم يُسجل"},
+        {"count unfinished, paid return open",
+         failureOf(TransitionUnfinished(FullSyncReason::count, failureOf(UnresolvedPaidReturn()))),
+         "Main has not finished starting the Count it started earlier, so Full Sync and Log out wait until it is "
+         "done.\nA paid return is not recorded or cancelled yet. Finish it on Paid returns, then try again: Count, a "
+         "new day and Log out wait for it.",
+         "لم تُكمل المحطة الرئيسية بدء الجرد"},
         {"one row", failureOf(StartingStockNotImported(1)),
          "1 Starting stock row is not in the Count yet. Press Preview rows, then Import, before Finish counting and "
          "send for approval, or remove the row.",

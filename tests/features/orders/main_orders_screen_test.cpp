@@ -69,6 +69,9 @@ TEST(OrdersWordsTest, FiltersNumbersCountsAndSyncWords) {
     EXPECT_TRUE(inOrdersFilter(order("o", "OPEN", "N", "2025-02-28"), OrdersFilter::today, std::nullopt));
 
     EXPECT_EQ(shortOrderNumber("MAADI-20250301-0042"), "MAADI-…0042");
+    EXPECT_EQ(shortOrderNumber("CAI01-20270103-000001"), "CAI01-…0001");
+    EXPECT_EQ(shortOrderNumber("CAI01-20270103-012345"), "CAI01-…12345");
+    EXPECT_EQ(shortOrderNumber("CAI01-20270103-1234567"), "CAI01-…1234567");
     EXPECT_EQ(shortOrderNumber("MAADI-2025031-0042"), "MAADI-2025031-0042");
     EXPECT_EQ(shortOrderNumber("MAADI-20250301-0042\n"), "MAADI-20250301-0042\n");
     EXPECT_EQ(orderTitle(order("o", "OPEN", "  ")), "Order");
@@ -205,6 +208,21 @@ TEST_F(MainOrdersViewTest, TodayAndTheFiltersListTheirOrdersNewestFirst) {
     day_.reset();
     click("orders-filter-today");
     EXPECT_EQ(listed().size(), 3u);
+}
+
+TEST_F(MainOrdersViewTest, TheDetailShowsEveryAmountAtTheCurrencysPlaces) {
+    backend_.nextView.currency = "EGP";
+    backend_.nextView.orders = {order("o-1", "CLOSED", "M-20250301-1", "2025-03-01",
+                                      {{"subtotal", "21.0526"}, {"tax_total", "2.9474"}, {"grand_total", "24.0000"}})};
+    for (const bool arabic : {false, true}) {
+        showArabic(arabic);
+        open(OrdersFilter::today);
+        view_->scanSearch(QStringLiteral("202503011"));
+        for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
+        EXPECT_EQ(text("orders-detail-subtotal"), arabic ? QStringLiteral("21.05 ج.م") : QStringLiteral("EGP 21.05"));
+        EXPECT_EQ(text("orders-detail-tax"), arabic ? QStringLiteral("2.95 ج.م") : QStringLiteral("EGP 2.95"));
+    }
+    showArabic(false);
 }
 
 TEST_F(MainOrdersViewTest, TheOpenPageFollowsALanguageChange) {

@@ -17,6 +17,8 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "support/event_loop_wait.h"
+#include "features/receiving/receiving_screen_words.h"
+#include "protocol/core/problem_details.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_product_service.h"
 #include "support/fake_receiving_service.h"
@@ -440,6 +442,24 @@ TEST_F(ReceivingScreenTest, ARefusedReceiptKeepsItsLinesAndSaysWhy) {
     EXPECT_EQ(screen_->draftLines().size(), 1u);
     EXPECT_EQ(textOf(QStringLiteral("receive-number")), QStringLiteral("INV-10"));
     EXPECT_TRUE(receiptsInOutbox().empty());
+}
+
+TEST_F(ReceivingScreenTest, ASupplierNotAddedSaysWhatFailedAndIsNoRefusedReceipt) {
+    FakeSupplierService suppliers(cloud_, scope(), activeLogin().token());
+    suppliers.setRefusing(true);
+    open();
+    EXPECT_EQ(runTask(controller_->addSupplier("Gamma", std::nullopt)), std::nullopt);
+    settle();
+    EXPECT_FALSE(find<NoticeBanner>(QStringLiteral("receive-failure"))) << "no receipt was confirmed";
+    EXPECT_EQ(receiving::supplierNotAddedWords(controller_->failure()).toStdString(),
+              "The supplier was not added. The server refused this. Try again; if it repeats, sync and recovery may help.");
+    const std::exception_ptr unreached = std::make_exception_ptr(
+        ProblemFailure(ProblemDetails::fromJson(0, Json{{"code", "TRANSPORT_UNAVAILABLE"}, {"detail", "down"}})));
+    EXPECT_EQ(receiving::supplierNotAddedWords(unreached),
+              QStringLiteral("The supplier was not added. Adding a supplier needs the internet; check it and try again."));
+    EXPECT_EQ(receiving::readingFailedWords(unreached),
+              QStringLiteral("Main could not read the receiving page. Nothing was received or changed. Tovera cannot "
+                             "be reached. Check the internet and try again."));
 }
 
 TEST_F(ReceivingScreenTest, ABlockedMainLocksThePageAndOffersSyncAndRecovery) {

@@ -2,9 +2,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "features/reports/chart_legend.h"
@@ -13,6 +15,8 @@
 #include "features/reports/report_line_chart.h"
 #include "features/reports/report_palette.h"
 #include "support/screen_images.h"
+#include "ui/controls/tovera_panel.h"
+#include "ui/design/tovera_look.h"
 #include "ui/controls_fixture.h"
 
 namespace tovera::test {
@@ -92,6 +96,41 @@ TEST_F(ReportChartsTest, MovingOverALineChartShowsTheValuesOfTheNearestPoint) {
     EXPECT_EQ(chart->selected(), 0);
     tap(outside_, {5, 5});
     EXPECT_EQ(chart->selected(), std::nullopt);
+
+    // A scroll of the page moves the chart away from the pointer: the card goes.
+    send(chart, QEvent::MouseMove, {chart->painter().x(1, chart->size()) + 3, 100});
+    ASSERT_TRUE(card->isVisible());
+    QWheelEvent wheel(QPointF(5, 5), outside_->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(outside_, &wheel);
+    EXPECT_EQ(chart->selected(), std::nullopt);
+    EXPECT_FALSE(card->isVisible());
+}
+
+// On the report pages the chart sits in a shadowed panel: the card must still show its words, not an empty box.
+TEST_F(ReportChartsTest, ThePointCardShowsItsWordsInsideAShadowedPanel) {
+    auto* chart = new ReportLineChart({{.color = Qt::red, .values = {1, 2, 3}, .name = QStringLiteral("North")}},
+                                      {QStringLiteral("1 Mar"), QStringLiteral("2 Mar"), QStringLiteral("3 Mar")}, text);
+    window_ = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->addWidget(new ToveraPanel(chart));
+    showAt(*window_, 600, 400);
+    send(chart, QEvent::MouseMove, {chart->painter().x(1, chart->size()) + 3, 150});
+    ChartPointCard* card = chart->pointCard();
+    ASSERT_TRUE(card->isVisible());
+    QApplication::processEvents();
+    const QImage shot = window_->grab().toImage();
+    const QRect box(card->mapTo(window_.get(), QPoint(0, 0)), card->size());
+    const QColor ink = ToveraColors::of().text;
+    int inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (std::abs(pixel.lightness() - ink.lightness()) < 40) ++inked;
+        }
+    }
+    EXPECT_GT(inked, 20) << "the card's title and value are drawn";
+    EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("report-chart-card"), QStringLiteral("panel")));
 }
 
 TEST_F(ReportChartsTest, NewDataShorterThanTheSelectionClearsIt) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -313,6 +314,15 @@ TEST_F(PaidReturnScreenTest, EachApprovalAnswerHasItsNoticeAndOneButton) {
         // The page goes to the request's sale.
         EXPECT_EQ(find<QComboBox>("return-order")->currentText(), "ORD-100");
     }
+    // The request's lines are counted, not the draft it was sent from.
+    script_->approval = Json{{"order_id", "order-old"},
+                             {"intent", Json{{"lines", Json::array({Json::object(), Json::object()})}}},
+                             {"display", Json::object()},
+                             {"answer", Json{{"state", "APPROVED"}, {"decided_by_name", "Mona"}}}};
+    open();
+    auto* lines = find<QLabel>("return-lines");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->text().remove(QChar(0x2068)).remove(QChar(0x2069)), QStringLiteral("2"));
 }
 
 TEST_F(PaidReturnScreenTest, TheTimersAskOnlyWhileSomethingWaits) {
@@ -385,7 +395,9 @@ TEST_F(PaidReturnScreenTest, ImagesOfEveryState) {
                     runTask(controller_->checkApproval());
                     QCoreApplication::processEvents();
                 }
+                // The page beside the Main's sidebar in a 1280 px window.
                 for (const auto& [size, variant] : {std::pair{QSize(1280, 1100), QStringLiteral("wide")},
+                                                    std::pair{QSize(1000, 1400), QStringLiteral("desk")},
                                                     std::pair{QSize(480, 2200), QStringLiteral("narrow")}}) {
                     ASSERT_TRUE(resizeForImage(*screen_, size));
                     expectButtonLabelsFit(*screen_);

@@ -33,9 +33,10 @@ std::string failureOf(const std::function<void()>& step) {
     return "accepted";
 }
 
-std::vector<std::string> numbersOf(const std::vector<IncomingTransfer>& transfers) {
+std::vector<std::string> numbersOf(const IncomingTransfers& listed) {
     std::vector<std::string> numbers;
-    for (const IncomingTransfer& transfer : transfers) numbers.push_back(transfer.number + " " + transfer.source);
+    for (const IncomingTransfer& transfer : listed.transfers) numbers.push_back(transfer.number + " " + transfer.source);
+    if (!listed.serviceReached) numbers.push_back("service not reached");
     return numbers;
 }
 
@@ -92,7 +93,8 @@ TEST_F(TransferBackendTest, IncomingMergesTheServiceListWithTheTransfersKnownHer
     // Out of reach, the known list stands alone and the failure is logged.
     unreachable();
     FailureLogCapture log;
-    EXPECT_EQ(numbersOf(runTask(backend()->incoming())), std::vector<std::string>{"TR-0100 " + kSourceBranchName});
+    EXPECT_EQ(numbersOf(runTask(backend()->incoming())),
+              (std::vector<std::string>{"TR-0100 " + kSourceBranchName, "service not reached"}));
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].channel, "tovera.main_transfer_receiving_backend");
 }
@@ -108,9 +110,9 @@ protected:
 TEST_F(KnownTransferTest, ASyncedTransferReplacesTheCatalogueRowOnlyWithAHigherRowVersion) {
     unreachable();
     putSyncedTransfer(knownRow("CANCELLED", "5"));
-    EXPECT_EQ(runTask(backend()->incoming()).size(), 1u);
+    EXPECT_EQ(runTask(backend()->incoming()).transfers.size(), 1u);
     putSyncedTransfer(knownRow("CANCELLED", "6"));
-    EXPECT_EQ(runTask(backend()->incoming()).size(), 0u);
+    EXPECT_EQ(runTask(backend()->incoming()).transfers.size(), 0u);
 }
 
 TEST_F(TransferBackendTest, InspectDescribesEachLineWithItsUnitNamesAndBatch) {

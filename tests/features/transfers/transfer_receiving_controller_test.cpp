@@ -308,7 +308,7 @@ TEST_F(TransferControllerTest, AControllerReleasedWhileItListsTheIncomingTransfe
     auto screen = faulty();
     runTask(screen->load());
     const QPointer<TransferReceivingController> kept(screen.get());
-    QCoro::Task<std::vector<IncomingTransfer>> listing = kept->incoming();
+    QCoro::Task<IncomingTransfers> listing = kept->incoming();
     screen.release()->release();  // the page went away while the list was on its way
     runTask(std::move(listing));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

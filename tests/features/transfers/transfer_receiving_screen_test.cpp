@@ -45,6 +45,7 @@ const std::string kKnownProduct = countedId(0x72, 2);
 // What the scripted backend answers and what it was asked.
 struct Script {
     std::vector<IncomingTransfer> incoming;
+    bool serviceReached = true;
     std::map<std::string, TransferReceivingView> views;
     std::vector<Json> receipts;
     std::optional<Json> ui;
@@ -62,9 +63,9 @@ public:
     ScriptedBackend(MainRuntime& runtime, std::shared_ptr<Script> script)
         : MainTransferReceivingBackend(runtime), script_(std::move(script)) {}
 
-    QCoro::Task<std::vector<IncomingTransfer>> incoming() override {
+    QCoro::Task<IncomingTransfers> incoming() override {
         ++script_->incomingReads;
-        std::vector<IncomingTransfer> listed = script_->incoming;  // co_return of a member would move it out
+        IncomingTransfers listed{script_->incoming, script_->serviceReached};  // co_return of a member would move it out
         co_return listed;
     }
     QCoro::Task<TransferReceivingView> inspect(std::string transferId) override {
@@ -348,6 +349,19 @@ TEST_F(TransferReceivingScreenTest, AnUnknownNumberInspectsNothingAndAnEmptyLoad
     EXPECT_FALSE(shown(QStringLiteral("transfer-unknown-number")));
     EXPECT_TRUE(script_->inspected.empty());
     EXPECT_EQ(script_->incomingReads, reads + 2) << "each load reads the list again";
+
+    // Unlisted only because the service did not answer: the number is not called unknown.
+    script_->serviceReached = false;
+    press(QStringLiteral("transfer-load"));
+    type(QStringLiteral("transfer-reference"), QStringLiteral("TR-0001"));
+    press(QStringLiteral("transfer-load"));
+    EXPECT_EQ(textOf(QStringLiteral("transfer-unknown-number")),
+              QStringLiteral("Main could not reach Tovera to look for transfer TR-0001. Nothing changed.|Check the "
+                             "internet, then press Load transfer again."));
+    EXPECT_TRUE(script_->inspected.empty());
+    script_->serviceReached = true;
+    type(QStringLiteral("transfer-reference"), QString());
+    press(QStringLiteral("transfer-load"));
 
     // A transfer id typed in upper case loads that transfer.
     type(QStringLiteral("transfer-reference"), QString::fromStdString(kTransfer).toUpper());

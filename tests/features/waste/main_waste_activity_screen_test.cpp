@@ -5,6 +5,7 @@
 
 #include "features/waste/main_waste_activity_fixture.h"
 #include "features/waste/main_waste_activity_screen.h"
+#include "main_runtime/sync/main_sync_controls.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "support/event_loop_wait.h"
@@ -26,6 +27,7 @@ protected:
         MainWasteActivityTest::SetUp();
         activity_ = controller([] { return true; }, [this]() -> QCoro::Task<void> {
             if (syncFails_) throw StateError("Runtime closed");
+            if (paidReturnOpen_) throw UnresolvedPaidReturn();
             QCoro::Task<MainRuntimeSnapshot> pass = runtime_->refresh();
             co_await std::move(pass);
         });
@@ -92,6 +94,7 @@ protected:
     }
 
     bool syncFails_ = false;
+    bool paidReturnOpen_ = false;
     std::unique_ptr<MainWasteActivityController> activity_;
     std::unique_ptr<MainWasteActivityScreen> screen_;
 };
@@ -168,6 +171,17 @@ TEST_F(MainWasteActivityScreenTest, AFailingSynchronizationShowsTheNoticeUntilAL
     click("main-waste-read");
     EXPECT_FALSE(shown("main-waste-unavailable"));
     EXPECT_TRUE(shown(QStringLiteral("main-waste-row-") + QString::fromStdString(kActivityCommand)));
+}
+
+TEST_F(MainWasteActivityScreenTest, ASyncHeldByAnOpenPaidReturnSaysWhatHoldsIt) {
+    paidReturnOpen_ = true;
+    click("main-waste-sync");
+    ASSERT_TRUE(shown("main-waste-unavailable"));
+    EXPECT_EQ(find<NoticeBanner>("main-waste-unavailable")->detail()->text(),
+              "Waste activity or sync is unavailable right now. Nothing on Main was changed.\nA paid return is not "
+              "recorded or cancelled yet. Finish it on Paid returns, then try again: Count, a new day and Log out wait "
+              "for it.");
+    shoot("held-by-paid-return");
 }
 
 TEST_F(MainWasteActivityScreenTest, VoidsTheMainSettledAndAnUploadTheServiceRefusedShowAsTheyStand) {

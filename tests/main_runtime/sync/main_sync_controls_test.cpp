@@ -127,14 +127,30 @@ TEST_F(MainSyncControlsTest, TheCallCentrePassRunsBeforeItsOrdersAreAskedAfter) 
         steps.push_back("undecided");
         co_return false;
     };
-    links_.unresolvedPaidReturn = []() -> QCoro::Task<bool> { co_return true; };
+    bool unresolved = true;
+    links_.unresolvedPaidReturn = [&unresolved]() -> QCoro::Task<bool> { co_return unresolved; };
     ids_ = {kRun, kConsumer};
-    // The paid return stops the recorded control, which stays for the same request to go on.
     EXPECT_EQ(refusalOfSynchronize(FullSyncReason::logout, kRequest),
-              "StateError: Unresolved paid return blocks Count/new-day/logout; recover original outcome");
+              "UnresolvedPaidReturn: Unresolved paid return blocks Count/new-day/logout; recover original outcome");
     EXPECT_EQ(steps, (std::vector<std::string>{"pass", "undecided"}));
-    EXPECT_EQ(controlRows(), 1);
     EXPECT_TRUE(service_->calls.empty());
+    // Refused before its run began, the control is set aside and holds nothing back.
+    EXPECT_EQ(controlRows(), 0);
+    EXPECT_FALSE(pending());
+    unresolved = false;
+    ids_ = {testUuid(905), testUuid(906)};
+    synchronize(FullSyncReason::user, kOtherRequest);
+    EXPECT_EQ(service_->calls.front(), "request " + testUuid(905));
+}
+
+TEST_F(MainSyncControlsTest, APaidReturnLeftOpenAfterARunBeganKeepsItsControl) {
+    ids_ = {kRun, kConsumer};
+    service_->refusal = ProblemDetails::fromJson(503, Json{{"detail", "Down"}});
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::logout, kRequest), "ProblemFailure: HTTP 503: Down");
+    links_.unresolvedPaidReturn = []() -> QCoro::Task<bool> { co_return true; };
+    EXPECT_EQ(refusalOfSynchronize(FullSyncReason::logout, kRequest).substr(0, 21), "UnresolvedPaidReturn:");
+    EXPECT_EQ(controlRows(), 1);
+    EXPECT_EQ(gates(), "FULL_SYNC=" + kRun);
 }
 
 // ---- The durable control ----

@@ -117,9 +117,10 @@ QColor SalesReportView::branchColor(const SalesReport& report, const std::string
     return palette[position % palette.size()];
 }
 
-SalesShare SalesReportView::share(const SalesReport& report, const BranchAmount& amount) {
+SalesShare SalesReportView::share(const SalesReport& report, const BranchAmount& amount,
+                                  std::optional<std::int64_t> whole) {
     SalesShare share{.valueText = money(amount.amount())};
-    const std::int64_t gross = report.grossSales().hundredths();
+    const std::int64_t gross = whole.value_or(report.grossSales().hundredths());
     share.percent = gross == 0 ? 0 : double(amount.amount().hundredths()) * 100 / double(gross);
     if (!multiBranch(report) || amount.amount().hundredths() == 0) return share;
     for (const ReportBranch& branch : report.branches()) {
@@ -179,9 +180,13 @@ void SalesReportView::render() {
 
 void SalesReportView::renderShares() {
     clearLayout(sharesLayout_);
+    // The payments also carry the delivery fees, which gross sales leave out: their shares are of what was paid.
+    std::int64_t paid = 0;
+    for (const ShareRow& row : report_.paymentMethods()) paid += row.amounts().amount().hundredths();
     std::vector<QWidget*> methods;
     for (const ShareRow& row : report_.paymentMethods()) {
-        methods.push_back(bar(QStringLiteral("method-") + toText(row.name()), methodName(row.name()), row.amounts()));
+        methods.push_back(
+            bar(QStringLiteral("method-") + toText(row.name()), methodName(row.name()), row.amounts(), paid));
     }
     if (methods.empty()) {
         methods.push_back(new TextView(ToveraLanguage::tr(QStringLiteral("No payments in this period."),
@@ -238,8 +243,9 @@ QWidget* SalesReportView::sharePanel(const QString& title, std::vector<QWidget*>
     return panel;
 }
 
-ShareBar* SalesReportView::bar(const QString& key, const QString& label, const BranchAmount& amount) const {
-    SalesShare values = share(report_, amount);
+ShareBar* SalesReportView::bar(const QString& key, const QString& label, const BranchAmount& amount,
+                               std::optional<std::int64_t> whole) const {
+    SalesShare values = share(report_, amount, whole);
     auto* view = new ShareBar(label, values.valueText, values.percent, std::move(values.parts));
     view->setObjectName(QStringLiteral("sales-share-") + key);
     return view;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -44,13 +45,16 @@ public:
     static bool multiBranch(const SalesReport& report);
     // The palette colour of the first report branch with the id (the first colour when none has it).
     static QColor branchColor(const SalesReport& report, const std::string& branchId);
-    static SalesShare share(const SalesReport& report, const BranchAmount& amount);
+    // A share of gross sales, or of `whole` (hundredths) where the rows add up to another total.
+    static SalesShare share(const SalesReport& report, const BranchAmount& amount,
+                            std::optional<std::int64_t> whole = std::nullopt);
 
 private:
     void render();
     void renderShares();
     QWidget* sharePanel(const QString& title, std::vector<QWidget*> bars) const;
-    ShareBar* bar(const QString& key, const QString& label, const BranchAmount& amount) const;
+    ShareBar* bar(const QString& key, const QString& label, const BranchAmount& amount,
+                  std::optional<std::int64_t> whole = std::nullopt) const;
 
     SalesReport report_;
     Words periodLabel_;

@@ -156,6 +156,16 @@ TEST_F(SalesReportViewTest, ThePanelsListEveryShareWithKeysAsReceived) {
     EXPECT_EQ(textOf(QStringLiteral("sales-gross")), QStringLiteral("المباع 10,000.00 ج.م · المرتجعات 500.00 ج.م"));
 }
 
+// The card paid the delivery fee too, which gross sales leave out: the methods' shares are of what was paid.
+TEST_F(SalesReportViewTest, PaymentMethodSharesAddUpToTheWholeOfWhatWasPaid) {
+    open(report({ReportBranch("b-north", "North")}, 7'900, amount(1'500), {},
+                {ShareRow("Cash", amount(2'400)), ShareRow("Card", amount(7'000))}));
+    EXPECT_EQ(bar(QStringLiteral("method-Cash"))->figure(), QStringLiteral("EGP 24.00 (26%)"));
+    EXPECT_EQ(bar(QStringLiteral("method-Card"))->figure(), QStringLiteral("EGP 70.00 (74%)"));
+    EXPECT_EQ(bar(QStringLiteral("tax"))->figure().endsWith(QStringLiteral("(1772%)")), true)
+        << "the breakdown stays a share of gross sales";
+}
+
 TEST_F(SalesReportViewTest, DeliveryFeesAddAFifthBreakdownBarEvenAtZero) {
     open(report(twoBranches, 1'000'000, amount(0)));
     EXPECT_NE(bar(QStringLiteral("delivery-fees")), nullptr);
