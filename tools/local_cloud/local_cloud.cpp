@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "local_cloud/held_branch_sales.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
@@ -127,7 +128,10 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), seed_, branch_.revision());
+        // The service's checkpoint holds the branch as the Main's uploads it took in left it.
+        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages),
+                                         heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.checkpointedThrough()),
+                                         branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
     });
     discountAfterSetup();
