@@ -87,15 +87,16 @@ Json projected(Json stock, const std::string& onHand) {
 
 std::string batchOf(unsigned number) { return std::to_string(3000 + number); }
 
-// Ten boxes of product `number` in one lot, or in two lots six months apart for every fourth product.
+// Ten boxes of product `number` in one lot, or for every fourth product in two lots of five, two receipts of its
+// one batch, which expires on one day.
 std::vector<ShelfLot> lotsOf(unsigned number, const ShelfRow& row) {
     const QDate today = QDate::currentDate();
-    const QDate expiry = row.monthsToExpiry == 0 ? today.addDays(20) : today.addMonths(row.monthsToExpiry);
-    if (number % 4 != 0) return {{isoDate(expiry), 10 * row.perBox}};
-    return {{isoDate(expiry), 5 * row.perBox}, {isoDate(expiry.addMonths(6)), 5 * row.perBox}};
+    const std::string expiry = isoDate(row.monthsToExpiry == 0 ? today.addDays(20) : today.addMonths(row.monthsToExpiry));
+    if (number % 4 != 0) return {{expiry, 10 * row.perBox}};
+    return {{expiry, 5 * row.perBox}, {expiry, 5 * row.perBox}};
 }
 
-// Adds product `number` of the shelf with its adoption, batch, units, stock, opening, code, tax and lots.
+// Adds product `number` of the shelf with its adoption, batch, units, stock, opening, code and lots.
 void shelve(SaleCatalogueRecords& records, unsigned number, const ShelfRow& row) {
     const unsigned id = kShelfIds + number;
     const std::string product = countedId(0xc, id);
@@ -127,11 +128,6 @@ void shelve(SaleCatalogueRecords& records, unsigned number, const ShelfRow& row)
     kinds["inventory.item_initializations"].push_back(opening);
     kinds["catalog.product_identifiers"].push_back(
         {{"id", countedId(7, id)}, {"product_id", product}, {"identifier_value", barcodeOf(number)}});
-    if (std::string(row.category) == "MEDICINE") {
-        Json vat = SaleCatalogueRecords::assignment(kVatRule, {{"calculation_base", {{"kind", "NET"}}}});
-        vat["product_id"] = product;
-        kinds["catalog.product_tax_rules"].push_back(vat);
-    }
     auto& lots = kinds["inventory.inventory_lots"];
     unsigned lotId = id;
     for (const ShelfLot& lot : lotsOf(number, row)) {
@@ -218,12 +214,14 @@ SeededMainDatabase seededPharmacy() {
             named["name"] = "Hany Samir";
             records.kinds["pos.customers"].push_back(customer(kSecondCustomer, "Laila Fathy", false));
             records.kinds["pos.customers"].push_back(customer(kWalkIn, "Walk-in customer", true));
+            // The pharmacy is not VAT-registered: its prices carry no tax, as its books hold none.
+            records.kinds["catalog.product_tax_rules"].clear();
             // Lot discounts reach medicines only where the branch's loyalty settings allow it; this is a cosmetic.
             records.record("catalog.central_products", kCentralProduct)["category"] = "COSMETIC";
-            const int years = pharmacyYearsAhead();
+            // A batch expires on one day: the first batch's three lots, three receipts of it, expire with its first.
+            const std::string expiry = records.record("inventory.inventory_lots", kEarlyLot).at("effective_expiry_date");
+            const std::string shifted = std::to_string(std::stoi(expiry.substr(0, 4)) + pharmacyYearsAhead()) + expiry.substr(4);
             for (Json& lot : records.kinds["inventory.inventory_lots"]) {
-                const std::string expiry = lot.at("effective_expiry_date").get<std::string>();
-                const std::string shifted = std::to_string(std::stoi(expiry.substr(0, 4)) + years) + expiry.substr(4);
                 lot["effective_expiry_date"] = shifted;
                 lot["original_expiry_value"] = shifted;
             }

@@ -57,16 +57,16 @@ struct ShelfProduct {
     std::string stockId;    // the branch's stock of that batch
     int perBox = 1;         // base units in a box
     std::string baseUnit;   // the unit code its quantities count
-    std::vector<ShelfLot> lots;  // of its one batch, soonest expiry first
+    std::vector<ShelfLot> lots;  // of its one batch, which expires on one day
 };
 // The shelf's products in the order they were seeded.
 const std::vector<ShelfProduct>& pharmacyShelf();
 
 // The pharmacy a Main installs from its checkpoint: the seed's product with
-// its code, its first batch "1001" in three lots and its later batch "2002",
-// the shelf (about thirty products with boxes, their base units, barcodes and
-// lots of different expiries, one within the month), a walk-in and two named
-// customers.
+// its code, its first batch "1001" in three lots of one expiry and its later
+// batch "2002", the shelf (about thirty products with boxes, their base units,
+// barcodes and batches of different expiries, one within the month), a
+// walk-in and two named customers. It is not VAT-registered: no price carries a tax.
 SeededMainDatabase seededPharmacy();
 
 // The branch's display document: Cash (gives change) and Card, a delivery fee
