@@ -142,4 +142,9 @@ QString countedUnit(const QString& count, bool isArabic, const QString& unit) {
     return count + u' ' + firstStrongIsolate(unitCountWord(count, isArabic, unit, std::nullopt));
 }
 
+QString availableCount(const QString& count, bool isArabic, const std::optional<QString>& unit) {
+    const QString counted = unit && !trimmedText(*unit).isEmpty() ? countedUnit(count, isArabic, *unit) : count;
+    return counted + (isArabic ? QStringLiteral(" متاح") : QStringLiteral(" available"));
+}
+
 }  // namespace tovera

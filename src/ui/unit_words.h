@@ -17,5 +17,7 @@ QString unitCountWord(const QString& count, bool isArabic, const QString& code, 
 // The count and, set apart in its own direction, the word of a unit given by
 // its code or name: "10 boxes", "10 علب".
 QString countedUnit(const QString& count, bool isArabic, const QString& unit);
+// "<count> available", the count in its unit when one is named: "200 tablets available", "200 أقراص متاح".
+QString availableCount(const QString& count, bool isArabic, const std::optional<QString>& unit);
 
 }  // namespace tovera

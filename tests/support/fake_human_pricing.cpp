@@ -100,6 +100,7 @@ std::string FakeHumanPricing::addLot(Lot lot) {
              {"percent", orNull(lot.percent)},
              {"history", Json::array()},
              {"discount_history", Json::array()}};
+    if (lot.baseUnit) row["base_unit_name"] = *lot.baseUnit;
     lots_[id] = {std::move(row), std::move(lot.codes)};
     lots_[id].row["branch_id"] = lot.branchId;
     lotOrder_.push_back(id);

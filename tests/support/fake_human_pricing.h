@@ -37,6 +37,8 @@ public:
         // Barcodes and GTINs a scan finds the lot by.
         std::vector<std::string> codes;
         std::string available = "24";
+        // The unit `available` counts, as the service names it; none leaves it unnamed.
+        std::optional<std::string> baseUnit;
         // The branch batch stock it is; none: one of the service's own.
         std::optional<std::string> stockId;
     };

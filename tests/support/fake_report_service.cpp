@@ -203,6 +203,9 @@ FakeAnswer FakeReportService::report(const RecordedRequest& request, const std::
         if (!isDay(from) || !isDay(to) || to < from) return invalid("A period of days required");
     }
     if (std::optional<FakeAnswer> scripted = takeScripted(request.path())) return *scripted;
+    if (const auto made = made_.find(resource); made != made_.end() && rules->period) {
+        return jsonAnswer(200, made->second(*valueOf(query, "from"), *valueOf(query, "to")));
+    }
     const auto body = reports_.find(resource);
     if (body == reports_.end()) return FakeAnswer::problem(404, "NOT_FOUND", "No report set");
     return jsonAnswer(200, body->second);

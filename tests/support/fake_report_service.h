@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // The answer body of a report resource ("sales", "stock-transfers",
     // "receiving/product", ...); unset ones answer 404.
     void setReport(const std::string& resource, Json body) { reports_[resource] = std::move(body); }
+    // A report of a period answers what `made` makes of the days asked, from and to; it stands in for a set body.
+    using PeriodReport = std::function<Json(const std::string& from, const std::string& to)>;
+    void makeReport(const std::string& resource, PeriodReport made) { made_[resource] = std::move(made); }
     // The body of GET /api/v1/reports/today; {"today": "2024-03-15"} unless set.
     void setBusinessDate(Json body) { today_ = std::move(body); }
     // The body of the supplier list; [] unless set.
@@ -63,6 +67,7 @@ private:
     FakeCloud::Handler next_;
     FakeHumanService& users_;
     std::map<std::string, Json> reports_;
+    std::map<std::string, PeriodReport> made_;
     Json today_;
     Json suppliers_ = Json::array();
     std::map<std::string, FakeAnswer> scripted_;

@@ -34,17 +34,9 @@ std::string madeId(char prefix, int number) {
     return std::string(8, prefix) + "-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
 }
 
-std::string queryValue(const std::string& target, const std::string& key) {
-    const std::size_t start = target.find('?');
-    if (start == std::string::npos) return {};
-    std::string query = target.substr(start + 1);
-    for (std::size_t at = 0; at <= query.size();) {
-        const std::size_t end = std::min(query.find('&', at), query.size());
-        const std::string part = query.substr(at, end - at);
-        if (part.starts_with(key + "=")) return part.substr(key.size() + 1);
-        at = end + 1;
-    }
-    return {};
+// The search words name the medicine: a lot is found by any part of its product's name, in any letter case.
+bool namedBy(const Json& lot, const std::string& words) {
+    return lowerAscii(lot.at("product_name").get<std::string>()).find(lowerAscii(words)) != std::string::npos;
 }
 
 }  // namespace
@@ -57,11 +49,13 @@ FakeWasteService::FakeWasteService(FakeCloud& cloud, FakeHumanService& users)
 FakeWasteService::~FakeWasteService() { cloud_.handleWith(next_); }
 
 std::string FakeWasteService::addLot(const std::string& branchId, std::string product, std::string code,
-                                     std::optional<std::string> batch, std::string available, std::string expiry) {
+                                     std::optional<std::string> batch, std::string available, std::string expiry,
+                                     std::optional<std::string> baseUnit) {
     const std::string id = madeId('c', static_cast<int>(lots_.size()) + 1);
     lots_.push_back({{"inventory_lot_id", id}, {"branch_id", branchId}, {"product_name", std::move(product)},
                      {"code", std::move(code)}, {"batch_number", batch ? Json(*batch) : Json(nullptr)},
                      {"expiry_date", std::move(expiry)}, {"available_base_quantity", std::move(available)}});
+    if (baseUnit) lots_.back()["base_unit_name"] = *baseUnit;
     return id;
 }
 
@@ -136,11 +130,13 @@ FakeAnswer FakeWasteService::serve(const std::string& call, const std::string& b
 }
 
 FakeAnswer FakeWasteService::lots(const RecordedRequest& request, const std::string& branchId) const {
-    const std::string code = queryValue(request.target, "code");
-    const std::string batch = queryValue(request.target, "batch");
+    const std::string words = queryValue(request, "q").value_or("");
+    const std::string code = queryValue(request, "code").value_or("");
+    const std::string batch = queryValue(request, "batch").value_or("");
     Json items = Json::array();
     for (const Json& lot : lots_) {
         if (lowerAscii(lot.at("branch_id").get<std::string>()) != lowerAscii(branchId)) continue;
+        if (!words.empty() && !namedBy(lot, words)) continue;
         if (!code.empty() && lot.at("code") != code) continue;
         if (!batch.empty() && lot.at("batch_number") != batch) continue;
         Json row = lot;

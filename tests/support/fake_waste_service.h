@@ -15,7 +15,7 @@ namespace tovera::test {
 // The service's Waste of the FakeHumanService's pharmacy, served through a
 // FakeCloud as strictly as the service: the bearer must sign in a user
 // account that opens "waste" and the branch must be one of the user's. Lots
-// are found by code and batch; every creation POST makes a new draft (it
+// are found by words of the medicine's name, by code and by batch; every creation POST makes a new draft (it
 // carries no key); a confirmation and a cancellation are known by their
 // request id (the same id again answers the same decision, another body under
 // it is refused 409); a confirmation leaves the Waste PENDING on a Main
@@ -28,9 +28,10 @@ public:
     FakeWasteService(const FakeWasteService&) = delete;
     FakeWasteService& operator=(const FakeWasteService&) = delete;
 
-    // A lot of `branchId` on hand; returns its inventory lot id.
+    // A lot of `branchId` on hand, its quantity counted in `baseUnit` when one is named; returns its inventory lot id.
     std::string addLot(const std::string& branchId, std::string product, std::string code,
-                       std::optional<std::string> batch, std::string available = "10", std::string expiry = "2027-03-31");
+                       std::optional<std::string> batch, std::string available = "10", std::string expiry = "2027-03-31",
+                       std::optional<std::string> baseUnit = std::nullopt);
     // The Main command of a confirmed Waste fails, so it waits for a retry.
     void failMainCommand(const std::string& wasteId);
     // The next call of this name ("lots", "recent", "read", "create",

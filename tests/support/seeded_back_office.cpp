@@ -39,6 +39,7 @@ namespace {
 
 constexpr char kDrawer[] = "drawer-1";
 const std::string kOnAccountMethod = countedId(3, 3);
+const std::string kInsuranceMethod = countedId(3, 4);
 constexpr char kBank[] = "bank-1";
 // Customers on account: what each owes, open since some days before the books started.
 struct OnAccount {
@@ -74,6 +75,35 @@ BigInteger cardPart(const SalesDay& day) { return roundUnits(amountUnits(day.tot
 
 // The cost of what was sold, in whole piasters, so every line the books show adds up to its total.
 BigInteger costOf(const BigInteger& revenue) { return roundUnits(revenue * kCostTenths / 10, 4, 2, Rounding::halfUp) * 100; }
+
+// The seed's own medicine as the Main holds it, in its two batches: each one's number, expiry, price and whole base
+// units on hand.
+std::vector<FakeHumanPricing::Lot> seedProductLots(const std::string& branchId) {
+    const SeededMainDatabase pharmacy = seededPharmacy();
+    const auto& kinds = pharmacy.records().kinds;
+    const auto text = [](const Json& row, const char* key) { return row.value(key, std::string()); };
+    std::vector<FakeHumanPricing::Lot> lots;
+    for (const std::string& stockId : {kCentralStock, kLaterStock}) {
+        const auto stock = std::ranges::find_if(kinds.at("inventory.branch_batch_stocks"),
+                                                [&](const Json& row) { return text(row, "id") == stockId; });
+        const auto batch = std::ranges::find_if(kinds.at("catalog.manufacturing_batches"), [&](const Json& row) {
+            return text(row, "id") == text(*stock, "manufacturing_batch_id");
+        });
+        const auto lot = std::ranges::find_if(kinds.at("inventory.inventory_lots"),
+                                              [&](const Json& row) { return text(row, "branch_batch_stock_id") == stockId; });
+        const std::string onHand = text(*stock, "physical_on_hand_projection");
+        lots.push_back({.branchId = branchId,
+                        .productName = "Calmol",
+                        .batch = text(*batch, "batch_number"),
+                        .expiry = text(*lot, "effective_expiry_date"),
+                        .price = text(*stock, "box_selling_price"),
+                        .codes = {kGtin},
+                        .available = onHand.substr(0, onHand.find('.')),
+                        .baseUnit = "TABLET",
+                        .stockId = stockId});
+    }
+    return lots;
+}
 
 Json drawerAccount() {
     return {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", "Main drawer"}, {"nameAr", "الدرج الرئيسي"}};
@@ -259,13 +289,15 @@ void SeededBackOffice::seedAccounts() {
          {"moneyAccounts", {{{"id", kDrawer}, {"kind", "DRAWER"}, {"label", "Main drawer"}, {"labelAr", "الدرج الرئيسي"}, {"branchId", retail}},
                             {{"id", kBank}, {"kind", "BANK"}, {"label", "Cairo Bank"}, {"labelAr", "بنك القاهرة"}, {"branchId", nullptr}}}},
          {"basis", "Accounting is set up: a drawer or bank of the books"}});
-    // The Main's methods, which paid the seeded sales days, card money arriving in the bank; and buying on account.
+    // The Main's methods, which paid the seeded sales days, card money arriving in the bank; and the two built in,
+    // buying on account and the insurance company's share.
     books.paymentMethods.setMethods(
         {paymentMethodRow(kCash, {{"name", "Cash"}, {"gives_change", true}, {"used", true}}),
          paymentMethodRow(kCard, {{"name", "Card"}, {"used", true}, {"arrives_in", "BANK"}, {"arrives_in_money_account_id", kBank},
                                   {"arrives_in_money_account_name", "Cairo Bank"}, {"clears", "BANK_STATEMENT"},
                                   {"fee_percent", "0"}, {"arrives_after_bank_days", 1}}),
-         paymentMethodRow(kOnAccountMethod, {{"name", "On account"}, {"system_key", "ON_ACCOUNT"}})});
+         paymentMethodRow(kOnAccountMethod, {{"name", "On account"}, {"system_key", "ON_ACCOUNT"}}),
+         paymentMethodRow(kInsuranceMethod, {{"name", "Insurance"}, {"system_key", "INSURANCE"}})});
     books.paymentMethods.setBanks(Json::array({{{"id", kBank}, {"name", "Cairo Bank"}}}));
     for (const OnAccount& customer : kOnAccount) {
         books.credit.addCustomer(customer.id, customer.name, customer.phone, customer.limit, customer.balance,
@@ -359,9 +391,14 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
                          .price = product.boxPrice,
                          .codes = {product.barcode},
                          .available = std::to_string(onHand),
+                         .baseUnit = product.baseUnit,
                          .stockId = product.stockId});
         humans_->pricing().addLot(lots_.back());
         stock.push_back({branchId, onHand / product.perBox, costOf(amountUnits(product.boxPrice))});
+    }
+    for (FakeHumanPricing::Lot& lot : seedProductLots(branchId)) {
+        lots_.push_back(std::move(lot));
+        humans_->pricing().addLot(lots_.back());
     }
     families_->bookReports.setStock(std::move(stock));
     FakeHumanInbox& inbox = humans_->inbox();

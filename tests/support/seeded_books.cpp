@@ -213,19 +213,32 @@ std::vector<Json> SeededBooks::journalEntries() const {
 
 Json SeededBooks::chart(const std::optional<std::string>& asOf) const {
     const std::string day = asOf.value_or(today_);
+    const std::string lastYearEnd = iso(dateOf(yearStartOf(day)).addDays(-1));
+    const auto node = [](const std::string& code, const char* name, const char* nameAr, const char* type, const char* side,
+                         bool manual, const BigInteger& held) {
+        return Json{{"id", "acc-" + code}, {"code", code}, {"name", name}, {"nameAr", nameAr}, {"type", type},
+                    {"normalSide", side}, {"level", 3}, {"allowManual", manual}, {"reserved", true}, {"archived", false},
+                    {"balance", moneyText(held)}, {"children", Json::array()}};
+    };
     Json roots = Json::array();
+    // Balances are debit − credit, as the service sends them; the page shows each on its own side.
     for (const ChartClass& group : kClasses) {
-        const bool credit = std::string(group.side) == "CREDIT";
         Json children = Json::array();
         BigInteger total = 0;
         for (const ChartAccount& account : kChart) {
             if (account.code[0] != group.digit[0]) continue;
-            const BigInteger held = balance(account.code, yearly(account.type) ? yearStartOf(day) : std::string(), day) * (credit ? -1 : 1);
+            const BigInteger held = balance(account.code, yearly(account.type) ? yearStartOf(day) : std::string(), day);
             total += held;
-            children.push_back({{"id", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
-                                {"nameAr", account.nameAr}, {"type", account.type}, {"normalSide", group.side}, {"level", 3},
-                                {"allowManual", true}, {"reserved", true}, {"archived", false}, {"balance", moneyText(held)},
-                                {"children", Json::array()}});
+            children.push_back(node(account.code, account.name, account.nameAr, account.type, group.side, true, held));
+        }
+        // The profit of the years before this one, which revenue and expenses no longer hold, is the owner's.
+        if (group.digit[0] == '3') {
+            BigInteger earlier = 0;
+            for (const ChartAccount& account : kChart) {
+                if (yearly(account.type)) earlier += balance(account.code, {}, lastYearEnd);
+            }
+            total += earlier;
+            children.push_back(node("3201", "Retained earnings", "الأرباح المحتجزة", "EQUITY", group.side, false, earlier));
         }
         roots.push_back({{"id", std::string("acc-") + group.digit}, {"code", group.digit}, {"name", group.name},
                          {"nameAr", group.nameAr}, {"normalSide", group.side}, {"level", 1}, {"allowManual", false}, {"reserved", true},

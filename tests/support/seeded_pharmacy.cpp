@@ -187,7 +187,7 @@ const std::vector<ShelfProduct>& pharmacyShelf() {
             ++number;
             products.push_back({row.name, barcodeOf(number), row.monthsToExpiry == 0, row.perBox == 1,
                                 countedId(0xc, kShelfIds + number), row.boxPrice, batchOf(number),
-                                countedId(0xa, kShelfIds + number), row.perBox, lotsOf(number, row)});
+                                countedId(0xa, kShelfIds + number), row.perBox, row.baseUnit, lotsOf(number, row)});
         }
         return products;
     }();

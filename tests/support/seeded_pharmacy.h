@@ -56,6 +56,7 @@ struct ShelfProduct {
     std::string batch;      // its one batch's number
     std::string stockId;    // the branch's stock of that batch
     int perBox = 1;         // base units in a box
+    std::string baseUnit;   // the unit code its quantities count
     std::vector<ShelfLot> lots;  // of its one batch, soonest expiry first
 };
 // The shelf's products in the order they were seeded.

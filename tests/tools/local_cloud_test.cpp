@@ -21,7 +21,9 @@
 #include "frames/user_section.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
+#include "protocol/core/text.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/directives/recall_issue.h"
 #include "protocol/reports/report_filters.h"
@@ -223,6 +225,24 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     runTask(cloud->shutDown());
 }
 
+// The service's checkpoints hold what the Main uploaded, so a new session after a logout goes on with the day.
+TEST_F(LocalCloudTest, AfterALogoutANewMainSessionFindsTheDaysSaleItsStockAndNumbersTheNextOrderAfterIt) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkNewSession(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
+    // Not VAT-registered, as its books' VAT return says: the counter charged no tax.
+    int approved = 0;
+    for (const OperationEnvelope& envelope : cloud->branch().appliedEnvelopes()) {
+        if (envelope.operation().operationType() != "ORDER_APPROVAL") continue;
+        ++approved;
+        EXPECT_EQ(amountUnits(envelope.payload()["order"].value("tax_total", "")), 0);
+    }
+    EXPECT_EQ(approved, 1);
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();
@@ -416,6 +436,43 @@ TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWith
         EXPECT_EQ(priced[0]["expiry_date"], held.begin()->first) << "Change lot prices";
         EXPECT_EQ(std::stoi(priced[0]["available_base_quantity"].get<std::string>()), onHand) << "Change lot prices";
     }
+    // The seed's own medicine, sold from two batches, is on both pages.
+    std::set<std::string> calmol;
+    for (const FakeHumanPricing::Lot& lot : books.office().lots()) {
+        if (lot.productName == "Calmol") calmol.insert(lot.batch.value_or(""));
+    }
+    EXPECT_EQ(calmol, (std::set<std::string>{"1001", "2002"}));
+    // Waste's search finds lots by words of the medicine's name, in any letter case.
+    for (const std::string& words : {std::string("Calmol"), std::string("fevrex")}) {
+        SCOPED_TRACE(words);
+        const Json found = books.ask("GET", branch + "/lots?q=" + words)["items"];
+        ASSERT_FALSE(found.empty());
+        for (const Json& row : found) {
+            EXPECT_NE(lowerAscii(row["product_name"].get<std::string>()).find(lowerAscii(words)), std::string::npos)
+                << row["product_name"];
+        }
+    }
+}
+
+// The books started last month: this month's sales report holds this month's days alone, as the books do.
+TEST(LocalBackOfficeTest, TheSalesReportOfAPeriodHoldsThatPeriodsDaysAlone) {
+    const QDate today(2027, 1, 9);
+    OwnersBooks books(today);
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, seededPharmacy());
+    const SeededBooks& posted = books.office().books();
+    const std::string query = "pharmacy_id=" + SeededMainDatabase::scope().pharmacyId() +
+                              "&branch_ids=" + SeededMainDatabase::scope().branchId();
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"2027-01-01", "2027-01-09"}, {"2026-12-01", "2026-12-31"}}) {
+        SCOPED_TRACE(from);
+        const Json sales = books.ask("GET", "/api/v1/reports/sales?" + query + "&from=" + from + "&to=" + to);
+        EXPECT_EQ(answerUnits(sales["total_sales"]), posted.sales(from, to));
+        for (const Json& point : sales["series"][0]["points"]) {
+            EXPECT_TRUE(point["period"] >= from && point["period"] <= to) << point["period"];
+        }
+        const Json profit = books.ask("GET", "/api/v1/reports/profitability?" + query + "&from=" + from + "&to=" + to);
+        EXPECT_EQ(answerUnits(profit["totals"]["sales"]), posted.sales(from, to));
+    }
+    EXPECT_GT(posted.sales("2027-01-01", "2027-01-09"), 0);
 }
 
 // She holds the reports section and no report of her own choosing: every report of her one branch opens to her.
@@ -655,6 +712,29 @@ struct BooksDay {
     const char* name;
     QDate today;
 };
+
+// The chart's groups add up: the profit of the year before, which revenue and expenses no longer hold in a new year,
+// is the owner's retained earnings. Each group reads on its own side, as the page's header says.
+TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
+    for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
+                                BooksDay{"in a new year, the books started in the last", QDate(2027, 1, 9)}}) {
+        SCOPED_TRACE(day.name);
+        FakeCloud cloud;
+        SeededBackOffice office(cloud, day.today);
+        std::map<std::string, BigInteger> groups;
+        BigInteger sum = 0;
+        for (const Json& root : office.books().chart()) {
+            const AccountNode group = AccountNode::fromJson(root);
+            BigInteger children = 0;
+            for (const AccountNode& account : group.children) children += amountUnits(account.balance);
+            EXPECT_EQ(amountUnits(group.balance), children) << group.code << " adds its accounts";
+            groups[group.code] = amountUnits(group.sideBalance());
+            sum += amountUnits(group.balance);
+        }
+        EXPECT_EQ(sum, 0) << "debits and credits of the chart differ";
+        for (const char* group : {"1", "2", "3", "4", "5"}) EXPECT_GT(groups[group], 0) << "group " << group;
+    }
+}
 
 TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
     for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},

@@ -616,7 +616,8 @@ TEST(SeededBooksActionsTest, ThePaymentMethodsPageAddsAMethodAndRemovesOneThatPa
     HumanCloudClient client(books.cloud().origin(), untimedCloudSettings(books.cloud().clientTls()));
     const HumanLoginResponse login = runTask(
         client.login({FakeHumanService::kAccountNumber, FakeHumanService::kOwnerName, FakeHumanService::kOwnerPassword}));
-    const std::vector<std::string> seeded{"Cash", "Card", "On account"};
+    // The page's word that On account and Insurance are built in holds: both are listed.
+    const std::vector<std::string> seeded{"Cash", "Card", "On account", "Insurance"};
     ASSERT_EQ(methodNames(client, login), seeded);
 
     const Json added = runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT", std::nullopt));
@@ -625,7 +626,7 @@ TEST(SeededBooksActionsTest, ThePaymentMethodsPageAddsAMethodAndRemovesOneThatPa
     EXPECT_EQ(runTask(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000001", "Wallet", "IMMEDIATE_DISBURSEMENT",
                                               std::nullopt))["id"],
               added["id"]);
-    EXPECT_EQ(methodNames(client, login), (std::vector<std::string>{"Cash", "Card", "On account", "Wallet"}));
+    EXPECT_EQ(methodNames(client, login), (std::vector<std::string>{"Cash", "Card", "On account", "Insurance", "Wallet"}));
     EXPECT_EQ(refusalOf(client.addPaymentMethod(login, "a4000000-0000-4000-8000-000000000002", "cash", "IMMEDIATE_DISBURSEMENT",
                                                 std::nullopt)),
               "NAME_TAKEN");
@@ -638,6 +639,7 @@ TEST(SeededBooksActionsTest, ThePaymentMethodsPageAddsAMethodAndRemovesOneThatPa
     const std::vector<Json> methods = runTask(client.paymentMethods(login));
     for (const Removal& removal : {Removal{"the Main's cash, which paid the sales days", methods[0]["id"], "PAYMENT_METHOD_IN_USE"},
                                    Removal{"the built-in On account", methods[2]["id"], "BUILT_IN_METHOD"},
+                                   Removal{"the built-in Insurance", methods[3]["id"], "BUILT_IN_METHOD"},
                                    Removal{"the new method", added["id"], ""}}) {
         SCOPED_TRACE(removal.name);
         EXPECT_EQ(refusalOf(client.removePaymentMethod(login, removal.id)), removal.refusal);
@@ -713,9 +715,8 @@ TEST(SeededBooksActionsTest, TheChartHoldsRevenueAndExpensesSinceTheYearStartAnd
     for (const char* code : {"4100", "5100", "1120", "1110"}) {
         SCOPED_TRACE(code);
         const bool yearly = code[0] == '4' || code[0] == '5';
-        const BigInteger held = posted.balance(code, yearly ? "2027-01-01" : "", books.today());
-        const BigInteger side = code[0] == '4' ? -held : held;
-        EXPECT_EQ(books.read(code).chart, side);
+        // Debit − credit, as the service sends a balance; the page turns a credit account's to its side.
+        EXPECT_EQ(books.read(code).chart, posted.balance(code, yearly ? "2027-01-01" : "", books.today()));
     }
     EXPECT_NE(posted.balance("4100", "", books.today()), posted.balance("4100", "2027-01-01", books.today()))
         << "the books hold no sales before the year start to leave out";
@@ -724,7 +725,7 @@ TEST(SeededBooksActionsTest, TheChartHoldsRevenueAndExpensesSinceTheYearStartAnd
     for (const Json& root : chart["items"]) {
         for (const Json& account : root["children"]) {
             if (account["code"] == "4100") {
-                EXPECT_EQ(answerUnits(account["balance"]), -posted.balance("4100", "2026-01-01", "2026-12-31"));
+                EXPECT_EQ(answerUnits(account["balance"]), posted.balance("4100", "2026-01-01", "2026-12-31"));
             }
         }
     }

@@ -4,18 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "local_cloud/uploaded_members.h"
 #include "protocol/core/exact_values.h"
-#include "protocol/core/members.h"
 #include "support/fake_accounting_answers.h"
 
 namespace tovera::local {
 namespace {
-
-// The member `key` when it is of the kind of `none`, else `none`.
-Json memberOr(const Json& object, const char* key, Json none) {
-    const Json* found = findMember(object, key);
-    return found != nullptr && found->type() == none.type() ? *found : none;
-}
 
 // What one closed order brings to its day: the approved lines and the payments that went to the bank.
 struct ClosedOrder {

@@ -1,13 +1,11 @@
 #include "local_cloud/local_back_office.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "protocol/core/exact_values.h"
 #include "support/fake_human_service.h"
 #include "support/fake_main_login.h"
 #include "support/scripted_calls.h"
-#include "support/seeded_pharmacy.h"
 
 namespace tovera::local {
 namespace {
@@ -21,25 +19,26 @@ Json byBranch(const std::string& branchId, const BigInteger& amount) {
     return {{"amount", moneyText(amount)}, {"by_branch", {{branchId, moneyText(amount)}}}};
 }
 
-// The sales and the cost of what was sold over the seeded sales days, as the books posted them.
+// The sales and the cost of what was sold over the days asked, as the books posted them, and the sales days among them.
 struct SoldDays {
     std::string from;
     std::string to;
     BigInteger sales = 0;
     BigInteger cost = 0;
+    std::vector<test::SalesDay> days;
 };
 
-SoldDays soldDays(const test::SeededBackOffice& office) {
-    const std::vector<test::SalesDay>& days = office.salesDays();
-    const std::string from = days.empty() ? iso(office.accountingStart()) : days.front().day;
-    const std::string to = days.empty() ? from : days.back().day;
-    return {from, to, office.books().sales(from, to), office.books().balance("5100", from, to)};
+SoldDays soldDays(const test::SeededBackOffice& office, const std::string& from, const std::string& to) {
+    SoldDays sold{from, to, office.books().sales(from, to), office.books().balance("5100", from, to), {}};
+    for (const test::SalesDay& day : office.salesDays()) {
+        if (day.day >= from && day.day <= to) sold.days.push_back(day);
+    }
+    return sold;
 }
 
-Json salesReport(const test::SeededBackOffice& office, const test::FakeHumanService::Branch& branch) {
-    const SoldDays sold = soldDays(office);
+Json salesReport(const SoldDays& sold, const test::FakeHumanService::Branch& branch) {
     Json points = Json::array();
-    for (const test::SalesDay& day : office.salesDays()) points.push_back({{"period", day.day}, {"sales", day.total}});
+    for (const test::SalesDay& day : sold.days) points.push_back({{"period", day.day}, {"sales", day.total}});
     return {{"granularity", "DAY"},
             {"from", sold.from},
             {"to", sold.to},
@@ -56,8 +55,7 @@ Json salesReport(const test::SeededBackOffice& office, const test::FakeHumanServ
             {"order_types", Json::array()}};
 }
 
-Json profitabilityReport(const test::SeededBackOffice& office) {
-    const SoldDays sold = soldDays(office);
+Json profitabilityReport(const SoldDays& sold) {
     const BigInteger profit = sold.sales - sold.cost;
     return {{"granularity", "DAY"},
             {"totals",
@@ -148,19 +146,22 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     reports_.answerReportsOnly();
     reports_.setBusinessDate({{"today", iso(today)}});
     const test::FakeHumanService::Branch& retail = office.humans().branches().front();
-    reports_.setReport("sales", salesReport(office, retail));
-    reports_.setReport("profitability", profitabilityReport(office));
+    // A report of a period holds that period's days alone: this month is the month's own days.
+    reports_.makeReport("sales", [&office, retail](const std::string& from, const std::string& to) {
+        return salesReport(soldDays(office, from, to), retail);
+    });
+    reports_.makeReport("profitability", [&office](const std::string& from, const std::string& to) {
+        return profitabilityReport(soldDays(office, from, to));
+    });
     seedEmptyReports(reports_, today);
 
-    // Waste lists each lot of the Main's batches as the Main holds it.
+    // Waste lists each lot of the Main's batches as the Main holds it: its expiry and its whole base units on hand.
     for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
-        const auto& shelf = test::pharmacyShelf();
-        const auto product = std::find_if(shelf.begin(), shelf.end(),
-                                          [&lot](const test::ShelfProduct& each) { return each.batch == lot.batch; });
-        if (product == shelf.end()) continue;
-        for (const test::ShelfLot& held : product->lots) {
-            waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, std::to_string(held.baseQuantity),
-                          held.expiry);
+        for (const Json& held : installed.records().kinds.at("inventory.inventory_lots")) {
+            if (!lot.stockId || held.value("branch_batch_stock_id", "") != *lot.stockId) continue;
+            const std::string onHand = held.value("physical_on_hand_projection", "0");
+            waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, onHand.substr(0, onHand.find('.')),
+                          held.value("effective_expiry_date", ""), lot.baseUnit);
         }
     }
     // The Main reads what the owner draws on its branch.

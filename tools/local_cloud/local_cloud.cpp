@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "local_cloud/held_branch_sales.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
@@ -66,6 +67,13 @@ std::function<std::string(const std::string&)> stockProducts(const test::SeededM
     };
 }
 
+// The pharmacy trying the program is not VAT-registered: no price of its carries a tax, as its books hold none.
+test::SeededMainDatabase untaxedPharmacy() {
+    test::SeededMainDatabase seed = test::seededPharmacy();
+    seed.change([](test::SaleCatalogueRecords& records) { records.kinds["catalog.product_tax_rules"].clear(); });
+    return seed;
+}
+
 // The order an approval priced, as the call centre shows it: its number and totals.
 std::optional<Json> approvedOrder(const OperationEnvelope& approval) {
     const Json payload = approval.payload();
@@ -103,7 +111,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
              QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
       today_(test::pharmacyBusinessDate()),
       scope_(test::SeededMainDatabase::scope()),
-      seed_(test::seededPharmacy()),
+      seed_(untaxedPharmacy()),
       cloud_(options.port),
       branch_(cloud_, scope_, test::FakeMainLogin::kToken),
       login_(cloud_, scope_, account_.username.toLower().toStdString()),
@@ -146,7 +154,11 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), recalls_.held(seed_), branch_.revision());
+        // The service's checkpoint holds the branch as the Main's uploads it took in, and the recalls it applied, left it.
+        pages = test::pharmacyCheckpoint(
+            test::capturedContext(scope_, pages),
+            recalls_.held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.checkpointedThrough())),
+            branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
         recalls_.prove(branch_.appliedThrough(), pages);
     });

@@ -101,6 +101,8 @@ public:
     bool discountRead() const { return discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_; }
     // The receipt pictures saved so far, oldest first.
     const QStringList& receipts() const { return receipts_; }
+    // The branch's service, with what the Main uploaded.
+    const test::FakeBranchService& branch() const { return branch_; }
     // The branch's sales days, posted to the books as each closes when the Main opens the next.
     ClosedSalesDays& closedDays() { return closedDays_; }
 

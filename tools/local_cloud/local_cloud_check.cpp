@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -229,6 +230,52 @@ std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowD
     return std::nullopt;
 }
 
+// What the shown text view keyed `key` reads; empty while none shows.
+QString shownText(const test::WindowDriver& window, const QString& key) {
+    const TextView* view = window.visible<TextView>(key);
+    return view != nullptr ? view->text() : QString();
+}
+
+// The texts the counter's catalogue draws of a branch stock, in its first row, as a table row or a card.
+QStringList drawnStock(const QWidget& root, const std::string& stockId) {
+    const QString id = QString::fromStdString(stockId);
+    for (const TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
+        if (!table->isVisibleTo(&root)) continue;
+        for (int row = 0; row < table->model().rowCount(); ++row) {
+            const QString& key = table->model().row(row).key;
+            if (key.startsWith(QStringLiteral("stock-") + id) || key.startsWith(QStringLiteral("counter-card-") + id)) {
+                return test::drawnRowTexts(root, key);
+            }
+        }
+    }
+    return {};
+}
+
+// The shelf's first product sold by its base unit alone that does not expire within the month.
+const test::ShelfProduct* singleUnitProduct() {
+    const auto& shelf = test::pharmacyShelf();
+    const auto product = std::find_if(shelf.begin(), shelf.end(),
+                                      [](const test::ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
+    return product != shelf.end() ? &*product : nullptr;
+}
+
+// The order number after `number` on its day: the same prefix, the counter one higher.
+QString nextOrderNumber(const QString& number) {
+    const qsizetype dash = number.lastIndexOf(QLatin1Char('-'));
+    bool counted = false;
+    const qulonglong counter = number.mid(dash + 1).toULongLong(&counted);
+    if (dash < 0 || !counted) return {};
+    return number.left(dash + 1) + QStringLiteral("%1").arg(counter + 1, 6, 10, QLatin1Char('0'));
+}
+
+// The Main's sales report total, as its Reports page shows it; empty when it does not show.
+QString mainSalesTotal(ToveraApp& app, const test::WindowDriver& window) {
+    app.router().go(QStringLiteral("/main/reports"));
+    QString total;
+    test::waitUntil([&] { return !(total = shownText(window, QStringLiteral("sales-total"))).isEmpty(); });
+    return total;
+}
+
 }  // namespace
 
 std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product) {
@@ -325,10 +372,8 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     if (!test::waitUntil([&] { return warns(window, advice); })) return failed("the counter did not warn of the interaction");
     if (reached) reached(QStringLiteral("advice"));
 
-    const auto& shelf = test::pharmacyShelf();
-    const auto product = std::find_if(shelf.begin(), shelf.end(),
-                                      [](const test::ShelfProduct& each) { return each.singleUnit && !each.nearExpiry; });
-    if (product == shelf.end()) return failed("no product to scan");
+    const test::ShelfProduct* product = singleUnitProduct();
+    if (product == nullptr) return failed("no product to scan");
     if (const std::optional<QString> problem = addScannedLine(app.window(), *product)) return problem;
 
     if (!window.click(QStringLiteral("counter-approve")) || !window.click(QStringLiteral("counter-approve-confirm")) ||
@@ -351,6 +396,79 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
     }
     if (!QFileInfo(cloud.receipts().front()).isFile()) return failed("no receipt picture");
     if (reached) reached(QStringLiteral("sale"));
+    return std::nullopt;
+}
+
+std::optional<QString> checkNewSession(LocalCloud& cloud) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    auto failed = [](const char* step) { return std::optional<QString>(QString::fromLatin1(step)); };
+    const auto enabled = [&window](const char* key) {
+        const QWidget* button = window.visible<QWidget>(QString::fromLatin1(key));
+        return button != nullptr && button->isEnabled();
+    };
+
+    // The paid sale is still on the counter.
+    const auto* numbered = window.visible<QLabel>(QStringLiteral("counter-order-number"));
+    const QString sold = numbered != nullptr ? numbered->text() : QString();
+    const test::ShelfProduct* product = singleUnitProduct();
+    if (sold.isEmpty() || product == nullptr) return failed("the paid sale shows no order number");
+    // The next sale's counter lists the stock the sale left.
+    QStringList stockAfterSale;
+    if (!window.click(QStringLiteral("counter-next-sale")) ||
+        !test::waitUntil([&] { return !(stockAfterSale = drawnStock(*app.window(), product->stockId)).isEmpty(); })) {
+        return failed("the next sale's counter does not list the sold product");
+    }
+    const QString reported = mainSalesTotal(app, window);
+    if (reported.isEmpty()) return failed("the Main's sales report did not show");
+
+    app.router().go(QStringLiteral("/main"));
+    if (!test::waitUntil([&] { return enabled("main-sync-refresh"); })) return failed("the Main cannot sync");
+    window.click(QStringLiteral("main-sync-refresh"));
+    if (!test::waitUntil([&] { return !main.busy() && main.snapshot() && main.snapshot()->pendingUploads == 0; })) {
+        return QStringLiteral("the sale was not uploaded: ") + problemOf(main);
+    }
+    if (!test::waitUntil([&] { return enabled("main-logout"); }) || !window.click(QStringLiteral("main-logout")) ||
+        !test::waitUntil([&] { return !main.busy() && main.runtime() == nullptr && main.snapshot() && main.snapshot()->released; })) {
+        return QStringLiteral("the Main session was not released: ") + problemOf(main);
+    }
+    if (!test::waitUntil([&] { return enabled("main-reauthenticate"); }) || !window.click(QStringLiteral("main-reauthenticate")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("main-login-password")); }) ||
+        !window.typeInto(QStringLiteral("main-login-account"), cloud.account().accountNumber) ||
+        !window.typeInto(QStringLiteral("main-login-username"), cloud.account().username) ||
+        !window.typeInto(QStringLiteral("main-login-password"), cloud.account().password)) {
+        return failed("no sign-in for a new Main session");
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+    if (!test::waitUntil([&] { return main.runtime() != nullptr && !main.busy() && enabled("main-full-sync"); })) {
+        return QStringLiteral("the new Main session did not sign in: ") + problemOf(main);
+    }
+    window.click(QStringLiteral("main-full-sync"));
+    const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
+    test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
+    if (!installed()) return QStringLiteral("the new session did not install the pharmacy: ") + problemOf(main);
+
+    const QString reportedAgain = mainSalesTotal(app, window);
+    if (reportedAgain != reported) {
+        return QStringLiteral("the Main's sales report reads %1 in the new session, %2 before it").arg(reportedAgain, reported);
+    }
+    if (const std::optional<QString> problem = openPickUpOrder(app)) return problem;
+    const QStringList stock = drawnStock(*app.window(), product->stockId);
+    if (stock != stockAfterSale) {
+        return QStringLiteral("the counter lists %1 as \"%2\" in the new session, \"%3\" after the sale")
+            .arg(QString::fromStdString(product->name), stock.join(QStringLiteral(" | ")), stockAfterSale.join(QStringLiteral(" | ")));
+    }
+    // The order is opened, and numbered, with its first line.
+    if (const std::optional<QString> problem = addScannedLine(app.window(), *product)) return problem;
+    QString next;
+    test::waitUntil([&] {
+        const auto* number = window.visible<QLabel>(QStringLiteral("counter-order-number"));
+        return number != nullptr && !(next = number->text()).isEmpty();
+    });
+    if (next != nextOrderNumber(sold)) {
+        return QStringLiteral("the new session's order is numbered %1 after the sale's %2").arg(next, sold);
+    }
     return std::nullopt;
 }
 

@@ -45,6 +45,13 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 // accounting as the staff member, who finds it closed. `reached` is told
 // "owner-home", "accounting-home", "report", "expense", "credit", "banks" and
 // "staff" at each. Answers the step that failed, or none.
+// What the pharmacist does at the end of a shift after the first sale, by the
+// window's controls: logs the Main out, starts a new Main session, signs in
+// and installs the pharmacy again, and finds the day where it was: the sale in
+// the Main's sales report, its stock still taken on the counter, and the next
+// order numbered after it. Answers the step that failed, or none.
+std::optional<QString> checkNewSession(LocalCloud& cloud);
+
 std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 // What the owner's user account sends to the Main, once the Main sells: signs in beside the Main, takes a call-centre

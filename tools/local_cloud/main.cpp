@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
                     if (step == QStringLiteral("main")) say(QStringLiteral("Signed in with the pharmacy installed after %1 s").arg(seconds()));
                 });
             }
+            if (!failure) failure = tovera::local::checkNewSession(*cloud);
             if (!failure) failure = tovera::local::checkUserAccountReachesMain(*cloud);
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
@@ -154,7 +155,9 @@ int main(int argc, char** argv) {
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
                                    "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
                                    "signed her out, the counter warned of two medicines that interact and the order sold "
-                                   "for cash, and the Main accepted a call-centre order the owner sent; receipt saved as ") +
+                                   "for cash, after a logout a new Main session found the sale in its report, its stock "
+                                   "still taken and the next order numbered after it, and the Main accepted a call-centre "
+                                   "order the owner sent; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();

@@ -10,6 +10,7 @@
 #include "ui/currency_label.h"
 #include "ui/controls/busy_button.h"
 #include "ui/design/text_view.h"
+#include "ui/unit_words.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/held_slot.h"
@@ -31,8 +32,9 @@ QString priceOf(const Json& lot) { return lotMoney(textOrNone(lot, "box_selling_
 QString expiryOf(const Json& lot) { return lotExpiry(textOrNone(lot, "expiry_date")); }
 
 QString availableOf(const Json& lot) {
-    const QString amount = displayDecimal(member(lot, "available_base_quantity"), 0);
-    return L::tr(amount + QStringLiteral(" available"), amount + QStringLiteral(" متاح"));
+    const std::optional<std::string> unit = textOrNone(lot, "base_unit_name");
+    return availableCount(displayDecimal(member(lot, "available_base_quantity"), 0), L::isArabic(),
+                          unit ? std::optional<QString>(q(*unit)) : std::nullopt);
 }
 
 QString batchWords(const QString& batch) {

@@ -38,6 +38,7 @@
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
+#include "ui/unit_words.h"
 #include "ui/widget_stacks.h"
 
 namespace tovera {
@@ -505,7 +506,8 @@ QString HumanWasteScreen::lotSummary(const WasteLotChoice& lot) const {
     parts << (lot.expiryDate()
                   ? L::tr(QStringLiteral("expires "), QStringLiteral("ينتهي ")) + formatBusinessDate(q(*lot.expiryDate()), arabic)
                   : L::tr(QStringLiteral("no expiry"), QStringLiteral("لا ينتهي")));
-    parts << decimal(lot.availableQuantity()) + L::tr(QStringLiteral(" available"), QStringLiteral(" متاح"));
+    parts << availableCount(decimal(lot.availableQuantity()), arabic,
+                            lot.baseUnitName() ? std::optional<QString>(q(*lot.baseUnitName())) : std::nullopt);
     return parts.join(QStringLiteral(" · "));
 }
 

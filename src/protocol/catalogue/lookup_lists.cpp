@@ -215,6 +215,7 @@ WasteLotChoice WasteLotChoice::fromJson(const Json& row) {
         choice.expiryDate_ = expiry->get<std::string>();
     }
     choice.availableQuantity_ = decimalText(row, "available_base_quantity");
+    choice.baseUnitName_ = optionalText(row, "base_unit_name");
     return choice;
 }
 

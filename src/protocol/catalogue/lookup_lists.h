@@ -68,6 +68,8 @@ public:
     const std::string& availableQuantity() const noexcept { return availableQuantity_; }
     const std::optional<std::string>& batchNumber() const noexcept { return batchNumber_; }
     const std::optional<std::string>& expiryDate() const noexcept { return expiryDate_; }
+    // The unit the available quantity counts, when the service names it.
+    const std::optional<std::string>& baseUnitName() const noexcept { return baseUnitName_; }
 
 private:
     WasteLotChoice() = default;
@@ -77,6 +79,7 @@ private:
     std::string availableQuantity_;
     std::optional<std::string> batchNumber_;
     std::optional<std::string> expiryDate_;
+    std::optional<std::string> baseUnitName_;
 };
 
 class RecentWaste {

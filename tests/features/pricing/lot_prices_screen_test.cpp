@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
+
 #include "features/pricing/lot_prices_controller.h"
 #include "pricing_fixture.h"
 #include "support/event_loop_wait.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -64,6 +67,23 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     EXPECT_EQ(pricing().lot(lot).at("box_selling_price"), "52.25");
     EXPECT_TRUE(text(QStringLiteral("lot-price-current")).contains(QStringLiteral("52.25")));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
+}
+
+// The lot's quantity is counted in the base unit the service names.
+TEST_F(LotPricesScreenTest, AChosenLotsAvailableQuantityCarriesItsBaseUnit) {
+    pricing().addLot({.branchId = downtown_, .productName = "Fevrex 500 mg", .batch = std::string("3001"),
+                      .price = std::string("24.0000"), .available = "200", .baseUnit = std::string("TABLET")});
+    open();
+    search(QStringLiteral("fevrex"));
+    const QString expected = QStringLiteral("200 ") + firstStrongIsolate(QStringLiteral("tablets")) + QStringLiteral(" available");
+    QStringList shown;
+    ASSERT_TRUE(waitUntil([&] {
+        shown.clear();
+        for (TextView* view : screen_->findChildren<TextView*>()) {
+            if (view->isVisibleTo(screen_.get())) shown << view->text();
+        }
+        return std::any_of(shown.begin(), shown.end(), [&](const QString& text) { return text.contains(expected); });
+    })) << shown.join(QLatin1Char('\n')).toStdString();
 }
 
 // Keys as fast as a scanner's, ended with Enter: a name is no box code, so it is searched and stays typed.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -333,6 +334,33 @@ TEST_F(HumanWasteScreenTest, ArabicSummariesKeepNamesAndBatchNumbersInTheirOwnDi
     }
     EXPECT_GE(lots, 1) << "the stock lot";
     EXPECT_GE(saved, 1) << "the saved creation";
+}
+
+// A lot's quantity is counted in its base unit when the service names it, in either language.
+TEST_F(HumanWasteScreenTest, ALotsAvailableQuantityCarriesTheBaseUnitTheServiceNames) {
+    waste_.addLot(branch_, "Fevrex 500 mg", "6221000000024", "3001", "200", "2028-03-03", "TABLET");
+    struct Look {
+        const char* locale;
+        QString tablets;
+        QString unnamed;
+    };
+    for (const Look& look : {Look{"en", QStringLiteral("200 ") + firstStrongIsolate(QStringLiteral("tablets")) + QStringLiteral(" available"),
+                                  QStringLiteral("1,250.5 available")},
+                             Look{"ar", QStringLiteral("200 ") + firstStrongIsolate(QStringLiteral("قرص")) + QStringLiteral(" متاح"),
+                                  QStringLiteral("1,250.5 متاح")}}) {
+        SCOPED_TRACE(look.locale);
+        ToveraLook::instance().apply(QLocale(QString::fromLatin1(look.locale)), false);
+        open();
+        QStringList summaries;
+        for (TextView* view : screen_->findChildren<TextView*>()) {
+            if (view->isVisibleTo(screen_.get())) summaries << view->text();
+        }
+        const auto endingIn = [&summaries](const QString& end) {
+            return std::any_of(summaries.begin(), summaries.end(), [&end](const QString& text) { return text.endsWith(end); });
+        };
+        EXPECT_TRUE(endingIn(look.tablets)) << summaries.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(endingIn(look.unnamed)) << "a lot whose unit the service does not name";
+    }
 }
 
 TEST_F(HumanWasteScreenTest, EightLotsAreListedUntilShowMore) {
