@@ -422,8 +422,8 @@ void HumanRecallScreen::renderSaved() {
         const StoredRecallIssue& issue = *it;
         const std::string state = issue.state();
         if (state != "VERIFIED") ++waiting;
-        // The reason is what tells one recall from another: it wraps rather than being cut.
-        TvCellPart reason = TvCellPart::textOf(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold}, 3);
+        // The reason is what tells one recall from another: it wraps to its whole length rather than being cut.
+        TvCellPart reason = TvCellPart::textOf(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold}, 0);
         reason.key = QStringLiteral("recall-reason-") + q(issue.id());
         TvRowCell recall{.lines = {{.parts = {std::move(reason)}}}};
         if (const std::optional<QString> at = issuedAt(issue)) recall.lines.push_back({.parts = {TvCellPart::textOf(*at, muted)}});

@@ -10,6 +10,7 @@
 #include "features/sale_setup/setup_page_fixture.h"
 #include "support/wedge_scan.h"
 #include "ui/controls/tv_rows_table.h"
+#include "ui/design/text_view.h"
 
 namespace tovera::test {
 namespace {
@@ -142,6 +143,31 @@ TEST_F(RecallScreenTest, EditingTheReasonClearsTheReviewTick) {
     QTest::keyClicks(visible<QLineEdit>("recall-reason"), QStringLiteral("s"));
     EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked());
     EXPECT_FALSE(enabled("recall-issue"));
+}
+
+// A saved recall's reason is what tells it from the others: it shows whole in its column, not cut after a word.
+TEST_F(RecallScreenTest, ASavedRecallsReasonShowsWholeInItsColumn) {
+    // The width a desk window leaves the page beside the sidebar.
+    open(new HumanRecallHost(*controller_), 1040);
+    ASSERT_TRUE(waitUntil([this] { return ready(); }));
+    prepare(0, QStringLiteral("Supplier notice: walk the shelves and take every box of this batch off today"));
+    press("recall-issue");
+    ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == 1u; }));
+    ASSERT_TRUE(waitUntil([this] { return shown("recall-table"); }));
+    auto* table = visible<TvRowsTable>("recall-table");
+    ASSERT_NE(table, nullptr);
+    const auto* rows = qobject_cast<const TvRowsDelegate*>(table->view()->itemDelegate());
+    ASSERT_NE(rows, nullptr);
+    const QString reason = QString::fromStdString(saved().front().request().reason());
+    int seen = 0;
+    const QRect rect = table->view()->visualRect(table->model().index(0));
+    for (const TvPlacedPart& placed : rows->place(table->model().row(0), rect, table->layoutDirection())) {
+        if (placed.part->text != reason) continue;
+        ++seen;
+        const TextView whole(reason, placed.part->style);
+        EXPECT_GE(placed.rect.height(), whole.heightForWidth(placed.rect.width())) << "the reason is cut in " << placed.rect.width() << " px";
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
