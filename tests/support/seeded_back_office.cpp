@@ -97,6 +97,8 @@ std::vector<FakeHumanPricing::Lot> seedProductLots(const std::string& branchId) 
                         .batch = text(*batch, "batch_number"),
                         .expiry = text(*lot, "effective_expiry_date"),
                         .price = text(*stock, "box_selling_price"),
+                        // The branch sells the first batch off, as its Main does.
+                        .percent = stockId == kCentralStock ? std::optional<std::string>(kPharmacyDiscountPercent) : std::nullopt,
                         .codes = {kGtin},
                         .available = onHand.substr(0, onHand.find('.')),
                         .baseUnit = "TABLET",

@@ -248,7 +248,7 @@ Json pharmacyDisplay() {
 
 Json pharmacyLotDiscount() {
     const Json payload{
-        {"id", kPharmacyDiscount}, {"branch_batch_stock_id", kCentralStock}, {"new_percent", "10"}, {"version", "1"}};
+        {"id", kPharmacyDiscount}, {"branch_batch_stock_id", kCentralStock}, {"new_percent", kPharmacyDiscountPercent}, {"version", "1"}};
     return {{"entity_type", "LOT_DISCOUNT_CHANGE"}, {"entity_id", kPharmacyDiscount}, {"schema_version", "1"},
             {"payload", payload}};
 }

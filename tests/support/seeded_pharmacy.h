@@ -28,6 +28,8 @@ inline const std::string kLaterLot = countedId(9, 4);
 inline const std::string kCash = countedId(3, 1);
 inline const std::string kCard = countedId(3, 2);
 inline const std::string kPharmacyDiscount = countedId(5, 1);
+// The percent the branch sells Calmol's first batch off.
+inline constexpr const char* kPharmacyDiscountPercent = "10";
 inline const std::string kWalkIn = countedId(6, 2);
 inline const std::string kSecondCustomer = countedId(6, 3);
 

@@ -284,7 +284,7 @@ std::vector<Json> LocalCloud::callCenterDecided(const OperationEnvelope& envelop
 
 void LocalCloud::discountAfterSetup() {
     if (mainSetUp() && discountRevision_ == 0) {
-        discountRevision_ = discounts_.change(test::kCentralStock, "10");
+        discountRevision_ = discounts_.change(test::kCentralStock, test::kPharmacyDiscountPercent);
     }
     if (discountRevision_ != 0 && branch_.acknowledged() >= discountRevision_) return;
     if (discountRevision_ != 0) branch_.hint("SYNC_CHANGES");
