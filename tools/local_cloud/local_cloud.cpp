@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "local_cloud/local_purchases.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
@@ -91,7 +92,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
              QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
       today_(test::pharmacyBusinessDate()),
       scope_(test::SeededMainDatabase::scope()),
-      seed_(test::seededPharmacy()),
+      seed_(withSupplierPurchases(test::seededPharmacy())),
       cloud_(options.port),
       branch_(cloud_, scope_, test::FakeMainLogin::kToken),
       login_(cloud_, scope_, account_.username.toLower().toStdString()),
@@ -99,10 +100,21 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       products_(cloud_, scope_, test::FakeMainLogin::kToken),
       customers_(cloud_, scope_, test::FakeMainLogin::kToken),
       medical_(cloud_, test::FakeMainLogin::kToken),
+      mainWork_(cloud_, branch_, scope_, login_.sessionId(), seed_),
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
+      transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
+      waste_(userServices_.waste(), mainWork_.waste(), seed_),
       closedDays_(branch_, backOffice_, stockProducts(seed_)) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The branch works on the day the checkpoint opens, as the Main's Counts are dated.
+    fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
+    mainWork_.followApplied([this](const OperationEnvelope& envelope) {
+        transfers_.applied(envelope);
+        waste_.applied(envelope);
+    });
+    // The owner reads the refund of a return waiting for approval as the preparation prices it.
+    userServices_.returnRequests().quoteWith([this](const Json& intent) { return mainWork_.quotes()(intent); });
     // The service posts a branch's business day to the books when the day closes, as the Main opens the next.
     fullSync_.onDayOpened([this](const std::string& opened) { closedDays_.closeBefore(opened); });
     // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
@@ -185,6 +197,40 @@ QStringList LocalCloud::consoleLines() const {
     lines << QStringLiteral("Receipt printer: on the Main's page press \"Printer\" and enter the address %1").arg(printer_.address())
           << QStringLiteral("Printed receipts are saved in %1").arg(receiptsFolder());
     return lines;
+}
+
+std::optional<std::string> LocalCloud::waitingReturnRequest() {
+    for (const test::RecordedRequest& request : cloud_.requests()) {
+        if (request.method != "POST" || request.path() != test::FakeReturnRequests::kRequests) continue;
+        const Json body = Json::parse(request.body, nullptr, false);
+        const std::string id = body.is_object() ? body.value("intent", Json::object()).value("id", "") : std::string();
+        const std::optional<Json> held = userServices_.returnRequests().request(id);
+        if (held && held->value("state", "") == "WAITING") return id;
+    }
+    return std::nullopt;
+}
+
+std::string LocalCloud::warehouseId() {
+    for (const test::FakeHumanService::Branch& branch : backOffice_.humans().branches()) {
+        if (branch.locationType == "WAREHOUSE") return branch.id;
+    }
+    return {};
+}
+
+std::string LocalCloud::transferStatus(const std::string& requestNumber) {
+    test::FakeTransferService& transfers = userServices_.transfers();
+    for (const std::string& id : transfers.transferIds()) {
+        const Json& row = transfers.transfer(id);
+        if (row.value("request_number", "") == requestNumber) return row.value("status", "");
+    }
+    return {};
+}
+
+bool LocalCloud::wasteConfirmedOnMain() {
+    const std::vector<Json> wastes = userServices_.waste().wastes();
+    return !wastes.empty() && std::all_of(wastes.begin(), wastes.end(), [](const Json& waste) {
+        return waste.value("status", "") == "CONFIRMED" || waste.value("status", "") == "CANCELLED";
+    });
 }
 
 QCoro::Task<void> LocalCloud::shutDown() {

@@ -144,6 +144,11 @@ int main(int argc, char** argv) {
                     if (step == QStringLiteral("main")) say(QStringLiteral("Signed in with the pharmacy installed after %1 s").arg(seconds()));
                 });
             }
+            if (!failure) {
+                failure = tovera::local::checkMainDay(*cloud, [&](const QString& step) {
+                    say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
+                });
+            }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
@@ -153,7 +158,10 @@ int main(int argc, char** argv) {
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
                                    "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
                                    "signed her out, the counter warned of two medicines that interact and the order sold "
-                                   "for cash; receipt saved as ") +
+                                   "for cash, a box of it came back on a return the owner approved and synced, a Waste "
+                                   "from the user account was applied on the Main, a transfer from the warehouse was "
+                                   "received at Receive transfer and the shift's cash was counted as expected; receipt "
+                                   "saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();
