@@ -363,10 +363,11 @@ FakeAnswer FakeFullSyncService::openDay(const Json& body) {
                                                         {"operation_id", nullptr}}),
                                    false};
                        }
-                       if (dayOpened_) dayOpened_(date.value_or(kBusinessDate));
+                       businessDate_ = date.value_or(businessDate_);
+                       if (dayOpened_) dayOpened_(businessDate_);
                        return {jsonAnswer(200, Json{{"id", newId()},
                                                                  {"state", "OPEN"},
-                                                                 {"current_business_date", date.value_or(kBusinessDate)},
+                                                                 {"current_business_date", businessDate_},
                                                                  {"active_stock_count_id", nullptr},
                                                                  {"business_day_opening_id", newId()},
                                                                  {"row_version", "1"},
@@ -388,7 +389,7 @@ FakeAnswer FakeFullSyncService::startCount(const Json& body) {
                                                                  {"count_type", type},
                                                                  {"status", "DRAFT"},
                                                                  {"workflow_version", 2},
-                                                                 {"business_date", kBusinessDate},
+                                                                 {"business_date", businessDate_},
                                                                  {"row_version", "1"},
                                                                  {"pharmacy_id", scope_.pharmacyId()},
                                                                  {"branch_id", scope_.branchId()},

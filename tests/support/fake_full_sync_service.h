@@ -35,7 +35,7 @@ public:
     static constexpr const char* kBootstrap = "/api/v1/identity/auth/main-bootstrap";
     static constexpr const char* kLogout = "/api/v1/identity/auth/main-logout";
     static constexpr const char* kCountStart = "/api/v1/inventory/counts/start";
-    // The date the service's branch works on.
+    // The date the service's branch works on unless told another.
     static constexpr const char* kBusinessDate = "2025-03-05";
 
     // Fills each checkpoint the service captures (datasets, manifest keys).
@@ -79,6 +79,8 @@ public:
     const std::optional<Json>& branchDay() const { return branchDay_; }
     // The instant the runs completed from now on report; 2025-03-05T12:00:00Z unless set.
     void completeAt(std::string instant) { completedAt_ = std::move(instant); }
+    // The business date the branch works on until a day opening opens another; kBusinessDate unless set.
+    void workOn(std::string businessDate) { businessDate_ = std::move(businessDate); }
     // The next call of this name is served, its work done, and its answer
     // delivered `how`: closeAfterRequest loses it after the work, as a Main
     // killed mid-call meets it.
@@ -182,6 +184,7 @@ private:
     std::function<void(const Json&)> announceDay_;
     std::function<void(const std::string&)> dayOpened_;
     std::string completedAt_ = "2025-03-05T12:00:00Z";
+    std::string businessDate_ = kBusinessDate;
     // Oldest first; a deque keeps a run in place while a successor is added.
     std::deque<Run> runs_;
     std::map<std::string, Captured> captured_;

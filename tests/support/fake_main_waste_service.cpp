@@ -50,7 +50,7 @@ FakeMainWasteService::FakeMainWasteService(FakeCloud& cloud, FakeBranchService& 
 FakeMainWasteService::~FakeMainWasteService() { cloud_.handleWith(next_); }
 
 void FakeMainWasteService::waste(const std::string& wasteId, const std::string& commandId, Json lot,
-                                 const std::string& quantity) {
+                                 const std::string& quantity, const std::string& reason, const Json& notes) {
     const std::string lotId = stringField(lot, "id");
     wastes_.insert_or_assign(wasteId, Json{{"id", wasteId},
                                            {"pharmacy_id", scope_.pharmacyId()},
@@ -58,8 +58,8 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                                            {"inventory_lot_id", lotId},
                                            {"created_by_user_id", "ab000000-0000-4000-8000-000000000001"},
                                            {"base_unit_quantity", quantity},
-                                           {"reason_code", "DAMAGED"},
-                                           {"notes", "Dropped box"},
+                                           {"reason_code", reason},
+                                           {"notes", notes},
                                            {"status", "PENDING"},
                                            {"stock_movement_id", nullptr},
                                            {"created_at", kCreatedAt},
@@ -70,8 +70,8 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                         {"inventory_lot_id", lotId},
                         {"branch_batch_stock_id", stringField(lot, "branch_batch_stock_id")},
                         {"base_unit_quantity", quantity},
-                        {"reason_code", "DAMAGED"},
-                        {"notes", "Dropped box"}};
+                        {"reason_code", reason},
+                        {"notes", notes}};
     addCommand(commandId, wasteId, 1, manifest);
     // Later Wastes of a lot take from what the earlier ones left.
     lots_.try_emplace(lotId, std::move(lot));

@@ -39,7 +39,8 @@ public:
     // A PENDING Waste of `quantity` taken from `lot` (its installed record,
     // read by the service at the lot's first Waste) and the WASTE command
     // asking the Main to apply it.
-    void waste(const std::string& wasteId, const std::string& commandId, Json lot, const std::string& quantity);
+    void waste(const std::string& wasteId, const std::string& commandId, Json lot, const std::string& quantity,
+               const std::string& reason = "DAMAGED", const Json& notes = "Dropped box");
 
     // The back office cancels the Waste: its command `originalId` becomes
     // CANCELLED and the version-2 command `commandId` asks the Main to settle

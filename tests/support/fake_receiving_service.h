@@ -33,6 +33,7 @@ public:
     // Serves this transfer detail from now on, as the service holds it.
     void transfer(Json detail);
     const Json& transferDetail(const std::string& id) const { return transfers_.at(id); }
+    bool knows(const std::string& transferId) const { return transfers_.contains(transferId); }
     // A branch stock the service holds before any receipt, with its physical and held units and row_version.
     void stock(const std::string& stockId, const std::string& batchId, const std::string& physical,
                int rowVersion, const std::string& hold = "0");

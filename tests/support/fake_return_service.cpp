@@ -170,6 +170,7 @@ FakeAnswer FakeReturnService::prepare(const Json& intent) {
         return answerOf(201, known->second.answer);
     }
     const Json quote = quoter_(intent);
+    if (quote.is_null()) return FakeAnswer::problem(404, "ORDER_NOT_FOUND", "The original order is not known to the service");
     Json answer{{"id", id},
                 {"state", "PREPARED"},
                 {"original_order_id", intent.at("original_order_id")},

@@ -152,7 +152,7 @@ std::string FakeTransferService::addTransfer(const std::string& sourceId, const 
                                {"unit_cost_snapshot", "1.0000"}});
     }
     transfers_[id].row = {{"id", id},
-                          {"pharmacy_id", FakeHumanService::kPharmacy},
+                          {"pharmacy_id", accounts_.pharmacyId()},
                           {"source_branch_id", sourceId},
                           {"destination_branch_id", destinationId},
                           {"request_number", "TR-" + id.substr(1, 7)},
@@ -188,8 +188,7 @@ const FakeHumanService::Branch* FakeTransferService::branch(const std::string& i
 
 std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& request) {
     const std::string path = request.path();
-    const bool transfers = path.starts_with(kTransfers) && !catalogueOnly_;
-    if (!transfers && !path.starts_with(kCatalogProducts) && path != localProducts(accounts_.pharmacyId())) {
+    if (!path.starts_with(kTransfers) && !path.starts_with(kCatalogProducts) && path != localProducts(accounts_.pharmacyId())) {
         return next_ ? next_(request) : std::nullopt;
     }
     const FakeHumanService::Account* caller = bearerUser(accounts_, request);
@@ -203,6 +202,11 @@ std::optional<FakeAnswer> FakeTransferService::handle(const RecordedRequest& req
         return answer;
     }
     FakeAnswer answer = route(request, *caller);
+    if (follower_ && request.method == "POST" && path.starts_with(kTransfers) && answer.status < 300) {
+        const std::string changed = path == kTransfers ? textAt(Json::parse(answer.body), "id")
+                                                       : splitAfter(path, std::string(kTransfers) + "/").first;
+        if (const auto found = transfers_.find(changed); found != transfers_.end()) follower_(found->second.row);
+    }
     if (const auto how = deliveries_.find(path); how != deliveries_.end()) {
         answer.delivery = how->second;
         deliveries_.erase(how);
@@ -283,7 +287,7 @@ FakeAnswer FakeTransferService::create(const RecordedRequest& request, const Fak
     if (body) {
         if (std::optional<FakeAnswer> unknown = unknownCreationField(*body)) return *unknown;
     }
-    if (!body || textAt(*body, "pharmacy_id") != FakeHumanService::kPharmacy ||
+    if (!body || textAt(*body, "pharmacy_id") != accounts_.pharmacyId() ||
         textAt(*body, "requested_by_user_id") != caller.id) {
         return FakeAnswer::problem(403, "FORBIDDEN", "Another requester");
     }
@@ -316,6 +320,7 @@ FakeAnswer FakeTransferService::create(const RecordedRequest& request, const Fak
         if (unit == product->second.units.end()) return invalid("Packaging unit of the product required");
         Json kept = {{"id", newId()},
                      {"stock_transfer_id", id},
+                     {textAt(reference, "kind") == "PHARMACY" ? "pharmacy_product_id" : "product_id", product->first},
                      {"packaging_unit_id", unitId},
                      {"packaging_unit_name", unit->at("display_name")},
                      {"base_unit_factor", unit->at("base_unit_factor")},
@@ -328,7 +333,7 @@ FakeAnswer FakeTransferService::create(const RecordedRequest& request, const Fak
     Transfer& transfer = transfers_[id];
     transfer.createdFrom = request.body;
     transfer.row = {{"id", id},
-                    {"pharmacy_id", FakeHumanService::kPharmacy},
+                    {"pharmacy_id", accounts_.pharmacyId()},
                     {"source_branch_id", source->id},
                     {"destination_branch_id", destination->id},
                     {"request_number", number},
@@ -373,18 +378,27 @@ FakeAnswer FakeTransferService::act(Transfer& transfer, const std::string& actio
 
 FakeAnswer FakeTransferService::approve(Transfer& transfer) {
     Json& row = transfer.row;
-    for (Json& line : row.at("lines")) {
-        line["approved_base_quantity"] = line.at("requested_base_quantity");
+    Json allocations = Json::array();
+    for (const Json& line : row.at("lines")) {
         const std::string quantity = wire(units(line, "requested_base_quantity"));
-        row["allocations"].push_back({{"id", newId()},
-                                      {"transfer_line_id", line.at("id")},
-                                      {"source_inventory_lot_id", newId()},
-                                      {"base_unit_quantity", quantity},
-                                      {"received_quantity", "0.000000"},
-                                      {"released_quantity", "0.000000"},
-                                      {"remaining_quantity", quantity},
-                                      {"unit_cost_snapshot", "1.0000"}});
+        Json allocation = {{"id", newId()},
+                           {"transfer_line_id", line.at("id")},
+                           {"source_inventory_lot_id", newId()},
+                           {"base_unit_quantity", quantity},
+                           {"received_quantity", "0.000000"},
+                           {"released_quantity", "0.000000"},
+                           {"remaining_quantity", quantity},
+                           {"unit_cost_snapshot", "1.0000"}};
+        if (allocator_) {
+            const std::optional<Json> lot = allocator_(textAt(row, "source_branch_id"), line);
+            if (!lot) return conflict("Not enough stock at the source");
+            allocation.update(*lot);
+        }
+        allocations.push_back(std::move(allocation));
     }
+    // Set aside only once every line found its stock.
+    for (Json& line : row.at("lines")) line["approved_base_quantity"] = line.at("requested_base_quantity");
+    row["allocations"] = std::move(allocations);
     row["status"] = "APPROVED";
     return jsonAnswer(200, row);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +41,13 @@ public:
     std::string addProduct(std::string name, std::string status = "ACTIVE");
     // A central product as the catalogue holds it, under the identifiers its rows carry.
     void addProduct(Product product);
-    // The transfer routes go on to the handler it found: it serves the catalogue only.
-    void serveCatalogueOnly() { catalogueOnly_ = true; }
+    // The stock an approval sets aside for a line, from the source branch's lots: the allocation's members
+    // naming its lot (source_inventory_lot_id, manufacturing_batch_id, unit_cost_snapshot, the expiry), or
+    // none when the source holds too little, and the approval is refused 409.
+    using Allocator = std::function<std::optional<Json>(const std::string& sourceBranchId, const Json& line)>;
+    void allocateWith(Allocator allocator) { allocator_ = std::move(allocator); }
+    // Told each transfer a request changed, as it stands after it.
+    void followChanges(std::function<void(const Json& row)> follower) { follower_ = std::move(follower); }
     // A packaging unit of `factor` base units; returns its identifier.
     std::string addUnit(const std::string& productId, std::string name, std::string factor);
     // A batch of the product; returns its identifier.
@@ -107,9 +113,10 @@ private:
     std::map<std::string, Seen> receipts_;
     std::map<std::string, FakeAnswer::Delivery> deliveries_;
     std::map<std::string, FakeAnswer> refusals_;
+    Allocator allocator_;
+    std::function<void(const Json&)> follower_;
     int holdVersion_ = 1;
     int nextId_ = 1;
-    bool catalogueOnly_ = false;
 };
 
 }  // namespace tovera::test

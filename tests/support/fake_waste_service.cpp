@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 
@@ -60,6 +61,26 @@ std::string FakeWasteService::addLot(const std::string& branchId, std::string pr
 }
 
 void FakeWasteService::failMainCommand(const std::string& wasteId) { commands_.at(wasteId)["state"] = "FAILED"; }
+
+void FakeWasteService::appliedOnMain(const std::string& wasteId, const std::string& movementId) {
+    Json& waste = wastes_.at(lowerAscii(wasteId));
+    if (waste.at("status") != "PENDING") return;
+    waste["status"] = "CONFIRMED";
+    waste["stock_movement_id"] = movementId;
+    commands_.at(waste.at("id").get<std::string>())["state"] = "ACKNOWLEDGED";
+    for (Json& lot : lots_) {
+        if (lot.at("inventory_lot_id") != waste.at("inventory_lot_id")) continue;
+        const BigInteger left = Quantity(lot.at("available_base_quantity").get<std::string>()).units() -
+                                Quantity(waste.at("base_unit_quantity").get<std::string>()).units();
+        lot["available_base_quantity"] = Quantity::fromUnits(left).toWire();
+    }
+}
+
+std::optional<Json> FakeWasteService::lot(const std::string& lotId) const {
+    const auto found = std::find_if(lots_.begin(), lots_.end(), [&](const Json& each) { return each.at("inventory_lot_id") == lotId; });
+    if (found == lots_.end()) return std::nullopt;
+    return *found;
+}
 
 std::optional<Json> FakeWasteService::waste(const std::string& id) const {
     const auto found = wastes_.find(lowerAscii(id));
@@ -221,6 +242,7 @@ FakeAnswer FakeWasteService::confirm(Json& waste, const Json& body, const FakeHu
                   {"requested_at", kWhen},                  {"command_id", commandId},
                   {"status", "PENDING"}};
     decisions_[requestId] = {"confirm", decision};
+    if (confirmed_) confirmed_(waste, commandId);
     return answerOf(202, decision);
 }
 

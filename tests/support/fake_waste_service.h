@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,15 @@ public:
                        std::optional<std::string> baseUnit = std::nullopt);
     // The Main command of a confirmed Waste fails, so it waits for a retry.
     void failMainCommand(const std::string& wasteId);
+    // Told each Waste confirmed, with the id of the Main command that carries it.
+    void followConfirmations(std::function<void(const Json& waste, const std::string& commandId)> follower) {
+        confirmed_ = std::move(follower);
+    }
+    // The Main applied the Waste's command: the Waste is CONFIRMED with the stock movement it made, and its
+    // lot holds that much less.
+    void appliedOnMain(const std::string& wasteId, const std::string& movementId);
+    // A lot as the lot list serves it, with its branch and code.
+    std::optional<Json> lot(const std::string& lotId) const;
     // The next call of this name ("lots", "recent", "read", "create",
     // "confirm", "cancel", "retry") gets `answer` before any work.
     void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }
@@ -69,6 +79,7 @@ private:
     std::map<std::string, Json> commands_;
     ScriptedCalls script_;
     std::map<std::string, int> calls_;
+    std::function<void(const Json&, const std::string&)> confirmed_;
     int made_ = 0;
 };
 

@@ -1,7 +1,8 @@
 #include "local_cloud/local_back_office.h"
 
-#include <chrono>
+#include <algorithm>
 
+#include "local_cloud/service_clock.h"
 #include "protocol/core/exact_values.h"
 #include "support/fake_human_service.h"
 #include "support/fake_main_login.h"
@@ -11,9 +12,6 @@ namespace tovera::local {
 namespace {
 
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
-
-// The service stamps what it keeps on the computer's clock.
-UtcDateTime now() { return std::chrono::time_point_cast<UtcDateTime::duration>(std::chrono::system_clock::now()); }
 
 Json byBranch(const std::string& branchId, const BigInteger& amount) {
     return {{"amount", moneyText(amount)}, {"by_branch", {{branchId, moneyText(amount)}}}};
@@ -137,10 +135,8 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
       catalogue_(cloud, office.humans()),
       userCalls_(cloud, office.humans(), below_),
       payouts_(cloud, office.humans()),
-      returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken,
-               now) {
-    // The transfers are not the local cloud's: the catalogue answers the call centre's medicine search.
-    catalogue_.serveCatalogueOnly();
+      returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken, serviceNow) {
+    // The catalogue answers the call centre's medicine search and the transfer request's.
     serveCatalogue(catalogue_, installed);
     // The supplier list and the lot discounts stay the back office's.
     reports_.answerReportsOnly();
@@ -165,7 +161,7 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
         }
     }
     // The Main reads what the owner draws on its branch.
-    payouts_.servesMain(main.branchId(), test::FakeMainLogin::kToken, now);
+    payouts_.servesMain(main.branchId(), test::FakeMainLogin::kToken, serviceNow);
     // One list of expense categories: the books', as Settings changes them.
     payouts_.takeCategoriesFrom([&office] { return office.expenseCategories(); });
 }

@@ -37,12 +37,16 @@ private:
 // Main); the catalogue the call centre finds medicines in, the central
 // products the Main installs with their packaging and batches; the management
 // payouts, under the books' expense categories, which the Main reads on its
-// branch; and the paid-return requests, which the seeded Main asks and the
-// owner decides.
+// branch; the stock transfers between the branches; and the paid-return
+// requests, which the seeded Main asks and the owner decides.
 class LocalBackOffice {
 public:
     LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
                     const QDate& today, const test::SeededMainDatabase& installed);
+
+    test::FakeWasteService& waste() { return waste_; }
+    test::FakeTransferService& transfers() { return catalogue_; }
+    test::FakeReturnRequests& returnRequests() { return returns_; }
 
 private:
     test::FakeCloud::Handler below_;

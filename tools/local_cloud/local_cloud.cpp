@@ -8,6 +8,7 @@
 #include <map>
 
 #include "local_cloud/held_branch_sales.h"
+#include "local_cloud/local_purchases.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
@@ -111,7 +112,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
              QString::fromLatin1(test::SeededBackOffice::kStaffPassword)},
       today_(test::pharmacyBusinessDate()),
       scope_(test::SeededMainDatabase::scope()),
-      seed_(untaxedPharmacy()),
+      seed_(withSupplierPurchases(untaxedPharmacy())),
       cloud_(options.port),
       branch_(cloud_, scope_, test::FakeMainLogin::kToken),
       login_(cloud_, scope_, account_.username.toLower().toStdString()),
@@ -121,12 +122,23 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       medical_(cloud_, test::FakeMainLogin::kToken),
       mainCallCenter_(cloud_, scope_, test::FakeMainLogin::kToken,
                       [this] { return std::pair{branch_.appliedThrough(), branch_.acknowledged()}; }),
+      mainWork_(cloud_, branch_, scope_, login_.sessionId(), seed_),
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
+      transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
+      waste_(userServices_.waste(), mainWork_.waste(), seed_),
       closedDays_(branch_, backOffice_, stockProducts(seed_)),
       discounts_(branch_, seed_),
       recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
+    // The branch works on the day the checkpoint opens, as the Main's Counts are dated.
+    fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
+    mainWork_.followApplied([this](const OperationEnvelope& envelope) {
+        transfers_.applied(envelope);
+        waste_.applied(envelope);
+    });
+    // The owner reads the refund of a return waiting for approval as the preparation prices it.
+    userServices_.returnRequests().quoteWith([this](const Json& intent) { return mainWork_.quotes()(intent); });
     // The service posts a branch's business day to the books when the day closes, as the Main opens the next.
     fullSync_.onDayOpened([this](const std::string& opened) { closedDays_.closeBefore(opened); });
     // The call centre finds the branch's Main once the Main terminal has signed in and installed the pharmacy: before,
@@ -221,6 +233,40 @@ QStringList LocalCloud::consoleLines() const {
     return lines;
 }
 
+std::optional<std::string> LocalCloud::waitingReturnRequest() {
+    for (const test::RecordedRequest& request : cloud_.requests()) {
+        if (request.method != "POST" || request.path() != test::FakeReturnRequests::kRequests) continue;
+        const Json body = Json::parse(request.body, nullptr, false);
+        const std::string id = body.is_object() ? body.value("intent", Json::object()).value("id", "") : std::string();
+        const std::optional<Json> held = userServices_.returnRequests().request(id);
+        if (held && held->value("state", "") == "WAITING") return id;
+    }
+    return std::nullopt;
+}
+
+std::string LocalCloud::warehouseId() {
+    for (const test::FakeHumanService::Branch& branch : backOffice_.humans().branches()) {
+        if (branch.locationType == "WAREHOUSE") return branch.id;
+    }
+    return {};
+}
+
+std::string LocalCloud::transferStatus(const std::string& requestNumber) {
+    test::FakeTransferService& transfers = userServices_.transfers();
+    for (const std::string& id : transfers.transferIds()) {
+        const Json& row = transfers.transfer(id);
+        if (row.value("request_number", "") == requestNumber) return row.value("status", "");
+    }
+    return {};
+}
+
+bool LocalCloud::wasteConfirmedOnMain() {
+    const std::vector<Json> wastes = userServices_.waste().wastes();
+    return !wastes.empty() && std::all_of(wastes.begin(), wastes.end(), [](const Json& waste) {
+        return waste.value("status", "") == "CONFIRMED" || waste.value("status", "") == "CANCELLED";
+    });
+}
+
 QCoro::Task<void> LocalCloud::shutDown() {
     if (std::exchange(shutDown_, true)) co_return;
     co_await app_->shutDown();
@@ -267,7 +313,9 @@ void LocalCloud::priceChanged(const std::string& stockId, const Json& before, co
 
 std::vector<Json> LocalCloud::echoed(const OperationEnvelope& envelope) {
     std::vector<Json> changes = callCenterDecided(envelope);
-    for (Json& change : recalls_.applied(envelope)) changes.push_back(std::move(change));
+    for (std::vector<Json> more : {recalls_.applied(envelope), mainWork_.changes(envelope)}) {
+        changes.insert(changes.end(), more.begin(), more.end());
+    }
     return changes;
 }
 

@@ -16,6 +16,9 @@
 #include "local_cloud/local_back_office.h"
 #include "local_cloud/local_lot_discounts.h"
 #include "local_cloud/local_recalls.h"
+#include "local_cloud/local_main_work.h"
+#include "local_cloud/local_transfers.h"
+#include "local_cloud/local_waste.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_call_center_service.h"
 #include "support/fake_cloud.h"
@@ -105,6 +108,16 @@ public:
     const test::FakeBranchService& branch() const { return branch_; }
     // The branch's sales days, posted to the books as each closes when the Main opens the next.
     ClosedSalesDays& closedDays() { return closedDays_; }
+    const MainStoreScope& scope() const { return scope_; }
+    // The service's side of the Main's returns, shift counts, receipts, Waste and Counts.
+    LocalMainWork& mainWork() { return mainWork_; }
+    // The paid-return request waiting for the owner's decision, if any.
+    std::optional<std::string> waitingReturnRequest();
+    std::string warehouseId();
+    // The status of the transfer with this request number in the user account's service, or none.
+    std::string transferStatus(const std::string& requestNumber);
+    // Every Waste confirmed in the user account was applied by the Main and is confirmed there too.
+    bool wasteConfirmedOnMain();
 
     HostWindow& window() { return window_; }
     AppPreferences& preferences() { return *preferences_; }
@@ -143,8 +156,12 @@ private:
     test::FakeMedicalService medical_;
     // Before the back office, whose user-account calls go round it: it answers the Main's bearer only.
     test::FakeCallCenterService mainCallCenter_;
+    // Below the back office: the user accounts' calls on the same routes are its.
+    LocalMainWork mainWork_;
     test::SeededBackOffice backOffice_;
     LocalBackOffice userServices_;
+    LocalTransfers transfers_;
+    LocalWaste waste_;
     ClosedSalesDays closedDays_;
     LocalLotDiscounts discounts_;
     LocalRecalls recalls_;

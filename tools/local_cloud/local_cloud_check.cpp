@@ -78,18 +78,6 @@ QString problemOf(const MainAuthController& main) {
     }
 }
 
-// Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
-bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account) {
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-login-submit")); }) ||
-        !window.typeInto(QStringLiteral("human-login-account"), account.accountNumber) ||
-        !window.typeInto(QStringLiteral("human-login-username"), account.username) ||
-        !window.typeInto(QStringLiteral("human-login-password"), account.password)) {
-        return false;
-    }
-    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("human-login-password")), Qt::Key_Return);
-    return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
-}
-
 // The counter's first interaction warning names both medicines and the harm.
 bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& advice) {
     const TextView* line = window.visible<TextView>(QStringLiteral("interaction-line-0"));
@@ -277,6 +265,18 @@ QString mainSalesTotal(ToveraApp& app, const test::WindowDriver& window) {
 }
 
 }  // namespace
+
+// Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
+bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account) {
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-login-submit")); }) ||
+        !window.typeInto(QStringLiteral("human-login-account"), account.accountNumber) ||
+        !window.typeInto(QStringLiteral("human-login-username"), account.username) ||
+        !window.typeInto(QStringLiteral("human-login-password"), account.password)) {
+        return false;
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("human-login-password")), Qt::Key_Return);
+    return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
+}
 
 std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product) {
     test::WindowDriver window(top);

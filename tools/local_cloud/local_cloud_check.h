@@ -8,16 +8,22 @@
 class QWidget;
 
 namespace tovera {
+class HumanAuthController;
 class ToveraApp;
 }
 
 namespace tovera::test {
 struct ShelfProduct;
+class WindowDriver;
 }
 
 namespace tovera::local {
 
 class LocalCloud;
+struct LocalCloudAccount;
+
+// Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
+bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account);
 
 // Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
 std::optional<QString> openPickUpOrder(ToveraApp& app);
@@ -58,5 +64,14 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
 // order from the Main's stock, finds the Main accept it on its call-centre page after "Sync now" and the call centre
 // read the approval. `reached` is told "call-center". Answers the step that failed, or none.
 std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
+// The Main's day beyond the sale, after the first sale: the pharmacist asks the owner's approval of a
+// box of the sold order back, found by its receipt; the owner, in the user account beside the Main,
+// approves it, writes a box off on Waste and requests a transfer from the warehouse, which she approves
+// and dispatches; the Main records the approved return and finds it synced, applies the Waste, receives
+// the transfer at Receive transfer and counts the shift's cash as expected. `reached` is told "return",
+// "waste", "transfer" and "shift" at each.
+// Answers the step that failed, or none.
+std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 }  // namespace tovera::local

@@ -1,0 +1,301 @@
+// The Main's day beyond the sale, followed through the window as a pharmacist and the owner work it.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "features/auth/auth_controller.h"
+#include "features/printing/code128.h"
+#include "local_cloud/local_cloud.h"
+#include "local_cloud/local_cloud_check.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/members.h"
+#include "router/router.h"
+#include "support/event_loop_wait.h"
+#include "support/seeded_pharmacy.h"
+#include "support/window_driver.h"
+#include "ui/design/text_view.h"
+
+namespace tovera::local {
+namespace {
+
+std::optional<QString> failed(const char* step) { return QString::fromLatin1(step); }
+
+// The first shown control whose key matches `pattern`.
+template <typename T = QWidget>
+T* firstShown(QWidget* window, const QString& pattern) {
+    const QRegularExpression key(QRegularExpression::anchoredPattern(pattern));
+    for (T* widget : window->findChildren<T*>(key)) {
+        if (widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+// Picks the item at `index` of the select with this key with the arrow keys, as a person does; the page may be
+// rebuilt on each pick, so the select is found again after every key.
+bool chooseIndex(const test::WindowDriver& window, const QString& key, int wanted) {
+    for (int step = 0; step < 20; ++step) {
+        QComboBox* box = nullptr;
+        if (!test::waitUntil([&] { return (box = window.visible<QComboBox>(key)) != nullptr; }) || wanted >= box->count()) {
+            return false;
+        }
+        const int at = box->currentIndex();
+        if (at == wanted) return true;
+        box->setFocus();
+        QTest::keyClick(box, at < wanted ? Qt::Key_Down : Qt::Key_Up);
+        const int next = at < wanted ? at + 1 : at - 1;
+        if (!test::waitUntil([&] {
+                auto* shown = window.visible<QComboBox>(key);
+                return shown != nullptr && shown->currentIndex() == next;
+            })) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool chooseText(const test::WindowDriver& window, const QString& key, const QString& text) {
+    auto* box = window.visible<QComboBox>(key);
+    return box != nullptr && chooseIndex(window, key, box->findText(text));
+}
+
+// Picks the item holding `data` in a select that acts on activation.
+bool chooseData(const test::WindowDriver& window, const QString& key, const std::string& data) {
+    QComboBox* box = nullptr;
+    if (!test::waitUntil([&] { return (box = window.visible<QComboBox>(key)) != nullptr && box->isEnabled(); })) return false;
+    const int index = box->findData(QString::fromStdString(data));
+    if (index < 0) return false;
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    return true;
+}
+
+bool tick(const test::WindowDriver& window, const QString& key) {
+    QCheckBox* box = nullptr;
+    if (!test::waitUntil([&] { return (box = window.visible<QCheckBox>(key)) != nullptr && box->isEnabled(); })) return false;
+    if (!box->isChecked()) box->click();
+    return box->isChecked();
+}
+
+QString shownText(const test::WindowDriver& window, const QString& key) {
+    if (auto* view = window.visible<TextView>(key)) return view->text();
+    if (auto* button = window.visible<QAbstractButton>(key)) return button->text();
+    return {};
+}
+
+// What the shown part keyed `key` says, for the line that tells why a step did not end.
+QString wordsOf(const test::WindowDriver& window, const QString& key) {
+    QStringList words;
+    if (QWidget* part = window.visible(key)) {
+        for (const TextView* view : part->findChildren<TextView*>()) {
+            if (view->isVisible()) words << view->text();
+        }
+    }
+    return words.join(QStringLiteral(" · "));
+}
+
+// The number of the last order the Main uploaded as approved.
+std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch) {
+    std::optional<std::string> number;
+    for (const OperationEnvelope& envelope : branch.appliedEnvelopes()) {
+        if (envelope.operation().operationType() != "ORDER_APPROVAL") continue;
+        const Json payload = envelope.payload();
+        const Json* order = findMember(payload, "order");
+        if (const std::string* text = order != nullptr ? textMember(*order, "order_number") : nullptr) number = *text;
+    }
+    return number;
+}
+
+// The pharmacist opens the return page, scans the sold order's receipt and asks the owner's approval for one of
+// its boxes, unopened, back as the wrong medicine. Answers the approval request's id.
+std::variant<std::string, QString> askReturnApproval(LocalCloud& cloud, test::WindowDriver& window) {
+    std::optional<std::string> number;
+    if (!test::waitUntil([&] { return (number = lastOrderNumber(cloud.branch())).has_value(); })) {
+        return QStringLiteral("the sold order never reached the service");
+    }
+    cloud.app().router().go(QStringLiteral("/main/returns"));
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("return-order")); })) return QStringLiteral("the return page did not load");
+    if (window.shown(QStringLiteral("return-blocked"))) return QStringLiteral("the return page is blocked");
+    const QString orderNumber = QString::fromStdString(*number);
+    if (!window.wedgeScan(receiptCode(orderNumber)) || !test::waitUntil([&] {
+            auto* order = window.visible<QComboBox>(QStringLiteral("return-order"));
+            return order != nullptr && order->currentText().contains(orderNumber);
+        })) {
+        return QStringLiteral("the receipt's scan did not open the sold order");
+    }
+    if (!chooseIndex(window, QStringLiteral("return-line"), 0) || !chooseIndex(window, QStringLiteral("return-allocation"), 0) ||
+        !window.typeInto(QStringLiteral("return-quantity"), QStringLiteral("1")) || !window.click(QStringLiteral("return-add-portion")) ||
+        !test::waitUntil([&] { return firstShown(cloud.app().window(), QStringLiteral("return-remove-.+")) != nullptr; }) ||
+        !chooseText(window, QStringLiteral("return-reason"), QStringLiteral("Wrong medicine")) ||
+        !window.click(QStringLiteral("return-pack-SEALED"))) {
+        return QStringLiteral("one box of the sale could not be drafted back");
+    }
+    if (!window.click(QStringLiteral("return-ask-approval")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("return-approval-WAITING")); })) {
+        return QStringLiteral("the return was not sent for approval");
+    }
+    const std::optional<std::string> request = cloud.waitingReturnRequest();
+    if (!request) return QStringLiteral("the service holds no return waiting for approval");
+    return *request;
+}
+
+// The owner, in the user account, approves the waiting return.
+std::optional<QString> approveReturn(ToveraApp& app, test::WindowDriver& window, const std::string& requestId) {
+    app.router().go(QStringLiteral("/human/returns"));
+    const QString approve = QStringLiteral("return-approve-") + QString::fromStdString(requestId);
+    if (!window.click(approve) || !test::waitUntil([&] { return !window.shown(approve); })) {
+        return failed("the owner could not approve the return");
+    }
+    return std::nullopt;
+}
+
+// Back at the Main, the pharmacist reads the approval and records the return, which syncs.
+std::optional<QString> recordApprovedReturn(ToveraApp& app, test::WindowDriver& window) {
+    app.router().go(QStringLiteral("/main/returns"));
+    if (!window.click(QStringLiteral("return-check-approval")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("return-approval-APPROVED")); })) {
+        return failed("the Main did not read the owner's approval");
+    }
+    if (!window.click(QStringLiteral("return-prepare-approved")) || !window.click(QStringLiteral("return-confirm-record"))) {
+        return failed("the approved return could not be recorded");
+    }
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("return-state-APPLIED")); })) {
+        return QStringLiteral("the recorded return did not sync: ") + shownText(window, QStringLiteral("return-refund-panel"));
+    }
+    return std::nullopt;
+}
+
+// The owner writes off a box of a shelf product at the retail branch on the user account's Waste page.
+std::optional<QString> wasteFromUserAccount(ToveraApp& app, test::WindowDriver& window, const test::ShelfProduct& product) {
+    app.router().go(QStringLiteral("/human/waste"));
+    if (!window.typeInto(QStringLiteral("waste-lot-search"), QString::fromStdString(product.barcode)) ||
+        !window.click(QStringLiteral("waste-lot-search-submit")) ||
+        !test::waitUntil([&] { return firstShown(app.window(), QStringLiteral("waste-lot-.{36}")) != nullptr ||
+                                      window.shown(QStringLiteral("waste-lot-chosen")); })) {
+        return failed("the user account's Waste found no lot of the product");
+    }
+    if (!window.shown(QStringLiteral("waste-lot-chosen"))) firstShown<QAbstractButton>(app.window(), QStringLiteral("waste-lot-.{36}"))->click();
+    if (!window.typeInto(QStringLiteral("waste-reason"), QStringLiteral("DAMAGED")) ||
+        !window.typeInto(QStringLiteral("waste-quantity"), QString::number(product.perBox)) ||
+        !tick(window, QStringLiteral("waste-create-review")) || !window.click(QStringLiteral("waste-create")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("waste-decision-review")); }) ||
+        !tick(window, QStringLiteral("waste-decision-review")) || !window.click(QStringLiteral("waste-confirm")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("waste-pending")); })) {
+        return failed("the Waste could not be confirmed in the user account");
+    }
+    return std::nullopt;
+}
+
+// The owner requests two boxes of a shelf product from the warehouse for the branch, approves and dispatches them.
+std::optional<QString> requestTransfer(LocalCloud& cloud, test::WindowDriver& window, const test::ShelfProduct& product,
+                                       const QString& number) {
+    ToveraApp& app = cloud.app();
+    app.router().go(QStringLiteral("/human/transfers/manage"));
+    if (!chooseData(window, QStringLiteral("transfer-source"), cloud.warehouseId()) ||
+        !chooseData(window, QStringLiteral("transfer-destination"), cloud.scope().branchId()) ||
+        !window.typeInto(QStringLiteral("transfer-search"), QString::fromStdString(product.name)) ||
+        !window.click(QStringLiteral("transfer-search-submit")) ||
+        !window.click(QStringLiteral("transfer-choose-") + QString::fromStdString(product.productId)) ||
+        !window.typeInto(QStringLiteral("transfer-quantity"), QStringLiteral("2")) || !window.click(QStringLiteral("transfer-add-line")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("transfer-line-0")); }) ||
+        !window.typeInto(QStringLiteral("transfer-request-number"), number) || !window.click(QStringLiteral("transfer-create"))) {
+        return failed("the transfer could not be requested");
+    }
+    if (!window.click(QStringLiteral("transfer-approve")) || !window.click(QStringLiteral("transfer-dispatch")) ||
+        !test::waitUntil([&] { return cloud.transferStatus(number.toStdString()) == "IN_TRANSIT"; })) {
+        return failed("the requested transfer was not approved and dispatched");
+    }
+    return std::nullopt;
+}
+
+// At the Main's Receive transfer the pharmacist picks the transfer on its way, takes in all of it and confirms.
+std::optional<QString> receiveTransfer(LocalCloud& cloud, test::WindowDriver& window, const QString& number) {
+    ToveraApp& app = cloud.app();
+    app.router().go(QStringLiteral("/main/transfers/receive"));
+    QComboBox* pick = nullptr;
+    if (!test::waitUntil([&] {
+            pick = window.visible<QComboBox>(QStringLiteral("transfer-pick"));
+            return pick != nullptr && pick->findText(number, Qt::MatchStartsWith) >= 0;
+        })) {
+        return failed("Receive transfer did not list the transfer on its way");
+    }
+    const int index = pick->findText(number, Qt::MatchStartsWith);
+    pick->setCurrentIndex(index);
+    emit pick->activated(index);
+    QLineEdit* portion = nullptr;
+    if (!test::waitUntil([&] { return (portion = firstShown<QLineEdit>(app.window(), QStringLiteral("transfer-portion-.+"))) != nullptr; })) {
+        return failed("the transfer's lines did not load");
+    }
+    QTest::keyClicks(portion, QStringLiteral("2"));
+    if (!window.typeInto(QStringLiteral("transfer-number"), number + QStringLiteral("-R")) ||
+        !window.click(QStringLiteral("transfer-review")) || !tick(window, QStringLiteral("transfer-physical")) ||
+        !window.click(QStringLiteral("transfer-confirm"))) {
+        return failed("the transfer's receipt could not be confirmed");
+    }
+    if (!test::waitUntil([&] { return cloud.transferStatus(number.toStdString()) == "RECEIVED"; })) {
+        return failed("the received transfer is not received in the user account");
+    }
+    return std::nullopt;
+}
+
+// On the Main's reports the pharmacist counts the shift's cash as expected and saves it; the service holds it.
+std::optional<QString> countShiftCash(LocalCloud& cloud, test::WindowDriver& window) {
+    cloud.app().router().go(QStringLiteral("/main/reports"));
+    if (!window.click(QStringLiteral("report-kind-closingShift")) || !window.click(QStringLiteral("shift-show")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("count-field")) && window.visible(QStringLiteral("count-field"))->isEnabled(); })) {
+        return failed("Counted cash could not be entered");
+    }
+    // "Expected cash EGP 1,234.50": the amount, without its grouping.
+    static const QRegularExpression amount(QStringLiteral("([0-9][0-9,]*(\\.[0-9]+)?)"));
+    const QRegularExpressionMatch expected = amount.match(shownText(window, QStringLiteral("count-expected")));
+    if (!expected.hasMatch()) return QStringLiteral("no expected cash: ") + shownText(window, QStringLiteral("count-expected"));
+    if (!window.typeInto(QStringLiteral("count-field"), expected.captured(1).remove(QLatin1Char(','))) ||
+        !window.click(QStringLiteral("count-save")) ||
+        !test::waitUntil([&] { return !cloud.mainWork().shiftCounts().applied().empty(); })) {
+        return failed("the shift's count did not reach the service");
+    }
+    const Json& count = cloud.mainWork().shiftCounts().applied().back();
+    if (count.value("counted_cash", "") != count.value("expected_cash", "-")) {
+        return QStringLiteral("the shift's counted cash %1 is not its expected %2")
+            .arg(QString::fromStdString(count.value("counted_cash", "")), QString::fromStdString(count.value("expected_cash", "")));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+    ToveraApp& app = cloud.app();
+    HumanAuthController& human = app.humanController();
+    test::WindowDriver window(app.window());
+    auto tell = [&reached](const char* step) {
+        if (reached) reached(QString::fromLatin1(step));
+    };
+    const std::variant<std::string, QString> asked = askReturnApproval(cloud, window);
+    if (const QString* problem = std::get_if<QString>(&asked)) return *problem;
+
+    app.router().go(QStringLiteral("/"));
+    if (!window.click(QStringLiteral("mode-human")) || !signInHuman(window, human, cloud.owner())) {
+        return failed("the owner could not sign in beside the Main");
+    }
+    if (const std::optional<QString> problem = approveReturn(app, window, std::get<std::string>(asked))) return problem;
+    const std::vector<test::ShelfProduct>& shelf = test::pharmacyShelf();
+    const test::ShelfProduct& wasted = shelf.at(3);
+    if (const std::optional<QString> problem = wasteFromUserAccount(app, window, wasted)) return problem;
+    const QString number = QStringLiteral("TR-0002");
+    if (const std::optional<QString> problem = requestTransfer(cloud, window, shelf.at(4), number)) return problem;
+
+    if (const std::optional<QString> problem = recordApprovedReturn(app, window)) return problem;
+    tell("return");
+    if (!test::waitUntil([&] { return cloud.wasteConfirmedOnMain(); })) return failed("the user account's Waste never reached the Main");
+    tell("waste");
+    if (const std::optional<QString> problem = receiveTransfer(cloud, window, number)) return problem;
+    tell("transfer");
+    if (const std::optional<QString> problem = countShiftCash(cloud, window)) return problem;
+    tell("shift");
+    return std::nullopt;
+}
+
+}  // namespace tovera::local
