@@ -16,6 +16,7 @@
 
 #include "bench_catalogue.h"
 #include "bench_keys.h"
+#include "painted_counter.h"
 #include "screen_bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
@@ -188,36 +189,11 @@ CounterScreenMain& counterMain() {
     return *sellingMain;
 }
 
-// The Main's counter screen in a 1280 x 860 window, over its own controller.
-struct ShownCounter {
+// The Main's counter screen over its own controller.
+struct ShownCounter : bench::PaintedMainCounter {
     explicit ShownCounter(CounterScreenMain& main)
-        : backend(counterServices(*main.runtime)),
-          controller(backend, [&main] { return main.action(); }, [](std::function<void()>) { return QMetaObject::Connection(); }) {
-        CounterScreenConfig config;
-        config.controller = &controller;
-        config.onOrders = [] {};
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        screen = new CounterScreen(std::move(config), scheduler);
-        layout->addWidget(screen);
-        window.resize(1280, 860);
-        window.show();
-        runTask(controller.load(), std::chrono::minutes(5));
-        QApplication::processEvents();
-    }
-    ~ShownCounter() { controller.dispose(); }
-    void settle() {
-        QCoreApplication::sendPostedEvents();
-        QApplication::processEvents();
-    }
+        : PaintedMainCounter(counterServices(*main.runtime), [&main] { return main.action(); }) {}
     std::size_t lines() const { return controller.view() && controller.view()->order ? controller.view()->order->lines().size() : 0; }
-
-    MainCounterBackend backend;
-    CounterController controller;
-    ManualClock clock;
-    ManualScheduler scheduler{clock};
-    QWidget window;
-    CounterScreen* screen = nullptr;
 };
 
 QWidget* openDialog(const QString& key) {
@@ -236,7 +212,7 @@ void ScanToPaintedLine(benchmark::State& state) {
     CounterScreenMain& main = counterMain();
     ShownCounter counter(main);
     runTask(counter.controller.selectOrder(main.openWith(counter.backend, 1)));
-    counter.settle();
+    counter.shown.paint();
     ulong at = 1'000'000;
     int product = 2;
     double toDialog = 0;
@@ -244,7 +220,7 @@ void ScanToPaintedLine(benchmark::State& state) {
     for (auto _ : state) {
         const std::size_t before = counter.lines();
         auto start = std::chrono::steady_clock::now();
-        wedgeScan(*counter.window.windowHandle(), codeOf(product++), at);
+        wedgeScan(*counter.shown.window().windowHandle(), codeOf(product++), at);
         if (!waitUntil([] { return openDialog(QStringLiteral("counter-fields")) != nullptr; })) {
             state.SkipWithError("no quantity dialog");
             break;
@@ -259,8 +235,7 @@ void ScanToPaintedLine(benchmark::State& state) {
             state.SkipWithError("no new line");
             break;
         }
-        counter.settle();
-        counter.window.repaint();
+        counter.shown.paint();
         const double painted = msSince(start);
         toDialog += dialog;
         toPainted += painted;
@@ -296,7 +271,7 @@ void EditAndViewReadAlone(benchmark::State& state) {
 void CounterSearchKeystroke(benchmark::State& state) {
     CounterScreenMain& main = counterMain();
     ShownCounter counter(main);
-    auto* search = counter.window.findChild<QLineEdit*>(QStringLiteral("counter-search"));
+    auto* search = counter.shown.window().findChild<QLineEdit*>(QStringLiteral("counter-search"));
     if (search == nullptr) {
         state.SkipWithError("no search field");
         return;
@@ -307,8 +282,7 @@ void CounterSearchKeystroke(benchmark::State& state) {
         if (typed) bench::press(search, Qt::Key_Backspace, {});
         else bench::press(search, Qt::Key_P, QStringLiteral("p"));
         typed = !typed;
-        counter.settle();
-        counter.window.repaint();
+        counter.shown.paint();
     }
 }
 

@@ -1,24 +1,30 @@
 // The Main's pairing check against 1 and 10 open codes, each a key derivation
 // of the shared iteration count on a worker, with the event loop's longest
 // stall while the keys are derived. Then, at 2,000, 20,000 and 50,000
-// products sold by box and strip, a paired Secondary's counter over
-// kept-alive TLS beside the Main's own counter in the same run: a scan's EDIT
-// of a ten-line order to the view the controller then holds, and an APPROVE
-// taking stock to its view; and the view a till reads after an action, over
-// the LAN and through the backend directly.
+// products sold by box and strip, a paired Secondary's counter screen over a
+// till backend with its state file, on kept-alive TLS, beside the Main's own
+// counter screen in the same run, each step timed to the window painted: a
+// scan's EDIT of a ten-line order, and an APPROVE taking stock; one, two and
+// three tills selling in turn, each opening and approving a sale, with the
+// Main's own counter opening one after each round; and the view a till reads
+// after an action, over the LAN and through the backend directly.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "bench_catalogue.h"
-#include "bench_main.h"
+#include "painted_counter.h"
+#include "screen_bench_main.h"
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_edits.h"
 #include "main_runtime/lan/lan_host_fixture.h"
@@ -28,7 +34,9 @@
 #include "main_runtime/runtime/main_lan_services.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sample_commands.h"
+#include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/decode.h"
+#include "protocol/core/wire_json.h"
 #include "support/fake_branch_service.h"
 #include "support/manual_clock.h"
 #include "support/run_task.h"
@@ -76,13 +84,32 @@ constexpr int kLines = 10;
 // A view as large as 50,000 products make takes longer than a test's call waits.
 constexpr std::chrono::minutes kLong{5};
 
+// The Secondaries that sell in the shop, besides the fixture's own.
+const std::vector<std::string> kMoreTills = {countedId(0x6, 1), countedId(0x6, 2)};
+constexpr std::size_t kMostTills = 3;
+
 // The counter's selling Main of `products` products sold by box and strip,
-// serving its host, with the branch service answering other branches' stock.
+// serving its host to three Secondaries, with the branch service answering
+// other branches' stock.
 class TillsMain final : public LanHostTest {
 public:
     explicit TillsMain(int products) : products(products) {
         LanHostTest::SetUp(bench::catalogueOf(products, 2, true));
         branch = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
+        for (const std::string& till : kMoreTills) {
+            const Json row = terminalRow(till, "SECONDARY", scope().terminalId());
+            inRuntime([&](SqliteConnection& db) {
+                db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                           "VALUES(?,'identity.terminals',?,?)")
+                    .bindText(1, kCheckpoint)
+                    .bindText(2, replicaKeyOf(row))
+                    .bindText(3, WireJson::javascript(row))
+                    .run();
+            });
+        }
+        ActiveLanTerminals active{kChild, kPaymentChild};
+        active.insert(kMoreTills.begin(), kMoreTills.end());
+        runtime_->lanSessions()->publish(std::move(active));
         token = secondaryToken();
     }
     ~TillsMain() override {
@@ -90,6 +117,7 @@ public:
         TearDown();
     }
     void TestBody() override {}
+    using LanHostTest::origin;
 
     std::string action() { return nextAction(); }
     // Ten boxes of products spread over the catalogue, from the `first`-th on.
@@ -101,11 +129,12 @@ public:
         }
         return lines;
     }
-    std::unique_ptr<CounterBackend> till() {
-        return std::make_unique<LanCounterBackend>(origin(), token,
-                                                   LanCounterBackend::Options{.fingerprint = identity_->fingerprint()});
+    // The `at`-th Secondary's pairing, a session of its own opened.
+    LanPairingResult pairing(std::size_t at) {
+        const std::string till = at == 0 ? kChild : kMoreTills.at(at - 1);
+        return {sessions().open({till, "SECONDARY"}), till, identity_->fingerprint()};
     }
-    std::unique_ptr<CounterBackend> mains() { return std::make_unique<MainCounterBackend>(counterServices(*runtime_)); }
+    CounterServices services() { return counterServices(*runtime_); }
     LanAnswer view(const std::string& query) {
         LanRequest request{.verb = "GET",
                            .url = QUrl(origin().toString() + QString::fromStdString("/local/v1/view" + query)),
@@ -130,26 +159,33 @@ TillsMain& mainOf(int products) {
     return *tillsMain;
 }
 
-// A counter's controller over its backend, as its screen drives it.
+// A counter screen's steps as its person takes them, each to the window painted.
 class Counter {
 public:
-    Counter(TillsMain& main, std::unique_ptr<CounterBackend> backend)
-        : backend_(std::move(backend)),
-          controller_(*backend_, [&main] { return main.action(); },
-                      [](std::function<void()>) { return QMetaObject::Connection(); }) {
-        runTask(controller_.load(), kLong);
+    // The Main's own counter.
+    explicit Counter(TillsMain& main)
+        : mains_(std::make_unique<bench::PaintedMainCounter>(main.services(), [&main] { return main.action(); })) {
+        noteChoices();
     }
-    ~Counter() { controller_.dispose(); }
+    // The `at`-th Secondary's, its first view read.
+    Counter(TillsMain& main, std::size_t at)
+        : till_(std::make_unique<bench::PaintedTill>(main.origin(), main.pairing(at))) {
+        if (!till_->load(kLong)) throw std::runtime_error("the till's first view did not come");
+        noteChoices();
+    }
 
-    // The step run to the view the controller then holds; false when it failed.
+    // The step run to the window painted; false when it failed.
     bool perform(CounterStep step) {
-        runTask(controller_.perform(std::move(step)), kLong);
-        return !controller_.error() && controller_.view();
+        runTask(controller().perform(std::move(step)), kLong);
+        paint();
+        const bool done = !controller().error() && controller().view();
+        if (done) noteChoices();
+        return done;
     }
     // What the last step failed with.
     std::string failure() const {
         try {
-            if (controller_.error()) std::rethrow_exception(controller_.error());
+            if (controller().error()) std::rethrow_exception(controller().error());
         } catch (const std::exception& error) {
             return error.what();
         }
@@ -157,31 +193,51 @@ public:
     }
     // A new sale, as the screen starts one.
     bool open(std::vector<CounterCartLine> lines) {
-        runTask(controller_.newDraft(), kLong);
+        runTask(controller().newDraft(), kLong);
         return perform({.kind = "OPEN", .customerId = kCustomer, .lines = std::move(lines), .orderType = "PICK_UP"});
     }
     // A scan's edit: the first line's quantity turned between 1 and 2.
     bool edit() {
-        const std::optional<CounterOrder>& order = controller_.view()->order;
+        const std::optional<CounterOrder>& order = controller().view()->order;
         CounterCart lines = CounterEdits::cartOf(order);
         lines.front().quantity = lines.front().quantity == "1" ? "2" : "1";
         return perform({.kind = "EDIT", .customerId = kCustomer, .lines = std::move(lines), .orderType = "PICK_UP",
                         .reviewedVersion = order->version()});
     }
-    bool approve() {
-        return perform({.kind = "APPROVE", .reviewedVersion = controller_.view()->order->version()});
-    }
+    bool approve() { return perform({.kind = "APPROVE", .reviewedVersion = controller().view()->order->version()}); }
+    // The views since the first that brought every choice anew, none of the blocks held before.
+    int wholeViews() const noexcept { return wholeViews_; }
 
 private:
-    std::unique_ptr<CounterBackend> backend_;
-    CounterController controller_;
+    CounterController& controller() const { return till_ ? till_->controller() : mains_->controller; }
+    void paint() {
+        if (till_) till_->paint();
+        else mains_->shown.paint();
+    }
+    void noteChoices() {
+        const CounterChoices& now = controller().view()->choices;
+        if (now.sameAs(held_)) return;
+        const bool anyKept = std::any_of(now.blocks().begin(), now.blocks().end(), [this](const CounterChoices::Block& block) {
+            return heldBlocks_.contains(block.get());
+        });
+        if (!held_.empty() && !anyKept) ++wholeViews_;
+        held_ = now;
+        heldBlocks_.clear();
+        for (const CounterChoices::Block& block : now.blocks()) heldBlocks_.insert(block.get());
+    }
+
+    std::unique_ptr<bench::PaintedMainCounter> mains_;
+    std::unique_ptr<bench::PaintedTill> till_;
+    CounterChoices held_;
+    std::unordered_set<const void*> heldBlocks_;
+    int wholeViews_ = 0;
 };
 
 // The mean real time of the Main's own counter's step, by step and products.
 std::map<std::pair<std::string, int>, double> mainsCounterMs;
 
-// A till's action to its view: a scan's edit, and an approval whose view makes
-// again the stock figures of the products it sold only.
+// A till's action to its painted view: a scan's edit, and an approval whose
+// view makes again the stock figures of the products it sold only.
 std::string goal(int products) {
     return products >= 50'000 ? "goal: at most 150 ms" : products >= 20'000 ? "goal: at most 100 ms" : "";
 }
@@ -190,7 +246,8 @@ std::string goal(int products) {
 void stepToView(benchmark::State& state, bool overTheLan, const std::string& step) {
     const int products = int(state.range(0));
     TillsMain& main = mainOf(products);
-    Counter counter(main, overTheLan ? main.till() : main.mains());
+    const std::unique_ptr<Counter> shown = overTheLan ? std::make_unique<Counter>(main, 0) : std::make_unique<Counter>(main);
+    Counter& counter = *shown;
     int first = overTheLan ? 2 : 1;
     if (step == "EDIT" && !counter.open(main.cart(first))) {
         state.SkipWithError("the order did not open");
@@ -234,6 +291,60 @@ void MainsCounterEditToView(benchmark::State& state) { stepToView(state, false, 
 void TillEditToView(benchmark::State& state) { stepToView(state, true, "EDIT"); }
 void MainsCounterApprovalToView(benchmark::State& state) { stepToView(state, false, "APPROVE"); }
 void TillApprovalToView(benchmark::State& state) { stepToView(state, true, "APPROVE"); }
+
+// Products no step before sold, one by one, so every approval takes stock anew.
+int nextProduct = 1'000;
+
+// `tills` Secondaries selling in turn, each opening a one-line sale and
+// approving it, three rounds; after each round the Main's own counter opens
+// a sale, its view taking in what the tills sold. Every step to its window
+// painted; a till's view after its first should bring only the changes.
+void TillsSellingInTurn(benchmark::State& state) {
+    const int products = int(state.range(0));
+    const auto tills = std::size_t(state.range(1));
+    constexpr int kRounds = 3;
+    TillsMain& main = mainOf(products);
+    std::vector<std::unique_ptr<Counter>> shop;
+    for (std::size_t at = 0; at < tills; ++at) shop.push_back(std::make_unique<Counter>(main, at));
+    Counter mains(main);
+    using Ms = std::chrono::duration<double, std::milli>;
+    const auto timed = [](const std::function<bool()>& step, Ms& spent, Ms& slowest) {
+        const auto started = std::chrono::steady_clock::now();
+        const bool done = step();
+        const Ms took = std::chrono::steady_clock::now() - started;
+        spent += took;
+        slowest = std::max(slowest, took);
+        return done;
+    };
+    Ms opens{0}, approvals{0}, mainsOpens{0}, slowest{0}, mainsSlowest{0};
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (const std::unique_ptr<Counter>& till : shop) {
+                const std::vector<CounterCartLine> line{main.cart(nextProduct++).front()};
+                if (!timed([&] { return till->open(line); }, opens, slowest) ||
+                    !timed([&] { return till->approve(); }, approvals, slowest)) {
+                    state.SkipWithError(("a till's step failed: " + till->failure()).c_str());
+                    return;
+                }
+            }
+            const std::vector<CounterCartLine> line{main.cart(nextProduct++).front()};
+            if (!timed([&] { return mains.open(line); }, mainsOpens, mainsSlowest)) {
+                state.SkipWithError(("the Main's own step failed: " + mains.failure()).c_str());
+                return;
+            }
+        }
+    }
+    const double steps = double(kRounds) * double(tills) * double(state.iterations());
+    int whole = 0;
+    for (const std::unique_ptr<Counter>& till : shop) whole += till->wholeViews();
+    state.counters["till_open_ms"] = opens.count() / steps;
+    state.counters["till_approve_ms"] = approvals.count() / steps;
+    state.counters["till_slowest_ms"] = slowest.count();
+    state.counters["mains_open_ms"] = mainsOpens.count() / (kRounds * double(state.iterations()));
+    state.counters["mains_slowest_ms"] = mainsSlowest.count();
+    state.counters["whole_views_after_first"] = whole;
+    state.SetLabel(goal(products));
+}
 
 // The mean real time of the child's view read directly, by products.
 std::map<int, double> directReadMs;
@@ -295,6 +406,13 @@ void registerBySize() {
         add("TillEditToView", TillEditToView, 20);
         add("MainsCounterApprovalToView", MainsCounterApprovalToView, 5);
         add("TillApprovalToView", TillApprovalToView, 5);
+        for (std::size_t tills = 1; tills <= kMostTills; ++tills) {
+            benchmark::RegisterBenchmark("TillsSellingInTurn", TillsSellingInTurn)
+                ->Args({products, int(tills)})
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
         add("ViewReadDirectly", ViewReadDirectly, 20);
         add("ViewOverTheLan", ViewOverTheLan, 20);
     }
@@ -303,9 +421,6 @@ void registerBySize() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
     registerBySize();
-    const int result = bench::runBenchmarks(argc, argv);
-    tillsMain.reset();
-    return result;
+    return bench::runScreenBenchmarks(argc, argv, [] { tillsMain.reset(); });
 }

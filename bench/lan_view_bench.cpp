@@ -1,18 +1,20 @@
 // A paired till's first view after the Main opens, at 2,000, 20,000 and
 // 50,000 products each sold by the box and the strip: the Main makes its
-// choices as soon as it serves its tills (their time a counter of its own),
-// then a till reads the view with every choice and takes it in. Beside it
-// the view's bytes, its bytes a choice and the till's answer bound.
+// choices as soon as it serves its tills, and a till's counter screen over a
+// till backend with its state file reads its view at that very moment and
+// paints it, the making on the clock; beside it the making alone, a second
+// till's first view once the choices are made, the view's bytes, its bytes a
+// choice and the till's answer bound.
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "bench_catalogue.h"
-#include "bench_main.h"
+#include "painted_counter.h"
+#include "screen_bench_main.h"
 #include "main_runtime/lan/lan_host_fixture.h"
 #include "support/run_task.h"
 #include "transport/lan_counter_client.h"
@@ -36,9 +38,10 @@ public:
     void TestBody() override {}
 
     // As the Main's LAN controller does once the host serves.
-    void makeChoices() { runTask(counter_->warm(), kLong); }
-    LanCounterBackend till() {
-        return LanCounterBackend(origin(), token_, {.fingerprint = identity_->fingerprint(), .timeout = kLong});
+    QCoro::Task<void> makeChoices() { return counter_->warm(); }
+    // The Secondary's counter screen, as the till shows it, not yet read.
+    std::unique_ptr<bench::PaintedTill> till() {
+        return std::make_unique<bench::PaintedTill>(origin(), LanPairingResult{token_, kChild, identity_->fingerprint()});
     }
     // The bytes of the view a till that holds no choices is sent.
     std::size_t viewBytes() {
@@ -56,34 +59,55 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The Main's making of its choices, its seconds from `opened` noted when done.
+QCoro::Task<void> timedMaking(CatalogueMain& main, std::chrono::steady_clock::time_point opened,
+                              std::optional<double>& seconds) {
+    co_await main.makeChoices();
+    seconds = secondsSince(opened);
+}
+
 void FirstViewAfterTheMainOpens(benchmark::State& state) {
     const int products = static_cast<int>(state.range(0));
-    double making = 0;
+    std::optional<double> making;
     double reading = 0;
+    double later = 0;
     std::size_t choices = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         CatalogueMain main(products);
-        auto started = std::chrono::steady_clock::now();
-        main.makeChoices();
-        making = secondsSince(started);
-        LanCounterBackend till = main.till();
-        started = std::chrono::steady_clock::now();
-        choices = runTask(till.read(std::nullopt), kLong).choices.size();
-        reading = secondsSince(started);
+        const auto opened = std::chrono::steady_clock::now();
+        making.reset();
+        QCoro::Task<void> made = timedMaking(main, opened, making);
+        const std::unique_ptr<bench::PaintedTill> till = main.till();
+        if (!till->load(kLong)) {
+            state.SkipWithError("the till's first view did not come");
+            return;
+        }
+        reading = secondsSince(opened);
         state.SetIterationTime(reading);
+        choices = till->controller().view()->choices.size();
+        runTask(std::move(made), kLong);
+        // Once the choices are made: a till that reads now.
+        const auto asked = std::chrono::steady_clock::now();
+        const std::unique_ptr<bench::PaintedTill> second = main.till();
+        if (!second->load(kLong)) {
+            state.SkipWithError("the second till's first view did not come");
+            return;
+        }
+        later = secondsSince(asked);
         bytes = main.viewBytes();
     }
     const auto choiceCount = static_cast<double>(choices);
     state.counters["choices"] = choiceCount;
-    state.counters["choices_made_s"] = making;
+    state.counters["choices_made_s"] = making.value_or(0);
+    state.counters["once_made_s"] = later;
     state.counters["us_per_choice"] = choiceCount > 0 ? reading * 1e6 / choiceCount : 0;
     state.counters["view_bytes"] = static_cast<double>(bytes);
     state.counters["bytes_per_choice"] = choiceCount > 0 ? static_cast<double>(bytes) / choiceCount : 0;
     state.counters["answer_limit_bytes"] = static_cast<double>(LanHttpClient::kAnswerLimit);
     state.counters["till_time_out_s"] = static_cast<double>(LanCounterBackend::kTimeOut.count());
     if (products >= 50'000) {
-        state.SetLabel("goal: well inside the till's 10 s");
+        state.SetLabel("goal: at most 3 s");
     } else if (products >= 20'000) {
         state.SetLabel("goal: at most 1 s");
     }
@@ -99,7 +123,4 @@ BENCHMARK(FirstViewAfterTheMainOpens)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    return bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runScreenBenchmarks(argc, argv); }

@@ -23,7 +23,6 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
-#include "protocol/core/new_id.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -168,8 +167,7 @@ private:
         const std::string unitId = uuidField(unit, "id");
         const SaleCatalogueLine line = snapshot_.line(stockId, unitId);
         snapshot_.requireInitialized(line);
-        const QuotedSaleLine quote = builder_.line(
-            {.id = newId(), .discount = "0", .saleQuantity = "1", .stockId = stockId, .packagingUnitId = unitId});
+        std::string price = builder_.unitPrice(stockId, unitId);
         if (!CounterStock::offers(stock, line.initialized())) return std::nullopt;
 
         const Json product = line.product();
@@ -187,7 +185,7 @@ private:
             std::string shown(trimWhiteSpace(*line.unitName()));
             if (!shown.empty()) choice.unitName = std::move(shown);
         }
-        choice.price = quote.object().at("unit_price_snapshot").get<std::string>();
+        choice.price = std::move(price);
         choice.codes = codes_.of(product);
         if (const auto batchId = textOrNone(stock, "manufacturing_batch_id")) {
             if (const auto number = batchNumbers_.find(*batchId); number != batchNumbers_.end()) {

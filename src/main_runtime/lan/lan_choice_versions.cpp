@@ -19,8 +19,24 @@ LanChoiceVersions::Version& LanChoiceVersions::versionOf(const CounterChoices& l
         return versions_.front();
     }
     versions_.push_front(Version{.tag = newId_(), .choices = list});
-    if (versions_.size() > kKept) versions_.pop_back();
     return versions_.front();
+}
+
+void LanChoiceVersions::sentTo(const std::string& reader, const std::string& tag) {
+    const auto known = std::find_if(readers_.begin(), readers_.end(), [&](const auto& held) { return held.first == reader; });
+    if (known != readers_.end()) readers_.erase(known);
+    readers_.emplace_front(reader, tag);
+    if (readers_.size() > kReaders) readers_.pop_back();
+    const auto held = [this](const Version& version) {
+        return std::any_of(readers_.begin(), readers_.end(), [&](const auto& reader) { return reader.second == version.tag; });
+    };
+    for (std::size_t at = kKept; at < versions_.size();) {
+        if (held(versions_[at])) {
+            ++at;
+        } else {
+            versions_.erase(versions_.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
 }
 
 const LanChoiceVersions::Version* LanChoiceVersions::kept(const std::string& tag) const {
@@ -54,27 +70,36 @@ QCoro::Task<std::string> LanChoiceVersions::whole(CounterView view, std::string 
     co_return text;
 }
 
-QCoro::Task<std::string> LanChoiceVersions::answer(CounterView view, std::optional<std::string> held) {
+QCoro::Task<std::string> LanChoiceVersions::answer(CounterView view, std::optional<std::string> held,
+                                                   std::string reader) {
     namespace choices = lan_view_choices;
-    const std::string tag = versionOf(view.choices).tag;
-    const Version* base = held ? kept(*held) : nullptr;
-    if (base == nullptr) {
+    // The base is taken before the new list is made current, which may let it go.
+    std::optional<std::string> baseTag;
+    CounterChoices baseChoices;
+    if (const Version* base = held ? kept(*held) : nullptr) {
+        baseTag = base->tag;
+        baseChoices = base->choices;
+    }
+    const Version& current = versionOf(view.choices);
+    const std::string tag = current.tag;
+    std::optional<choices::Changes> worked;
+    if (baseTag && current.changedFrom == baseTag) worked = current.changes;
+    sentTo(reader, tag);
+    if (!baseTag) {
         QCoro::Task<std::string> writing = whole(std::move(view), tag);
         std::string text = co_await std::move(writing);
         co_return text;
     }
-    const std::string baseTag = base->tag;
     choices::Changes changes;
     if (baseTag == tag) {
         if (!view.choices.empty()) changes.layout.push_back({0, view.choices.size()});
-    } else if (versions_.front().changedFrom == baseTag) {
-        changes = versions_.front().changes;
+    } else if (worked) {
+        changes = std::move(*worked);
     } else {
         // Tens of thousands of choices compared: off the thread every request waits on.
-        const CounterChoices from = base->choices;
         const CounterChoices now = view.choices;
         QFuture<choices::Changes> working =
-            QtConcurrent::run([from, now] { return choices::changesFrom(from, now); });
+            QtConcurrent::run([baseChoices, now] { return choices::changesFrom(baseChoices, now); });
         changes = co_await working;
         // Another answer may have made another version current meanwhile.
         for (Version& version : versions_) {
@@ -86,7 +111,7 @@ QCoro::Task<std::string> LanChoiceVersions::answer(CounterView view, std::option
     view.choices = CounterChoices(std::move(changes.sent));
     Json answer = counterViewToJson(view);
     answer[choices::kVersion] = tag;
-    answer[choices::kBase] = baseTag;
+    answer[choices::kBase] = *baseTag;
     answer[choices::kLayout] = choices::layoutToJson(changes.layout);
     co_return WireJson::javascript(answer);
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "main_runtime/lan/lan_choice_texts.h"
 #include "protocol/core/json.h"
@@ -15,18 +16,24 @@
 namespace tovera {
 
 // The versions of the counter choices the Main has sent its tills: a till
-// that holds the current or the one before is sent only what differs, so a
-// catalogue of tens of thousands of choices crosses the network once, and
-// after a sale only the choices whose stock moved do.
+// that holds the current, the one before, or the last one it was sent is
+// sent only what differs, so a catalogue of tens of thousands of choices
+// crosses the network once, and after a sale only the choices whose stock
+// moved do, however many tills sell in turn.
 class LanChoiceVersions {
 public:
-    // Each a whole list of choices kept alive; a till further behind is sent every choice.
+    // The current and the one before, for whoever holds them.
     static constexpr std::size_t kKept = 2;
+    // The tills whose last version is kept besides, the latest readers: a
+    // version shares every unchanged block with the others, so each costs
+    // little more than the choices that moved.
+    static constexpr std::size_t kReaders = 8;
 
     explicit LanChoiceVersions(IdMaker newId) : newId_(std::move(newId)) {}
 
-    // The wire text of the view's answer for a till holding the choices of the version `held`.
-    QCoro::Task<std::string> answer(CounterView view, std::optional<std::string> held);
+    // The wire text of the view's answer for the till `reader` holding the
+    // choices of the version `held`.
+    QCoro::Task<std::string> answer(CounterView view, std::optional<std::string> held, std::string reader);
     // Writes the text of the choices ahead, so that a till sent every choice is sent them joined.
     QCoro::Task<void> writeAhead(CounterChoices choices);
 
@@ -42,6 +49,8 @@ private:
     // The version of the list, made current.
     Version& versionOf(const CounterChoices& choices);
     const Version* kept(const std::string& tag) const;
+    // The reader holds `tag` now; versions neither recent nor held by a recent reader go.
+    void sentTo(const std::string& reader, const std::string& tag);
 
     // The answer to a till sent every choice: the view with the written choices laid in.
     QCoro::Task<std::string> whole(CounterView view, std::string tag);
@@ -49,6 +58,8 @@ private:
     IdMaker newId_;
     LanChoiceTexts texts_;
     std::deque<Version> versions_;  // the current first
+    // The latest reader first, with the version it was last sent.
+    std::deque<std::pair<std::string, std::string>> readers_;
 };
 
 }  // namespace tovera

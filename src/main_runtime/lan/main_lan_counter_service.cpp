@@ -183,7 +183,7 @@ QCoro::Task<std::string> MainLanCounterService::view(LanChild child, std::option
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         QCoro::Task<CounterView> reading = backend->read(orderId);
         CounterView view = co_await std::move(reading);
-        QCoro::Task<std::string> answering = choiceVersions_.answer(std::move(view), heldChoices);
+        QCoro::Task<std::string> answering = choiceVersions_.answer(std::move(view), heldChoices, child.terminalId);
         std::string answer = co_await std::move(answering);
         co_return answer;
     });

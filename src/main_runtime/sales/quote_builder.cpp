@@ -72,21 +72,55 @@ QuotedSaleLine::QuotedSaleLine(Json object, std::string scopeKey, TaxLineResult 
 
 Json QuotedSaleLine::toJson() const { return parseJsonText(WireJson::javascript(object_)); }
 
-MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
-    requireUuidId(request.id);
-    PricedKey key{request.stockId, request.packagingUnitId,
-                  request.insurancePrice ? std::optional(request.insurancePrice->dump()) : std::nullopt};
+const MainQuoteBuilder::Priced& MainQuoteBuilder::priced(const std::string& stockId, const std::string& packagingUnitId,
+                                                         const std::optional<Json>& insurancePrice) const {
+    PricedKey key{stockId, packagingUnitId, insurancePrice ? std::optional(insurancePrice->dump()) : std::nullopt};
     auto found = priced_.find(key);
     if (found == priced_.end()) {
-        SaleCatalogueLine sold = catalogue_.line(request.stockId, request.packagingUnitId);
+        SaleCatalogueLine sold = catalogue_.line(stockId, packagingUnitId);
         catalogue_.requireInitialized(sold);
         const std::optional<Money> insuredBox =
-            request.insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*request.insurancePrice)))
-                                   : std::nullopt;
-        Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", request.stockId, request.packagingUnitId, insuredBox);
+            insurancePrice ? std::optional(Money::fromUnits(insuranceLineFigures(*insurancePrice))) : std::nullopt;
+        Money unitPrice = catalogue_.sellingPrice("BRANCH_PRICE", stockId, packagingUnitId, insuredBox);
         found = priced_.emplace(std::move(key), Priced{std::move(sold), std::move(unitPrice)}).first;
     }
-    return SoldLine{found->second.sold, found->second.unitPrice, Quantity(request.saleQuantity).toWire()};
+    return found->second;
+}
+
+MainQuoteBuilder::SoldLine MainQuoteBuilder::soldLine(const SaleLineRequest& request) const {
+    requireUuidId(request.id);
+    const Priced& found = priced(request.stockId, request.packagingUnitId, request.insurancePrice);
+    return SoldLine{found.sold, found.unitPrice, Quantity(request.saleQuantity).toWire()};
+}
+
+TaxLineResult MainQuoteBuilder::taxed(const std::string& saleQuantity, const Money& unitPrice, const std::string& discount,
+                                      const ResolvedTaxRules& rules) {
+    Json effective = Json::array();
+    for (const std::string& rule : rules.rules()) {
+        effective.push_back(parseJsonText(rule));
+    }
+    // Member by member: a braced list builds each member as a pair array first.
+    Json input = Json::object();
+    input["quantity"] = saleQuantity;
+    input["unit_price"] = unitPrice.toWire();
+    input["discount_amount"] = discount;
+    input["price_basis"] = "RULE_DEFINED";
+    input["effective_rules"] = std::move(effective);
+    return ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+}
+
+std::string MainQuoteBuilder::unitPrice(const std::string& stockId, const std::string& packagingUnitId) const {
+    const Priced& found = priced(stockId, packagingUnitId, std::nullopt);
+    const ResolvedTaxRules rules = catalogue_.taxRules(found.sold, instant_);
+    // The same price under the same rules is the same quote.
+    std::string key = found.unitPrice.toWire();
+    for (const std::string& rule : rules.rules()) (key += '\n') += rule;
+    auto known = unitPrices_.find(key);
+    if (known == unitPrices_.end()) {
+        const TaxLineResult result = taxed(Quantity("1").toWire(), found.unitPrice, "0", rules);
+        known = unitPrices_.emplace(std::move(key), result.figures().at("unit_price").get<std::string>()).first;
+    }
+    return known->second;
 }
 
 BigInteger MainQuoteBuilder::quotedSubtotal(const SaleLineRequest& request) const {
@@ -98,19 +132,7 @@ QuotedSaleLine MainQuoteBuilder::line(const SaleLineRequest& request) const {
     const auto [sold, unitPrice, saleQuantity] = soldLine(request);
     const Quantity base = Fefo::baseQuantity(saleQuantity, sold.conversionFactor().toWire());
     ResolvedTaxRules rules = catalogue_.taxRules(sold, instant_);
-
-    Json effective = Json::array();
-    for (const std::string& rule : rules.rules()) {
-        effective.push_back(parseJsonText(rule));
-    }
-    // Member by member: a braced list builds each member as a pair array first.
-    Json input = Json::object();
-    input["quantity"] = saleQuantity;
-    input["unit_price"] = unitPrice.toWire();
-    input["discount_amount"] = request.discount;
-    input["price_basis"] = "RULE_DEFINED";
-    input["effective_rules"] = std::move(effective);
-    TaxLineResult result = ExactTaxEngine::calculate(TaxLineInput::fromJson(input));
+    TaxLineResult result = taxed(saleQuantity, unitPrice, request.discount, rules);
     const Json& figures = result.figures();
 
     Json discount = Json::object();

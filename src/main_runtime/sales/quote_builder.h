@@ -97,6 +97,10 @@ public:
         : catalogue_(catalogue), instant_(std::move(instant)) {}
 
     QuotedSaleLine line(const SaleLineRequest& request) const;
+    // The unit price `line` quotes one of the stock's unit at without a
+    // discount, checked as `line` checks the stock, the unit and their tax
+    // rules, without the line's tax snapshot: what the counter lists.
+    std::string unitPrice(const std::string& stockId, const std::string& packagingUnitId) const;
     // The quoted subtotal `line` gives the request, checked as `line` checks
     // its stock, unit and quantity, without working out its tax.
     BigInteger quotedSubtotal(const SaleLineRequest& request) const;
@@ -114,11 +118,15 @@ private:
         std::string saleQuantity;
     };
     SoldLine soldLine(const SaleLineRequest& request) const;
+    static TaxLineResult taxed(const std::string& saleQuantity, const Money& unitPrice, const std::string& discount,
+                               const ResolvedTaxRules& rules);
 
     struct Priced {
         SaleCatalogueLine sold;
         Money unitPrice;
     };
+    const Priced& priced(const std::string& stockId, const std::string& packagingUnitId,
+                         const std::optional<Json>& insurancePrice) const;
     // Stock, unit and insurance price as written: what a line's subtotal and
     // its quote both read from the catalogue, read once.
     using PricedKey = std::tuple<std::string, std::string, std::optional<std::string>>;
@@ -126,6 +134,8 @@ private:
     const SaleCatalogueSnapshot& catalogue_;
     ProtocolInstant instant_;
     mutable std::map<PricedKey, Priced> priced_;
+    // By the price and the rules' texts.
+    mutable std::map<std::string, std::string> unitPrices_;
 };
 
 }  // namespace tovera

@@ -10,6 +10,7 @@
 #include "counter_screen_fixture.h"
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_catalogue_panel.h"
+#include "protocol/core/wire_json.h"
 #include "ui/display_formats.h"
 
 namespace tovera::test {
@@ -115,6 +116,109 @@ TEST_F(CounterCatalogueTest, AViewWithTheSameChoicesKeepsTheRowsAndAnyChangedFie
     // The alternatives switch changes what the rows offer, with the same choices.
     index.use(viewOf(base, false));
     EXPECT_FALSE(index.offers()(index.matching({}, 1).front().shown()));
+}
+
+// Everything an index tells of its rows: each row's shown choice and choices,
+// what each offers, and the rows a few searches keep.
+std::string described(const CounterCatalogueIndex& index) {
+    std::string text = "widened " + std::to_string(index.widened()) + "\n";
+    for (const CounterProductRow& row : index.matching({}, index.total())) {
+        text += WireJson::javascript(row.shown().toJson()) + (index.offers()(row.shown()) ? " offers\n" : "\n");
+        for (const CounterChoice& choice : row.choices()) {
+            text += "  " + WireJson::javascript(choice.toJson()) + (index.offers()(choice) ? " offers\n" : "\n");
+        }
+    }
+    for (const QString search : {QStringLiteral("medicine 1"), QStringLiteral("renamed"), QStringLiteral("C7"),
+                                 QStringLiteral("shelf")}) {
+        text += search.toStdString() + ":";
+        for (const CounterProductRow& row : index.matching(search, CounterCataloguePanel::kMostRows)) {
+            text += " " + row.shown().stockId;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// After each change the index made by the changes is the index made afresh,
+// and it is raised only when some choice changed.
+TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
+    // Products of a box and a strip, each in blocks of their own as the Main cuts them.
+    std::vector<CounterChoice> base;
+    for (int product = 0; product < 100; ++product) {
+        const std::string id = std::to_string(product);
+        for (const char* unit : {"box", "strip"}) {
+            CounterChoice choice = choiceOf("s-" + id, unit, "Medicine " + id, "p-" + id, {"C" + id + unit});
+            choice.factor = std::string(unit) == "box" ? "3.000000" : "1.000000";
+            if (product % 10 == 3) choice.storagePlace = "Shelf " + id;
+            base.push_back(std::move(choice));
+        }
+    }
+    const auto blocked = [](CounterChoice& choice) {
+        choice.blocked = "NO_AVAILABLE_STOCK";
+        choice.available = "0.000000";
+    };
+    using Change = std::function<void(std::vector<CounterChoice>&)>;
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"nothing", [](auto&) {}},
+        {"a stock sold", [](auto& list) { list[41].available = "11.000000"; }},
+        {"the first and the last product", [](auto& list) {
+             list.front().price = "1.0000";
+             list.back().price = "2.0000";
+         }},
+        {"a product out of stock", [&](auto& list) {
+             blocked(list[20]);
+             blocked(list[21]);
+         }},
+        {"one unit out of stock", [&](auto& list) { blocked(list[30]); }},
+        {"a renamed product", [](auto& list) { list[60].name = list[61].name = "Renamed"; }},
+        {"a code added", [](auto& list) { list[14].codes.push_back("C7x"); }},
+        {"a batch added beside its product's",
+         [](auto& list) {
+             CounterChoice batch = list[50];
+             batch.stockId = "s-25b";
+             list.insert(list.begin() + 52, batch);
+         }},
+        {"a product added", [](auto& list) {
+             list.insert(list.begin() + 128, choiceOf("s-new", "box", "Medicine new", "p-new", {"C7new"}));
+         }},
+        {"a product gone", [](auto& list) { list.erase(list.begin() + 90, list.begin() + 92); }},
+        {"two products swapped", [](auto& list) { std::swap_ranges(list.begin() + 2, list.begin() + 4, list.begin() + 150); }},
+        {"a product's choice taken far from the rest",
+         [](auto& list) {
+             const CounterChoice strip = list[11];
+             list.erase(list.begin() + 11);
+             list.push_back(strip);
+         }},
+        {"a product listed twice apart", [](auto& list) { list.insert(list.begin() + 180, list[6]); }},
+    };
+    auto held = std::make_shared<CounterView>();
+    held->choices = base;
+    held->alternativesEnabled = true;
+    for (const auto& [change, step] : changes) {
+        CounterCatalogueIndex index;
+        index.use(held);
+        std::vector<CounterChoice> list = base;
+        step(list);
+        // Blocks the change did not touch are the held ones, as a list made again after a sale keeps them.
+        std::vector<CounterChoices::Block> blocks;
+        const CounterChoices made(list);
+        for (std::size_t block = 0; block < made.blocks().size(); ++block) {
+            const CounterChoices::Block& mine = made.blocks()[block];
+            const bool kept = block < held->choices.blocks().size() &&
+                              std::equal(mine->begin(), mine->end(), held->choices.blocks()[block]->begin(),
+                                         held->choices.blocks()[block]->end(),
+                                         [](const CounterChoice& a, const CounterChoice& b) { return a.toJson() == b.toJson(); });
+            blocks.push_back(kept ? held->choices.blocks()[block] : mine);
+        }
+        auto now = std::make_shared<CounterView>(*held);
+        now->choices = CounterChoices(std::move(blocks));
+        const int before = index.generation();
+        index.use(now);
+        CounterCatalogueIndex afresh;
+        afresh.use(now);
+        EXPECT_EQ(described(index), described(afresh)) << change;
+        EXPECT_EQ(index.generation() > before, std::string(change) != "nothing") << change;
+    }
 }
 
 TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
