@@ -16,6 +16,7 @@
 #include "features/counter/sale_notice.h"
 #include "features/credit/customer_form_dialog.h"
 #include "main_runtime/counter/counter_product_rows.h"
+#include "protocol/core/plain_json.h"
 #include "protocol/core/problem_details.h"
 #include "transport/lan_failures.h"
 #include "ui/controls/icon_glyph.h"
@@ -346,7 +347,7 @@ void CounterCustomerChoice::renderFee(const CounterView& view) {
     const bool delivery = state_.orderType == "DELIVERY";
     QStringList shown{delivery ? "d" : "", fromStd(state_.deliveryFeeId.value_or("")), fromStd(view.currency),
                       ToveraLanguage::tr("en", "ar")};
-    for (const auto& fee : view.deliveryFees) shown << fromStd(fee.toJson().dump());
+    for (const auto& fee : view.deliveryFees) shown << fromStd(plainJsonText(fee.toJson()));
     const QString signature = shown.join(QChar(0x1f));
     if (signature == feeShown_) return;
     feeShown_ = signature;

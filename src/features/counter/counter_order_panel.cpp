@@ -18,6 +18,7 @@
 #include "features/counter/held_scroll.h"
 #include "features/counter/interaction_banner.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/plain_json.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
@@ -279,7 +280,7 @@ void CounterOrderPanel::renderCustomer(const CounterView& view, const CounterOrd
 
 void CounterOrderPanel::renderTypeOf(const CounterOrder& order, bool editable) {
     // The section is made again only when what it shows changes.
-    const QString shown = QString::fromStdString(order.order().dump() + state_.feePendingOrderId.value_or("")) +
+    const QString shown = QString::fromStdString(plainJsonText(order.order()) + state_.feePendingOrderId.value_or("")) +
                           (editable ? u'e' : u'r') + (ToveraLanguage::isArabic() ? u'a' : u'n');
     if (type_ != nullptr && shown == typeShown_) {
         type_->show();

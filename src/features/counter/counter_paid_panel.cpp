@@ -8,6 +8,7 @@
 #include "features/counter/counter_receipt.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/order_money.h"
+#include "protocol/core/plain_json.h"
 #include "ui/controls/capped_width_layout.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/status_chip.h"
@@ -35,7 +36,7 @@ CounterPaidPanel::CounterPaidPanel(const CounterScreenState& state, CounterPayme
 
 void CounterPaidPanel::render(const CounterView& view, const CounterOrder& order, int minHeight) {
     if (print_ != nullptr) print_->render(order);
-    const QString shown = QString::fromStdString(order.order().dump() + view.currency + view.pharmacyName.value_or("") +
+    const QString shown = QString::fromStdString(plainJsonText(order.order()) + view.currency + view.pharmacyName.value_or("") +
                                                  view.branchName.value_or("") + view.branchAddress.value_or("")) +
                           (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
     if (shown == shown_ && panel_ != nullptr) return;

@@ -7,6 +7,7 @@
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_screen_state.h"
 #include "features/counter/order_words.h"
+#include "protocol/core/plain_json.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_table.h"
 #include "ui/controls/two_line.h"
@@ -73,7 +74,7 @@ CounterReviewPanel::CounterReviewPanel(QWidget* parent) : QWidget(parent), colum
 
 void CounterReviewPanel::render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight) {
     // Made again only when the order, its choices, the width class, the height or the language change.
-    QString shown = QString::fromStdString(order.order().dump()) + (narrow ? u'n' : u'w') +
+    QString shown = QString::fromStdString(plainJsonText(order.order())) + (narrow ? u'n' : u'w') +
                     (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
     for (const CounterChoice* choice : choicesOf(view, order.lines()))
         if (choice != nullptr)

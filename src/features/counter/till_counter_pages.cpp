@@ -22,6 +22,7 @@
 #include "features/counter/payment_step.h"
 #include "features/printing/receipt_document.h"
 #include "main_runtime/sales/order_payments.h"
+#include "protocol/core/plain_json.h"
 #include "ui/controls/capped_width_layout.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
@@ -257,7 +258,7 @@ void CounterTillPaymentPanel::render(const CounterView& view, const bool fill) {
     const bool covered = payable && OrderMoney(*order).covered();
     const bool stepOpen = payable && !covered && state_.payingOrderId && state_.payingOrderId == order->orderId();
     // The panel is built again only when what it shows changes; busy only disables it.
-    const QString shown = QString::fromStdString((order ? order->order().dump() : std::string()) + view.currency +
+    const QString shown = QString::fromStdString((order ? plainJsonText(order->order()) : std::string()) + view.currency +
                                                  (view.paymentMethods ? "m" : "-") + (view.paysHere ? "p" : "-")) +
                           (stepOpen ? u's' : u'-') + (ToveraLanguage::isArabic() ? u'a' : u'e');
     if (shown != shown_) {

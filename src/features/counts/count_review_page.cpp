@@ -10,6 +10,7 @@
 #include "features/auth/user_account_parts.h"
 #include "features/counts/count_decision.h"
 #include "features/main/main_status_words.h"
+#include "protocol/core/json_text.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
@@ -57,7 +58,7 @@ std::optional<QString> textMember(const Json& object, const char* key) {
 }
 
 QString valueText(const Json& value) {
-    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+    return QString::fromStdString(jsonValueText(value));
 }
 
 QString joined(const QStringList& parts) { return parts.join(QStringLiteral(" · ")); }

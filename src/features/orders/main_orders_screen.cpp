@@ -25,6 +25,7 @@
 #include "platform/scheduler.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/plain_json.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_bar.h"
 #include "ui/controls/busy_button.h"
@@ -522,7 +523,7 @@ void MainOrdersView::renderDetail(const std::optional<CounterOrder>& order) {
     if (order && view && view->warningsEnabled && !(view->order && view->order->orderId() == order->orderId())) {
         askWarnings(*order);
     }
-    const QString shape = order ? QString::fromStdString(order->order().dump()) +
+    const QString shape = order ? QString::fromStdString(plainJsonText(order->order())) +
                                       QString::number(reinterpret_cast<quintptr>(view.get())) +
                                       QString::number(warnings_.has_value()) + QString::number(locked()) +
                                       QString::number(ToveraLook::instance().arabic())

@@ -12,6 +12,7 @@
 #include "main_runtime/storage/stored_local_result.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
@@ -19,11 +20,6 @@ namespace tovera {
 namespace {
 
 constexpr const char* kLogTag = "main_paid_return_backend";
-
-std::string textOf(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump();
-}
 
 Json paymentEntry(const OrderPaymentLine& line) {
     Json entry{{"name", textOrNull(line.name)},
@@ -98,7 +94,7 @@ Json paymentLines(const Json& receipt) {
     }
     const Json* grand = receiptOrder.is_object() ? findMember(receiptOrder, "grand_total") : nullptr;
     Json shown = Json::array();
-    for (const OrderPaymentLine& line : orderPaymentLines(payments, grand != nullptr ? textOf(*grand) : "0")) {
+    for (const OrderPaymentLine& line : orderPaymentLines(payments, grand != nullptr ? jsonValueText(*grand) : "0")) {
         shown.push_back(paymentEntry(line));
     }
     return shown;

@@ -27,6 +27,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/receiving/transfer_receipt.h"
@@ -47,8 +48,7 @@ bool receivable(const Json& row) { return isOneOf(findMember(row, "status"), {"I
 bool receivable(const std::string& status) { return isOneOf(status, {"IN_TRANSIT", "PARTIALLY_RECEIVED"}); }
 
 std::string idText(const Json& row) {
-    const Json& id = memberOrNull(row, "id");
-    return id.is_string() ? id.get<std::string>() : id.dump();
+    return jsonValueText(memberOrNull(row, "id"));
 }
 
 const Json& rowOf(const Json& row) { return row; }

@@ -112,18 +112,25 @@ std::optional<NamedRows> namedRows(SqliteConnection& db, const std::string& lowe
     return found;
 }
 
+// Whether the row's decoding reads the stock SQLite read in choosing it: a row naming its stock
+// twice is chosen by the first value and would be filed under the last, as a lot of another stock.
+bool ofTheStockChosen(const LotRow& row, std::string_view chosenStock) {
+    const std::string* stock = row.textOrNull(LotRow::Member::stockId);
+    return stock != nullptr && *stock == chosenStock;
+}
+
 // The rows of the named rows' stocks in stored order into `found`, the named rows taken as read already;
-// false once `found` refuses one.
+// false once `found` refuses one or a row's decoding names another stock.
 bool readStocksOfNamed(SqliteConnection& db, NamedRows& named, InstalledLotsOfStocks& found) {
-    auto statement = db.prepare("SELECT rowid,raw_json FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
-                                " AND +kind=?1 AND " + kStockOfRow + " IS NOT NULL AND " + kStockOfRow +
+    auto statement = db.prepare("SELECT rowid,raw_json," + kStockOfRow + " FROM local_replica_rows WHERE +checkpoint_id=" +
+                                kCheckpoint + " AND +kind=?1 AND " + kStockOfRow + " IS NOT NULL AND " + kStockOfRow +
                                 " IN (SELECT value FROM json_each(?2)) ORDER BY record_key");
     statement.bindText(1, kLotKind).bindText(2, textSet(named.stocks));
     while (statement.step()) {
         const auto read = named.byRowid.find(statement.int64(0));
         const LotRow& row = read != named.byRowid.end() ? found.lots.add(std::move(read->second))
                                                         : found.lots.add(statement.text(1));
-        if (!found.add(row)) return false;
+        if (!ofTheStockChosen(row, statement.text(2)) || !found.add(row)) return false;
     }
     return true;
 }
@@ -131,21 +138,22 @@ bool readStocksOfNamed(SqliteConnection& db, NamedRows& named, InstalledLotsOfSt
 // The same with the stocks read by SQLite out of the rows the ids find, for rows namedRows leaves in doubt.
 bool readStocksOfIds(SqliteConnection& db, const std::string& loweredIds, InstalledLotsOfStocks& found) {
     auto statement = db.prepare(
-        "SELECT raw_json FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint + " AND +kind=?1 AND " +
-        kStockOfRow + " IS NOT NULL AND " + kStockOfRow + " IN (SELECT " + kStockOfRow +
+        "SELECT raw_json," + kStockOfRow + " FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
+        " AND +kind=?1 AND " + kStockOfRow + " IS NOT NULL AND " + kStockOfRow + " IN (SELECT " + kStockOfRow +
         " FROM local_replica_rows WHERE +checkpoint_id=" + kCheckpoint +
         " AND +kind=?1 AND lower(json_extract(raw_json,'$.id')) IN (SELECT value FROM json_each(?2)) " +
         "AND json_type(raw_json,'$.id')='text') ORDER BY record_key");
     statement.bindText(1, kLotKind).bindText(2, loweredIds);
     while (statement.step()) {
         // Only the members a lot is built from are kept of each row.
-        if (!found.add(found.lots.add(statement.text(0)))) return false;
+        const LotRow& row = found.lots.add(statement.text(0));
+        if (!ofTheStockChosen(row, statement.text(1)) || !found.add(row)) return false;
     }
     return true;
 }
 
-// None while a lot receipt is pending (its rows are laid over the installed ones), or when a named lot is missing or names no
-// stock by UUID text: the catalogue's read by id then tells which failure it is.
+// None while a lot receipt is pending (its rows are laid over the installed ones), when a named lot is missing or names no
+// stock by UUID text, or when a row read names its stock twice: the catalogue's read by id then tells which failure it is.
 std::optional<InstalledLotsOfStocks> installedLotsOfStocks(const StorageTransaction& transaction,
                                                            const std::set<std::string>& named) {
     SqliteConnection& db = transaction.connection();

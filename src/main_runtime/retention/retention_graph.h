@@ -43,8 +43,8 @@ struct RetentionOwner {
     // is compared from the stored result itself.
     std::optional<std::string> commercialText;
     bool commercialOther = false;
-    // The stored result's `receipt` and `captured_total` as a JSON pair, absent
-    // ones null; nothing when it holds neither.
+    // The stored result's `receipt` and `captured_total` as a plain JSON pair
+    // (numbers as read), absent ones null; nothing when it holds neither.
     std::optional<std::string> closingPair;
 };
 

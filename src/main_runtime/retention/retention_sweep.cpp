@@ -30,6 +30,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/plain_json.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/bundle_receipt.h"
@@ -328,9 +329,10 @@ private:
         } else {
             read.commercialOther = !commercial.is_null();
         }
+        // Kept as read: only a removed sale's proof writes the pair, and refuses what the writer refuses.
         if (findMember(result, "receipt") != nullptr || findMember(result, "captured_total") != nullptr) {
-            read.closingPair = WireJson::javascript(
-                Json::array({memberOrNull(result, "receipt"), memberOrNull(result, "captured_total")}));
+            read.closingPair = "[" + plainJsonText(memberOrNull(result, "receipt")) + "," +
+                               plainJsonText(memberOrNull(result, "captured_total")) + "]";
         }
         // Read now, while the payload is at hand; a failure counts only for a document that needs the time.
         try {

@@ -8,6 +8,7 @@
 #include "main_runtime/returns/return_math.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
 #include "protocol/returns/paid_return_intent.h"
@@ -55,10 +56,6 @@ std::string priorOf(const Json& priorLines, const std::string& lineId, std::stri
 std::string priorAllocation(const Json& priorAllocations, const std::string& id) {
     const Json* total = findMember(priorAllocations, id);
     return total == nullptr ? "0" : total->get<std::string>();
-}
-
-std::string percentText(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 struct LineGroup {
@@ -230,8 +227,8 @@ CreditRefund ReturnDraftBuilder::creditRefund(const OriginalReturnSale& sale, co
         if (memberIs(payment, "credit", "ON_ACCOUNT")) onAccount += units;
         const Json* terms = findMember(payment, "insurance");
         if (memberIs(payment, "credit", "INSURANCE") && terms != nullptr && terms->is_object()) {
-            insurance += insuranceReturnShare(sale, records, percentText(memberOrNull(*terms, "copay_percent")),
-                                              percentText(memberOrNull(*terms, "discount_percent")));
+            insurance += insuranceReturnShare(sale, records, jsonValueText(memberOrNull(*terms, "copay_percent")),
+                                              jsonValueText(memberOrNull(*terms, "discount_percent")));
         }
     }
     const Json data = sale.data();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "main_runtime/sales/flat_rows.h"
+#include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
 
 namespace tovera {
@@ -133,6 +134,6 @@ void LotRow::keepText(std::size_t member, std::string_view text) {
     values_[member] = nullptr;
 }
 
-std::string groupKeyOf(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string groupKeyOf(const Json& value) { return jsonValueText(value); }
 
 }  // namespace tovera

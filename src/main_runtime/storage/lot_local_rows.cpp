@@ -1,8 +1,11 @@
 #include "main_runtime/storage/lot_local_rows.h"
 
+#include <algorithm>
+
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/text_set.h"
+#include "protocol/core/text.h"
 
 namespace tovera {
 namespace {
@@ -20,12 +23,17 @@ LotLocalRows::LotLocalRows(const StorageTransaction& transaction, const std::vec
     lots_.reserve(lotIds.size());
     for (const std::string& id : lotIds) lots_[id];
     // Baselines and effects walk the ids and find each one's rows by its index, rather
-    // than building a set of the ids first; an id named twice is walked once.
-    std::vector<std::string> distinct;
-    if (lots_.size() != lotIds.size()) {
-        for (const auto& [id, lot] : lots_) distinct.push_back(id);
+    // than building a set of the ids first; an id named twice is walked once. An id that
+    // is not UTF-8 is not walked: the set would hold it changed, as no lot read.
+    const auto utf8 = [](const std::string& id) { return isValidUtf8(id); };
+    const bool asGiven = lots_.size() == lotIds.size() && std::all_of(lotIds.begin(), lotIds.end(), utf8);
+    std::vector<std::string> walked;
+    if (!asGiven) {
+        for (const auto& [id, lot] : lots_) {
+            if (utf8(id)) walked.push_back(id);
+        }
     }
-    const std::string ids = textSet(distinct.empty() ? lotIds : distinct);
+    const std::string ids = textSet(asGiven ? lotIds : walked);
 
     // Each lot's baseline and projection (one of each at most) come on every row of its effects, or on one
     // row of their own when it has none; a bucket effect is the bucket part of one local effect (both keyed

@@ -168,30 +168,24 @@ TEST_F(SupplierReturnRulesTest, ARepeatedMemberOfALotRowReadsAsTheRowsDecodingRe
     EXPECT_EQ(planOf(rules_, payload).outcome, "APPLIED");
 }
 
-// A named lot whose row names its stock twice is read as SQLite reads the row's stock (the first
-// one, which picks the rows read) and as the row's decoding reads it (the last, which the lot is of).
-TEST_F(SupplierReturnRulesTest, ALotRowNamingItsStockTwiceIsReadWithTheRowsOfItsFirstStock) {
+// A lot row naming its stock twice is chosen by SQLite's first value and decoded with the last: it is
+// refused, not taken for a lot of the other stock, whose stock-before would then leave out its own lot.
+TEST_F(SupplierReturnRulesTest, ALotRowNamingItsStockTwiceIsRefused) {
     addStock(kOtherStock, kOtherBatch);
     addLot(kLotA, "10.000000", "0.000000", "6.000000");
     addLot(kLotB, "10.000000", "0.000000", "5.000000", "2025-03-01", kOtherStock);
     const std::string twice = testUuid(1540);
     Json lot = scopedLotRow(twice, kStock);
     lot["quarantine_projection"] = "4.000000";
-    std::string text = WireJson::javascript(lot);
-    text.insert(text.size() - 1, R"(,"branch_batch_stock_id":")" + kOtherStock + R"(")");
-    installLotText("k-twice", twice, text);
-    const auto ids = [](const std::vector<FefoLot>& lots) {
-        std::vector<std::string> read;
-        for (const FefoLot& lot : lots) read.push_back(lot.lotId() + " of " + lot.stockId());
-        return read;
-    };
-    // The other stock's own lot is not among them: the stocks' rows are found by their first stock.
-    const std::vector<std::string> expected{twice + " of " + kOtherStock};
+    installLotText("k-twice", twice,
+                   withMembers(WireJson::javascript(lot), R"(,"branch_batch_stock_id":")" + kOtherStock + R"(")"));
+    const Json payload = returnPayload(Json::array({line(twice, "1")}));
     withStore([&](const DirectiveStore& store) {
-        const DirectiveLots lots = rules_.lots(store, returnPayload(Json::array({line(twice, "1")})));
-        EXPECT_EQ(ids(lots.acted), expected);
-        EXPECT_EQ(ids(lots.ofTheirStocks), expected);
+        const DirectiveLots lots = rules_.lots(store, payload);
+        EXPECT_TRUE(lots.acted.empty());
+        EXPECT_TRUE(lots.ofTheirStocks.empty());
     });
+    EXPECT_EQ(refusalOf<StateError>([&] { planOf(rules_, payload); }), "Supplier return lot is not installed on this Main");
 }
 
 TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {

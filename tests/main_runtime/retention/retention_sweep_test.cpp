@@ -558,6 +558,34 @@ TEST_F(CommercialRetentionTest, AnUnreadableTimeFailsOnlyTheSweepThatNeedsIt) {
     EXPECT_TRUE(kept(4)) << "the failed sweep removed nothing";
 }
 
+// Every stored result is read, but only a removed sale's closing receipt and total are written again.
+TEST_F(CommercialRetentionTest, ANumberTheWriterRefusesFailsOnlyTheRemovalThatWritesIt) {
+    // Stored results are never changed but by damage to the file, which the trigger would stop here.
+    exec("DROP TRIGGER immutable_request");
+    const auto holdNumber = [&](int request, const std::string& path, const std::string& number) {
+        exec("UPDATE local_requests SET result_json=json_set(result_json,'" + path + "'," + number +
+             ") WHERE request_id='" + testUuid(request) + "'");
+    };
+    Json recent = saleShape();
+    recent["at"] = "2025-02-10T00:00:00Z";
+    applyAll(sell(1, recent));
+    applyAll(sell(2));
+    holdNumber(13, "$.captured_total", "10.5");
+    holdNumber(14, "$.receipt.captured_total", "9007199254740993");
+    installThroughLast();
+    EXPECT_EQ(sweep(), "swept") << "a kept sale's results";
+    EXPECT_TRUE(kept(1));
+    EXPECT_FALSE(kept(2));
+
+    applyAll(sell(3));
+    holdNumber(34, "$.captured_total", "10.5");
+    exec("DELETE FROM local_checkpoint_installations");
+    exec("DELETE FROM local_checkpoint_stage");
+    installThroughLast();
+    EXPECT_EQ(sweep(), "Unsafe JSON value; protocol decimals and int64 must be strings") << "a removed sale's";
+    EXPECT_TRUE(kept(3));
+}
+
 TEST_F(CommercialRetentionTest, EveryCheckpointRowIsCheckedWhetherOrNotAnythingCanGo) {
     struct Damage {
         std::string fault;

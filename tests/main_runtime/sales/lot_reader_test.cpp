@@ -23,6 +23,21 @@ using Buckets = std::pair<std::string, std::string>;
 
 class SaleLotsTest : public SeededMainTest {
 protected:
+    // The counter's lots of the central stock, counted, and what reading the own stock's lots fails with.
+    std::pair<std::size_t, std::string> centralLotsAndOwnFailure() {
+        return runTask(storage_->read([this](StorageTransaction& transaction) {
+            MainSaleLots saleLots(*storage_);
+            CounterStock stock(transaction, saleLots, "2025-03-01");
+            std::string failure = "loaded";
+            try {
+                stock.lots(kOwnStock);
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            return std::pair(stock.lots(kCentralStock).size(), failure);
+        }));
+    }
+
     std::vector<FefoLot> load(const std::string& stockId = kCentralStock) {
         MainSaleLots lots(*storage_);
         return runTask(lots.load(stockId));
@@ -322,17 +337,18 @@ TEST_F(SaleLotsTest, AnUnreadableFigureFailsOnlyItsOwnStock) {
             .bindText(1, ownLot)
             .run();
     });
-    const auto [central, own] = runTask(storage_->read([this](StorageTransaction& transaction) {
-        MainSaleLots saleLots(*storage_);
-        CounterStock stock(transaction, saleLots, "2025-03-01");
-        std::string failure = "loaded";
-        try {
-            stock.lots(kOwnStock);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        return std::pair(stock.lots(kCentralStock).size(), failure);
-    }));
+    const auto [central, own] = centralLotsAndOwnFailure();
+    EXPECT_EQ(central, 3u);
+    EXPECT_NE(own, "loaded");
+}
+
+// The lots' local rows are read for every stock at once: an id that is not UTF-8 (a lone
+// surrogate the reader accepts) is no lot of the others.
+TEST_F(SaleLotsTest, ALotIdThatIsNotUtf8FailsOnlyItsOwnStock) {
+    install();
+    const std::string ownLot = countedId(9, 4).substr(0, 33) + "\xED\xA0\x80";
+    installRow("inventory.inventory_lots", SeededMainDatabase::lot(ownLot, kOwnStock, "2026-06-30", "5.000000"));
+    const auto [central, own] = centralLotsAndOwnFailure();
     EXPECT_EQ(central, 3u);
     EXPECT_NE(own, "loaded");
 }

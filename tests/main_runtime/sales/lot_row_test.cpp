@@ -79,5 +79,14 @@ TEST(LotRowTest, AProjectionIsWrittenOverTheMembersItHas) {
               "Expected string received_at");
 }
 
+// A stock named by another value than a text is grouped by its JSON form, which a stored row read
+// with a lone surrogate (as the reader gives it) writes as it came rather than failing the read.
+TEST(LotRowTest, ARowsGroupKeyIsItsStockTextOrItsJsonForm) {
+    EXPECT_EQ(groupKeyOf(Json("s-1")), "s-1");
+    EXPECT_EQ(groupKeyOf(Json(7)), "7");
+    EXPECT_EQ(groupKeyOf(Json(nullptr)), "null");
+    EXPECT_EQ(groupKeyOf(parseJsonText(R"(["s\ud800"])")), R"(["s\ud800"])");
+}
+
 }  // namespace
 }  // namespace tovera

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/core/frozen_record.h"
+#include "protocol/core/plain_json.h"
 #include "protocol/core/wire_json.h"
 #include "support/refusal.h"
 
@@ -49,6 +50,28 @@ TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
               formatRefusal([] { parseJsonText(R"(["\u0041", 01])"); }));
     EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800\ufdd0"] x)"); }),
               formatRefusal([] { parseJsonText(R"(["\u0041\u0041"] x)"); }));
+}
+
+TEST(PlainJsonText, WritesTextAsItWasRead) {
+    // Valid UTF-8 is written byte for byte as the JSON library writes it, so stored texts keep their bytes.
+    for (const Json& value : std::vector<Json>{
+             Json::parse(R"({"z":1.5,"1":[true,null,-0.25e300],"a":"q\"b\\/\u0001\u007f\t\n"})"),
+             Json::parse(R"(["\u2028 \u00e9 \ud83d\ude00", 9007199254740993, -1, {}, []])"),
+             Json("plain")}) {
+        EXPECT_EQ(plainJsonText(value), value.dump()) << value.dump();
+    }
+    // A lone surrogate the reader accepts is written as it came, and reads back to the same value.
+    for (const char* text : {R"({"te":"S~q/r\uDaFailureEALE"})", R"({"\udc00":["a\ud800\ud800", 2]})",
+                             "[\"\\ufdd0\\ud83d\"]"}) {
+        const Json read = parseJsonText(text);
+        const std::string written = plainJsonText(read);
+        EXPECT_EQ(parseJsonText(written), read) << text;
+        EXPECT_EQ(WireJson::canonical(parseJsonText(written)), WireJson::canonical(read)) << text;
+    }
+    EXPECT_EQ(plainJsonText(parseJsonText(R"({"n":"\uDaFa","7":1})")), R"({"n":"\udafa","7":1})");
+    // Text that no reader gives is refused with words.
+    EXPECT_EQ(formatRefusal([] { plainJsonText(Json::array({"ok", Json{{"k", "\xFF"}}})); }), "Malformed UTF-8 text");
+    EXPECT_EQ(formatRefusal([] { plainJsonText(Json{{"\xC3", 1}}); }), "Malformed UTF-8 text");
 }
 
 TEST(StrictJsonText, SyncObjectWantsAnObjectOnTop) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/core/decode.h"
 #include "support/refusal.h"
 #include "support/sample_ids.h"
 
@@ -238,6 +239,17 @@ TEST(WasteOperation, ScopeStatusAndMovement) {
     EXPECT_EQ(record.status(), "CONFIRMED");
     EXPECT_EQ(record.movementId(), "30000000-0000-4000-8000-000000000009");
     EXPECT_EQ(record.storedText(), operation().dump());
+}
+
+TEST(WasteOperation, ALoneSurrogateIsKeptAsReadOrRefusedWithWords) {
+    // The reader accepts a lone surrogate escape; the record keeps it as it came and checks the rest.
+    EXPECT_EQ(formatRefusal([] { WasteOperation(syncObject(R"({"te":"S~q/r\uDaFailureEALE"})"), kBranchId, kPharmacyId); }),
+              "Expected string id");
+    Json answer = operation();
+    answer["notes"] = "box torn \xED\xA0\xBD";  // what the reader gives for "\ud83d"
+    const WasteOperation record(answer, kBranchId, kPharmacyId);
+    EXPECT_NE(record.storedText().find(R"("notes":"box torn \ud83d")"), std::string::npos);
+    EXPECT_EQ(record.toJson(), answer);
 }
 
 TEST(WasteOperation, VerifyCreate) {

@@ -13,6 +13,7 @@
 #include "features/accounting/reports/cash_drawer_screen.h"
 #include "features/accounting/reports/report_parts.h"
 #include "protocol/accounting/operational_reports.h"
+#include "protocol/core/json_text.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::accounting {
@@ -20,12 +21,6 @@ namespace tovera::accounting {
 namespace {
 
 constexpr auto bilingual = reportWords;
-
-// A value's text form, to tell a change from a value written another way (1 and "1").
-std::string plainText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump();
-}
 
 bool matches(const QRegularExpression& pattern, const QString& text) { return pattern.match(text).hasMatch(); }
 
@@ -95,7 +90,7 @@ QString auditChange(const Json& before, const Json& after, bool arabic) {
         const auto old = was.find(key);
         const auto now = is.find(key);
         if (old != was.end() && now != is.end()) {
-            if (plainText(*old) == plainText(*now)) continue;
+            if (jsonValueText(*old) == jsonValueText(*now)) continue;
             const std::optional<QString> from = valueWords(*old, arabic);
             const std::optional<QString> to = valueWords(*now, arabic);
             if (!from || !to) continue;
