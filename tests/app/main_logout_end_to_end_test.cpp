@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(main().snapshot().has_value());
         EXPECT_FALSE(main().snapshot()->released);
         EXPECT_EQ(fullSyncOwner(), heldRun) << "another run holds the branch";
-        EXPECT_TRUE(waitUntil([this] {
+        ASSERT_TRUE(waitUntil([this] {
             return textOf(QStringLiteral("main-screen-title")) == u"Main synchronization and recovery";
         })) << textOf(QStringLiteral("main-screen-title")).toStdString();
         EXPECT_NE(failureWords().find("has not yet taken this Main's last work"), std::string::npos) << failureWords();
@@ -122,7 +122,7 @@ protected:
         click(QStringLiteral("main-reauthenticate"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-password")); }))
             << "the sign-in form did not open";
-        EXPECT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))
+        ASSERT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))
             << "the sign-in form opened out of view";
         typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
         typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
@@ -139,7 +139,7 @@ TEST_F(MainLogoutEndToEndTest, AfterAPaidSaleLogoutReleasesTheSession) {
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
     const std::size_t loggedBefore = failures_.entries().size();
     ASSERT_NO_FATAL_FAILURE(press("main-logout"));
-    expectReleased();
+    ASSERT_NO_FATAL_FAILURE(expectReleased());
     EXPECT_EQ(loggedSince(loggedBefore), "") << "the logout logged failures";
     EXPECT_EQ(chipsOf(QStringLiteral("frame-top-bar")), QStringList{QStringLiteral("Main session released")})
         << "a released session neither syncs nor keeps a day";
@@ -176,7 +176,7 @@ TEST_F(MainLogoutEndToEndTest, ALogoutTheServiceCannotYetProveWaitsForItAndThenF
 
     branch_.catchUpCheckpoints();
     ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
-    expectReleased();
+    ASSERT_NO_FATAL_FAILURE(expectReleased());
 }
 
 // A new session after the release installs the pharmacy afresh and is ready.

@@ -148,17 +148,17 @@ protected:
     void orderOfBoxes(int boxes) {
         app_->router().go(QStringLiteral("/main/sale"));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
-        counterSettles();
+        ASSERT_NO_FATAL_FAILURE(counterSettles());
         ASSERT_NO_FATAL_FAILURE(newCustomerPickingUp());
-        counterSettles();
-        wedgeScan(QString::fromStdString(kGtin));
+        ASSERT_NO_FATAL_FAILURE(counterSettles());
+        ASSERT_NO_FATAL_FAILURE(wedgeScan(QString::fromStdString(kGtin)));
         const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
         ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << noticeText().toStdString();
         click(unit);
         typeInto(QStringLiteral("counter-quantity"), QString::number(boxes));
         click(QStringLiteral("counter-save-line"));
         ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
-        counterSettles();
+        ASSERT_NO_FATAL_FAILURE(counterSettles());
     }
 
     // That order, approved.
@@ -167,7 +167,7 @@ protected:
         click(QStringLiteral("counter-approve"));
         click(QStringLiteral("counter-approve-confirm"));
         ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
-        counterSettles();
+        ASSERT_NO_FATAL_FAILURE(counterSettles());
     }
 
     // The approved order's whole total put on cash in the payment sheet, typed as the screen shows money: two decimals.
@@ -193,7 +193,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(approvedOrderOfBoxes(1));
         ASSERT_NO_FATAL_FAILURE(payInCash());
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-paid")); })) << "the order was not paid";
-        counterSettles();
+        ASSERT_NO_FATAL_FAILURE(counterSettles());
     }
 
     // The receipt printer is the network one on this computer.

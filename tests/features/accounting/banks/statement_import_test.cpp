@@ -7,6 +7,7 @@
 #include "features/accounting/banks/banks_fixture.h"
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
+#include "features/accounting/common/loaded.h"
 #include "protocol/core/decode.h"
 #include "support/chosen_path.h"
 #include "ui/controls/fitted_text.h"
@@ -321,6 +322,39 @@ TEST_F(StatementImportTest, OneChangeToTheStatementIsOnItsWayAtATime) {
     cloud_.dropHeld();
     ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
     othersWait();
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("import-open")); }));
+    EXPECT_EQ(accounting_.requestsTo("/bank-statements/s2/start").size(), 1u);
+}
+
+// A read begun before the change was lost may have been answered before the service made anything of
+// it: only a read begun after the loss settles the lock.
+TEST_F(StatementImportTest, OnlyAReadBegunAfterALostChangeSettlesIt) {
+    Json balanced = statement("s2", "DRAFT", "2026-04-01", "2026-04-30");
+    balanced["closingBalance"] = "5.0000";
+    banks_.addStatement(balanced, {{{"id", "l1"}, {"postedOn", "2026-04-02"}, {"amount", "5.0000"}, {"description", "x"}}});
+    open(QStringLiteral("/accounting/banks/statements/s2/import"));
+    ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("import-start")); }));
+    auto* body = find<accounting::LoadedBody>(QString());
+    ASSERT_NE(body, nullptr);
+
+    accounting_.holdNextReply("/bank-statements/s2/start");
+    click(QStringLiteral("import-start"));
+    ASSERT_TRUE(waitForHeld(1));
+    // A read begins while the change is on its way, and is answered only once the change's reply is lost.
+    accounting_.holdNextReply("/bank-statements/s2");
+    QCoro::Task<void> early = body->reload();
+    ASSERT_TRUE(waitForHeld(2));
+    accounting_.holdNextReply("/bank-statements/s2");
+    cloud_.dropHeld();
+    ASSERT_TRUE(waitForHeld(2)) << "the read after the loss";
+    cloud_.releaseHeld();
+    runTask(std::move(early));
+    settle();
+    for (const char* key : {"import-start", "import-send", "import-clear"}) {
+        EXPECT_FALSE(enabled(QString::fromLatin1(key))) << key << " armed by the read begun before the loss";
+    }
+
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("import-open")); }));
     EXPECT_EQ(accounting_.requestsTo("/bank-statements/s2/start").size(), 1u);
