@@ -669,6 +669,36 @@ TEST_F(LocalCloudTest, ALotPriceChangedInTheBackOfficeIsThePriceTheMainsCounterS
     }
 }
 
+TEST_F(LocalCloudTest, OneLotDiscountIsKnownToTheBackOfficeAndTheMainBeforeAndAfterAFullSync) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    ASSERT_TRUE(waitUntil([&] { return cloud->discountRead(); }));
+    const QString before = local::firstBatchOffer(cloud->app());
+    EXPECT_TRUE(before.startsWith(QStringLiteral("EGP 45.00"))) << before.toStdString();
+
+    // The back office lists the discount the Main sells at, and changes it.
+    HumanAuthController& human = signInOwner(*cloud);
+    ASSERT_TRUE(human.signedIn());
+    const std::string branch = human.branches().front().id();
+    const std::vector<Json> discounted = runTask(human.client()->lotDiscounts(*human.response(), branch, LotSearch{}, true, std::nullopt));
+    ASSERT_EQ(discounted.size(), 1U);
+    EXPECT_EQ(discounted.front().at("branch_batch_stock_id"), kCentralStock);
+    EXPECT_EQ(discounted.front().at("percent"), kPharmacyDiscountPercent);
+    runTask(human.client()->setLotDiscount(*human.response(), kCentralStock, "a3000000-0000-4000-8000-000000000020",
+                                           std::string(kPharmacyDiscountPercent), std::string("20")));
+
+    // The Main's next routine pass reads it on its feed, and a Full Sync installs it again.
+    MainAuthController& main = cloud->app().mainController();
+    runTask(main.refresh());
+    ASSERT_FALSE(main.failure());
+    const QString read = local::firstBatchOffer(cloud->app());
+    EXPECT_TRUE(read.startsWith(QStringLiteral("EGP 40.00"))) << read.toStdString();
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::user)));
+    const QString installed = local::firstBatchOffer(cloud->app());
+    EXPECT_TRUE(installed.startsWith(QStringLiteral("EGP 40.00"))) << installed.toStdString();
+    runTask(cloud->shutDown());
+}
+
 // The keys of the user-account sections whose sidebar entries the window shows.
 std::set<std::string> shownSections(const WindowDriver& window) {
     std::set<std::string> keys;
