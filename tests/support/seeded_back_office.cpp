@@ -89,13 +89,17 @@ std::vector<FakeHumanPricing::Lot> seedProductLots(const std::string& branchId) 
         const auto batch = std::ranges::find_if(kinds.at("catalog.manufacturing_batches"), [&](const Json& row) {
             return text(row, "id") == text(*stock, "manufacturing_batch_id");
         });
-        const auto lot = std::ranges::find_if(kinds.at("inventory.inventory_lots"),
-                                              [&](const Json& row) { return text(row, "branch_batch_stock_id") == stockId; });
+        // The stock's first expiry, as its soonest lot has it.
+        std::string expiry;
+        for (const Json& lot : kinds.at("inventory.inventory_lots")) {
+            const std::string date = text(lot, "effective_expiry_date");
+            if (text(lot, "branch_batch_stock_id") == stockId && (expiry.empty() || date < expiry)) expiry = date;
+        }
         const std::string onHand = text(*stock, "physical_on_hand_projection");
         lots.push_back({.branchId = branchId,
                         .productName = "Calmol",
                         .batch = text(*batch, "batch_number"),
-                        .expiry = text(*lot, "effective_expiry_date"),
+                        .expiry = expiry,
                         .price = text(*stock, "box_selling_price"),
                         // The branch sells the first batch off, as its Main does.
                         .percent = stockId == kCentralStock ? std::optional<std::string>(kPharmacyDiscountPercent) : std::nullopt,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "main_runtime/full_sync/checkpoint_datasets.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
@@ -159,6 +160,8 @@ const Json& datasetSchemas() {
 // the seed leaves out null. A missing required field or an unknown one is
 // the seed's fault.
 std::vector<Json> servedRows(const std::string& kind, std::vector<Json> rows) {
+    // A dataset the Main reads with a reader of its own has no schema: its rows go as they are.
+    if (CheckpointDatasets::hasOwnReader(kind)) return rows;
     const Json& fields = datasetSchemas().at(kind).at("fields");
     for (Json& row : rows) {
         for (const auto& [name, field] : fields.items()) {

@@ -1,5 +1,6 @@
 #include "local_cloud/local_cloud_check.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
@@ -218,11 +219,6 @@ std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowD
     return std::nullopt;
 }
 
-// What the shown text view keyed `key` reads; empty while none shows.
-QString shownText(const test::WindowDriver& window, const QString& key) {
-    const TextView* view = window.visible<TextView>(key);
-    return view != nullptr ? view->text() : QString();
-}
 
 // The texts the counter's catalogue draws of a branch stock, in its first row, as a table row or a card.
 QStringList drawnStock(const QWidget& root, const std::string& stockId) {
@@ -297,6 +293,12 @@ std::optional<QString> followLotDiscountToCounter(ToveraApp& app, test::WindowDr
 
 }  // namespace
 
+QString shownText(const test::WindowDriver& window, const QString& key) {
+    if (auto* view = window.visible<TextView>(key)) return view->text();
+    if (auto* button = window.visible<QAbstractButton>(key)) return button->text();
+    return {};
+}
+
 // Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
 bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account) {
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("human-login-submit")); }) ||
@@ -312,8 +314,14 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
 QString firstBatchOffer(ToveraApp& app) {
     test::WindowDriver window(app.window());
     app.router().go(QStringLiteral("/main/sale"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); }) ||
-        (window.shown(QStringLiteral("order-type-PICK_UP")) && !window.click(QStringLiteral("order-type-PICK_UP"))) ||
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); })) return {};
+    // A paid sale still on the counter gives way to the next one.
+    if (window.shown(QStringLiteral("counter-next-sale")) &&
+        (!window.click(QStringLiteral("counter-next-sale")) ||
+         !test::waitUntil([&] { return !window.shown(QStringLiteral("counter-next-sale")); }))) {
+        return {};
+    }
+    if ((window.shown(QStringLiteral("order-type-PICK_UP")) && !window.click(QStringLiteral("order-type-PICK_UP"))) ||
         !window.wedgeScan(QString::fromStdString(test::kGtin))) {
         return {};
     }

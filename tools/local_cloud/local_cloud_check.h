@@ -24,6 +24,8 @@ struct LocalCloudAccount;
 
 // Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
 bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account);
+// What the shown text view or button keyed `key` reads; empty while none shows.
+QString shownText(const test::WindowDriver& window, const QString& key);
 
 // Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
 std::optional<QString> openPickUpOrder(ToveraApp& app);

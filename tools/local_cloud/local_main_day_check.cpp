@@ -79,23 +79,6 @@ bool tick(const test::WindowDriver& window, const QString& key) {
     return box->isChecked();
 }
 
-QString shownText(const test::WindowDriver& window, const QString& key) {
-    if (auto* view = window.visible<TextView>(key)) return view->text();
-    if (auto* button = window.visible<QAbstractButton>(key)) return button->text();
-    return {};
-}
-
-// What the shown part keyed `key` says, for the line that tells why a step did not end.
-QString wordsOf(const test::WindowDriver& window, const QString& key) {
-    QStringList words;
-    if (QWidget* part = window.visible(key)) {
-        for (const TextView* view : part->findChildren<TextView*>()) {
-            if (view->isVisible()) words << view->text();
-        }
-    }
-    return words.join(QStringLiteral(" · "));
-}
-
 // The number of the last order the Main uploaded as approved.
 std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch) {
     std::optional<std::string> number;
