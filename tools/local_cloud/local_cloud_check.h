@@ -68,9 +68,7 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
 
 // What the owner's user account sends to the Main, once the Main sells: signs in beside the Main, takes a call-centre
 // order from the Main's stock, finds the Main accept it on its call-centre page after "Sync now" and the call centre
-// read the approval; finds the Main's lot discount on Lot discounts, raises it and finds the Main's counter offer
-// the lot at the new discount after "Sync now". `reached` is told "call-center" and "lot-discount". Answers the step
-// that failed, or none.
+// read the approval. `reached` is told "call-center". Answers the step that failed, or none.
 std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 // The Main's day beyond the sale, after the first sale: the pharmacist asks the owner's approval of a

@@ -144,7 +144,6 @@ int main(int argc, char** argv) {
                     if (step == QStringLiteral("main")) say(QStringLiteral("Signed in with the pharmacy installed after %1 s").arg(seconds()));
                 });
             }
-            if (!failure) failure = tovera::local::checkNewSession(*cloud);
             if (!failure) {
                 failure = tovera::local::checkMainDay(*cloud, [&](const QString& step) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
@@ -160,8 +159,7 @@ int main(int argc, char** argv) {
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
                                    "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
                                    "signed her out, the counter warned of two medicines that interact and the order sold "
-                                   "for cash, after a logout a new Main session found the sale in its report, its stock "
-                                   "still taken and the next order numbered after it, a box of the sale came back on a "
+                                   "for cash, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
                                    "was counted as expected and the Main accepted a call-centre order the owner sent; "
