@@ -153,7 +153,7 @@ std::optional<QString> recordApprovedReturn(ToveraApp& app, test::WindowDriver& 
 // The owner writes off a box of a shelf product at the retail branch on the user account's Waste page.
 std::optional<QString> wasteFromUserAccount(ToveraApp& app, test::WindowDriver& window, const test::ShelfProduct& product) {
     app.router().go(QStringLiteral("/human/waste"));
-    if (!window.typeInto(QStringLiteral("waste-lot-search"), QString::fromStdString(product.barcode)) ||
+    if (!window.typeInto(QStringLiteral("waste-lot-search"), QString::fromStdString(product.name)) ||
         !window.click(QStringLiteral("waste-lot-search-submit")) ||
         !test::waitUntil([&] { return firstShown(app.window(), QStringLiteral("waste-lot-.{36}")) != nullptr ||
                                       window.shown(QStringLiteral("waste-lot-chosen")); })) {
