@@ -600,9 +600,11 @@ std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std:
     ToveraApp& app = cloud.app();
     HumanAuthController& human = app.humanController();
     test::WindowDriver window(app.window());
+    // The owner may be signed in already, from the Main's day.
     app.router().go(QStringLiteral("/"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) || !window.click(QStringLiteral("mode-human")) ||
-        !signInHuman(window, human, cloud.owner())) {
+    if (!human.signedIn() &&
+        (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) || !window.click(QStringLiteral("mode-human")) ||
+         !signInHuman(window, human, cloud.owner()))) {
         return QStringLiteral("the owner could not sign in to the user account beside the Main");
     }
     if (const std::optional<QString> problem = followCallCenterOrderToMain(app, window)) return problem;

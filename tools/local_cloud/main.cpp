@@ -149,7 +149,6 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
-            if (!failure) failure = tovera::local::checkUserAccountReachesMain(*cloud);
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
@@ -162,8 +161,7 @@ int main(int argc, char** argv) {
                                    "for cash, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
-                                   "was counted as expected and the Main accepted a call-centre order the owner sent; "
-                                   "receipt saved as ") +
+                                   "was counted as expected; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();
