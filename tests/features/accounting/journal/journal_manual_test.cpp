@@ -130,6 +130,17 @@ protected:
         EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
         EXPECT_TRUE(shows(QStringLiteral("manual-open-journal")));
     }
+    // Back on the journal, the entry posted again: taken this time, with its reply lost.
+    void postAgainTakenWithItsReplyLost() {
+    journal_.setCustomMode(true);
+    click(QStringLiteral("manual-open-journal"));
+    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
+    openForm();
+    typeBalancedEntry();
+    accounting_.loseNextReply("/journal/manual");
+    click(QStringLiteral("manual-post"));
+    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    }
     // A balanced entry posted, refused by the service, with the refusal lost.
     void postRefusedWithItsReplyLost(const std::function<void()>& meanwhile = {}) {
         journal_.setCustomMode(false);
@@ -347,14 +358,7 @@ TEST_F(ManualEntry, AnEarlierEntryExactlyLikeThePostIsNeverTakenForIt) {
     postRefusedWithItsReplyLost();
     EXPECT_EQ(journal_.entries().size(), 1u);
 
-    journal_.setCustomMode(true);
-    click(QStringLiteral("manual-open-journal"));
-    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
-    openForm();
-    typeBalancedEntry();
-    accounting_.loseNextReply("/journal/manual");
-    click(QStringLiteral("manual-post"));
-    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    ASSERT_NO_FATAL_FAILURE(postAgainTakenWithItsReplyLost());
     ASSERT_EQ(journal_.entries().size(), 2u);
     EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
               QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(journal_.entries().back()["number"])));
@@ -378,14 +382,7 @@ TEST_F(ManualEntry, AServiceThatEchoesRequestIdsIsReadByThem) {
     EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty());
 
     // Taken this time: the entry that echoes its request is found, its twin aside.
-    journal_.setCustomMode(true);
-    click(QStringLiteral("manual-open-journal"));
-    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
-    openForm();
-    typeBalancedEntry();
-    accounting_.loseNextReply("/journal/manual");
-    click(QStringLiteral("manual-post"));
-    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+    ASSERT_NO_FATAL_FAILURE(postAgainTakenWithItsReplyLost());
     EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
               QStringLiteral("It was posted: the journal shows it as entry %1.").arg(QString::fromStdString(journal_.entries().back()["number"])));
 }
