@@ -1,5 +1,6 @@
 #include "support/fake_return_service.h"
 
+#include "protocol/core/failures.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
 
@@ -169,7 +170,13 @@ FakeAnswer FakeReturnService::prepare(const Json& intent) {
         }
         return answerOf(201, known->second.answer);
     }
-    const Json quote = quoter_(intent);
+    Json quote;
+    try {
+        quote = quoter_(intent);
+    } catch (const StateError& refused) {
+        // A return the sale does not allow, such as more than is left of a line, is refused, as the service refuses it.
+        return FakeAnswer::problem(422, "RETURN_NOT_ALLOWED", refused.what());
+    }
     if (quote.is_null()) return FakeAnswer::problem(404, "ORDER_NOT_FOUND", "The original order is not known to the service");
     Json answer{{"id", id},
                 {"state", "PREPARED"},

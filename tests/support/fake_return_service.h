@@ -19,7 +19,8 @@ namespace tovera::test {
 // through a FakeCloud. A preparation is made once per intent id (the same
 // intent again answers it again, another intent under that id is refused
 // 409) with the quote the test's quoter prices (a null quote, for an order
-// the service does not know, is refused 404); it is read back (404 while
+// the service does not know, is refused 404; a quoter's state error, for a
+// return the sale does not allow, 422 "RETURN_NOT_ALLOWED"); it is read back (404 while
 // unknown), authorized once per request id (the same request id answers the
 // same window, issued at the service's time plus the scripted lead, 60 s long),
 // and cancelled until it is applied. It refuses a call without the Main's

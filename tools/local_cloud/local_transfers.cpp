@@ -61,14 +61,32 @@ LocalTransfers::LocalTransfers(test::FakeCloud& cloud, test::FakeTransferService
     sendFirstTransfer(cloud, seed);
 }
 
-std::optional<Json> LocalTransfers::allocate(const std::string& sourceBranchId, const Json& line) {
-    // A retail branch's stock is its Main's: only the warehouse's lots are known here.
-    if (sourceBranchId != warehouseId_) return Json::object();
+std::map<std::string, LocalTransfers::WarehouseLot>::iterator LocalTransfers::lotFor(const Json& line) {
     const std::string asked = text(line, "requested_batch_id");
     const std::string product = text(line, "product_id");
     auto lot = asked.empty() ? std::find_if(lots_.begin(), lots_.end(), [&](const auto& each) { return each.second.productId == product; })
                              : lots_.find(asked);
-    if (lot == lots_.end() || lot->second.productId != product) return std::nullopt;
+    return lot != lots_.end() && lot->second.productId == product ? lot : lots_.end();
+}
+
+bool LocalTransfers::holdsAll(const Json& lines) {
+    std::map<std::string, BigInteger> wanted;
+    for (const Json& line : lines) {
+        const auto lot = lotFor(line);
+        if (lot == lots_.end()) return false;
+        wanted[lot->first] += Quantity(text(line, "requested_base_quantity")).units();
+    }
+    return std::all_of(wanted.begin(), wanted.end(), [this](const auto& each) { return each.second <= lots_.at(each.first).left; });
+}
+
+std::optional<Json> LocalTransfers::allocate(const std::string& sourceBranchId, const Json& line) {
+    // A retail branch's stock is its Main's: only the warehouse's lots are known here.
+    if (sourceBranchId != warehouseId_) return Json::object();
+    // An approval sets the whole request aside or none of it: its first line answers for them all.
+    const Json& lines = transfers_.transfer(text(line, "stock_transfer_id")).at("lines");
+    if (lines.front().at("id") == line.at("id") && !holdsAll(lines)) return std::nullopt;
+    const auto lot = lotFor(line);
+    if (lot == lots_.end()) return std::nullopt;
     const BigInteger quantity = Quantity(text(line, "requested_base_quantity")).units();
     if (quantity > lot->second.left) return std::nullopt;
     lot->second.left -= quantity;

@@ -46,6 +46,10 @@ private:
     };
 
     std::optional<Json> allocate(const std::string& sourceBranchId, const Json& line);
+    // The lot of the batch a request's line asks for, or of its product; end() when the warehouse has none.
+    std::map<std::string, WarehouseLot>::iterator lotFor(const Json& line);
+    // The warehouse holds what every line of one request asks.
+    bool holdsAll(const Json& lines);
     void changed(const Json& row);
     void sendFirstTransfer(test::FakeCloud& cloud, const test::SeededMainDatabase& seed);
 

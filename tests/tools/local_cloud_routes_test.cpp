@@ -1,0 +1,581 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "local_cloud/held_branch_sales.h"
+#include "local_cloud/local_back_office.h"
+#include "local_cloud/local_main_work.h"
+#include "local_cloud/local_purchases.h"
+#include "local_cloud/local_transfers.h"
+#include "local_cloud/local_waste.h"
+#include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/wire_json.h"
+#include "protocol/sync/operation_envelope.h"
+#include "support/fake_cloud.h"
+#include "support/fake_main_login.h"
+#include "support/seeded_back_office.h"
+#include "support/seeded_main_database.h"
+#include "support/seeded_pharmacy.h"
+
+namespace tovera::test {
+namespace local_routes {
+
+MainStoreScope mainScope() { return SeededMainDatabase::scope(); }
+std::string quantity(int units) { return Quantity(std::to_string(units)).toWire(); }
+
+// The services of the local cloud beside the Main's day and the user account's work, wired as the program wires
+// them, without a Main or a window: the Main's uploads reach them through the branch service's bundle route.
+class LocalRoutes {
+public:
+    LocalRoutes()
+        : today_(pharmacyBusinessDate()),
+          seed_(local::withSupplierPurchases(seededPharmacy())),
+          branch_(cloud_, mainScope(), FakeMainLogin::kToken),
+          mainWork_(cloud_, branch_, mainScope(), countedId(0x5e, 1), seed_),
+          office_(cloud_, today_),
+          userServices_(cloud_, office_, mainScope(), today_, seed_),
+          transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), office_.humans(), seed_, mainScope()),
+          waste_(userServices_.waste(), mainWork_.waste(), seed_) {
+        mainWork_.followApplied([this](const OperationEnvelope& envelope) {
+            transfers_.applied(envelope);
+            waste_.applied(envelope);
+        });
+        branch_.echoWith([this](const OperationEnvelope& envelope) { return mainWork_.changes(envelope); });
+        ownerToken_ = Json::parse(send("POST", "/api/v1/identity/auth/login",
+                                       {{"accountNumber", FakeHumanService::kAccountNumber},
+                                        {"username", FakeHumanService::kOwnerName},
+                                        {"password", FakeHumanService::kOwnerPassword}},
+                                       "")
+                                      .body)
+                          .value("token", "");
+    }
+
+    FakeAnswer send(const std::string& method, const std::string& target, const Json& body, const std::string& token) {
+        RecordedRequest request{.method = method, .target = target, .headers = {{"Content-Type", "application/json"}}};
+        if (!token.empty()) request.headers.push_back({"Authorization", "Bearer " + token});
+        if (!body.is_null()) request.body = WireJson::javascript(body);
+        return cloud_.handler()(request).value_or(FakeAnswer::text(599, "text/plain", "no route answered"));
+    }
+    FakeAnswer asMain(const std::string& method, const std::string& target, const Json& body = nullptr) {
+        return send(method, target, body, FakeMainLogin::kToken);
+    }
+    FakeAnswer asOwner(const std::string& method, const std::string& target, const Json& body = nullptr) {
+        return send(method, target, body, ownerToken_);
+    }
+    // The body of a 2xx answer; the test fails on any other.
+    static Json body(const FakeAnswer& answer) {
+        EXPECT_TRUE(answer.status >= 200 && answer.status < 300) << answer.status << " " << answer.body;
+        return answer.status < 300 ? Json::parse(answer.body) : Json::object();
+    }
+
+    // The Main uploads one operation; the answer is the branch service's receipt.
+    FakeAnswer upload(const std::string& type, const std::string& schema, const Json& payload) {
+        ++uploads_;
+        const OperationEnvelope envelope = OperationEnvelope::create(
+            countedId(0x7e, uploads_), mainScope().pharmacyId(), mainScope().branchId(), mainScope().terminalId(),
+            ProtocolInt64::fromValue(uploads_), SupportedOperation::parse(type, schema), payload);
+        RecordedRequest request{.method = "POST",
+                                .target = FakeBranchService::kBundles,
+                                .headers = {{"Authorization", std::string("Bearer ") + FakeMainLogin::kToken}},
+                                .body = envelope.wireBytes()};
+        return cloud_.handler()(request).value_or(FakeAnswer::text(599, "text/plain", "no route answered"));
+    }
+
+    const SeededMainDatabase& seed() const { return seed_; }
+    SeededBackOffice& office() { return office_; }
+    local::LocalMainWork& mainWork() { return mainWork_; }
+    const FakeBranchService& branch() const { return branch_; }
+    std::string warehouseId() {
+        for (const FakeHumanService::Branch& each : office_.humans().branches()) {
+            if (each.locationType == "WAREHOUSE") return each.id;
+        }
+        return {};
+    }
+
+private:
+    QDate today_;
+    SeededMainDatabase seed_;
+    FakeCloud cloud_;
+    FakeBranchService branch_;
+    local::LocalMainWork mainWork_;
+    SeededBackOffice office_;
+    local::LocalBackOffice userServices_;
+    local::LocalTransfers transfers_;
+    local::LocalWaste waste_;
+    std::string ownerToken_;
+    unsigned uploads_ = 0;
+};
+
+// ---- Paid-return preparations -------------------------------------------------------------------------------
+
+const std::string kOrder = countedId(0x0d, 1);
+const std::string kOrderLine = countedId(0x0d, 2);
+
+// The Main approved an order of one line: three units for 10.00.
+Json approvedOrder(const std::string& orderId, const std::string& lineId) {
+    return {{"order", {{"id", orderId}, {"grand_total", Money("10").toWire()}}},
+            {"status", "APPROVED"},
+            {"lines", Json::array({{{"id", lineId},
+                                    {"line_total", Money("10").toWire()},
+                                    {"sale_quantity", quantity(3)},
+                                    {"unit_price_snapshot", Money("3.3333").toWire()},
+                                    {"discount_snapshot", nullptr},
+                                    {"tax_snapshot", Json::array()}}})},
+            {"allocations", Json::array()}};
+}
+
+// A paid-return intent of `units` of the order's line, under identities counted from `n`.
+Json returnIntent(unsigned n, const std::string& orderId, int units) {
+    const Json allocation{{"id", countedId(0x1a, n)},
+                          {"sale_allocation_id", countedId(0x1b, n)},
+                          {"inventory_lot_id", kEarlyLot},
+                          {"movement_id", countedId(0x1c, n)},
+                          {"base_unit_quantity", quantity(units)}};
+    return {{"id", countedId(0x1d, n)},
+            {"originating_terminal_id", mainScope().terminalId()},
+            {"original_order_id", orderId},
+            {"return_id", countedId(0x1e, n)},
+            {"event_id", countedId(0x1f, n)},
+            {"correlation_id", countedId(0x2a, n)},
+            {"created_by_user_id", countedId(0x2b, 1)},
+            {"business_date", "2026-06-17"},
+            {"refund_id", nullptr},
+            {"refund_method", nullptr},
+            {"lines", Json::array({{{"id", countedId(0x2c, n)},
+                                    {"original_order_line_id", kOrderLine},
+                                    {"sale_quantity", quantity(units)},
+                                    {"allocations", Json::array({allocation})}}})}};
+}
+
+// The Main confirmed the prepared return and uploaded it.
+Json returnUpload(const Json& intent) {
+    return {{"preparation_id", intent.at("id")},
+            {"confirmed_at", "2026-06-17T10:00:00Z"},
+            {"movements", Json::array({{{"occurred_at", "2026-06-17T10:00:00Z"}}})},
+            {"refund_completed_at", nullptr}};
+}
+
+struct ReturnCase {
+    const char* name;
+    std::vector<int> applied;      // units of each earlier return the service applied
+    std::vector<int> notUploaded;  // units of each earlier return prepared and never uploaded
+    int asked;
+    const char* refund;  // the line's refund, or none when the preparation is refused
+};
+
+TEST(LocalCloudRoutesTest, AReturnPreparationOffersWhatTheAppliedReturnsOfTheLineLeftAndRefusesMore) {
+    for (const ReturnCase& given : {
+             ReturnCase{"first unit", {}, {}, 1, "3.3333"},
+             ReturnCase{"second unit after the first", {1}, {}, 1, "3.3334"},
+             ReturnCase{"the last unit after two returns", {1, 1}, {}, 1, "3.3333"},
+             ReturnCase{"the last unit after one return of two", {2}, {}, 1, "3.3333"},
+             ReturnCase{"the whole line", {}, {}, 3, "10.00"},
+             ReturnCase{"the whole line after a preparation never uploaded", {}, {2}, 3, "10.00"},
+             ReturnCase{"two when one is left", {2}, {}, 2, nullptr},
+             ReturnCase{"more than sold", {}, {}, 4, nullptr},
+         }) {
+        SCOPED_TRACE(given.name);
+        LocalRoutes cloud;
+        ASSERT_EQ(cloud.upload("ORDER_APPROVAL", "2", approvedOrder(kOrder, kOrderLine)).status, 201);
+        unsigned n = 0;
+        for (int units : given.applied) {
+            const Json intent = returnIntent(++n, kOrder, units);
+            LocalRoutes::body(cloud.asMain("POST", FakeReturnService::kPreparations, intent));
+            ASSERT_EQ(cloud.upload("SALE_RETURN", "2", returnUpload(intent)).status, 201);
+        }
+        for (int units : given.notUploaded) {
+            LocalRoutes::body(cloud.asMain("POST", FakeReturnService::kPreparations, returnIntent(++n, kOrder, units)));
+        }
+        const FakeAnswer answer =
+            cloud.asMain("POST", FakeReturnService::kPreparations, returnIntent(++n, kOrder, given.asked));
+        if (given.refund == nullptr) {
+            EXPECT_EQ(answer.status, 422) << answer.body;
+            EXPECT_EQ(Json::parse(answer.body).value("code", ""), "RETURN_NOT_ALLOWED");
+            continue;
+        }
+        const Json quote = LocalRoutes::body(answer).at("quote");
+        ASSERT_EQ(quote.at("lines").size(), 1U);
+        EXPECT_EQ(Money(quote["lines"][0].at("line_total").get<std::string>()).units(), Money(given.refund).units());
+        EXPECT_EQ(Money(quote.at("grand_total").get<std::string>()).units(), Money(given.refund).units());
+    }
+}
+
+TEST(LocalCloudRoutesTest, AReturnOfAnOrderTheServiceNeverReceivedIsRefusedAsNotFound) {
+    LocalRoutes cloud;
+    // Another order was approved; the one asked for was not uploaded.
+    ASSERT_EQ(cloud.upload("ORDER_APPROVAL", "2", approvedOrder(countedId(0x0d, 9), kOrderLine)).status, 201);
+    const FakeAnswer answer = cloud.asMain("POST", FakeReturnService::kPreparations, returnIntent(1, kOrder, 1));
+    EXPECT_EQ(answer.status, 404) << answer.body;
+    EXPECT_EQ(Json::parse(answer.body).value("code", ""), "ORDER_NOT_FOUND");
+}
+
+// ---- Shift counts -------------------------------------------------------------------------------------------
+
+Json shiftCount(const std::string& shiftId, int revision, const std::string& counted) {
+    return {{"shift_count_id", countedId(0x3a, static_cast<unsigned>(revision))},
+            {"shift_id", shiftId},
+            {"business_date", shiftId.substr(0, 10)},
+            {"business_day_opening_id", countedId(0x3b, 1)},
+            {"occurred_at", shiftId.substr(0, 10) + "T18:00:00Z"},
+            {"expected_cash", Money("150").toWire()},
+            {"counted_cash", Money(counted).toWire()},
+            {"revision", revision},
+            {"opened_at", shiftId.substr(0, 10) + "T08:00:00Z"},
+            {"closed_at", shiftId.substr(0, 10) + "T18:00:00Z"},
+            {"cash_taken", Money("0").toWire()},
+            {"payouts", Money("0").toWire()}};
+}
+
+TEST(LocalCloudRoutesTest, AShiftCountTheMainUploadsIsListedOnItsDayAndAnOlderRevisionIsRejected) {
+    LocalRoutes cloud;
+    const std::string shift = "2026-06-17/shift-00001";
+    ASSERT_EQ(cloud.upload("SHIFT_COUNT", "2", shiftCount(shift, 2, "148")).status, 201);
+    const FakeAnswer stale = cloud.upload("SHIFT_COUNT", "2", shiftCount(shift, 1, "150"));
+    EXPECT_EQ(stale.status, 422);
+    EXPECT_EQ(Json::parse(stale.body).value("error_code", ""), "STALE_SHIFT_COUNT_REVISION");
+    const auto listed = [&](const std::string& day) {
+        return LocalRoutes::body(cloud.asMain("GET", std::string(FakeShiftCountService::kShiftCounts) + "?business_date=" + day))
+            .at("items");
+    };
+    const Json items = listed("2026-06-17");
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].at("revision"), 2);
+    EXPECT_EQ(Money(items[0].at("counted_cash").get<std::string>()).units(), Money("148").units());
+    EXPECT_TRUE(listed("2026-06-18").empty());
+}
+
+// ---- Suppliers ----------------------------------------------------------------------------------------------
+
+TEST(LocalCloudRoutesTest, TheSeededSupplierHasAConfirmedReceiptOfTheLotsOfTheThreeProductsBoughtFromIt) {
+    const SeededMainDatabase seed = local::withSupplierPurchases(seededPharmacy());
+    const auto& kinds = seed.records().kinds;
+    const local::LocalSupplier& supplier = local::localSupplier();
+    ASSERT_EQ(kinds.at("inventory.suppliers").size(), 1U);
+    EXPECT_EQ(kinds.at("inventory.suppliers")[0].at("display_name"), supplier.name);
+    ASSERT_EQ(kinds.at("inventory.purchase_receipts").size(), 1U);
+    const Json& receipt = kinds.at("inventory.purchase_receipts")[0];
+    EXPECT_EQ(receipt.at("supplier_id"), supplier.id);
+    EXPECT_EQ(receipt.at("status"), "CONFIRMED");
+    // Every lot of each product bought, and no other, is on the receipt.
+    std::set<std::string> stocks;
+    for (const ShelfProduct* product : local::boughtFromSupplier()) stocks.insert(product->stockId);
+    ASSERT_EQ(stocks.size(), 3U);
+    std::multiset<std::string> expected;
+    for (const Json& lot : kinds.at("inventory.inventory_lots")) {
+        if (stocks.contains(lot.at("branch_batch_stock_id").get<std::string>())) expected.insert(lot.at("id").get<std::string>());
+    }
+    std::multiset<std::string> received;
+    for (const Json& line : kinds.at("inventory.purchase_receipt_lines")) {
+        EXPECT_EQ(line.at("purchase_receipt_id"), receipt.at("id"));
+        received.insert(line.at("inventory_lot_id").get<std::string>());
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(received, expected);
+    for (const ShelfProduct* product : local::boughtFromSupplier()) EXPECT_FALSE(product->nearExpiry) << product->name;
+}
+
+TEST(LocalCloudRoutesTest, ASupplierTheMainAddsIsAnsweredUnderItsRequestIdAndAgainWhenTheRequestIsSentAgain) {
+    LocalRoutes cloud;
+    const Json request{{"request_id", countedId(0x4a, 1)},
+                       {"pharmacy_id", mainScope().pharmacyId()},
+                       {"legal_name", "Delta Drugs"},
+                       {"phone", "0100000000"}};
+    const Json added = LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers", request));
+    EXPECT_EQ(added.value("id", ""), countedId(0x4a, 1));
+    EXPECT_EQ(added.value("display_name", ""), "Delta Drugs");
+    EXPECT_EQ(added.value("status", ""), "ACTIVE");
+    // The answer was lost and the Main asks again: the same supplier, not a second one.
+    EXPECT_EQ(LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers", request)).value("id", ""), added.value("id", ""));
+}
+
+// ---- Transfers ----------------------------------------------------------------------------------------------
+
+// A transfer line of `base` base units of the shelf product, in a packaging unit the Main installed for it.
+Json transferLine(const SeededMainDatabase& seed, const ShelfProduct& product, int base) {
+    std::string unit;
+    for (const Json& each : seed.records().kinds.at("catalog.packaging_units")) {
+        if (each["product_id"] == product.productId && each["base_unit_factor"] == "1") unit = each.at("id");
+    }
+    EXPECT_FALSE(unit.empty()) << product.name;
+    return {{"product_ref", {{"kind", "CENTRAL"}, {"id", product.productId}}},
+            {"packaging_unit_id", unit},
+            {"requested_quantity", quantity(base)},
+            {"requested_base_quantity", quantity(base)}};
+}
+
+// The owner's request from the warehouse to the Main's branch; answers the transfer's id.
+std::string requestTransfer(LocalRoutes& cloud, const std::string& number, const Json& lines) {
+    const FakeHumanService& humans = cloud.office().humans();
+    const auto owner = std::find_if(humans.accounts().begin(), humans.accounts().end(),
+                                    [](const FakeHumanService::Account& account) { return account.owner; });
+    return LocalRoutes::body(cloud.asOwner("POST", FakeTransferService::kTransfers,
+                                           {{"pharmacy_id", humans.pharmacyId()},
+                                            {"source_branch_id", cloud.warehouseId()},
+                                            {"destination_branch_id", mainScope().branchId()},
+                                            {"request_number", number},
+                                            {"requested_by_user_id", owner->id},
+                                            {"lines", lines}}))
+        .value("id", "");
+}
+
+// Shelf products the transfer on its way at the start does not bring: sold by the base unit.
+std::vector<const ShelfProduct*> unboxedShelf() {
+    std::vector<const ShelfProduct*> found;
+    for (const ShelfProduct& product : pharmacyShelf()) {
+        if (product.perBox == 1 && !product.nearExpiry) found.push_back(&product);
+    }
+    return found;
+}
+
+std::string batchOf(const SeededMainDatabase& seed, const ShelfProduct& product) {
+    for (const Json& stock : seed.records().kinds.at("inventory.branch_batch_stocks")) {
+        if (stock.at("id") == product.stockId) return stock.at("manufacturing_batch_id");
+    }
+    return {};
+}
+
+std::vector<std::string> incomingNumbers(LocalRoutes& cloud) {
+    std::vector<std::string> numbers;
+    const Json items = LocalRoutes::body(
+        cloud.asMain("GET", "/api/v1/inventory/branches/" + mainScope().branchId() + "/incoming-transfers"))["items"];
+    for (const Json& item : items) numbers.push_back(item.value("request_number", ""));
+    return numbers;
+}
+
+TEST(LocalCloudRoutesTest, ATransferRequestIsApprovedFromTheWarehouseLotsAndOnItsWayToTheMainOnceDispatched) {
+    LocalRoutes cloud;
+    // The transfer on its way at the start.
+    EXPECT_EQ(incomingNumbers(cloud), std::vector<std::string>{local::LocalTransfers::kOnItsWay});
+
+    const std::vector<const ShelfProduct*> shelf = unboxedShelf();
+    ASSERT_FALSE(shelf.empty());
+    const ShelfProduct& product = *shelf.front();
+    const std::string id = requestTransfer(cloud, "TR-0100", Json::array({transferLine(cloud.seed(), product, 5)}));
+    ASSERT_FALSE(id.empty());
+    const auto status = [&] { return LocalRoutes::body(cloud.asOwner("GET", FakeTransferService::path(id))).value("status", ""); };
+    EXPECT_EQ(status(), "DRAFT");
+    const Json approved = LocalRoutes::body(cloud.asOwner("POST", FakeTransferService::path(id, "/approve"), Json::object()));
+    EXPECT_EQ(approved.value("status", ""), "APPROVED");
+    ASSERT_EQ(approved.at("allocations").size(), 1U);
+    EXPECT_EQ(approved["allocations"][0].value("manufacturing_batch_id", ""), batchOf(cloud.seed(), product));
+    // The latest expiry of the Main's lots of the batch.
+    std::string latest;
+    for (const ShelfLot& lot : product.lots) latest = std::max(latest, lot.expiry);
+    EXPECT_EQ(approved["allocations"][0].value("effective_expiry_date", ""), latest);
+    // Approved, it is not yet on its way.
+    EXPECT_EQ(incomingNumbers(cloud), std::vector<std::string>{local::LocalTransfers::kOnItsWay});
+
+    LocalRoutes::body(cloud.asOwner("POST", FakeTransferService::path(id, "/dispatch"), Json::object()));
+    EXPECT_EQ(status(), "IN_TRANSIT");
+    std::vector<std::string> incoming = incomingNumbers(cloud);
+    std::sort(incoming.begin(), incoming.end());
+    EXPECT_EQ(incoming, (std::vector<std::string>{local::LocalTransfers::kOnItsWay, "TR-0100"}));
+    // The Main reads it from the warehouse, with the lot the approval set aside.
+    const Json detail = LocalRoutes::body(cloud.asMain("GET", FakeTransferService::path(id)));
+    EXPECT_EQ(detail.value("source_branch_id", ""), cloud.warehouseId());
+    ASSERT_EQ(detail.at("allocations").size(), 1U);
+    EXPECT_EQ(detail["allocations"][0].at("source_inventory_lot_id"), approved["allocations"][0].at("source_inventory_lot_id"));
+}
+
+TEST(LocalCloudRoutesTest, AnApprovalRefusedForOneLineSetsNothingAsideOfTheOthers) {
+    LocalRoutes cloud;
+    const std::vector<const ShelfProduct*> shelf = unboxedShelf();
+    ASSERT_GE(shelf.size(), 2U);
+    // The warehouse holds 1000 base units of each batch: the second line asks more.
+    const std::string refused = requestTransfer(
+        cloud, "TR-0200",
+        Json::array({transferLine(cloud.seed(), *shelf[0], 600), transferLine(cloud.seed(), *shelf[1], 5000)}));
+    EXPECT_EQ(cloud.asOwner("POST", FakeTransferService::path(refused, "/approve"), Json::object()).status, 409);
+    // Still 1000 of the first: 600 more is set aside.
+    const std::string next = requestTransfer(cloud, "TR-0201", Json::array({transferLine(cloud.seed(), *shelf[0], 600)}));
+    const FakeAnswer approved = cloud.asOwner("POST", FakeTransferService::path(next, "/approve"), Json::object());
+    EXPECT_EQ(approved.status, 200) << approved.body;
+    // And no more than it holds.
+    const std::string beyond = requestTransfer(cloud, "TR-0202", Json::array({transferLine(cloud.seed(), *shelf[0], 401)}));
+    EXPECT_EQ(cloud.asOwner("POST", FakeTransferService::path(beyond, "/approve"), Json::object()).status, 409);
+}
+
+// What the Main receives of a dispatched transfer's one allocation.
+Json transferReceipt(const Json& detail, int units) {
+    const Json& allocation = detail.at("allocations").at(0);
+    const std::string expiry = allocation.value("effective_expiry_date", "");
+    return {{"stock_transfer_id", detail.at("id")},
+            {"receipt", {{"id", countedId(0x5a, 1)},
+                         {"receipt_number", "TRR-1"},
+                         {"received_at", "2026-06-17T11:00:00Z"},
+                         {"confirmed_at", "2026-06-17T11:00:00Z"}}},
+            {"lines", Json::array({{{"id", countedId(0x5b, 1)},
+                                    {"transfer_allocation_id", allocation.at("id")},
+                                    {"inventory_lot_id", countedId(0x5c, 1)},
+                                    {"branch_batch_stock_id", countedId(0x5d, 1)},
+                                    {"manufacturing_batch_id", allocation.at("manufacturing_batch_id")},
+                                    {"source_out_movement_id", countedId(0x5e, 2)},
+                                    {"destination_in_movement_id", countedId(0x5e, 3)},
+                                    {"movement_correlation_id", countedId(0x5e, 4)},
+                                    {"movement_occurred_at", "2026-06-17T11:00:00Z"},
+                                    {"lot_received_at", "2026-06-17T11:00:00Z"},
+                                    {"received_base_unit_quantity", quantity(units)},
+                                    {"unit_cost_snapshot", allocation.at("unit_cost_snapshot")},
+                                    {"effective_expiry_date", expiry},
+                                    {"expiry_precision", "DAY"},
+                                    {"original_expiry_value", expiry}}})}};
+}
+
+struct ReceiptCase {
+    int received;  // of the 2 boxes' base units on their way
+    const char* status;
+    bool stillOnItsWay;
+};
+
+TEST(LocalCloudRoutesTest, WhatTheMainReceivesOfTheTransferOnItsWayIsTheTransfersReceiptInTheUserAccount) {
+    for (const ReceiptCase& given : {ReceiptCase{1, "PARTIALLY_RECEIVED", true}, ReceiptCase{0, "RECEIVED", false}}) {
+        SCOPED_TRACE(given.status);
+        LocalRoutes cloud;
+        const Json incoming = LocalRoutes::body(
+            cloud.asMain("GET", "/api/v1/inventory/branches/" + mainScope().branchId() + "/incoming-transfers"))["items"];
+        ASSERT_EQ(incoming.size(), 1U);
+        const Json detail = LocalRoutes::body(cloud.asMain("GET", FakeTransferService::path(incoming[0].at("id"))));
+        const int sent = static_cast<int>(Quantity(detail["allocations"][0].at("remaining_quantity").get<std::string>()).units() /
+                                          Quantity("1").units());
+        // 0 stands for the whole transfer.
+        const int received = given.received == 0 ? sent : given.received;
+        ASSERT_EQ(cloud.upload("TRANSFER_RECEIPT", "3", transferReceipt(detail, received)).status, 201);
+        const Json row = LocalRoutes::body(cloud.asOwner("GET", FakeTransferService::path(detail.at("id"))));
+        EXPECT_EQ(row.value("status", ""), given.status);
+        ASSERT_EQ(row.at("allocations").size(), 1U);
+        EXPECT_EQ(Quantity(row["allocations"][0].at("received_quantity").get<std::string>()).units(),
+                  Quantity(std::to_string(received)).units());
+        EXPECT_EQ(incomingNumbers(cloud).size(), given.stillOnItsWay ? 1U : 0U);
+    }
+}
+
+// ---- Waste --------------------------------------------------------------------------------------------------
+
+TEST(LocalCloudRoutesTest, AWasteConfirmedInTheUserAccountAsksTheMainForItsLotOfThatExpiryAndIsConfirmedOnceApplied) {
+    LocalRoutes cloud;
+    const std::string branchLots = "/api/v1/inventory/branches/" + mainScope().branchId() + "/lots?batch=1001";
+    const Json lots = LocalRoutes::body(cloud.asOwner("GET", branchLots))["items"];
+    // The seed's first batch is in three lots, each of its own expiry.
+    ASSERT_EQ(lots.size(), 3U);
+    unsigned n = 0;
+    for (const Json& listed : lots) {
+        const std::string expiry = listed.value("expiry_date", "");
+        SCOPED_TRACE(expiry);
+        ++n;
+        const Json made = LocalRoutes::body(cloud.asOwner("POST", "/api/v1/inventory/waste",
+                                                          {{"pharmacy_id", cloud.office().humans().pharmacyId()},
+                                                           {"branch_id", mainScope().branchId()},
+                                                           {"inventory_lot_id", listed.at("inventory_lot_id")},
+                                                           {"base_unit_quantity", quantity(1)},
+                                                           {"reason_code", "DAMAGED"}}));
+        const std::string wasteId = made.value("id", "");
+        const Json decision = LocalRoutes::body(
+            cloud.asOwner("POST", "/api/v1/inventory/waste/" + wasteId + "/confirm", {{"request_id", countedId(0x6a, n)}}));
+        const std::string commandId = decision.value("command_id", "");
+        // The Main's command names the Main's own lot of the batch with that expiry.
+        const Json& command = cloud.mainWork().waste().commandOf(commandId);
+        const std::string mainLot = command.at("payload").value("inventory_lot_id", "");
+        std::string mainExpiry;
+        for (const Json& lot : cloud.seed().records().kinds.at("inventory.inventory_lots")) {
+            if (lot.at("id") == mainLot) mainExpiry = lot.value("effective_expiry_date", "");
+        }
+        EXPECT_EQ(mainExpiry, expiry);
+        EXPECT_EQ(command.value("state", ""), "PENDING");
+        const auto userWaste = [&] { return LocalRoutes::body(cloud.asOwner("GET", "/api/v1/inventory/waste/" + wasteId)); };
+        EXPECT_EQ(userWaste().value("status", ""), "PENDING");
+
+        const std::string movement = countedId(0x6b, n);
+        ASSERT_EQ(cloud.upload("MAIN_COMMAND_APPLICATION", "1",
+                               {{"command_id", commandId},
+                                {"effects", Json::array({{{"movement_id", movement}, {"occurred_at", "2026-06-17T12:00:00Z"}}})}})
+                      .status,
+                  201);
+        EXPECT_EQ(cloud.mainWork().waste().commandOf(commandId).value("state", ""), "ACKNOWLEDGED");
+        const Json settled = userWaste();
+        EXPECT_EQ(settled.value("status", ""), "CONFIRMED");
+        EXPECT_EQ(settled.value("stock_movement_id", ""), movement);
+    }
+}
+
+// ---- The branch as the service's checkpoint holds it ------------------------------------------------------------
+
+OperationEnvelope envelopeOf(unsigned sequence, const std::string& type, const std::string& schema, const Json& payload) {
+    return OperationEnvelope::create(countedId(0x8e, sequence), mainScope().pharmacyId(), mainScope().branchId(),
+                                     mainScope().terminalId(), ProtocolInt64::fromValue(sequence),
+                                     SupportedOperation::parse(type, schema), payload);
+}
+
+// The row of `kind` with this id, or null.
+template <typename Kinds>
+Json rowOf(const Kinds& kinds, const std::string& kind, const std::string& id) {
+    const auto rows = kinds.find(kind);
+    if (rows == kinds.end()) return nullptr;
+    const auto found = std::find_if(rows->second.begin(), rows->second.end(), [&](const Json& row) { return row.at("id") == id; });
+    return found != rows->second.end() ? *found : Json();
+}
+
+struct HeldCase {
+    const char* name;
+    std::int64_t through;
+    std::optional<std::string> status;  // of the order held, or none
+    int sold;                           // base units off the lot and its stock
+};
+
+TEST(LocalCloudRoutesTest, TheCheckpointHoldsTheOrdersAndStockOfTheUploadsItTookInAndNoLaterOnes) {
+    const SeededMainDatabase seed = seededPharmacy();
+    const Json lot = rowOf(seed.records().kinds, "inventory.inventory_lots", kEarlyLot);
+    ASSERT_TRUE(lot.is_object());
+    const std::string stockId = lot.at("branch_batch_stock_id");
+    const Json stock = rowOf(seed.records().kinds, "inventory.branch_batch_stocks", stockId);
+    const std::string order = countedId(0x9a, 1);
+    const Json header{{"id", order}, {"order_number", "A-0007"}, {"business_date", "2026-06-17"},
+                      {"grand_total", Money("20").toWire()}, {"tax_total", Money("0").toWire()},
+                      {"discount_total", Money("0").toWire()}};
+    const std::vector<OperationEnvelope> applied{
+        envelopeOf(1, "ORDER_APPROVAL", "2",
+                   {{"order", header},
+                    {"status", "APPROVED"},
+                    {"lines", Json::array({{{"id", countedId(0x9b, 1)}}})},
+                    {"allocations", Json::array({{{"id", countedId(0x9c, 1)},
+                                                  {"order_line_id", countedId(0x9b, 1)},
+                                                  {"inventory_lot_id", kEarlyLot},
+                                                  {"base_unit_quantity", quantity(2)},
+                                                  {"unit_cost_snapshot", Money("4").toWire()}}})}}),
+        envelopeOf(2, "ORDER_PAYMENT", "2",
+                   {{"order_id", order},
+                    {"payments", Json::array({{{"id", countedId(0x9d, 1)}, {"method", "CASH"}, {"amount", Money("20").toWire()},
+                                               {"captured_at", "2026-06-17T10:00:00Z"}}})}}),
+        envelopeOf(3, "ORDER_CLOSURE", "2", {{"order_id", order}}),
+    };
+    const auto units = [](const Json& row) {
+        return Quantity(row.at("physical_on_hand_projection").get<std::string>()).units();
+    };
+    for (const HeldCase& given : {HeldCase{"nothing taken in", 0, std::nullopt, 0},
+                                  HeldCase{"approved", 1, "APPROVED", 2},
+                                  HeldCase{"paid", 2, "APPROVED", 2},
+                                  HeldCase{"closed", 3, "CLOSED", 2}}) {
+        SCOPED_TRACE(given.name);
+        const SeededMainDatabase held = local::heldAfterUploads(seed, applied, given.through);
+        const auto& kinds = held.records().kinds;
+        const auto one = [&kinds](const char* kind, const std::string& id) { return rowOf(kinds, kind, id); };
+        EXPECT_EQ(units(one("inventory.inventory_lots", kEarlyLot)), units(lot) - Quantity(quantity(given.sold)).units());
+        EXPECT_EQ(units(one("inventory.branch_batch_stocks", stockId)), units(stock) - Quantity(quantity(given.sold)).units());
+        const Json orderRow = one("pos.pos_orders", order);
+        if (!given.status) {
+            EXPECT_TRUE(orderRow.is_null());
+            continue;
+        }
+        ASSERT_TRUE(orderRow.is_object());
+        EXPECT_EQ(orderRow.value("status", ""), *given.status);
+        EXPECT_EQ(orderRow.value("order_number", ""), "A-0007");
+        EXPECT_EQ(one("pos.payments", countedId(0x9d, 1)).is_object(), given.through >= 2);
+    }
+}
+
+}  // namespace local_routes
+}  // namespace tovera::test
