@@ -279,18 +279,29 @@ TEST(LocalCloudRoutesTest, TheSeededSupplierHasAConfirmedReceiptOfTheLotsOfTheTh
     for (const ShelfProduct* product : local::boughtFromSupplier()) EXPECT_FALSE(product->nearExpiry) << product->name;
 }
 
-TEST(LocalCloudRoutesTest, ASupplierTheMainAddsIsAnsweredUnderItsRequestIdAndAgainWhenTheRequestIsSentAgain) {
+TEST(LocalCloudRoutesTest, ASupplierTheMainAddsIsInTheCheckpointOfALaterSetupOnceHoweverOftenItWasSent) {
     LocalRoutes cloud;
-    const Json request{{"request_id", countedId(0x4a, 1)},
-                       {"pharmacy_id", mainScope().pharmacyId()},
-                       {"legal_name", "Delta Drugs"},
-                       {"phone", "0100000000"}};
-    const Json added = LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers", request));
+    const auto add = [&cloud](unsigned n, const char* name) {
+        return LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers",
+                                              {{"request_id", countedId(0x4a, n)},
+                                               {"pharmacy_id", mainScope().pharmacyId()},
+                                               {"legal_name", name},
+                                               {"phone", "0100000000"}}));
+    };
+    const Json added = add(1, "Delta Drugs");
     EXPECT_EQ(added.value("id", ""), countedId(0x4a, 1));
     EXPECT_EQ(added.value("display_name", ""), "Delta Drugs");
-    EXPECT_EQ(added.value("status", ""), "ACTIVE");
     // The answer was lost and the Main asks again: the same supplier, not a second one.
-    EXPECT_EQ(LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers", request)).value("id", ""), added.value("id", ""));
+    EXPECT_EQ(add(1, "Delta Drugs").value("id", ""), added.value("id", ""));
+    add(2, "Sinai Medical");
+    std::multiset<std::string> held;
+    const SeededMainDatabase checkpoint = cloud.mainWork().withAddedSuppliers(cloud.seed());
+    for (const Json& row : checkpoint.records().kinds.at("inventory.suppliers")) {
+        EXPECT_EQ(row.value("status", ""), "ACTIVE");
+        EXPECT_EQ(row.value("pharmacy_id", ""), mainScope().pharmacyId());
+        held.insert(row.value("display_name", ""));
+    }
+    EXPECT_EQ(held, (std::multiset<std::string>{local::localSupplier().name, "Delta Drugs", "Sinai Medical"}));
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
@@ -427,13 +438,13 @@ Json transferReceipt(const Json& detail, int units) {
 }
 
 struct ReceiptCase {
-    int received;  // of the 2 boxes' base units on their way
+    bool whole;  // else one base unit of it
     const char* status;
     bool stillOnItsWay;
 };
 
 TEST(LocalCloudRoutesTest, WhatTheMainReceivesOfTheTransferOnItsWayIsTheTransfersReceiptInTheUserAccount) {
-    for (const ReceiptCase& given : {ReceiptCase{1, "PARTIALLY_RECEIVED", true}, ReceiptCase{0, "RECEIVED", false}}) {
+    for (const ReceiptCase& given : {ReceiptCase{false, "PARTIALLY_RECEIVED", true}, ReceiptCase{true, "RECEIVED", false}}) {
         SCOPED_TRACE(given.status);
         LocalRoutes cloud;
         const Json incoming = LocalRoutes::body(
@@ -442,8 +453,7 @@ TEST(LocalCloudRoutesTest, WhatTheMainReceivesOfTheTransferOnItsWayIsTheTransfer
         const Json detail = LocalRoutes::body(cloud.asMain("GET", FakeTransferService::path(incoming[0].at("id"))));
         const int sent = static_cast<int>(Quantity(detail["allocations"][0].at("remaining_quantity").get<std::string>()).units() /
                                           Quantity("1").units());
-        // 0 stands for the whole transfer.
-        const int received = given.received == 0 ? sent : given.received;
+        const int received = given.whole ? sent : 1;
         ASSERT_EQ(cloud.upload("TRANSFER_RECEIPT", "3", transferReceipt(detail, received)).status, 201);
         const Json row = LocalRoutes::body(cloud.asOwner("GET", FakeTransferService::path(detail.at("id"))));
         EXPECT_EQ(row.value("status", ""), given.status);

@@ -166,10 +166,12 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        // The service's checkpoint holds the branch as the Main's uploads it took in, and the recalls it applied, left it.
+        // The service's checkpoint holds the branch as the Main's uploads it took in, the suppliers it added and the
+        // recalls it applied left it.
         pages = test::pharmacyCheckpoint(
             test::capturedContext(scope_, pages),
-            recalls_.held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.checkpointedThrough())),
+            recalls_.held(mainWork_.withAddedSuppliers(
+                heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.checkpointedThrough()))),
             branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
         recalls_.prove(branch_.appliedThrough(), pages);
