@@ -36,6 +36,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
+#include "support/refusal.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
@@ -219,9 +220,28 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
         << "the medical data was not downloaded";
 
-    failure = local::checkUserAccountReachesMain(
-        *cloud, [&](const QString& step) { saveEveryLook(*cloud, step, QStringLiteral("cc-request-0")); });
+    failure = local::checkUserAccountReachesMain(*cloud, [&](const QString& step) {
+        static const std::map<QString, QString> shownBy{{QStringLiteral("call-center"), QStringLiteral("cc-request-0")},
+                                                        {QStringLiteral("lot-discount"), QStringLiteral("counter-catalogue-table")}};
+        saveEveryLook(*cloud, step, shownBy.at(step));
+    });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    runTask(cloud->shutDown());
+}
+
+// The Main's day after the first sale wrote a box of the sold product off: its echo holds the sale too, so the
+// Main's next passes take it in and the owner's call-centre order and lot discount still reach the Main.
+TEST_F(LocalCloudTest, AfterTheMainsDayTheOwnersCallCentreOrderAndLotDiscountReachTheMain) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkMainDay(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    runTask(main.refresh());
+    EXPECT_FALSE(main.failure()) << messageOf(main.failure());
+    failure = local::checkUserAccountReachesMain(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
     runTask(cloud->shutDown());
 }
 
