@@ -548,6 +548,8 @@ TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPrice
 TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSendsAWholeOrder) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    // The Main sells Calmol's first batch at the back office's lot discount.
+    ASSERT_TRUE(waitUntil([&] { return cloud->discountRead(); }));
     HumanAuthController& human = signInOwner(*cloud);
     ASSERT_TRUE(human.signedIn());
     HumanCloudClient& client = *human.client();
@@ -585,6 +587,19 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     EXPECT_EQ(amountUnits(cc.choices().front().row.boxPrice()->toWire()), amountUnits(sold.boxPrice));
     ASSERT_FALSE(cc.units().empty());
     ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    // Calmol's first batch is listed at its box price; the Main takes its 10 % lot discount off when it prices the order.
+    step(cc.search("Calmol"));
+    step(cc.selectMedicine("CENTRAL", kCentralProduct));
+    const auto discounted = std::ranges::find_if(
+        cc.choices(), [](const CallCenterChoice& choice) { return choice.batch.number() == std::optional<std::string>("1001"); });
+    ASSERT_NE(discounted, cc.choices().end());
+    ASSERT_TRUE(discounted->row.boxPrice());
+    EXPECT_EQ(amountUnits(discounted->row.boxPrice()->toWire()), amountUnits("50.00"));
+    const auto box = std::ranges::find_if(cc.units(), [](const TransferCatalogUnit& unit) { return unit.id() == kBox; });
+    ASSERT_NE(box, cc.units().end());
+    ASSERT_TRUE(cc.addLine(*discounted, *box, "1")) << cc.problem().value_or("no problem");
+    // A second medicine has the two checked for interactions once the pause after a change has passed.
+    scheduler.advance(HumanCallCenterController::kWarningsDelay);
     cc.chooseOrderType("PICK_UP");
     ASSERT_TRUE(cc.canSend());
     step(cc.send());
@@ -603,8 +618,9 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     const std::optional<CallCenterOrderView> decided = cc.requests().front().view();
     ASSERT_TRUE(decided.has_value());
     const Json order = decided->toJson().at("order");
-    EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice))
-        << "one box at the Main's price";
+    EXPECT_EQ(amountUnits(order.at("discount_total").get<std::string>()), amountUnits("5.00")) << order.dump();
+    EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
+        << "a box of each at the Main's price";
     EXPECT_TRUE(order.at("order_number").is_string()) << order.dump();
     runTask(cloud->shutDown());
 }
