@@ -36,6 +36,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
+#include "support/refusal.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
@@ -219,9 +220,28 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     EXPECT_TRUE(waitUntil([&] { return main.medicalStatus() && main.medicalStatus()->products == 2; }))
         << "the medical data was not downloaded";
 
-    failure = local::checkUserAccountReachesMain(
-        *cloud, [&](const QString& step) { saveEveryLook(*cloud, step, QStringLiteral("cc-request-0")); });
+    failure = local::checkUserAccountReachesMain(*cloud, [&](const QString& step) {
+        static const std::map<QString, QString> shownBy{{QStringLiteral("call-center"), QStringLiteral("cc-request-0")},
+                                                        {QStringLiteral("lot-discount"), QStringLiteral("counter-catalogue-table")}};
+        saveEveryLook(*cloud, step, shownBy.at(step));
+    });
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    runTask(cloud->shutDown());
+}
+
+// The Main's day after the first sale wrote a box of the sold product off: its echo holds the sale too, so the
+// Main's next passes take it in and the owner's call-centre order and lot discount still reach the Main.
+TEST_F(LocalCloudTest, AfterTheMainsDayTheOwnersCallCentreOrderAndLotDiscountReachTheMain) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkMainDay(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    runTask(main.refresh());
+    EXPECT_FALSE(main.failure()) << messageOf(main.failure());
+    failure = local::checkUserAccountReachesMain(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
     runTask(cloud->shutDown());
 }
 
@@ -528,6 +548,8 @@ TEST_F(LocalCloudTest, TheStaffMemberChangesALotsPriceAndItsListShowsTheNewPrice
 TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSendsAWholeOrder) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    // The Main sells Calmol's first batch at the back office's lot discount.
+    ASSERT_TRUE(waitUntil([&] { return cloud->discountRead(); }));
     HumanAuthController& human = signInOwner(*cloud);
     ASSERT_TRUE(human.signedIn());
     HumanCloudClient& client = *human.client();
@@ -565,6 +587,19 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     EXPECT_EQ(amountUnits(cc.choices().front().row.boxPrice()->toWire()), amountUnits(sold.boxPrice));
     ASSERT_FALSE(cc.units().empty());
     ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    // Calmol's first batch is listed at its box price; the Main takes its 10 % lot discount off when it prices the order.
+    step(cc.search("Calmol"));
+    step(cc.selectMedicine("CENTRAL", kCentralProduct));
+    const auto discounted = std::ranges::find_if(
+        cc.choices(), [](const CallCenterChoice& choice) { return choice.batch.number() == std::optional<std::string>("1001"); });
+    ASSERT_NE(discounted, cc.choices().end());
+    ASSERT_TRUE(discounted->row.boxPrice());
+    EXPECT_EQ(amountUnits(discounted->row.boxPrice()->toWire()), amountUnits("50.00"));
+    const auto box = std::ranges::find_if(cc.units(), [](const TransferCatalogUnit& unit) { return unit.id() == kBox; });
+    ASSERT_NE(box, cc.units().end());
+    ASSERT_TRUE(cc.addLine(*discounted, *box, "1")) << cc.problem().value_or("no problem");
+    // A second medicine has the two checked for interactions once the pause after a change has passed.
+    scheduler.advance(HumanCallCenterController::kWarningsDelay);
     cc.chooseOrderType("PICK_UP");
     ASSERT_TRUE(cc.canSend());
     step(cc.send());
@@ -583,8 +618,9 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     const std::optional<CallCenterOrderView> decided = cc.requests().front().view();
     ASSERT_TRUE(decided.has_value());
     const Json order = decided->toJson().at("order");
-    EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice))
-        << "one box at the Main's price";
+    EXPECT_EQ(amountUnits(order.at("discount_total").get<std::string>()), amountUnits("5.00")) << order.dump();
+    EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
+        << "a box of each at the Main's price";
     EXPECT_TRUE(order.at("order_number").is_string()) << order.dump();
     runTask(cloud->shutDown());
 }

@@ -126,7 +126,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
       transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
-      waste_(userServices_.waste(), mainWork_.waste(), seed_),
+      waste_(userServices_.waste(), mainWork_.waste(), branch_, seed_),
       closedDays_(branch_, backOffice_, stockProducts(seed_)),
       discounts_(branch_, seed_),
       recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_) {

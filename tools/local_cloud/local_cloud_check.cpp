@@ -260,6 +260,37 @@ QString mainSalesTotal(ToveraApp& app, const test::WindowDriver& window) {
     return total;
 }
 
+// The owner puts 20 % on Calmol's first batch on Lot discounts, where the Main's own 10 % is listed; after "Sync
+// now" on the Main, its counter offers the box at the new discount.
+std::optional<QString> followLotDiscountToCounter(ToveraApp& app, test::WindowDriver& window) {
+    const QString form = QStringLiteral("form-") + QString::fromStdString(test::kCentralStock);
+    app.router().go(QStringLiteral("/human/lot-discounts"));
+    if (!window.typeInto(QStringLiteral("lot-discounts-search"), QStringLiteral("1001"))) {
+        return QStringLiteral("Lot discounts has no search");
+    }
+    QTest::keyClick(window.visible<QLineEdit>(QStringLiteral("lot-discounts-search")), Qt::Key_Return);
+    if (!test::waitUntil([&] { return window.shown(form) && shownText(window, QStringLiteral("lot-discount-now")) == QStringLiteral("10%"); })) {
+        return QStringLiteral("Lot discounts does not list the Main's 10 % on Calmol 1001: ") +
+               shownText(window, QStringLiteral("lot-discount-now"));
+    }
+    if (!window.typeInto(QStringLiteral("lot-discount-percent"), QStringLiteral("20")) ||
+        !window.click(QStringLiteral("lot-discount-save")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("lot-discounts-saved")); })) {
+        return QStringLiteral("the lot discount could not be saved");
+    }
+    app.router().go(QStringLiteral("/main"));
+    MainAuthController& main = app.mainController();
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("main-sync-refresh")) && !main.busy(); }) ||
+        !window.click(QStringLiteral("main-sync-refresh")) || !test::waitUntil([&] { return !main.busy(); })) {
+        return QStringLiteral("the Main could not sync");
+    }
+    const QString offer = firstBatchOffer(app);
+    if (!offer.startsWith(QStringLiteral("EGP 40.00"))) {
+        return QStringLiteral("the Main's counter does not offer Calmol 1001 at 20 % off: ") + offer;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString shownText(const test::WindowDriver& window, const QString& key) {
@@ -283,11 +314,11 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
 QString firstBatchOffer(ToveraApp& app) {
     test::WindowDriver window(app.window());
     app.router().go(QStringLiteral("/main/sale"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")); })) return {};
-    // A paid sale still on the counter gives way to the next one.
-    if (window.shown(QStringLiteral("counter-next-sale")) &&
-        (!window.click(QStringLiteral("counter-next-sale")) ||
-         !test::waitUntil([&] { return !window.shown(QStringLiteral("counter-next-sale")); }))) {
+    const QString search = QStringLiteral("counter-search");
+    const QString nextSale = QStringLiteral("counter-next-sale");
+    // A paid sale still on the counter, which then shows no search, gives way to the next one.
+    if (!test::waitUntil([&] { return window.shown(search) || window.shown(nextSale); }) ||
+        (window.shown(nextSale) && !window.click(nextSale)) || !test::waitUntil([&] { return window.shown(search); })) {
         return {};
     }
     if ((window.shown(QStringLiteral("order-type-PICK_UP")) && !window.click(QStringLiteral("order-type-PICK_UP"))) ||
@@ -609,6 +640,8 @@ std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std:
     }
     if (const std::optional<QString> problem = followCallCenterOrderToMain(app, window)) return problem;
     if (reached) reached(QStringLiteral("call-center"));
+    if (const std::optional<QString> problem = followLotDiscountToCounter(app, window)) return problem;
+    if (reached) reached(QStringLiteral("lot-discount"));
     return std::nullopt;
 }
 

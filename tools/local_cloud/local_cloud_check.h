@@ -31,7 +31,7 @@ QString shownText(const test::WindowDriver& window, const QString& key);
 std::optional<QString> openPickUpOrder(ToveraApp& app);
 
 // What the Main's counter offers a box of the seed's medicine's first batch at, its code scanned into the open
-// order (one is opened for pick-up when none is): the catalogue's lot discount text, or empty.
+// order (one is opened for pick-up when none is, after a paid sale too): the catalogue's lot discount text, or empty.
 QString firstBatchOffer(ToveraApp& app);
 
 // Scans a product at the open counter, answers its quantity when asked (and
@@ -68,7 +68,9 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
 
 // What the owner's user account sends to the Main, once the Main sells: signs in beside the Main, takes a call-centre
 // order from the Main's stock, finds the Main accept it on its call-centre page after "Sync now" and the call centre
-// read the approval. `reached` is told "call-center". Answers the step that failed, or none.
+// read the approval; finds the Main's lot discount on Lot discounts, raises it and finds the Main's counter offer
+// the lot at the new discount after "Sync now". `reached` is told "call-center" and "lot-discount". Answers the step
+// that failed, or none.
 std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 // The Main's day beyond the sale, after the first sale: the pharmacist asks the owner's approval of a

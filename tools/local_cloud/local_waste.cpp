@@ -1,5 +1,8 @@
 #include "local_cloud/local_waste.h"
 
+#include <limits>
+
+#include "local_cloud/held_branch_sales.h"
 #include "protocol/core/members.h"
 
 namespace tovera::local {
@@ -31,8 +34,17 @@ std::optional<Json> mainLot(const test::SeededMainDatabase& seed, const std::str
 }  // namespace
 
 LocalWaste::LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
-                       const test::SeededMainDatabase& seed)
-    : userWaste_(userWaste), mainWaste_(mainWaste), seed_(seed) {
+                       const test::FakeBranchService& branch, const test::SeededMainDatabase& seed)
+    : userWaste_(userWaste), mainWaste_(mainWaste), branch_(branch), seed_(seed) {
+    mainWaste_.holdLotsWith([this](const Json& lot) {
+        const test::SeededMainDatabase held =
+            heldAfterUploads(seed_, branch_.appliedEnvelopes(), std::numeric_limits<std::int64_t>::max());
+        const std::string id = textOf(lot, "id");
+        for (const Json& each : held.records().kinds.at("inventory.inventory_lots")) {
+            if (textOf(each, "id") == id) return textOf(each, "physical_on_hand_projection");
+        }
+        return textOf(lot, "physical_on_hand_projection");
+    });
     userWaste_.followConfirmations([this](const Json& waste, const std::string& commandId) { confirmed(waste, commandId); });
 }
 

@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
+            if (!failure) {
+                failure = tovera::local::checkUserAccountReachesMain(*cloud, [&](const QString& step) {
+                    say(QStringLiteral("User account to the Main: %1 followed after %2 s").arg(step, seconds()));
+                });
+            }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
@@ -161,7 +166,8 @@ int main(int argc, char** argv) {
                                    "for cash, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
-                                   "was counted as expected; receipt saved as ") +
+                                   "was counted as expected, the Main accepted a call-centre order the owner sent and its "
+                                   "counter offered a lot at the discount the owner set; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();
