@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/product_code_index.h"
@@ -58,15 +59,18 @@ std::optional<std::string> receiptText(const std::optional<Json>& display, const
 // rows their codes come from: all of them, or only those whose product sells
 // one of some units, found from the units without reading every stock's.
 struct ChoiceSources {
-    std::vector<Json> stocks;
-    std::vector<Json> batches;
-    std::vector<Json> centralIdentifiers;
-    std::vector<Json> pharmacyIdentifiers;
+    using Records = std::shared_ptr<const std::vector<Json>>;
+    Records stocks;
+    Records batches;
+    Records centralIdentifiers;
+    Records pharmacyIdentifiers;
 
+    // Shared as the snapshot decoded them.
     static ChoiceSources all(const SaleCatalogueSnapshot& snapshot) {
-        return {snapshot.records("inventory.branch_batch_stocks"), snapshot.records("catalog.manufacturing_batches"),
-                snapshot.records("catalog.product_identifiers"),
-                snapshot.records("catalog.pharmacy_product_identifiers")};
+        return {snapshot.decodedRecords("inventory.branch_batch_stocks"),
+                snapshot.decodedRecords("catalog.manufacturing_batches"),
+                snapshot.decodedRecords("catalog.product_identifiers"),
+                snapshot.decodedRecords("catalog.pharmacy_product_identifiers")};
     }
 
     static ChoiceSources selling(const SaleCatalogueSnapshot& snapshot, const std::set<std::string>& units) {
@@ -80,25 +84,23 @@ struct ChoiceSources {
                 own.push_back(*local);
             }
         }
-        ChoiceSources sources;
+        std::vector<Json> batches;
         std::set<std::string> batchIds;
-        const auto keep = [&](std::vector<Json> batches, bool ownProducts) {
-            for (Json& batch : batches) {
+        const auto keep = [&](std::vector<Json> found, bool ownProducts) {
+            for (Json& batch : found) {
                 if (ownProducts && textOrNone(batch, "product_id")) continue;
                 if (const auto id = textOrNone(batch, "id")) batchIds.insert(*id);
-                sources.batches.push_back(std::move(batch));
+                batches.push_back(std::move(batch));
             }
         };
         if (!central.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::productId, central), false);
         if (!own.empty()) keep(snapshot.recordsByMember("catalog.manufacturing_batches", RowMember::pharmacyProductId, own), true);
-        sources.stocks = snapshot.recordsByMember("inventory.branch_batch_stocks", RowMember::batchId,
-                                                  {batchIds.begin(), batchIds.end()});
+        std::vector<Json> centralIdentifiers;
         if (!central.empty()) {
-            sources.centralIdentifiers =
-                snapshot.recordsByMember("catalog.product_identifiers", RowMember::productId, central);
+            centralIdentifiers = snapshot.recordsByMember("catalog.product_identifiers", RowMember::productId, central);
         }
         std::vector<std::string> pharmacyProducts;
-        for (const Json& batch : sources.batches) {
+        for (const Json& batch : batches) {
             if (const auto local = textOrNone(batch, "pharmacy_product_id")) pharmacyProducts.push_back(*local);
         }
         if (!central.empty()) {
@@ -106,16 +108,21 @@ struct ChoiceSources {
                 if (const auto id = textOrNone(adoption, "id")) pharmacyProducts.push_back(*id);
             }
         }
+        std::vector<Json> pharmacyIdentifiers;
         if (!pharmacyProducts.empty()) {
-            sources.pharmacyIdentifiers = snapshot.recordsByMember("catalog.pharmacy_product_identifiers",
-                                                                   RowMember::pharmacyProductId, pharmacyProducts);
+            pharmacyIdentifiers = snapshot.recordsByMember("catalog.pharmacy_product_identifiers",
+                                                           RowMember::pharmacyProductId, pharmacyProducts);
         }
-        return sources;
+        return {std::make_shared<const std::vector<Json>>(snapshot.recordsByMember(
+                    "inventory.branch_batch_stocks", RowMember::batchId, {batchIds.begin(), batchIds.end()})),
+                std::make_shared<const std::vector<Json>>(std::move(batches)),
+                std::make_shared<const std::vector<Json>>(std::move(centralIdentifiers)),
+                std::make_shared<const std::vector<Json>>(std::move(pharmacyIdentifiers))};
     }
 
     std::vector<std::string> stockIds() const {
         std::vector<std::string> ids;
-        for (const Json& stock : stocks) {
+        for (const Json& stock : *stocks) {
             if (const auto id = textOrNone(stock, "id")) ids.push_back(*id);
         }
         return ids;
@@ -130,9 +137,9 @@ public:
         : snapshot_(snapshot),
           sources_(std::move(sources)),
           builder_(snapshot, context.at()),
-          codes_(sources_.centralIdentifiers, snapshot.scope().pharmacyId(), sources_.pharmacyIdentifiers),
+          codes_(*sources_.centralIdentifiers, snapshot.scope().pharmacyId(), *sources_.pharmacyIdentifiers),
           places_(places) {
-        for (const Json& batch : sources_.batches) {
+        for (const Json& batch : *sources_.batches) {
             const auto id = textOrNone(batch, "id");
             if (id && !batchNumbers_.contains(*id)) batchNumbers_[*id] = textOrNone(batch, "batch_number");
         }
@@ -141,19 +148,19 @@ public:
     // Only the stocks offering one of `units` when given.
     std::vector<CataloguedChoice> all(const std::optional<std::set<std::string>>& units = std::nullopt) {
         std::vector<CataloguedChoice> choices;
-        for (const Json& stock : sources_.stocks) {
+        for (const Json& stock : *sources_.stocks) {
             const std::string stockId = uuidField(stock, "id");
-            const std::vector<Json> offered = snapshot_.unitsOfStock(stockId);
-            if (units && std::none_of(offered.begin(), offered.end(), [&](const Json& unit) {
-                    const auto id = textOrNone(unit, "id");
+            const std::vector<std::shared_ptr<const Json>> offered = snapshot_.unitsOfStock(stockId);
+            if (units && std::none_of(offered.begin(), offered.end(), [&](const std::shared_ptr<const Json>& unit) {
+                    const auto id = textOrNone(*unit, "id");
                     return id && units->contains(*id);
                 })) {
                 continue;
             }
-            for (const Json& unit : offered) {
-                if (!memberIsTrue(unit, "is_sellable")) continue;
+            for (const std::shared_ptr<const Json>& unit : offered) {
+                if (!memberIsTrue(*unit, "is_sellable")) continue;
                 try {
-                    if (auto choice = make(stock, stockId, unit)) choices.push_back(std::move(*choice));
+                    if (auto choice = make(stock, stockId, *unit)) choices.push_back(std::move(*choice));
                 } catch (const std::exception& error) {
                     logFailure(kLogTag, error);
                 }
@@ -170,7 +177,7 @@ private:
         std::string price = builder_.unitPrice(stockId, unitId);
         if (!CounterStock::offers(stock, line.initialized())) return std::nullopt;
 
-        const Json product = line.product();
+        const Json& product = line.product();
         const std::optional<std::string> name = snapshot_.productNames().english(product);
         if (!name) throw StateError("Product has no name");
         const std::optional<std::string> centralId = textOrNone(product, "product_id");
@@ -430,39 +437,41 @@ bool forceFirstExpiryFirstOut(const std::optional<Json>& display) {
     return flag == display->end() || !flag->is_boolean() || flag->get<bool>();
 }
 
-std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices, const LatestReceipts& latest) {
-    std::vector<std::string> keys;
-    std::map<std::string, std::vector<CounterChoice>> groups;
-    for (const CounterChoice& choice : choices) {
-        const std::string key = choiceGroup(choice);
-        if (!groups.contains(key)) keys.push_back(key);
-        groups[key].push_back(choice);
+std::vector<CounterChoice> stockedChoices(std::vector<CounterChoice> choices, const LatestReceipts& latest) {
+    // The places of each group's choices, the groups in the order they first come.
+    std::unordered_map<std::string, std::size_t> groupOf;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t place = 0; place < choices.size(); ++place) {
+        const auto [found, added] = groupOf.try_emplace(choiceGroup(choices[place]), groups.size());
+        if (added) groups.emplace_back();
+        groups[found->second].push_back(place);
     }
+    const auto blocked = [&](std::size_t place) { return choices[place].blocked.has_value(); };
     std::set<std::string> outOfStock;
-    for (const auto& [key, group] : groups) {
-        if (std::all_of(group.begin(), group.end(), [](const CounterChoice& c) { return c.blocked.has_value(); })) {
-            for (const CounterChoice& choice : group) outOfStock.insert(choice.stockId);
+    for (const std::vector<std::size_t>& group : groups) {
+        if (std::all_of(group.begin(), group.end(), blocked)) {
+            for (const std::size_t place : group) outOfStock.insert(choices[place].stockId);
         }
     }
     const std::map<std::string, ProtocolInstant> receivedAt =
         outOfStock.empty() ? std::map<std::string, ProtocolInstant>{} : latest({outOfStock.begin(), outOfStock.end()});
     std::vector<CounterChoice> stocked;
-    for (const std::string& key : keys) {
-        const std::vector<CounterChoice>& group = groups.at(key);
-        const bool anyOpen = std::any_of(group.begin(), group.end(), [](const CounterChoice& c) { return !c.blocked; });
-        if (anyOpen) {
-            std::copy_if(group.begin(), group.end(), std::back_inserter(stocked),
-                         [](const CounterChoice& choice) { return !choice.blocked; });
+    stocked.reserve(choices.size());
+    for (const std::vector<std::size_t>& group : groups) {
+        if (!std::all_of(group.begin(), group.end(), blocked)) {
+            for (const std::size_t place : group) {
+                if (!blocked(place)) stocked.push_back(std::move(choices[place]));
+            }
             continue;
         }
-        const CounterChoice* latest = &group.front();
-        for (const CounterChoice& choice : group) {
-            const auto at = receivedAt.find(choice.stockId);
+        std::size_t latestPlace = group.front();
+        for (const std::size_t place : group) {
+            const auto at = receivedAt.find(choices[place].stockId);
             if (at == receivedAt.end()) continue;
-            const auto best = receivedAt.find(latest->stockId);
-            if (best == receivedAt.end() || at->second.compareTo(best->second) > 0) latest = &choice;
+            const auto best = receivedAt.find(choices[latestPlace].stockId);
+            if (best == receivedAt.end() || at->second.compareTo(best->second) > 0) latestPlace = place;
         }
-        CounterChoice placeholder = *latest;
+        CounterChoice placeholder = std::move(choices[latestPlace]);
         placeholder.available = "0.000000";
         placeholder.batch.reset();
         placeholder.firstExpiry.reset();

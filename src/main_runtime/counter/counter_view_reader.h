@@ -35,7 +35,7 @@ using LatestReceipts = std::function<std::map<std::string, ProtocolInstant>(cons
 // One choice per product and unit: the unblocked ones, or, when every batch is
 // out, a placeholder made from the most recently received one. Receipts are
 // asked only of the stocks of such groups.
-std::vector<CounterChoice> stockedChoices(const std::vector<CounterChoice>& choices, const LatestReceipts& receivedAt);
+std::vector<CounterChoice> stockedChoices(std::vector<CounterChoice> choices, const LatestReceipts& receivedAt);
 
 // Which local orders a view lists: every one (the orders page, the paired
 // terminals), or those the Main's own counter counts: the recorded business

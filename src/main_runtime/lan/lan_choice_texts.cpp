@@ -25,22 +25,20 @@ QCoro::Task<void> LanChoiceTexts::write(CounterChoices choices) {
         if (!written(block)) missing.push_back(block);
     }
     if (missing.empty()) co_return;
-    QFuture<std::vector<std::string>> writing = QtConcurrent::run([missing] {
-        std::vector<std::string> texts;
-        texts.reserve(missing.size());
-        for (const Block& block : missing) {
+    // The blocks side by side on the pooled threads: tens of thousands of choices take a while.
+    QFuture<QList<std::string>> writing = QtConcurrent::run([missing] {
+        return QtConcurrent::blockingMapped<QList<std::string>>(missing, [](const Block& block) {
             std::string text;
             for (const CounterChoice& choice : *block) {
                 if (!text.empty()) text += ',';
                 text += WireJson::javascript(choice.toJson());
             }
-            texts.push_back(std::move(text));
-        }
-        return texts;
+            return text;
+        });
     });
-    std::vector<std::string> texts = co_await writing;
+    QList<std::string> texts = co_await writing;
     for (std::size_t at = 0; at < missing.size(); ++at) {
-        texts_.insert_or_assign(missing[at].get(), Written{missing[at], std::move(texts[at])});
+        texts_.insert_or_assign(missing[at].get(), Written{missing[at], std::move(texts[static_cast<qsizetype>(at)])});
     }
 }
 

@@ -20,13 +20,13 @@ bool absentOrNull(const Json& object, std::string_view key) {
 
 }  // namespace
 
-std::vector<Json> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string>& centralId,
-                                                 const std::optional<std::string>& localId) const {
-    if (centralId) return recordsByMember("catalog.packaging_units", RowMember::productId, {*centralId});
-    std::vector<Json> units;
-    for (Json& unit :
-         recordsByMember("catalog.packaging_units", RowMember::pharmacyProductId, {localId.value_or("")})) {
-        const Json* central = findMember(unit, "product_id");
+std::vector<std::shared_ptr<const Json>> SaleCatalogueSnapshot::unitsOf(const std::optional<std::string>& centralId,
+                                                                        const std::optional<std::string>& localId) const {
+    if (centralId) return records_.sharedWhere("catalog.packaging_units", RowMember::productId, {*centralId});
+    std::vector<std::shared_ptr<const Json>> units;
+    for (std::shared_ptr<const Json>& unit :
+         records_.sharedWhere("catalog.packaging_units", RowMember::pharmacyProductId, {localId.value_or("")})) {
+        const Json* central = findMember(*unit, "product_id");
         if (central == nullptr || !central->is_string()) units.push_back(std::move(unit));
     }
     return units;
@@ -51,32 +51,33 @@ Money SaleCatalogueSnapshot::priceOf(std::string_view source, const std::string&
     }
     const SaleCatalogueLine sold = line(stockId, packagingUnitId);
     const std::optional<std::string>& centralId = sold.centralProductId();
-    std::vector<Json> boxUnits;
-    std::vector<Json> baseUnits;
-    for (const Json& unit : unitsOf(centralId, sold.pharmacyProductId())) {
+    std::vector<std::shared_ptr<const Json>> boxUnits;
+    std::vector<std::shared_ptr<const Json>> baseUnits;
+    for (const std::shared_ptr<const Json>& record : unitsOf(centralId, sold.pharmacyProductId())) {
+        const Json& unit = *record;
         const bool rightScope =
             centralId ? memberIs(unit, "product_id", *centralId) && absentOrNull(unit, "pharmacy_product_id") &&
                             absentOrNull(unit, "local_pharmacy_id")
                       : memberIs(unit, "pharmacy_product_id", sold.pharmacyProductId()) &&
                             memberIs(unit, "local_pharmacy_id", scope_.pharmacyId()) && absentOrNull(unit, "product_id");
         if (rightScope && memberIs(unit, "unit_code", "BOX")) {
-            boxUnits.push_back(unit);
+            boxUnits.push_back(record);
         } else if (rightScope && memberIsTrue(unit, "is_base_unit")) {
-            baseUnits.push_back(unit);
+            baseUnits.push_back(record);
         }
     }
-    const std::vector<Json>& box = boxUnits.empty() ? baseUnits : boxUnits;
+    const std::vector<std::shared_ptr<const Json>>& box = boxUnits.empty() ? baseUnits : boxUnits;
     if (box.size() != 1) {
         throw StateError("One authoritative BOX packaging unit required");
     }
-    const Quantity boxFactor(stringField(box.front(), "base_unit_factor"));
+    const Quantity boxFactor(stringField(*box.front(), "base_unit_factor"));
     if (boxFactor.units().sign() <= 0) {
         throw FormatException("Positive BOX factor required");
     }
     std::optional<Money> price = boxPrice ? boxPrice : sold.boxSellingPrice();
     if (source == "PRINTED_PRICE") {
-        const Json batch = batchOfStock(stockId);
-        const Json pharmacy = one("identity.pharmacies", scope_.pharmacyId());
+        const Json batch = *batchOfStock(stockId);
+        const Json pharmacy = *one("identity.pharmacies", scope_.pharmacyId());
         const Json* currency = findMember(batch, "currency_code");
         const Json* own = findMember(pharmacy, "currency_code");
         if (currency == nullptr || own == nullptr || WireJson::canonical(*currency) != WireJson::canonical(*own)) {

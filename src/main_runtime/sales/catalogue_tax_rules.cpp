@@ -62,7 +62,7 @@ ResolvedTaxRules SaleCatalogueSnapshot::taxRules(const SaleCatalogueLine& line, 
         if (!seen.insert(lowerAscii(ruleId)).second) {
             throw FormatException("Duplicate assigned tax identity");
         }
-        const Json rule = one("catalog.tax_rules", ruleId);
+        const Json rule = *one("catalog.tax_rules", ruleId);
         const ProtocolInstant from = ProtocolInstant::parseResponse(stringField(rule, "effective_from"));
         const auto toText = nullableString(rule, "effective_to");
         const std::optional<ProtocolInstant> to =

@@ -27,29 +27,31 @@ std::string_view rowMemberKey(RowMember member) {
     return "id";
 }
 
-HeldKindRecords::HeldKindRecords(std::vector<std::string> texts, const Decode& decode) : texts_(std::move(texts)) {
+HeldKindRecords::HeldKindRecords(std::vector<std::string> texts, const Decode& decode)
+    : texts_(std::move(texts)), positions_(0, nullptr) {
     rows_.reserve(texts_.size());
     for (const std::string& text : texts_) {
         std::shared_ptr<const Json> row = decode(text);
         if (const std::string* id = textMember(*row, "id")) ids_.insert(*id);
         rows_.push_back(std::move(row));
     }
+    positions_ = MemberPositions(rows_.size(), [this](std::size_t index) -> const Json& { return *rows_[index]; });
 }
 
-const HeldKindRecords::Positions& HeldKindRecords::positionsOf(RowMember member) const {
+const MemberPositions::Positions& MemberPositions::positionsOf(RowMember member) const {
     auto found = byMember_.find(member);
     if (found != byMember_.end()) return found->second;
     Positions positions;
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        if (const std::string* value = textMember(*rows_[index], rowMemberKey(member))) {
+    for (std::size_t index = 0; index < count_; ++index) {
+        if (const std::string* value = textMember(row_(index), rowMemberKey(member))) {
             positions[matchKey(member, *value)].push_back(index);
         }
     }
     return byMember_.emplace(member, std::move(positions)).first->second;
 }
 
-std::vector<std::size_t> HeldKindRecords::matching(RowMember member, const std::vector<std::string>& values) const {
-    if (rows_.empty()) return {};
+std::vector<std::size_t> MemberPositions::matching(RowMember member, const std::vector<std::string>& values) const {
+    if (count_ == 0) return {};
     const Positions& positions = positionsOf(member);
     std::vector<std::size_t> found;
     for (const std::string& value : values) {

@@ -38,8 +38,6 @@ bool nonNegativeQuantity(const Json& object, std::string_view key) {
 
 }  // namespace
 
-Json SaleCatalogueLine::product() const { return syncObject(fields_.productJson); }
-
 SaleCatalogueSnapshot::SaleCatalogueSnapshot(MainStoreScope scope, std::string checkpointId,
                                              RecordsByKind recordsByKind, const std::vector<Json>& initializationItems,
                                              std::vector<LotPriceChange> lotPriceChanges,
@@ -61,25 +59,26 @@ std::shared_ptr<const std::vector<Json>> SaleCatalogueSnapshot::decodedRecords(s
     return records_.decoded(kind);
 }
 
-std::optional<Json> SaleCatalogueSnapshot::soleById(std::string_view kind, const std::string& id) const {
-    const std::vector<std::string> found = records_.where(kind, RowMember::id, {id});
+std::shared_ptr<const Json> SaleCatalogueSnapshot::soleById(std::string_view kind, const std::string& id) const {
+    std::vector<std::shared_ptr<const Json>> found = records_.sharedWhere(kind, RowMember::id, {id});
     if (found.size() != 1) {
-        return std::nullopt;
+        return nullptr;
     }
-    return syncObject(found.front());
+    return std::move(found.front());
 }
 
-Json SaleCatalogueSnapshot::one(std::string_view kind, const std::string& id) const {
+std::shared_ptr<const Json> SaleCatalogueSnapshot::one(std::string_view kind, const std::string& id) const {
     requireUuidId(id);
-    std::optional<Json> found = soleById(kind, id);
+    std::shared_ptr<const Json> found = soleById(kind, id);
     if (!found) {
         throw StateError("Exactly one installed " + std::string(kind) + " record required");
     }
-    return std::move(*found);
+    return found;
 }
 
 std::optional<Json> SaleCatalogueSnapshot::recordById(const std::string& packagingUnitId) const {
-    return soleById("catalog.packaging_units", packagingUnitId);
+    const std::shared_ptr<const Json> found = soleById("catalog.packaging_units", packagingUnitId);
+    return found ? std::optional<Json>(*found) : std::nullopt;
 }
 
 std::vector<Json> SaleCatalogueSnapshot::recordsById(std::string_view kind, const std::vector<std::string>& ids) const {
@@ -92,7 +91,7 @@ std::vector<Json> SaleCatalogueSnapshot::recordsByMember(std::string_view kind, 
 }
 
 Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
-    Json record = one("pos.customers", customerId);
+    Json record = *one("pos.customers", customerId);
     if (!memberIs(record, "pharmacy_id", scope_.pharmacyId())) {
         throw FormatException("Foreign customer");
     }
@@ -102,12 +101,12 @@ Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
     return record;
 }
 
-std::vector<std::string> SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
-    std::vector<std::string> adoptions;
-    for (std::string& text : records_.where("catalog.pharmacy_products", RowMember::productId, {centralProductId})) {
-        const Json record = syncObject(text);
-        if (memberIs(record, "pharmacy_id", scope_.pharmacyId()) && memberIs(record, "catalog_scope", "CENTRAL")) {
-            adoptions.push_back(std::move(text));
+std::vector<std::shared_ptr<const Json>> SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
+    std::vector<std::shared_ptr<const Json>> adoptions;
+    for (std::shared_ptr<const Json>& record :
+         records_.sharedWhere("catalog.pharmacy_products", RowMember::productId, {centralProductId})) {
+        if (memberIs(*record, "pharmacy_id", scope_.pharmacyId()) && memberIs(*record, "catalog_scope", "CENTRAL")) {
+            adoptions.push_back(std::move(record));
         }
     }
     return adoptions;
@@ -128,17 +127,22 @@ SaleCatalogueLine SaleCatalogueSnapshot::line(const std::string& stockId, const 
 
 SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
                                                   const std::string& packagingUnitId) const {
-    const Json stock = one("inventory.branch_batch_stocks", stockId);
+    const std::shared_ptr<const Json> stockRecord = one("inventory.branch_batch_stocks", stockId);
+    const Json& stock = *stockRecord;
     if (!memberIs(stock, "pharmacy_id", scope_.pharmacyId()) || !memberIs(stock, "branch_id", scope_.branchId())) {
         throw FormatException("Foreign branch stock");
     }
-    const Json batch = one("catalog.manufacturing_batches", uuidField(stock, "manufacturing_batch_id"));
-    const Json unit = one("catalog.packaging_units", packagingUnitId);
+    const std::shared_ptr<const Json> batchRecord =
+        one("catalog.manufacturing_batches", uuidField(stock, "manufacturing_batch_id"));
+    const Json& batch = *batchRecord;
+    const std::shared_ptr<const Json> unitRecord = one("catalog.packaging_units", packagingUnitId);
+    const Json& unit = *unitRecord;
     const std::string& pharmacy = scope_.pharmacyId();
-    Json product;
+    std::shared_ptr<const Json> productRecord;
     if (absentOrNull(batch, "product_id")) {
         const std::string ownId = uuidField(batch, "pharmacy_product_id");
-        product = one("catalog.pharmacy_products", ownId);
+        productRecord = one("catalog.pharmacy_products", ownId);
+        const Json& product = *productRecord;
         // Its stock's category is of the same records: a sale asks for it next.
         lineReads_->categories.try_emplace(lowerAscii(stockId), categoryOf(product));
         requireAll({memberIs(batch, "local_pharmacy_id", pharmacy), memberIs(batch, "catalog_scope", "PHARMACY"),
@@ -149,21 +153,23 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
                    "Local product/batch/packaging ancestry differs");
     } else {
         const std::string centralId = uuidField(batch, "product_id");
-        const Json central = one("catalog.central_products", centralId);
+        const std::shared_ptr<const Json> centralRecord = one("catalog.central_products", centralId);
+        const Json& central = *centralRecord;
         lineReads_->categories.try_emplace(lowerAscii(stockId), categoryOf(central));
         if (!memberIs(central, "status", "ACTIVE")) {
             throw StateError("Central product is not active");
         }
-        const std::vector<std::string> adoptions = adoptionsOf(centralId);
+        const std::vector<std::shared_ptr<const Json>> adoptions = adoptionsOf(centralId);
         if (adoptions.size() != 1) {
             throw StateError("Exactly one actual adoption required");
         }
-        product = syncObject(adoptions.front());
+        productRecord = adoptions.front();
         requireAll({memberIs(unit, "product_id", centralId), absentOrNull(unit, "pharmacy_product_id"),
                     absentOrNull(unit, "local_pharmacy_id"), absentOrNull(batch, "pharmacy_product_id"),
                     absentOrNull(batch, "local_pharmacy_id")},
                    "Central packaging/batch ancestry differs");
     }
+    const Json& product = *productRecord;
     if (!memberIs(product, "status", "ACTIVE") || !memberIsTrue(unit, "is_sellable")) {
         throw StateError("Active product and sellable packaging required");
     }
@@ -189,7 +195,7 @@ SaleCatalogueLine SaleCatalogueSnapshot::readLine(const std::string& stockId,
     const bool isInitialized = initialized(productId);
     std::optional<std::string> centralProductId = nullableString(product, "product_id");
     return SaleCatalogueLine({std::move(productId), checkpointId_, scope_.key(), std::move(unitCode),
-                              WireJson::javascript(product), std::move(centralProductId), std::move(unitName),
+                              std::move(productRecord), std::move(centralProductId), std::move(unitName),
                               std::move(factor), std::move(boxPrice), isInitialized});
 }
 
@@ -208,8 +214,9 @@ void SaleCatalogueSnapshot::requireInitialized(const SaleCatalogueLine& line) co
 
 bool SaleCatalogueSnapshot::initializedByServer(const std::string& pharmacyProductId) const {
     bool found = false;
-    for (const Json& record :
-         recordsByMember("inventory.item_initializations", RowMember::pharmacyProductId, {pharmacyProductId})) {
+    for (const std::shared_ptr<const Json>& shared :
+         records_.sharedWhere("inventory.item_initializations", RowMember::pharmacyProductId, {pharmacyProductId})) {
+        const Json& record = *shared;
         if (!memberIs(record, "pharmacy_id", scope_.pharmacyId()) || !memberIs(record, "branch_id", scope_.branchId())) {
             throw FormatException("Foreign initialization witness");
         }
@@ -251,12 +258,12 @@ bool SaleCatalogueSnapshot::initialized(const std::string& pharmacyProductId) co
     return byServer || locally;
 }
 
-Json SaleCatalogueSnapshot::batchOfStock(const std::string& stockId) const {
-    return one("catalog.manufacturing_batches", uuidField(one("inventory.branch_batch_stocks", stockId),
+std::shared_ptr<const Json> SaleCatalogueSnapshot::batchOfStock(const std::string& stockId) const {
+    return one("catalog.manufacturing_batches", uuidField(*one("inventory.branch_batch_stocks", stockId),
                                                          "manufacturing_batch_id"));
 }
 
-Json SaleCatalogueSnapshot::productOfBatch(const Json& batch) const {
+std::shared_ptr<const Json> SaleCatalogueSnapshot::productOfBatch(const Json& batch) const {
     const Json* central = findMember(batch, "product_id");
     if (central != nullptr && central->is_string()) {
         return one("catalog.central_products", central->get<std::string>());
@@ -273,7 +280,7 @@ std::optional<std::string> SaleCatalogueSnapshot::categoryOfStock(const std::str
     }
     std::optional<std::string> category;
     try {
-        category = categoryOf(productOfBatch(batchOfStock(stockId)));
+        category = categoryOf(*productOfBatch(*batchOfStock(stockId)));
     } catch (const std::exception&) {
         category.reset();
     }
@@ -285,9 +292,10 @@ bool SaleCatalogueSnapshot::isMedicineStock(const std::string& stockId) const {
     return !category || *category == "MEDICINE";
 }
 
-std::vector<Json> SaleCatalogueSnapshot::unitsOfStock(const std::string& stockId) const {
+std::vector<std::shared_ptr<const Json>> SaleCatalogueSnapshot::unitsOfStock(const std::string& stockId) const {
     try {
-        const Json batch = batchOfStock(stockId);
+        const std::shared_ptr<const Json> batchRecord = batchOfStock(stockId);
+        const Json& batch = *batchRecord;
         const Json* central = findMember(batch, "product_id");
         if (central != nullptr && central->is_string()) {
             return unitsOf(central->get<std::string>(), std::nullopt);

@@ -27,7 +27,7 @@ public:
         std::string checkpointId;
         std::string scopeKey;
         std::string saleUnitCode;
-        std::string productJson;
+        std::shared_ptr<const Json> product;
         // The product record's "product_id": the central product of an adoption, none for an own product.
         std::optional<std::string> centralProductId;
         std::optional<std::string> unitName;
@@ -42,8 +42,8 @@ public:
     const std::string& scopeKey() const noexcept { return fields_.scopeKey; }
     // As stored, untrimmed.
     const std::string& saleUnitCode() const noexcept { return fields_.saleUnitCode; }
-    // The pharmacy product record, decoded afresh.
-    Json product() const;
+    // The pharmacy product record.
+    const Json& product() const noexcept { return *fields_.product; }
     const std::optional<std::string>& centralProductId() const noexcept { return fields_.centralProductId; }
     const std::optional<std::string>& unitName() const noexcept { return fields_.unitName; }
     // Base units in one sale unit, always positive.
@@ -137,7 +137,8 @@ public:
 
     std::optional<std::string> categoryOfStock(const std::string& stockId) const;
     bool isMedicineStock(const std::string& stockId) const;
-    std::vector<Json> unitsOfStock(const std::string& stockId) const;
+    // Shared with the snapshot's records.
+    std::vector<std::shared_ptr<const Json>> unitsOfStock(const std::string& stockId) const;
 
     // The price of one packaging unit from the box price of the source
     // ("BRANCH_PRICE" or "PRINTED_PRICE"), or from `boxPrice` when given.
@@ -159,19 +160,20 @@ public:
 
 private:
     // The one record of the id (any case), or none for none or several.
-    std::optional<Json> soleById(std::string_view kind, const std::string& id) const;
+    std::shared_ptr<const Json> soleById(std::string_view kind, const std::string& id) const;
     // "Exactly one installed <kind> record required" unless exactly one.
-    Json one(std::string_view kind, const std::string& id) const;
-    std::vector<std::string> adoptionsOf(const std::string& centralProductId) const;
-    std::vector<Json> unitsOf(const std::optional<std::string>& centralId, const std::optional<std::string>& localId) const;
+    std::shared_ptr<const Json> one(std::string_view kind, const std::string& id) const;
+    std::vector<std::shared_ptr<const Json>> adoptionsOf(const std::string& centralProductId) const;
+    std::vector<std::shared_ptr<const Json>> unitsOf(const std::optional<std::string>& centralId,
+                                                     const std::optional<std::string>& localId) const;
     SaleCatalogueLine readLine(const std::string& stockId, const std::string& packagingUnitId) const;
     void requireOwnView(const SaleCatalogueLine& line) const;
     Money priceOf(std::string_view source, const std::string& stockId, const std::string& packagingUnitId,
                   const std::optional<Money>& boxPrice) const;
     bool initializedByServer(const std::string& pharmacyProductId) const;
     bool initializedLocally(const std::string& pharmacyProductId) const;
-    Json productOfBatch(const Json& batch) const;
-    Json batchOfStock(const std::string& stockId) const;
+    std::shared_ptr<const Json> productOfBatch(const Json& batch) const;
+    std::shared_ptr<const Json> batchOfStock(const std::string& stockId) const;
 
     MainStoreScope scope_;
     std::string checkpointId_;

@@ -120,13 +120,41 @@ std::vector<std::string> SaleRecords::where(std::string_view kind, RowMember mem
     return texts;
 }
 
+const SaleRecords::WholeKind* SaleRecords::wholeKind(std::string_view kind, std::size_t asked) const {
+    if (const auto found = wholeKinds_.find(kind); found != wholeKinds_.end()) return &found->second;
+    auto counted = lookups_.find(kind);
+    if (counted == lookups_.end()) counted = lookups_.emplace(std::string(kind), 0).first;
+    counted->second += asked;
+    if (counted->second <= kLookupsBeforeWhole) return nullptr;
+    std::shared_ptr<const std::vector<Json>> rows = decoded(kind);
+    auto positions = std::make_unique<MemberPositions>(
+        rows->size(), [records = rows.get()](std::size_t index) -> const Json& { return (*records)[index]; });
+    return &wholeKinds_.emplace(std::string(kind), WholeKind{std::move(rows), std::move(positions)}).first->second;
+}
+
+std::vector<std::shared_ptr<const Json>> SaleRecords::sharedWhere(std::string_view kind, RowMember member,
+                                                                  const std::vector<std::string>& values) const {
+    if (values.empty()) return {};
+    std::vector<std::shared_ptr<const Json>> records;
+    if (const WholeKind* whole = wholeKind(kind, values.size())) {
+        // Shared with the whole kind, which each record keeps alive.
+        for (std::size_t index : whole->positions->matching(member, values)) {
+            records.emplace_back(whole->rows, &(*whole->rows)[index]);
+        }
+        return records;
+    }
+    for (const std::string& text : storedWhere(kind, member, values)) {
+        records.push_back(std::make_shared<const Json>(decodedRow(text)));
+    }
+    const HeldKindRecords& held = heldRecordsOf(kind);
+    for (std::size_t index : held.matching(member, values)) records.push_back(held.rows()[index]);
+    return records;
+}
+
 std::vector<Json> SaleRecords::decodedWhere(std::string_view kind, RowMember member,
                                             const std::vector<std::string>& values) const {
-    if (values.empty()) return {};
     std::vector<Json> records;
-    for (const std::string& text : storedWhere(kind, member, values)) records.push_back(decodedRow(text));
-    const HeldKindRecords& held = heldRecordsOf(kind);
-    for (std::size_t index : held.matching(member, values)) records.push_back(*held.rows()[index]);
+    for (const std::shared_ptr<const Json>& record : sharedWhere(kind, member, values)) records.push_back(*record);
     return records;
 }
 

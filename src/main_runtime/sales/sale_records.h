@@ -41,6 +41,10 @@ public:
     using HeldKinds = std::map<std::string, std::shared_ptr<const HeldKindRecords>, std::less<>>;
     // Applied to stored rows as they are read, in place.
     using StoredAdjustment = std::function<void(std::string_view kind, std::vector<std::string>& texts)>;
+    // Values looked up in one kind past which its records are decoded whole
+    // and found in memory: a sale's few lines stay with the stored rows'
+    // indexes, a reader going through every stock does not.
+    static constexpr std::size_t kLookupsBeforeWhole = 256;
 
     SaleRecords(RecordsByKind held, const std::vector<Json>& initializationItems);
     // `adjustedKinds` are those the adjustment may change; the stored rows of
@@ -59,6 +63,11 @@ public:
     // The records of where(), decoded.
     std::vector<Json> decodedWhere(std::string_view kind, RowMember member,
                                    const std::vector<std::string>& values) const;
+    // The records of where(), decoded and shared: once a kind has been looked
+    // up many times, found among its records decoded whole, so that a reader
+    // going through every stock reads and decodes each record once.
+    std::vector<std::shared_ptr<const Json>> sharedWhere(std::string_view kind, RowMember member,
+                                                         const std::vector<std::string>& values) const;
     std::vector<Json> initializationItemsOf(const std::string& pharmacyProductId) const;
     // The held records of the kind as texts: those laid over the stored rows, or all when none are stored.
     const std::vector<std::string>& laidOver(std::string_view kind) const { return heldOf(kind); }
@@ -70,6 +79,13 @@ private:
     std::vector<std::string> storedOnly(std::string_view kind, std::vector<std::string> texts) const;
     std::vector<std::string> storedWhere(std::string_view kind, RowMember member,
                                          const std::vector<std::string>& values) const;
+    // The kind's records of decoded(), with where each value of a member stands.
+    struct WholeKind {
+        std::shared_ptr<const std::vector<Json>> rows;
+        std::unique_ptr<MemberPositions> positions;
+    };
+    // The kind decoded whole once `asked` more values make enough looked up in it; none before.
+    const WholeKind* wholeKind(std::string_view kind, std::size_t asked) const;
 
     std::shared_ptr<const StoredSaleRows> stored_;
     // Held records decoded when their kind is first asked for.
@@ -78,6 +94,9 @@ private:
     StoredAdjustment adjustStored_;
     std::set<std::string, std::less<>> adjustedKinds_;
     std::vector<Json> initializationItems_;
+    // The values looked up so far in each kind.
+    mutable std::map<std::string, std::size_t, std::less<>> lookups_;
+    mutable std::map<std::string, WholeKind, std::less<>> wholeKinds_;
 };
 
 // Whether the record's member matches one of the values.

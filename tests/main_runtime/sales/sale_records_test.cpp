@@ -30,6 +30,7 @@ public:
         return found == rows_.end() ? Texts{} : found->second;
     }
     Texts where(std::string_view kind, RowMember member, const Texts& values) const override {
+        ++lookups;
         Texts found;
         for (const std::string& text : all(kind)) {
             if (saleRecordMatches(decodedRow(text), member, values)) found.push_back(text);
@@ -37,6 +38,9 @@ public:
         return found;
     }
     std::vector<Json> initializationItemsOf(const std::string&) const override { return {}; }
+
+    // The lookups asked of the stored rows.
+    mutable int lookups = 0;
 
 private:
     SaleRecords::RecordsByKind rows_;
@@ -134,6 +138,42 @@ TEST(SaleRecordsTest, LaidOverLookupsFindWhatAScanOfStoredAndLaidOverRecordsFind
     std::vector<Json> all;
     for (const std::string& text : records.all(kLots)) all.push_back(decodedRow(text));
     EXPECT_EQ(*records.decoded(kLots), all);
+}
+
+// Once a kind has been looked up often, its records are found among them all
+// decoded: the same records in the same order as the stored rows' lookups
+// gave, the stored ones adjusted and those a laid-over record replaces left out.
+TEST(SaleRecordsTest, LookupsPastManyFindInTheWholeKindWhatTheStoredRowsFound) {
+    const Texts storedLots{lot(1, kStockB), lot(10, kStockA), lot(11, kStockB), lot(7, kStockA)};
+    auto stored = std::make_shared<const MemoryRows>(SaleRecords::RecordsByKind{{kLots, storedLots}});
+    const auto adjust = [](std::string_view, Texts& texts) {
+        for (std::string& text : texts) {
+            Json record = decodedRow(text);
+            record["quantity"] = "2.000000";
+            text = textOf(record);
+        }
+    };
+    const SaleRecords records(stored, {{kLots, kHeldLots}}, adjust, {kLots},
+                              [](const std::string& text) { return std::make_shared<const Json>(decodedRow(text)); });
+    std::vector<std::vector<Json>> before;
+    for (const WhereCase& c : kCases) before.push_back(records.decodedWhere(c.kind, c.member, c.values));
+    for (const WhereCase& c : kCases) {
+        const Texts many(SaleRecords::kLookupsBeforeWhole + 1, countedId(0xf, 99));
+        records.sharedWhere(c.kind, RowMember::id, many);
+    }
+    const int storedLookups = stored->lookups;
+    for (std::size_t at = 0; at < kCases.size(); ++at) {
+        std::vector<Json> found;
+        for (const auto& record : records.sharedWhere(kCases[at].kind, kCases[at].member, kCases[at].values)) {
+            found.push_back(*record);
+        }
+        EXPECT_EQ(found, before[at]) << kCases[at].what;
+    }
+    EXPECT_EQ(stored->lookups, storedLookups);
+    const std::vector<Json> byStock = records.decodedWhere(kLots, RowMember::stockId, {kStockA});
+    ASSERT_EQ(byStock.size(), 3u);
+    EXPECT_EQ(byStock[0].at("quantity"), "2.000000");
+    EXPECT_EQ(byStock[1].at("quantity"), "1.000000");
 }
 
 }  // namespace
