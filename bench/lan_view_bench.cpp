@@ -4,7 +4,7 @@
 // till backend with its state file reads its view at that very moment and
 // paints it, the making on the clock; beside it the making alone, a second
 // till's first view once the choices are made, the view's bytes, its bytes a
-// choice, the till's answer bound and how long it waits for a view.
+// choice and the till's answer bound.
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +105,7 @@ void FirstViewAfterTheMainOpens(benchmark::State& state) {
     state.counters["view_bytes"] = static_cast<double>(bytes);
     state.counters["bytes_per_choice"] = choiceCount > 0 ? static_cast<double>(bytes) / choiceCount : 0;
     state.counters["answer_limit_bytes"] = static_cast<double>(LanHttpClient::kAnswerLimit);
-    state.counters["till_view_time_out_s"] = static_cast<double>(LanCounterBackend::kViewTimeOut.count());
+    state.counters["till_time_out_s"] = static_cast<double>(LanCounterBackend::kTimeOut.count());
     if (products >= 50'000) {
         state.SetLabel("goal: at most 3 s");
     } else if (products >= 20'000) {

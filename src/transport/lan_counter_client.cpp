@@ -117,8 +117,7 @@ LanCounterBackend::LanCounterBackend(QUrl origin, std::string token, Options opt
 }
 
 QCoro::Task<Json> LanCounterBackend::call(std::string verb, std::string path, bool authorized,
-                                          std::optional<Json> body, std::optional<Query> query,
-                                          std::optional<std::chrono::milliseconds> timeout) {
+                                          std::optional<Json> body, std::optional<Query> query) {
     LanRequest request;
     request.verb = std::move(verb);
     request.url = origin_;
@@ -135,7 +134,7 @@ QCoro::Task<Json> LanCounterBackend::call(std::string verb, std::string path, bo
         request.body = WireJson::javascript(*body);
     }
     const std::shared_ptr<LanHttpClient> client = client_;
-    const LanAnswer answer = co_await client->exchange(std::move(request), timeout.value_or(timeout_));
+    const LanAnswer answer = co_await client->exchange(std::move(request), timeout_);
     Json object = answerObject(answer);
     if (answer.status != 200) throw refusalOf(answer.status, object);
     co_return object;
@@ -185,8 +184,7 @@ QCoro::Task<CounterView> LanCounterBackend::read(std::optional<std::string> orde
     Query query;
     if (orderId) query.emplace("order_id", *orderId);
     if (!heldChoices_.empty()) query.emplace(lan_view_choices::kVersion, heldChoices_.front().version);
-    const std::chrono::milliseconds waiting = std::max<std::chrono::milliseconds>(timeout_, kViewTimeOut);
-    const Json answer = co_await call("GET", "view", true, {}, std::move(query), waiting);
+    const Json answer = co_await call("GET", "view", true, {}, std::move(query));
     CounterView view = counterViewFromJson(answer);
     const std::optional<std::string> base = textOrNone(answer, lan_view_choices::kBase);
     const bool baseHeld = std::any_of(heldChoices_.begin(), heldChoices_.end(),

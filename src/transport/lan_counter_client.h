@@ -34,10 +34,6 @@ std::string normalizePairingCode(std::string_view code);
 class LanCounterBackend final : public CounterBackend {
 public:
     static constexpr std::chrono::seconds kTimeOut{10};
-    // A view waits longer for its answer: a Main that has just opened makes
-    // every choice of its catalogue before it answers, seconds at a
-    // pharmacy's size, and the till's first view must come all the same.
-    static constexpr std::chrono::seconds kViewTimeOut{60};
 
     struct Options {
         std::shared_ptr<LanHttpClient> client;  // made here when none
@@ -88,8 +84,7 @@ private:
     // One call on "/local/v1/<path>": the answer object of a 200, else
     // MainLanRefused; no readable object is MainLanDisconnected.
     QCoro::Task<Json> call(std::string verb, std::string path, bool authorized = true,
-                           std::optional<Json> body = {}, std::optional<Query> query = {},
-                           std::optional<std::chrono::milliseconds> timeout = {});
+                           std::optional<Json> body = {}, std::optional<Query> query = {});
 
     QCoro::Task<std::string> postCustomer(Json body);
     // The answer's choices made whole from those held, and held in turn; the

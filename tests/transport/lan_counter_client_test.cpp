@@ -375,26 +375,6 @@ TEST_F(LanCounterTest, AMainThatNeverAnswersTimesOutAfterTenSeconds) {
     EXPECT_EQ(outcomeOf([&] { runTask(std::move(task)); }).message, "Main is not reachable: timed out");
 }
 
-// A Main that has just opened answers a view only once it has made every
-// choice: the till waits for it past the other calls' time-out.
-TEST_F(LanCounterTest, AViewWaitsForAMainStillMakingItsChoicesUpToTheViewsTimeOut) {
-    LanCounterBackend lan = backend();
-    main_.answer(jsonAnswer({}).delivered(Delivery::held));
-    auto made = lan.read(std::nullopt);
-    awaitRequests(1);
-    clock_->advance(LanCounterBackend::kTimeOut * 3);
-    main_.server().releaseHeld(WireJson::javascript(viewOf({choiceNumbered(1)}, "v1")));
-    EXPECT_EQ(runTask(std::move(made)).choices.size(), 1u);
-
-    main_.answer(jsonAnswer({}).delivered(Delivery::stall));
-    auto stalled = lan.read(std::nullopt);
-    awaitRequests(2);
-    clock_->advance(LanCounterBackend::kViewTimeOut - std::chrono::milliseconds(1));
-    EXPECT_TRUE(waitUntil([&] { return main_.requestCount() == 2; }));
-    clock_->advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(outcomeOf([&] { runTask(std::move(stalled)); }).message, "Main is not reachable: timed out");
-}
-
 TEST_F(LanCounterTest, LookupsTurnTheMainsRefusalsIntoTheirOwnFailures) {
     LanCounterBackend lan = backend();
     main_.refuse(404, "NOT_FOUND", "");
