@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
+            // Last: the new session finds the whole day the steps before it made.
+            if (!failure) {
+                failure = tovera::local::checkNewSession(*cloud);
+                if (!failure) say(QStringLiteral("New Main session: the day followed after %1 s").arg(seconds()));
+            }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
                 exitCode = 1;
@@ -161,7 +166,9 @@ int main(int argc, char** argv) {
                                    "for cash, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
-                                   "was counted as expected; receipt saved as ") +
+                                   "was counted as expected, and after a logout a new Main session found the day's sales "
+                                   "in its report, the stock as it was left and the next order numbered after the "
+                                   "day's last; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();
