@@ -245,15 +245,11 @@ std::vector<Json> FakeMainWasteService::writeOffChanges(const Json& command, con
     waste["status"] = "CONFIRMED";
     waste["stock_movement_id"] = movement;
     Json& lot = lots_.at(stringField(waste, "inventory_lot_id"));
-    const auto units = [](const std::string& text) {
-        return ExactDecimal::parseUnits(text, Quantity::kScale, Quantity::kDigits);
-    };
-    std::string& wasted = wasted_.try_emplace(stringField(lot, "id"), "0").first->second;
-    wasted = Quantity::fromUnits(units(wasted) + units(quantity)).toWire();
-    const std::string held = heldPhysical_ ? heldPhysical_(lot) : stringField(lot, "physical_on_hand_projection");
+    const BigInteger left = ExactDecimal::parseUnits(stringField(lot, "physical_on_hand_projection"),
+                                                     Quantity::kScale, Quantity::kDigits) -
+                            ExactDecimal::parseUnits(quantity, Quantity::kScale, Quantity::kDigits);
+    lot["physical_on_hand_projection"] = Quantity::fromUnits(left).toWire();
     lot["row_version"] = nextRowVersion(lot);
-    Json echoed = lot;
-    echoed["physical_on_hand_projection"] = Quantity::fromUnits(units(held) - units(wasted)).toWire();
     const Json moved{{"id", movement},
                      {"pharmacy_id", scope_.pharmacyId()},
                      {"inventory_lot_id", waste.at("inventory_lot_id")},
@@ -265,7 +261,7 @@ std::vector<Json> FakeMainWasteService::writeOffChanges(const Json& command, con
                      {"sync_bundle_id", envelope.id()},
                      {"occurred_at", effect.at("occurred_at")}};
     return {change("WASTE_OPERATION", waste.at("id"), waste), change("STOCK_MOVEMENT", movement, moved),
-            change("INVENTORY_LOT", lot.at("id"), echoed)};
+            change("INVENTORY_LOT", lot.at("id"), lot)};
 }
 
 std::vector<Json> FakeMainWasteService::cancellationChanges(const Json& command) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,10 +42,6 @@ public:
     void waste(const std::string& wasteId, const std::string& commandId, Json lot, const std::string& quantity,
                const std::string& reason = "DAMAGED", const Json& notes = "Dropped box");
 
-    // What the service's other records hold of a lot (its installed record given) before any Waste took from it:
-    // the sales the branch uploaded, say, as a quantity text. Without it, the lot as installed.
-    void holdLotsWith(std::function<std::string(const Json& lot)> physical) { heldPhysical_ = std::move(physical); }
-
     // The back office cancels the Waste: its command `originalId` becomes
     // CANCELLED and the version-2 command `commandId` asks the Main to settle
     // the cancellation `cancellationId`.
@@ -83,11 +78,8 @@ private:
     std::map<std::string, Json> wastes_;
     std::map<std::string, Json> commands_;
     std::vector<std::string> commandOrder_;
-    // The Wastes' lots as installed, by id, with the row version the service's Wastes gave them.
+    // The Wastes' lots as the service holds them now, by id.
     std::map<std::string, Json> lots_;
-    // What the confirmed Wastes took from each lot, by id, as a quantity text.
-    std::map<std::string, std::string> wasted_;
-    std::function<std::string(const Json& lot)> heldPhysical_;
     std::map<std::string, std::vector<std::string>> reports_;
     bool loseReportAnswer_ = false;
     std::map<std::string, Json> cancellations_;

@@ -263,6 +263,30 @@ TEST_F(LocalCloudTest, AfterALogoutANewMainSessionFindsTheDaysSaleItsStockAndNum
     runTask(cloud->shutDown());
 }
 
+// The back office serves the user accounts' Count routes under the same paths: the Main's calls still reach its own
+// Count service, which starts the count, serves it and takes it sealed for review.
+TEST_F(LocalCloudTest, TheMainsFullCountStartsIsReadAndIsSentForReviewAtTheLocalCloud) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    MainAuthController& main = cloud->app().mainController();
+    const auto problem = [&main] { return local::problemOf(main).toStdString(); };
+    runTask(main.beginCount("FULL"));
+    ASSERT_FALSE(main.failure()) << problem();
+    ASSERT_TRUE(main.snapshot() && main.snapshot()->count) << "the Main holds no count";
+    const std::string countId = main.snapshot()->count->id();
+    EXPECT_EQ(cloud->mainWork().counts().countIds(), std::vector<std::string>{countId});
+    EXPECT_EQ(main.snapshot()->count->type(), "FULL");
+
+    runTask(main.readCount());
+    ASSERT_FALSE(main.failure()) << problem();
+    EXPECT_EQ(cloud->mainWork().counts().statusesOf("detail"), std::vector<int>{200});
+    runTask(main.sealCount());
+    ASSERT_FALSE(main.failure()) << problem();
+    EXPECT_EQ(cloud->mainWork().counts().count(countId)->at("status"), "PENDING_REVIEW");
+    EXPECT_EQ(main.snapshot()->count->status(), "PENDING_REVIEW");
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();

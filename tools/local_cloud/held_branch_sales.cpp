@@ -1,10 +1,12 @@
 #include "local_cloud/held_branch_sales.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "local_cloud/uploaded_members.h"
+#include "protocol/sync/main_store_scope.h"
 #include "protocol/core/exact_values.h"
 #include "support/fake_accounting_answers.h"
 
@@ -28,15 +30,22 @@ void takeOrder(HeldOrder& held, const Json& payload) {
     held.status = test::memberText(payload, "status");
 }
 
-void takeApproval(HeldOrder& held, const std::string& orderId, const Json& payload,
-                  std::map<std::string, BigInteger>& soldFromLots) {
+// How the uploads moved the branch's lots: each lot's change of units, the lots an upload's echo gave a new
+// version, and the lots received.
+struct LotMoves {
+    std::map<std::string, BigInteger> units;
+    std::map<std::string, int> versions;
+    std::vector<Json> received;
+};
+
+void takeApproval(HeldOrder& held, const std::string& orderId, const Json& payload, LotMoves& moves) {
     takeOrder(held, payload);
     for (const Json& line : memberOr(payload, "lines", Json::array())) {
         held.lines.push_back({{"id", test::memberText(line, "id")}, {"order_id", orderId}});
     }
     for (const Json& allocation : memberOr(payload, "allocations", Json::array())) {
         const BigInteger sold = quantityUnits(allocation, "base_unit_quantity");
-        soldFromLots[test::memberText(allocation, "inventory_lot_id")] += sold;
+        moves.units[test::memberText(allocation, "inventory_lot_id")] -= sold;
         held.allocations.push_back({{"id", test::memberText(allocation, "id")},
                                     {"order_line_id", test::memberText(allocation, "order_line_id")},
                                     {"base_unit_quantity", quantityText(sold)},
@@ -68,21 +77,109 @@ Json orderRow(const std::string& id, const HeldOrder& held) {
             {"discount_total", moneyText(test::memberUnits(held.order, "discount_total"))}};
 }
 
-void subtract(Json& row, const BigInteger& sold) {
-    row["physical_on_hand_projection"] = quantityText(quantityUnits(row, "physical_on_hand_projection") - sold);
+// A return as the service confirmed it, with its lines, allocations and refund.
+struct HeldReturn {
+    std::string orderId;
+    Json document = Json::object();
+    std::vector<Json> lines;
+    std::vector<Json> allocations;
+    Json refund = Json::object();
+};
+
+// A confirmed return: its records, and its boxes back on the lots they were sold from when they came back unopened
+// (an opened one is written off).
+HeldReturn takeReturn(const Json& payload, LotMoves& moves) {
+    const Json intent = memberOr(payload, "intent", Json::object());
+    const Json quote = memberOr(payload, "quote", Json::object());
+    const Json note = memberOr(intent, "return_note", Json());
+    const bool restocked = !note.is_object() || test::memberText(note, "pack") == "SEALED";
+    const std::string returnId = test::memberText(intent, "return_id");
+    const MainStoreScope scope = test::SeededMainDatabase::scope();
+    HeldReturn held;
+    held.orderId = test::memberText(intent, "original_order_id");
+    held.document = {{"id", returnId},
+                     {"pharmacy_id", scope.pharmacyId()},
+                     {"branch_id", scope.branchId()},
+                     {"original_order_id", held.orderId},
+                     {"status", "CONFIRMED"},
+                     {"business_date", test::memberText(intent, "business_date")},
+                     {"confirmed_at", test::memberText(payload, "confirmed_at")},
+                     {"grand_total", moneyText(test::memberUnits(quote, "grand_total"))},
+                     {"tax_total", moneyText(test::memberUnits(quote, "tax_total"))},
+                     {"updated_at", test::memberText(payload, "confirmed_at")}};
+    std::map<std::string, BigInteger> totals;
+    for (const Json& line : memberOr(quote, "lines", Json::array())) totals[test::memberText(line, "id")] = test::memberUnits(line, "line_total");
+    for (const Json& line : memberOr(intent, "lines", Json::array())) {
+        const std::string lineId = test::memberText(line, "id");
+        held.lines.push_back({{"id", lineId},
+                              {"sale_return_id", returnId},
+                              {"original_order_line_id", test::memberText(line, "original_order_line_id")},
+                              {"sale_quantity", quantityText(quantityUnits(line, "sale_quantity"))},
+                              {"line_total", moneyText(totals[lineId])}});
+        for (const Json& allocation : memberOr(line, "allocations", Json::array())) {
+            const BigInteger units = quantityUnits(allocation, "base_unit_quantity");
+            held.allocations.push_back({{"id", test::memberText(allocation, "id")},
+                                        {"return_line_id", lineId},
+                                        {"sale_allocation_id", test::memberText(allocation, "sale_allocation_id")},
+                                        {"base_unit_quantity", quantityText(units)}});
+            if (restocked) moves.units[test::memberText(allocation, "inventory_lot_id")] += units;
+        }
+    }
+    held.refund = {{"id", test::memberText(intent, "refund_id")},
+                   {"sale_return_id", returnId},
+                   {"status", "COMPLETED"},
+                   {"method", test::memberText(intent, "refund_method")},
+                   {"amount", held.document.at("grand_total")},
+                   {"original_payment_id", nullptr},
+                   {"completed_at", test::memberText(payload, "refund_completed_at")}};
+    return held;
+}
+
+// Each received line is a new lot of its stock, holding what came in.
+void takeReceipt(const Json& payload, LotMoves& moves) {
+    for (const Json& line : memberOr(payload, "lines", Json::array())) {
+        Json lot = test::SeededMainDatabase::lot(test::memberText(line, "inventory_lot_id"),
+                                                 test::memberText(line, "branch_batch_stock_id"),
+                                                 test::memberText(line, "effective_expiry_date"),
+                                                 quantityText(quantityUnits(line, "received_base_unit_quantity")));
+        for (const auto& [key, from] : {std::pair{"expiry_precision", "expiry_precision"},
+                                        {"original_expiry_value", "original_expiry_value"}, {"received_at", "lot_received_at"}}) {
+            const Json* value = findMember(line, from);
+            lot[key] = value != nullptr ? *value : Json();
+        }
+        lot["unit_acquisition_cost"] = moneyText(test::memberUnits(line, "unit_cost_snapshot"));
+        moves.received.push_back(std::move(lot));
+    }
+}
+
+void takeWriteOff(const Json& payload, const WriteOffs& writeOffs, LotMoves& moves) {
+    const std::optional<WrittenOff> off = writeOffs ? writeOffs(test::memberText(payload, "command_id")) : std::nullopt;
+    if (!off) return;
+    moves.units[off->lotId] -= Quantity(off->quantity).units();
+    // Its echo gave the lot its next version.
+    moves.versions[off->lotId] += 1;
+}
+
+void move(Json& row, const BigInteger& units, int versions) {
+    row["physical_on_hand_projection"] = quantityText(quantityUnits(row, "physical_on_hand_projection") + units);
+    if (versions != 0) row["row_version"] = std::to_string(std::stoll(test::memberText(row, "row_version")) + versions);
 }
 
 }  // namespace
 
 test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const std::vector<OperationEnvelope>& applied,
-                                          std::int64_t through) {
+                                          std::int64_t through, const WriteOffs& writeOffs) {
     std::map<std::string, HeldOrder> orders;
     std::vector<std::string> order;
-    std::map<std::string, BigInteger> soldFromLots;
+    LotMoves moves;
+    std::vector<HeldReturn> returns;
     for (const OperationEnvelope& envelope : applied) {
         if (envelope.localSequence().value() > through) continue;
         const Json payload = envelope.payload();
         const std::string& type = envelope.operation().operationType();
+        if (type == "SALE_RETURN") returns.push_back(takeReturn(payload, moves));
+        if (type == "TRANSFER_RECEIPT") takeReceipt(payload, moves);
+        if (type == "MAIN_COMMAND_APPLICATION") takeWriteOff(payload, writeOffs, moves);
         const std::string orderId = type == "ORDER_STATE" || type == "ORDER_APPROVAL"
                                         ? test::memberText(memberOr(payload, "order", Json::object()), "id")
                                         : test::memberText(payload, "order_id");
@@ -90,21 +187,48 @@ test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const s
         if (!orders.contains(orderId)) order.push_back(orderId);
         HeldOrder& held = orders[orderId];
         if (type == "ORDER_STATE") takeOrder(held, payload);
-        if (type == "ORDER_APPROVAL") takeApproval(held, orderId, payload, soldFromLots);
+        if (type == "ORDER_APPROVAL") takeApproval(held, orderId, payload, moves);
         if (type == "ORDER_PAYMENT") takePayments(held, orderId, payload);
         if (type == "ORDER_CLOSURE") held.status = "CLOSED";
     }
     seed.change([&](test::SaleCatalogueRecords& records) {
-        std::map<std::string, BigInteger> soldFromStocks;
-        for (Json& lot : records.kinds["inventory.inventory_lots"]) {
-            const auto sold = soldFromLots.find(test::memberText(lot, "id"));
-            if (sold == soldFromLots.end()) continue;
-            subtract(lot, sold->second);
-            soldFromStocks[test::memberText(lot, "branch_batch_stock_id")] += sold->second;
+        auto& lots = records.kinds["inventory.inventory_lots"];
+        lots.insert(lots.end(), moves.received.begin(), moves.received.end());
+        std::map<std::string, BigInteger> stockUnits;
+        std::map<std::string, int> stockVersions;
+        for (Json& lot : lots) {
+            const std::string id = test::memberText(lot, "id");
+            const std::string stock = test::memberText(lot, "branch_batch_stock_id");
+            if (const auto received = std::find_if(moves.received.begin(), moves.received.end(),
+                                                   [&id](const Json& each) { return test::memberText(each, "id") == id; });
+                received != moves.received.end()) {
+                // A receipt's echo gave its stock the next version.
+                stockUnits[stock] += quantityUnits(lot, "physical_on_hand_projection");
+                stockVersions[stock] += 1;
+                continue;
+            }
+            const auto moved = moves.units.find(id);
+            if (moved == moves.units.end()) continue;
+            const auto versions = moves.versions.find(id);
+            move(lot, moved->second, versions != moves.versions.end() ? versions->second : 0);
+            stockUnits[stock] += moved->second;
         }
         for (Json& stock : records.kinds["inventory.branch_batch_stocks"]) {
-            const auto sold = soldFromStocks.find(test::memberText(stock, "id"));
-            if (sold != soldFromStocks.end()) subtract(stock, sold->second);
+            const std::string id = test::memberText(stock, "id");
+            const auto moved = stockUnits.find(id);
+            if (moved == stockUnits.end()) continue;
+            const auto versions = stockVersions.find(id);
+            move(stock, moved->second, versions != stockVersions.end() ? versions->second : 0);
+        }
+        for (const HeldReturn& held : returns) {
+            records.kinds["pos.sale_returns"].push_back(held.document);
+            auto& lines = records.kinds["pos.return_lines"];
+            lines.insert(lines.end(), held.lines.begin(), held.lines.end());
+            auto& allocations = records.kinds["pos.return_allocations"];
+            allocations.insert(allocations.end(), held.allocations.begin(), held.allocations.end());
+            records.kinds["pos.refunds"].push_back(held.refund);
+            // What it took back leaves its order partly returned.
+            if (const auto returned = orders.find(held.orderId); returned != orders.end()) returned->second.status = "RETURNED_PARTIALLY";
         }
         for (const std::string& id : order) {
             const HeldOrder& held = orders.at(id);

@@ -123,13 +123,15 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       mainCallCenter_(cloud_, scope_, test::FakeMainLogin::kToken,
                       [this] { return std::pair{branch_.appliedThrough(), branch_.acknowledged()}; }),
       mainWork_(cloud_, branch_, scope_, login_.sessionId(), seed_),
+      belowBackOffice_(cloud_.handler()),
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
       transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
       waste_(userServices_.waste(), mainWork_.waste(), branch_, seed_),
       closedDays_(branch_, backOffice_, stockProducts(seed_)),
       discounts_(branch_, seed_),
-      recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_) {
+      recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_),
+      mainCounts_(cloud_, belowBackOffice_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The branch works on the day the checkpoint opens, as the Main's Counts are dated.
     fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
@@ -170,8 +172,8 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         // recalls it applied left it.
         pages = test::pharmacyCheckpoint(
             test::capturedContext(scope_, pages),
-            recalls_.held(mainWork_.withAddedSuppliers(
-                heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.checkpointedThrough()))),
+            recalls_.held(mainWork_.withAddedSuppliers(heldAfterUploads(seed_, branch_.appliedEnvelopes(),
+                                                                        branch_.checkpointedThrough(), waste_.writeOffs()))),
             branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
         recalls_.prove(branch_.appliedThrough(), pages);

@@ -158,6 +158,8 @@ private:
     test::FakeCallCenterService mainCallCenter_;
     // Below the back office: the user accounts' calls on the same routes are its.
     LocalMainWork mainWork_;
+    // The calls the service answers below the back office.
+    test::FakeCloud::Handler belowBackOffice_;
     test::SeededBackOffice backOffice_;
     LocalBackOffice userServices_;
     LocalTransfers transfers_;
@@ -165,6 +167,7 @@ private:
     ClosedSalesDays closedDays_;
     LocalLotDiscounts discounts_;
     LocalRecalls recalls_;
+    MainCountCalls mainCounts_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     unsigned priceChanges_ = 0;

@@ -66,19 +66,6 @@ HomeFigures homeFigures(const test::WindowDriver& window, const std::string& ban
             shownUnits(window.visible<QWidget>(QStringLiteral("money-") + QString::fromStdString(bankId)))};
 }
 
-// The Main's surfaced failure, for the line that says why a step did not end.
-QString problemOf(const MainAuthController& main) {
-    const std::exception_ptr error = main.failure() ? main.failure() : main.snapshot() ? main.snapshot()->error : nullptr;
-    if (!error) return QStringLiteral("no failure surfaced");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("an unknown failure");
-    }
-}
-
 // The counter's first interaction warning names both medicines and the harm.
 bool warns(const test::WindowDriver& window, const LocalCloud::CounterAdvice& advice) {
     const TextView* line = window.visible<TextView>(QStringLiteral("interaction-line-0"));
@@ -293,6 +280,18 @@ std::optional<QString> followLotDiscountToCounter(ToveraApp& app, test::WindowDr
 
 }  // namespace
 
+QString problemOf(const MainAuthController& main) {
+    const std::exception_ptr error = main.failure() ? main.failure() : main.snapshot() ? main.snapshot()->error : nullptr;
+    if (!error) return QStringLiteral("no failure surfaced");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("an unknown failure");
+    }
+}
+
 QString shownText(const test::WindowDriver& window, const QString& key) {
     if (auto* view = window.visible<TextView>(key)) return view->text();
     if (auto* button = window.visible<QAbstractButton>(key)) return button->text();
@@ -468,16 +467,19 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
         return button != nullptr && button->isEnabled();
     };
 
-    // The paid sale is still on the counter.
-    const auto* numbered = window.visible<QLabel>(QStringLiteral("counter-order-number"));
-    const QString sold = numbered != nullptr ? numbered->text() : QString();
+    // The stock the Main holds of a product it sold.
     const test::ShelfProduct* product = singleUnitProduct();
-    if (sold.isEmpty() || product == nullptr) return failed("the paid sale shows no order number");
-    // The next sale's counter lists the stock the sale left.
-    QStringList stockAfterSale;
-    if (!window.click(QStringLiteral("counter-next-sale")) ||
-        !test::waitUntil([&] { return !(stockAfterSale = drawnStock(*app.window(), product->stockId)).isEmpty(); })) {
-        return failed("the next sale's counter does not list the sold product");
+    if (product == nullptr) return failed("no product to find on the counter");
+    app.router().go(QStringLiteral("/main/sale"));
+    // A paid sale still on the counter gives way to the next one.
+    const QString nextSale = QStringLiteral("counter-next-sale");
+    if (test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")) || window.shown(nextSale); }) &&
+        window.shown(nextSale) && !window.click(nextSale)) {
+        return failed("the paid sale did not give way to the next one");
+    }
+    QStringList stockBefore;
+    if (!test::waitUntil([&] { return !(stockBefore = drawnStock(*app.window(), product->stockId)).isEmpty(); })) {
+        return failed("the counter does not list the sold product");
     }
     const QString reported = mainSalesTotal(app, window);
     if (reported.isEmpty()) return failed("the Main's sales report did not show");
@@ -488,6 +490,10 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     if (!test::waitUntil([&] { return !main.busy() && main.snapshot() && main.snapshot()->pendingUploads == 0; })) {
         return QStringLiteral("the sale was not uploaded: ") + problemOf(main);
     }
+    // The day's last order, as the service took it in.
+    const std::optional<std::string> last = lastOrderNumber(cloud.branch());
+    if (!last) return failed("the Main uploaded no sold order");
+    const QString sold = QString::fromStdString(*last);
     if (!test::waitUntil([&] { return enabled("main-logout"); }) || !window.click(QStringLiteral("main-logout")) ||
         !test::waitUntil([&] { return !main.busy() && main.runtime() == nullptr && main.snapshot() && main.snapshot()->released; })) {
         return QStringLiteral("the Main session was not released: ") + problemOf(main);
@@ -514,9 +520,9 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     }
     if (const std::optional<QString> problem = openPickUpOrder(app)) return problem;
     const QStringList stock = drawnStock(*app.window(), product->stockId);
-    if (stock != stockAfterSale) {
-        return QStringLiteral("the counter lists %1 as \"%2\" in the new session, \"%3\" after the sale")
-            .arg(QString::fromStdString(product->name), stock.join(QStringLiteral(" | ")), stockAfterSale.join(QStringLiteral(" | ")));
+    if (stock != stockBefore) {
+        return QStringLiteral("the counter lists %1 as \"%2\" in the new session, \"%3\" before the logout")
+            .arg(QString::fromStdString(product->name), stock.join(QStringLiteral(" | ")), stockBefore.join(QStringLiteral(" | ")));
     }
     // The order is opened, and numbered, with its first line.
     if (const std::optional<QString> problem = addScannedLine(app.window(), *product)) return problem;
@@ -526,7 +532,7 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
         return number != nullptr && !(next = number->text()).isEmpty();
     });
     if (next != nextOrderNumber(sold)) {
-        return QStringLiteral("the new session's order is numbered %1 after the sale's %2").arg(next, sold);
+        return QStringLiteral("the new session's order is numbered %1 after the day's last %2").arg(next, sold);
     }
     return std::nullopt;
 }

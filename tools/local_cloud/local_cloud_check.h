@@ -4,15 +4,18 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class QWidget;
 
 namespace tovera {
 class HumanAuthController;
+class MainAuthController;
 class ToveraApp;
 }
 
 namespace tovera::test {
+class FakeBranchService;
 struct ShelfProduct;
 class WindowDriver;
 }
@@ -24,8 +27,13 @@ struct LocalCloudAccount;
 
 // Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
 bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account);
+// The Main's surfaced failure, for the line that says why a step did not end.
+QString problemOf(const MainAuthController& main);
 // What the shown text view or button keyed `key` reads; empty while none shows.
 QString shownText(const test::WindowDriver& window, const QString& key);
+
+// The number of the last order the Main uploaded as approved, as the service holds it.
+std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch);
 
 // Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
 std::optional<QString> openPickUpOrder(ToveraApp& app);
@@ -57,11 +65,13 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 // accounting as the staff member, who finds it closed. `reached` is told
 // "owner-home", "accounting-home", "report", "expense", "credit", "banks" and
 // "staff" at each. Answers the step that failed, or none.
-// What the pharmacist does at the end of a shift after the first sale, by the
-// window's controls: logs the Main out, starts a new Main session, signs in
-// and installs the pharmacy again, and finds the day where it was: the sale in
-// the Main's sales report, its stock still taken on the counter, and the next
-// order numbered after it. Answers the step that failed, or none.
+// What the pharmacist does at the end of a shift, after the first sale and
+// whatever else of the day, by the window's controls: logs the Main out,
+// starts a new Main session, signs in and installs the pharmacy again, and
+// finds the day where it was: the Main's sales report as before the logout,
+// the counter's stock of the sold product as the Main held it before the
+// logout, and the next order numbered after the day's last. Answers the step
+// that failed, or none.
 std::optional<QString> checkNewSession(LocalCloud& cloud);
 
 std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});

@@ -79,18 +79,6 @@ bool tick(const test::WindowDriver& window, const QString& key) {
     return box->isChecked();
 }
 
-// The number of the last order the Main uploaded as approved.
-std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch) {
-    std::optional<std::string> number;
-    for (const OperationEnvelope& envelope : branch.appliedEnvelopes()) {
-        if (envelope.operation().operationType() != "ORDER_APPROVAL") continue;
-        const Json payload = envelope.payload();
-        const Json* order = findMember(payload, "order");
-        if (const std::string* text = order != nullptr ? textMember(*order, "order_number") : nullptr) number = *text;
-    }
-    return number;
-}
-
 // The pharmacist opens the return page, scans the sold order's receipt and asks the owner's approval for one of
 // its boxes, unopened, back as the wrong medicine. Answers the approval request's id.
 std::variant<std::string, QString> askReturnApproval(LocalCloud& cloud, test::WindowDriver& window) {
@@ -248,6 +236,17 @@ std::optional<QString> countShiftCash(LocalCloud& cloud, test::WindowDriver& win
 }
 
 }  // namespace
+
+std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch) {
+    std::optional<std::string> number;
+    for (const OperationEnvelope& envelope : branch.appliedEnvelopes()) {
+        if (envelope.operation().operationType() != "ORDER_APPROVAL") continue;
+        const Json payload = envelope.payload();
+        const Json* order = findMember(payload, "order");
+        if (const std::string* text = order != nullptr ? textMember(*order, "order_number") : nullptr) number = *text;
+    }
+    return number;
+}
 
 std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
     ToveraApp& app = cloud.app();

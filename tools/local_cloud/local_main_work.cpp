@@ -92,4 +92,16 @@ std::vector<Json> LocalMainWork::changes(const OperationEnvelope& envelope) {
     return echoed;
 }
 
+MainCountCalls::MainCountCalls(test::FakeCloud& cloud, test::FakeCloud::Handler mainWork)
+    : cloud_(cloud), above_(cloud.handler()) {
+    cloud_.handleWith([above = above_, mainWork = std::move(mainWork)](const test::RecordedRequest& request) {
+        const bool mainCount = request.path().starts_with(test::FakeCountService::kCounts) &&
+                               !test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken);
+        const test::FakeCloud::Handler& answering = mainCount ? mainWork : above;
+        return answering ? answering(request) : std::nullopt;
+    });
+}
+
+MainCountCalls::~MainCountCalls() { cloud_.handleWith(above_); }
+
 }  // namespace tovera::local

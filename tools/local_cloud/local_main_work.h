@@ -72,4 +72,20 @@ private:
     std::function<void(const OperationEnvelope&)> applied_;
 };
 
+// The Main's Count calls go past the back office, which serves the user accounts' Count routes under the same
+// paths and would refuse the Main's bearer, to the Main's Count service below it. Made once the back office is.
+class MainCountCalls {
+public:
+    // `mainWork` answers the calls below the back office.
+    MainCountCalls(test::FakeCloud& cloud, test::FakeCloud::Handler mainWork);
+    // Gives the cloud back the handler it had before.
+    ~MainCountCalls();
+    MainCountCalls(const MainCountCalls&) = delete;
+    MainCountCalls& operator=(const MainCountCalls&) = delete;
+
+private:
+    test::FakeCloud& cloud_;
+    test::FakeCloud::Handler above_;
+};
+
 }  // namespace tovera::local

@@ -1,8 +1,5 @@
 #include "local_cloud/local_waste.h"
 
-#include <limits>
-
-#include "local_cloud/held_branch_sales.h"
 #include "protocol/core/members.h"
 
 namespace tovera::local {
@@ -36,27 +33,30 @@ std::optional<Json> mainLot(const test::SeededMainDatabase& seed, const std::str
 LocalWaste::LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
                        const test::FakeBranchService& branch, const test::SeededMainDatabase& seed)
     : userWaste_(userWaste), mainWaste_(mainWaste), branch_(branch), seed_(seed) {
-    mainWaste_.holdLotsWith([this](const Json& lot) {
-        const test::SeededMainDatabase held =
-            heldAfterUploads(seed_, branch_.appliedEnvelopes(), std::numeric_limits<std::int64_t>::max());
-        const std::string id = textOf(lot, "id");
-        for (const Json& each : held.records().kinds.at("inventory.inventory_lots")) {
-            if (textOf(each, "id") == id) return textOf(each, "physical_on_hand_projection");
-        }
-        return textOf(lot, "physical_on_hand_projection");
-    });
     userWaste_.followConfirmations([this](const Json& waste, const std::string& commandId) { confirmed(waste, commandId); });
 }
 
 void LocalWaste::confirmed(const Json& waste, const std::string& commandId) {
     const std::optional<Json> listed = userWaste_.lot(textOf(waste, "inventory_lot_id"));
     if (!listed) return;
-    const std::optional<Json> lot = mainLot(seed_, textOf(*listed, "batch_number"), textOf(*listed, "expiry_date"));
+    // The service reads the lot as the Main's sales, returns and earlier Wastes left it: the Main checks its echo so.
+    const test::SeededMainDatabase held =
+        heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), writeOffs());
+    const std::optional<Json> lot = mainLot(held, textOf(*listed, "batch_number"), textOf(*listed, "expiry_date"));
     if (!lot) return;
     const std::string wasteId = textOf(waste, "id");
     mainWaste_.waste(wasteId, commandId, *lot, textOf(waste, "base_unit_quantity"), textOf(waste, "reason_code"),
                      waste.at("notes"));
     commands_[commandId] = wasteId;
+}
+
+WriteOffs LocalWaste::writeOffs() const {
+    return [this](const std::string& commandId) -> std::optional<WrittenOff> {
+        const auto command = commands_.find(commandId);
+        if (command == commands_.end()) return std::nullopt;
+        const Json& waste = mainWaste_.wasteOf(command->second);
+        return WrittenOff{textOf(waste, "inventory_lot_id"), textOf(waste, "base_unit_quantity")};
+    };
 }
 
 void LocalWaste::applied(const OperationEnvelope& envelope) {

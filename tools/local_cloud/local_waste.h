@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "local_cloud/held_branch_sales.h"
 #include "protocol/sync/operation_envelope.h"
 #include "support/fake_branch_service.h"
 #include "support/fake_main_waste_service.h"
@@ -13,10 +14,9 @@ namespace tovera::local {
 
 // A Waste the user account confirms on the retail branch is the Main's to
 // apply: the service asks the Main with a WASTE command on the Main's lot of
-// the same batch and expiry, and once the Main's application is applied the
-// Waste is confirmed in the user account with the movement the Main made.
-// The lot the service then echoes holds what the branch's uploads took from
-// it before, as the Main's own stock does.
+// the same batch and expiry, as the Main's uploads left it, and once the
+// Main's application is applied the Waste is confirmed in the user account
+// with the movement the Main made.
 class LocalWaste {
 public:
     LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
@@ -26,6 +26,8 @@ public:
 
     // The Main's upload was applied.
     void applied(const OperationEnvelope& envelope);
+    // What the Main's applied commands wrote off.
+    WriteOffs writeOffs() const;
 
 private:
     void confirmed(const Json& waste, const std::string& commandId);
