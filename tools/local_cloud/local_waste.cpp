@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "local_cloud/held_branch_sales.h"
+#include "local_cloud/uploaded_members.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 
 namespace tovera::local {
@@ -31,19 +33,39 @@ std::optional<Json> mainLot(const test::SeededMainDatabase& seed, const std::str
     return std::nullopt;
 }
 
+// What the paid returns the service applied put back on the lot: the quantity of each of its allocations but those
+// the return wrote off at once.
+BigInteger returnedTo(const std::string& lotId, const std::vector<OperationEnvelope>& applied) {
+    BigInteger returned = 0;
+    for (const OperationEnvelope& envelope : applied) {
+        if (envelope.operation().operationType() != "SALE_RETURN") continue;
+        const Json payload = envelope.payload();
+        for (const Json& line : memberOr(memberOr(payload, "intent", Json::object()), "lines", Json::array())) {
+            for (const Json& allocation : memberOr(line, "allocations", Json::array())) {
+                if (textOf(allocation, "inventory_lot_id") != lotId || textMember(allocation, "write_off_movement_id") != nullptr) {
+                    continue;
+                }
+                returned += Quantity(textOf(allocation, "base_unit_quantity")).units();
+            }
+        }
+    }
+    return returned;
+}
+
 }  // namespace
 
 LocalWaste::LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
                        const test::FakeBranchService& branch, const test::SeededMainDatabase& seed)
     : userWaste_(userWaste), mainWaste_(mainWaste), branch_(branch), seed_(seed) {
     mainWaste_.holdLotsWith([this](const Json& lot) {
-        const test::SeededMainDatabase held =
-            heldAfterUploads(seed_, branch_.appliedEnvelopes(), std::numeric_limits<std::int64_t>::max());
+        const std::vector<OperationEnvelope> applied = branch_.appliedEnvelopes();
+        const test::SeededMainDatabase held = heldAfterUploads(seed_, applied, std::numeric_limits<std::int64_t>::max());
         const std::string id = textOf(lot, "id");
+        std::string afterSales = textOf(lot, "physical_on_hand_projection");
         for (const Json& each : held.records().kinds.at("inventory.inventory_lots")) {
-            if (textOf(each, "id") == id) return textOf(each, "physical_on_hand_projection");
+            if (textOf(each, "id") == id) afterSales = textOf(each, "physical_on_hand_projection");
         }
-        return textOf(lot, "physical_on_hand_projection");
+        return Quantity::fromUnits(Quantity(afterSales).units() + returnedTo(id, applied)).toWire();
     });
     userWaste_.followConfirmations([this](const Json& waste, const std::string& commandId) { confirmed(waste, commandId); });
 }

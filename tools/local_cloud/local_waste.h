@@ -15,8 +15,8 @@ namespace tovera::local {
 // apply: the service asks the Main with a WASTE command on the Main's lot of
 // the same batch and expiry, and once the Main's application is applied the
 // Waste is confirmed in the user account with the movement the Main made.
-// The lot the service then echoes holds what the branch's uploads took from
-// it before, as the Main's own stock does.
+// The lot the service then echoes holds what the branch's uploaded sales took
+// from it before and its paid returns put back, as the Main's own stock does.
 class LocalWaste {
 public:
     LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
