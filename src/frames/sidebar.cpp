@@ -25,7 +25,7 @@ Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     // Slim side insets: an entry's label keeps one line beside its count badge.
-    column->setContentsMargins(12, 24, 12, 16);
+    column->setContentsMargins(10, 24, 10, 16);
     column->setSpacing(0);
     column->addWidget(new BrandLogo(168), 0, Qt::AlignLeading);
     column->addSpacing(16);
