@@ -7,6 +7,7 @@
 #include "frames/sidebar_shell.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
+#include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "ui/tovera_language.h"
 
@@ -49,9 +50,17 @@ void MainFrame::followNearExpiry() {
     if (watch != watched_) {
         disconnect(watching_);
         watched_ = watch;
+        watchedData_.reset();
         if (watch != nullptr) watching_ = connect(watch, &NearExpiryWatch::changed, this, [this] { rebuild(); });
     }
-    if (watch != nullptr) static_cast<void>(watch->refresh());
+    if (watch == nullptr) return;
+    // Lots a Full Sync or a routine sync brought show now, not once the watch's pause is over.
+    const MainRuntimeSnapshot* snapshot = source_.snapshot();
+    std::optional<std::pair<std::string, std::string>> data;
+    if (snapshot != nullptr && snapshot->checkpointId) data.emplace(*snapshot->checkpointId, snapshot->appliedRevision);
+    const bool news = data && data != watchedData_;
+    if (data) watchedData_ = data;
+    static_cast<void>(watch->refresh(news));
 }
 
 int MainFrame::nearExpiryCount() const {

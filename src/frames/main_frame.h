@@ -3,6 +3,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "frames/main_section.h"
 #include "frames/shell_frame.h"
@@ -33,7 +36,8 @@ public:
 private:
     bool framed() const override;
     ShellState shellState() const override;
-    // Follows the current watch and asks it to refresh, which it does at most every 300 s.
+    // Follows the current watch and asks it to refresh, which it does at most every 300 s,
+    // and at once when the Main took in a checkpoint or the server's changes since the last ask.
     void followNearExpiry();
     int nearExpiryCount() const;
 
@@ -41,6 +45,8 @@ private:
     MainSection section_ = MainSection::sync;
     QPointer<NearExpiryWatch> watched_;
     QMetaObject::Connection watching_;
+    // The checkpoint and applied revision the watched lots were last asked for.
+    std::optional<std::pair<std::string, std::string>> watchedData_;
 };
 
 }  // namespace tovera

@@ -73,7 +73,7 @@ NavItem::NavItem(const NavEntry& entry, int height, QWidget* parent)
                                              .color = colour});
     label->setMaxLines(2);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 6, 12, 6);
+    layout->setContentsMargins(8, 6, 4, 6);
     layout->setSpacing(0);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addSpacing(12);

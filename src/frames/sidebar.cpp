@@ -24,7 +24,8 @@ Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 24, 16, 16);
+    // Slim side insets: an entry's label keeps one line beside its count badge.
+    column->setContentsMargins(10, 24, 10, 16);
     column->setSpacing(0);
     column->addWidget(new BrandLogo(168), 0, Qt::AlignLeading);
     column->addSpacing(16);

@@ -19,6 +19,8 @@
 #include "ui/controls/window_overlay.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
+#include "ui/design/tovera_text_scaler.h"
 #include "ui/preferences_fixture.h"
 
 namespace tovera {
@@ -69,7 +71,9 @@ public:
     std::unique_ptr<NearExpiryWatch> watch_ = std::make_unique<NearExpiryWatch>(NearExpiryWatch::Operations{
         .read = [this]() -> QCoro::Task<std::vector<NearExpiryLot>> {
             ++reads_;
-            co_return lots_;
+            // A copy: the lots stay the test's for the next read.
+            std::vector<NearExpiryLot> read = lots_;
+            co_return read;
         },
         .notShown = [](std::vector<NearExpiryLot> lots) -> QCoro::Task<std::vector<NearExpiryLot>> { co_return lots; },
         .markShown = [](std::vector<NearExpiryLot>) -> QCoro::Task<void> { co_return; },
@@ -267,6 +271,69 @@ TEST_F(MainFrameTest, LotsNotShownYetBadgeTheWriteOffsAndLeadThereByAChip) {
     at(1280, MainSection::writeOffs);
     EXPECT_EQ(find(QStringLiteral("main-near-expiry-notice")), nullptr) << "not on the write-offs page itself";
     EXPECT_NE(find(QStringLiteral("main-open-write-offs-count")), nullptr);
+}
+
+// The Main knows of lots once a Full Sync installs them or a routine sync applies them:
+// the frame shows them then, not once the watch's pause is over.
+TEST_F(MainFrameTest, LotsAFullSyncOrARoutineSyncBringsShowAtOnce) {
+    const auto lot = [](int n) {
+        return NearExpiryLot({.lotId = "lot-" + std::to_string(n), .expiresOn = "2024-06-01",
+                              .available = "1.000000", .daysLeft = 20});
+    };
+    at(1280, MainSection::orders);
+    publish();
+    EXPECT_EQ(main_.reads_, 1) << "before the first install there is nothing to read";
+    EXPECT_EQ(find(QStringLiteral("main-near-expiry-notice")), nullptr);
+
+    main_.lots_ = {lot(1)};
+    main_.snapshot_->checkpointId = "checkpoint-1";
+    main_.snapshot_->appliedRevision = "7";
+    main_.notify();
+    settle();
+    EXPECT_EQ(main_.reads_, 2) << "the installed checkpoint is read at once";
+    EXPECT_TRUE(chipTexts().contains(QStringLiteral("1 lot expires within 2 months")));
+    main_.notify();
+    settle();
+    EXPECT_EQ(main_.reads_, 2) << "nothing new: the pause holds";
+
+    main_.lots_.push_back(lot(2));
+    main_.snapshot_->appliedRevision = "8";
+    main_.notify();
+    settle();
+    EXPECT_EQ(main_.reads_, 3) << "the server's changes are read at once";
+    QStringList badges;
+    for (QWidget* badge : frame_->findChildren<QWidget*>(QStringLiteral("main-open-write-offs-count"))) {
+        if (badge->isVisibleTo(frame_.get())) badges << badge->findChild<TextView*>()->text();
+    }
+    EXPECT_EQ(badges, QStringList{QStringLiteral("2")});
+}
+
+// The badge takes its room beside the label: "Expiry write-offs" stays on one line at both desks.
+// The Arabic label alone is wider than the sidebar leaves beside a badge, so there it takes its two lines whole.
+TEST_F(MainFrameTest, TheBadgeKeepsItsEntryOnOneLine) {
+    for (int n = 0; n < 12; ++n) {
+        main_.lots_.push_back(NearExpiryLot({.lotId = "lot-" + std::to_string(n), .expiresOn = "2024-06-01",
+                                             .available = "1.000000", .daysLeft = 20}));
+    }
+    for (const bool arabic : {false, true}) {
+        ASSERT_TRUE(test::useLook(*preferences_, arabic, false));
+        for (const QSize desk : {QSize(1280, 680), QSize(1366, 728)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(arabic).arg(desk.width()).toStdString());
+            // The app's text grows with its window, as the desk shows it.
+            ToveraLook::instance().setTextScaler(ToveraTextScaler(1, ToveraTextScaler::stepForWidth(desk.width())));
+            at(desk.width(), MainSection::orders);
+            publish();
+            showAt(*frame_, desk.width(), desk.height());
+            settle();
+            auto* entry = find(QStringLiteral("main-open-write-offs"));
+            ASSERT_NE(entry, nullptr);
+            auto* badge = find(QStringLiteral("main-open-write-offs-count"));
+            ASSERT_NE(badge, nullptr);
+            if (!arabic) EXPECT_EQ(entry->height(), 44) << "the label wraps beside the badge";
+            test::expectTextsWhole(*entry);
+        }
+    }
+    ToveraLook::instance().setTextScaler(ToveraTextScaler());
 }
 
 TEST_F(MainFrameTest, WhileBusyNothingOpensAndTheBusyLineRuns) {

@@ -12,6 +12,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -45,13 +46,16 @@ QString orderTypeWord(const std::optional<QString>& type) {
 
 QString deliveryFeeName(const DeliveryFee& fee) {
     if (!fee.id()) return ToveraLanguage::tr(QStringLiteral("Delivery"), QStringLiteral("التوصيل"));
-    return QString::fromStdString(fee.name());
+    // A name typed in Latin letters keeps its order beside Arabic words.
+    const QString name = QString::fromStdString(fee.name());
+    return ToveraLanguage::isArabic() ? firstStrongIsolate(name) : name;
 }
 
 std::optional<QString> deliveryFeeRadius(const DeliveryFee& fee) {
     if (!fee.fromKm()) return std::nullopt;
-    return QString::fromStdString(*fee.fromKm()) + QChar(0x2013) + QString::fromStdString(fee.toKm().value_or("")) +
-           ToveraLanguage::tr(QStringLiteral(" km"), QStringLiteral(" كم"));
+    const QString range =
+        QString::fromStdString(*fee.fromKm()) + QChar(0x2013) + QString::fromStdString(fee.toKm().value_or(""));
+    return ToveraLanguage::isArabic() ? ltrIsolate(range) + QStringLiteral(" كم") : range + QStringLiteral(" km");
 }
 
 OrderTypeField::OrderTypeField(std::optional<QString> value, OnChanged onChanged, QWidget* parent)

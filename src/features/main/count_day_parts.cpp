@@ -215,10 +215,8 @@ QString businessDate(const CountDayFacts& facts) {
 }
 
 QString recordedOpening(const CountDayFacts& facts) {
-    if (!facts.dayRecorded()) return QStringLiteral("—");
-    const std::optional<ProtocolInstant>& openedAt = facts.snapshot->businessDay->control.openedAt();
-    if (!openedAt) return QStringLiteral("—");
-    return formatLocalTime(*openedAt) + words(u" · after sync", u" · بعد المزامنة");
+    if (!facts.dayRecorded() || !facts.snapshot->dayOpenedAt) return QStringLiteral("—");
+    return QString::fromStdString(*facts.snapshot->dayOpenedAt) + words(u" · after sync", u" · بعد المزامنة");
 }
 
 QString successorDay(const CountDayFacts& facts) {
@@ -299,9 +297,11 @@ QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyBut
         auto* button = new BusyButton(option.button, recommended ? TvButtonKind::primary : TvButtonKind::secondary,
                                       can ? begin(option.type) : BusyButton::Action{});
         button->setButtonKey(QStringLiteral("count-start-") + QString::fromStdString(option.type));
-        // Its label wraps inside the card's 150 px column.
+        // Its label wraps inside the card's 150 px column, whose room the tighter insets leave to the words.
         TvButtonStyle style = tvButton(recommended ? TvButtonKind::primary : TvButtonKind::secondary);
-        style.maxLines = 2;
+        style.paddingStart = 12;
+        style.paddingEnd = 12;
+        style.maxLines = 3;
         button->setButtonStyle(style);
         children.push_back(new CountOptionCard(option.type, recommended, texts, button));
     }

@@ -333,9 +333,9 @@ QWidget* MainSessionPage::sessionPanel() {
                                             ToveraLanguage::tr(QStringLiteral(" · open"), QStringLiteral(" · مفتوح")),
                                         QStringLiteral("main-business-date"))
                             : valueText(ToveraLanguage::tr(QStringLiteral("Not opened"), QStringLiteral("لم يُفتح")))});
-        if (day && day->control.openedAt()) {
+        if (day && snapshot->dayOpenedAt) {
             rows.push_back({ToveraLanguage::tr(QStringLiteral("Opened at"), QStringLiteral("وقت الفتح")),
-                            valueText(formatLocalTime(*day->control.openedAt()), QStringLiteral("main-day-opening"))});
+                            valueText(QString::fromStdString(*snapshot->dayOpenedAt), QStringLiteral("main-day-opening"))});
         }
         const std::optional<QString> stage = fullSyncStage(snapshot);
         rows.push_back({ToveraLanguage::tr(QStringLiteral("Full Sync"), QStringLiteral("المزامنة الكاملة")),

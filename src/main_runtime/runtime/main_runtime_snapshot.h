@@ -34,6 +34,8 @@ struct MainRuntimeSnapshot {
     // The failure of the operation that produced this snapshot, or a surfaced problem.
     std::exception_ptr error;
     std::optional<RecordedBusinessDay> businessDay;
+    // The day's opening as "HH:MM" on the pharmacy's clock, the clock its business day starts by.
+    std::optional<std::string> dayOpenedAt;
     bool newDayDue = false;
     std::optional<StockCountReadback> count;
     CallCenterActivity callCenter;

@@ -6,6 +6,8 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/business_gates.h"
 #include "main_runtime/write/full_sync_store.h"
+#include "main_runtime/write/main_clock.h"
+#include "main_runtime/write/main_execution_authority.h"
 #include "main_runtime/write/main_session_lease.h"
 #include "main_runtime/write/required_work_store.h"
 #include "main_runtime/write/sync_store.h"
@@ -70,6 +72,9 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     if (const auto last = transaction.lastSequence()) snapshot.lastSequence = last->toWire();
     snapshot.requiredWork = RequiredWorkStore::unresolvedInTransaction(db, scope);
     snapshot.businessDay = days.recorded(db);
+    if (snapshot.businessDay && snapshot.businessDay->control.openedAt()) {
+        snapshot.dayOpenedAt = installedPharmacyClock(db, scope).clockTimeOf(*snapshot.businessDay->control.openedAt());
+    }
     stored.countIntent = days.hasCountIntent(db);
     snapshot.count = days.currentCount(db);
     snapshot.pendingUploads = SyncStore::pendingCountInTransaction(db);

@@ -226,4 +226,9 @@ std::string MainPharmacyClock::wallTimeOf(UtcDateTime value) const {
     return offsetText(value + minutes{offset}, offset);
 }
 
+std::string MainPharmacyClock::clockTimeOf(const ProtocolInstant& instant) const {
+    // The wall text reads "YYYY-MM-DDTHH:MM:SS+HH:MM".
+    return wallTimeOf(UtcDateTime{std::chrono::microseconds{instant.microseconds()}}).substr(11, 5);
+}
+
 }  // namespace tovera

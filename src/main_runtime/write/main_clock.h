@@ -55,6 +55,8 @@ public:
     // That minute of that business day (which may fall on the next calendar date).
     PharmacyWallTime wallTime(std::string_view businessDate, int minute) const;
     std::string wallTimeOf(UtcDateTime value) const;
+    // "HH:MM" of an instant on the pharmacy's wall clock.
+    std::string clockTimeOf(const ProtocolInstant& instant) const;
 
 private:
     struct DstPeriod {

@@ -31,6 +31,9 @@ class StorageTransaction;
 //
 // The token's signature is not checked here: its claims are compared with
 // the accepted binding as a consistency check, never as authentication.
+// The clock of the scope's installed active pharmacy; a StateError without one.
+MainPharmacyClock installedPharmacyClock(SqliteConnection& db, const MainStoreScope& scope);
+
 class MainExecutionAuthority {
 public:
     MainExecutionAuthority(MainStorage& storage, MainLoginResponse login, std::shared_ptr<const MainClock> clock,

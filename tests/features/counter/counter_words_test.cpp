@@ -111,7 +111,9 @@ TEST_F(CounterWords, OrderTypeAndDeliveryFeeWords) {
     EXPECT_EQ(deliveryFeeName(DeliveryFee::builtIn()), "Delivery");
     EXPECT_EQ(deliveryFeeRadius(DeliveryFee::builtIn()), std::nullopt);
     show("ar", false);
-    EXPECT_EQ(deliveryFeeRadius(banded), QStringLiteral("0\u20135 كم"));
+    // Beside Arabic words a Latin name and a range of numbers keep their own order.
+    EXPECT_EQ(deliveryFeeRadius(banded), QStringLiteral("\u20660\u20135\u2069 كم"));
+    EXPECT_EQ(deliveryFeeName(banded), QStringLiteral("\u2068Near\u2069"));
     EXPECT_EQ(deliveryFeeName(DeliveryFee::builtIn()), QStringLiteral("التوصيل"));
     EXPECT_EQ(orderTypeWord(std::nullopt), QStringLiteral("استلام"));
 }

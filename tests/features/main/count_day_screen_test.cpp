@@ -32,6 +32,7 @@
 #include "ui/controls/kpi_tile.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/design/tovera_text_scaler.h"
 #include "ui/design/tv_button.h"
 #include "ui/look_fixture.h"
 
@@ -195,6 +196,9 @@ protected:
                 ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
                 // 1000: the page beside the Main's sidebar in a 1280 px window.
                 for (const QSize size : {QSize(560, 1300), QSize(1000, 1000), QSize(1280, 1000)}) {
+                    // The text grows with the window the page stands in, the sidebar's 240 px beside a wide page.
+                    const int window = size.width() < 900 ? size.width() : size.width() + 240;
+                    ToveraLook::instance().setTextScaler(ToveraTextScaler(1, ToveraTextScaler::stepForWidth(window)));
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
                     const char* variant = size.width() < 900 ? "narrow" : size.width() < 1280 ? "desk" : "wide";
@@ -202,6 +206,7 @@ protected:
                 }
             }
         ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+        ToveraLook::instance().setTextScaler(ToveraTextScaler());
         ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 1000)));
     }
     // The last count line the service was sent, as JSON.

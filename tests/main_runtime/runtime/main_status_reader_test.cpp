@@ -85,6 +85,8 @@ TEST_F(MainStatusReaderTest, TheSnapshotJoinsTheStoredStateWithHealthClockAndCal
     EXPECT_EQ(message(snapshot.error), "Last operation failed");
     ASSERT_TRUE(snapshot.businessDay);
     EXPECT_EQ(snapshot.businessDay->control.businessDate(), "2025-03-01");
+    EXPECT_EQ(snapshot.dayOpenedAt, std::optional<std::string>("08:00"))
+        << "opened at 06:00 UTC reads on the pharmacy's Cairo clock, whatever the computer's zone";
     EXPECT_TRUE(snapshot.newDayDue);
     EXPECT_FALSE(snapshot.count);
     EXPECT_TRUE(snapshot.callCenter.unresolved);
