@@ -73,7 +73,10 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     snapshot.requiredWork = RequiredWorkStore::unresolvedInTransaction(db, scope);
     snapshot.businessDay = days.recorded(db);
     if (snapshot.businessDay && snapshot.businessDay->control.openedAt()) {
-        snapshot.dayOpenedAt = installedPharmacyClock(db, scope).clockTimeOf(*snapshot.businessDay->control.openedAt());
+        // A pharmacy no longer active has no clock to read the opening by; the rest of the status still reads.
+        if (const std::optional<MainPharmacyClock> clock = activePharmacyClock(db, scope)) {
+            snapshot.dayOpenedAt = clock->clockTimeOf(*snapshot.businessDay->control.openedAt());
+        }
     }
     stored.countIntent = days.hasCountIntent(db);
     snapshot.count = days.currentCount(db);

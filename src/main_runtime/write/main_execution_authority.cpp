@@ -281,19 +281,19 @@ bool MainExecutionAuthority::blocksSales(const RemoteRequiredWork& work) const {
     return !ordinaryWaste(work) && !expiryWriteOffWork(work);
 }
 
-MainPharmacyClock installedPharmacyClock(SqliteConnection& db, const MainStoreScope& scope) {
+std::optional<MainPharmacyClock> activePharmacyClock(SqliteConnection& db, const MainStoreScope& scope) {
     std::vector<Json> pharmacies;
     for (Json& row : installedRows(db, "identity.pharmacies")) {
         if (memberIs(row, "id", scope.pharmacyId())) pharmacies.push_back(std::move(row));
     }
-    if (pharmacies.size() != 1 || !memberIs(pharmacies.front(), "status", "ACTIVE")) {
-        throw StateError("Installed active pharmacy time configuration required");
-    }
+    if (pharmacies.size() != 1 || !memberIs(pharmacies.front(), "status", "ACTIVE")) return std::nullopt;
     return MainPharmacyClock(pharmacies.front());
 }
 
 MainPharmacyClock MainExecutionAuthority::pharmacyClock(SqliteConnection& db) const {
-    return installedPharmacyClock(db, scope_);
+    std::optional<MainPharmacyClock> clock = activePharmacyClock(db, scope_);
+    if (!clock) throw StateError("Installed active pharmacy time configuration required");
+    return std::move(*clock);
 }
 
 // ---- execution contexts and child terminals ----

@@ -23,6 +23,9 @@ class MainStorage;
 class SqliteConnection;
 class StorageTransaction;
 
+// The clock of the scope's installed active pharmacy; none without one.
+std::optional<MainPharmacyClock> activePharmacyClock(SqliteConnection& db, const MainStoreScope& scope);
+
 // Decides whether this Main may execute business now, from the login that
 // opened the runtime and the evidence in the database, and builds and
 // re-checks the execution contexts of its commands. Holds no mutable state
@@ -31,9 +34,6 @@ class StorageTransaction;
 //
 // The token's signature is not checked here: its claims are compared with
 // the accepted binding as a consistency check, never as authentication.
-// The clock of the scope's installed active pharmacy; a StateError without one.
-MainPharmacyClock installedPharmacyClock(SqliteConnection& db, const MainStoreScope& scope);
-
 class MainExecutionAuthority {
 public:
     MainExecutionAuthority(MainStorage& storage, MainLoginResponse login, std::shared_ptr<const MainClock> clock,
