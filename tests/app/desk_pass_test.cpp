@@ -299,6 +299,14 @@ void expectFooterInView(QWidget& window) {
         EXPECT_TRUE(inView(driver.visible(part))) << part.toStdString();
 }
 
+// A dialog over the window, its title and buttons too, lies inside the window.
+void expectInsideTheWindow(const QDialog& dialog) {
+    const QRect window = dialog.parentWidget()->window()->geometry();
+    EXPECT_TRUE(window.contains(dialog.frameGeometry())) << "the dialog runs from " << dialog.frameGeometry().top() << " to "
+                                                        << dialog.frameGeometry().bottom() << " over a window from "
+                                                        << window.top() << " to " << window.bottom();
+}
+
 using MainDeskPassTest = MainFirstSaleEndToEndTest;
 
 TEST_F(MainDeskPassTest, EveryMainPageFitsTheDeskWindows) {
@@ -427,11 +435,16 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         ASSERT_NE(body, nullptr);
         const QStringList lines = orderLines();
         ASSERT_EQ(lines.size(), 5);
+        // The order's number and status stay over the lines, whichever is scrolled to.
         for (const QString& line : lines) {
             body->ensureWidgetVisible(visible(line), 0, 0);
             EXPECT_TRUE(inView(visible(line))) << line.toStdString();
             expectFooterInView(*window_);
+            for (const QString& part : {QStringLiteral("counter-order-number"), QStringLiteral("counter-order-status")})
+                EXPECT_TRUE(inView(visible(part))) << part.toStdString() << " scrolled away with " << line.toStdString();
         }
+        // The lines have the panel's room between its heading and its footer: two plain lines and more.
+        EXPECT_GE(body->viewport()->height(), 220);
         expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
         body->verticalScrollBar()->setValue(0);
@@ -465,6 +478,38 @@ TEST_F(MainDeskPassOrderTest, TheChangeToGiveBackShowsWholeAtTheDeskWindows) {
         for (const QString& part : {QStringLiteral("payment-due"), QStringLiteral("payment-review")})
             EXPECT_TRUE(inView(visible(part)));
     }, QStringLiteral("payment-change-0")));
+}
+
+// The counter's new customer, grown by two addresses and the problem a bare Save shows: the dialog, title and
+// buttons, stays inside the window, its form scrolling in it.
+TEST_F(MainDeskPassOrderTest, TheCustomerDialogStaysInsideTheWindowAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-new-customer")); })) << "the counter did not load";
+    for (const bool arabic : {false, true}) {
+        ASSERT_TRUE(useLook(*preferences_, arabic, false));
+        dropReplaced();
+        for (const QSize size : kDeskSizes) {
+            SCOPED_TRACE(sizeName(size).toStdString() + (arabic ? " ar" : " en"));
+            ASSERT_TRUE(resizeForImage(*window_, insideOf(size)));
+            counterSettles();
+            click(QStringLiteral("counter-new-customer"));
+            ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("customer-form-add-address")); }));
+            for (int address = 0; address < 2; ++address) click(QStringLiteral("customer-form-add-address"));
+            click(QStringLiteral("customer-form-save"));
+            ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("customer-form-problem")); })) << "a bare Save says nothing";
+            layOutPending();
+            auto* dialog = visible<QDialog>(QStringLiteral("customer-form-dialog"));
+            ASSERT_NE(dialog, nullptr);
+            expectInsideTheWindow(*dialog);
+            EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-main-customer-form-grown"), deskName(*window_)));
+            expectPartsWhole(*dialog);
+            dialog->reject();
+            ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("customer-form-dialog")); }));
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
 }
 
 // The contrast of a text's colour on its ground, reckoned as the accessibility guidelines do (4.5 reads at body sizes).
@@ -644,6 +689,8 @@ TEST_F(UserDeskPassTest, TheCustomerFormShowsItsLimitWholeAtTheDeskWindows) {
                 auto* dialog = visible<QDialog>(QStringLiteral("customer-form-dialog"));
                 ASSERT_NE(dialog, nullptr);
                 EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("desk-human-customer-form"), deskName(*window_)));
+                // Grown by the limit, it stays inside the window.
+                expectInsideTheWindow(*dialog);
                 expectPartsWhole(*dialog);
                 expectNothingHalfShown(*dialog);
                 dialog->reject();
@@ -783,6 +830,14 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
         expectReachable(visible("recon-lines"), [this] {
             EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-recon-lines-rows"), deskName(*window_)));
         });
+        // The opening item's date, empty: its hint reads whole.
+        auto* page = visible<QScrollArea>("accounting-page");
+        ASSERT_NE(page, nullptr);
+        page->ensureWidgetVisible(visible("opening-date"), 0, page->viewport()->height() / 2);
+        EXPECT_TRUE(inView(visible("opening-date")));
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-accounting-recon-opening"), deskName(*window_)));
+        expectHintsWhole(*window_);
+        page->verticalScrollBar()->setValue(0);
     }));
     // In Automatic mode the journal offers no new entry, and says why.
     go("/accounting/journal");
@@ -855,6 +910,56 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
     ASSERT_TRUE(waitUntil([this] { return shown("journal-new"); }));
     EXPECT_FALSE(shown("journal-automatic-mode"));
 
+}
+
+// The first table part in `root` whose key starts with `prefix`, and its table; none without one.
+std::pair<TvRowsTable*, QString> firstPart(QWidget& root, const QString& prefix) {
+    for (TvRowsTable* table : root.findChildren<TvRowsTable*>())
+        for (int row = 0; row < table->model().rowCount(); ++row)
+            for (const TvRowCell& cell : table->model().row(row).cells)
+                for (const TvCellLine& line : cell.lines)
+                    for (const TvCellPart& part : line.parts)
+                        if (part.key.startsWith(prefix)) return {table, part.key};
+    return {nullptr, {}};
+}
+
+// A statement line whose row runs below the page's bottom edge, its Find match in sight above it: pressed and
+// released where the pointer stays, as a person clicks, the one click opens the line's suggestion.
+TEST_F(AccountingDeskPassTest, FindMatchOpensTheSuggestionAtTheFirstPress) {
+    click("mode-accounting");
+    ASSERT_TRUE(waitUntil([this] { return shown("human-login-submit"); }));
+    signIn("owner", FakeHumanService::kOwnerPassword);
+    const QString route = QStringLiteral("/accounting/banks/statements/s1");
+    go(route);
+    ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("accounting-recon-find"), [&] {
+        // A page of its own each time, with no line chosen yet.
+        go(QStringLiteral("/accounting/banks"));
+        go(route);
+        ASSERT_TRUE(waitUntil([this] { return shown("recon-lines"); }));
+        layOutPending();
+        ASSERT_FALSE(shown("recon-help"));
+        const auto [table, key] = firstPart(*window_, QStringLiteral("line-find-"));
+        ASSERT_NE(table, nullptr) << "no line to find a match for";
+        auto* page = visible<QScrollArea>("accounting-page");
+        ASSERT_NE(page, nullptr);
+        QWidget* rows = table->view()->viewport();
+        const QRect part = *partRectIn(*table, key);
+        int holder = 0;
+        while (table->model().part(holder, key) == nullptr) ++holder;
+        const QRect row = *table->rowRect(table->model().row(holder).key);
+        ASSERT_GT(row.bottom(), part.bottom()) << "the row ends with its Find match";
+        page->verticalScrollBar()->setValue(rows->mapTo(page->widget(), part.bottomLeft()).y() - page->viewport()->height() + 4);
+        layOutPending();
+        const QPoint pointer = rows->mapTo(window_.get(), partRectIn(*table, key)->center());
+        ASSERT_TRUE(QRect(page->viewport()->mapTo(window_.get(), QPoint()), page->viewport()->size()).contains(pointer));
+        QTest::mousePress(rows, Qt::LeftButton, {}, rows->mapFrom(window_.get(), pointer));
+        QCoreApplication::processEvents();
+        layOutPending();
+        EXPECT_EQ(rows->mapTo(window_.get(), partRectIn(*table, key)->center()), pointer) << "the press moved Find match away";
+        QTest::mouseRelease(rows, Qt::LeftButton, {}, rows->mapFrom(window_.get(), pointer));
+        EXPECT_TRUE(waitUntil([this] { return shown("recon-help"); })) << "one press of Find match opened no suggestion";
+    }));
 }
 
 }  // namespace

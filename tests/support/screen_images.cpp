@@ -368,6 +368,16 @@ struct ChoiceOptions : QComboBox {
 
 }  // namespace
 
+void expectHintsWhole(QWidget& screen) {
+    for (QLineEdit* field : screen.findChildren<QLineEdit*>()) {
+        if (!field->isVisibleTo(&screen) || !field->text().isEmpty() || field->placeholderText().isEmpty()) continue;
+        const QStyleOptionFrame option = FieldOptions::of(*field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field).marginsRemoved(field->textMargins());
+        EXPECT_GE(text.width() - 2, field->fontMetrics().horizontalAdvance(field->placeholderText()))
+            << field->objectName().toStdString() << " cuts its hint \"" << field->placeholderText().toStdString() << "\"";
+    }
+}
+
 void expectFieldsShowText(QWidget& screen) {
     for (QLineEdit* field : screen.findChildren<QLineEdit*>()) {
         if (!field->isVisibleTo(&screen)) continue;

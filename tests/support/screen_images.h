@@ -60,6 +60,8 @@ void expectPartsInsideRows(QWidget& screen);
 // and every visible choice the width of the entry it shows, or, giving way to
 // the fields beside it, that entry as its tooltip.
 void expectFieldsShowText(QWidget& screen);
+// Every visible empty field shows its whole hint, in the width its margins leave it.
+void expectHintsWhole(QWidget& screen);
 
 // Whether every entry of every visible choice shows whole, in the box once
 // picked (unless the box gives way to the fields beside it) and in the list it

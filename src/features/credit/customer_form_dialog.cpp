@@ -54,6 +54,8 @@ QCheckBox* switchBox(const QString& key, bool on) {
 }
 
 constexpr int kProblemGap = 10;
+// The window's edge the dialog keeps clear of, above and below.
+constexpr int kWindowMargin = 24;
 
 int heightAt(QLayout* layout, int width) {
     layout->activate();
@@ -81,15 +83,25 @@ public:
     }
 
     // Takes the form's height, up to the tallest less the problem line, and the dialog follows. A form that
-    // scrolls ends its sight between two of its parts, so none shows cut in half at the bottom.
+    // scrolls ends its sight between two of its parts, so none shows cut in half at the bottom. The dialog,
+    // its title and buttons too, stays inside the window it opened over, however it grows.
     void fit(QDialog* dialog) {
+        QLayout* frame = dialog->layout();
+        const int around = heightAt(frame, dialog->width()) - heightAt(layout(), kFormWidth);
+        const QWidget* window = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
+        const int decoration = dialog->frameGeometry().height() - dialog->height();
+        const int fits = window == nullptr ? tallest_ : window->height() - 2 * kWindowMargin - decoration - around;
         const int problem = problem_->isHidden() ? 0 : problem_->heightForWidth(kFormWidth) + kProblemGap;
-        const int room = std::max(0, tallest_ - problem);
+        const int room = std::max(0, std::min(tallest_, fits) - problem);
         const int whole = heightAt(form_->layout(), kFormWidth);
         scroll_->setFixedHeight(whole <= room ? whole : wholePartsWithin(room));
-        QLayout* frame = dialog->layout();
         frame->invalidate();
         dialog->resize(dialog->width(), heightAt(frame, dialog->width()));
+        if (window != nullptr && dialog->isWindow()) {
+            // Grown from where it opened, it would run past the window's bottom edge: it stays centred over it.
+            const QRect over = window->geometry();
+            dialog->move(dialog->x(), over.top() + (over.height() - dialog->height() - decoration) / 2);
+        }
     }
 
 private:

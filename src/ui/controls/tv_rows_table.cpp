@@ -1107,9 +1107,12 @@ bool TvRowsTable::eventFilter(QObject* watched, QEvent* event) {
         int row = -1;
         const TvCellPart* part = partAt(mouse->position().toPoint(), &row);
         // A button's press is the button's, not the row's.
-        const bool onRow = row >= 0 && model_->row(row).tappable && (part == nullptr || part->kind != TvCellPart::Kind::button);
+        const bool onButton = part != nullptr && part->kind == TvCellPart::Kind::button;
+        const bool onRow = row >= 0 && model_->row(row).tappable && !onButton;
         showFeedback(hoveredRow_, onRow ? row : -1, false);
-        return false;
+        // The release acts; made current by the view, the row would first scroll the page to show it whole and
+        // move what was pressed away from the pointer before the release.
+        return onButton || onRow;
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

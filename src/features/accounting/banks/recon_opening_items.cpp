@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
@@ -17,6 +19,7 @@
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/date_field.h"
+#include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -69,18 +72,23 @@ ReconOpeningItems::ReconOpeningItems(ReconState& state, bool phone, QWidget* par
     children.push_back(chips);
 
     auto* fields = new QWidget;
-    QBoxLayout* fieldRow = phone ? static_cast<QBoxLayout*>(new QVBoxLayout(fields)) : new QHBoxLayout(fields);
-    fieldRow->setContentsMargins(0, 0, 0, 0);
-    fieldRow->setSpacing(12);
-    if (!phone) {
-        date_->setFixedWidth(150);
+    QLayout* fieldRow = nullptr;
+    if (phone) {
+        auto* column = new QVBoxLayout(fields);
+        column->setSpacing(12);
+        fieldRow = column;
+    } else {
+        // Side by side where the panel has the width, else the next goes under.
+        fieldRow = new WrapLayout(fields, 12);
+        // Wide enough for its "YYYY-MM-DD" hint beside the calendar button, in either language's font.
+        date_->setFixedWidth(std::max(150, date_->sizeHint().width()));
         amount_->setFixedWidth(150);
         reference_->setFixedWidth(180);
     }
+    fieldRow->setContentsMargins(0, 0, 0, 0);
     fieldRow->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Date"), QStringLiteral("التاريخ")), date_));
     fieldRow->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Amount"), QStringLiteral("المبلغ")), amount_));
     fieldRow->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Cheque or reference"), QStringLiteral("الشيك أو المرجع")), reference_));
-    if (!phone) fieldRow->addStretch(1);
     children.push_back(fields);
     const QString first = accounting::day(text(data.statement().startsOn));
     children.push_back(noteText(ToveraLanguage::tr(QStringLiteral("Dated before %1, the start of this statement.").arg(first),
