@@ -18,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -111,6 +112,9 @@ public:
         active.insert(kMoreTills.begin(), kMoreTills.end());
         runtime_->lanSessions()->publish(std::move(active));
         token = secondaryToken();
+        // A Main open a while has made its tills' choices: a till's first view from the moment
+        // the Main opens is the first-view benchmark's.
+        if (view("").status != 200) throw std::runtime_error("the Main did not make its tills' choices");
     }
     ~TillsMain() override {
         branch.reset();
@@ -118,6 +122,7 @@ public:
     }
     void TestBody() override {}
     using LanHostTest::origin;
+    using LanHostTest::secondaryToken;
 
     std::string action() { return nextAction(); }
     // Ten boxes of products spread over the catalogue, from the `first`-th on.
@@ -162,16 +167,19 @@ TillsMain& mainOf(int products) {
 // A counter screen's steps as its person takes them, each to the window painted.
 class Counter {
 public:
-    // The Main's own counter.
+    // The Main's own counter on a new sale, its catalogue shown as between two sales.
     explicit Counter(TillsMain& main)
         : mains_(std::make_unique<bench::PaintedMainCounter>(main.services(), [&main] { return main.action(); })) {
+        runTask(controller().newDraft(), kLong);
+        paint();
         noteChoices();
     }
-    // The `at`-th Secondary's, its first view read.
-    Counter(TillsMain& main, std::size_t at)
-        : till_(std::make_unique<bench::PaintedTill>(main.origin(), main.pairing(at))) {
-        if (!till_->load(kLong)) throw std::runtime_error("the till's first view did not come");
-        noteChoices();
+    // The `at`-th Secondary's, its first view read; none when that view did not come.
+    static std::unique_ptr<Counter> till(TillsMain& main, std::size_t at) {
+        std::unique_ptr<Counter> counter(new Counter(std::make_unique<bench::PaintedTill>(main.origin(), main.pairing(at))));
+        if (!counter->till_->load(kLong)) return nullptr;
+        counter->noteChoices();
+        return counter;
     }
 
     // The step run to the window painted; false when it failed.
@@ -209,6 +217,7 @@ public:
     int wholeViews() const noexcept { return wholeViews_; }
 
 private:
+    explicit Counter(std::unique_ptr<bench::PaintedTill> till) : till_(std::move(till)) {}
     CounterController& controller() const { return till_ ? till_->controller() : mains_->controller; }
     void paint() {
         if (till_) till_->paint();
@@ -246,7 +255,11 @@ std::string goal(int products) {
 void stepToView(benchmark::State& state, bool overTheLan, const std::string& step) {
     const int products = int(state.range(0));
     TillsMain& main = mainOf(products);
-    const std::unique_ptr<Counter> shown = overTheLan ? std::make_unique<Counter>(main, 0) : std::make_unique<Counter>(main);
+    const std::unique_ptr<Counter> shown = overTheLan ? Counter::till(main, 0) : std::make_unique<Counter>(main);
+    if (!shown) {
+        state.SkipWithError("the till's first view did not come");
+        return;
+    }
     Counter& counter = *shown;
     int first = overTheLan ? 2 : 1;
     if (step == "EDIT" && !counter.open(main.cart(first))) {
@@ -305,7 +318,13 @@ void TillsSellingInTurn(benchmark::State& state) {
     constexpr int kRounds = 3;
     TillsMain& main = mainOf(products);
     std::vector<std::unique_ptr<Counter>> shop;
-    for (std::size_t at = 0; at < tills; ++at) shop.push_back(std::make_unique<Counter>(main, at));
+    for (std::size_t at = 0; at < tills; ++at) {
+        shop.push_back(Counter::till(main, at));
+        if (!shop.back()) {
+            state.SkipWithError("a till's first view did not come");
+            return;
+        }
+    }
     Counter mains(main);
     using Ms = std::chrono::duration<double, std::milli>;
     const auto timed = [](const std::function<bool()>& step, Ms& spent, Ms& slowest) {
@@ -368,7 +387,13 @@ void ViewReadDirectly(benchmark::State& state) {
 void ViewOverTheLan(benchmark::State& state) {
     const int products = int(state.range(0));
     TillsMain& main = mainOf(products);
+    // A session of its own: each till counter before it opened the child's anew, ending this one.
+    main.token = main.secondaryToken();
     const LanAnswer first = main.view("");
+    if (first.status != 200) {
+        state.SkipWithError("the first view was refused");
+        return;
+    }
     const std::string held = "?choices_version=" + parseJsonText(first.body).at("choices_version").get<std::string>();
     std::size_t bytes = 0;
     std::chrono::duration<double, std::milli> spent{0};

@@ -100,9 +100,11 @@ public:
     // The first view read and painted; false when it did not come within `bound`.
     bool load(std::chrono::milliseconds bound) {
         scheduler_.runPosted();
-        const bool read = test::waitUntil([this] { return controller().view() && !controller().busy(); }, bound);
+        // A first read that failed ends the wait as one that came.
+        const bool read = test::waitUntil(
+            [this] { return !controller().busy() && (controller().view() || controller().error()); }, bound);
         shown_.paint();
-        return read && !controller().error();
+        return read && controller().view() && !controller().error();
     }
     CounterController& controller() const { return screen_->controller(); }
     void paint() { shown_.paint(); }

@@ -1,9 +1,12 @@
 #include "features/counter/counter_catalogue_index.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "transport/lan_view_choices.h"
+
 
 namespace tovera {
 namespace {
@@ -12,11 +15,12 @@ namespace {
 // one that does is checked word by word.
 constexpr char16_t kEnd = u'\0';
 
-// Choices of the new list taken as one: an unchanged row of the indexed list,
-// or, with `row` kLoose, choices whose rows are made again.
+// Choices of the new list taken as one: unchanged rows [row, rowsEnd) of the
+// indexed list, or, with `row` kLoose, choices whose rows are made again.
 struct Piece {
     static constexpr std::size_t kLoose = static_cast<std::size_t>(-1);
     std::size_t row = kLoose;
+    std::size_t rowsEnd = kLoose;
     std::size_t begin = 0;
     std::size_t end = 0;
 };
@@ -27,7 +31,102 @@ void addLoose(std::vector<Piece>& pieces, std::size_t begin, std::size_t end) {
         pieces.back().end = end;
         return;
     }
-    pieces.push_back({Piece::kLoose, begin, end});
+    pieces.push_back({Piece::kLoose, Piece::kLoose, begin, end});
+}
+
+// Held choices from `from` on, `count` of them, that stand at `at` in the new list.
+struct KeptRun {
+    std::size_t from = 0;
+    std::size_t at = 0;
+    std::size_t count = 0;
+};
+
+void addKept(std::vector<KeptRun>& runs, KeptRun run) {
+    if (!runs.empty() && runs.back().from + runs.back().count == run.from && runs.back().at + runs.back().count == run.at) {
+        runs.back().count += run.count;
+        return;
+    }
+    runs.push_back(run);
+}
+
+CounterChoices partOf(const CounterChoices& choices, std::size_t from, std::size_t count) {
+    std::vector<CounterChoices::Block> blocks;
+    choices.appendTo(blocks, from, count);
+    return CounterChoices(std::move(blocks));
+}
+
+// The runs of blocks the new list shares with the held one, in the order of both: a list made
+// again after a sale shares every block whose choices stand unchanged.
+std::vector<KeptRun> sharedRuns(const CounterChoices& held, const CounterChoices& now) {
+    const std::vector<CounterChoices::Block>& was = held.blocks();
+    const std::vector<CounterChoices::Block>& is = now.blocks();
+    const auto heldAt = [&was](std::size_t block, const CounterChoices::Block& each) {
+        return block < was.size() && was[block] == each;
+    };
+    std::vector<KeptRun> runs;
+    // Where each held block stands, listed only when the lists stop running side by side
+    // past one block replaced, added or gone.
+    std::unordered_map<const std::vector<CounterChoice>*, std::size_t> heldBlocks;
+    std::size_t next = 0;
+    for (std::size_t block = 0; block < is.size(); ++block) {
+        const CounterChoices::Block& each = is[block];
+        std::size_t found = next;
+        if (!heldAt(next, each)) {
+            const bool followed = block + 1 < is.size();
+            // Replaced, or added before the held one: this block's choices are made again.
+            if (followed && (heldAt(next + 1, is[block + 1]) || heldAt(next, is[block + 1]))) {
+                if (heldAt(next + 1, is[block + 1])) ++next;
+                continue;
+            }
+            if (heldAt(next + 1, each)) {
+                found = next + 1;
+            } else {
+                if (heldBlocks.empty()) {
+                    for (std::size_t at = 0; at < was.size(); ++at) heldBlocks.emplace(was[at].get(), at);
+                }
+                const auto place = heldBlocks.find(each.get());
+                // A block held before one already kept stands elsewhere now: its choices are made again.
+                if (place == heldBlocks.end() || place->second < next) continue;
+                found = place->second;
+            }
+        }
+        const std::size_t at = now.startOf(block);
+        addKept(runs, {held.startOf(found), at, now.startOf(block + 1) - at});
+        next = found + 1;
+    }
+    return runs;
+}
+
+// The runs of choices the new list keeps of the held one, in the order of both: its shared
+// blocks, and between them the choices equal to held ones in the same stretch.
+std::vector<KeptRun> keptRuns(const CounterChoices& held, const CounterChoices& now) {
+    namespace changes = lan_view_choices;
+    std::vector<KeptRun> runs;
+    std::size_t heldAt = 0;
+    std::size_t nowAt = 0;
+    const auto between = [&](std::size_t heldTo, std::size_t nowTo) {
+        if (heldTo == heldAt || nowTo == nowAt) return;
+        std::size_t at = nowAt;
+        std::size_t free = heldAt;
+        const changes::Changes made =
+            changes::changesFrom(partOf(held, heldAt, heldTo - heldAt), partOf(now, nowAt, nowTo - nowAt));
+        for (const changes::Run& run : made.layout) {
+            // Choices found behind ones kept stand elsewhere now: made again.
+            if (run.from != changes::Run::kSent && heldAt + static_cast<std::size_t>(run.from) >= free) {
+                addKept(runs, {heldAt + static_cast<std::size_t>(run.from), at, run.count});
+                free = heldAt + static_cast<std::size_t>(run.from) + run.count;
+            }
+            at += run.count;
+        }
+    };
+    for (const KeptRun& run : sharedRuns(held, now)) {
+        between(run.from, run.at);
+        addKept(runs, run);
+        heldAt = run.from + run.count;
+        nowAt = run.at + run.count;
+    }
+    between(held.size(), now.size());
+    return runs;
 }
 
 }  // namespace
@@ -63,7 +162,7 @@ void CounterCatalogueIndex::add(CounterProductRow row, RowTexts texts) {
     codes_ += texts.codes;
     lowered_.push_back(std::move(texts.lowered));
     offering_.push_back(texts.offering);
-    rows_.push_back(std::move(row));
+    rows_.push_back(std::make_shared<const CounterProductRow>(std::move(row)));
 }
 
 void CounterCatalogueIndex::reserve(std::size_t rows, qsizetype words, std::size_t codes) {
@@ -101,86 +200,84 @@ CounterCatalogueIndex::CounterCatalogueIndex(const CounterChoices& choices) : ch
 }
 
 CounterCatalogueIndex::Made CounterCatalogueIndex::update(const CounterChoices& choices) {
-    namespace changes = lan_view_choices;
     if (!together_) return Made::remake;
-    const changes::Changes made = changes::changesFrom(choices_, choices);
-    const bool same = made.sent.empty() && (made.layout.empty() ? choices_.empty()
-                                                                 : made.layout.size() == 1 && made.layout.front().from == 0 &&
-                                                                       made.layout.front().count == choices_.size());
-    if (same) {
+    const std::vector<KeptRun> runs = keptRuns(choices_, choices);
+    if (runs.size() == 1 && runs.front().from == 0 && runs.front().count == choices_.size() &&
+        runs.front().count == choices.size()) {
         choices_ = choices;
         return Made::same;
     }
-    // The rows wholly inside a run of unchanged choices stay; the choices around them are loose.
+    // Nothing kept: the rows are all made again.
+    if (runs.empty()) return Made::remake;
+    const auto startOf = [this](std::size_t row) { return row == 0 ? std::size_t(0) : ends_[row - 1]; };
+    const auto keyOfRow = [this](std::size_t row) -> const std::string& {
+        return counterProductKey(rows_[row]->choices().front());
+    };
+    const auto keyAt = [&choices](std::size_t place) -> const std::string& { return counterProductKey(choices[place]); };
+    // The rows wholly inside a run of kept choices stay; the choices around them are loose.
     std::vector<Piece> pieces;
     std::size_t at = 0;
-    const auto startOf = [this](std::size_t row) { return row == 0 ? std::size_t(0) : ends_[row - 1]; };
-    for (const changes::Run& run : made.layout) {
-        if (run.from == changes::Run::kSent) {
-            addLoose(pieces, at, at + run.count);
-            at += run.count;
+    for (const KeptRun& run : runs) {
+        addLoose(pieces, at, run.at);
+        at = run.at + run.count;
+        auto first = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), run.from) - ends_.begin());
+        if (first < rows_.size() && startOf(first) < run.from) ++first;
+        const auto last =
+            static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), run.from + run.count) - ends_.begin());
+        if (first >= last) {
+            addLoose(pieces, run.at, at);
             continue;
         }
-        const auto from = static_cast<std::size_t>(run.from);
-        const std::size_t to = from + run.count;
-        auto row = static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), from) - ends_.begin());
-        if (row < rows_.size() && startOf(row) < from) ++row;
-        std::size_t kept = from;
-        for (; row < rows_.size() && ends_[row] <= to; ++row) {
-            addLoose(pieces, at + (kept - from), at + (startOf(row) - from));
-            pieces.push_back({row, at + (startOf(row) - from), at + (ends_[row] - from)});
-            kept = ends_[row];
+        Piece kept{first, last, run.at + (startOf(first) - run.from), run.at + (ends_[last - 1] - run.from)};
+        addLoose(pieces, run.at, kept.begin);
+        // A row beside a choice of its own product takes it in: made again. Rows next to each other are
+        // of other products, so only the first and the last row can be.
+        if (kept.begin > 0 && keyAt(kept.begin - 1) == keyOfRow(kept.row)) {
+            addLoose(pieces, kept.begin, kept.begin + (ends_[kept.row] - startOf(kept.row)));
+            kept.begin += ends_[kept.row] - startOf(kept.row);
+            ++kept.row;
         }
-        addLoose(pieces, at + (kept - from), at + run.count);
-        at += run.count;
-    }
-    // A row beside a choice of its own product takes it in: made again.
-    const auto keyAt = [&choices](std::size_t place) -> const std::string& { return counterProductKey(choices[place]); };
-    std::vector<Piece> settled;
-    for (Piece piece : pieces) {
-        if (piece.row != Piece::kLoose) {
-            const std::string& key = counterProductKey(rows_[piece.row].choices().front());
-            const bool joined = (piece.begin > 0 && keyAt(piece.begin - 1) == key) ||
-                                (piece.end < choices.size() && keyAt(piece.end) == key);
-            if (!joined) {
-                settled.push_back(piece);
-                continue;
-            }
+        std::size_t keptEnd = kept.end;
+        if (kept.row < kept.rowsEnd && kept.end < choices.size() && keyAt(kept.end) == keyOfRow(kept.rowsEnd - 1)) {
+            --kept.rowsEnd;
+            kept.end -= ends_[kept.rowsEnd] - startOf(kept.rowsEnd);
         }
-        addLoose(settled, piece.begin, piece.end);
+        if (kept.row < kept.rowsEnd) pieces.push_back(kept);
+        addLoose(pieces, kept.end, keptEnd);
+        addLoose(pieces, keptEnd, at);
     }
-    // The products whose rows go, and those made again, each listed once.
-    std::vector<bool> stays(rows_.size(), false);
-    for (const Piece& piece : settled) {
-        if (piece.row == Piece::kLoose) continue;
-        // A list naming a choice twice keeps no row twice.
-        if (stays[piece.row]) return Made::remake;
-        stays[piece.row] = true;
-    }
-    // A product made again that another row holds too: the rows are made whole again, keys and all.
-    std::unordered_set<std::string>& keys = keys_;
+    addLoose(pieces, at, choices.size());
+    // The products whose rows go lose their keys; the runs keep the held rows in order, each once.
     auto soldOut = std::make_shared<std::unordered_set<std::string>>(*soldOut_);
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        if (stays[row]) continue;
-        const std::string& key = counterProductKey(rows_[row].choices().front());
-        keys.erase(key);
-        soldOut->erase(key);
+    std::size_t nextRow = 0;
+    const auto drop = [&](std::size_t until) {
+        for (; nextRow < until; ++nextRow) {
+            keys_.erase(keyOfRow(nextRow));
+            soldOut->erase(keyOfRow(nextRow));
+        }
+    };
+    for (const Piece& piece : pieces) {
+        if (piece.row == Piece::kLoose) continue;
+        drop(piece.row);
+        nextRow = piece.rowsEnd;
     }
+    drop(rows_.size());
     struct Fresh {
         CounterProductRow row;
         RowTexts texts;
     };
-    std::vector<std::vector<Fresh>> fresh(settled.size());
-    for (std::size_t piece = 0; piece < settled.size(); ++piece) {
-        if (settled[piece].row != Piece::kLoose) continue;
-        for (std::size_t first = settled[piece].begin; first < settled[piece].end;) {
+    std::vector<std::vector<Fresh>> fresh(pieces.size());
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+        if (pieces[piece].row != Piece::kLoose) continue;
+        for (std::size_t first = pieces[piece].begin; first < pieces[piece].end;) {
             std::size_t last = first + 1;
-            while (last < settled[piece].end && keyAt(last) == keyAt(first)) ++last;
+            while (last < pieces[piece].end && keyAt(last) == keyAt(first)) ++last;
             std::vector<CounterChoice> group;
             for (std::size_t place = first; place < last; ++place) group.push_back(choices[place]);
             std::vector<CounterProductRow> grouped = productRows(group);
             RowTexts texts = textsOf(grouped.front());
-            if (!keys.insert(keyAt(first)).second) return Made::remake;
+            // A product made again that another row holds too: the rows are made whole again, keys and all.
+            if (!keys_.insert(keyAt(first)).second) return Made::remake;
             if (texts.soldOut) soldOut->insert(keyAt(first));
             fresh[piece].push_back({std::move(grouped.front()), std::move(texts)});
             first = last;
@@ -189,25 +286,39 @@ CounterCatalogueIndex::Made CounterCatalogueIndex::update(const CounterChoices& 
     CounterCatalogueIndex was = std::move(*this);
     *this = CounterCatalogueIndex();
     reserve(was.rows_.size(), was.words_.size(), was.codes_.size());
-    for (std::size_t piece = 0; piece < settled.size(); ++piece) {
-        const std::size_t row = settled[piece].row;
-        if (row == Piece::kLoose) {
+    for (std::size_t piece = 0; piece < pieces.size(); ++piece) {
+        if (pieces[piece].row == Piece::kLoose) {
             for (Fresh& each : fresh[piece]) add(std::move(each.row), std::move(each.texts));
             continue;
         }
-        const qsizetype words = row + 1 < was.rows_.size() ? was.wordsAt_[row + 1] : was.words_.size();
-        const std::size_t codes = row + 1 < was.rows_.size() ? was.codesAt_[row + 1] : was.codes_.size();
-        RowTexts texts{.lowered = std::move(was.lowered_[row]),
-                       .words = was.words_.mid(was.wordsAt_[row], words - was.wordsAt_[row]),
-                       .codes = was.codes_.substr(was.codesAt_[row], codes - was.codesAt_[row]),
-                       .offering = was.offering_[row]};
-        add(std::move(was.rows_[row]), std::move(texts));
+        takeRows(was, pieces[piece].row, pieces[piece].rowsEnd);
     }
     choices_ = choices;
     together_ = true;
     keys_ = std::move(was.keys_);
     soldOut_ = std::move(soldOut);
     return Made::updated;
+}
+
+void CounterCatalogueIndex::takeRows(CounterCatalogueIndex& was, std::size_t first, std::size_t last) {
+    const auto wordsAt = [&was](std::size_t row) { return row < was.rows_.size() ? was.wordsAt_[row] : was.words_.size(); };
+    const auto codesAt = [&was](std::size_t row) { return row < was.rows_.size() ? was.codesAt_[row] : was.codes_.size(); };
+    const std::size_t end = ends_.empty() ? 0 : ends_.back();
+    const std::size_t start = first == 0 ? 0 : was.ends_[first - 1];
+    const qsizetype words = words_.size() - wordsAt(first);
+    const std::size_t codes = codes_.size() - codesAt(first);
+    for (std::size_t row = first; row < last; ++row) {
+        ends_.push_back(was.ends_[row] - start + end);
+        wordsAt_.push_back(was.wordsAt_[row] + words);
+        codesAt_.push_back(was.codesAt_[row] + codes);
+    }
+    words_.append(QStringView(was.words_).mid(wordsAt(first), wordsAt(last) - wordsAt(first)));
+    codes_.append(was.codes_, codesAt(first), codesAt(last) - codesAt(first));
+    const auto from = static_cast<std::ptrdiff_t>(first);
+    const auto to = static_cast<std::ptrdiff_t>(last);
+    std::move(was.lowered_.begin() + from, was.lowered_.begin() + to, std::back_inserter(lowered_));
+    offering_.insert(offering_.end(), was.offering_.begin() + from, was.offering_.begin() + to);
+    std::move(was.rows_.begin() + from, was.rows_.begin() + to, std::back_inserter(rows_));
 }
 
 void CounterCatalogueIndex::offerFor(bool alternativesEnabled) {
@@ -247,7 +358,7 @@ void CounterCatalogueIndex::use(const std::shared_ptr<const CounterView>& view) 
 bool CounterCatalogueIndex::matches(std::size_t row, const QString& lowered, const std::string& typed) const {
     for (const QString& words : lowered_[row])
         if (words.contains(lowered)) return true;
-    for (const auto& choice : rows_[row].choices())
+    for (const auto& choice : rows_[row]->choices())
         for (const auto& code : choice.codes)
             if (code.find(typed) != std::string::npos) return true;
     return false;
@@ -270,7 +381,9 @@ std::size_t CounterCatalogueIndex::nextCodeMatch(std::size_t row, const std::str
 std::vector<CounterProductRow> CounterCatalogueIndex::matching(const QString& search, std::size_t most) const {
     std::vector<CounterProductRow> kept;
     if (search.isEmpty()) {
-        kept.assign(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(std::min(most, rows_.size())));
+        const std::size_t shown = std::min(most, rows_.size());
+        kept.reserve(shown);
+        for (std::size_t row = 0; row < shown; ++row) kept.push_back(*rows_[row]);
         return kept;
     }
     const QString lowered = search.toLower();
@@ -282,7 +395,7 @@ std::vector<CounterProductRow> CounterCatalogueIndex::matching(const QString& se
     while (kept.size() < most) {
         const std::size_t row = std::min(word, code);
         if (row >= rows_.size()) break;
-        if (!mayStraddle || matches(row, lowered, typed)) kept.push_back(rows_[row]);
+        if (!mayStraddle || matches(row, lowered, typed)) kept.push_back(*rows_[row]);
         if (word == row) word = nextWordMatch(row + 1, lowered);
         if (code == row) code = nextCodeMatch(row + 1, typed);
     }

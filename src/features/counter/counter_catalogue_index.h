@@ -17,7 +17,8 @@ namespace tovera {
 // The view's choices grouped into product rows once, with the lower-cased
 // names and places a typed search is matched against, so that a keystroke
 // only filters. A view whose choices differ only here and there, as after a
-// sale, makes again only the rows of the products whose choices changed.
+// sale, makes again only the rows of the blocks it does not share with the
+// indexed choices; the rest are taken over as they stand.
 class CounterCatalogueIndex {
 public:
     CounterCatalogueIndex() = default;
@@ -51,6 +52,8 @@ private:
 
     void reserve(std::size_t rows, qsizetype words, std::size_t codes);
     void add(CounterProductRow row, RowTexts texts);
+    // Rows [first, last) of `was` appended as they stand, their texts with them.
+    void takeRows(CounterCatalogueIndex& was, std::size_t first, std::size_t last);
     // How an update left the rows; remake where the changes cannot tell
     // them, as when a product's choices do not stand together.
     enum class Made { same, updated, remake };
@@ -65,7 +68,8 @@ private:
 
     std::shared_ptr<const CounterView> view_;
     CounterChoices choices_;
-    std::vector<CounterProductRow> rows_;
+    // Shared, so that rows kept by an update move as pointers.
+    std::vector<std::shared_ptr<const CounterProductRow>> rows_;
     std::vector<std::vector<QString>> lowered_;  // per row: the names and places of its choices
     // Every row's words, and apart its codes, one after another, each ended by kEnd, so that a search
     // runs over each text once; row i's part starts at wordsAt_[i] and codesAt_[i].

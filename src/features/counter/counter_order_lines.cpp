@@ -125,7 +125,7 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
     removesShown_ = editable;
     std::set<std::string> shown;
     int index = 0;
-    const std::vector<const CounterChoice*> choices = choicesOf(view, order.lines());
+    const std::vector<const CounterChoice*> choices = lineChoices_.of(view, order.lines());
     for (const CounterOrderLine& line : order.lines()) {
         const CounterChoice* choice = choices[static_cast<std::size_t>(index)];
         const std::string id = line.id().value_or(std::to_string(index));

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "features/counter/counter_review_panel.h"
 #include "features/counter/shown_order.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
@@ -44,6 +45,7 @@ private:
     CounterScreenState& state_;
     QVBoxLayout* column_;
     std::map<std::string, Row*> rows_;
+    OrderLineChoices lineChoices_;
     ShownOrder order_;
     bool removesShown_ = false;
 };

@@ -32,27 +32,52 @@ TextView* cellText(const QString& text, int maxLines, const TvTextStyle& style =
     return view;
 }
 
+bool sells(const CounterOrderLine& line, const CounterChoice& choice) {
+    return line.branchBatchStockId() == choice.stockId && line.packagingUnitId() == choice.unitId;
+}
+
+// None for a line without a stock or a unit: no choice sells it.
+std::optional<std::string> stockUnitOf(const CounterOrderLine& line) {
+    if (!line.branchBatchStockId() || !line.packagingUnitId()) return std::nullopt;
+    return *line.branchBatchStockId() + '|' + *line.packagingUnitId();
+}
+
 }  // namespace
 
 const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line) {
-    const auto found = std::find_if(view.choices.begin(), view.choices.end(), [&](const CounterChoice& choice) {
-        return line.branchBatchStockId() == choice.stockId && line.packagingUnitId() == choice.unitId;
-    });
+    const auto found = std::find_if(view.choices.begin(), view.choices.end(),
+                                    [&](const CounterChoice& choice) { return sells(line, choice); });
     return found == view.choices.end() ? nullptr : &*found;
 }
 
-std::vector<const CounterChoice*> choicesOf(const CounterView& view, const std::vector<CounterOrderLine>& lines) {
+std::vector<const CounterChoice*> OrderLineChoices::of(const CounterView& view, const std::vector<CounterOrderLine>& lines) {
     std::vector<const CounterChoice*> found(lines.size(), nullptr);
-    std::size_t left = lines.size();
-    for (auto choice = view.choices.begin(); choice != view.choices.end() && left > 0; ++choice) {
+    std::unordered_map<std::string, std::size_t> places;
+    std::size_t left = 0;
+    std::vector<bool> sought(lines.size(), false);
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const std::optional<std::string> key = stockUnitOf(lines[at]);
+        if (!key) continue;
+        const auto held = placeOf_.find(*key);
+        if (held != placeOf_.end() && held->second < view.choices.size() && sells(lines[at], view.choices[held->second])) {
+            found[at] = &view.choices[held->second];
+            places.emplace(*key, held->second);
+        } else {
+            sought[at] = true;
+            ++left;
+        }
+    }
+    std::size_t place = 0;
+    for (auto choice = view.choices.begin(); choice != view.choices.end() && left > 0; ++choice, ++place) {
         for (std::size_t at = 0; at < lines.size(); ++at) {
-            if (found[at] == nullptr && lines[at].branchBatchStockId() == choice->stockId &&
-                lines[at].packagingUnitId() == choice->unitId) {
+            if (sought[at] && found[at] == nullptr && sells(lines[at], *choice)) {
                 found[at] = &*choice;
+                places.emplace(*stockUnitOf(lines[at]), place);
                 --left;
             }
         }
     }
+    placeOf_ = std::move(places);
     return found;
 }
 
@@ -76,14 +101,15 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
     // Made again only when the order, its choices, the width class, the height or the language change.
     QString shown = QString::fromStdString(plainJsonText(order.order())) + (narrow ? u'n' : u'w') +
                     (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
-    for (const CounterChoice* choice : choicesOf(view, order.lines()))
+    const std::vector<const CounterChoice*> choices = lineChoices_.of(view, order.lines());
+    for (const CounterChoice* choice : choices)
         if (choice != nullptr)
             shown += QString::fromStdString(choice->batch.value_or("") + choice->firstExpiry.value_or("") +
                                             choice->factor.value_or("") + choice->unitName.value_or(""));
     if (shown == shown_ && panel_ != nullptr) return;
     shown_ = shown;
     QWidget* next = counterPanel(
-        rows(view, order, narrow),
+        rows(view, order, choices, narrow),
         ToveraLanguage::tr(QStringLiteral("Main allocates lots first-expiry-first. Approval consumes stock exactly once; nothing "
                                           "is reserved before it."),
                            QStringLiteral("تخصص المحطة الرئيسية التشغيلات الأقرب انتهاءً أولاً. الاعتماد يستهلك المخزون مرة "
@@ -97,7 +123,8 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
     column_->addWidget(panel_);
 }
 
-QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& order, bool narrow) const {
+QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& order,
+                                  const std::vector<const CounterChoice*>& choices, bool narrow) const {
     const bool arabic = ToveraLanguage::isArabic();
     struct Row {
         QString key;
@@ -108,7 +135,6 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
         std::optional<QString> base;
     };
     std::vector<Row> rows;
-    const std::vector<const CounterChoice*> choices = choicesOf(view, order.lines());
     for (std::size_t at = 0; at < order.lines().size(); ++at) {
         const CounterOrderLine& line = order.lines()[at];
         const CounterChoice* choice = choices[at];

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "protocol/counter/counter_view.h"
@@ -15,8 +19,18 @@ namespace tovera {
 
 // The view's choice of the line's stock and unit, or none.
 const CounterChoice* choiceOf(const CounterView& view, const CounterOrderLine& line);
-// The choice of each line, in the lines' order, found in one pass over the view's choices.
-std::vector<const CounterChoice*> choicesOf(const CounterView& view, const std::vector<CounterOrderLine>& lines);
+// The view's choice of each line's stock and unit, in the lines' order, or
+// none: looked up first where the last view held it, as a view after an edit
+// or a sale keeps its choices where they stood; one pass over the view's
+// choices, a shop's hundred thousand, finds only the lines not found there.
+class OrderLineChoices {
+public:
+    std::vector<const CounterChoice*> of(const CounterView& view, const std::vector<CounterOrderLine>& lines);
+
+private:
+    // By stock and unit, of the lines last asked for.
+    std::unordered_map<std::string, std::size_t> placeOf_;
+};
 // The line's quantity and unit: "2 × Box".
 QString quantityLine(const CounterView& view, const CounterOrderLine& line);
 QString quantityLine(const CounterOrderLine& line, const CounterChoice* choice);
@@ -31,8 +45,10 @@ public:
     void render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight);
 
 private:
-    QWidget* rows(const CounterView& view, const CounterOrder& order, bool narrow) const;
+    QWidget* rows(const CounterView& view, const CounterOrder& order, const std::vector<const CounterChoice*>& choices,
+                  bool narrow) const;
 
+    OrderLineChoices lineChoices_;
     QVBoxLayout* column_;
     QWidget* panel_ = nullptr;
     QString shown_;

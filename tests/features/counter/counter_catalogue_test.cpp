@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "counter_screen_fixture.h"
@@ -191,33 +192,52 @@ TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
          }},
         {"a product listed twice apart", [](auto& list) { list.insert(list.begin() + 180, list[6]); }},
     };
-    auto held = std::make_shared<CounterView>();
-    held->choices = base;
-    held->alternativesEnabled = true;
-    for (const auto& [change, step] : changes) {
-        CounterCatalogueIndex index;
-        index.use(held);
-        std::vector<CounterChoice> list = base;
-        step(list);
-        // Blocks the change did not touch are the held ones, as a list made again after a sale keeps them.
-        std::vector<CounterChoices::Block> blocks;
-        const CounterChoices made(list);
-        for (std::size_t block = 0; block < made.blocks().size(); ++block) {
-            const CounterChoices::Block& mine = made.blocks()[block];
-            const bool kept = block < held->choices.blocks().size() &&
-                              std::equal(mine->begin(), mine->end(), held->choices.blocks()[block]->begin(),
-                                         held->choices.blocks()[block]->end(),
-                                         [](const CounterChoice& a, const CounterChoice& b) { return a.toJson() == b.toJson(); });
-            blocks.push_back(kept ? held->choices.blocks()[block] : mine);
+    const auto textOf = [](const CounterChoices::Block& block) {
+        std::string text;
+        for (const CounterChoice& choice : *block) text += WireJson::javascript(choice.toJson());
+        return text;
+    };
+    // The list cut as a till holds it, in blocks of a fixed size, and as the Main cuts it, a block a product.
+    const std::vector<std::pair<const char*, std::function<CounterChoices(const std::vector<CounterChoice>&)>>> cuts{
+        {"cut in blocks of a size", [](const std::vector<CounterChoice>& list) { return CounterChoices(list); }},
+        {"a block a product", [](const std::vector<CounterChoice>& list) {
+             std::vector<CounterChoices::Block> blocks;
+             for (std::size_t first = 0; first < list.size();) {
+                 std::size_t last = first + 1;
+                 while (last < list.size() && list[last].productId == list[first].productId) ++last;
+                 blocks.push_back(std::make_shared<const std::vector<CounterChoice>>(list.begin() + std::ptrdiff_t(first),
+                                                                                     list.begin() + std::ptrdiff_t(last)));
+                 first = last;
+             }
+             return CounterChoices(std::move(blocks));
+         }}};
+    for (const auto& [cut, cutOf] : cuts) {
+        auto held = std::make_shared<CounterView>();
+        held->choices = cutOf(base);
+        held->alternativesEnabled = true;
+        std::map<std::string, CounterChoices::Block> heldBlocks;
+        for (const CounterChoices::Block& block : held->choices.blocks()) heldBlocks.emplace(textOf(block), block);
+        for (const auto& [change, step] : changes) {
+            CounterCatalogueIndex index;
+            index.use(held);
+            std::vector<CounterChoice> list = base;
+            step(list);
+            // Blocks the change did not touch are the held ones, as a list made again after a sale keeps them.
+            std::vector<CounterChoices::Block> blocks;
+            const CounterChoices made = cutOf(list);
+            for (const CounterChoices::Block& mine : made.blocks()) {
+                const auto kept = heldBlocks.find(textOf(mine));
+                blocks.push_back(kept != heldBlocks.end() ? kept->second : mine);
+            }
+            auto now = std::make_shared<CounterView>(*held);
+            now->choices = CounterChoices(std::move(blocks));
+            const int before = index.generation();
+            index.use(now);
+            CounterCatalogueIndex afresh;
+            afresh.use(now);
+            EXPECT_EQ(described(index), described(afresh)) << cut << ": " << change;
+            EXPECT_EQ(index.generation() > before, std::string(change) != "nothing") << cut << ": " << change;
         }
-        auto now = std::make_shared<CounterView>(*held);
-        now->choices = CounterChoices(std::move(blocks));
-        const int before = index.generation();
-        index.use(now);
-        CounterCatalogueIndex afresh;
-        afresh.use(now);
-        EXPECT_EQ(described(index), described(afresh)) << change;
-        EXPECT_EQ(index.generation() > before, std::string(change) != "nothing") << change;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/screen_images.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_notices.h"
+#include "features/counter/counter_review_panel.h"
 #include "features/counter/counter_toggles.h"
 #include "features/counter/order_words.h"
 #include "features/credit/credit_texts.h"
@@ -59,6 +60,39 @@ TEST(CounterScreenHelpers, BaseUnitsMultiplyExactly) {
         EXPECT_EQ(baseUnits(line, &choice), row.shown) << row.quantity;
     }
     EXPECT_EQ(baseUnits(CounterOrderLine(lineOf("l-1", "s-1", "u-1", "2")), nullptr), std::nullopt);
+}
+
+// Each line's choice is the one the view holds now, wherever the view moved it since the last.
+TEST(CounterScreenHelpers, OrderLineChoicesAreTheViewsOwnWhereverTheyStand) {
+    const std::vector<CounterOrderLine> lines{CounterOrderLine(lineOf("l-1", "s-3", "u-1", "1")),
+                                              CounterOrderLine(lineOf("l-2", "s-2", "u-1", "1")),
+                                              CounterOrderLine(lineOf("l-3", "s-9", "u-1", "1"))};
+    const auto viewOf = [](std::vector<CounterChoice> choices) {
+        CounterView view;
+        view.choices = std::move(choices);
+        return view;
+    };
+    const auto pricesOf = [&lines](OrderLineChoices& finder, const CounterView& view) {
+        std::vector<std::string> prices;
+        for (const CounterChoice* choice : finder.of(view, lines)) prices.push_back(choice ? choice->stockId + " " + choice->price : "none");
+        return prices;
+    };
+    CounterChoice first = choiceOf("s-1", "u-1", "A", "p-1");
+    CounterChoice second = choiceOf("s-2", "u-1", "B", "p-2");
+    CounterChoice third = choiceOf("s-3", "u-1", "C", "p-3");
+    OrderLineChoices finder;
+    const CounterView held = viewOf({first, second, third});
+    EXPECT_EQ(pricesOf(finder, held), (std::vector<std::string>{"s-3 " + third.price, "s-2 " + second.price, "none"}));
+    // A choice put before them, and one of theirs priced anew: the places found last hold others now.
+    CounterChoice repriced = third;
+    repriced.price = "99.0000";
+    const CounterView moved = viewOf({choiceOf("s-0", "u-1", "Z", "p-0"), first, second, repriced});
+    EXPECT_EQ(pricesOf(finder, moved), (std::vector<std::string>{"s-3 99.0000", "s-2 " + second.price, "none"}));
+    const CounterView gone = viewOf({first, second});
+    EXPECT_EQ(pricesOf(finder, gone), (std::vector<std::string>{"none", "s-2 " + second.price, "none"}));
+    for (const CounterChoice* choice : finder.of(gone, lines)) {
+        if (choice) EXPECT_EQ(choice, &gone.choices[1]) << "a choice of the view asked about";
+    }
 }
 
 TEST(CounterScreenHelpers, DaysRollOverAndExpiryTexts) {
