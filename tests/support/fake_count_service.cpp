@@ -248,6 +248,12 @@ void FakeCountService::applyLine(const Json& body, Count& count) const {
     for (Json& line : count.lines) {
         if (memberIs(line, "branch_batch_stock_id", stockId)) {
             line["counted_base_quantity"] = counted;
+            // A line the service expected a quantity on carries the difference it computes.
+            if (const std::string* expected = textMember(line, "expected_base_quantity_snapshot")) {
+                const BigInteger units = Quantity(counted).units();
+                line["variance_base_quantity"] = Quantity::fromUnits(units - Quantity(*expected).units()).toWire();
+                line["line_status"] = units == 0 ? "COUNTED_ZERO" : "COUNTED_POSITIVE";
+            }
             return;
         }
     }
@@ -325,7 +331,23 @@ void FakeCountService::adoptStartedCount(const FakeAnswer& answer) {
     row.erase("lines");
     row.erase("row_version");
     count.row = std::move(row);
+    if (memberIs(count.row, "count_type", "FULL")) count.lines = stockLines(count.row);
     counts_.emplace(id, std::move(count));
+}
+
+Json FakeCountService::stockLines(const Json& row) const {
+    Json lines = Json::array();
+    if (!stocks_) return lines;
+    for (const Json& stock : stocks_()) {
+        lines.push_back({{"id", newId()},
+                         {"stock_count_id", row.at("id")},
+                         {"branch_batch_stock_id", stock.at("id")},
+                         {"expected_base_quantity_snapshot", stock.at("physical_on_hand_projection")},
+                         {"counted_base_quantity", nullptr},
+                         {"variance_base_quantity", nullptr},
+                         {"line_status", "UNCOUNTED"}});
+    }
+    return lines;
 }
 
 }  // namespace tovera::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@ namespace tovera::test {
 // The cloud service's stock counts of one branch, served through a FakeCloud:
 // a count is known once the Count start the handler before this one answers
 // has created it; then it is read, counted line by line, given its starting
-// stock (preview and import) and sealed for review. Every edit is applied
-// once by its identity (a line by its entry id, an import by its import id, a
+// stock (preview and import) and sealed for review. A FULL count lists each
+// branch stock, expected as the branch held it when the count started, and a
+// counted line carries its difference. Every edit is applied once by its
+// identity (a line by its entry id, an import by its import id, a
 // seal by the row version it sealed): a repeat answers what the first one was
 // answered, a changed body under a used identity is refused 409, and an edit
 // at another row version than the count's is refused 409. It refuses a call
@@ -37,6 +40,10 @@ public:
     void deliverNext(std::string call, FakeAnswer::Delivery how) { drops_[std::move(call)] = how; }
     // The next call of this name is refused with this status before any work.
     void refuseNext(std::string call, int status) { refusals_[std::move(call)] = status; }
+    // The branch's stocks as the service holds them now (rows with `id` and
+    // `physical_on_hand_projection`): a FULL count started later
+    // lists them as its lines, uncounted.
+    void holdStocks(std::function<std::vector<Json>()> stocks) { stocks_ = std::move(stocks); }
 
     // The owner approves the sealed count: it waits for the Main to apply it,
     // and the answer is the Main's COUNT command of version 2 that establishes
@@ -77,11 +84,13 @@ private:
     FakeAnswer preview(const Json& body) const;
     FakeAnswer countAnswer(int status, const Count& count) const;
     void adoptStartedCount(const FakeAnswer& answer);
+    Json stockLines(const Json& row) const;
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
     MainStoreScope scope_;
     std::string token_;
+    std::function<std::vector<Json>()> stocks_;
     std::map<std::string, Count> counts_;
     std::map<std::string, Edit> edits_;
     std::map<std::string, int> applied_;

@@ -23,6 +23,9 @@
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/new_id.h"
+#include "protocol/counts/count_requests.h"
 #include "protocol/core/text.h"
 #include "protocol/core/utc_text.h"
 #include "protocol/directives/recall_issue.h"
@@ -264,10 +267,12 @@ TEST_F(LocalCloudTest, AfterALogoutANewMainSessionFindsTheDaysSaleItsStockAndNum
 }
 
 // The back office serves the user accounts' Count routes under the same paths: the Main's calls still reach its own
-// Count service, which starts the count, serves it and takes it sealed for review.
-TEST_F(LocalCloudTest, TheMainsFullCountStartsIsReadAndIsSentForReviewAtTheLocalCloud) {
+// Count service, which starts a Full Count with the branch's stocks as the Main's sale left them, takes each line
+// counted and the count sealed for review.
+TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndSentForReviewAtTheLocalCloud) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
-    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
     MainAuthController& main = cloud->app().mainController();
     const auto problem = [&main] { return local::problemOf(main).toStdString(); };
     runTask(main.beginCount("FULL"));
@@ -280,9 +285,37 @@ TEST_F(LocalCloudTest, TheMainsFullCountStartsIsReadAndIsSentForReviewAtTheLocal
     runTask(main.readCount());
     ASSERT_FALSE(main.failure()) << problem();
     EXPECT_EQ(cloud->mainWork().counts().statusesOf("detail"), std::vector<int>{200});
+    std::map<std::string, std::string> expected;
+    for (const Json& line : main.snapshot()->count->lines()) {
+        EXPECT_EQ(line.value("line_status", ""), "UNCOUNTED");
+        expected[line.value("branch_batch_stock_id", "")] = line.value("expected_base_quantity_snapshot", "");
+    }
+    // Each shelf stock is expected as seeded, less what the sale took of it.
+    int lower = 0;
+    for (const ShelfProduct& product : pharmacyShelf()) {
+        int seeded = 0;
+        for (const ShelfLot& lot : product.lots) seeded += lot.baseQuantity;
+        ASSERT_TRUE(expected.contains(product.stockId)) << product.name << " has no line";
+        const BigInteger held = Quantity(expected.at(product.stockId)).units();
+        EXPECT_LE(held, Quantity(std::to_string(seeded)).units()) << product.name;
+        if (held < Quantity(std::to_string(seeded)).units()) ++lower;
+    }
+    EXPECT_GE(lower, 1) << "no line holds what the sale took";
+
+    // Counted as expected, each line has no difference.
+    for (const auto& [stockId, quantity] : expected) {
+        runTask(main.recordCountLine(CountEntryRequest({}, newId(), main.snapshot()->count->rowVersion().toWire(), false,
+                                                       std::nullopt, quantity, stockId)));
+        ASSERT_FALSE(main.failure()) << problem();
+    }
     runTask(main.sealCount());
     ASSERT_FALSE(main.failure()) << problem();
-    EXPECT_EQ(cloud->mainWork().counts().count(countId)->at("status"), "PENDING_REVIEW");
+    const Json served = *cloud->mainWork().counts().count(countId);
+    EXPECT_EQ(served.at("status"), "PENDING_REVIEW");
+    for (const Json& line : served.at("lines")) {
+        EXPECT_EQ(Quantity(line.value("variance_base_quantity", "-1")).units(), 0) << line.dump();
+        EXPECT_NE(line.value("line_status", ""), "UNCOUNTED") << line.dump();
+    }
     EXPECT_EQ(main.snapshot()->count->status(), "PENDING_REVIEW");
     runTask(cloud->shutDown());
 }

@@ -150,6 +150,10 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     // The service hands an order placed there to the branch's Main, and the Main's decision back to the call centre.
     callCenter.forwardOrders(scope_.terminalId(), [this](Json view) { mainCallCenter_.order(std::move(view)); });
     branch_.echoWith([this](const OperationEnvelope& envelope) { return echoed(envelope); });
+    // A Full Count lists the branch's stocks as all the Main's uploads left them.
+    mainWork_.counts().holdStocks([this] {
+        return heldThrough(branch_.appliedThrough()).records().kinds.at("inventory.branch_batch_stocks");
+    });
     // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
@@ -168,13 +172,8 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        // The service's checkpoint holds the branch as the Main's uploads it took in, the suppliers it added and the
-        // recalls it applied left it.
-        pages = test::pharmacyCheckpoint(
-            test::capturedContext(scope_, pages),
-            recalls_.held(mainWork_.withAddedSuppliers(heldAfterUploads(seed_, branch_.appliedEnvelopes(),
-                                                                        branch_.checkpointedThrough(), waste_.writeOffs()))),
-            branch_.revision());
+        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), heldThrough(branch_.checkpointedThrough()),
+                                         branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
         recalls_.prove(branch_.appliedThrough(), pages);
     });
@@ -332,6 +331,11 @@ std::vector<Json> LocalCloud::callCenterDecided(const OperationEnvelope& envelop
                                                  state == "APPROVED" ? approvedOrder(envelope) : std::nullopt);
     }
     return changes;
+}
+
+test::SeededMainDatabase LocalCloud::heldThrough(std::int64_t through) const {
+    return recalls_.held(
+        mainWork_.withAddedSuppliers(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, waste_.writeOffs())));
 }
 
 void LocalCloud::discountAfterSetup() {
