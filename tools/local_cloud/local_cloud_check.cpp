@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -347,13 +348,19 @@ std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& pr
     if (!test::waitUntil([&] { return offered() || window.shown(QStringLiteral("counter-choice")); })) {
         return failed("the scanned product was not offered");
     }
-    // A product sold in more than one unit asks which: the first offered, as a user would.
-    if (auto* choice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
+    // A product sold in more than one unit asks which, and then which batch when it has several: the first
+    // offered each time, as a user would.
+    while (auto* shownChoice = window.visible<QDialog>(QStringLiteral("counter-choice"))) {
+        const QPointer<QDialog> choice = shownChoice;
         static const QRegularExpression option(QRegularExpression::anchoredPattern(QStringLiteral("counter-(unit|batch)-.+")));
         const QList<QPushButton*> options = choice->findChildren<QPushButton*>(option);
         if (options.isEmpty()) return failed("no unit to choose");
         options.front()->click();
-        if (!test::waitUntil(offered)) return failed("the chosen unit was not offered");
+        const auto answered = [&] {
+            const auto* next = window.visible<QDialog>(QStringLiteral("counter-choice"));
+            return offered() || (next != nullptr && next != choice.data());
+        };
+        if (!test::waitUntil(answered)) return failed("the chosen unit was not offered");
     }
     if (window.shown(QStringLiteral("counter-quantity")) &&
         (!window.typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")) ||
