@@ -105,5 +105,19 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     EXPECT_FALSE(shown(QStringLiteral("report-failure")));
 }
 
+// The pharmacist picks the closing shift before the page's first read, whether a shift must be closed, has
+// answered: with none to close, the page stays on the pick rather than turning to the sales.
+TEST_F(MainReportsScreenTest, AKindChosenBeforeTheFirstReadStays) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    app_->router().go(QStringLiteral("/main/reports"));
+    ASSERT_NE(screen(), nullptr);
+    static_cast<void>(screen()->open(MainReport::closingShift));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && !screen()->days().empty(); }));
+    click(QStringLiteral("shift-show"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("count-field")); }));
+    EXPECT_EQ(screen()->kind(), MainReport::closingShift);
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -139,6 +139,8 @@ QCoro::Task<void> MainReportScreen::start() {
     }
     if (!self) co_return;
     if (!required) {
+        // A kind the pharmacist chose before the gate was read stays.
+        if (self->opened_) co_return;
         QCoro::Task<void> opening = self->open(MainReport::sales);
         co_await std::move(opening);
         co_return;
@@ -153,6 +155,7 @@ QCoro::Task<void> MainReportScreen::start() {
 
 QCoro::Task<void> MainReportScreen::open(MainReport kind) {
     QPointer<MainReportScreen> self(this);
+    opened_ = true;
     kind_ = kind;
     note_.reset();
     controller_.clear();

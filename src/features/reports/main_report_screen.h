@@ -76,6 +76,8 @@ private:
     std::optional<QString> note_;
     std::optional<ShiftToClose> shiftToClose_;
     bool started_ = false;
+    // A kind was opened: the gate's first read, when it requires no shift, leaves the page on it.
+    bool opened_ = false;
 
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
