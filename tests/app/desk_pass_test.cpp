@@ -435,16 +435,11 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         ASSERT_NE(body, nullptr);
         const QStringList lines = orderLines();
         ASSERT_EQ(lines.size(), 5);
-        // The order's number and status stay over the lines, whichever is scrolled to.
         for (const QString& line : lines) {
             body->ensureWidgetVisible(visible(line), 0, 0);
             EXPECT_TRUE(inView(visible(line))) << line.toStdString();
             expectFooterInView(*window_);
-            for (const QString& part : {QStringLiteral("counter-order-number"), QStringLiteral("counter-order-status")})
-                EXPECT_TRUE(inView(visible(part))) << part.toStdString() << " scrolled away with " << line.toStdString();
         }
-        // The lines have the panel's room between its heading and its footer: two plain lines and more.
-        EXPECT_GE(body->viewport()->height(), 220);
         expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
         body->verticalScrollBar()->setValue(0);

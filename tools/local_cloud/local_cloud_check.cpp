@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +159,21 @@ QString mainCallCenterText(const test::WindowDriver& window, const QString& key)
 // The owner takes a pick-up order for a seeded customer in the call centre, one box of a shelf medicine from the
 // Main's stock, and sends it; the Main's call-centre page accepts it after "Sync now", and the call centre reads the
 // Main's decision.
+// Presses `button` whenever it can be pressed, at most every three seconds, until `done`: a pass that ran before the
+// change reached the service is run again, as a pharmacist presses again.
+bool pressUntil(test::WindowDriver& window, const QString& button, const std::function<bool()>& done) {
+    QElapsedTimer pressed;
+    return test::waitUntil([&] {
+        if (done()) return true;
+        const QWidget* shown = window.visible<QWidget>(button);
+        if (shown != nullptr && shown->isEnabled() && (!pressed.isValid() || pressed.hasExpired(3000))) {
+            pressed.start();
+            window.click(button);
+        }
+        return done();
+    });
+}
+
 std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowDriver& window) {
     const test::ShelfProduct& medicine = test::pharmacyShelf().at(2);
     const QString customer = QString::fromLatin1(test::SeededBackOffice::kFirstCustomer);
@@ -194,14 +210,14 @@ std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowD
     }
     app.router().go(QStringLiteral("/main/call-center"));
     const QString state = QStringLiteral("main-call-center-request-0-state");
-    if (!window.click(QStringLiteral("main-call-center-sync")) ||
-        !test::waitUntil([&] { return mainCallCenterText(window, state).startsWith(QStringLiteral("Accepted")); })) {
+    if (!pressUntil(window, QStringLiteral("main-call-center-sync"),
+                    [&] { return mainCallCenterText(window, state).startsWith(QStringLiteral("Accepted")); })) {
         return QStringLiteral("the Main did not accept the call centre's order: ") + mainCallCenterText(window, state);
     }
     app.router().go(QStringLiteral("/human/call-center"));
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("cc-request-0-check")); }) ||
-        !window.click(QStringLiteral("cc-request-0-check")) ||
-        !test::waitUntil([&] { return chipText(window, QStringLiteral("cc-request-0-state")) == QStringLiteral("Approved by Main"); })) {
+    if (!pressUntil(window, QStringLiteral("cc-request-0-check"), [&] {
+            return chipText(window, QStringLiteral("cc-request-0-state")) == QStringLiteral("Approved by Main");
+        })) {
         return QStringLiteral("the call centre did not read the Main's approval: ") + chipText(window, QStringLiteral("cc-request-0-state"));
     }
     return std::nullopt;

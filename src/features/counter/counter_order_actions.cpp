@@ -90,9 +90,8 @@ CounterOrderActions::CounterOrderActions(CounterScreenState& state, CounterPayme
       consumedNote_(noteText({})),
       nextSale_(button(TvButtonKind::primary, true, "counter-next-sale")) {
     auto* column = new QVBoxLayout(this);
-    // Tight under the totals: the order's lines above have the room.
-    column->setContentsMargins(24, 4, 24, 8);
-    column->setSpacing(2);
+    column->setContentsMargins(24, 8, 24, 24);
+    column->setSpacing(10);
     for (QWidget* control : std::initializer_list<QWidget*>{startOrder_, approve_, decline_, approveHereNote_, notPayingHere_,
                                                             newSaleElsewhere_, closeLarge_, takePayment_, close_,
                                                             payOnPaymentTerminal_, consumedNote_, nextSale_}) {

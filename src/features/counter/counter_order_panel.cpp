@@ -115,11 +115,12 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     outer->setContentsMargins(0, 0, 0, 0);
     auto* surface = new ToveraPanel(panel_, EdgeInsets::all(0), 12);
     outer->addWidget(surface);
-    // The heading names the order above everything that scrolls: its number and status stay in view.
-    auto* header = new QWidget;
-    auto* top = new QVBoxLayout(header);
-    top->setContentsMargins(0, 14, 0, 0);
-    top->setSpacing(0);
+    // Heading and body scroll together above the footer once the panel is held.
+    auto* scrolled = new QWidget;
+    auto* body = new QVBoxLayout(scrolled);
+    body->setContentsMargins(0, 20, 0, 0);
+    body->setSpacing(0);
+
     // The number goes under the title when the panel is too narrow for both on one line.
     auto* heading = new QWidget;
     auto* headingFlow = new WrapLayout(heading, 8);
@@ -128,18 +129,13 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     number_->setFont(numberFont);
     number_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     headingFlow->addWidget(number_);
-    top->addWidget(inset(heading));
+    body->addWidget(inset(heading));
     chip_->setObjectName(QStringLiteral("counter-order-status"));
-    top->addWidget(inset(chip_, 6, 10), 0, Qt::AlignLeading);
+    body->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
     chipGap_->setFixedHeight(16);
-    top->addWidget(chipGap_);
-    top->addWidget(thinDivider());
+    body->addWidget(chipGap_);
+    body->addWidget(thinDivider());
 
-    // The body scrolls above the footer once the panel is held.
-    auto* scrolled = new QWidget;
-    auto* body = new QVBoxLayout(scrolled);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
     body->addWidget(inset(draft_, 16, 16));
     auto* customerColumn = new QVBoxLayout(customer_);
     customerColumn->setContentsMargins(24, 16, 24, 8);
@@ -172,7 +168,6 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     auto* column = new QVBoxLayout(panel_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(header);
     column->addWidget(scroll_);
     // Body and footer are pushed apart to the panel's ends.
     column->addStretch(1);
@@ -200,7 +195,7 @@ void CounterOrderPanel::render(int minHeight, int heldHeight) {
     const bool editable = state_.editable();
     renderHeading(order);
     renderBody(*view, order, locked, editable);
-    // A scanned or added line shows at once, though the customer and the order type scroll away for it.
+    // A scanned or added line shows at once, though the heading and customer scroll away for it.
     const std::size_t lines = order ? order->lines().size() : 0;
     if (lines > shownLines_) scroll_->showEndOf(lines_);
     shownLines_ = lines;

@@ -36,9 +36,6 @@
 namespace tovera {
 namespace {
 
-// The order panel starts this far under the page's top, above the title's text beside it, for its lines' room.
-constexpr int kPanelTop = 8;
-
 // Moves a kept part into `layout`, out of whatever held it before.
 void place(QBoxLayout* layout, QWidget* part, int stretch = 0) {
     part->setParent(nullptr);
@@ -124,6 +121,9 @@ QWidget* CounterScreen::mainPage() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     heading_ = new QWidget;
+    column->addWidget(heading_);
+    column->addSpacing(12);
+    column->addWidget(notices_);
     arrangement_ = new QWidget;
     column->addWidget(arrangement_, 1);
     scroll_->setWidget(page);
@@ -231,7 +231,6 @@ void CounterScreen::arrange(bool wide) {
         row->setSpacing(24);
         auto* start = new QVBoxLayout;
         start->setSpacing(0);
-        placeHeading(start);
         place(start, toggles_);
         start->addSpacing(12);
         place(start, search_);
@@ -239,9 +238,8 @@ void CounterScreen::arrange(bool wide) {
         place(start, catalogue_, 1);
         place(start, review_, 1);
         place(start, paid_, 1);
-        // Beside the page's title, the order panel has the window's height for its lines.
         auto* end = new QVBoxLayout;
-        end->addSpacing(kPanelTop);
+        end->addSpacing(4);
         place(end, orderPanel_);
         end->addStretch(1);
         row->addLayout(start, 800);
@@ -251,7 +249,6 @@ void CounterScreen::arrange(bool wide) {
     } else {
         wideRow_ = nullptr;
         side->setSpacing(0);
-        placeHeading(side);
         place(side, toggles_);
         side->addSpacing(12);
         place(side, orderPanel_);
@@ -270,12 +267,6 @@ void CounterScreen::arrange(bool wide) {
     arrangement_ = next;
 }
 
-void CounterScreen::placeHeading(QBoxLayout* column) {
-    place(column, heading_);
-    column->addSpacing(12);
-    place(column, notices_);
-}
-
 void CounterScreen::renderHeading() {
     const QString language = ToveraLanguage::tr("en", "ar");
     if (language == headingLanguage_) return;
@@ -283,8 +274,8 @@ void CounterScreen::renderHeading() {
     QWidget* next = pageTitle(ToveraLanguage::tr("Sale", "البيع"),
                               ToveraLanguage::tr("Scan or search, build the order, approve once, then take payment.",
                                                  "امسح أو ابحث، أنشئ الطلب، اعتمد مرة واحدة، ثم حصّل الدفع."),
-                              QStringLiteral("counter-title"), false, false);
-    delete arrangement_->layout()->replaceWidget(heading_, next);
+                              QStringLiteral("counter-title"));
+    delete scroll_->widget()->layout()->replaceWidget(heading_, next);
     delete heading_;
     heading_ = next;
 }
@@ -305,7 +296,7 @@ void CounterScreen::renderPage(const CounterView& view) {
     }
     renderHeading();
     const int sideMargin = pageSide(this);
-    notices_->setContentsMargins(0, 0, 0, 16);
+    notices_->setContentsMargins(sideMargin, 0, sideMargin, 16);
     const bool isWide = wide();
     const bool isNarrow = narrow();
     arrange(isWide);
@@ -330,9 +321,7 @@ void CounterScreen::renderPage(const CounterView& view) {
     } else {
         paid_->render(view, *view.order, minimum(60));
     }
-    // Filling the window, the panel reaches from its top to the page's end.
-    const int room = isWide ? orderPanelRoom() : 0;
-    orderPanel_->render(fill > 0 ? room : 0, room);
+    orderPanel_->render(minimum(4), isWide ? orderPanelRoom() : 0);
 }
 
 int CounterScreen::orderPanelRoom() const {

@@ -65,8 +65,6 @@ private:
     void render();
     void renderPage(const CounterView& view);
     // The title and subtitle, made again when the language changes.
-    // The page's title and its notices, at the top of `column`.
-    void placeHeading(QBoxLayout* column);
     void renderHeading();
     QWidget* mainPage();
     QWidget* tillPage();

@@ -114,9 +114,8 @@ struct CounterTotals::RowView {
 };
 
 CounterTotals::CounterTotals(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
-    // Tight, so that the lines above keep as much of the panel's height as they can.
-    column_->setContentsMargins(24, 6, 24, 4);
-    column_->setSpacing(0);
+    column_->setContentsMargins(24, 12, 24, 12);
+    column_->setSpacing(4);
 }
 
 CounterTotals::~CounterTotals() {
@@ -131,7 +130,7 @@ void CounterTotals::render(const std::vector<CounterTotalsRow>& rows) {
     }
     while (rows_.size() < rows.size()) {
         auto* widget = new QWidget;
-        widget->setMinimumHeight(22);
+        widget->setMinimumHeight(24);
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
