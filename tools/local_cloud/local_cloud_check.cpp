@@ -327,16 +327,22 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
     return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
 }
 
+namespace {
+
+// The counter, on screen, shows its search: a paid sale still on it, which shows none, gives way to the next one.
+bool counterSearchShown(test::WindowDriver& window) {
+    const QString search = QStringLiteral("counter-search");
+    const QString nextSale = QStringLiteral("counter-next-sale");
+    return test::waitUntil([&] { return window.shown(search) || window.shown(nextSale); }) &&
+           (!window.shown(nextSale) || window.click(nextSale)) && test::waitUntil([&] { return window.shown(search); });
+}
+
+}  // namespace
+
 QString firstBatchOffer(ToveraApp& app) {
     test::WindowDriver window(app.window());
     app.router().go(QStringLiteral("/main/sale"));
-    const QString search = QStringLiteral("counter-search");
-    const QString nextSale = QStringLiteral("counter-next-sale");
-    // A paid sale still on the counter, which then shows no search, gives way to the next one.
-    if (!test::waitUntil([&] { return window.shown(search) || window.shown(nextSale); }) ||
-        (window.shown(nextSale) && !window.click(nextSale)) || !test::waitUntil([&] { return window.shown(search); })) {
-        return {};
-    }
+    if (!counterSearchShown(window)) return {};
     if ((window.shown(QStringLiteral("order-type-PICK_UP")) && !window.click(QStringLiteral("order-type-PICK_UP"))) ||
         !window.wedgeScan(QString::fromStdString(test::kGtin))) {
         return {};
@@ -494,12 +500,7 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     const test::ShelfProduct* product = singleUnitProduct();
     if (product == nullptr) return failed("no product to find on the counter");
     app.router().go(QStringLiteral("/main/sale"));
-    // A paid sale still on the counter gives way to the next one.
-    const QString nextSale = QStringLiteral("counter-next-sale");
-    if (test::waitUntil([&] { return window.shown(QStringLiteral("counter-search")) || window.shown(nextSale); }) &&
-        window.shown(nextSale) && !window.click(nextSale)) {
-        return failed("the paid sale did not give way to the next one");
-    }
+    if (!counterSearchShown(window)) return failed("the paid sale did not give way to the next one");
     QStringList stockBefore;
     if (!test::waitUntil([&] { return !(stockBefore = drawnStock(*app.window(), product->stockId)).isEmpty(); })) {
         return failed("the counter does not list the sold product");
