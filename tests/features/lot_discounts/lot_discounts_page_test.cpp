@@ -148,7 +148,8 @@ TEST_F(LotDiscountsPageTest, APercentChangedMeanwhileIsRefusedAndTheRetryKeepsIt
     pricing().changePercentElsewhere(panadol, "15");
     type(QStringLiteral("lot-discount-percent"), QStringLiteral("20"));
     press(QStringLiteral("lot-discount-save"));
-    ASSERT_NE(find<NoticeBanner>(QStringLiteral("lot-discounts-problem")), nullptr);
+    // The refusal may reach the page a turn of the event loop after the form settles.
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discounts-problem")) != nullptr; }));
     EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-problem"))->detail()->text(),
               QStringLiteral("Someone changed this lot's discount meanwhile. Search again to see it now."));
     EXPECT_EQ(screen_->findChild<LotDiscountForm*>()->pendingRequestId(), "req-1");
