@@ -786,10 +786,11 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
           "fixed-assets/new", "fixed-assets/disposed", "fixed-assets/fa-1", "fixed-assets/fa-1/edit", "fixed-assets/fa-1/dispose",
           "banks/move", "banks/statements/s1", "banks/statements/s1/import", "banks/statements/s1/report",
           "banks/statements/s1/card/l1", "sales/found", "suppliers/bills", "suppliers/payments", "suppliers/credit-notes",
-          "suppliers/bills-due", "suppliers/aged", "suppliers/pay", "suppliers/s/sup-1", "suppliers/bills/new", "opening/1",
+          "suppliers/bills-due", "suppliers/aged", "suppliers/pay", "suppliers/bills/new", "opening/1",
           "opening/2"}) {
         pages.push_back({QStringLiteral("/accounting/") + QLatin1String(page)});
     }
+    pages.push_back({QStringLiteral("/accounting/suppliers/s/") + QLatin1String(SeededBackOffice::kNilePharma)});
     pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.front())});
     pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.back())});
     pages.push_back({QStringLiteral("/accounting/suppliers/bills/") + idOf(suppliers.bills.front())});

@@ -139,13 +139,12 @@ FakeAnswer FakeAccountingSupplierLists::addSupplier(const RecordedRequest& reque
     const std::string requestId = memberText(*body, "request_id");
     const std::string name = memberText(*body, "legal_name");
     if (requestId.empty() || name.empty()) return FakeAnswer::problem(400, "VALIDATION", "Name and request id required");
-    auto made = added_.find(requestId);
-    if (made == added_.end()) {
-        Json& row = books_.addSupplier({.id = books_.nextId("supplier"), .name = name});
+    // The new supplier's id is the request's, as the service makes it, so a repeated request finds it.
+    if (books_.supplier(requestId) == nullptr) {
+        Json& row = books_.addSupplier({.id = requestId, .name = name});
         row["phone"] = body->contains("phone") ? (*body)["phone"] : Json(nullptr);
-        made = added_.emplace(requestId, memberText(row, "id")).first;
     }
-    Json row = *books_.supplier(made->second);
+    Json row = *books_.supplier(requestId);
     row["pharmacy_id"] = humans_.pharmacyId();
     return jsonAnswer(201, row);
 }

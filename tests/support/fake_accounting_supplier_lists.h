@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -31,7 +30,7 @@ class FakeSupplierBooks;
 //   200), answered as the plain list the service sends; POST
 //   "/api/v1/inventory/suppliers" {"pharmacy_id", "legal_name", "phone"
 //   (optional), "request_id"}, which adds one row of these books per request
-//   id and answers it (201); and PATCH "/api/v1/inventory/suppliers/<id>" with
+//   id, under the request id, and answers it (201); and PATCH "/api/v1/inventory/suppliers/<id>" with
 //   both "payment_days" (a whole number of days or null) and
 //   "withholding_type" (a type or null). A supplier added with another
 //   token (the Main's own) and other requests go on to the cloud's handler
@@ -67,8 +66,6 @@ private:
     const FakeAccountingBanks& banks_;
     std::optional<FakeAnswer> termsRefusal_;
     bool loseTerms_ = false;
-    // Request id to the supplier it added.
-    std::map<std::string, std::string> added_;
 };
 
 }  // namespace tovera::test

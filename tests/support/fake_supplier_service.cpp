@@ -1,6 +1,5 @@
 #include "support/fake_supplier_service.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "protocol/core/wire_json.h"
@@ -31,8 +30,6 @@ FakeAnswer FakeSupplierService::answer(const RecordedRequest& request) {
     row["display_name"] = row.at("legal_name");
     row["status"] = "ACTIVE";
     ++created_;
-    const auto made = std::find_if(added_.begin(), added_.end(), [&row](const Json& each) { return each.at("id") == row.at("id"); });
-    if (made == added_.end()) added_.push_back(row);
     return FakeAnswer::json(201, WireJson::javascript(row));
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include "protocol/core/json.h"
 
 #include "protocol/sync/main_store_scope.h"
 #include "support/fake_cloud.h"
@@ -25,8 +22,6 @@ public:
     // Refuses every creation with 422 from now on, until set back.
     void setRefusing(bool refusing) { refusing_ = refusing; }
     int created() const noexcept { return created_; }
-    // The rows it made, once per request id, in the order first made.
-    const std::vector<Json>& added() const noexcept { return added_; }
 
 private:
     FakeAnswer answer(const RecordedRequest& request);
@@ -37,7 +32,6 @@ private:
     std::string token_;
     bool refusing_ = false;
     int created_ = 0;
-    std::vector<Json> added_;
 };
 
 }  // namespace tovera::test

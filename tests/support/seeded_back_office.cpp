@@ -422,15 +422,15 @@ void SeededBackOffice::seedPeople(const std::string& branchId) {
 
 void SeededBackOffice::seedSuppliers() {
     suppliers_.today = iso(today_);
-    suppliers_.addSupplier({.id = "sup-1", .name = "Nile Pharma", .paymentDays = 30});
-    suppliers_.addSupplier({.id = "sup-2", .name = "Delta Medical", .paymentDays = 15});
-    Json& paid = suppliers_.addBill({.supplierId = "sup-1", .billDate = iso(start_.addDays(3)), .net = "3200.0000",
+    suppliers_.addSupplier({.id = kNilePharma, .name = "Nile Pharma", .paymentDays = 30});
+    suppliers_.addSupplier({.id = kDeltaMedical, .name = "Delta Medical", .paymentDays = 15});
+    Json& paid = suppliers_.addBill({.supplierId = kNilePharma, .billDate = iso(start_.addDays(3)), .net = "3200.0000",
                                      .accountId = kStockAccount, .invoiceNumber = "NP-1001"});
     paid["status"] = "PAID";
     paid["paid"] = paid["total"];
     paid["outstanding"] = "0.0000";
     // Not VAT-registered: its suppliers' bills carry no VAT it could deduct.
-    suppliers_.addBill({.supplierId = "sup-2", .billDate = iso(today_.addDays(-5)), .net = "5130.0000",
+    suppliers_.addBill({.supplierId = kDeltaMedical, .billDate = iso(today_.addDays(-5)), .net = "5130.0000",
                         .accountId = kStockAccount, .invoiceNumber = "DM-2040"});
 }
 

@@ -55,6 +55,9 @@ public:
     // The two customers on account, one customer on every page.
     static constexpr const char* kFirstCustomer = "c0000000-0000-4000-8000-00000000c001";
     static constexpr const char* kSecondCustomer = "c0000000-0000-4000-8000-00000000c002";
+    // The two suppliers the books owe, under the ids the Main's catalogue knows them by.
+    static constexpr const char* kNilePharma = "5a000000-0000-4000-8000-00000000a001";
+    static constexpr const char* kDeltaMedical = "5a000000-0000-4000-8000-00000000a002";
 
     SeededBackOffice(FakeCloud& cloud, const QDate& today);
     ~SeededBackOffice();

@@ -89,6 +89,7 @@ public:
     const SeededMainDatabase& seed() const { return seed_; }
     SeededBackOffice& office() { return office_; }
     local::LocalMainWork& mainWork() { return mainWork_; }
+    const local::LocalBackOffice& userServices() const { return userServices_; }
     const FakeBranchService& branch() const { return branch_; }
     std::string warehouseId() {
         for (const FakeHumanService::Branch& each : office_.humans().branches()) {
@@ -279,7 +280,9 @@ TEST(LocalCloudRoutesTest, TheSeededSupplierHasAConfirmedReceiptOfTheLotsOfTheTh
     for (const ShelfProduct* product : local::boughtFromSupplier()) EXPECT_FALSE(product->nearExpiry) << product->name;
 }
 
-TEST(LocalCloudRoutesTest, ASupplierTheMainAddsIsInTheCheckpointOfALaterSetupOnceHoweverOftenItWasSent) {
+// One list of the pharmacy's suppliers: what the Main adds is on the owner's list, and what either adds is in the
+// checkpoint of a later setup, once however often it was sent.
+TEST(LocalCloudRoutesTest, ASupplierTheMainOrTheOwnerAddsIsOnTheOwnersListAndInTheCheckpointOfALaterSetupOnce) {
     LocalRoutes cloud;
     const auto add = [&cloud](unsigned n, const char* name) {
         return LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers",
@@ -294,14 +297,26 @@ TEST(LocalCloudRoutesTest, ASupplierTheMainAddsIsInTheCheckpointOfALaterSetupOnc
     // The answer was lost and the Main asks again: the same supplier, not a second one.
     EXPECT_EQ(add(1, "Delta Drugs").value("id", ""), added.value("id", ""));
     add(2, "Sinai Medical");
+    const std::string owners = countedId(0x4a, 3);
+    LocalRoutes::body(cloud.asOwner("POST", "/api/v1/inventory/suppliers",
+                                    {{"request_id", owners}, {"pharmacy_id", mainScope().pharmacyId()}, {"legal_name", "Cairo Medical"}}));
+
+    std::multiset<std::string> listed;
+    for (const Json& row : LocalRoutes::body(cloud.asOwner("GET", "/api/v1/inventory/suppliers?limit=200"))) {
+        listed.insert(row.value("id", "") + " " + row.value("display_name", ""));
+    }
+    EXPECT_EQ(listed, (std::multiset<std::string>{std::string(SeededBackOffice::kNilePharma) + " Nile Pharma",
+                                                  std::string(SeededBackOffice::kDeltaMedical) + " Delta Medical",
+                                                  countedId(0x4a, 1) + " Delta Drugs", countedId(0x4a, 2) + " Sinai Medical",
+                                                  owners + " Cairo Medical"}));
     std::multiset<std::string> held;
-    const SeededMainDatabase checkpoint = cloud.mainWork().withAddedSuppliers(cloud.seed());
+    const SeededMainDatabase checkpoint = cloud.userServices().suppliers().held(cloud.seed());
     for (const Json& row : checkpoint.records().kinds.at("inventory.suppliers")) {
         EXPECT_EQ(row.value("status", ""), "ACTIVE");
         EXPECT_EQ(row.value("pharmacy_id", ""), mainScope().pharmacyId());
-        held.insert(row.value("display_name", ""));
+        held.insert(row.value("id", "") + " " + row.value("display_name", ""));
     }
-    EXPECT_EQ(held, (std::multiset<std::string>{local::localSupplier().name, "Delta Drugs", "Sinai Medical"}));
+    EXPECT_EQ(held, listed);
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------

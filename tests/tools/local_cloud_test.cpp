@@ -21,6 +21,7 @@
 #include "frames/user_section.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "local_cloud/local_purchases.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -327,7 +328,7 @@ TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedger
     WindowDriver window(&cloud->window());
 
     // The unpaid bill of Delta Medical, paid in full from the first money account offered.
-    app.router().go(QStringLiteral("/accounting/suppliers/pay?supplier=sup-2"));
+    app.router().go(QStringLiteral("/accounting/suppliers/pay?supplier=") + QLatin1String(SeededBackOffice::kDeltaMedical));
     const QRegularExpression billBox(QStringLiteral("^pay-bill-"));
     QCheckBox* bill = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -354,6 +355,107 @@ TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedger
         auto* title = window.visible<TextView>(QStringLiteral("ledger-title"));
         return title != nullptr && title->text() == u"General ledger · 1110 Cash in drawer";
     }));
+    runTask(cloud->shutDown());
+}
+
+// The id under which the Main's Receive supplier goods offers the supplier so named, once it does; empty when it never
+// does or offers it twice.
+std::string receivingSupplier(local::LocalCloud& cloud, const QString& name) {
+    cloud.app().router().go(QStringLiteral("/main/receive"));
+    const WindowDriver window(&cloud.window());
+    QComboBox* choice = nullptr;
+    if (!waitUntil([&] {
+            choice = window.visible<QComboBox>(QStringLiteral("receive-supplier"));
+            return choice != nullptr && choice->findText(name) >= 0;
+        })) {
+        return {};
+    }
+    int offered = 0;
+    for (int at = 0; at < choice->count(); ++at) offered += choice->itemText(at) == name ? 1 : 0;
+    return offered == 1 ? choice->itemData(choice->findText(name)).toString().toStdString() : std::string();
+}
+
+// The id of the row the user account's Suppliers page draws the supplier so named in, once it does; empty when it
+// never does or draws it twice.
+std::string userAccountSupplier(local::LocalCloud& cloud, const QString& name) {
+    cloud.app().router().go(QStringLiteral("/human/suppliers"));
+    const WindowDriver window(&cloud.window());
+    QStringList keys;
+    waitUntil([&] {
+        keys.clear();
+        auto* table = window.visible<TvRowsTable>(QStringLiteral("suppliers-list"));
+        for (int row = 0; table != nullptr && row < table->model().rowCount(); ++row) {
+            const QString key = table->model().row(row).key;
+            if (drawnRowTexts(cloud.window(), key).contains(name)) keys << key;
+        }
+        return !keys.isEmpty();
+    });
+    return keys.size() == 1 ? keys.front().sliced(QStringLiteral("supplier-row-").size()).toStdString() : std::string();
+}
+
+// Types a new supplier's name into the supplier form the button keyed `opener` opens, and saves it.
+void addSupplierThrough(WindowDriver& window, const QString& opener, const QString& name) {
+    ASSERT_TRUE(window.click(opener));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("supplier-form-name"), name));
+    ASSERT_TRUE(window.click(QStringLiteral("supplier-form-save")));
+}
+
+// The pharmacy keeps one list of suppliers: one the pharmacist adds at the Main is on the owner's Suppliers page, and
+// one the owner adds there is offered at the Main after its next Full Sync, each under one id.
+TEST_F(LocalCloudTest, ASupplierAddedAtTheMainIsOnTheUserAccountsSuppliersAndOneAddedThereReachesTheMainAtItsFullSync) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    WindowDriver window(&cloud->window());
+    cloud->app().router().go(QStringLiteral("/main/receive"));
+    ASSERT_NO_FATAL_FAILURE(addSupplierThrough(window, QStringLiteral("receive-new-supplier"), QStringLiteral("Delta Drugs")));
+    // The new supplier is the receipt's.
+    QComboBox* chosen = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        chosen = window.visible<QComboBox>(QStringLiteral("receive-supplier"));
+        return chosen != nullptr && chosen->currentText() == QStringLiteral("Delta Drugs");
+    }));
+    const std::string mainAdded = chosen->currentData().toString().toStdString();
+    ASSERT_FALSE(mainAdded.empty());
+
+    ASSERT_TRUE(signInOwner(*cloud).signedIn());
+    EXPECT_EQ(userAccountSupplier(*cloud, QStringLiteral("Delta Drugs")), mainAdded);
+    ASSERT_NO_FATAL_FAILURE(addSupplierThrough(window, QStringLiteral("suppliers-new"), QStringLiteral("Cairo Medical")));
+    const std::string ownerAdded = userAccountSupplier(*cloud, QStringLiteral("Cairo Medical"));
+    ASSERT_FALSE(ownerAdded.empty());
+
+    MainAuthController& main = cloud->app().mainController();
+    ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::user))) << local::problemOf(main).toStdString();
+    EXPECT_EQ(receivingSupplier(*cloud, QStringLiteral("Cairo Medical")), ownerAdded);
+    EXPECT_EQ(receivingSupplier(*cloud, QStringLiteral("Delta Drugs")), mainAdded);
+    runTask(cloud->shutDown());
+}
+
+// The supplier the seeded pharmacy bought its stock from is one supplier wherever it shows: offered on the Main's
+// Receive supplier goods, named on the Main's Supplier returns for the stock bought from it, on the user account's
+// Suppliers page and on accounting's supplier statement, all under the same id.
+TEST_F(LocalCloudTest, TheSeededSupplierIsKnownUnderOneIdAtTheMainInTheUserAccountAndInAccounting) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
+    const QString name = QStringLiteral("Nile Pharma");
+    const std::string id = receivingSupplier(*cloud, name);
+    ASSERT_FALSE(id.empty()) << "Receive supplier goods does not offer it once";
+
+    WindowDriver window(&cloud->window());
+    const ShelfProduct& bought = *local::boughtFromSupplier().front();
+    cloud->app().router().go(QStringLiteral("/main/supplier-returns"));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("supplier-return-query"), QString::fromStdString(bought.name)));
+    ASSERT_TRUE(window.click(QStringLiteral("supplier-return-search-go")));
+    EXPECT_TRUE(waitUntil([&] {
+        return window.shown(QString::fromStdString("supplier-return-row-" + bought.stockId + "/" + id));
+    })) << "Supplier returns does not list " << bought.name << " as bought from it";
+
+    ASSERT_TRUE(signInOwner(*cloud).signedIn());
+    EXPECT_EQ(userAccountSupplier(*cloud, name), id);
+    cloud->app().router().go(QString::fromStdString("/accounting/suppliers/s/" + id));
+    EXPECT_TRUE(waitUntil([&] {
+        auto* title = window.visible<TextView>(QStringLiteral("statement-title"));
+        return title != nullptr && title->text() == name;
+    })) << "accounting has no statement of it under that id";
     runTask(cloud->shutDown());
 }
 

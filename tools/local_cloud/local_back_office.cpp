@@ -135,7 +135,8 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
       catalogue_(cloud, office.humans()),
       userCalls_(cloud, office.humans(), below_),
       payouts_(cloud, office.humans()),
-      returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken, serviceNow) {
+      returns_(cloud, office.humans(), main, test::FakeMainLogin::kToken, serviceNow),
+      suppliers_(cloud, office.supplierBooks(), main.pharmacyId()) {
     // The catalogue answers the call centre's medicine search and the transfer request's.
     serveCatalogue(catalogue_, installed);
     // The supplier list and the lot discounts stay the back office's.

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "local_cloud/local_purchases.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/fake_cloud.h"
 #include "support/fake_payout_service.h"
@@ -38,7 +39,8 @@ private:
 // products the Main installs with their packaging and batches; the management
 // payouts, under the books' expense categories, which the Main reads on its
 // branch; the stock transfers between the branches; and the paid-return
-// requests, which the seeded Main asks and the owner decides.
+// requests, which the seeded Main asks and the owner decides. The books'
+// suppliers are the pharmacy's, the Main's among them.
 class LocalBackOffice {
 public:
     LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
@@ -47,6 +49,7 @@ public:
     test::FakeWasteService& waste() { return waste_; }
     test::FakeTransferService& transfers() { return catalogue_; }
     test::FakeReturnRequests& returnRequests() { return returns_; }
+    const PharmacySuppliers& suppliers() const { return suppliers_; }
 
 private:
     test::FakeCloud::Handler below_;
@@ -57,6 +60,8 @@ private:
     // Outside the user-account calls: the Main asks with its own token.
     test::FakePayoutService payouts_;
     test::FakeReturnRequests returns_;
+    // Above the rest: it keeps what the Main's supplier creation below answers.
+    PharmacySuppliers suppliers_;
 };
 
 }  // namespace tovera::local

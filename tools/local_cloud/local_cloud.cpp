@@ -335,7 +335,7 @@ std::vector<Json> LocalCloud::callCenterDecided(const OperationEnvelope& envelop
 
 test::SeededMainDatabase LocalCloud::heldThrough(std::int64_t through) const {
     return recalls_.held(
-        mainWork_.withAddedSuppliers(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, waste_.writeOffs())));
+        userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, waste_.writeOffs())));
 }
 
 void LocalCloud::discountAfterSetup() {

@@ -132,7 +132,7 @@ private:
     bool mainSetUp() const;
     void discountAfterSetup();
     // The branch as the service holds it once it took in the Main's uploads through local sequence `through`, the
-    // suppliers the Main added and the recalls it applied.
+    // pharmacy's suppliers and the recalls it applied.
     test::SeededMainDatabase heldThrough(std::int64_t through) const;
     // The back office changed a lot's box price: the Main reads it on its feed, a later setup installs it, and the
     // call centre's stock check answers it.

@@ -75,14 +75,6 @@ LocalMainWork::LocalMainWork(test::FakeCloud& cloud, test::FakeBranchService& br
     branch_.judgeWith([this](const OperationEnvelope& envelope) { return shiftCounts_.refusal(envelope); });
 }
 
-test::SeededMainDatabase LocalMainWork::withAddedSuppliers(test::SeededMainDatabase seed) const {
-    seed.change([this](test::SaleCatalogueRecords& records) {
-        auto& suppliers = records.kinds["inventory.suppliers"];
-        suppliers.insert(suppliers.end(), suppliers_.added().begin(), suppliers_.added().end());
-    });
-    return seed;
-}
-
 std::vector<Json> LocalMainWork::changes(const OperationEnvelope& envelope) {
     std::vector<Json> echoed = returns_.changes(envelope);
     for (std::vector<Json> more : {shiftCounts_.changes(envelope), receiving_.changes(envelope), waste_.changes(envelope)}) {

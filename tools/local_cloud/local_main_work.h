@@ -53,8 +53,6 @@ public:
     test::FakeMainWasteService& waste() { return waste_; }
     test::FakeCountService& counts() { return counts_; }
     const UploadedSaleQuotes& quotes() const { return quotes_; }
-    // The seed with the suppliers the Main added, as the service's checkpoint holds them for a later setup.
-    test::SeededMainDatabase withAddedSuppliers(test::SeededMainDatabase seed) const;
     // The changes the service appends to the branch's feed as it applies an upload of the Main.
     std::vector<Json> changes(const OperationEnvelope& envelope);
     // Told each upload the service applied, as its echo is made.

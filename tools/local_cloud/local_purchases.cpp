@@ -1,12 +1,23 @@
 #include "local_cloud/local_purchases.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "support/fake_main_login.h"
+#include "support/fake_supplier_books.h"
+#include "support/seeded_back_office.h"
 #include "support/seeded_pharmacy.h"
 
 namespace tovera::local {
+namespace {
+
+constexpr char kSuppliers[] = "/api/v1/inventory/suppliers";
+
+}  // namespace
 
 const LocalSupplier& localSupplier() {
-    static const LocalSupplier supplier{test::countedId(2, 0x510), "Nile Pharma"};
+    static const LocalSupplier supplier{test::SeededBackOffice::kNilePharma, "Nile Pharma"};
     return supplier;
 }
 
@@ -42,6 +53,46 @@ test::SeededMainDatabase withSupplierPurchases(test::SeededMainDatabase seed) {
                                  {"purchase_receipt_id", receipt},
                                  {"inventory_lot_id", lot.at("id")}});
             }
+        }
+    });
+    return seed;
+}
+
+PharmacySuppliers::PharmacySuppliers(test::FakeCloud& cloud, test::FakeSupplierBooks& books, std::string pharmacyId)
+    : cloud_(cloud), above_(cloud.handler()), books_(books), pharmacyId_(std::move(pharmacyId)) {
+    cloud_.handleWith([this](const test::RecordedRequest& request) -> std::optional<test::FakeAnswer> {
+        std::optional<test::FakeAnswer> answer = above_ ? above_(request) : std::nullopt;
+        if (answer) keepMainSupplier(request, *answer);
+        return answer;
+    });
+}
+
+PharmacySuppliers::~PharmacySuppliers() { cloud_.handleWith(above_); }
+
+void PharmacySuppliers::keepMainSupplier(const test::RecordedRequest& request, const test::FakeAnswer& answer) {
+    if (request.method != "POST" || request.path() != kSuppliers || answer.status != 201 ||
+        test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken)) {
+        return;
+    }
+    const Json row = Json::parse(answer.body);
+    const std::string id = row.at("id");
+    // The Main asks again when an answer was lost: the supplier it made is kept once.
+    if (books_.supplier(id) != nullptr) return;
+    Json& kept = books_.addSupplier({.id = id, .name = row.at("legal_name")});
+    kept["phone"] = row.value("phone", Json());
+}
+
+test::SeededMainDatabase PharmacySuppliers::held(test::SeededMainDatabase seed) const {
+    seed.change([this](test::SaleCatalogueRecords& records) {
+        auto& held = records.kinds["inventory.suppliers"];
+        for (const Json& supplier : books_.suppliers) {
+            const bool known = std::ranges::any_of(held, [&supplier](const Json& row) { return row.at("id") == supplier.at("id"); });
+            if (known) continue;
+            held.push_back({{"id", supplier.at("id")},
+                            {"pharmacy_id", pharmacyId_},
+                            {"status", supplier.value("active", true) ? "ACTIVE" : "INACTIVE"},
+                            {"display_name", supplier.at("display_name")},
+                            {"legal_name", supplier.at("legal_name")}});
         }
     });
     return seed;
