@@ -766,7 +766,7 @@ TEST_F(LocalCloudTest, OneLotDiscountIsKnownToTheBackOfficeAndTheMainBeforeAndAf
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
     ASSERT_TRUE(waitUntil([&] { return cloud->discountRead(); }));
-    const QString before = local::firstBatchOffer(cloud->app());
+    const QString before = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 45.00"));
     EXPECT_TRUE(before.startsWith(QStringLiteral("EGP 45.00"))) << before.toStdString();
 
     // The back office lists the discount the Main sells at, and changes it.
@@ -780,14 +780,15 @@ TEST_F(LocalCloudTest, OneLotDiscountIsKnownToTheBackOfficeAndTheMainBeforeAndAf
     runTask(human.client()->setLotDiscount(*human.response(), kCentralStock, "a3000000-0000-4000-8000-000000000020",
                                            std::string(kPharmacyDiscountPercent), std::string("20")));
 
-    // The Main's next routine pass reads it on its feed, and a Full Sync installs it again.
+    // The Main's next routine pass reads it on its feed, and the counter's catalogue shows it without a step at the
+    // counter; a Full Sync installs it again.
     MainAuthController& main = cloud->app().mainController();
     runTask(main.refresh());
     ASSERT_FALSE(main.failure());
-    const QString read = local::firstBatchOffer(cloud->app());
+    const QString read = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 40.00"));
     EXPECT_TRUE(read.startsWith(QStringLiteral("EGP 40.00"))) << read.toStdString();
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::user)));
-    const QString installed = local::firstBatchOffer(cloud->app());
+    const QString installed = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 40.00"));
     EXPECT_TRUE(installed.startsWith(QStringLiteral("EGP 40.00"))) << installed.toStdString();
     runTask(cloud->shutDown());
 }
