@@ -266,6 +266,19 @@ TEST_F(LocalCloudTest, AfterALogoutANewMainSessionFindsTheDaysSaleItsStockAndNum
     runTask(cloud->shutDown());
 }
 
+// As a user goes: the owner's call-centre order and lot discount reach the Main before the shift ends, and the new
+// session after the logout goes on with the day, its first scan opening the pick-up order chosen.
+TEST_F(LocalCloudTest, AfterTheOwnersCallCentreOrderAndLotDiscountReachTheMainANewMainSessionGoesOnWithTheDay) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkUserAccountReachesMain(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkNewSession(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
+    runTask(cloud->shutDown());
+}
+
 // The back office serves the user accounts' Count routes under the same paths: the Main's calls still reach its own
 // Count service, which starts a Full Count with the branch's stocks as the Main's sale left them, takes each line
 // counted and the count sealed for review.
