@@ -267,6 +267,19 @@ TEST_F(LocalCloudTest, AfterALogoutANewMainSessionFindsTheDaysSaleItsStockAndNum
     runTask(cloud->shutDown());
 }
 
+// As a user goes: the owner's call-centre order and lot discount reach the Main before the shift ends, and the new
+// session after the logout goes on with the day, its first scan opening the pick-up order chosen.
+TEST_F(LocalCloudTest, AfterTheOwnersCallCentreOrderAndLotDiscountReachTheMainANewMainSessionGoesOnWithTheDay) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkUserAccountReachesMain(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkNewSession(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
+    runTask(cloud->shutDown());
+}
+
 // The back office serves the user accounts' Count routes under the same paths: the Main's calls still reach its own
 // Count service, which starts a Full Count with the branch's stocks as the Main's sale left them, takes each line
 // counted and the count sealed for review.
@@ -868,7 +881,7 @@ TEST_F(LocalCloudTest, OneLotDiscountIsKnownToTheBackOfficeAndTheMainBeforeAndAf
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ASSERT_NO_FATAL_FAILURE(installPharmacy(*cloud));
     ASSERT_TRUE(waitUntil([&] { return cloud->discountRead(); }));
-    const QString before = local::firstBatchOffer(cloud->app());
+    const QString before = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 45.00"));
     EXPECT_TRUE(before.startsWith(QStringLiteral("EGP 45.00"))) << before.toStdString();
 
     // The back office lists the discount the Main sells at, and changes it.
@@ -882,14 +895,15 @@ TEST_F(LocalCloudTest, OneLotDiscountIsKnownToTheBackOfficeAndTheMainBeforeAndAf
     runTask(human.client()->setLotDiscount(*human.response(), kCentralStock, "a3000000-0000-4000-8000-000000000020",
                                            std::string(kPharmacyDiscountPercent), std::string("20")));
 
-    // The Main's next routine pass reads it on its feed, and a Full Sync installs it again.
+    // The Main's next routine pass reads it on its feed, and the counter's catalogue shows it without a step at the
+    // counter; a Full Sync installs it again.
     MainAuthController& main = cloud->app().mainController();
     runTask(main.refresh());
     ASSERT_FALSE(main.failure());
-    const QString read = local::firstBatchOffer(cloud->app());
+    const QString read = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 40.00"));
     EXPECT_TRUE(read.startsWith(QStringLiteral("EGP 40.00"))) << read.toStdString();
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::user)));
-    const QString installed = local::firstBatchOffer(cloud->app());
+    const QString installed = local::firstBatchOffer(cloud->app(), QStringLiteral("EGP 40.00"));
     EXPECT_TRUE(installed.startsWith(QStringLiteral("EGP 40.00"))) << installed.toStdString();
     runTask(cloud->shutDown());
 }

@@ -288,7 +288,7 @@ std::optional<QString> followLotDiscountToCounter(ToveraApp& app, test::WindowDr
         !window.click(QStringLiteral("main-sync-refresh")) || !test::waitUntil([&] { return !main.busy(); })) {
         return QStringLiteral("the Main could not sync");
     }
-    const QString offer = firstBatchOffer(app);
+    const QString offer = firstBatchOffer(app, QStringLiteral("EGP 40.00"));
     if (!offer.startsWith(QStringLiteral("EGP 40.00"))) {
         return QStringLiteral("the Main's counter does not offer Calmol 1001 at 20 % off: ") + offer;
     }
@@ -339,22 +339,20 @@ bool counterSearchShown(test::WindowDriver& window) {
 
 }  // namespace
 
-QString firstBatchOffer(ToveraApp& app) {
+QString firstBatchOffer(ToveraApp& app, const QString& expected) {
     test::WindowDriver window(app.window());
     app.router().go(QStringLiteral("/main/sale"));
+    // Read off the catalogue, as a pharmacist looks up a price: a scan would open an order and leave its unit asked.
     if (!counterSearchShown(window)) return {};
-    if ((window.shown(QStringLiteral("order-type-PICK_UP")) && !window.click(QStringLiteral("order-type-PICK_UP"))) ||
-        !window.wedgeScan(QString::fromStdString(test::kGtin))) {
-        return {};
-    }
     const QString part = QStringLiteral("lot-discount-") + QString::fromStdString(test::kCentralStock + "-" + test::kBox);
     QString offer;
     test::waitUntil([&] {
+        offer.clear();
         const auto* table = window.visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
         for (int row = 0; table != nullptr && row < table->model().rowCount() && offer.isEmpty(); ++row) {
             offer = table->model().textOf(row, part);
         }
-        return !offer.isEmpty();
+        return offer.startsWith(expected);
     });
     return offer;
 }

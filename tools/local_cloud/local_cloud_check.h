@@ -38,9 +38,10 @@ std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch
 // Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
 std::optional<QString> openPickUpOrder(ToveraApp& app);
 
-// What the Main's counter offers a box of the seed's medicine's first batch at, its code scanned into the open
-// order (one is opened for pick-up when none is, after a paid sale too): the catalogue's lot discount text, or empty.
-QString firstBatchOffer(ToveraApp& app);
+// What the Main's counter offers a box of the seed's medicine's first batch at, as its catalogue lists it (after a
+// paid sale too): the catalogue's lot discount text, or empty. No order is opened for it. Read until it starts with
+// `expected`, as the counter re-reads its view a moment after a sync; else the last read.
+QString firstBatchOffer(ToveraApp& app, const QString& expected);
 
 // Scans a product at the open counter, answers its quantity when asked (and
 // its unit, the first offered) and waits for its line. Answers the step that

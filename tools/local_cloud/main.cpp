@@ -149,15 +149,15 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
-            // The new session finds the whole day the Main's steps before it made.
-            if (!failure) {
-                failure = tovera::local::checkNewSession(*cloud);
-                if (!failure) say(QStringLiteral("New Main session: the day followed after %1 s").arg(seconds()));
-            }
             if (!failure) {
                 failure = tovera::local::checkUserAccountReachesMain(*cloud, [&](const QString& step) {
                     say(QStringLiteral("User account to the Main: %1 followed after %2 s").arg(step, seconds()));
                 });
+            }
+            // Last, as the pharmacist ends the shift: the new session finds the whole day the steps before it made.
+            if (!failure) {
+                failure = tovera::local::checkNewSession(*cloud);
+                if (!failure) say(QStringLiteral("New Main session: the day followed after %1 s").arg(seconds()));
             }
             if (failure) {
                 say(QStringLiteral("tovera_local_cloud --check: ") + *failure, stderr);
@@ -171,10 +171,10 @@ int main(int argc, char** argv) {
                                    "for cash, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
-                                   "was counted as expected, after a logout a new Main session found the day's sales in "
-                                   "its report, the stock as it was left and the next order numbered after the day's "
-                                   "last, then the Main accepted a call-centre order the owner sent and its counter "
-                                   "offered a lot at the discount the owner set; receipt saved as ") +
+                                   "was counted as expected, the Main accepted a call-centre order the owner sent and its "
+                                   "counter offered a lot at the discount the owner set, and after a logout a new Main "
+                                   "session found the day's sales in its report, the stock as it was left and the next "
+                                   "order numbered after the day's last; receipt saved as ") +
                     cloud->receipts().front());
             }
             QCoreApplication::quit();

@@ -60,6 +60,7 @@ QCoro::Task<std::optional<int>> showCounterChoice(QWidget* context, QString titl
         new CounterChoiceDialog(title, subtitle, options, context->window(), std::move(onScan));
     if (!key.isEmpty()) dialog->setObjectName(key);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rejectWhenGone(dialog, context);
     auto picked = std::make_shared<std::optional<int>>();
     QObject::connect(dialog, &CounterChoiceDialog::chosen, [picked](int index) { *picked = index; });
     dialog->open();

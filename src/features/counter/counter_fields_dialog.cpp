@@ -43,6 +43,7 @@ TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) 
 QCoro::Task<std::optional<std::map<QString, QString>>> showCounterFields(QWidget* context, CounterFields fields) {
     QPointer<TvFormDialog> dialog = counterFieldsDialog(fields, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rejectWhenGone(dialog, context);
     dialog->open();
     QPointer<QLineEdit> quantity = dialog->findChild<QLineEdit*>(QStringLiteral("counter-quantity"));
     // The typed text is read as the dialog finishes, before it is deleted.

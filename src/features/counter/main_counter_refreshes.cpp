@@ -16,7 +16,9 @@ void MainCounterRefreshes::heard(const RoutineReport& report) {
     const bool rejected = report.upload.state == UploadState::rejected;
     const bool newlyRejected = rejected && report.upload.operationId != rejected_;
     rejected_ = rejected ? report.upload.operationId : std::nullopt;
-    if (report.upload.uploaded > 0 || newlyRejected) emit due();
+    const bool applied = report.appliedRevision.value() != applied_;
+    applied_ = report.appliedRevision.value();
+    if (report.upload.uploaded > 0 || newlyRejected || applied) emit due();
 }
 
 }  // namespace tovera

@@ -24,4 +24,8 @@ QCoro::Task<int> dialogResult(QDialog* dialog) {
     co_return co_await result;
 }
 
+void rejectWhenGone(QDialog* dialog, const QObject* asker) {
+    QObject::connect(asker, &QObject::destroyed, dialog, &QDialog::reject);
+}
+
 }  // namespace tovera

@@ -10,4 +10,8 @@ namespace tovera {
 // event loop; a dialog destroyed before it finished counts as rejected.
 QCoro::Task<int> dialogResult(QDialog* dialog);
 
+// Rejects the dialog once `asker` is destroyed: a dialog opened over the window
+// for one part of it does not outlive that part, nor keep the window from input.
+void rejectWhenGone(QDialog* dialog, const QObject* asker);
+
 }  // namespace tovera

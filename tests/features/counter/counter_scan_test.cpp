@@ -207,6 +207,36 @@ TEST_F(CounterScanTest, AScanWhileAUnitOrBatchIsChosenChoosesNothingAndItsBoxCom
     }
 }
 
+// A counter goes while its scan asks (the Main's session ends under it): the question goes with it, and does not
+// stay over the window taking the next counter's scans.
+TEST_F(CounterScanTest, AQuestionOfTheScanClosesWithTheCounterThatAskedIt) {
+    CounterChoice strip = panadol("s-1", "B1", "2031-01-01", "u-strip");
+    strip.factor = "1.000000";
+    const struct {
+        const char* asked;
+        const char* key;
+        std::vector<CounterChoice> choices;
+    } cases[] = {
+        {"the unit", "counter-choice", {panadol("s-1", "B1", "2031-01-01"), strip}},
+        {"the batch", "counter-choice", {panadol("s-1", "B1", "2031-01-01"), panadol("s-2", "B2", "2031-06-01")}},
+        {"the quantity", "counter-fields", {panadol("s-1", "B1", "2031-01-01")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        backend.nextView.order = orderOf();
+        backend.nextView.choices = c.choices;
+        open();
+        scan(kEan);
+        const QPointer<QDialog> question = openDialog<QDialog>(QString::fromLatin1(c.key));
+        ASSERT_NE(question, nullptr);
+        delete &screen();
+        settle();
+        EXPECT_TRUE(question.isNull() || !question->isVisible()) << "the question outlived its counter";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    EXPECT_TRUE(backend.prepared.empty());
+}
+
 TEST_F(CounterScanTest, ASheetOverTheCounterKeepsTheScannerFromTheOrderBelow) {
     backend.nextView.order = orderOf();
     open();
