@@ -407,27 +407,32 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return orderLines().size() == lines + 1; })) << noticeText().toStdString();
         counterSettles();
     }
+
+    // An order of `count` lines, each a product of its own from the catalogue, the first one's two boxes
+    // scanned: each line just added shows in the order panel with no scrolling by hand.
+    void orderOfLines(qsizetype count) {
+        ASSERT_NO_FATAL_FAILURE(orderOfBoxes(2));
+        while (orderLines().size() < count) {
+            auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
+            ASSERT_NE(table, nullptr);
+            const QStringList adds = enabledAdds(*table);
+            // The first row's product is on the order already; each next one goes on a line of its own.
+            ASSERT_GT(adds.size(), orderLines().size()) << "too few products to add";
+            const QStringList before = orderLines();
+            ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
+            QStringList added = orderLines();
+            added.removeIf([&](const QString& line) { return before.contains(line); });
+            ASSERT_EQ(added.size(), 1);
+            EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(inView(visible(added.front()))); }))
+                << "line " << orderLines().size() << " is out of view: " << inView(visible(added.front())).message();
+        }
+    }
 };
 
 TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
-    ASSERT_NO_FATAL_FAILURE(orderOfBoxes(2));
-    while (orderLines().size() < 5) {
-        auto* table = visible<TvRowsTable>(QStringLiteral("counter-catalogue-table"));
-        ASSERT_NE(table, nullptr);
-        const QStringList adds = enabledAdds(*table);
-        // The first row's product is on the order already; each next one goes on a line of its own.
-        ASSERT_GT(adds.size(), orderLines().size()) << "too few products to add";
-        const QStringList before = orderLines();
-        ASSERT_NO_FATAL_FAILURE(addOneFromCatalogue(adds[orderLines().size()]));
-        // The line just added shows in the order panel with no scrolling by hand.
-        QStringList added = orderLines();
-        added.removeIf([&](const QString& line) { return before.contains(line); });
-        ASSERT_EQ(added.size(), 1);
-        EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(inView(visible(added.front()))); }))
-            << "line " << orderLines().size() << " is out of view: " << inView(visible(added.front())).message();
-    }
+    ASSERT_NO_FATAL_FAILURE(orderOfLines(5));
     ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order"), [&] {
         // The page stays at its top: each line, scrolled into view inside the order panel, shows whole
         // above the footer, which stays in view.
@@ -442,6 +447,32 @@ TEST_F(MainDeskPassOrderTest, AFiveLineOrderShowsWholeAtTheDeskWindows) {
         }
         expectUnitsInArabic(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines"), deskName(*window_)));
+        body->verticalScrollBar()->setValue(0);
+    }));
+}
+
+// Each line of the order takes no more height than its texts need, and the footer no more than its
+// totals and buttons: above the footer, the order panel shows two whole lines at once at 1280x720 and
+// three at 1366x768, wherever its lines are scrolled.
+TEST_F(MainDeskPassOrderTest, TheOrderPanelShowsSeveralWholeLinesAtOnceAtTheDeskWindows) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(orderOfLines(4));
+    ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QStringLiteral("main-sale-order-lines-at-once"), [&] {
+        auto* body = visible<QScrollArea>(QStringLiteral("counter-order-scroll"));
+        ASSERT_NE(body, nullptr);
+        QList<QWidget*> lines;
+        for (const QString& key : orderLines()) lines << visible(key);
+        ASSERT_EQ(lines.size(), 4);
+        std::ranges::sort(lines, {}, [&](QWidget* line) { return line->mapTo(body->widget(), QPoint()).y(); });
+        const qsizetype atOnce = window_->height() >= insideOf(kDeskSizes[1]).height() ? 3 : 2;
+        for (qsizetype first = 0; first + atOnce <= lines.size(); ++first) {
+            SCOPED_TRACE("from line " + std::to_string(first + 1));
+            body->verticalScrollBar()->setValue(lines[first]->mapTo(body->widget(), QPoint()).y());
+            for (qsizetype line = first; line < first + atOnce; ++line) EXPECT_TRUE(inView(lines[line])) << "line " << line + 1;
+            expectFooterInView(*window_);
+        }
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("desk-main-sale-order-lines-scrolled"), deskName(*window_)));
         body->verticalScrollBar()->setValue(0);
     }));
 }

@@ -90,8 +90,9 @@ CounterOrderActions::CounterOrderActions(CounterScreenState& state, CounterPayme
       consumedNote_(noteText({})),
       nextSale_(button(TvButtonKind::primary, true, "counter-next-sale")) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 8, 24, 24);
-    column->setSpacing(10);
+    // Tight under the totals and above the panel's end: the order's lines have the room.
+    column->setContentsMargins(24, 4, 24, 8);
+    column->setSpacing(4);
     for (QWidget* control : std::initializer_list<QWidget*>{startOrder_, approve_, decline_, approveHereNote_, notPayingHere_,
                                                             newSaleElsewhere_, closeLarge_, takePayment_, close_,
                                                             payOnPaymentTerminal_, consumedNote_, nextSale_}) {

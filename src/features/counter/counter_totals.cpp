@@ -114,8 +114,9 @@ struct CounterTotals::RowView {
 };
 
 CounterTotals::CounterTotals(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
-    column_->setContentsMargins(24, 12, 24, 12);
-    column_->setSpacing(4);
+    // Tight, so that the order's lines above keep the panel's height.
+    column_->setContentsMargins(24, 8, 24, 4);
+    column_->setSpacing(0);
 }
 
 CounterTotals::~CounterTotals() {
