@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 #include "features/counter/counter_controller.h"
@@ -23,8 +24,13 @@ namespace {
 
 QString q(const std::optional<std::string>& text) { return QString::fromStdString(text.value_or(std::string())); }
 
-// "Remove" takes the detail line's band beside it and no more, so that a line stays three texts high.
-constexpr int kRemoveHeight = 26;
+// Lines the "Remove" label up with the detail line under the name.
+int removeInset() {
+    const ToveraLook& look = ToveraLook::instance();
+    const qreal height = look.theme().lineHeight;
+    const qreal texts = (look.textScaler().scale(15) + look.textScaler().scale(13)) * height;
+    return 14 + static_cast<int>(std::max<qreal>(0, 39 - texts));
+}
 
 }  // namespace
 
@@ -76,34 +82,31 @@ CounterOrderLines::Row& CounterOrderLines::rowFor(const std::string& lineId) {
     auto* widget = new QWidget;
     widget->setObjectName(QStringLiteral("counter-line-") + QString::fromStdString(lineId));
     widget->setMinimumHeight(56);
-    // The name and total, then the detail line with "Remove" at its end, then the notes across the whole line.
     auto* grid = new QGridLayout(widget);
-    grid->setContentsMargins(24, 8, 24, 8);
+    grid->setContentsMargins(24, 10, 24, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
     auto* name = new TextView({}, TvTextStyle{15, QFont::Bold});
-    grid->addWidget(name, 0, 0);
+    auto* detail = new TextView({}, TvTextStyle{13, QFont::Normal, &ToveraColors::mutedText});
+    auto* notes = new QVBoxLayout;
+    notes->setSpacing(2);
+    texts->addWidget(name);
+    texts->addWidget(detail);
+    texts->addLayout(notes);
+    texts->addStretch(1);
+    grid->addLayout(texts, 0, 0, 2, 1);
     auto* total = new FittedText({}, TvTextStyle{15, QFont::Bold});
     total->setTextDirection(moneyDirection());
     grid->addWidget(total, 0, 1, Qt::AlignTrailing | Qt::AlignTop);
-    auto* detail = new TextView({}, TvTextStyle{13, QFont::Normal, &ToveraColors::mutedText});
-    grid->addWidget(detail, 1, 0);
     TvButtonStyle ghost = tvButton(TvButtonKind::ghost);
     ghost.foreground = &ToveraColors::red;
-    ghost.minimumHeight = kRemoveHeight;
-    ghost.paddingStart = 12;
-    ghost.paddingEnd = 12;
+    ghost.minimumHeight = 48;
     auto* remove = new TvButton(ghost);
-    remove->setMaximumHeight(kRemoveHeight);
-    grid->addWidget(remove, 1, 1, Qt::AlignTrailing | Qt::AlignVCenter);
-    auto* notes = new QVBoxLayout;
-    notes->setContentsMargins(0, 0, 0, 0);
-    notes->setSpacing(2);
-    grid->addLayout(notes, 2, 0, 1, 2);
-    // The line keeps its height as "Remove" comes and goes.
-    grid->setRowMinimumHeight(1, kRemoveHeight);
+    grid->addWidget(remove, 1, 1, Qt::AlignTrailing | Qt::AlignBottom);
     const std::string id = lineId;
     connect(remove, &QPushButton::clicked, this, [this, id] { this->remove(id); });
     auto* row = new Row{widget, name, detail, notes, total, remove};
@@ -141,12 +144,15 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         }
         // The Remove button comes and goes with every busy step; the texts stay.
         const QString label = ToveraLanguage::tr(QStringLiteral("Remove"), QStringLiteral("حذف"));
-        const QString removal = label + (editable ? u'e' : u'-');
+        const int inset = editable ? removeInset() - 14 : 10;
+        const QString removal = label + QChar(0x1f) + QString::number(inset) + (editable ? u'e' : u'-');
         if (removal != row.removal) {
             row.removal = removal;
             row.remove->setText(label);
             row.remove->setObjectName(QStringLiteral("counter-remove-") + QString::fromStdString(id));
             row.remove->setVisible(editable);
+            // The button's label sits 14 px above its own bottom edge; the rest of the inset is the row's.
+            static_cast<QGridLayout*>(row.widget->layout())->setContentsMargins(24, 10, 24, inset);
         }
         const std::vector<CounterLineNote> notes = counterLineNotes(line);
         QStringList shownNow{QString::fromStdString(line.shownName(arabic)), detail.join(QStringLiteral(" · ")),
