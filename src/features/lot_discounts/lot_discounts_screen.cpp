@@ -83,22 +83,14 @@ QCoro::Task<void> LotDiscountsScreen::readMedicines() {
     }
     if (!self || !allowed || *allowed) co_return;
     self->medicinesDiscounted_ = false;
-    // Made again with the word above it.
-    self->formLot_.reset();
-    self->form_ = nullptr;
-    self->renderForm();
+    // The form stays as it is: a save on its way keeps its outcome to show.
+    self->renderMedicinesWord();
 }
 
-QWidget* LotDiscountsScreen::withMedicinesWord(QWidget* content) const {
-    if (medicinesDiscounted_.value_or(true)) return content;
-    auto* off = new NoticeBanner(TvTone::warn,
-                                 L::tr(QStringLiteral("Discounts on medicines are off in Pharmacy configuration. The Main "
-                                                      "sells medicines at their full price, whatever their lot's discount; "
-                                                      "other products take it."),
-                                       QStringLiteral("الخصومات على الأدوية موقوفة في إعدادات الصيدلية. تبيع المحطة الرئيسية "
-                                                      "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
-    off->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
-    return column({off, content}, 16);
+void LotDiscountsScreen::renderMedicinesWord() {
+    const bool atFullPrice = !medicinesDiscounted_.value_or(true);
+    if (medicinesOff_) medicinesOff_->setVisible(atFullPrice);
+    if (form_) form_->setMedicinesAtFullPrice(atFullPrice);
 }
 
 bool LotDiscountsScreen::discountedListing() const {
@@ -169,9 +161,18 @@ QWidget* LotDiscountsScreen::cardEnd(const Json& lot) const {
 }
 
 QWidget* LotDiscountsScreen::formPanel() {
+    medicinesOff_ = new NoticeBanner(TvTone::warn,
+                                     L::tr(QStringLiteral("Discounts on medicines are off in Pharmacy configuration. The Main "
+                                                          "sells medicines at their full price, whatever their lot's discount; "
+                                                          "other products take it."),
+                                           QStringLiteral("الخصومات على الأدوية موقوفة في إعدادات الصيدلية. تبيع المحطة الرئيسية "
+                                                          "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
+    medicinesOff_->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
     formHolder_ = new HeldSlot;
     formLot_.reset();
-    return formHolder_;
+    QWidget* panel = column({medicinesOff_.data(), formHolder_.data()}, 16);
+    renderMedicinesWord();
+    return panel;
 }
 
 QCoro::Task<void> LotDiscountsScreen::saved(Words words) {
@@ -198,12 +199,12 @@ void LotDiscountsScreen::renderForm() {
     }
     formLot_ = id;
     if (lot == nullptr) {
-        formHolder_->hold(withMedicinesWord(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
+        formHolder_->hold(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
                                                {.size = 18, .weight = QFont::DemiBold}),
                                   noteText(L::tr(QStringLiteral("Choose a lot to set its discount."),
                                                  QStringLiteral("اختر تشغيلة لتحديد خصمها.")),
                                            QStringLiteral("lot-discounts-no-lot"))},
-                                 12)));
+                                 12));
         return;
     }
     QPointer<LotDiscountsScreen> self(this);
@@ -219,8 +220,8 @@ void LotDiscountsScreen::renderForm() {
         },
         finder().branchName(), false, newRequestId_);
     form_->setObjectName(QStringLiteral("form-") + q(*id));
-    form_->setMedicinesAtFullPrice(!medicinesDiscounted_.value_or(true));
-    formHolder_->hold(withMedicinesWord(form_));
+    formHolder_->hold(form_);
+    renderMedicinesWord();
 }
 
 }  // namespace tovera

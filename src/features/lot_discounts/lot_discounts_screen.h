@@ -41,14 +41,15 @@ private:
     // The listing of the lots with a discount, or no search yet.
     bool discountedListing() const;
     QCoro::Task<void> saved(Words words);
-    // Reads whether medicines take discounts; the form says so once it is known that they do not.
+    // Reads whether medicines take discounts; the page says so above the form once it is known that they do not.
     QCoro::Task<void> readMedicines();
-    // The form's content, under the word that medicines sell at full price while that holds.
-    QWidget* withMedicinesWord(QWidget* content) const;
+    // Shows the word that medicines sell at full price while that holds, and tells the form.
+    void renderMedicinesWord();
 
     CloudLotDiscounts lotDiscounts_;
     IdMaker newRequestId_;
     QPointer<HeldSlot> formHolder_;
+    QPointer<NoticeBanner> medicinesOff_;
     QPointer<TvButton> showDiscounted_;
     QPointer<LotDiscountForm> form_;
     std::optional<std::string> formLot_;

@@ -160,6 +160,29 @@ TEST_F(LotDiscountsPageTest, APercentChangedMeanwhileIsRefusedAndTheRetryKeepsIt
     EXPECT_FALSE(screen_->findChild<LotDiscountForm*>()->pendingRequestId());
 }
 
+// The word that medicines sell at full price can land while a save is on its way: the form stays, and says how the
+// save ended.
+TEST_F(LotDiscountsPageTest, TheMedicinesWordLandingDuringASaveKeepsTheSavesOutcome) {
+    const std::string panadol = addPanadol();
+    signInOwner();
+    service_.people().changeLoyaltyElsewhere({{"medicines_allowed", false}});
+    service_.deliverNext("/api/v1/pos/loyalty-settings", FakeAnswer::Delivery::held);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("form-") + QString::fromStdString(panadol)) != nullptr; }));
+    pricing().changePercentElsewhere(panadol, "15");
+    service_.deliverNext("/api/v1/inventory/lot-discounts/" + panadol, FakeAnswer::Delivery::held);
+    type(QStringLiteral("lot-discount-percent"), QStringLiteral("20"));
+    find<TvButton>(QStringLiteral("lot-discount-save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return cloud_.heldCount() == 2; }));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-medicines-off")) != nullptr; }));
+    cloud_.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discounts-problem")) != nullptr; }));
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-problem"))->detail()->text(),
+              QStringLiteral("Someone changed this lot's discount meanwhile. Search again to see it now."));
+    EXPECT_EQ(screen_->findChild<LotDiscountForm*>()->pendingRequestId(), "req-1") << "the retry keeps its request id";
+}
+
 TEST_F(LotDiscountsPageTest, AQuietRefreshForABranchNoLongerChosenIsDropped) {
     signInClerk();
     const std::string panadol = addPanadol();
