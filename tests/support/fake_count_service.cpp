@@ -40,6 +40,102 @@ std::optional<std::pair<std::string, std::string>> routeOf(const RecordedRequest
     return std::nullopt;
 }
 
+Json scopedRow(Json row, const MainStoreScope& scope) {
+    row["pharmacy_id"] = scope.pharmacyId();
+    row["branch_id"] = scope.branchId();
+    return row;
+}
+
+Json movementIds(const Json& payload) {
+    Json ids = Json::array();
+    for (const Json& effect : payload.at("effects")) ids.push_back(effect.at("movement_id"));
+    return ids;
+}
+
+// A lot or stock holding `quantity`, all of it available, at its first version.
+Json withBuckets(Json row, const Json& quantity) {
+    row["physical_on_hand_projection"] = quantity;
+    row["on_hold_projection"] = "0.000000";
+    row["quarantine_projection"] = "0.000000";
+    row["available_quantity"] = quantity;
+    row["row_version"] = "1";
+    return row;
+}
+
+// A held lot or stock with its buckets: what is neither held nor in quarantine is available.
+Json heldBuckets(Json row) {
+    BigInteger available = Quantity(stringField(row, "physical_on_hand_projection")).units();
+    for (const char* bucket : {"on_hold_projection", "quarantine_projection"}) {
+        if (!row.contains(bucket)) row[bucket] = "0.000000";
+        available -= Quantity(stringField(row, bucket)).units();
+    }
+    row["available_quantity"] = Quantity::fromUnits(available).toWire();
+    return row;
+}
+
+Json echo(const std::string& type, const Json& entityId, Json payload) {
+    return {{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", std::move(payload)}};
+}
+
+// The application's outcome and its command acknowledged.
+std::vector<Json> applicationEchoes(const OperationEnvelope& application) {
+    const Json payload = application.payload();
+    const Json& commandId = payload.at("command_id");
+    return {echo("MAIN_COMMAND_APPLICATION", application.id(),
+                 {{"command_id", commandId},
+                  {"application_id", application.id()},
+                  {"outcome", "APPLIED"},
+                  {"movement_ids", movementIds(payload)},
+                  {"applied_retry_count", payload.at("expected_retry_count")}}),
+            echo("TERMINAL_APPLY_OPERATION", commandId,
+                 {{"id", commandId},
+                  {"application_id", application.id()},
+                  {"state", "ACKNOWLEDGED"},
+                  {"payload_version", payload.at("payload_version")},
+                  {"payload_hash", payload.at("payload_hash")}})};
+}
+
+// The movement and the count allocation one allocation of the decision made.
+std::vector<Json> allocationEchoes(const MainStoreScope& scope, const std::string& countId, const Json& allocation,
+                                   const OperationEnvelope& application) {
+    const Json payload = application.payload();
+    const bool in = allocation.at("direction") == "IN";
+    Json occurredAt;
+    for (const Json& effect : payload.at("effects")) {
+        if (effect.at("movement_id") == allocation.at("movement_id")) occurredAt = effect.at("occurred_at");
+    }
+    return {echo("STOCK_MOVEMENT", allocation.at("movement_id"),
+                 {{"id", allocation.at("movement_id")},
+                  {"pharmacy_id", scope.pharmacyId()},
+                  {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                  {"correlation_id", countId},
+                  {"sync_bundle_id", application.id()},
+                  {"movement_type", in ? "COUNT_ADJUSTMENT_IN" : "COUNT_ADJUSTMENT_OUT"},
+                  {"from_bucket", in ? "OUTSIDE" : "AVAILABLE"},
+                  {"to_bucket", in ? "PHYSICAL_ON_HAND" : "OUTSIDE"},
+                  {"base_unit_quantity", allocation.at("allocated_base_quantity")},
+                  {"occurred_at", occurredAt}}),
+            echo("STOCK_COUNT_ALLOCATION", allocation.at("id"),
+                 scopedRow({{"id", allocation.at("id")},
+                            {"stock_count_line_id", allocation.at("stock_count_line_id")},
+                            {"inventory_lot_id", allocation.at("inventory_lot_id")},
+                            {"branch_batch_stock_id", allocation.at("branch_batch_stock_id")},
+                            {"direction", allocation.at("direction")},
+                            {"is_new_lot", allocation.at("is_new_lot")},
+                            {"allocated_base_quantity", allocation.at("allocated_base_quantity")},
+                            {"adjustment_movement_id", allocation.at("movement_id")}},
+                           scope))};
+}
+
+// The held row with this id, or none.
+std::optional<Json> heldRow(const std::function<std::vector<Json>()>& rows, const Json& id) {
+    if (!rows) return std::nullopt;
+    for (Json& row : rows()) {
+        if (sameIdText(stringField(row, "id"), id.get<std::string>())) return std::move(row);
+    }
+    return std::nullopt;
+}
+
 // The manual rows of a source body; the service takes no CSV from this Main.
 const Json& manualRows(const Json& body) {
     if (!memberIs(body, "source_kind", "MANUAL")) throw FormatException("Only manual starting stock is served");
@@ -76,13 +172,28 @@ Json FakeCountService::approve(const std::string& countId, Json decision) {
     Count& count = counts_.at(countId);
     if (!memberIs(count.row, "status", "PENDING_REVIEW")) throw std::logic_error("only a sealed count is approved");
     count.row["status"] = "PENDING_TERMINAL_APPLY";
+    return command(countId, count, "APPLY", std::move(decision));
+}
+
+Json FakeCountService::cancel(const std::string& countId) {
+    Count& count = counts_.at(countId);
+    if (!memberIs(count.row, "status", "DRAFT") && !memberIs(count.row, "status", "PENDING_REVIEW")) {
+        throw std::logic_error("only an open count is cancelled");
+    }
+    count.row["status"] = "CANCELLED";
+    return command(countId, count, "CANCEL", {{"lines", Json::array()}, {"allocations", Json::array()}});
+}
+
+Json FakeCountService::command(const std::string& countId, Count& count, const std::string& action, Json decision) {
     count.version += 1;
     decision["pharmacy_id"] = scope_.pharmacyId();
     decision["branch_id"] = scope_.branchId();
     decision["count_id"] = countId;
     decision["count_row_version"] = std::to_string(count.version);
     decision["business_date"] = count.row.at("business_date");
-    decision["action"] = "APPLY";
+    decision["action"] = action;
+    count.decision = decision;
+    const bool establishes = action == "APPLY" && memberIs(count.row, "count_type", "INITIAL");
     const std::string text = WireJson::javascript(decision);
     return {{"id", newId()},
             {"pharmacy_id", scope_.pharmacyId()},
@@ -91,7 +202,7 @@ Json FakeCountService::approve(const std::string& countId, Json decision) {
             {"operation_type", "COUNT"},
             {"aggregate_type", "STOCK_COUNT"},
             {"aggregate_id", countId},
-            {"payload_version", 2},
+            {"payload_version", establishes ? 2 : 1},
             {"payload_hash", sha256Hex(text)},
             {"payload_text", text},
             {"payload", std::move(decision)},
@@ -102,6 +213,79 @@ Json FakeCountService::approve(const std::string& countId, Json decision) {
 
 Json FakeCountService::decisionAsCounted(const std::string& countId) const {
     const Count& count = counts_.at(countId);
+    return memberIs(count.row, "count_type", "INITIAL") ? initialDecision(count) : adjustment(count);
+}
+
+Json FakeCountService::adjustment(const Count& count) const {
+    Json lines = Json::array();
+    Json allocations = Json::array();
+    for (const Json& line : count.lines) {
+        if (!line.contains("counted_base_quantity") || line.at("counted_base_quantity").is_null()) continue;
+        lines.push_back({{"id", line.at("id")},
+                         {"branch_batch_stock_id", line.at("branch_batch_stock_id")},
+                         {"expected_base_quantity_snapshot", line.at("expected_base_quantity_snapshot")},
+                         {"counted_base_quantity", line.at("counted_base_quantity")},
+                         {"variance_base_quantity", line.at("variance_base_quantity")},
+                         {"line_status", line.at("line_status")}});
+        const auto sent = count.allocated.find(stringField(line, "id"));
+        if (sent == count.allocated.end()) continue;
+        for (const Json& each : sent->second) allocations.push_back(allocation(line, each));
+    }
+    return {{"lines", std::move(lines)}, {"allocations", std::move(allocations)}};
+}
+
+Json FakeCountService::allocation(const Json& line, const Json& sent) const {
+    Json lot;
+    if (const Json* found = findMember(sent, "new_lot")) {
+        lot = *found;
+    } else {
+        const std::optional<Json> held = heldRow(lots_, sent.at("inventory_lot_id"));
+        if (!held) throw FormatException("Count allocation names an unknown lot");
+        lot = *held;
+    }
+    return {{"id", newId()},
+            {"stock_count_line_id", line.at("id")},
+            {"movement_id", newId()},
+            {"direction", sent.at("direction")},
+            {"is_new_lot", sent.contains("new_lot")},
+            {"branch_batch_stock_id", line.at("branch_batch_stock_id")},
+            {"allocated_base_quantity", sent.at("allocated_base_quantity")},
+            {"inventory_lot_id", lot.at("id")},
+            {"unit_acquisition_cost", lot.at("unit_acquisition_cost")},
+            {"effective_expiry_date", lot.at("effective_expiry_date")},
+            {"expiry_precision", lot.at("expiry_precision")},
+            {"original_expiry_value", lot.at("original_expiry_value")}};
+}
+
+std::vector<Json> FakeCountService::applied(const std::string& countId, const OperationEnvelope& application) {
+    Count& count = counts_.at(countId);
+    if (memberIs(count.row, "status", "PENDING_TERMINAL_APPLY")) {
+        count.row["status"] = "CONFIRMED";
+    } else if (!memberIs(count.row, "status", "CANCELLED")) {
+        throw std::logic_error("only a decided count is applied");
+    }
+    count.row["terminal_acknowledged_at"] = application.payload().at("applied_at");
+    count.version += 1;
+    std::vector<Json> changes = applicationEchoes(application);
+    std::map<std::string, Json> stocks;
+    for (const Json& allocation : count.decision.at("allocations")) {
+        for (Json& change : allocationEchoes(scope_, countId, allocation, application)) changes.push_back(std::move(change));
+        if (std::optional<Json> lot = heldRow(lots_, allocation.at("inventory_lot_id"))) {
+            const Json lotId = lot->at("id");
+            changes.push_back(echo("INVENTORY_LOT", lotId, scopedRow(heldBuckets(std::move(*lot)), scope_)));
+        }
+        stocks.emplace(allocation.at("branch_batch_stock_id").get<std::string>(), allocation.at("branch_batch_stock_id"));
+    }
+    for (const auto& [id, stockId] : stocks) {
+        if (std::optional<Json> stock = heldRow(stocks_, stockId)) {
+            changes.push_back(echo("BRANCH_BATCH_STOCK", stockId, scopedRow(heldBuckets(std::move(*stock)), scope_)));
+        }
+    }
+    changes.push_back(echo("STOCK_COUNT", countId, Json::parse(countAnswer(200, count).body)));
+    return changes;
+}
+
+Json FakeCountService::initialDecision(const Count& count) const {
     Json lines = Json::array();
     Json allocations = Json::array();
     std::map<std::string, Json> items;
@@ -239,6 +423,7 @@ FakeAnswer FakeCountService::edit(const std::string& editId, const Json& body, C
     applied_[editId] += 1;
     FakeAnswer answer = call == "import" ? importAnswer(body, count) : countAnswer(200, count);
     edits_[editId] = Edit{canonical, answer};
+    if (call == "seal" && sealed_) sealed_(Json::parse(answer.body));
     return answer;
 }
 
@@ -248,6 +433,7 @@ void FakeCountService::applyLine(const Json& body, Count& count) const {
     for (Json& line : count.lines) {
         if (memberIs(line, "branch_batch_stock_id", stockId)) {
             line["counted_base_quantity"] = counted;
+            count.allocated[stringField(line, "id")] = listField(body, "allocations");
             // A line the service expected a quantity on carries the difference it computes.
             if (const std::string* expected = textMember(line, "expected_base_quantity_snapshot")) {
                 const BigInteger units = Quantity(counted).units();
@@ -353,35 +539,6 @@ Json FakeCountService::stockLines(const Json& row) const {
 }  // namespace tovera::test
 
 namespace tovera::test {
-namespace {
-
-Json scopedRow(Json row, const MainStoreScope& scope) {
-    row["pharmacy_id"] = scope.pharmacyId();
-    row["branch_id"] = scope.branchId();
-    return row;
-}
-
-Json movementIds(const Json& payload) {
-    Json ids = Json::array();
-    for (const Json& effect : payload.at("effects")) ids.push_back(effect.at("movement_id"));
-    return ids;
-}
-
-// A lot or stock holding `quantity`, all of it available, at its first version.
-Json withBuckets(Json row, const Json& quantity) {
-    row["physical_on_hand_projection"] = quantity;
-    row["on_hold_projection"] = "0.000000";
-    row["quarantine_projection"] = "0.000000";
-    row["available_quantity"] = quantity;
-    row["row_version"] = "1";
-    return row;
-}
-
-Json echo(const std::string& type, const Json& entityId, Json payload) {
-    return {{"entity_type", type}, {"entity_id", entityId}, {"schema_version", "1"}, {"payload", std::move(payload)}};
-}
-
-}  // namespace
 
 std::map<std::string, std::vector<Json>> confirmedInitialCountRows(const MainStoreScope& scope,
                                                                    const InitialCountDay& day,
@@ -458,49 +615,9 @@ std::map<std::string, std::vector<Json>> confirmedInitialCountRows(const MainSto
 
 std::vector<Json> initialCountApplicationEchoes(const MainStoreScope& scope, const std::string& countId,
                                                 const Json& decision, const OperationEnvelope& application) {
-    const Json payload = application.payload();
-    const Json& commandId = payload.at("command_id");
-    std::vector<Json> changes{
-        echo("MAIN_COMMAND_APPLICATION", application.id(),
-             {{"command_id", commandId},
-              {"application_id", application.id()},
-              {"outcome", "APPLIED"},
-              {"movement_ids", movementIds(payload)},
-              {"applied_retry_count", payload.at("expected_retry_count")}}),
-        echo("TERMINAL_APPLY_OPERATION", commandId,
-             {{"id", commandId},
-              {"application_id", application.id()},
-              {"state", "ACKNOWLEDGED"},
-              {"payload_version", payload.at("payload_version")},
-              {"payload_hash", payload.at("payload_hash")}}),
-    };
+    std::vector<Json> changes = applicationEchoes(application);
     for (const Json& allocation : decision.at("allocations")) {
-        const bool in = allocation.at("direction") == "IN";
-        Json occurredAt;
-        for (const Json& effect : payload.at("effects")) {
-            if (effect.at("movement_id") == allocation.at("movement_id")) occurredAt = effect.at("occurred_at");
-        }
-        changes.push_back(echo("STOCK_MOVEMENT", allocation.at("movement_id"),
-                               {{"id", allocation.at("movement_id")},
-                                {"pharmacy_id", scope.pharmacyId()},
-                                {"inventory_lot_id", allocation.at("inventory_lot_id")},
-                                {"correlation_id", countId},
-                                {"sync_bundle_id", application.id()},
-                                {"movement_type", in ? "COUNT_ADJUSTMENT_IN" : "COUNT_ADJUSTMENT_OUT"},
-                                {"from_bucket", in ? "OUTSIDE" : "AVAILABLE"},
-                                {"to_bucket", in ? "PHYSICAL_ON_HAND" : "OUTSIDE"},
-                                {"base_unit_quantity", allocation.at("allocated_base_quantity")},
-                                {"occurred_at", occurredAt}}));
-        changes.push_back(echo("STOCK_COUNT_ALLOCATION", allocation.at("id"),
-                               scopedRow({{"id", allocation.at("id")},
-                                          {"stock_count_line_id", allocation.at("stock_count_line_id")},
-                                          {"inventory_lot_id", allocation.at("inventory_lot_id")},
-                                          {"branch_batch_stock_id", allocation.at("branch_batch_stock_id")},
-                                          {"direction", allocation.at("direction")},
-                                          {"is_new_lot", allocation.at("is_new_lot")},
-                                          {"allocated_base_quantity", allocation.at("allocated_base_quantity")},
-                                          {"adjustment_movement_id", allocation.at("movement_id")}},
-                                         scope)));
+        for (Json& change : allocationEchoes(scope, countId, allocation, application)) changes.push_back(std::move(change));
         // Each lot of an initial count is new: it holds what was counted into it.
         changes.push_back(echo("INVENTORY_LOT", allocation.at("inventory_lot_id"),
                                scopedRow(withBuckets({{"id", allocation.at("inventory_lot_id")},

@@ -44,16 +44,35 @@ public:
     // `physical_on_hand_projection`): a FULL count started later
     // lists them as its lines, uncounted.
     void holdStocks(std::function<std::vector<Json>()> stocks) { stocks_ = std::move(stocks); }
+    // The branch's lots as the service holds them now (rows with `id`, their
+    // stock, cost, expiry and buckets): a counted line's allocation to a lot
+    // the Main names carries that lot's cost and expiry.
+    void holdLots(std::function<std::vector<Json>()> lots) { lots_ = std::move(lots); }
+    // Told each count the Main sealed, as the service answers it then.
+    void followSeals(std::function<void(const Json&)> follower) { sealed_ = std::move(follower); }
 
     // The owner approves the sealed count: it waits for the Main to apply it,
-    // and the answer is the Main's COUNT command of version 2 that establishes
-    // its items, with `decision` (its lines, allocations and manifest) as
-    // the payload's content.
+    // and the answer is the Main's COUNT command with `decision` (its lines,
+    // allocations and, for an INITIAL count, manifest) as the payload's
+    // content: of version 2, which establishes the items, for an INITIAL
+    // count, else of version 1, an adjustment.
     Json approve(const std::string& countId, Json decision);
-    // The decision of an owner who approves the INITIAL count as it was
-    // counted: each line with a quantity comes in as one new lot of its
-    // product, at no cost and with no expiry, and the products' items.
+    // The owner cancels the open count: the answer is the Main's COUNT
+    // command of version 1 that records the cancellation, with no effect.
+    Json cancel(const std::string& countId);
+    // The decision of an owner who approves the count as it was counted. For
+    // an INITIAL count each line with a quantity comes in as one new lot of
+    // its product, at no cost and with no expiry, and the products' items;
+    // for another, each counted line moves its difference over the lots the
+    // Main allocated it to when it recorded the line.
     Json decisionAsCounted(const std::string& countId) const;
+    // The service applied the Main's application of the decided count's
+    // command: the count is CONFIRMED (or stays CANCELLED), acknowledged at
+    // the application's instant. Answers the changes the branch's feed echoes for it: its
+    // outcome, the command acknowledged, one movement and allocation per
+    // allocation of the decision, each moved lot and stock as the held ones
+    // read now, and the count.
+    std::vector<Json> applied(const std::string& countId, const OperationEnvelope& application);
 
     // The ids of the counts started so far, in id order.
     std::vector<std::string> countIds() const;
@@ -68,6 +87,10 @@ private:
     struct Count {
         Json row;
         Json lines = Json::array();
+        // The allocations the Main sent with each line it recorded, by line id.
+        std::map<std::string, Json> allocated;
+        // What the owner approved, once approved.
+        Json decision;
         std::int64_t version = 1;
     };
     struct Edit {
@@ -79,6 +102,12 @@ private:
     FakeAnswer serve(const std::string& call, Count& count, const RecordedRequest& request);
     FakeAnswer edit(const std::string& editId, const Json& body, Count& count, const std::string& call);
     void applyLine(const Json& body, Count& count) const;
+    // The COUNT command of the decision `action` ("APPLY" or "CANCEL") on the count, which it moves a version on.
+    Json command(const std::string& countId, Count& count, const std::string& action, Json decision);
+    Json initialDecision(const Count& count) const;
+    Json adjustment(const Count& count) const;
+    // An allocation of `line` as the Main sent it, with its lot's provenance.
+    Json allocation(const Json& line, const Json& sent) const;
     void applyImport(const Json& body, Count& count) const;
     FakeAnswer importAnswer(const Json& body, const Count& count) const;
     FakeAnswer preview(const Json& body) const;
@@ -91,6 +120,8 @@ private:
     MainStoreScope scope_;
     std::string token_;
     std::function<std::vector<Json>()> stocks_;
+    std::function<std::vector<Json>()> lots_;
+    std::function<void(const Json&)> sealed_;
     std::map<std::string, Count> counts_;
     std::map<std::string, Edit> edits_;
     std::map<std::string, int> applied_;

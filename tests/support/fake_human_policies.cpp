@@ -261,6 +261,11 @@ std::string FakeHumanService::addSealedCount(const std::string& branchId, Json l
     return id;
 }
 
+void FakeHumanService::takeSealedCount(Json count) {
+    const std::string id = count.at("id").get<std::string>();
+    reviewCounts_[id] = std::move(count);
+}
+
 int FakeHumanService::countDecisions(const std::string& countId) const {
     const auto found = countDecisions_.find(countId);
     return found == countDecisions_.end() ? 0 : found->second;
@@ -319,6 +324,7 @@ FakeAnswer FakeHumanService::decideCount(const RecordedRequest& request, Json& c
     count["status"] = decision == "APPROVE" ? "PENDING_TERMINAL_APPLY" : "CANCELLED";
     count["row_version"] = std::to_string(std::stoll(count.at("row_version").get<std::string>()) + 1);
     ++countDecisions_[count.at("id").get<std::string>()];
+    if (countDecided_) countDecided_(count, decision);
     return jsonAnswer(200, count);
 }
 

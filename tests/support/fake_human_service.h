@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -168,6 +169,13 @@ public:
     // lines; returns its identifier. It takes one decision at its row version.
     std::string addSealedCount(const std::string& branchId, Json lines = Json::array(),
                                std::string status = "PENDING_REVIEW");
+    // A count a branch's Main sealed, as the service's count desk holds it (its id, row version, Main terminal and
+    // lines); it takes one decision at its row version.
+    void takeSealedCount(Json count);
+    // Told each decision the service applied, with the count as the decision left it and "APPROVE" or "CANCEL".
+    void followCountDecisions(std::function<void(const Json&, const std::string&)> follower) {
+        countDecided_ = std::move(follower);
+    }
     // The count as the service holds it now.
     const Json& reviewCount(const std::string& countId) const { return reviewCounts_.at(countId); }
     // The count as another device changes it.
@@ -258,6 +266,7 @@ private:
     int countPolicyChanges_ = 0;
     std::map<std::string, Json> reviewCounts_;
     std::map<std::string, int> countDecisions_;
+    std::function<void(const Json&, const std::string&)> countDecided_;
     std::map<std::string, Json> medicalFeatures_;
     int medicalFeatureChanges_ = 0;
     std::vector<Json> deliveryFees_;

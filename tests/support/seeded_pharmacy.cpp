@@ -256,12 +256,42 @@ Json pharmacyLotDiscount() {
             {"payload", payload}};
 }
 
+namespace {
+
+std::string openedAtOf(const QDateTime& now) {
+    return pharmacyBusinessDate(now).toString(Qt::ISODate).toStdString() + "T04:00:00Z";
+}
+
+}  // namespace
+
+Json pharmacyDayControl(const QDateTime& now) {
+    const MainStoreScope scope = SeededMainDatabase::scope();
+    return {{"id", kDayControl},
+            {"pharmacy_id", scope.pharmacyId()},
+            {"branch_id", scope.branchId()},
+            {"state", "OPEN"},
+            {"current_business_date", pharmacyBusinessDate(now).toString(Qt::ISODate).toStdString()},
+            {"business_day_opening_id", kOpening},
+            {"opened_at", openedAtOf(now)},
+            {"row_version", "1"},
+            {"count_workflow_version", 2}};
+}
+
+Json pharmacyDayOpening(const QDateTime& now) {
+    const MainStoreScope scope = SeededMainDatabase::scope();
+    return {{"id", kOpening},
+            {"pharmacy_id", scope.pharmacyId()},
+            {"branch_id", scope.branchId()},
+            {"main_terminal_id", scope.terminalId()},
+            {"business_date", pharmacyBusinessDate(now).toString(Qt::ISODate).toStdString()},
+            {"opened_at", openedAtOf(now)},
+            {"opening_kind", "FULL_SYNC"}};
+}
+
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
                                    std::int64_t branchRevision, const std::vector<Json>& tills,
                                    const std::optional<std::string>& paymentTerminal, const QDateTime& now) {
     const MainStoreScope scope = SeededMainDatabase::scope();
-    const std::string today = pharmacyBusinessDate(now).toString(Qt::ISODate).toStdString();
-    const std::string openedAt = today + "T04:00:00Z";
     std::vector<Json> terminals{Json{{"id", scope.terminalId()},
                                      {"pharmacy_id", scope.pharmacyId()},
                                      {"branch_id", scope.branchId()},
@@ -294,25 +324,13 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
                                                                {"payment_terminal_id", paymentTerminal ? Json(*paymentTerminal) : Json()},
                                                                {"applied_change_id", nullptr},
                                                                {"effective_version", "0"}}}))
-        .dataset("inventory.branch_day_controls", servedRows("inventory.branch_day_controls",
-                                                             {Json{{"id", kDayControl},
-                                                                   {"pharmacy_id", scope.pharmacyId()},
-                                                                   {"branch_id", scope.branchId()},
-                                                                   {"state", "OPEN"},
-                                                                   {"current_business_date", today},
-                                                                   {"business_day_opening_id", kOpening},
-                                                                   {"opened_at", openedAt},
-                                                                   {"row_version", "1"},
-                                                                   {"count_workflow_version", 2}}}))
-        .dataset("inventory.business_day_openings", servedRows("inventory.business_day_openings",
-                                                               {Json{{"id", kOpening},
-                                                                     {"pharmacy_id", scope.pharmacyId()},
-                                                                     {"branch_id", scope.branchId()},
-                                                                     {"main_terminal_id", scope.terminalId()},
-                                                                     {"business_date", today},
-                                                                     {"opened_at", openedAt},
-                                                                     {"opening_kind", "FULL_SYNC"}}}))
         .manifestKey("branch_revision", std::to_string(branchRevision));
+    // A seed that holds the branch's day, as the service moved it, is served with it instead.
+    if (!seed.records().kinds.contains("inventory.branch_day_controls")) {
+        pages.dataset("inventory.branch_day_controls", servedRows("inventory.branch_day_controls", {pharmacyDayControl(now)}))
+            .dataset("inventory.business_day_openings",
+                     servedRows("inventory.business_day_openings", {pharmacyDayOpening(now)}));
+    }
     return pages;
 }
 

@@ -86,10 +86,15 @@ void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSy
 // batch 10 % off.
 Json pharmacyLotDiscount();
 
+// The branch's open day of `now` as the service first holds it: its day control and the opening that opened it.
+Json pharmacyDayControl(const QDateTime& now = QDateTime::currentDateTimeUtc());
+Json pharmacyDayOpening(const QDateTime& now = QDateTime::currentDateTimeUtc());
+
 // The pharmacy as the cloud captures it for the seed's Main: the seed's rows
 // with every dataset field, the pharmacy and branch with their names, the Main
 // with its tills, payments under the branch policy (on a Payment terminal when
-// one is named) and the open day of `now` (by default the computer's clock).
+// one is named) and the open day of `now` (by default the computer's clock), or the day
+// the seed holds (its "inventory.branch_day_controls" and "inventory.business_day_openings").
 CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const SeededMainDatabase& seed,
                                    std::int64_t branchRevision, const std::vector<Json>& tills = {},
                                    const std::optional<std::string>& paymentTerminal = std::nullopt,

@@ -40,7 +40,8 @@ public:
           office_(cloud_, today_),
           userServices_(cloud_, office_, mainScope(), today_, seed_),
           transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), office_.humans(), seed_, mainScope()),
-          waste_(userServices_.waste(), mainWork_.waste(), branch_, seed_) {
+          waste_(userServices_.waste(), mainWork_.waste(),
+                 [this] { return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), waste_.writeOffs()); }) {
         mainWork_.followApplied([this](const OperationEnvelope& envelope) {
             transfers_.applied(envelope);
             waste_.applied(envelope);

@@ -334,6 +334,78 @@ TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndS
     runTask(cloud->shutDown());
 }
 
+// The whole way of a Full Count started at the Main during its day: counted a base unit short, sealed, approved by
+// the owner on the user account's count review and applied when the Main opens its day again. The count is
+// finished, nothing holds the branch, the branch holds the counted stock, and a new session after a logout goes on
+// from it.
+TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpeningAndReleasesTheBranch) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    const auto problem = [&main] { return local::problemOf(main).toStdString(); };
+    runTask(main.beginCount("FULL"));
+    ASSERT_TRUE(main.snapshot() && main.snapshot()->count) << problem();
+    const std::string countId = main.snapshot()->count->id();
+    ASSERT_TRUE(waitUntil([&] { return cloud->countDayLockRead(); })) << "the day's lock never reached the Main";
+
+    // Every line as expected but one, a base unit short, taken off one of its lots.
+    const std::string shortStock = pharmacyShelf().at(2).stockId;
+    std::string shortLot;
+    for (const Json& lot : cloud->heldLots()) {
+        if (lot.value("branch_batch_stock_id", "") == shortStock && Quantity(lot.value("physical_on_hand_projection", "0")).units() > 0) {
+            shortLot = lot.value("id", "");
+        }
+    }
+    ASSERT_FALSE(shortLot.empty());
+    const Json started = *cloud->mainWork().counts().count(countId);
+    std::map<std::string, BigInteger> expected;
+    for (const Json& line : started.at("lines")) {
+        const std::string stockId = line.value("branch_batch_stock_id", "");
+        BigInteger counted = Quantity(line.value("expected_base_quantity_snapshot", "")).units();
+        expected[stockId] = counted;
+        std::vector<Json> allocations;
+        if (stockId == shortStock) {
+            counted -= Quantity("1").units();
+            allocations.push_back(CountAllocationRequest::existing("OUT", shortLot, "1").toJson());
+        }
+        runTask(main.recordCountLine(CountEntryRequest(allocations, newId(), main.snapshot()->count->rowVersion().toWire(),
+                                                       false, std::nullopt, Quantity::fromUnits(counted).toWire(), stockId)));
+        ASSERT_FALSE(main.failure()) << problem();
+    }
+    runTask(main.sealCount());
+    ASSERT_EQ(main.snapshot()->count->status(), "PENDING_REVIEW") << problem();
+
+    // The owner reads it waiting for review and approves it.
+    HumanAuthController& human = signInOwner(*cloud);
+    runTask(human.readCountReview(cloud->scope().branchId(), countId));
+    runTask(human.reviewCount("APPROVE"));
+    EXPECT_EQ(cloud->mainWork().counts().count(countId)->value("status", ""), "PENDING_TERMINAL_APPLY");
+
+    runTask(main.readCount());
+    EXPECT_EQ(main.snapshot()->count->status(), "PENDING_TERMINAL_APPLY") << problem();
+    // Its proof spent on the day's opening, the run reads consumed, not succeeded.
+    runTask(main.synchronize(FullSyncReason::newDay));
+    ASSERT_FALSE(main.failure()) << problem();
+    ASSERT_TRUE(main.snapshot());
+    EXPECT_FALSE(main.snapshot()->count.has_value()) << "the count still holds the branch";
+    EXPECT_FALSE(main.snapshot()->gates.contains("COUNT"));
+    EXPECT_FALSE(main.snapshot()->gates.contains("DAY"));
+    EXPECT_TRUE(main.snapshot()->businessDay.has_value()) << "the day did not open again";
+    EXPECT_EQ(cloud->mainWork().counts().count(countId)->value("status", ""), "CONFIRMED");
+
+    // The service holds the counted stock: the short stock a unit less, every other as expected.
+    for (const Json& stock : cloud->heldStocks()) {
+        const std::string id = stock.value("id", "");
+        if (!expected.contains(id)) continue;
+        const BigInteger held = Quantity(stock.value("physical_on_hand_projection", "")).units();
+        EXPECT_EQ(held, id == shortStock ? expected.at(id) - Quantity("1").units() : expected.at(id)) << id;
+    }
+    const std::optional<QString> again = local::checkNewSession(*cloud);
+    EXPECT_FALSE(again.has_value()) << again->toStdString();
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();

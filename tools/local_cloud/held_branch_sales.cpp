@@ -152,12 +152,13 @@ void takeReceipt(const Json& payload, LotMoves& moves) {
     }
 }
 
-void takeWriteOff(const Json& payload, const WriteOffs& writeOffs, LotMoves& moves) {
-    const std::optional<WrittenOff> off = writeOffs ? writeOffs(test::memberText(payload, "command_id")) : std::nullopt;
-    if (!off) return;
-    moves.units[off->lotId] -= Quantity(off->quantity).units();
-    // Its echo gave the lot its next version.
-    moves.versions[off->lotId] += 1;
+void takeCommandMoves(const Json& payload, const CommandMoves& commandMoves, LotMoves& moves) {
+    if (!commandMoves) return;
+    for (const LotMove& moved : commandMoves(test::memberText(payload, "command_id"))) {
+        moves.units[moved.lotId] += Quantity(moved.quantity).units();
+        // Its echo gave the lot its next version.
+        moves.versions[moved.lotId] += 1;
+    }
 }
 
 void move(Json& row, const BigInteger& units, int versions) {
@@ -168,7 +169,7 @@ void move(Json& row, const BigInteger& units, int versions) {
 }  // namespace
 
 test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const std::vector<OperationEnvelope>& applied,
-                                          std::int64_t through, const WriteOffs& writeOffs) {
+                                          std::int64_t through, const CommandMoves& commandMoves) {
     std::map<std::string, HeldOrder> orders;
     std::vector<std::string> order;
     LotMoves moves;
@@ -179,7 +180,7 @@ test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const s
         const std::string& type = envelope.operation().operationType();
         if (type == "SALE_RETURN") returns.push_back(takeReturn(payload, moves));
         if (type == "TRANSFER_RECEIPT") takeReceipt(payload, moves);
-        if (type == "MAIN_COMMAND_APPLICATION") takeWriteOff(payload, writeOffs, moves);
+        if (type == "MAIN_COMMAND_APPLICATION") takeCommandMoves(payload, commandMoves, moves);
         const std::string orderId = type == "ORDER_STATE" || type == "ORDER_APPROVAL"
                                         ? test::memberText(memberOr(payload, "order", Json::object()), "id")
                                         : test::memberText(payload, "order_id");

@@ -127,11 +127,12 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       backOffice_(cloud_, today_),
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
       transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
-      waste_(userServices_.waste(), mainWork_.waste(), branch_, seed_),
+      waste_(userServices_.waste(), mainWork_.waste(), [this] { return heldThrough(branch_.appliedThrough()); }),
       closedDays_(branch_, backOffice_, stockProducts(seed_)),
       discounts_(branch_, seed_),
       recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_),
-      mainCounts_(cloud_, belowBackOffice_) {
+      mainCounts_(cloud_, belowBackOffice_),
+      counts_(cloud_, branch_, fullSync_, mainWork_.counts(), backOffice_.humans()) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The branch works on the day the checkpoint opens, as the Main's Counts are dated.
     fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
@@ -151,9 +152,8 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     callCenter.forwardOrders(scope_.terminalId(), [this](Json view) { mainCallCenter_.order(std::move(view)); });
     branch_.echoWith([this](const OperationEnvelope& envelope) { return echoed(envelope); });
     // A Full Count lists the branch's stocks as all the Main's uploads left them.
-    mainWork_.counts().holdStocks([this] {
-        return heldThrough(branch_.appliedThrough()).records().kinds.at("inventory.branch_batch_stocks");
-    });
+    mainWork_.counts().holdStocks([this] { return heldStocks(); });
+    mainWork_.counts().holdLots([this] { return heldLots(); });
     // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
@@ -172,8 +172,9 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         medical_.offer(std::move(part), "v1");
     }
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
-        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), heldThrough(branch_.checkpointedThrough()),
-                                         branch_.revision());
+        test::SeededMainDatabase held = heldThrough(branch_.checkpointedThrough());
+        held.change([this](test::SaleCatalogueRecords& records) { counts_.holdDay(records); });
+        pages = test::pharmacyCheckpoint(test::capturedContext(scope_, pages), held, branch_.revision());
         test::holdAppliedEnvelopes(pages, branch_);
         recalls_.prove(branch_.appliedThrough(), pages);
     });
@@ -234,6 +235,14 @@ QStringList LocalCloud::consoleLines() const {
     lines << QStringLiteral("Receipt printer: on the Main's page press \"Printer\" and enter the address %1").arg(printer_.address())
           << QStringLiteral("Printed receipts are saved in %1").arg(receiptsFolder());
     return lines;
+}
+
+std::vector<Json> LocalCloud::heldStocks() const {
+    return heldThrough(branch_.appliedThrough()).records().kinds.at("inventory.branch_batch_stocks");
+}
+
+std::vector<Json> LocalCloud::heldLots() const {
+    return heldThrough(branch_.appliedThrough()).records().kinds.at("inventory.inventory_lots");
 }
 
 std::optional<std::string> LocalCloud::waitingReturnRequest() {
@@ -316,7 +325,7 @@ void LocalCloud::priceChanged(const std::string& stockId, const Json& before, co
 
 std::vector<Json> LocalCloud::echoed(const OperationEnvelope& envelope) {
     std::vector<Json> changes = callCenterDecided(envelope);
-    for (std::vector<Json> more : {recalls_.applied(envelope), mainWork_.changes(envelope)}) {
+    for (std::vector<Json> more : {recalls_.applied(envelope), mainWork_.changes(envelope), counts_.changes(envelope)}) {
         changes.insert(changes.end(), more.begin(), more.end());
     }
     return changes;
@@ -334,8 +343,14 @@ std::vector<Json> LocalCloud::callCenterDecided(const OperationEnvelope& envelop
 }
 
 test::SeededMainDatabase LocalCloud::heldThrough(std::int64_t through) const {
-    return recalls_.held(
-        userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, waste_.writeOffs())));
+    const CommandMoves writeOffs = waste_.writeOffs();
+    const CommandMoves adjustments = counts_.moves();
+    const CommandMoves moves = [&](const std::string& commandId) {
+        std::vector<LotMove> moved = writeOffs(commandId);
+        for (LotMove& more : adjustments(commandId)) moved.push_back(std::move(more));
+        return moved;
+    };
+    return recalls_.held(userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, moves)));
 }
 
 void LocalCloud::discountAfterSetup() {

@@ -13,6 +13,7 @@
 #include "app/tovera_app.h"
 #include "host/host_window.h"
 #include "local_cloud/closed_sales_days.h"
+#include "local_cloud/local_counts.h"
 #include "local_cloud/local_back_office.h"
 #include "local_cloud/local_lot_discounts.h"
 #include "local_cloud/local_recalls.h"
@@ -111,6 +112,11 @@ public:
     const MainStoreScope& scope() const { return scope_; }
     // The service's side of the Main's returns, shift counts, receipts, Waste and Counts.
     LocalMainWork& mainWork() { return mainWork_; }
+    // The branch's stocks and lots as the service holds them, all the Main's uploads taken in.
+    std::vector<Json> heldStocks() const;
+    std::vector<Json> heldLots() const;
+    // The Main has read the branch's day locked for the count it started last.
+    bool countDayLockRead() const { return counts_.dayLockRead(); }
     // The paid-return request waiting for the owner's decision, if any.
     std::optional<std::string> waitingReturnRequest();
     std::string warehouseId();
@@ -171,6 +177,8 @@ private:
     LocalLotDiscounts discounts_;
     LocalRecalls recalls_;
     MainCountCalls mainCounts_;
+    // After the back office, whose user accounts review the Main's counts: it answers the Main's terminal operations.
+    LocalCounts counts_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     unsigned priceChanges_ = 0;

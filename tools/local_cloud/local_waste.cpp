@@ -31,17 +31,16 @@ std::optional<Json> mainLot(const test::SeededMainDatabase& seed, const std::str
 }  // namespace
 
 LocalWaste::LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
-                       const test::FakeBranchService& branch, const test::SeededMainDatabase& seed)
-    : userWaste_(userWaste), mainWaste_(mainWaste), branch_(branch), seed_(seed) {
+                       std::function<test::SeededMainDatabase()> held)
+    : userWaste_(userWaste), mainWaste_(mainWaste), held_(std::move(held)) {
     userWaste_.followConfirmations([this](const Json& waste, const std::string& commandId) { confirmed(waste, commandId); });
 }
 
 void LocalWaste::confirmed(const Json& waste, const std::string& commandId) {
     const std::optional<Json> listed = userWaste_.lot(textOf(waste, "inventory_lot_id"));
     if (!listed) return;
-    // The service reads the lot as the Main's sales, returns and earlier Wastes left it: the Main checks its echo so.
-    const test::SeededMainDatabase held =
-        heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), writeOffs());
+    // The service reads the lot as the Main's uploads left it: the Main checks its echo so.
+    const test::SeededMainDatabase held = held_();
     const std::optional<Json> lot = mainLot(held, textOf(*listed, "batch_number"), textOf(*listed, "expiry_date"));
     if (!lot) return;
     const std::string wasteId = textOf(waste, "id");
@@ -50,12 +49,12 @@ void LocalWaste::confirmed(const Json& waste, const std::string& commandId) {
     commands_[commandId] = wasteId;
 }
 
-WriteOffs LocalWaste::writeOffs() const {
-    return [this](const std::string& commandId) -> std::optional<WrittenOff> {
+CommandMoves LocalWaste::writeOffs() const {
+    return [this](const std::string& commandId) -> std::vector<LotMove> {
         const auto command = commands_.find(commandId);
-        if (command == commands_.end()) return std::nullopt;
+        if (command == commands_.end()) return {};
         const Json& waste = mainWaste_.wasteOf(command->second);
-        return WrittenOff{textOf(waste, "inventory_lot_id"), textOf(waste, "base_unit_quantity")};
+        return {LotMove{textOf(waste, "inventory_lot_id"), "-" + textOf(waste, "base_unit_quantity")}};
     };
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "local_cloud/held_branch_sales.h"
 #include "protocol/sync/operation_envelope.h"
-#include "support/fake_branch_service.h"
 #include "support/fake_main_waste_service.h"
 #include "support/fake_waste_service.h"
 #include "support/seeded_main_database.h"
@@ -19,23 +19,23 @@ namespace tovera::local {
 // with the movement the Main made.
 class LocalWaste {
 public:
+    // `held` reads the branch as the service holds it now, all the Main's uploads taken in.
     LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
-               const test::FakeBranchService& branch, const test::SeededMainDatabase& seed);
+               std::function<test::SeededMainDatabase()> held);
     LocalWaste(const LocalWaste&) = delete;
     LocalWaste& operator=(const LocalWaste&) = delete;
 
     // The Main's upload was applied.
     void applied(const OperationEnvelope& envelope);
-    // What the Main's applied commands wrote off.
-    WriteOffs writeOffs() const;
+    // What the Main's applied Waste commands wrote off.
+    CommandMoves writeOffs() const;
 
 private:
     void confirmed(const Json& waste, const std::string& commandId);
 
     test::FakeWasteService& userWaste_;
     test::FakeMainWasteService& mainWaste_;
-    const test::FakeBranchService& branch_;
-    const test::SeededMainDatabase& seed_;
+    std::function<test::SeededMainDatabase()> held_;
     // The Waste each command asks the Main to apply, by command id.
     std::map<std::string, std::string> commands_;
 };
