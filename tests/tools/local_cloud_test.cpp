@@ -110,6 +110,16 @@ protected:
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));
     }
+
+    // The Main sells its first sale and then starts a Full Count, which it holds.
+    static void startFullCountAfterTheFirstSale(local::LocalCloud& cloud) {
+        const std::optional<QString> sold = local::checkFirstSale(cloud);
+        ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+        MainAuthController& main = cloud.app().mainController();
+        runTask(main.beginCount("FULL"));
+        ASSERT_FALSE(main.failure()) << local::problemOf(main).toStdString();
+        ASSERT_TRUE(main.snapshot() && main.snapshot()->count) << "the Main holds no count";
+    }
 };
 
 // A sign-in the console did not print, for the Main terminal and for the owner.
@@ -285,13 +295,9 @@ TEST_F(LocalCloudTest, AfterTheOwnersCallCentreOrderAndLotDiscountReachTheMainAN
 // counted and the count sealed for review.
 TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndSentForReviewAtTheLocalCloud) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
-    const std::optional<QString> sold = local::checkFirstSale(*cloud);
-    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    ASSERT_NO_FATAL_FAILURE(startFullCountAfterTheFirstSale(*cloud));
     MainAuthController& main = cloud->app().mainController();
     const auto problem = [&main] { return local::problemOf(main).toStdString(); };
-    runTask(main.beginCount("FULL"));
-    ASSERT_FALSE(main.failure()) << problem();
-    ASSERT_TRUE(main.snapshot() && main.snapshot()->count) << "the Main holds no count";
     const std::string countId = main.snapshot()->count->id();
     EXPECT_EQ(cloud->mainWork().counts().countIds(), std::vector<std::string>{countId});
     EXPECT_EQ(main.snapshot()->count->type(), "FULL");
@@ -340,12 +346,9 @@ TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndS
 // from it.
 TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpeningAndReleasesTheBranch) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
-    const std::optional<QString> sold = local::checkFirstSale(*cloud);
-    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    ASSERT_NO_FATAL_FAILURE(startFullCountAfterTheFirstSale(*cloud));
     MainAuthController& main = cloud->app().mainController();
     const auto problem = [&main] { return local::problemOf(main).toStdString(); };
-    runTask(main.beginCount("FULL"));
-    ASSERT_TRUE(main.snapshot() && main.snapshot()->count) << problem();
     const std::string countId = main.snapshot()->count->id();
     ASSERT_TRUE(waitUntil([&] { return cloud->countDayLockRead(); })) << "the day's lock never reached the Main";
 
