@@ -282,6 +282,7 @@ bool MainOrdersView::locked() const { return inputs_.controller.busy() || inputs
 
 void MainOrdersView::buildToolbar() {
     toolbar_ = new QWidget;
+    toolbar_->setObjectName(QStringLiteral("orders-toolbar"));
     toolbarLine_ = new QBoxLayout(QBoxLayout::TopToBottom, toolbar_);
     toolbarLine_->setContentsMargins(0, 0, 0, 0);
     toolbarLine_->setSpacing(12);
@@ -393,6 +394,8 @@ void MainOrdersView::render() {
     }));
     renderNotices();
 
+    // The hidden list gives its share of the page to the call centre, which starts under the toolbar.
+    layout_->setStretchFactor(content_, callCenter ? 0 : 1);
     if (callCenter) {
         listPanel_->parentWidget()->hide();
         detailHolder_->parentWidget()->hide();

@@ -277,6 +277,20 @@ TEST_F(MainOrdersViewTest, AScanSwitchesToTheOrdersFilterAndSelectsIt) {
     EXPECT_FALSE(view_->findChild<QWidget*>("orders-pending"));
 }
 
+TEST_F(MainOrdersViewTest, TheCallCenterStartsUnderTheToolbarWhereTheListStarts) {
+    open(OrdersFilter::today);
+    const auto belowToolbar = [this](const char* key) {
+        const QWidget* toolbar = view_->findChild<QWidget*>("orders-toolbar");
+        const QWidget* shown = view_->findChild<QWidget*>(QString::fromLatin1(key));
+        EXPECT_TRUE(toolbar && shown && shown->isVisible()) << key;
+        if (!toolbar || !shown) return -1;
+        return shown->mapTo(view_.get(), QPoint()).y() - toolbar->mapTo(view_.get(), QPoint(0, toolbar->height())).y();
+    };
+    const int list = belowToolbar("orders-list-panel") - view_->findChild<QWidget*>("orders-list-panel")->y();
+    click("main-open-call-center");
+    EXPECT_EQ(belowToolbar("orders-call-center"), list);
+}
+
 TEST_F(MainOrdersViewTest, OpenInSaleWritesTheJournalThenOpensTheSalePage) {
     backend_.nextView.orders = {order("o-1", "APPROVED", "M-20250301-0001")};
     open(OrdersFilter::today);
