@@ -107,8 +107,8 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
 
 // A Full Count at the Main, by the window's controls: on Count and day the pharmacist starts it, records every line
 // from the list with "Record quantity", as expected but one a base unit short taken off one of its lots, and sends it
-// for review; the owner, signed in to the user account beside the Main, opens it on the count review and approves
-// it; the Main reads the decision and opens the day, which applies it: the count is finished, Full Sync and logout
+// for review; the owner, signed in to the user account beside the Main, opens it on the count review, finds the line
+// counted short by its medicine's name and approves it; the Main reads the decision and opens the day, which applies it: the count is finished, Full Sync and logout
 // are not held and the counter lists the counted stock. `reached` is told "count" when the count's lines show on
 // Count and day, "review" when the count shows on the count review, "applied" and "counter". Answers the step that
 // failed, or none.

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QListView>
 
+#include <algorithm>
+
 #include "features/auth/auth_controller.h"
 #include "features/main/count_lines_list.h"
 #include "features/main/main_auth_controller.h"
@@ -15,6 +17,7 @@
 #include "support/window_driver.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/kpi_tile.h"
+#include "ui/design/text_view.h"
 
 namespace tovera::local {
 namespace {
@@ -92,10 +95,10 @@ std::optional<QString> recordLine(LocalCloud& cloud, test::WindowDriver& window,
     return std::nullopt;
 }
 
-// The owner, signed in to the user account beside the Main, opens the Main's sealed count on the count review (then
-// `opened` is called), ticks that she reviewed it and approves it.
+// The owner, signed in to the user account beside the Main, opens the Main's sealed count on the count review, finds
+// the line of `shortName` among its lines (then `opened` is called), ticks that she reviewed it and approves it.
 std::optional<QString> approveOnCountReview(LocalCloud& cloud, test::WindowDriver& window, const std::string& countId,
-                                            const std::function<void()>& opened) {
+                                            const QString& shortName, const std::function<void()>& opened) {
     ToveraApp& app = cloud.app();
     HumanAuthController& human = app.humanController();
     if (!signInOwnerBesideMain(cloud, window)) return QStringLiteral("the owner could not sign in beside the Main");
@@ -103,6 +106,14 @@ std::optional<QString> approveOnCountReview(LocalCloud& cloud, test::WindowDrive
     if (!window.click(QStringLiteral("count-review-pending-") + QString::fromStdString(countId)) ||
         !test::waitUntil([&] { return human.countReview() && human.countReview()->id() == countId && !human.busy(); })) {
         return QStringLiteral("the count review does not list the Main's sealed count");
+    }
+    // She tells the line counted short by its medicine's name.
+    if (!test::waitUntil([&] {
+            const QList<TextView*> texts = app.window()->findChildren<TextView*>();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const TextView* text) { return text->isVisible() && text->text() == shortName; });
+        })) {
+        return QStringLiteral("the count review does not name the line of ") + shortName;
     }
     opened();
     if (!tick(window, QStringLiteral("count-review-checked")) || !window.click(QStringLiteral("count-review-approve")) ||
@@ -169,7 +180,8 @@ std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<voi
         status() != "PENDING_REVIEW") {
         return QStringLiteral("the count was not sent for review: ") + problemOf(main);
     }
-    if (const std::optional<QString> problem = approveOnCountReview(cloud, window, countId, [&] { tell("review"); })) {
+    const QString shortName = QString::fromStdString(missing.name);
+    if (const std::optional<QString> problem = approveOnCountReview(cloud, window, countId, shortName, [&] { tell("review"); })) {
         return problem;
     }
 
