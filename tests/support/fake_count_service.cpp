@@ -525,13 +525,18 @@ Json FakeCountService::stockLines(const Json& row) const {
     Json lines = Json::array();
     if (!stocks_) return lines;
     for (const Json& stock : stocks_()) {
-        lines.push_back({{"id", newId()},
-                         {"stock_count_id", row.at("id")},
-                         {"branch_batch_stock_id", stock.at("id")},
-                         {"expected_base_quantity_snapshot", stock.at("physical_on_hand_projection")},
-                         {"counted_base_quantity", nullptr},
-                         {"variance_base_quantity", nullptr},
-                         {"line_status", "UNCOUNTED"}});
+        Json line{{"id", newId()},
+                  {"stock_count_id", row.at("id")},
+                  {"branch_batch_stock_id", stock.at("id")},
+                  {"expected_base_quantity_snapshot", stock.at("physical_on_hand_projection")},
+                  {"counted_base_quantity", nullptr},
+                  {"variance_base_quantity", nullptr},
+                  {"line_status", "UNCOUNTED"}};
+        // The service names a line by the product and batch of its stock, where the stocks held say them.
+        for (const char* name : {"product_name", "batch_number"}) {
+            if (stock.contains(name)) line[name] = stock.at(name);
+        }
+        lines.push_back(std::move(line));
     }
     return lines;
 }

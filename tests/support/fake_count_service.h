@@ -41,8 +41,9 @@ public:
     // The next call of this name is refused with this status before any work.
     void refuseNext(std::string call, int status) { refusals_[std::move(call)] = status; }
     // The branch's stocks as the service holds them now (rows with `id` and
-    // `physical_on_hand_projection`): a FULL count started later
-    // lists them as its lines, uncounted.
+    // `physical_on_hand_projection`, and the `product_name` and
+    // `batch_number` that name their lines where given): a FULL count started
+    // later lists them as its lines, uncounted.
     void holdStocks(std::function<std::vector<Json>()> stocks) { stocks_ = std::move(stocks); }
     // The branch's lots as the service holds them now (rows with `id`, their
     // stock, cost, expiry and buckets): a counted line's allocation to a lot

@@ -340,64 +340,44 @@ TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndS
     runTask(cloud->shutDown());
 }
 
-// The whole way of a Full Count started at the Main during its day: counted a base unit short, sealed, approved by
-// the owner on the user account's count review and applied when the Main opens its day again. The count is
-// finished, nothing holds the branch, the branch holds the counted stock, and a new session after a logout goes on
-// from it.
+// The whole way of a Full Count started at the Main during its day, through the window: counted a base unit short,
+// sealed, approved by the owner on the user account's count review and applied when the Main opens its day again.
+// The count is finished, nothing holds the branch, the branch holds the counted stock, and a new session after a
+// logout goes on from it.
 TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpeningAndReleasesTheBranch) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
-    ASSERT_NO_FATAL_FAILURE(startFullCountAfterTheFirstSale(*cloud));
-    MainAuthController& main = cloud->app().mainController();
-    const auto problem = [&main] { return local::problemOf(main).toStdString(); };
-    const std::string countId = main.snapshot()->count->id();
-    ASSERT_TRUE(waitUntil([&] { return cloud->countDayLockRead(); })) << "the day's lock never reached the Main";
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    std::vector<QString> steps;
+    const std::optional<QString> counted = local::checkMainCount(*cloud, [&](const QString& step) {
+        steps.push_back(step);
+        // The count's lines and the entry of the line chosen under them; the count open on the count review.
+        static const std::multimap<QString, std::pair<QString, QString>> shownBy{
+            {QStringLiteral("count"), {QStringLiteral("lines"), QStringLiteral("count-lines")}},
+            {QStringLiteral("count"), {QStringLiteral("entry"), QStringLiteral("count-seal")}},
+            {QStringLiteral("review"), {QStringLiteral("review"), QStringLiteral("count-review-decision")}}};
+        const auto [first, last] = shownBy.equal_range(step);
+        for (auto shown = first; shown != last; ++shown) {
+            saveEveryLook(*cloud, QStringLiteral("main-count-") + shown->second.first, shown->second.second);
+            expectButtonLabelsFit(cloud->window());
+            expectTextsUncut(cloud->window());
+        }
+    });
+    ASSERT_FALSE(counted.has_value()) << counted->toStdString();
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("count"), QStringLiteral("review"), QStringLiteral("applied"),
+                                           QStringLiteral("counter")}));
 
-    // Every line as expected but one, a base unit short, taken off one of its lots.
+    // The service holds the counted stock: the short stock a unit less than expected, every other as expected.
+    const std::vector<std::string> counts = cloud->mainWork().counts().countIds();
+    ASSERT_EQ(counts.size(), 1u);
+    const Json count = *cloud->mainWork().counts().count(counts.front());
+    EXPECT_EQ(count.value("status", ""), "CONFIRMED");
     const std::string shortStock = pharmacyShelf().at(2).stockId;
-    std::string shortLot;
-    for (const Json& lot : cloud->heldLots()) {
-        if (lot.value("branch_batch_stock_id", "") == shortStock && Quantity(lot.value("physical_on_hand_projection", "0")).units() > 0) {
-            shortLot = lot.value("id", "");
-        }
-    }
-    ASSERT_FALSE(shortLot.empty());
-    const Json started = *cloud->mainWork().counts().count(countId);
     std::map<std::string, BigInteger> expected;
-    for (const Json& line : started.at("lines")) {
-        const std::string stockId = line.value("branch_batch_stock_id", "");
-        BigInteger counted = Quantity(line.value("expected_base_quantity_snapshot", "")).units();
-        expected[stockId] = counted;
-        std::vector<Json> allocations;
-        if (stockId == shortStock) {
-            counted -= Quantity("1").units();
-            allocations.push_back(CountAllocationRequest::existing("OUT", shortLot, "1").toJson());
-        }
-        runTask(main.recordCountLine(CountEntryRequest(allocations, newId(), main.snapshot()->count->rowVersion().toWire(),
-                                                       false, std::nullopt, Quantity::fromUnits(counted).toWire(), stockId)));
-        ASSERT_FALSE(main.failure()) << problem();
+    for (const Json& line : count.at("lines")) {
+        expected[line.value("branch_batch_stock_id", "")] = Quantity(line.value("expected_base_quantity_snapshot", "")).units();
     }
-    runTask(main.sealCount());
-    ASSERT_EQ(main.snapshot()->count->status(), "PENDING_REVIEW") << problem();
-
-    // The owner reads it waiting for review and approves it.
-    HumanAuthController& human = signInOwner(*cloud);
-    runTask(human.readCountReview(cloud->scope().branchId(), countId));
-    runTask(human.reviewCount("APPROVE"));
-    EXPECT_EQ(cloud->mainWork().counts().count(countId)->value("status", ""), "PENDING_TERMINAL_APPLY");
-
-    runTask(main.readCount());
-    EXPECT_EQ(main.snapshot()->count->status(), "PENDING_TERMINAL_APPLY") << problem();
-    // Its proof spent on the day's opening, the run reads consumed, not succeeded.
-    runTask(main.synchronize(FullSyncReason::newDay));
-    ASSERT_FALSE(main.failure()) << problem();
-    ASSERT_TRUE(main.snapshot());
-    EXPECT_FALSE(main.snapshot()->count.has_value()) << "the count still holds the branch";
-    EXPECT_FALSE(main.snapshot()->gates.contains("COUNT"));
-    EXPECT_FALSE(main.snapshot()->gates.contains("DAY"));
-    EXPECT_TRUE(main.snapshot()->businessDay.has_value()) << "the day did not open again";
-    EXPECT_EQ(cloud->mainWork().counts().count(countId)->value("status", ""), "CONFIRMED");
-
-    // The service holds the counted stock: the short stock a unit less, every other as expected.
+    ASSERT_TRUE(expected.contains(shortStock));
     for (const Json& stock : cloud->heldStocks()) {
         const std::string id = stock.value("id", "");
         if (!expected.contains(id)) continue;

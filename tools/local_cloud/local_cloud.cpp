@@ -10,6 +10,7 @@
 #include "local_cloud/held_branch_sales.h"
 #include "local_cloud/local_purchases.h"
 #include "platform/preferences_store.h"
+#include "protocol/core/members.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
 #include "support/fake_human_call_center.h"
@@ -87,6 +88,28 @@ std::optional<Json> approvedOrder(const OperationEnvelope& approval) {
     return order;
 }
 
+// The first record of the kind with this id, or null.
+const Json* recordOf(const test::SaleCatalogueRecords& records, const char* kind, const Json& id) {
+    const auto listed = records.kinds.find(kind);
+    if (id.is_null() || listed == records.kinds.end()) return nullptr;
+    const auto found = std::find_if(listed->second.begin(), listed->second.end(),
+                                    [&id](const Json& record) { return record.value("id", Json()) == id; });
+    return found != listed->second.end() ? &*found : nullptr;
+}
+
+// A branch stock with what the service names its count line by: its product's name and its batch's number.
+Json namedForCount(Json stock, const test::SaleCatalogueRecords& records) {
+    const Json* batch = recordOf(records, "catalog.manufacturing_batches", stock.value("manufacturing_batch_id", Json()));
+    if (batch == nullptr) return stock;
+    if (const std::string* number = textMember(*batch, "batch_number")) stock["batch_number"] = *number;
+    const Json* own = recordOf(records, "catalog.pharmacy_products", batch->value("pharmacy_product_id", Json()));
+    const Json* central = recordOf(records, "catalog.central_products", batch->value("product_id", Json()));
+    const std::string* name = own != nullptr ? textMember(*own, "local_name") : nullptr;
+    if (name == nullptr && central != nullptr) name = textMember(*central, "canonical_name");
+    if (name != nullptr) stock["product_name"] = *name;
+    return stock;
+}
+
 }  // namespace
 
 LocalCloud::CounterAdvice LocalCloud::counterAdvice() {
@@ -152,7 +175,14 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     callCenter.forwardOrders(scope_.terminalId(), [this](Json view) { mainCallCenter_.order(std::move(view)); });
     branch_.echoWith([this](const OperationEnvelope& envelope) { return echoed(envelope); });
     // A Full Count lists the branch's stocks as all the Main's uploads left them.
-    mainWork_.counts().holdStocks([this] { return heldStocks(); });
+    mainWork_.counts().holdStocks([this] {
+        const test::SeededMainDatabase held = heldThrough(branch_.appliedThrough());
+        std::vector<Json> stocks;
+        for (const Json& stock : held.records().kinds.at("inventory.branch_batch_stocks")) {
+            stocks.push_back(namedForCount(stock, held.records()));
+        }
+        return stocks;
+    });
     mainWork_.counts().holdLots([this] { return heldLots(); });
     // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {

@@ -224,7 +224,8 @@ std::optional<QString> followCallCenterOrderToMain(ToveraApp& app, test::WindowD
 }
 
 
-// The texts the counter's catalogue draws of a branch stock, in its first row, as a table row or a card.
+}  // namespace
+
 QStringList drawnStock(const QWidget& root, const std::string& stockId) {
     const QString id = QString::fromStdString(stockId);
     for (const TvRowsTable* table : root.findChildren<TvRowsTable*>()) {
@@ -238,6 +239,8 @@ QStringList drawnStock(const QWidget& root, const std::string& stockId) {
     }
     return {};
 }
+
+namespace {
 
 // The shelf's first product sold by its base unit alone that does not expire within the month.
 const test::ShelfProduct* singleUnitProduct() {
@@ -327,17 +330,20 @@ bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const L
     return test::waitUntil([&] { return human.signedIn() && !human.busy(); });
 }
 
-namespace {
+bool signInOwnerBesideMain(LocalCloud& cloud, test::WindowDriver& window) {
+    HumanAuthController& human = cloud.app().humanController();
+    cloud.app().router().go(QStringLiteral("/"));
+    return human.signedIn() ||
+           (test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) && window.click(QStringLiteral("mode-human")) &&
+            signInHuman(window, human, cloud.owner()));
+}
 
-// The counter, on screen, shows its search: a paid sale still on it, which shows none, gives way to the next one.
 bool counterSearchShown(test::WindowDriver& window) {
     const QString search = QStringLiteral("counter-search");
     const QString nextSale = QStringLiteral("counter-next-sale");
     return test::waitUntil([&] { return window.shown(search) || window.shown(nextSale); }) &&
            (!window.shown(nextSale) || window.click(nextSale)) && test::waitUntil([&] { return window.shown(search); });
 }
-
-}  // namespace
 
 QString firstBatchOffer(ToveraApp& app, const QString& expected) {
     test::WindowDriver window(app.window());
@@ -657,15 +663,9 @@ std::optional<QString> checkWorkspaces(LocalCloud& cloud, const std::function<vo
 
 std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
     ToveraApp& app = cloud.app();
-    HumanAuthController& human = app.humanController();
     test::WindowDriver window(app.window());
     // The owner may be signed in already, from the Main's day.
-    app.router().go(QStringLiteral("/"));
-    if (!human.signedIn() &&
-        (!test::waitUntil([&] { return window.shown(QStringLiteral("mode-human")); }) || !window.click(QStringLiteral("mode-human")) ||
-         !signInHuman(window, human, cloud.owner()))) {
-        return QStringLiteral("the owner could not sign in to the user account beside the Main");
-    }
+    if (!signInOwnerBesideMain(cloud, window)) return QStringLiteral("the owner could not sign in to the user account beside the Main");
     if (const std::optional<QString> problem = followCallCenterOrderToMain(app, window)) return problem;
     if (reached) reached(QStringLiteral("call-center"));
     if (const std::optional<QString> problem = followLotDiscountToCounter(app, window)) return problem;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -27,14 +28,25 @@ struct LocalCloudAccount;
 
 // Types an account's sign-in into the chooser's user-account form and waits until it ended signed in.
 bool signInHuman(test::WindowDriver& window, HumanAuthController& human, const LocalCloudAccount& account);
+// Signs the owner in to the user account from the workspace chooser, unless she is signed in already.
+bool signInOwnerBesideMain(LocalCloud& cloud, test::WindowDriver& window);
 // The Main's surfaced failure, for the line that says why a step did not end.
 QString problemOf(const MainAuthController& main);
 // What the shown text view or button keyed `key` reads; empty while none shows.
 QString shownText(const test::WindowDriver& window, const QString& key);
 
+// Picks the item holding `data` in the select keyed `key`, which acts on activation, once it is enabled.
+bool chooseData(const test::WindowDriver& window, const QString& key, const std::string& data);
+// Ticks the box keyed `key` once it is enabled; false when it never is or stays unticked.
+bool tick(const test::WindowDriver& window, const QString& key);
+// The texts the counter's catalogue draws of a branch stock, in its first row, as a table row or a card.
+QStringList drawnStock(const QWidget& root, const std::string& stockId);
+
 // The number of the last order the Main uploaded as approved, as the service holds it.
 std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch);
 
+// The counter, on screen, shows its search: a paid sale still on it, which shows none, gives way to the next one.
+bool counterSearchShown(test::WindowDriver& window);
 // Opens the Main's counter on a new pick-up order. Answers the step that failed, or none.
 std::optional<QString> openPickUpOrder(ToveraApp& app);
 
@@ -92,5 +104,14 @@ std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std:
 // "waste", "transfer" and "shift" at each.
 // Answers the step that failed, or none.
 std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
+// A Full Count at the Main, by the window's controls: on Count and day the pharmacist starts it, records every line
+// from the list with "Record quantity", as expected but one a base unit short taken off one of its lots, and sends it
+// for review; the owner, signed in to the user account beside the Main, opens it on the count review, finds the line
+// counted short by its medicine's name and approves it; the Main reads the decision and opens the day, which applies it: the count is finished, Full Sync and logout
+// are not held and the counter lists the counted stock. `reached` is told "count" when the count's lines show on
+// Count and day, "review" when the count shows on the count review, "applied" and "counter". Answers the step that
+// failed, or none.
+std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 }  // namespace tovera::local

@@ -61,7 +61,8 @@ bool chooseText(const test::WindowDriver& window, const QString& key, const QStr
     return box != nullptr && chooseIndex(window, key, box->findText(text));
 }
 
-// Picks the item holding `data` in a select that acts on activation.
+}  // namespace
+
 bool chooseData(const test::WindowDriver& window, const QString& key, const std::string& data) {
     QComboBox* box = nullptr;
     if (!test::waitUntil([&] { return (box = window.visible<QComboBox>(key)) != nullptr && box->isEnabled(); })) return false;
@@ -78,6 +79,8 @@ bool tick(const test::WindowDriver& window, const QString& key) {
     if (!box->isChecked()) box->click();
     return box->isChecked();
 }
+
+namespace {
 
 // The pharmacist opens the return page, scans the sold order's receipt and asks the owner's approval for one of
 // its boxes, unopened, back as the wrong medicine. Answers the approval request's id.
@@ -250,7 +253,6 @@ std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch
 
 std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
     ToveraApp& app = cloud.app();
-    HumanAuthController& human = app.humanController();
     test::WindowDriver window(app.window());
     auto tell = [&reached](const char* step) {
         if (reached) reached(QString::fromLatin1(step));
@@ -258,10 +260,7 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
     const std::variant<std::string, QString> asked = askReturnApproval(cloud, window);
     if (const QString* problem = std::get_if<QString>(&asked)) return *problem;
 
-    app.router().go(QStringLiteral("/"));
-    if (!window.click(QStringLiteral("mode-human")) || !signInHuman(window, human, cloud.owner())) {
-        return failed("the owner could not sign in beside the Main");
-    }
+    if (!signInOwnerBesideMain(cloud, window)) return failed("the owner could not sign in beside the Main");
     if (const std::optional<QString> problem = approveReturn(app, window, std::get<std::string>(asked))) return problem;
     const std::vector<test::ShelfProduct>& shelf = test::pharmacyShelf();
     const test::ShelfProduct& wasted = shelf.at(3);

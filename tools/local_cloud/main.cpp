@@ -145,6 +145,11 @@ int main(int argc, char** argv) {
                 });
             }
             if (!failure) {
+                failure = tovera::local::checkMainCount(*cloud, [&](const QString& step) {
+                    say(QStringLiteral("Main's Full Count: %1 followed after %2 s").arg(step, seconds()));
+                });
+            }
+            if (!failure) {
                 failure = tovera::local::checkMainDay(*cloud, [&](const QString& step) {
                     say(QStringLiteral("Main's day: %1 followed after %2 s").arg(step, seconds()));
                 });
@@ -168,7 +173,8 @@ int main(int argc, char** argv) {
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
                                    "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
                                    "signed her out, the counter warned of two medicines that interact and the order sold "
-                                   "for cash, a box of the sale came back on a "
+                                   "for cash, a Full Count with a unit short was approved on the user account's count "
+                                   "review and applied as the Main opened the day again, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
                                    "was counted as expected, the Main accepted a call-centre order the owner sent and its "
