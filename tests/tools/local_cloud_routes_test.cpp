@@ -15,12 +15,14 @@
 #include "local_cloud/local_purchases.h"
 #include "local_cloud/local_transfers.h"
 #include "local_cloud/local_waste.h"
+#include "features/supplier_returns/cloud_warehouse_supplier_returns.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/new_id.h"
 #include "protocol/counts/count_policy.h"
 #include "protocol/counts/count_requests.h"
 #include "protocol/counts/stock_count_readback.h"
+#include "protocol/returns/supplier_return.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/sync/required_work.h"
@@ -53,13 +55,15 @@ public:
           userServices_(cloud_, office_, mainScope(), today_, seed_),
           transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), office_.humans(), seed_, mainScope()),
           waste_(userServices_.waste(), mainWork_.waste(),
-                 [this] { return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), waste_.writeOffs()); }),
+                 [this] { return held(); }),
+          supplierReturns_(office_.humans(), office_.supplierBooks(), [this] { return held(); }),
           mainCounts_(cloud_, belowBackOffice_),
           counts_(cloud_, branch_, fullSync_, mainWork_.counts(), office_.humans()) {
         fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
         mainWork_.followApplied([this](const OperationEnvelope& envelope) {
             transfers_.applied(envelope);
             waste_.applied(envelope);
+            supplierReturns_.applied(envelope);
         });
         mainWork_.counts().holdStocks([this] { return seed_.records().kinds.at("inventory.branch_batch_stocks"); });
         mainWork_.counts().holdLots([this] { return seed_.records().kinds.at("inventory.inventory_lots"); });
@@ -145,6 +149,11 @@ public:
     }
 
 private:
+    // The branch as the service holds it now, all the Main's uploads taken in.
+    SeededMainDatabase held() const {
+        return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), waste_.writeOffs());
+    }
+
     QDate today_;
     // The Main's session.
     std::string session_ = countedId(0x5e, 1);
@@ -158,6 +167,7 @@ private:
     local::LocalBackOffice userServices_;
     local::LocalTransfers transfers_;
     local::LocalWaste waste_;
+    local::MainSupplierReturns supplierReturns_;
     local::MainCountCalls mainCounts_;
     local::LocalCounts counts_;
     std::string ownerToken_;
@@ -556,6 +566,99 @@ TEST(LocalCloudRoutesTest, ASupplierTheMainOrTheOwnerAddsIsOnTheOwnersListAndInT
         held.insert(row.value("id", "") + " " + row.value("display_name", ""));
     }
     EXPECT_EQ(held, listed);
+}
+
+// ---- Supplier returns ---------------------------------------------------------------------------------------
+
+// The lots of a shelf product, as the Main installed them.
+std::vector<Json> lotsOf(const SeededMainDatabase& seed, const ShelfProduct& product) {
+    std::vector<Json> lots;
+    for (const Json& lot : seed.records().kinds.at("inventory.inventory_lots")) {
+        if (lot.value("branch_batch_stock_id", "") == product.stockId) lots.push_back(lot);
+    }
+    return lots;
+}
+
+// The Main's return `n` to the supplier of `units` base units of each lot, from `bucket`, at each lot's cost.
+Json supplierReturn(unsigned n, const std::string& supplierId, const std::vector<Json>& lots, int units, const char* bucket,
+                    const Json& notes) {
+    Json lines = Json::array();
+    for (const Json& lot : lots) {
+        lines.push_back({{"id", countedId(0x4c, 10 * n + lines.size())},
+                         {"movement_id", countedId(0x4d, 10 * n + lines.size())},
+                         {"inventory_lot_id", lot.at("id")},
+                         {"from_bucket", bucket},
+                         {"base_unit_quantity", quantity(units)},
+                         {"unit_cost_snapshot", lot.at("unit_acquisition_cost")}});
+    }
+    return {{"supplier_return_id", countedId(0x4b, n)},
+            {"supplier_id", supplierId},
+            {"return_number", "SR-CAI01-260617-000" + std::to_string(n)},
+            {"notes", notes},
+            {"originating_terminal_id", mainScope().terminalId()},
+            {"occurred_at", "2026-06-17T1" + std::to_string(n) + ":00:00Z"},
+            {"business_date", "2026-06-17"},
+            {"business_day_opening_id", countedId(0x3b, 1)},
+            {"lines", lines}};
+}
+
+TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupplierReturnsInTheUserAccountNewestFirst) {
+    LocalRoutes cloud;
+    const std::vector<const ShelfProduct*> bought = local::boughtFromSupplier();
+    const std::vector<Json> first = lotsOf(cloud.seed(), *bought[0]);
+    const std::vector<Json> second = lotsOf(cloud.seed(), *bought[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(cloud.upload("SUPPLIER_RETURN", "1", supplierReturn(1, local::localSupplier().id, first, 2, "AVAILABLE", "Broken seals")).status,
+              201);
+    ASSERT_EQ(cloud.upload("SUPPLIER_RETURN", "1",
+                           supplierReturn(2, SeededBackOffice::kDeltaMedical, {second.front()}, 1, "QUARANTINE", nullptr))
+                  .status,
+              201);
+    // Another upload is no return.
+    ASSERT_EQ(cloud.upload("ORDER_APPROVAL", "2", approvedOrder(kOrder, kOrderLine)).status, 201);
+
+    const auto returns = [&cloud](const std::string& query) {
+        const Json rows = LocalRoutes::body(cloud.asOwner("GET", "/api/v1/inventory/supplier-returns" + query));
+        std::vector<SupplierReturnRecord> records;
+        for (const Json& row : rows) records.push_back(supplierReturnFromServer(row));
+        return records;
+    };
+    const std::vector<SupplierReturnRecord> listed = returns("");
+    ASSERT_EQ(listed.size(), 2U);
+    std::string branchName;
+    for (const FakeHumanService::Branch& branch : cloud.office().humans().branches()) {
+        if (branch.id == mainScope().branchId()) branchName = branch.name;
+    }
+    const SupplierReturnRecord& later = listed[0];
+    EXPECT_EQ(later.id(), countedId(0x4b, 2));
+    EXPECT_EQ(later.number(), "SR-CAI01-260617-0002");
+    EXPECT_EQ(later.supplierName(), "Delta Medical");
+    EXPECT_EQ(later.branchName(), branchName);
+    EXPECT_EQ(later.at(), "2026-06-17T12:00:00Z");
+    EXPECT_FALSE(later.notes().has_value());
+    ASSERT_EQ(later.lines().size(), 1U);
+    EXPECT_EQ(later.lines()[0].productName(), bought[1]->name);
+    EXPECT_EQ(later.lines()[0].batchNumber(), bought[1]->batch);
+    EXPECT_TRUE(later.lines()[0].fromQuarantine());
+    EXPECT_EQ(later.totalCost().units(), Money(second.front().value("unit_acquisition_cost", "")).units());
+
+    const SupplierReturnRecord& earlier = listed[1];
+    EXPECT_EQ(earlier.supplierName(), local::localSupplier().name);
+    EXPECT_EQ(earlier.notes(), "Broken seals");
+    ASSERT_EQ(earlier.lines().size(), first.size());
+    BigInteger cost = 0;
+    for (std::size_t at = 0; at < first.size(); ++at) {
+        EXPECT_EQ(earlier.lines()[at].productName(), bought[0]->name);
+        EXPECT_FALSE(earlier.lines()[at].fromQuarantine());
+        EXPECT_EQ(Quantity(earlier.lines()[at].quantity()).units(), Quantity("2").units());
+        cost += 2 * Money(first[at].value("unit_acquisition_cost", "")).units();
+    }
+    EXPECT_EQ(earlier.totalCost().units(), cost);
+
+    // Narrowed to a branch: the Main's has both, the warehouse none.
+    EXPECT_EQ(returns("?branch_id=" + mainScope().branchId()).size(), 2U);
+    EXPECT_TRUE(returns("?branch_id=" + cloud.warehouseId()).empty());
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
