@@ -17,6 +17,7 @@
 #include "local_cloud/local_waste.h"
 #include "features/supplier_returns/cloud_warehouse_supplier_returns.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/accounting/expenses.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/new_id.h"
 #include "protocol/counts/count_policy.h"
@@ -659,6 +660,59 @@ TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupp
     // Narrowed to a branch: the Main's has both, the warehouse none.
     EXPECT_EQ(returns("?branch_id=" + mainScope().branchId()).size(), 2U);
     EXPECT_TRUE(returns("?branch_id=" + cloud.warehouseId()).empty());
+}
+
+// ---- Pay-later expenses -------------------------------------------------------------------------------------
+
+struct OwedCase {
+    const char* name;
+    std::string supplierId;
+    const char* owedTo;  // the supplier the expense names, or none when it is refused
+};
+
+TEST(LocalCloudRoutesTest, APayLaterExpenseIsOwedToTheSupplierItNamesAndOneOfNoKnownSupplierIsRefused) {
+    LocalRoutes cloud;
+    // A supplier the Main adds is one of the books' too.
+    const Json added = LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers",
+                                                      {{"request_id", countedId(0x4e, 1)},
+                                                       {"pharmacy_id", mainScope().pharmacyId()},
+                                                       {"legal_name", "Sinai Medical"}}));
+    const std::string category = cloud.office().expenseCategories().front().value("id", "");
+    unsigned made = 0;
+    for (const OwedCase& given : {OwedCase{"the seeded supplier", local::localSupplier().id, "Nile Pharma"},
+                                  OwedCase{"the books' second supplier", SeededBackOffice::kDeltaMedical, "Delta Medical"},
+                                  OwedCase{"a supplier the Main added", added.value("id", ""), "Sinai Medical"},
+                                  OwedCase{"no supplier of the pharmacy", countedId(0x4e, 9), nullptr}}) {
+        SCOPED_TRACE(given.name);
+        const FakeAnswer answer = cloud.asOwner("POST", "/api/v1/accounting/expenses",
+                                                {{"categoryId", category},
+                                                 {"amountNet", "120.00"},
+                                                 {"vat", "0"},
+                                                 {"branchId", mainScope().branchId()},
+                                                 {"paidFrom", "PAY_LATER"},
+                                                 {"supplierId", given.supplierId},
+                                                 {"date", "2026-06-17"},
+                                                 {"submit", true}});
+        if (given.owedTo == nullptr) {
+            EXPECT_EQ(answer.status, 400) << answer.body;
+            continue;
+        }
+        ++made;
+        const Expense expense = Expense::fromJson(LocalRoutes::body(answer));
+        EXPECT_EQ(expense.paidFrom, "PAY_LATER");
+        EXPECT_EQ(expense.supplierId, given.supplierId);
+        EXPECT_EQ(expense.supplierName, given.owedTo);
+        const Expense read =
+            Expense::fromJson(LocalRoutes::body(cloud.asOwner("GET", "/api/v1/accounting/expenses/" + LocalRoutes::body(answer).value("id", ""))));
+        EXPECT_EQ(read.supplierName, given.owedTo);
+    }
+    const Json listed = LocalRoutes::body(cloud.asOwner("GET", "/api/v1/accounting/expenses?pageSize=50"));
+    std::multiset<std::string> owed;
+    for (const Json& row : listed.at("items")) {
+        if (row.value("paidFrom", "") == "PAY_LATER") owed.insert(Expense::fromJson(row).supplierName.value_or(""));
+    }
+    EXPECT_EQ(owed.size(), made);
+    EXPECT_EQ(owed, (std::multiset<std::string>{"Nile Pharma", "Delta Medical", "Sinai Medical"}));
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------
