@@ -279,8 +279,8 @@ FakeAnswer FakeHumanPeople::suppliersRoute(const RecordedRequest& request, const
 FakeAnswer FakeHumanPeople::supplierReturns(const RecordedRequest& request) const {
     const std::optional<std::string> branch = queryValue(request, "branch_id");
     Json list = Json::array();
-    for (auto row = returns_.rbegin(); row != returns_.rend(); ++row) {
-        if (!branch || row->value("branch_id", "") == *branch) list.push_back(*row);
+    for (const Json& row : returns_) {
+        if (!branch || row.value("branch_id", "") == *branch) list.push_back(row);
     }
     return jsonAnswer(200, list);
 }

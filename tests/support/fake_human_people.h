@@ -56,7 +56,7 @@ public:
     std::string addSupplier(std::string legalName, std::optional<std::string> phone = std::nullopt,
                             std::optional<std::string> displayName = std::nullopt);
     const std::vector<Json>& suppliers() const { return suppliers_; }
-    // A supplier return row as the service lists it, the newest first; "branch_id" picks it by branch.
+    // A supplier return row as the service lists it; "branch_id" picks it by branch.
     void addSupplierReturn(Json row) { returns_.push_back(std::move(row)); }
 
     const Json& loyaltySettings() const { return loyalty_; }

@@ -603,7 +603,7 @@ Json supplierReturn(unsigned n, const std::string& supplierId, const std::vector
             {"lines", lines}};
 }
 
-TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupplierReturnsInTheUserAccountNewestFirst) {
+TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupplierReturnsInTheUserAccount) {
     LocalRoutes cloud;
     const std::vector<const ShelfProduct*> bought = local::boughtFromSupplier();
     const std::vector<Json> first = lotsOf(cloud.seed(), *bought[0]);
@@ -625,13 +625,14 @@ TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupp
         for (const Json& row : rows) records.push_back(supplierReturnFromServer(row));
         return records;
     };
+    // In the order the service took them in.
     const std::vector<SupplierReturnRecord> listed = returns("");
     ASSERT_EQ(listed.size(), 2U);
     std::string branchName;
     for (const FakeHumanService::Branch& branch : cloud.office().humans().branches()) {
         if (branch.id == mainScope().branchId()) branchName = branch.name;
     }
-    const SupplierReturnRecord& later = listed[0];
+    const SupplierReturnRecord& later = listed[1];
     EXPECT_EQ(later.id(), countedId(0x4b, 2));
     EXPECT_EQ(later.number(), "SR-CAI01-260617-0002");
     EXPECT_EQ(later.supplierName(), "Delta Medical");
@@ -644,7 +645,7 @@ TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupp
     EXPECT_TRUE(later.lines()[0].fromQuarantine());
     EXPECT_EQ(later.totalCost().units(), Money(second.front().value("unit_acquisition_cost", "")).units());
 
-    const SupplierReturnRecord& earlier = listed[1];
+    const SupplierReturnRecord& earlier = listed[0];
     EXPECT_EQ(earlier.supplierName(), local::localSupplier().name);
     EXPECT_EQ(earlier.notes(), "Broken seals");
     ASSERT_EQ(earlier.lines().size(), first.size());
