@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/fake_accounting_service.h"
+#include "support/fake_human_people.h"
 #include "support/fake_human_service.h"
 
 namespace tovera::test {
@@ -35,10 +36,21 @@ const Json* withId(const std::vector<Json>& rows, const std::string& id) {
     return found == rows.end() ? nullptr : &*found;
 }
 
+// A supplier row's name: its display name, else its legal name.
+std::string supplierName(const Json& row) {
+    const auto shown = row.find("display_name");
+    return shown != row.end() && shown->is_string() && !shown->get<std::string>().empty() ? shown->get<std::string>()
+                                                                                           : row.value("legal_name", "");
+}
+
 }  // namespace
 
 FakeAccountingExpenses::FakeAccountingExpenses(FakeCloud& cloud, const FakeHumanService& humans, FakeAccountingService& service)
-    : cloud_(cloud), humans_(humans), service_(service), next_(cloud.handler()) {
+    : cloud_(cloud),
+      humans_(humans),
+      service_(service),
+      next_(cloud.handler()),
+      suppliers_([&humans](const std::string& id) { return withId(humans.people().suppliers(), id); }) {
     cloud_.handleWith([this](const RecordedRequest& request) { return handle(request); });
 }
 
@@ -227,7 +239,11 @@ std::optional<FakeAnswer> FakeAccountingExpenses::fill(Json& expense, const Json
         if (account == nullptr) return accountingRefusal(400, "EXPENSE_INVALID", "Unknown money account");
         expense["moneyAccount"] = {{"id", (*account)["id"]}, {"name", account->value("name", "")}};
     } else if (paidFrom == "PAY_LATER") {
-        if (body.contains("supplierId") && body["supplierId"].is_string()) expense["supplier"] = {{"id", body["supplierId"]}, {"name", "Nile Pharma"}};
+        if (body.contains("supplierId") && body["supplierId"].is_string()) {
+            const Json* supplier = suppliers_(body["supplierId"].get<std::string>());
+            if (supplier == nullptr) return accountingRefusal(400, "EXPENSE_INVALID", "Unknown supplier");
+            expense["supplier"] = {{"id", body["supplierId"]}, {"name", supplierName(*supplier)}};
+        }
     } else if (paidFrom != "OWNER") {
         return accountingRefusal(400, "EXPENSE_INVALID", "paidFrom");
     }

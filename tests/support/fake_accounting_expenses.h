@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     void setApprovalLimit(std::optional<std::string> limit) { limit_ = std::move(limit); }
     // What a money account holds, in the wire's decimal text.
     void setBalance(const std::string& accountId, const std::string& balance) { balances_[accountId] = balance; }
+    // The pharmacy's supplier row with this id ("display_name", "legal_name"), or null: a pay-later expense is owed
+    // to it, under its name, and one owed to an unknown supplier is refused.
+    using SupplierRows = std::function<const Json*(const std::string& id)>;
+    // The user account's suppliers unless told other rows, such as the books'.
+    void takeSuppliersFrom(SupplierRows rows) { suppliers_ = std::move(rows); }
 
     // An expense as stored, with these members over a draft's defaults; its id.
     std::string addExpense(Json members);
@@ -95,6 +101,7 @@ private:
     std::vector<Json> accounts_;
     std::optional<std::string> limit_;
     std::map<std::string, std::string> balances_;
+    SupplierRows suppliers_;
     std::vector<Json> expenses_;
     std::map<std::string, std::string> attachments_;
     std::vector<Json> templates_;

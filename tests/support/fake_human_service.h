@@ -136,6 +136,7 @@ public:
 
     // The customers, suppliers and loyalty settings of the pharmacy.
     FakeHumanPeople& people() { return *people_; }
+    const FakeHumanPeople& people() const { return *people_; }
     // The call centre's branch status, stock views, orders and insurers.
     FakeHumanCallCenter& callCenter() { return *callCenter_; }
 

@@ -21,6 +21,7 @@ Json orNull(const auto& value) { return value ? Json(*value) : Json(nullptr); }
 }  // namespace
 
 Json* FakeSupplierBooks::supplier(std::string_view id) { return withId(suppliers, id); }
+const Json* FakeSupplierBooks::supplier(std::string_view id) const { return const_cast<FakeSupplierBooks*>(this)->supplier(id); }
 Json* FakeSupplierBooks::bill(std::string_view id) { return withId(bills, id); }
 Json* FakeSupplierBooks::payment(std::string_view id) { return withId(payments, id); }
 Json* FakeSupplierBooks::creditNote(std::string_view id) { return withId(creditNotes, id); }

@@ -45,6 +45,7 @@ public:
     std::string today = "2026-06-30";
 
     Json* supplier(std::string_view id);
+    const Json* supplier(std::string_view id) const;
     Json* bill(std::string_view id);
     Json* payment(std::string_view id);
     Json* creditNote(std::string_view id);

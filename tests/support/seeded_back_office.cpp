@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -155,6 +156,8 @@ public:
           supplierPayments(suppliers, accounting),
           payablesReports(suppliers),
           paymentMethods(cloud, humans) {
+        // A pay-later expense is owed to a supplier of the books.
+        expenses.takeSuppliersFrom([&suppliers](const std::string& id) { return std::as_const(suppliers).supplier(id); });
         for (FakeAccountingFamily* family : std::initializer_list<FakeAccountingFamily*>{
                  &bookReports, &posted, &reports, &periods, &journal, &ledger, &settings, &banks, &reconcile, &expenses, &assets, &credit, &companies,
                  &supplierLists, &bills, &supplierPayments, &payablesReports}) {

@@ -1,26 +1,39 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "local_cloud/held_branch_sales.h"
 #include "local_cloud/local_back_office.h"
+#include "local_cloud/local_counts.h"
 #include "local_cloud/local_main_work.h"
 #include "local_cloud/local_purchases.h"
 #include "local_cloud/local_transfers.h"
 #include "local_cloud/local_waste.h"
+#include "features/supplier_returns/cloud_warehouse_supplier_returns.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/accounting/expenses.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/new_id.h"
+#include "protocol/counts/count_policy.h"
+#include "protocol/counts/count_requests.h"
+#include "protocol/counts/stock_count_readback.h"
+#include "protocol/returns/supplier_return.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/operation_envelope.h"
+#include "protocol/sync/required_work.h"
 #include "support/fake_cloud.h"
+#include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
 #include "support/seeded_back_office.h"
 #include "support/seeded_main_database.h"
 #include "support/seeded_pharmacy.h"
+#include "transport/main_work_answers.h"
 
 namespace tovera::test {
 namespace local_routes {
@@ -36,17 +49,30 @@ public:
         : today_(pharmacyBusinessDate()),
           seed_(local::withSupplierPurchases(seededPharmacy())),
           branch_(cloud_, mainScope(), FakeMainLogin::kToken),
-          mainWork_(cloud_, branch_, mainScope(), countedId(0x5e, 1), seed_),
+          fullSync_(cloud_, mainScope(), session_, FakeMainLogin::kToken),
+          mainWork_(cloud_, branch_, mainScope(), session_, seed_),
+          belowBackOffice_(cloud_.handler()),
           office_(cloud_, today_),
           userServices_(cloud_, office_, mainScope(), today_, seed_),
           transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), office_.humans(), seed_, mainScope()),
           waste_(userServices_.waste(), mainWork_.waste(),
-                 [this] { return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), waste_.writeOffs()); }) {
+                 [this] { return held(); }),
+          supplierReturns_(office_.humans(), office_.supplierBooks(), [this] { return held(); }),
+          mainCounts_(cloud_, belowBackOffice_),
+          counts_(cloud_, branch_, fullSync_, mainWork_.counts(), office_.humans()) {
+        fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
         mainWork_.followApplied([this](const OperationEnvelope& envelope) {
             transfers_.applied(envelope);
             waste_.applied(envelope);
+            supplierReturns_.applied(envelope);
         });
-        branch_.echoWith([this](const OperationEnvelope& envelope) { return mainWork_.changes(envelope); });
+        mainWork_.counts().holdStocks([this] { return seed_.records().kinds.at("inventory.branch_batch_stocks"); });
+        mainWork_.counts().holdLots([this] { return seed_.records().kinds.at("inventory.inventory_lots"); });
+        branch_.echoWith([this](const OperationEnvelope& envelope) {
+            std::vector<Json> changes = mainWork_.changes(envelope);
+            for (Json& change : counts_.changes(envelope)) changes.push_back(std::move(change));
+            return changes;
+        });
         ownerToken_ = Json::parse(send("POST", "/api/v1/identity/auth/login",
                                        {{"accountNumber", FakeHumanService::kAccountNumber},
                                         {"username", FakeHumanService::kOwnerName},
@@ -87,11 +113,35 @@ public:
         return cloud_.handler()(request).value_or(FakeAnswer::text(599, "text/plain", "no route answered"));
     }
 
+    // The Main starts a FULL count on the proof of a Full Sync it ran for it; answers the count's id.
+    std::string startCount() {
+        const std::string run = countedId(0x7a, ++runs_);
+        const std::string runPath = std::string(FakeFullSyncService::kRuns) + "/" + run;
+        body(asMain("POST", FakeFullSyncService::kRuns, {{"run_id", run}, {"reason", "COUNT"}, {"branch_id", mainScope().branchId()}}));
+        body(asMain("POST", runPath + "/pause", {{"retry_count", 0}, {"last_committed_local_sequence", "0"}, {"in_flight_zero", true}}));
+        const Json manifest = body(asMain("POST", FakeFullSyncService::kCapture,
+                                          {{"checkpoint_id", countedId(0x7b, runs_)}, {"run_id", run}, {"after_sequence", "0"}}));
+        body(asMain("POST", runPath + "/complete",
+                    {{"retry_count", 0},
+                     {"checkpoint_id", countedId(0x7b, runs_)},
+                     {"checkpoint_hash", manifest.at("hash")},
+                     {"last_committed_local_sequence", manifest.at("server_sequence")},
+                     {"last_applied_branch_revision", manifest.at("branch_revision")},
+                     {"outbox_empty", true},
+                     {"in_flight_zero", true},
+                     {"required_updates_applied", true}}));
+        const std::string countId = countedId(0x7c, runs_);
+        body(asMain("POST", FakeFullSyncService::kCountStart,
+                    {{"branch_id", mainScope().branchId()}, {"count_id", countId}, {"count_type", "FULL"}, {"sync_run_id", run}}));
+        return countId;
+    }
+
     const SeededMainDatabase& seed() const { return seed_; }
     SeededBackOffice& office() { return office_; }
     local::LocalMainWork& mainWork() { return mainWork_; }
     const local::LocalBackOffice& userServices() const { return userServices_; }
     const FakeBranchService& branch() const { return branch_; }
+    const FakeFullSyncService& fullSync() const { return fullSync_; }
     std::string warehouseId() {
         for (const FakeHumanService::Branch& each : office_.humans().branches()) {
             if (each.locationType == "WAREHOUSE") return each.id;
@@ -100,17 +150,30 @@ public:
     }
 
 private:
+    // The branch as the service holds it now, all the Main's uploads taken in.
+    SeededMainDatabase held() const {
+        return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), branch_.appliedThrough(), waste_.writeOffs());
+    }
+
     QDate today_;
+    // The Main's session.
+    std::string session_ = countedId(0x5e, 1);
     SeededMainDatabase seed_;
     FakeCloud cloud_;
     FakeBranchService branch_;
+    FakeFullSyncService fullSync_;
     local::LocalMainWork mainWork_;
+    FakeCloud::Handler belowBackOffice_;
     SeededBackOffice office_;
     local::LocalBackOffice userServices_;
     local::LocalTransfers transfers_;
     local::LocalWaste waste_;
+    local::MainSupplierReturns supplierReturns_;
+    local::MainCountCalls mainCounts_;
+    local::LocalCounts counts_;
     std::string ownerToken_;
     unsigned uploads_ = 0;
+    unsigned runs_ = 0;
 };
 
 // ---- Paid-return preparations -------------------------------------------------------------------------------
@@ -251,6 +314,192 @@ TEST(LocalCloudRoutesTest, AShiftCountTheMainUploadsIsListedOnItsDayAndAnOlderRe
     EXPECT_TRUE(listed("2026-06-18").empty());
 }
 
+// ---- Counts -------------------------------------------------------------------------------------------------
+
+std::string countPath(const std::string& countId, const std::string& rest = "") {
+    return std::string(FakeCountService::kCounts) + countId + rest;
+}
+
+// The Main starts a FULL count, counts every line as expected but the first, a base unit short off one of its lots,
+// and seals it; answers the count's id.
+std::string sealedCount(LocalRoutes& cloud) {
+    const std::string countId = cloud.startCount();
+    const Json started = LocalRoutes::body(cloud.asMain("GET", countPath(countId)));
+    std::string version = started.value("row_version", "");
+    bool first = true;
+    for (const Json& line : started.at("lines")) {
+        const std::string stockId = line.value("branch_batch_stock_id", "");
+        BigInteger counted = Quantity(line.value("expected_base_quantity_snapshot", "")).units();
+        std::vector<Json> allocations;
+        if (std::exchange(first, false)) {
+            counted -= Quantity("1").units();
+            for (const Json& lot : cloud.seed().records().kinds.at("inventory.inventory_lots")) {
+                if (lot.value("branch_batch_stock_id", "") == stockId && allocations.empty()) {
+                    allocations.push_back(CountAllocationRequest::existing("OUT", lot.value("id", ""), "1").toJson());
+                }
+            }
+        }
+        const CountEntryRequest entry(allocations, newId(), version, false, std::nullopt, Quantity::fromUnits(counted).toWire(),
+                                      stockId);
+        version = LocalRoutes::body(cloud.asMain("POST", countPath(countId, "/lines"), Json::parse(entry.rawJson())))
+                      .value("row_version", "");
+    }
+    LocalRoutes::body(cloud.asMain("POST", countPath(countId, "/seal"), {{"expected_row_version", version}}));
+    return countId;
+}
+
+// The count as a user account or the Main reads it.
+StockCountReadback reviewed(const FakeAnswer& answer) {
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return StockCountReadback(answer.body, mainScope().pharmacyId(), mainScope().branchId(), mainScope().terminalId());
+}
+
+std::vector<PendingCount> waitingForReview(LocalRoutes& cloud) {
+    const std::string path = "/api/v1/inventory/branches/" + mainScope().branchId() + "/counts?status=PENDING_REVIEW";
+    std::vector<PendingCount> waiting;
+    const Json listed = LocalRoutes::body(cloud.asOwner("GET", path));
+    for (const Json& row : listed.at("counts")) {
+        waiting.emplace_back(row, mainScope().pharmacyId(), mainScope().branchId());
+    }
+    return waiting;
+}
+
+struct DecisionCase {
+    const char* decision;  // "APPROVE" or "CANCEL"
+    const char* route;
+    const char* status;
+};
+
+TEST(LocalCloudRoutesTest, ACountTheMainSealedWaitsForReviewInTheUserAccountAndTakesOneDecisionOfTheOwner) {
+    for (const DecisionCase& given : {DecisionCase{"APPROVE", "/approve", "PENDING_TERMINAL_APPLY"},
+                                      DecisionCase{"CANCEL", "/cancel", "CANCELLED"}}) {
+        SCOPED_TRACE(given.decision);
+        LocalRoutes cloud;
+        const std::string countId = sealedCount(cloud);
+        const std::vector<PendingCount> waiting = waitingForReview(cloud);
+        ASSERT_EQ(waiting.size(), 1U);
+        EXPECT_EQ(waiting[0].id(), countId);
+        EXPECT_EQ(waiting[0].countType(), "FULL");
+        EXPECT_EQ(waiting[0].varianceLineCount(), 1);
+        const StockCountReadback offered = reviewed(cloud.asOwner("GET", countPath(countId)));
+        EXPECT_EQ(offered.status(), "PENDING_REVIEW");
+        EXPECT_EQ(static_cast<std::int64_t>(offered.lines().size()), waiting[0].lineCount());
+        EXPECT_FALSE(offered.lines().empty());
+
+        // Only a user account that reviews counts decides, and only with its own token.
+        const Json decision{{"expected_row_version", offered.rowVersion().toWire()}};
+        const std::string staff = Json::parse(cloud.send("POST", "/api/v1/identity/auth/login",
+                                                         {{"accountNumber", FakeHumanService::kAccountNumber},
+                                                          {"username", SeededBackOffice::kStaffName},
+                                                          {"password", SeededBackOffice::kStaffPassword}},
+                                                         "")
+                                                  .body)
+                                      .value("token", "");
+        for (const auto& [token, status] : {std::pair<std::string, int>{"not-a-token", 401}, {staff, 403}}) {
+            EXPECT_EQ(cloud.send("GET", countPath(countId), nullptr, token).status, status) << token;
+            EXPECT_EQ(cloud.send("POST", countPath(countId, given.route), decision, token).status, status) << token;
+        }
+        // The Main reads its count, but does not decide it.
+        const FakeAnswer byMain = cloud.asMain("POST", countPath(countId, given.route), decision);
+        EXPECT_EQ(byMain.status, 401) << byMain.body;
+        EXPECT_EQ(reviewed(cloud.asOwner("GET", countPath(countId))).status(), "PENDING_REVIEW");
+
+        const StockCountReadback decided = reviewed(cloud.asOwner("POST", countPath(countId, given.route), decision));
+        EXPECT_EQ(decided.status(), given.status);
+        EXPECT_GT(decided.rowVersion().value(), offered.rowVersion().value());
+        // The same decision sent again, or the other one at the new version, is refused and changes nothing.
+        EXPECT_EQ(cloud.asOwner("POST", countPath(countId, given.route), decision).status, 409);
+        for (const char* other : {"/approve", "/cancel"}) {
+            EXPECT_EQ(cloud.asOwner("POST", countPath(countId, other), {{"expected_row_version", decided.rowVersion().toWire()}}).status, 409)
+                << other;
+        }
+        EXPECT_EQ(reviewed(cloud.asOwner("GET", countPath(countId))).status(), given.status);
+        EXPECT_EQ(reviewed(cloud.asMain("GET", countPath(countId))).status(), given.status);
+        EXPECT_TRUE(waitingForReview(cloud).empty());
+    }
+}
+
+// The Main's terminal operations, read the way the Main reads them: the pending list, then each by id.
+std::vector<RemoteRequiredWork> terminalOperations(LocalRoutes& cloud, const std::optional<std::string>& after = std::nullopt) {
+    std::string target = std::string(FakeMainWasteService::kTerminalOperations) + "?terminal_id=" + mainScope().terminalId();
+    if (after) target += "&after_id=" + *after;
+    const FakeAnswer answer = cloud.asMain("GET", target);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return MainWorkAnswers::commands(answer.body, mainScope());
+}
+
+struct ApplicationCase {
+    const char* route;
+    const char* status;  // of the count once the Main applied its command
+    std::size_t moves;   // the command's allocations, each a movement of the application
+};
+
+TEST(LocalCloudRoutesTest, TheOwnersDecisionIsOneCountCommandBesideTheWastesAndItsApplicationSettlesTheCount) {
+    for (const ApplicationCase& given : {ApplicationCase{"/approve", "CONFIRMED", 1}, ApplicationCase{"/cancel", "CANCELLED", 0}}) {
+        SCOPED_TRACE(given.route);
+        LocalRoutes cloud;
+        const std::string countId = sealedCount(cloud);
+        const StockCountReadback offered = reviewed(cloud.asOwner("GET", countPath(countId)));
+        reviewed(cloud.asOwner("POST", countPath(countId, given.route), {{"expected_row_version", offered.rowVersion().toWire()}}));
+        // A Waste confirmed in the user account at the same time.
+        const Json lots = LocalRoutes::body(
+            cloud.asOwner("GET", "/api/v1/inventory/branches/" + mainScope().branchId() + "/lots?batch=1001"));
+        const Json waste = LocalRoutes::body(cloud.asOwner("POST", "/api/v1/inventory/waste",
+                                                           {{"pharmacy_id", cloud.office().humans().pharmacyId()},
+                                                            {"branch_id", mainScope().branchId()},
+                                                            {"inventory_lot_id", lots.at("items").at(0).at("inventory_lot_id")},
+                                                            {"base_unit_quantity", quantity(1)},
+                                                            {"reason_code", "DAMAGED"}}));
+        const std::string wasteCommand =
+            LocalRoutes::body(cloud.asOwner("POST", "/api/v1/inventory/waste/" + waste.value("id", "") + "/confirm",
+                                            {{"request_id", countedId(0x6c, 1)}}))
+                .value("command_id", "");
+
+        const std::vector<RemoteRequiredWork> listed = terminalOperations(cloud);
+        std::multiset<std::string> kinds;
+        std::optional<RemoteRequiredWork> countCommand;
+        for (const RemoteRequiredWork& each : listed) {
+            kinds.insert(each.operationType());
+            if (each.operationType() == "COUNT") countCommand = each;
+        }
+        EXPECT_EQ(kinds, (std::multiset<std::string>{"COUNT", "WASTE"}));
+        ASSERT_TRUE(countCommand.has_value());
+        // Past the first, only the rest; past the last, nothing.
+        EXPECT_EQ(terminalOperations(cloud, listed.front().id()).size(), listed.size() - 1);
+        EXPECT_TRUE(terminalOperations(cloud, listed.back().id()).empty());
+        for (const RemoteRequiredWork& each : listed) {
+            const FakeAnswer read = cloud.asMain("GET", std::string(FakeMainWasteService::kTerminalOperations) + "/" + each.id());
+            ASSERT_EQ(read.status, 200) << read.body;
+            EXPECT_EQ(MainWorkAnswers::command(read.body, mainScope(), each.id()).identityText(), each.identityText());
+        }
+
+        const Json decision = Json::parse(*countCommand->payloadText());
+        Json effects = Json::array();
+        for (const Json& allocation : decision.at("allocations")) {
+            effects.push_back({{"movement_id", allocation.at("movement_id")}, {"occurred_at", "2026-06-17T12:00:00Z"}});
+        }
+        EXPECT_EQ(effects.size(), given.moves);
+        ASSERT_EQ(cloud.upload("MAIN_COMMAND_APPLICATION", "1",
+                               {{"command_id", countCommand->id()},
+                                {"payload_version", countCommand->payloadVersion()},
+                                {"payload_hash", countCommand->payloadHash()},
+                                {"expected_retry_count", 0},
+                                {"applied_at", "2026-06-17T12:00:00Z"},
+                                {"effects", effects}})
+                      .status,
+                  201);
+        EXPECT_EQ(reviewed(cloud.asMain("GET", countPath(countId))).status(), given.status);
+        EXPECT_EQ(reviewed(cloud.asOwner("GET", countPath(countId))).status(), given.status);
+        std::map<std::string, std::string> states;
+        for (const RemoteRequiredWork& each : terminalOperations(cloud)) {
+            EXPECT_TRUE(states.emplace(each.id(), each.state()).second) << each.id() << " listed twice";
+        }
+        EXPECT_EQ(states, (std::map<std::string, std::string>{{countCommand->id(), "ACKNOWLEDGED"}, {wasteCommand, "PENDING"}}));
+        // The branch's day, locked for the count, opens again.
+        EXPECT_EQ(cloud.fullSync().branchDay()->value("state", ""), "OPEN");
+    }
+}
+
 // ---- Suppliers ----------------------------------------------------------------------------------------------
 
 TEST(LocalCloudRoutesTest, TheSeededSupplierHasAConfirmedReceiptOfTheLotsOfTheThreeProductsBoughtFromIt) {
@@ -318,6 +567,153 @@ TEST(LocalCloudRoutesTest, ASupplierTheMainOrTheOwnerAddsIsOnTheOwnersListAndInT
         held.insert(row.value("id", "") + " " + row.value("display_name", ""));
     }
     EXPECT_EQ(held, listed);
+}
+
+// ---- Supplier returns ---------------------------------------------------------------------------------------
+
+// The lots of a shelf product, as the Main installed them.
+std::vector<Json> lotsOf(const SeededMainDatabase& seed, const ShelfProduct& product) {
+    std::vector<Json> lots;
+    for (const Json& lot : seed.records().kinds.at("inventory.inventory_lots")) {
+        if (lot.value("branch_batch_stock_id", "") == product.stockId) lots.push_back(lot);
+    }
+    return lots;
+}
+
+// The Main's return `n` to the supplier of `units` base units of each lot, from `bucket`, at each lot's cost.
+Json supplierReturn(unsigned n, const std::string& supplierId, const std::vector<Json>& lots, int units, const char* bucket,
+                    const Json& notes) {
+    Json lines = Json::array();
+    for (const Json& lot : lots) {
+        lines.push_back({{"id", countedId(0x4c, 10 * n + lines.size())},
+                         {"movement_id", countedId(0x4d, 10 * n + lines.size())},
+                         {"inventory_lot_id", lot.at("id")},
+                         {"from_bucket", bucket},
+                         {"base_unit_quantity", quantity(units)},
+                         {"unit_cost_snapshot", lot.at("unit_acquisition_cost")}});
+    }
+    return {{"supplier_return_id", countedId(0x4b, n)},
+            {"supplier_id", supplierId},
+            {"return_number", "SR-CAI01-260617-000" + std::to_string(n)},
+            {"notes", notes},
+            {"originating_terminal_id", mainScope().terminalId()},
+            {"occurred_at", "2026-06-17T1" + std::to_string(n) + ":00:00Z"},
+            {"business_date", "2026-06-17"},
+            {"business_day_opening_id", countedId(0x3b, 1)},
+            {"lines", lines}};
+}
+
+TEST(LocalCloudRoutesTest, AReturnToASupplierTheMainUploadsIsAmongItsBranchsSupplierReturnsInTheUserAccount) {
+    LocalRoutes cloud;
+    const std::vector<const ShelfProduct*> bought = local::boughtFromSupplier();
+    const std::vector<Json> first = lotsOf(cloud.seed(), *bought[0]);
+    const std::vector<Json> second = lotsOf(cloud.seed(), *bought[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    ASSERT_EQ(cloud.upload("SUPPLIER_RETURN", "1", supplierReturn(1, local::localSupplier().id, first, 2, "AVAILABLE", "Broken seals")).status,
+              201);
+    ASSERT_EQ(cloud.upload("SUPPLIER_RETURN", "1",
+                           supplierReturn(2, SeededBackOffice::kDeltaMedical, {second.front()}, 1, "QUARANTINE", nullptr))
+                  .status,
+              201);
+    // Another upload is no return.
+    ASSERT_EQ(cloud.upload("ORDER_APPROVAL", "2", approvedOrder(kOrder, kOrderLine)).status, 201);
+
+    const auto returns = [&cloud](const std::string& query) {
+        const Json rows = LocalRoutes::body(cloud.asOwner("GET", "/api/v1/inventory/supplier-returns" + query));
+        std::vector<SupplierReturnRecord> records;
+        for (const Json& row : rows) records.push_back(supplierReturnFromServer(row));
+        return records;
+    };
+    // In the order the service took them in.
+    const std::vector<SupplierReturnRecord> listed = returns("");
+    ASSERT_EQ(listed.size(), 2U);
+    std::string branchName;
+    for (const FakeHumanService::Branch& branch : cloud.office().humans().branches()) {
+        if (branch.id == mainScope().branchId()) branchName = branch.name;
+    }
+    const SupplierReturnRecord& later = listed[1];
+    EXPECT_EQ(later.id(), countedId(0x4b, 2));
+    EXPECT_EQ(later.number(), "SR-CAI01-260617-0002");
+    EXPECT_EQ(later.supplierName(), "Delta Medical");
+    EXPECT_EQ(later.branchName(), branchName);
+    EXPECT_EQ(later.at(), "2026-06-17T12:00:00Z");
+    EXPECT_FALSE(later.notes().has_value());
+    ASSERT_EQ(later.lines().size(), 1U);
+    EXPECT_EQ(later.lines()[0].productName(), bought[1]->name);
+    EXPECT_EQ(later.lines()[0].batchNumber(), bought[1]->batch);
+    EXPECT_TRUE(later.lines()[0].fromQuarantine());
+    EXPECT_EQ(later.totalCost().units(), Money(second.front().value("unit_acquisition_cost", "")).units());
+
+    const SupplierReturnRecord& earlier = listed[0];
+    EXPECT_EQ(earlier.supplierName(), local::localSupplier().name);
+    EXPECT_EQ(earlier.notes(), "Broken seals");
+    ASSERT_EQ(earlier.lines().size(), first.size());
+    BigInteger cost = 0;
+    for (std::size_t at = 0; at < first.size(); ++at) {
+        EXPECT_EQ(earlier.lines()[at].productName(), bought[0]->name);
+        EXPECT_FALSE(earlier.lines()[at].fromQuarantine());
+        EXPECT_EQ(Quantity(earlier.lines()[at].quantity()).units(), Quantity("2").units());
+        cost += 2 * Money(first[at].value("unit_acquisition_cost", "")).units();
+    }
+    EXPECT_EQ(earlier.totalCost().units(), cost);
+
+    // Narrowed to a branch: the Main's has both, the warehouse none.
+    EXPECT_EQ(returns("?branch_id=" + mainScope().branchId()).size(), 2U);
+    EXPECT_TRUE(returns("?branch_id=" + cloud.warehouseId()).empty());
+}
+
+// ---- Pay-later expenses -------------------------------------------------------------------------------------
+
+struct OwedCase {
+    const char* name;
+    std::string supplierId;
+    const char* owedTo;  // the supplier the expense names, or none when it is refused
+};
+
+TEST(LocalCloudRoutesTest, APayLaterExpenseIsOwedToTheSupplierItNamesAndOneOfNoKnownSupplierIsRefused) {
+    LocalRoutes cloud;
+    // A supplier the Main adds is one of the books' too.
+    const Json added = LocalRoutes::body(cloud.asMain("POST", "/api/v1/inventory/suppliers",
+                                                      {{"request_id", countedId(0x4e, 1)},
+                                                       {"pharmacy_id", mainScope().pharmacyId()},
+                                                       {"legal_name", "Sinai Medical"}}));
+    const std::string category = cloud.office().expenseCategories().front().value("id", "");
+    unsigned made = 0;
+    for (const OwedCase& given : {OwedCase{"the seeded supplier", local::localSupplier().id, "Nile Pharma"},
+                                  OwedCase{"the books' second supplier", SeededBackOffice::kDeltaMedical, "Delta Medical"},
+                                  OwedCase{"a supplier the Main added", added.value("id", ""), "Sinai Medical"},
+                                  OwedCase{"no supplier of the pharmacy", countedId(0x4e, 9), nullptr}}) {
+        SCOPED_TRACE(given.name);
+        const FakeAnswer answer = cloud.asOwner("POST", "/api/v1/accounting/expenses",
+                                                {{"categoryId", category},
+                                                 {"amountNet", "120.00"},
+                                                 {"vat", "0"},
+                                                 {"branchId", mainScope().branchId()},
+                                                 {"paidFrom", "PAY_LATER"},
+                                                 {"supplierId", given.supplierId},
+                                                 {"date", "2026-06-17"},
+                                                 {"submit", true}});
+        if (given.owedTo == nullptr) {
+            EXPECT_EQ(answer.status, 400) << answer.body;
+            continue;
+        }
+        ++made;
+        const Expense expense = Expense::fromJson(LocalRoutes::body(answer));
+        EXPECT_EQ(expense.paidFrom, "PAY_LATER");
+        EXPECT_EQ(expense.supplierId, given.supplierId);
+        EXPECT_EQ(expense.supplierName, given.owedTo);
+        const Expense read =
+            Expense::fromJson(LocalRoutes::body(cloud.asOwner("GET", "/api/v1/accounting/expenses/" + LocalRoutes::body(answer).value("id", ""))));
+        EXPECT_EQ(read.supplierName, given.owedTo);
+    }
+    const Json listed = LocalRoutes::body(cloud.asOwner("GET", "/api/v1/accounting/expenses?pageSize=50"));
+    std::multiset<std::string> owed;
+    for (const Json& row : listed.at("items")) {
+        if (row.value("paidFrom", "") == "PAY_LATER") owed.insert(Expense::fromJson(row).supplierName.value_or(""));
+    }
+    EXPECT_EQ(owed.size(), made);
+    EXPECT_EQ(owed, (std::multiset<std::string>{"Nile Pharma", "Delta Medical", "Sinai Medical"}));
 }
 
 // ---- Transfers ----------------------------------------------------------------------------------------------

@@ -151,6 +151,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       userServices_(cloud_, backOffice_, scope_, today_, seed_),
       transfers_(cloud_, userServices_.transfers(), mainWork_.receiving(), backOffice_.humans(), seed_, scope_),
       waste_(userServices_.waste(), mainWork_.waste(), [this] { return heldThrough(branch_.appliedThrough()); }),
+      supplierReturns_(backOffice_.humans(), backOffice_.supplierBooks(), [this] { return heldThrough(branch_.appliedThrough()); }),
       closedDays_(branch_, backOffice_, stockProducts(seed_)),
       discounts_(branch_, seed_),
       recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_),
@@ -162,6 +163,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     mainWork_.followApplied([this](const OperationEnvelope& envelope) {
         transfers_.applied(envelope);
         waste_.applied(envelope);
+        supplierReturns_.applied(envelope);
     });
     // The owner reads the refund of a return waiting for approval as the preparation prices it.
     userServices_.returnRequests().quoteWith([this](const Json& intent) { return mainWork_.quotes()(intent); });

@@ -18,6 +18,7 @@
 #include "local_cloud/local_lot_discounts.h"
 #include "local_cloud/local_recalls.h"
 #include "local_cloud/local_main_work.h"
+#include "local_cloud/local_purchases.h"
 #include "local_cloud/local_transfers.h"
 #include "local_cloud/local_waste.h"
 #include "support/fake_branch_service.h"
@@ -173,6 +174,7 @@ private:
     LocalBackOffice userServices_;
     LocalTransfers transfers_;
     LocalWaste waste_;
+    MainSupplierReturns supplierReturns_;
     ClosedSalesDays closedDays_;
     LocalLotDiscounts discounts_;
     LocalRecalls recalls_;

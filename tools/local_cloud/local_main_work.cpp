@@ -87,7 +87,10 @@ std::vector<Json> LocalMainWork::changes(const OperationEnvelope& envelope) {
 MainCountCalls::MainCountCalls(test::FakeCloud& cloud, test::FakeCloud::Handler mainWork)
     : cloud_(cloud), above_(cloud.handler()) {
     cloud_.handleWith([above = above_, mainWork = std::move(mainWork)](const test::RecordedRequest& request) {
-        const bool mainCount = request.path().starts_with(test::FakeCountService::kCounts) &&
+        const std::string path = request.path();
+        // A count's approval or cancellation is the user accounts' alone, whoever asks for it.
+        const bool decision = path.ends_with("/approve") || path.ends_with("/cancel");
+        const bool mainCount = path.starts_with(test::FakeCountService::kCounts) && !decision &&
                                !test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken);
         const test::FakeCloud::Handler& answering = mainCount ? mainWork : above;
         return answering ? answering(request) : std::nullopt;

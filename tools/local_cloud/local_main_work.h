@@ -71,7 +71,8 @@ private:
 };
 
 // The Main's Count calls go past the back office, which serves the user accounts' Count routes under the same
-// paths and would refuse the Main's bearer, to the Main's Count service below it. Made once the back office is.
+// paths and would refuse the Main's bearer, to the Main's Count service below it; a decision on a count is the
+// back office's, which refuses the Main's bearer. Made once the back office is.
 class MainCountCalls {
 public:
     // `mainWork` answers the calls below the back office.

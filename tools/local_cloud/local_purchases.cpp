@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/exact_values.h"
+#include "support/fake_accounting_answers.h"
+#include "support/fake_human_people.h"
+#include "support/fake_human_service.h"
 #include "support/fake_main_login.h"
 #include "support/fake_supplier_books.h"
 #include "support/seeded_back_office.h"
@@ -13,6 +17,28 @@ namespace tovera::local {
 namespace {
 
 constexpr char kSuppliers[] = "/api/v1/inventory/suppliers";
+
+// The row of `kind` with this id, or null.
+const Json* rowOf(const test::SaleCatalogueRecords& records, const char* kind, const std::string& id) {
+    const auto rows = records.kinds.find(kind);
+    if (rows == records.kinds.end()) return nullptr;
+    const auto found = std::ranges::find_if(rows->second, [&id](const Json& row) { return test::memberText(row, "id") == id; });
+    return found != rows->second.end() ? &*found : nullptr;
+}
+
+// A line of the return as the service lists it: the lot's product and batch beside what the Main took.
+Json returnLine(const test::SaleCatalogueRecords& records, const Json& line) {
+    const Json* lot = rowOf(records, "inventory.inventory_lots", test::memberText(line, "inventory_lot_id"));
+    const Json* stock = lot ? rowOf(records, "inventory.branch_batch_stocks", test::memberText(*lot, "branch_batch_stock_id")) : nullptr;
+    const Json* batch = stock ? rowOf(records, "catalog.manufacturing_batches", test::memberText(*stock, "manufacturing_batch_id")) : nullptr;
+    const Json* product = batch ? rowOf(records, "catalog.central_products", test::memberText(*batch, "product_id")) : nullptr;
+    return {{"inventory_lot_id", line.at("inventory_lot_id")},
+            {"product_name", product ? product->at("canonical_name") : Json()},
+            {"batch_number", batch ? batch->at("batch_number") : Json()},
+            {"from_bucket", line.at("from_bucket")},
+            {"base_unit_quantity", line.at("base_unit_quantity")},
+            {"unit_cost", line.at("unit_cost_snapshot")}};
+}
 
 }  // namespace
 
@@ -96,6 +122,44 @@ test::SeededMainDatabase PharmacySuppliers::held(test::SeededMainDatabase seed) 
         }
     });
     return seed;
+}
+
+MainSupplierReturns::MainSupplierReturns(test::FakeHumanService& humans, const test::FakeSupplierBooks& books,
+                                         std::function<test::SeededMainDatabase()> held)
+    : humans_(humans), books_(books), held_(std::move(held)) {}
+
+void MainSupplierReturns::applied(const OperationEnvelope& envelope) {
+    if (envelope.operation().operationType() != "SUPPLIER_RETURN") return;
+    humans_.people().addSupplierReturn(listed(envelope.payload(), envelope.branchId()));
+}
+
+Json MainSupplierReturns::listed(const Json& payload, const std::string& branchId) const {
+    const test::SeededMainDatabase held = held_();
+    Json lines = Json::array();
+    BigInteger cost = 0;
+    for (const Json& line : payload.at("lines")) {
+        lines.push_back(returnLine(held.records(), line));
+        // Each lot's share at the cost the Main took it at, as the Main's own total adds it.
+        const BigInteger taken = Quantity(test::memberText(line, "base_unit_quantity")).units() *
+                                 Money(test::memberText(line, "unit_cost_snapshot")).units();
+        cost += roundUnits(taken, Quantity::kScale + Money::kScale, Money::kScale, Rounding::floor);
+    }
+    const std::string supplierId = test::memberText(payload, "supplier_id");
+    const Json* supplier = books_.supplier(supplierId);
+    Json branchName;
+    for (const test::FakeHumanService::Branch& branch : humans_.branches()) {
+        if (branch.id == branchId) branchName = branch.name;
+    }
+    return {{"id", payload.at("supplier_return_id")},
+            {"return_number", payload.at("return_number")},
+            {"created_at", payload.at("occurred_at")},
+            {"branch_id", branchId},
+            {"branch_name", branchName},
+            {"supplier_id", supplierId},
+            {"supplier_name", supplier ? supplier->at("display_name") : Json()},
+            {"notes", payload.value("notes", Json())},
+            {"total_cost", moneyText(cost)},
+            {"lines", std::move(lines)}};
 }
 
 }  // namespace tovera::local

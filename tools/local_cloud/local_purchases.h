@@ -1,12 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "protocol/sync/operation_envelope.h"
 #include "support/fake_cloud.h"
 #include "support/seeded_main_database.h"
 
 namespace tovera::test {
+class FakeHumanService;
 class FakeSupplierBooks;
 struct ShelfProduct;
 }
@@ -49,6 +52,30 @@ private:
     test::FakeCloud::Handler above_;
     test::FakeSupplierBooks& books_;
     std::string pharmacyId_;
+};
+
+// A return to a supplier the Main uploads is one of the branches' returns on
+// the user account's Supplier returns tab, as the service lists it: under the
+// Main's number and time, named by the books' supplier and the branch, each
+// line with its lot's product and batch, the bucket it left, its base units
+// and the cost the Main took it at.
+class MainSupplierReturns {
+public:
+    // `held` reads the branch as the service holds it now, all the Main's uploads taken in.
+    MainSupplierReturns(test::FakeHumanService& humans, const test::FakeSupplierBooks& books,
+                        std::function<test::SeededMainDatabase()> held);
+    MainSupplierReturns(const MainSupplierReturns&) = delete;
+    MainSupplierReturns& operator=(const MainSupplierReturns&) = delete;
+
+    // The Main's upload was applied.
+    void applied(const OperationEnvelope& envelope);
+
+private:
+    Json listed(const Json& payload, const std::string& branchId) const;
+
+    test::FakeHumanService& humans_;
+    const test::FakeSupplierBooks& books_;
+    std::function<test::SeededMainDatabase()> held_;
 };
 
 }  // namespace tovera::local
