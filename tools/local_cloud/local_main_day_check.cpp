@@ -1,19 +1,28 @@
 // The Main's day beyond the sale, followed through the window as a pharmacist and the owner work it.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeEdit>
 
 #include "features/auth/auth_controller.h"
+#include "features/main/main_auth_controller.h"
 #include "features/printing/code128.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/main_services.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/run_task.h"
 #include "support/seeded_pharmacy.h"
 #include "support/window_driver.h"
 #include "ui/design/text_view.h"
@@ -211,17 +220,50 @@ std::optional<QString> receiveTransfer(LocalCloud& cloud, test::WindowDriver& wi
     return std::nullopt;
 }
 
-// On the Main's reports the pharmacist counts the shift's cash as expected and saves it; the service holds it.
+// The minute after now on the pharmacy's clock, "HH:MM", as the Main reads it.
+std::optional<QString> nextPharmacyMinute(MainAuthController& main) {
+    MainRuntime* runtime = main.runtime();
+    if (runtime == nullptr) return std::nullopt;
+    const MainPharmacyClock clock = test::runTask(runtime->services().pharmacyClock());
+    const QDateTime next = QDateTime::currentDateTimeUtc().addSecs(60);
+    return QString::fromStdString(clock.clockTimeOf(ProtocolInstant::parse(next.toString(Qt::ISODate).toStdString())));
+}
+
+// Picks `time` ("HH:MM") on the shift's time field keyed `key`, in its time picker.
+bool pickShiftTime(test::WindowDriver& window, const QString& key, const QString& time) {
+    const auto picker = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == QStringLiteral("shift-time-picker")) return top->findChild<QTimeEdit*>();
+        }
+        return static_cast<QTimeEdit*>(nullptr);
+    };
+    if (!window.click(key) || !test::waitUntil([&] { return picker() != nullptr; })) return false;
+    QTimeEdit* edit = picker();
+    edit->setTime(QTime::fromString(time, QStringLiteral("HH:mm")));
+    auto* dialog = qobject_cast<QDialog*>(edit->window());
+    if (dialog == nullptr) return false;
+    dialog->accept();
+    return test::waitUntil([&] { return picker() == nullptr; });
+}
+
+// On the Main's reports the pharmacist closes the shift from the day's start to now: the cash is counted as expected
+// and saved, and the service holds it. The expected cash holds the day's cash sale, whatever the hour.
 std::optional<QString> countShiftCash(LocalCloud& cloud, test::WindowDriver& window) {
     cloud.app().router().go(QStringLiteral("/main/reports"));
-    if (!window.click(QStringLiteral("report-kind-closingShift")) || !window.click(QStringLiteral("shift-show")) ||
+    const std::optional<QString> now = nextPharmacyMinute(cloud.app().mainController());
+    if (!now) return failed("the Main reads no pharmacy clock");
+    if (!window.click(QStringLiteral("report-kind-closingShift")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("shift-show")); }) ||
+        !pickShiftTime(window, QStringLiteral("shift-to"), *now) || !window.click(QStringLiteral("shift-show")) ||
         !test::waitUntil([&] { return window.shown(QStringLiteral("count-field")) && window.visible(QStringLiteral("count-field"))->isEnabled(); })) {
         return failed("Counted cash could not be entered");
     }
     // "Expected cash EGP 1,234.50": the amount, without its grouping.
     static const QRegularExpression amount(QStringLiteral("([0-9][0-9,]*(\\.[0-9]+)?)"));
     const QRegularExpressionMatch expected = amount.match(shownText(window, QStringLiteral("count-expected")));
-    if (!expected.hasMatch()) return QStringLiteral("no expected cash: ") + shownText(window, QStringLiteral("count-expected"));
+    if (!expected.hasMatch() || compareDecimals(expected.captured(1).remove(QLatin1Char(',')).toStdString(), "0") <= 0) {
+        return QStringLiteral("no expected cash of the day's sale: ") + shownText(window, QStringLiteral("count-expected"));
+    }
     if (!window.typeInto(QStringLiteral("count-field"), expected.captured(1).remove(QLatin1Char(','))) ||
         !window.click(QStringLiteral("count-save")) ||
         !test::waitUntil([&] { return !cloud.mainWork().shiftCounts().applied().empty(); })) {
