@@ -1,22 +1,36 @@
 // The Main's day beyond the sale, followed through the window as a pharmacist and the owner work it.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimeEdit>
 
 #include "features/auth/auth_controller.h"
+#include "features/main/main_auth_controller.h"
 #include "features/printing/code128.h"
+#include "features/reports/closing_shift_view.h"
+#include "features/reports/filter_button.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/main_services.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
+#include "protocol/reports/report_amount.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/run_task.h"
 #include "support/seeded_pharmacy.h"
 #include "support/window_driver.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
+#include "ui/tovera_language.h"
 
 namespace tovera::local {
 namespace {
@@ -214,19 +228,125 @@ std::optional<QString> receiveTransfer(LocalCloud& cloud, test::WindowDriver& wi
     return std::nullopt;
 }
 
-// On the Main's reports the pharmacist counts the shift's cash as expected and saves it; the service holds it.
+// Drawer cash as the service holds it: when it moved and how much, negative when it was paid out.
+struct DrawerCash {
+    ProtocolInstant at;
+    ReportAmount amount;
+};
+
+// The Main's cash captures, at what they kept of the money handed over (the change went back), and its cash
+// refunds of returns, in the order they were uploaded.
+std::vector<DrawerCash> drawerCash(const test::FakeBranchService& branch) {
+    std::vector<DrawerCash> moved;
+    for (const OperationEnvelope& envelope : branch.appliedEnvelopes()) {
+        const std::string& type = envelope.operation().operationType();
+        const Json payload = envelope.payload();
+        if (type == "ORDER_PAYMENT") {
+            for (const Json& capture : payload.value("payments", Json::array())) {
+                if (!memberIs(capture, "method", "CASH")) continue;
+                // A plain cash capture takes the exact amount and names no share of it.
+                const std::string* kept = textMember(objectField(capture, "request_snapshot"), "allocated_amount");
+                moved.push_back({ProtocolInstant::parse(stringField(capture, "captured_at")),
+                                 ReportAmount::parse(kept != nullptr ? *kept : stringField(capture, "amount"))});
+            }
+        } else if (type == "SALE_RETURN" && memberIs(objectField(payload, "intent"), "refund_method", "CASH")) {
+            moved.push_back({ProtocolInstant::parse(stringField(payload, "confirmed_at")),
+                             ReportAmount::zero() - ReportAmount::parse(stringField(objectField(payload, "quote"), "grand_total"))});
+        }
+    }
+    return moved;
+}
+
+// The shift a pharmacist closes after the day's cash sale: its business day from the day start to the minute after
+// now, or to the day start again (the whole day) once that day is over, as it is just after the day start.
+struct ShiftTimes {
+    std::string day;
+    std::string from;
+    std::string to;
+};
+
+ShiftTimes shiftUntilNow(const MainPharmacyClock& clock, const ProtocolInstant& sale) {
+    const QDateTime next = QDateTime::currentDateTimeUtc().addSecs(60);
+    const ProtocolInstant nextMinute = ProtocolInstant::parse(next.toString(Qt::ISODate).toStdString());
+    std::string day = clock.businessDate(sale);
+    std::string to = clock.businessDate(nextMinute) == day ? clock.clockTimeOf(nextMinute) : clock.dayStart();
+    return {std::move(day), clock.dayStart(), std::move(to)};
+}
+
+// What the shift's filter keyed `key` reads; empty while none shows.
+QString filterLabel(const test::WindowDriver& window, const QString& key) {
+    const auto* filter = window.visible<FilterButton>(key);
+    return filter != nullptr ? filter->label() : QString();
+}
+
+// Picks `time` ("HH:MM") on the shift's time field keyed `key` in its time picker, and waits until the field reads it:
+// the page takes the picked time a moment after the picker closes.
+bool pickShiftTime(test::WindowDriver& window, const QString& key, const std::string& time) {
+    const QString shown = shiftTimeText(QString::fromStdString(time));
+    if (!test::waitUntil([&] { return window.shown(key); })) return false;
+    if (filterLabel(window, key) == shown) return true;
+    const auto picker = [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == QStringLiteral("shift-time-picker")) return top->findChild<QTimeEdit*>();
+        }
+        return static_cast<QTimeEdit*>(nullptr);
+    };
+    if (!window.click(key) || !test::waitUntil([&] { return picker() != nullptr; })) return false;
+    QTimeEdit* edit = picker();
+    edit->setTime(QTime::fromString(QString::fromStdString(time), QStringLiteral("HH:mm")));
+    auto* dialog = qobject_cast<QDialog*>(edit->window());
+    if (dialog == nullptr) return false;
+    dialog->accept();
+    return test::waitUntil([&] { return filterLabel(window, key) == shown; });
+}
+
+// Picks the business day `day` on the shift's day field, once the page has read its days, and waits until it reads it.
+bool pickShiftDay(test::WindowDriver& window, const std::string& day) {
+    const QString key = QStringLiteral("shift-day");
+    const QString shown = formatBusinessDate(QString::fromStdString(day), ToveraLanguage::isArabic());
+    if (!test::waitUntil([&] { return window.shown(key) && window.visible(key)->isEnabled(); })) return false;
+    if (filterLabel(window, key) == shown) return true;
+    return window.click(key) && window.click(key + QLatin1Char('-') + QString::fromStdString(day)) &&
+           test::waitUntil([&] { return filterLabel(window, key) == shown; });
+}
+
+// On the Main's reports the pharmacist closes the shift of the day's cash sale from the day's start to now, whatever
+// the hour: the cash taken is the sale's cash less the refund of its return, as the service holds them; the cash is
+// counted as expected and saved, and the service holds the count.
 std::optional<QString> countShiftCash(LocalCloud& cloud, test::WindowDriver& window) {
+    MainRuntime* runtime = cloud.app().mainController().runtime();
+    if (runtime == nullptr) return failed("the Main is not running");
+    const MainPharmacyClock clock = test::runTask(runtime->services().pharmacyClock());
+    const std::vector<DrawerCash> moved = drawerCash(cloud.branch());
+    if (moved.empty() || moved.front().amount <= ReportAmount::zero()) return failed("the service holds no cash sale");
+    const ShiftTimes shift = shiftUntilNow(clock, moved.front().at);
+    ReportAmount taken = ReportAmount::zero();
+    for (const DrawerCash& cash : moved) {
+        if (clock.businessDate(cash.at) == shift.day) taken = taken + cash.amount;
+    }
+
     cloud.app().router().go(QStringLiteral("/main/reports"));
-    if (!window.click(QStringLiteral("report-kind-closingShift")) || !window.click(QStringLiteral("shift-show")) ||
+    if (!window.click(QStringLiteral("report-kind-closingShift")) || !pickShiftDay(window, shift.day) ||
+        !pickShiftTime(window, QStringLiteral("shift-from"), shift.from) ||
+        !pickShiftTime(window, QStringLiteral("shift-to"), shift.to)) {
+        return QStringLiteral("the shift of %1 from %2 to %3 could not be chosen")
+            .arg(QString::fromStdString(shift.day), QString::fromStdString(shift.from), QString::fromStdString(shift.to));
+    }
+    if (!window.click(QStringLiteral("shift-show")) ||
         !test::waitUntil([&] { return window.shown(QStringLiteral("count-field")) && window.visible(QStringLiteral("count-field"))->isEnabled(); })) {
         return failed("Counted cash could not be entered");
     }
-    // "Expected cash EGP 1,234.50": the amount, without its grouping.
-    static const QRegularExpression amount(QStringLiteral("([0-9][0-9,]*(\\.[0-9]+)?)"));
-    const QRegularExpressionMatch expected = amount.match(shownText(window, QStringLiteral("count-expected")));
-    if (!expected.hasMatch()) return QStringLiteral("no expected cash: ") + shownText(window, QStringLiteral("count-expected"));
-    if (!window.typeInto(QStringLiteral("count-field"), expected.captured(1).remove(QLatin1Char(','))) ||
-        !window.click(QStringLiteral("count-save")) ||
+    // "Expected cash EGP 1,234.50 = taken 1,300.00 − payouts 65.50": the amounts, without their grouping.
+    static const QRegularExpression figures(QStringLiteral("Expected cash EGP ([0-9,]+\\.[0-9]{2}) = taken ([0-9,]+\\.[0-9]{2})"));
+    const QString line = shownText(window, QStringLiteral("count-expected"));
+    const QRegularExpressionMatch read = figures.match(line);
+    const QString expected = read.captured(1).remove(QLatin1Char(','));
+    if (!read.hasMatch() || read.captured(2) != QString::fromStdString(taken.show()) ||
+        compareDecimals(expected.toStdString(), "0") <= 0) {
+        return QStringLiteral("the shift's cash taken is not the day's cash sale less its refund, EGP %1: %2")
+            .arg(QString::fromStdString(taken.show()), line);
+    }
+    if (!window.typeInto(QStringLiteral("count-field"), expected) || !window.click(QStringLiteral("count-save")) ||
         !test::waitUntil([&] { return !cloud.mainWork().shiftCounts().applied().empty(); })) {
         return failed("the shift's count did not reach the service");
     }
