@@ -38,6 +38,7 @@
 #include "features/main/main_credential_store.h"
 #include "features/main/main_count_day_screen.h"
 #include "features/main/main_screen.h"
+#include "features/main/main_status_words.h"
 #include "features/reports/human_report_host.h"
 #include "features/reports/main_report_host.h"
 #include "features/main/main_sign_in_keys.h"
@@ -495,10 +496,10 @@ void ToveraApp::watchMainForUpdates() {
         updates.check();
     }
     const std::optional<MainRuntimeSnapshot>& snapshot = main_->snapshot();
-    if (!snapshot || !snapshot->lastFullSync || !snapshot->lastFullSync->run) return;
-    const FullSyncRun& run = *snapshot->lastFullSync->run;
-    if (run.state() != "SUCCEEDED" || run.id() == lastSucceededRun_) return;
-    lastSucceededRun_ = run.id();
+    if (!snapshot || !lastFullSyncSucceeded(&*snapshot)) return;
+    const std::string& runId = snapshot->lastFullSync->context.runId();
+    if (runId == lastSucceededRun_) return;
+    lastSucceededRun_ = runId;
     // The first succeeded run seen after start is only the starting point.
     if (succeededRunSeen_) updates.fullSyncFinished();
     succeededRunSeen_ = true;

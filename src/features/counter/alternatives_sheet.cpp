@@ -343,6 +343,7 @@ QCoro::Task<std::optional<AlternativeItem>> showAlternativesSheet(QWidget* conte
         const int width = std::min(480, page.width());
         return QRect(rtl ? 0 : page.width() - width, 0, width, page.height());
     }, phone ? SheetOverlay::Motion::bottomSheet : SheetOverlay::Motion::slideFromEnd);
+    closeWhenGone(overlay, context);
     auto chosen = std::make_shared<std::optional<AlternativeItem>>();
     QObject::connect(sheet, &AlternativesSheet::closeRequested, overlay, &SheetOverlay::close);
     QObject::connect(sheet, &AlternativesSheet::picked, overlay, [overlay, chosen](const AlternativeItem& item) {

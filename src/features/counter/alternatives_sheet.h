@@ -61,7 +61,8 @@ private:
 };
 
 // Opens the sheet (a side panel, or a full-height bottom sheet in a phone
-// window) and completes with the picked item, none when closed without one.
+// window) and completes with the picked item, none when closed without one;
+// it closes when the context goes away.
 QCoro::Task<std::optional<AlternativeItem>> showAlternativesSheet(QWidget* context, AlternativesRequest request);
 
 }  // namespace tovera

@@ -87,6 +87,7 @@ QCoro::Task<std::optional<std::vector<PaymentLine>>> paymentDialog(QWidget* cont
     int height = margins.top() + margins.bottom() + heightOf(title) + column->spacing() + heightOf(step);
     if (step->actions() != nullptr) height += column->spacing() + heightOf(step->actions());
     dialog->resize(kWidth, height);
+    rejectWhenGone(dialog, context);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;
@@ -145,6 +146,7 @@ QCoro::Task<void> CounterPaymentActions::approve(CounterOrder order) {
     const QString amount = view != nullptr ? CounterScreenState::money(q(view->currency), total) : displayDecimal(total);
     QPointer<TvFormDialog> dialog = approvalDialog(view, amount, screen_ ? screen_->window() : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rejectWhenGone(dialog, this);
     dialog->open();
     const int answer = co_await dialogResult(dialog);
     if (!self || answer != QDialog::Accepted) co_return;

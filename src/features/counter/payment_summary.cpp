@@ -78,6 +78,7 @@ TvFormDialog* paymentSummary(const PaymentSplit& split, const QString& currency,
 QCoro::Task<bool> showPaymentSummary(QWidget* context, PaymentSplit split, QString currency) {
     QPointer<TvFormDialog> dialog = paymentSummary(split, currency, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rejectWhenGone(dialog, context);
     dialog->open();
     const int result = co_await dialogResult(dialog);
     co_return result == QDialog::Accepted;

@@ -307,6 +307,7 @@ QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anc
     }
     auto* overlay = new SheetOverlay(window, sheet, phone ? sheetBackdrop() : QColor(Qt::transparent), std::move(place),
                                      phone ? SheetOverlay::Motion::bottomSheet : SheetOverlay::Motion::fadeIn);
+    closeWhenGone(overlay, context);
     QObject::connect(sheet, &ProductMedicalSheet::closeRequested, overlay, &SheetOverlay::close);
     co_await overlayClosed(overlay);
 }

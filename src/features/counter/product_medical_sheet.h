@@ -59,7 +59,8 @@ TvButtonStyle productDetailsStyle(bool compact);
 QString productDetailsLabel();
 
 // Opens the sheet: a bottom sheet in a phone window, else a popover beside
-// `anchor` (window coordinates). Completes when it is closed.
+// `anchor` (window coordinates). Completes when it is closed, as it is when
+// the context goes away.
 QCoro::Task<void> showProductMedical(QWidget* context, std::optional<QRectF> anchor, MedicalLoad load, QString name,
                                      bool describe = false);
 

@@ -181,6 +181,10 @@ void SheetOverlay::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), backdrop_);
 }
 
+void closeWhenGone(SheetOverlay* overlay, const QObject* asker) {
+    QObject::connect(asker, &QObject::destroyed, overlay, &SheetOverlay::close);
+}
+
 QCoro::Task<void> overlayClosed(SheetOverlay* overlay) {
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();

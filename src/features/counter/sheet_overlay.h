@@ -68,6 +68,11 @@ private:
     std::optional<int> dragFrom_;
 };
 
+// Closes the overlay once `asker` is destroyed: a sheet opened over the window
+// for one part of it does not outlive that part, nor keep the scanner from the
+// part that comes next.
+void closeWhenGone(SheetOverlay* overlay, const QObject* asker);
+
 // Completes once the overlay has closed or gone away.
 QCoro::Task<void> overlayClosed(SheetOverlay* overlay);
 

@@ -50,7 +50,8 @@ private:
 };
 
 // Shows the built page over the context's window and completes with the value
-// the page closed with, or none when it was dismissed or went away.
+// the page closed with, or none when it was dismissed or went away, as it does
+// with its context.
 template <class T>
 QCoro::Task<std::optional<T>> pushCreditPhonePage(QWidget* context,
                                                   std::function<QWidget*(std::function<void(T)> close)> builder) {
@@ -60,6 +61,7 @@ QCoro::Task<std::optional<T>> pushCreditPhonePage(QWidget* context,
         *result = std::move(value);
         if (host) host->accept();
     }));
+    rejectWhenGone(host, context);
     host->open();
     co_await dialogResult(host);
     co_return *result;

@@ -371,6 +371,7 @@ QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context
                                           });
         page->setObjectName(QStringLiteral("customer-form-fullscreen"));
         host->setPage(page);
+        rejectWhenGone(host, context);
         host->open();
         co_await dialogResult(host);
         co_return *result;
@@ -389,6 +390,7 @@ QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(form, &CustomerForm::reshaped, dialog, [body, dialog] { body->fit(dialog); });
     body->fit(dialog);
+    rejectWhenGone(dialog, context);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

@@ -67,7 +67,8 @@ private:
     TextView* problem_;
 };
 
-// Opens the form over the context's window; none when cancelled or dismissed.
+// Opens the form over the context's window; none when cancelled, dismissed or
+// closed as the context went away.
 // With the discount on a phone-wide window it fills the window.
 QCoro::Task<std::optional<CustomerFormResult>> showCustomerForm(QWidget* context, CustomerFormUse use);
 

@@ -455,6 +455,7 @@ QCoro::Task<std::optional<InsuranceDetails>> askInsuranceDetails(QWidget* contex
     }));
     column->addWidget(scroll);
     dialog->resize(572 + 48, 640);
+    rejectWhenGone(dialog, context);
     dialog->open();
     co_await dialogResult(dialog);
     co_return *result;

@@ -10,6 +10,7 @@
 #include "features/main/main_acquisition_repository.h"
 #include "features/main/main_credential_store.h"
 #include "features/main/main_failure_words.h"
+#include "features/main/main_status_words.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/new_id.h"
@@ -492,7 +493,7 @@ QCoro::Task<bool> MainAuthController::synchronize(FullSyncReason reason) {
                 const std::optional<FullSyncEntry>& latest = synced.lastFullSync;
                 const bool sameOldRun =
                     latest && latest->context.runId() != requestId && latest->context.runId() == runBefore;
-                succeeded = latest && !sameOldRun && latest->run && latest->run->state() == "SUCCEEDED";
+                succeeded = !sameOldRun && lastFullSyncSucceeded(&synced);
             }
         }
     } catch (...) {

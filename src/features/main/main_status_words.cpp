@@ -42,6 +42,14 @@ QString workStateWords(const std::string& state) {
     return ToveraLanguage::tr("waiting for Main", "بانتظار المحطة الرئيسية");
 }
 
+bool lastFullSyncSucceeded(const MainRuntimeSnapshot* snapshot) {
+    if (snapshot == nullptr || !snapshot->lastFullSync || !snapshot->lastFullSync->run) return false;
+    // The local stage says what Main proved; the service's state stays SUCCEEDED for a run set aside or replaced,
+    // and turns CONSUMED once a held proof is spent.
+    const std::string& stage = snapshot->lastFullSync->stage;
+    return stage == "SUCCEEDED" || stage == "CONSUMING" || stage == "CONSUMED";
+}
+
 std::optional<QString> fullSyncStage(const MainRuntimeSnapshot* snapshot) {
     if (snapshot == nullptr || !snapshot->lastFullSync) return std::nullopt;
     const std::string& stage = snapshot->lastFullSync->stage;

@@ -27,6 +27,11 @@ bool heldCountProof(const MainRuntimeSnapshot* snapshot);
 // The state of one item of required work.
 QString workStateWords(const std::string& state);
 
+// The snapshot's latest Full Sync run succeeded: Main proved its success, and a
+// held proof may since have been spent on the transition it was run for (a new
+// day's run ends consumed). A run set aside or replaced by a successor did not.
+bool lastFullSyncSucceeded(const MainRuntimeSnapshot* snapshot);
+
 // The stage to show for the snapshot's latest Full Sync run, if any; a
 // finished ordinary run shows none.
 std::optional<QString> fullSyncStage(const MainRuntimeSnapshot* snapshot);

@@ -73,6 +73,7 @@ TvConfirmDialog::TvConfirmDialog(const TvConfirm& confirm, QWidget* parent) : QD
 QCoro::Task<bool> showTvConfirm(QWidget* context, TvConfirm confirm) {
     QPointer<TvConfirmDialog> dialog = new TvConfirmDialog(confirm, context->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    rejectWhenGone(dialog, context);
     dialog->open();
     const int result = co_await dialogResult(dialog);
     co_return result == QDialog::Accepted;

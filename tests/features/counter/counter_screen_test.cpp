@@ -12,6 +12,7 @@
 #include "features/counter/counter_review_panel.h"
 #include "features/counter/counter_toggles.h"
 #include "features/counter/order_words.h"
+#include "features/counter/sheet_overlay.h"
 #include "features/credit/credit_texts.h"
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/credit/credit_payment_refused.h"
@@ -388,6 +389,83 @@ TEST_F(CounterScreenTest, UpdatesWaitWhileAnOrderIsOpenOrBeingPaid) {
     EXPECT_TRUE(state().orderOpen());
     EXPECT_TRUE(state().inReview());
     EXPECT_FALSE(state().editable());
+}
+
+// The counter goes while one of its dialogs or sheets is open (the Main's session ends under it): each goes with
+// it, and does not stay over the window, modal, holding the next counter's input and scans.
+TEST_F(CounterScreenTest, EachDialogAndSheetOfTheCounterClosesWithIt) {
+    const Json lines = Json::array({lineOf("l-1", "s-1", "u-1", "2")});
+    const Json money{{"grand_total", "150.0000"}, {"captured_total", "0.0000"}};
+    CreditContext insured = insuredCredit();
+    insured.pricedCompany = insured.companies.front();
+    CounterChoice gone = choiceOf("s-1", "u-1", "Brufen", "p-1");
+    gone.blocked = "NO_AVAILABLE_STOCK";
+    // Presses each button in turn, in the dialog on top once one is open.
+    const auto clicks = [this](std::vector<const char*> keys) {
+        return [this, keys] {
+            for (const char* key : keys) {
+                QWidget* top = QApplication::activeModalWidget();
+                auto* button = keyed<QPushButton>(top != nullptr ? *top : window(), key);
+                ASSERT_NE(button, nullptr) << key;
+                QTest::mouseClick(button, Qt::LeftButton);
+                settle();
+            }
+        };
+    };
+    const auto catalogue = [this](const char* part) {
+        return [this, part] { clickCataloguePart(QString::fromLatin1(part)); };
+    };
+    const struct {
+        const char* asked;
+        const char* status;
+        std::optional<CreditContext> credit;
+        bool onMain;
+        QSize size;
+        std::function<void()> ask;
+        const char* shown;  // a part of what it asked
+    } cases[] = {
+        {"the approval", "OPEN", std::nullopt, false, {1200, 900}, clicks({"counter-approve"}), "counter-approve-question"},
+        {"the decline", "OPEN", std::nullopt, false, {1200, 900}, clicks({"counter-decline"}), "counter-decline-confirm"},
+        {"a new customer", "OPEN", std::nullopt, false, {1200, 900}, clicks({"counter-new-customer"}), "customer-form-save"},
+        {"the payment", "APPROVED", std::nullopt, false, {1200, 900}, clicks({"counter-take-payment"}),
+         "counter-payment-title"},
+        {"the payment's summary", "APPROVED", std::nullopt, false, {1200, 900},
+         clicks({"counter-take-payment", "payment-review"}), "payment-summary-confirm"},
+        {"the insurance details", "APPROVED", insured, false, {1200, 900},
+         clicks({"counter-take-payment", "payment-insurance-0"}), "insurance-use"},
+        {"the payment page of a narrow Main", "APPROVED", std::nullopt, true, {420, 860},
+         clicks({"counter-take-payment"}), "payment-review"},
+        {"the alternatives", "OPEN", std::nullopt, false, {1200, 900}, catalogue("counter-alternatives-s-1-u-1"),
+         "alternatives-sheet"},
+        {"the product's details", "OPEN", std::nullopt, false, {1200, 900}, catalogue("counter-details-s-1-u-1"),
+         "product-medical-sheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        restart();
+        backend.nextView.currency = "EGP";
+        backend.nextView.customers = {walkInCustomer()};
+        backend.nextView.choices = {gone};
+        backend.nextView.alternativesEnabled = true;
+        backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+        backend.nextView.credit = c.credit;
+        backend.nextView.order = orderOf(c.status, lines, money);
+        CounterScreenConfig config;
+        if (c.onMain) config.onOrders = [] {};
+        open(config, c.size);
+        c.ask();
+        QPointer<QWidget> asked = QApplication::activeModalWidget();
+        if (asked == nullptr) asked = window().findChild<SheetOverlay*>();
+        ASSERT_NE(asked, nullptr) << "nothing was asked";
+        ASSERT_NE(asked->findChild<QWidget*>(QString::fromLatin1(c.shown)), nullptr) << "something else was asked";
+        delete &screen();
+        settle();
+        EXPECT_TRUE(asked.isNull() || !asked->isVisible()) << "it outlived its counter";
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const auto* sheet = window().findChild<SheetOverlay*>();
+        EXPECT_TRUE(sheet == nullptr || !sheet->isVisible()) << "a sheet stays over the window";
+    }
+    EXPECT_TRUE(backend.prepared.empty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "main_runtime/write/write_failures.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/wire_json.h"
 #include "support/sample_ids.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
@@ -315,6 +316,65 @@ TEST(MainStatusWords, FullSyncStageOfTheLatestRun) {
     EXPECT_EQ(fullSyncStage(nullptr), std::nullopt);
     const MainRuntimeSnapshot noRun;
     EXPECT_EQ(fullSyncStage(&noRun), std::nullopt);
+}
+
+// The service's record of the snapshot's run in this state, as the Full Sync store keeps it.
+FullSyncRun serverRun(const std::string& state, FullSyncReason reason) {
+    const bool finalized = state == "SUCCEEDED" || state == "CONSUMED" || state == "SUPERSEDED";
+    const bool gateHeld = state == "SUCCEEDED" ? holdsGateWhenSucceeded(reason) : !finalized;
+    Json run{{"id", kRun},           {"session_id", kSession},        {"state", state},
+             {"pharmacy_id", kPharmacyId}, {"branch_id", kBranchId}, {"main_terminal_id", kTerminalId},
+             {"reason", fullSyncReasonText(reason)}, {"retry_count", 0}, {"gate_held", gateHeld}};
+    if (finalized) {
+        run.update(Json{{"pause_sequence", "10"}, {"outgoing_sequence", "12"}, {"incoming_revision", "300"},
+                        {"pause_hash", std::string(64, 'a')}, {"completion_hash", std::string(64, 'b')},
+                        {"result",
+                         {{"run_id", kRun}, {"pharmacy_id", kPharmacyId}, {"branch_id", kBranchId},
+                          {"main_terminal_id", kTerminalId}, {"session_id", kSession},
+                          {"reason", fullSyncReasonText(reason)}, {"outgoing_sequence", "12"},
+                          {"incoming_revision", "300"}, {"completed_at", "2025-03-05T08:00:00Z"}}}});
+    }
+    if (state == "CONSUMED") run["consumed_request_id"] = kRequestId;
+    return FullSyncRun::decode(WireJson::javascript(run));
+}
+
+// Whether Main reads its latest run as a success, by the run's local stage and the service's state of it, for each
+// reason it can have: a Count's or a new day's proof spent on its transition is consumed at the service too, a
+// logout's or a first setup's stays succeeded there; a held success may be replaced by a successor; a refused run
+// is set aside before the service made it.
+TEST(MainStatusWords, TheLatestFullSyncSucceededByItsStageForEachReason) {
+    using enum FullSyncReason;
+    const std::vector<FullSyncReason> every = {user, server, callCenter, count, newDay, logout, bootstrap};
+    const std::vector<FullSyncReason> held = {count, newDay, logout, bootstrap};
+    struct Row {
+        const char* stage;
+        std::optional<std::string> state;  // the service's run; none before it answered
+        std::vector<FullSyncReason> reasons;
+        bool succeeded;
+    };
+    const std::vector<Row> rows = {
+        {"REQUEST_PENDING", std::nullopt, every, false},
+        {"APPLYING", "REQUESTED", every, false},
+        {"FAILED", "FAILED", every, false},
+        {"UNPROVEN_SUCCESS", "SUCCEEDED", every, false},
+        {"SUCCEEDED", "SUCCEEDED", every, true},
+        {"CONSUMING", "SUCCEEDED", held, true},
+        {"CONSUMED", "CONSUMED", {count, newDay}, true},
+        {"CONSUMED", "SUCCEEDED", {logout, bootstrap}, true},
+        {"SUPERSEDED", "SUCCEEDED", held, false},
+        {"SUPERSEDED", std::nullopt, every, false},
+    };
+    for (const Row& row : rows) {
+        for (const FullSyncReason reason : row.reasons) {
+            MainRuntimeSnapshot snapshot = lastRun(row.stage, reason);
+            if (row.state) snapshot.lastFullSync->run = serverRun(*row.state, reason);
+            EXPECT_EQ(lastFullSyncSucceeded(&snapshot), row.succeeded)
+                << row.stage << " / " << row.state.value_or("no run") << " / " << fullSyncReasonText(reason);
+        }
+    }
+    EXPECT_FALSE(lastFullSyncSucceeded(nullptr));
+    const MainRuntimeSnapshot noRun;
+    EXPECT_FALSE(lastFullSyncSucceeded(&noRun));
 }
 
 class MainWordsScreenTest : public test::LookTest {};
