@@ -22,6 +22,11 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "local_cloud/local_purchases.h"
+#include "main_runtime/credit/credit_accounts.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/main_services.h"
+#include "main_runtime/storage/main_storage.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -35,6 +40,7 @@
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_accounting_credit.h"
 #include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
 #include "support/manual_clock.h"
@@ -1197,6 +1203,79 @@ TEST_F(LocalCloudTest, AStartOnATakenPortIsRefusedInOneLine) {
         EXPECT_EQ(std::string(refused.what()),
                   "tovera_local_cloud: port " + std::to_string(taken.serverPort()) + " on 127.0.0.1 is in use");
     }
+}
+
+// What the Main holds of a customer's account now: the balance its stored credit snapshot gives and what of the
+// Main's own payments that snapshot does not count yet.
+std::pair<std::string, std::string> mainAccountOf(local::LocalCloud& cloud, const std::string& customerId) {
+    MainStorage& storage = cloud.app().mainController().runtime()->services().storage();
+    const std::string branchId = cloud.scope().branchId();
+    return runTask(storage.read([branchId, customerId](StorageTransaction& transaction) {
+        SqliteConnection& db = transaction.connection();
+        const std::optional<CreditSnapshot> credit = readCreditSnapshot(db, branchId);
+        const std::optional<CreditAccount> account = credit ? creditAccount(db, *credit, customerId) : std::nullopt;
+        if (!account) return std::pair<std::string, std::string>();
+        return std::pair{moneyText(account->balance), moneyText(account->unsyncedPayments)};
+    }));
+}
+
+// After the day's first sale a customer who buys on account, as the books hold her, pays at the Main's Customer
+// payment page: the receipt prints, the payment syncs, the user account's Credit and insurance reads the lower
+// balance and the Main's next credit snapshot carries it.
+TEST_F(LocalCloudTest, ACustomerPaymentTakenAtTheMainIsTheLowerBalanceOfCreditAndInsuranceAndOfTheMainsNextSnapshot) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    const std::string mona = SeededBackOffice::kFirstCustomer;
+    // A routine pass reads the customers' accounts.
+    runTask(main.refresh());
+    ASSERT_EQ(mainAccountOf(*cloud, mona).first, "850.0000") << "the Main read no account of the books' customer";
+
+    WindowDriver window(&cloud->window());
+    cloud->app().router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([&] { return window.click(QStringLiteral("counter-customer-payment")); }))
+        << "the counter offers no customer payment";
+    QComboBox* customer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        customer = window.visible<QComboBox>(QStringLiteral("customer-payment-customer"));
+        return customer != nullptr && customer->count() == 2;
+    })) << "the customers who buy on account are not listed";
+    EXPECT_EQ(customer->itemText(0), QStringLiteral("Mona Adel"));
+    EXPECT_EQ(customer->itemText(1), QStringLiteral("Omar Fathy"));
+    QTest::keyClick(customer, Qt::Key_Down);
+    ASSERT_EQ(customer->currentText(), QStringLiteral("Mona Adel"));
+    // The chosen customer's figures come with the page's next render.
+    const auto balanceNow = [&window] {
+        auto* balance = window.visible<TextView>(QStringLiteral("customer-payment-balance-now"));
+        return balance != nullptr ? balance->text() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return balanceNow().contains(QStringLiteral("850.00")); })) << balanceNow().toStdString();
+    EXPECT_EQ(window.visible<QComboBox>(QStringLiteral("customer-payment-method"))->currentText(), QStringLiteral("Cash"));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("customer-payment-amount"), QStringLiteral("200")));
+    // Laid out anew, as a person sees it, before its image.
+    ASSERT_TRUE(resizeForImage(cloud->window(), QSize(1280, 720)));
+    EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-customer-payment"), QStringLiteral("wide")));
+
+    const qsizetype printed = cloud->receipts().size();
+    ASSERT_TRUE(window.click(QStringLiteral("customer-payment-save")));
+    ASSERT_TRUE(waitUntil([&] { return cloud->receipts().size() == printed + 1 && window.shown(QStringLiteral("customer-payment-next")); }))
+        << "the payment was not saved and its receipt printed";
+    ASSERT_TRUE(resizeForImage(cloud->window(), QSize(1280, 720)));
+    EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-customer-payment-saved"), QStringLiteral("wide")));
+    // The next routine pass takes the payment's echo and the snapshot that counts it.
+    runTask(main.refresh());
+    EXPECT_EQ(cloud->backOffice().credit().balanceOf(mona), "650.0000");
+    const std::pair<std::string, std::string> synced{"650.0000", "0.0000"};
+    EXPECT_EQ(mainAccountOf(*cloud, mona), synced);
+
+    ASSERT_TRUE(signInOwner(*cloud).signedIn());
+    cloud->app().router().go(QStringLiteral("/human/credit"));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("credit-accounts-search"), QStringLiteral("Mona Adel")));
+    const QString row = QStringLiteral("credit-account-") + QString::fromStdString(mona);
+    EXPECT_TRUE(waitUntil([&] { return drawnRowTexts(cloud->window(), row).join(QLatin1Char(' ')).contains(QStringLiteral("650.00")); }))
+        << drawnRowTexts(cloud->window(), row).join(QStringLiteral(" | ")).toStdString();
+    runTask(cloud->shutDown());
 }
 
 }  // namespace
