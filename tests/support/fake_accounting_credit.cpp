@@ -160,11 +160,12 @@ void FakeAccountingCredit::listCompanyPayment(const Json& body, const Json& book
 }
 
 // The money place a payment went into, as the places list names it; cash without the books.
-std::string FakeAccountingCredit::intoLabel(const Json& body) const {
-    const std::string id = memberText(body, "moneyAccountId");
+std::string FakeAccountingCredit::intoLabel(const Json& body) const { return placeLabel(memberText(body, "moneyAccountId")); }
+
+std::string FakeAccountingCredit::placeLabel(const std::string& moneyAccountId) const {
     if (places_.contains("moneyAccounts")) {
         for (const Json& place : places_["moneyAccounts"]) {
-            if (memberText(place, "id") == id) return memberText(place, "label");
+            if (memberText(place, "id") == moneyAccountId) return memberText(place, "label");
         }
     }
     return "Cash";
@@ -176,7 +177,7 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
     const auto found = customers_.find(memberText(*body, "customerId"));
     if (found == customers_.end()) return accountingRefusal(404, "NOT_FOUND", "No such customer");
     const BigInteger amount = memberUnits(*body, "amount");
-    Json& row = found->second.row;
+    const Json& row = found->second.row;
     const BigInteger before = memberUnits(row, "balance");
     if (amount <= 0) return accountingRefusal(400, "VALIDATION_ERROR", "amount must be above 0");
     if (amount > before) return accountingRefusal(409, "MORE_THAN_OPEN", "");
@@ -190,26 +191,12 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
         if (!into) return accountingRefusal(404, "NOT_FOUND", "No such money account");
     }
     const BigInteger after = before - amount;
-    row["balance"] = moneyText(after);
-    refigure(row);
-    row["ages"][ageBucket(row["ages"]["oldestDays"].get<int>())] = moneyText(after);
     const std::string number = "CP-" + std::to_string(1000 + applied_.size() + 1);
     const std::string day = memberText(*body, "receivedOn");
-    found->second.lines.push_back(
-        {{"date", day}, {"document", number}, {"what", "Payment"}, {"paid", moneyText(amount)}, {"balance", moneyText(after)}});
-    if (into) {
-        postings_->post(day, "CUSTOMER_PAYMENT", "Payment " + number + " from " + memberText(row, "name"),
-                        {{*into, amount, 0}, {"1130", 0, amount}});
-        postings_->settled(memberText(*body, "customerId"), {day, amount, "Payment in the user account", number});
-    }
+    receive(found->first, found->second,
+            {amount, day, number, "pay-" + std::to_string(applied_.size() + 1), into, intoLabel(*body),
+             "Payment in the user account"});
     applied_.push_back(*body);
-    payments_.push_back({{"id", "pay-" + std::to_string(applied_.size())},
-                         {"date", day},
-                         {"number", number},
-                         {"kind", "CUSTOMER"},
-                         {"from", row["name"]},
-                         {"into", intoLabel(*body)},
-                         {"received", moneyText(amount)}});
     return jsonAnswer(201, {{"number", number},
                             {"customerName", row["name"]},
                             {"receivedOn", day},
@@ -217,6 +204,68 @@ FakeAnswer FakeAccountingCredit::pay(const RecordedRequest& request) {
                             {"balanceBefore", moneyText(before)},
                             {"balanceAfter", moneyText(after)},
                             {"basis", {{"balanceAfter", "before − paid"}}}});
+}
+
+void FakeAccountingCredit::owe(Json& row, const BigInteger& balance) const {
+    row["balance"] = moneyText(balance);
+    refigure(row);
+    row["ages"][ageBucket(row["ages"]["oldestDays"].get<int>())] = moneyText(balance);
+}
+
+void FakeAccountingCredit::receive(const std::string& customerId, Customer& customer, const Received& received) {
+    Json& row = customer.row;
+    const BigInteger after = memberUnits(row, "balance") - received.amount;
+    owe(row, after);
+    customer.lines.push_back({{"date", received.day},
+                              {"document", received.number},
+                              {"what", "Payment"},
+                              {"paid", moneyText(received.amount)},
+                              {"balance", moneyText(after)}});
+    if (received.into) {
+        postings_->post(received.day, "CUSTOMER_PAYMENT", "Payment " + received.number + " from " + memberText(row, "name"),
+                        {{*received.into, received.amount, 0}, {"1130", 0, received.amount}});
+        postings_->settled(customerId, {received.day, received.amount, received.settledWhat, received.number});
+    }
+    payments_.push_back({{"id", received.id},
+                         {"date", received.day},
+                         {"number", received.number},
+                         {"kind", "CUSTOMER"},
+                         {"from", row["name"]},
+                         {"into", received.intoLabel},
+                         {"received", moneyText(received.amount)}});
+}
+
+bool FakeAccountingCredit::takeBranchPayment(const BranchPayment& payment) {
+    const auto found = customers_.find(payment.customerId);
+    if (found == customers_.end()) return false;
+    std::optional<std::string> into;
+    if (postings_ != nullptr) into = postings_->moneyAccountCode(payment.moneyAccountId);
+    receive(found->first, found->second,
+            {amountUnits(payment.amount), payment.day, payment.number, "pay-" + payment.number, into,
+             placeLabel(payment.moneyAccountId), "Payment at the branch"});
+    return true;
+}
+
+bool FakeAccountingCredit::takeSaleOnAccount(const std::string& customerId, const std::string& amount,
+                                             const std::string& day, const std::string& document) {
+    const auto found = customers_.find(customerId);
+    if (found == customers_.end()) return false;
+    Json& row = found->second.row;
+    const BigInteger added = amountUnits(amount);
+    const BigInteger after = memberUnits(row, "balance") + added;
+    owe(row, after);
+    found->second.lines.push_back({{"date", day},
+                                   {"document", document},
+                                   {"what", "Sale on account"},
+                                   {"added", moneyText(added)},
+                                   {"balance", moneyText(after)}});
+    return true;
+}
+
+std::vector<Json> FakeAccountingCredit::accountRows() const {
+    std::vector<Json> rows;
+    for (const std::string& id : order_) rows.push_back(customers_.at(id).row);
+    return rows;
 }
 
 }  // namespace tovera::test

@@ -43,7 +43,27 @@ public:
     // The business day the statements give as "today".
     void setToday(std::string today) { today_ = std::move(today); }
 
-    // The customer payments applied, in order.
+    // A payment a branch took against an account, as the service applies the branch's upload.
+    struct BranchPayment {
+        std::string customerId;
+        std::string amount;
+        std::string day;
+        // The service's number for it, the one its echo gives the branch.
+        std::string number;
+        // The drawer or bank of the books the money went into.
+        std::string moneyAccountId;
+    };
+    // The customer owes less: the statement and the payments received list it, and with shared books the money is
+    // in its drawer or bank. False when the customer has no account.
+    bool takeBranchPayment(const BranchPayment& payment);
+    // A sale on account a branch closed: the customer owes `amount` more, on the statement under `document`. False
+    // when the customer has no account.
+    bool takeSaleOnAccount(const std::string& customerId, const std::string& amount, const std::string& day,
+                           const std::string& document);
+    // The accounts in order, each row as the accounts list answers it.
+    std::vector<Json> accountRows() const;
+
+    // The customer payments applied through the user account, in order.
     const std::vector<Json>& customerPayments() const { return applied_; }
     const std::vector<RecordedRequest>& requests() const { return requests_; }
     std::string balanceOf(const std::string& customerId) const;
@@ -60,6 +80,20 @@ private:
     FakeAnswer statement(const RecordedRequest& request, const std::string& id) const;
     FakeAnswer payments(const RecordedRequest& request) const;
     FakeAnswer pay(const RecordedRequest& request);
+    // What one payment received brings to the account, wherever it was taken.
+    struct Received {
+        BigInteger amount;
+        std::string day;
+        std::string number;
+        std::string id;
+        // The books' account of the drawer or bank, when posted to shared books.
+        std::optional<std::string> into;
+        std::string intoLabel;
+        std::string settledWhat;
+    };
+    void receive(const std::string& customerId, Customer& customer, const Received& received);
+    void owe(Json& row, const BigInteger& balance) const;
+    std::string placeLabel(const std::string& moneyAccountId) const;
     std::string intoLabel(const Json& body) const;
     static void refigure(Json& row);
     // The bucket of "ages" that holds the balance.

@@ -221,6 +221,12 @@ SeededBackOffice::~SeededBackOffice() = default;
 
 const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
+FakeAccountingCredit& SeededBackOffice::credit() { return families_->credit; }
+
+const FakeAccountingCredit& SeededBackOffice::credit() const { return families_->credit; }
+
+const std::vector<Json>& SeededBackOffice::paymentMethods() const { return families_->paymentMethods.methods(); }
+
 const Json& SeededBackOffice::waitingExpense() const { return families_->expenses.expenses().front(); }
 
 const std::vector<Json>& SeededBackOffice::expenseCategories() const { return families_->settings.categories(); }

@@ -12,6 +12,7 @@
 
 namespace tovera::test {
 
+class FakeAccountingCredit;
 class FakeAccountingService;
 class FakeCloud;
 class FakeHumanService;
@@ -67,6 +68,11 @@ public:
     FakeHumanService& humans() { return *humans_; }
     FakeAccountingService& accounting() { return *accounting_; }
     FakeSupplierBooks& supplierBooks() { return suppliers_; }
+    // The customers' accounts on credit: each one's limit and what it owes.
+    FakeAccountingCredit& credit();
+    const FakeAccountingCredit& credit() const;
+    // The point-of-sale payment methods, the built-in on-account and insurance ones among them.
+    const std::vector<Json>& paymentMethods() const;
     // The posted journal the accounting home and the statements are worked out from.
     const SeededBooks& books() const;
     const QDate& accountingStart() const { return start_; }

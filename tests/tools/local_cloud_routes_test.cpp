@@ -11,11 +11,13 @@
 #include "local_cloud/held_branch_sales.h"
 #include "local_cloud/local_back_office.h"
 #include "local_cloud/local_counts.h"
+#include "local_cloud/local_credit.h"
 #include "local_cloud/local_main_work.h"
 #include "local_cloud/local_purchases.h"
 #include "local_cloud/local_transfers.h"
 #include "local_cloud/local_waste.h"
 #include "features/supplier_returns/cloud_warehouse_supplier_returns.h"
+#include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/sales/sale_catalogue_fixture.h"
 #include "protocol/accounting/expenses.h"
 #include "protocol/core/exact_values.h"
@@ -27,6 +29,7 @@
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/operation_envelope.h"
 #include "protocol/sync/required_work.h"
+#include "support/fake_accounting_credit.h"
 #include "support/fake_cloud.h"
 #include "support/fake_full_sync_service.h"
 #include "support/fake_main_login.h"
@@ -996,6 +999,112 @@ TEST(LocalCloudRoutesTest, TheCheckpointHoldsTheOrdersAndStockOfTheUploadsItTook
         EXPECT_EQ(orderRow.value("status", ""), *given.status);
         EXPECT_EQ(orderRow.value("order_number", ""), "A-0007");
         EXPECT_EQ(one("pos.payments", countedId(0x9d, 1)).is_object(), given.through >= 2);
+    }
+}
+
+// ---- The customers' accounts at the Main -----------------------------------------------------------------------
+
+// The books' credit and the Main's side of it, on a cloud of their own.
+class MainCreditRoutes : public ::testing::Test {
+protected:
+    FakeAnswer snapshot(const std::string& token, const std::optional<std::string>& known = std::nullopt) {
+        RecordedRequest request{.method = "GET",
+                                .target = std::string(local::MainCredit::kSnapshot) + (known ? "?known=" + *known : "")};
+        if (!token.empty()) request.headers.push_back({"Authorization", "Bearer " + token});
+        return cloud_.handler()(request).value_or(FakeAnswer::text(599, "text/plain", "no route answered"));
+    }
+    // The Main's snapshot as the Main reads it.
+    CreditSnapshot mainSnapshot() {
+        const FakeAnswer answer = snapshot(FakeMainLogin::kToken);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        return CreditSnapshot::fromDirective(Json::parse(answer.body).at("directive"));
+    }
+    static std::string balanceIn(const CreditSnapshot& credit, const std::string& customerId) {
+        for (const auto& [id, figures] : credit.accounts()) {
+            if (id == customerId) return moneyText(figures.balance);
+        }
+        return {};
+    }
+    std::vector<Json> take(const OperationEnvelope& envelope) { return credit_.changes(envelope); }
+
+    const std::string today_ = pharmacyBusinessDate().toString(Qt::ISODate).toStdString();
+    FakeCloud cloud_;
+    SeededBackOffice office_{cloud_, pharmacyBusinessDate()};
+    local::MainCredit credit_{cloud_, office_, mainScope()};
+};
+
+TEST_F(MainCreditRoutes, TheSnapshotIsServedToTheMainsBearerAloneAndIsUnchangedUntilABalanceMoves) {
+    for (const std::string& stranger : {std::string(), std::string("not-the-main")}) {
+        EXPECT_EQ(snapshot(stranger).status, 401) << "bearer '" << stranger << "'";
+    }
+    const FakeAnswer first = snapshot(FakeMainLogin::kToken);
+    ASSERT_EQ(first.status, 200) << first.body;
+    const CreditSnapshot credit = CreditSnapshot::fromDirective(Json::parse(first.body).at("directive"));
+    EXPECT_EQ(credit.accounts().size(), 2u);
+    EXPECT_EQ(balanceIn(credit, SeededBackOffice::kFirstCustomer), "850.0000");
+    EXPECT_EQ(balanceIn(credit, SeededBackOffice::kSecondCustomer), "1240.0000");
+    // The counter sells on account with the books' own method.
+    ASSERT_TRUE(creditPaymentMethod(credit, "ON_ACCOUNT").has_value());
+    EXPECT_FALSE(creditPaymentMethod(credit, "INSURANCE").has_value());
+
+    const Json unchanged = Json::parse(snapshot(FakeMainLogin::kToken, credit.fingerprint()).body);
+    EXPECT_TRUE(unchanged.at("directive").is_null()) << unchanged.dump();
+    office_.credit().takeSaleOnAccount(SeededBackOffice::kFirstCustomer, "1.0000", today_, "A-0001");
+    const Json moved = Json::parse(snapshot(FakeMainLogin::kToken, credit.fingerprint()).body);
+    ASSERT_TRUE(moved.at("directive").is_object()) << moved.dump();
+    EXPECT_NE(moved.at("directive").at("fingerprint"), credit.fingerprint());
+}
+
+// A sale on account is owed once its order closes, when the Main's closure is what the snapshot counts; a payment
+// the Main took is echoed under the service's number and lowers the same balance.
+TEST_F(MainCreditRoutes, ASaleOnAccountRaisesTheBalanceWhenItsOrderClosesAndTheMainsPaymentLowersIt) {
+    const std::string customer = SeededBackOffice::kFirstCustomer;
+    const std::string order = countedId(0x0d, 0x41);
+    const Json onAccount{{"id", countedId(0x9d, 0x41)},
+                         {"method", "OTHER"},
+                         {"amount", Money("120").toWire()},
+                         {"captured_at", "2026-06-17T10:00:00Z"},
+                         {"request_snapshot", {{"allocated_amount", "120.0000"}, {"on_account", {{"customer_id", customer}}}}}};
+    const Json cash{{"id", countedId(0x9d, 0x42)}, {"method", "CASH"}, {"amount", Money("30").toWire()},
+                    {"captured_at", "2026-06-17T10:00:00Z"}, {"request_snapshot", {{"allocated_amount", "30.0000"}}}};
+    EXPECT_TRUE(take(envelopeOf(0x41, "ORDER_APPROVAL", "2", {{"order", {{"id", order}, {"order_number", "A-0041"}}}})).empty());
+    EXPECT_TRUE(take(envelopeOf(0x42, "ORDER_PAYMENT", "3", {{"order_id", order}, {"payments", {onAccount, cash}}})).empty());
+    EXPECT_EQ(balanceIn(mainSnapshot(), customer), "850.0000") << "owed before the order closed";
+    take(envelopeOf(0x43, "ORDER_CLOSURE", "2", {{"order_id", order}, {"business_date", today_}}));
+    EXPECT_EQ(balanceIn(mainSnapshot(), customer), "970.0000");
+    EXPECT_EQ(office_.credit().balanceOf(customer), "970.0000");
+
+    // Paid in cash the money is in the branch's drawer; by card, in the bank the card's money arrives in.
+    struct Paid {
+        const std::string& method;
+        const char* amount;
+        const char* balance;
+        const char* into;
+    };
+    const std::string listed = "/api/v1/pos/credit/payments";
+    unsigned n = 0;
+    for (const Paid& paid : {Paid{kCash, "200.00", "770.0000", "Main drawer"}, Paid{kCard, "50", "720.0000", "Cairo Bank"}}) {
+        SCOPED_TRACE(paid.into);
+        ++n;
+        const std::vector<Json> echo = take(envelopeOf(0x44 + n, "CUSTOMER_PAYMENT", "1",
+                                                       {{"id", countedId(0xcf, n)},
+                                                        {"number", "CP-2026-0000" + std::to_string(n)},
+                                                        {"customer_id", customer},
+                                                        {"payment_method_id", paid.method},
+                                                        {"amount", paid.amount},
+                                                        {"business_date", today_},
+                                                        {"business_day_opening_id", countedId(0xce, 1)},
+                                                        {"occurred_at", "2026-06-17T11:00:00Z"},
+                                                        {"note", nullptr}}));
+        ASSERT_EQ(echo.size(), 1u);
+        const std::string number = echo.front().at("payload").at("number").get<std::string>();
+        EXPECT_NE(number, "CP-2026-0000" + std::to_string(n)) << "the echo carries the service's number";
+        EXPECT_EQ(balanceIn(mainSnapshot(), customer), paid.balance);
+        // The user account lists the payment, newest first, under the number the Main was given.
+        const Json received = Json::parse(office_.credit().route({.method = "GET", .target = listed}, listed)->body);
+        ASSERT_FALSE(received.at("items").empty());
+        EXPECT_EQ(received.at("items").front().value("number", ""), number);
+        EXPECT_EQ(received.at("items").front().value("into", ""), paid.into);
     }
 }
 

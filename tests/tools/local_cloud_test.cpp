@@ -22,6 +22,11 @@
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "local_cloud/local_purchases.h"
+#include "main_runtime/credit/credit_accounts.h"
+#include "main_runtime/credit/credit_snapshot.h"
+#include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/runtime/main_services.h"
+#include "main_runtime/storage/main_storage.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
 #include "protocol/core/exact_values.h"
@@ -35,6 +40,7 @@
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/fake_accounting_credit.h"
 #include "support/fake_main_login.h"
 #include "support/kill_rounds.h"
 #include "support/manual_clock.h"
@@ -72,6 +78,14 @@ void installPharmacy(local::LocalCloud& cloud) {
                         .username = cloud.account().username.toStdString()}));
     ASSERT_FALSE(main.failure());
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
+}
+
+// What the paid counter says the order came to: the first figure of its paid amount, grouping left out; 0 without one.
+BigInteger paidAmount(const QWidget& window) {
+    const auto* paid = window.findChild<QLabel*>(QStringLiteral("counter-paid-amount"));
+    static const QRegularExpression figure(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
+    const QString shown = paid != nullptr ? figure.match(paid->text()).captured().remove(QLatin1Char(',')) : QString();
+    return shown.isEmpty() ? BigInteger(0) : amountUnits(shown.toStdString());
 }
 
 // The owner signed in to the user account with the sign-in the console prints.
@@ -194,10 +208,7 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     ASSERT_EQ(cloud->receipts().size(), 1);
     WindowDriver window(&cloud->window());
     // What the order came to, as the paid counter shows it: the first figure of its paid amount, grouping left out.
-    const auto* paid = cloud->window().findChild<QLabel*>(QStringLiteral("counter-paid-amount"));
-    ASSERT_NE(paid, nullptr);
-    static const QRegularExpression figure(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
-    const BigInteger sold = amountUnits(figure.match(paid->text()).captured().remove(QLatin1Char(',')).toStdString());
+    const BigInteger sold = paidAmount(cloud->window());
     EXPECT_GT(sold, 0);
     EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
@@ -1177,6 +1188,135 @@ TEST_F(LocalCloudTest, AStartOnATakenPortIsRefusedInOneLine) {
         EXPECT_EQ(std::string(refused.what()),
                   "tovera_local_cloud: port " + std::to_string(taken.serverPort()) + " on 127.0.0.1 is in use");
     }
+}
+
+// The customer's account as the Main's stored credit snapshot and its own unsynced work give it; none without one.
+std::optional<CreditAccount> mainAccountOf(local::LocalCloud& cloud, const std::string& customerId) {
+    MainStorage& storage = cloud.app().mainController().runtime()->services().storage();
+    const std::string branchId = cloud.scope().branchId();
+    return runTask(storage.read([branchId, customerId](StorageTransaction& transaction) -> std::optional<CreditAccount> {
+        SqliteConnection& db = transaction.connection();
+        const std::optional<CreditSnapshot> credit = readCreditSnapshot(db, branchId);
+        return credit ? creditAccount(db, *credit, customerId) : std::nullopt;
+    }));
+}
+
+// The balance the Main's snapshot gives the customer, and what of the Main's own work it does not count yet.
+std::string mainBalanceOf(local::LocalCloud& cloud, const std::string& customerId) {
+    const std::optional<CreditAccount> account = mainAccountOf(cloud, customerId);
+    if (!account) return "no account";
+    return moneyText(account->balance) + " (unsynced sales " + moneyText(account->unsyncedSales) + ", payments " +
+           moneyText(account->unsyncedPayments) + ")";
+}
+
+// After the day's first sale a customer who buys on account, as the books hold her, pays at the Main's Customer
+// payment page: the receipt prints, the payment syncs, the user account's Credit and insurance reads the lower
+// balance and the Main's next credit snapshot carries it.
+TEST_F(LocalCloudTest, ACustomerPaymentTakenAtTheMainIsTheLowerBalanceOfCreditAndInsuranceAndOfTheMainsNextSnapshot) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    const std::string mona = SeededBackOffice::kFirstCustomer;
+    // A routine pass reads the customers' accounts.
+    runTask(main.refresh());
+    ASSERT_EQ(mainBalanceOf(*cloud, mona), "850.0000 (unsynced sales 0.0000, payments 0.0000)")
+        << "the Main read no account of the books' customer";
+
+    WindowDriver window(&cloud->window());
+    cloud->app().router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([&] { return window.click(QStringLiteral("counter-customer-payment")); }))
+        << "the counter offers no customer payment";
+    QComboBox* customer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        customer = window.visible<QComboBox>(QStringLiteral("customer-payment-customer"));
+        return customer != nullptr && customer->count() == 2;
+    })) << "the customers who buy on account are not listed";
+    EXPECT_EQ(customer->itemText(0), QStringLiteral("Mona Adel"));
+    EXPECT_EQ(customer->itemText(1), QStringLiteral("Omar Fathy"));
+    QTest::keyClick(customer, Qt::Key_Down);
+    ASSERT_EQ(customer->currentText(), QStringLiteral("Mona Adel"));
+    // The chosen customer's figures come with the page's next render.
+    const auto balanceNow = [&window] {
+        auto* balance = window.visible<TextView>(QStringLiteral("customer-payment-balance-now"));
+        return balance != nullptr ? balance->text() : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return balanceNow().contains(QStringLiteral("850.00")); })) << balanceNow().toStdString();
+    EXPECT_EQ(window.visible<QComboBox>(QStringLiteral("customer-payment-method"))->currentText(), QStringLiteral("Cash"));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("customer-payment-amount"), QStringLiteral("200")));
+    // Laid out anew, as a person sees it, before its image.
+    ASSERT_TRUE(resizeForImage(cloud->window(), QSize(1280, 720)));
+    EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-customer-payment"), QStringLiteral("wide")));
+
+    const qsizetype printed = cloud->receipts().size();
+    ASSERT_TRUE(window.click(QStringLiteral("customer-payment-save")));
+    ASSERT_TRUE(waitUntil([&] { return cloud->receipts().size() == printed + 1 && window.shown(QStringLiteral("customer-payment-next")); }))
+        << "the payment was not saved and its receipt printed";
+    ASSERT_TRUE(resizeForImage(cloud->window(), QSize(1280, 720)));
+    EXPECT_TRUE(saveScreenImage(&cloud->window(), QStringLiteral("local-cloud-customer-payment-saved"), QStringLiteral("wide")));
+    // The next routine pass takes the payment's echo and the snapshot that counts it.
+    runTask(main.refresh());
+    EXPECT_EQ(cloud->backOffice().credit().balanceOf(mona), "650.0000");
+    EXPECT_EQ(mainBalanceOf(*cloud, mona), "650.0000 (unsynced sales 0.0000, payments 0.0000)");
+
+    ASSERT_TRUE(signInOwner(*cloud).signedIn());
+    cloud->app().router().go(QStringLiteral("/human/credit"));
+    ASSERT_TRUE(window.typeInto(QStringLiteral("credit-accounts-search"), QStringLiteral("Mona Adel")));
+    const QString row = QStringLiteral("credit-account-") + QString::fromStdString(mona);
+    EXPECT_TRUE(waitUntil([&] { return drawnRowTexts(cloud->window(), row).join(QLatin1Char(' ')).contains(QStringLiteral("650.00")); }))
+        << drawnRowTexts(cloud->window(), row).join(QStringLiteral(" | ")).toStdString();
+    runTask(cloud->shutDown());
+}
+
+// Moves the drop-down to the choice at `at` with the arrow keys, as a person does; false when it has no such choice.
+bool chooseWithKeys(QComboBox& box, int at) {
+    for (int step = 0; at >= 0 && step < box.count() && box.currentIndex() != at; ++step) {
+        QTest::keyClick(&box, box.currentIndex() < at ? Qt::Key_Down : Qt::Key_Up);
+    }
+    return at >= 0 && box.currentIndex() == at;
+}
+
+// After the day's first sale the counter sells a box to a customer who buys on account, wholly on her account: once
+// the sale syncs the books say she owes its total more, and so does the Main's next snapshot.
+TEST_F(LocalCloudTest, ASaleOnAccountAtTheCounterRaisesTheBalanceTheBooksAndTheMainsNextSnapshotHold) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    MainAuthController& main = cloud->app().mainController();
+    runTask(main.refresh());
+    const std::string mona = SeededBackOffice::kFirstCustomer;
+
+    WindowDriver window(&cloud->window());
+    cloud->app().router().go(QStringLiteral("/main/sale"));
+    // The paid first sale gives way to the next.
+    ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("counter-next-sale")) || window.shown(QStringLiteral("counter-customer")); }));
+    if (window.shown(QStringLiteral("counter-next-sale"))) ASSERT_TRUE(window.click(QStringLiteral("counter-next-sale")));
+    QComboBox* customers = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (customers = window.visible<QComboBox>(QStringLiteral("counter-customer"))) != nullptr; }));
+    const int at = customers->findData(QString::fromStdString(mona));
+    ASSERT_GE(at, 0) << "the counter does not know the books' customer";
+    ASSERT_TRUE(chooseWithKeys(*customers, at));
+    ASSERT_TRUE(window.click(QStringLiteral("order-type-PICK_UP")));
+    ASSERT_TRUE(waitUntil([&] { return !window.shown(QStringLiteral("counter-busy")); }));
+    const std::optional<QString> line = local::addScannedLine(&cloud->window(), *local::boughtFromSupplier().front());
+    ASSERT_FALSE(line.has_value()) << line->toStdString();
+    ASSERT_TRUE(window.click(QStringLiteral("counter-approve")) && window.click(QStringLiteral("counter-approve-confirm")));
+    ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("counter-take-payment")) && !window.shown(QStringLiteral("counter-busy")); }));
+    ASSERT_TRUE(window.click(QStringLiteral("counter-take-payment")));
+    QComboBox* method = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (method = window.visible<QComboBox>(QStringLiteral("payment-method-0"))) != nullptr; }));
+    ASSERT_TRUE(chooseWithKeys(*method, method->findText(QStringLiteral("On account")))) << "the counter offers no sale on account";
+    ASSERT_TRUE(window.click(QStringLiteral("payment-review")) && window.click(QStringLiteral("payment-summary-confirm")));
+    ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("counter-paid")); })) << "the order was not paid on account";
+    const BigInteger total = paidAmount(cloud->window());
+    ASSERT_GT(total, 0);
+    const std::string owed = moneyText(amountUnits("850") + total);
+
+    // The next routine pass uploads the sale and reads the snapshot that counts it.
+    runTask(main.refresh());
+    EXPECT_EQ(cloud->backOffice().credit().balanceOf(mona), owed);
+    EXPECT_EQ(mainBalanceOf(*cloud, mona), owed + " (unsynced sales 0.0000, payments 0.0000)");
+    runTask(cloud->shutDown());
 }
 
 }  // namespace

@@ -156,7 +156,9 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
       discounts_(branch_, seed_),
       recalls_(cloud_, backOffice_.humans(), scope_, login_.sessionId(), seed_),
       mainCounts_(cloud_, belowBackOffice_),
-      counts_(cloud_, branch_, fullSync_, mainWork_.counts(), backOffice_.humans()) {
+      counts_(cloud_, branch_, fullSync_, mainWork_.counts(), backOffice_.humans()),
+      pharmacyCustomers_(backOffice_, seed_),
+      mainCredit_(cloud_, backOffice_, scope_) {
     test::serveSellingDay(branch_, login_, fullSync_, products_);
     // The branch works on the day the checkpoint opens, as the Main's Counts are dated.
     fullSync_.workOn(today_.toString(Qt::ISODate).toStdString());
@@ -357,7 +359,8 @@ void LocalCloud::priceChanged(const std::string& stockId, const Json& before, co
 
 std::vector<Json> LocalCloud::echoed(const OperationEnvelope& envelope) {
     std::vector<Json> changes = callCenterDecided(envelope);
-    for (std::vector<Json> more : {recalls_.applied(envelope), mainWork_.changes(envelope), counts_.changes(envelope)}) {
+    for (std::vector<Json> more : {recalls_.applied(envelope), mainWork_.changes(envelope), counts_.changes(envelope),
+                                   mainCredit_.changes(envelope)}) {
         changes.insert(changes.end(), more.begin(), more.end());
     }
     return changes;
@@ -382,7 +385,8 @@ test::SeededMainDatabase LocalCloud::heldThrough(std::int64_t through) const {
         for (LotMove& more : adjustments(commandId)) moved.push_back(std::move(more));
         return moved;
     };
-    return recalls_.held(userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, moves)));
+    return pharmacyCustomers_.held(
+        recalls_.held(userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, moves))));
 }
 
 void LocalCloud::discountAfterSetup() {

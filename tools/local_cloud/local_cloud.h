@@ -15,6 +15,7 @@
 #include "local_cloud/closed_sales_days.h"
 #include "local_cloud/local_counts.h"
 #include "local_cloud/local_back_office.h"
+#include "local_cloud/local_credit.h"
 #include "local_cloud/local_lot_discounts.h"
 #include "local_cloud/local_recalls.h"
 #include "local_cloud/local_main_work.h"
@@ -139,7 +140,7 @@ private:
     bool mainSetUp() const;
     void discountAfterSetup();
     // The branch as the service holds it once it took in the Main's uploads through local sequence `through`, the
-    // pharmacy's suppliers and the recalls it applied.
+    // pharmacy's suppliers and customers and the recalls it applied.
     test::SeededMainDatabase heldThrough(std::int64_t through) const;
     // The back office changed a lot's box price: the Main reads it on its feed, a later setup installs it, and the
     // call centre's stock check answers it.
@@ -181,6 +182,9 @@ private:
     MainCountCalls mainCounts_;
     // After the back office, whose user accounts review the Main's counts: it answers the Main's terminal operations.
     LocalCounts counts_;
+    PharmacyCustomers pharmacyCustomers_;
+    // After the user accounts' services: the Main's credit snapshot is its bearer's alone.
+    MainCredit mainCredit_;
     test::FakePrinter printer_;
     std::int64_t discountRevision_ = 0;
     unsigned priceChanges_ = 0;
