@@ -16,6 +16,8 @@
 
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
+#include "app/settled_page.h"
+#include "app/workspace_routes.h"
 #include "features/accounting/common/accounting_section.h"
 #include "features/accounting/journal/journal_parts.h"
 #include "features/accounting/settings/settings_page.h"
@@ -32,7 +34,6 @@
 #include "support/rows_table_parts.h"
 #include "support/screen_images.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/tovera_language.h"
@@ -53,16 +54,6 @@ QString sizeName(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).
 // Images are named by the desk's window, whose inside `window` fills.
 QString deskName(const QWidget& window) { return sizeName(window.size() + QSize(0, kTitleBarHeight)); }
 
-// No spinner and no busy line: the page shows what it read.
-bool settled(QWidget& window) {
-    static const QRegularExpression busyLine(QStringLiteral("(^|-)busy(-bar)?$|-loading$"));
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        if (qobject_cast<TvSpinner*>(widget) != nullptr || busyLine.match(widget->objectName()).hasMatch()) return false;
-    }
-    return true;
-}
-
 // The sidebar shows its bar when its entries run past its height, and every entry scrolls into view.
 void expectSidebarReachable(QWidget& window) {
     auto* sidebar = window.findChild<QScrollArea*>(QStringLiteral("frame-sidebar"));
@@ -75,10 +66,6 @@ void expectSidebarReachable(QWidget& window) {
     }
     sidebar->verticalScrollBar()->setValue(0);
 }
-
-// What a route change or a new look replaced goes now, as the app's own loop
-// would have let it; kept, every old page would follow each look change too.
-void dropReplaced() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Texts, fields, buttons and the parts of tables' rows that `shown` holds show whole, inside their rows.
 void expectPartsWhole(QWidget& shown) {
@@ -620,19 +607,11 @@ TEST_F(UserDeskPassTest, EveryUserAccountPageFitsTheDeskWindows) {
                                                            {"expiry_precision", "MONTH"},
                                                            {"available_quantity", "30"}}})}}}});
     std::vector<DeskPage> pages;
-    for (const UserSectionInfo& section : userSections()) {
-        // The accounting workspace has a frame of its own.
-        if (section.section != UserSection::accounting) pages.push_back({section.route});
-    }
+    for (const QString& route : userAccountRoutes()) pages.push_back({route});
     const QString reports = userSectionInfo(UserSection::reports).route;
     for (const char* kind : {"profitability", "transfers", "receiving", "expiration", "lotDiscounts", "loyalty"}) {
         pages.push_back({reports, QStringLiteral("report-kind-") + QLatin1String(kind)});
     }
-    for (const char* page : {"transfers/manage", "credit/companies", "credit/claims", "credit/payments", "credit/claims/cl-1",
-                             "credit/company-payment?company=ic-1&claim=cl-1"}) {
-        pages.push_back({QStringLiteral("/human/") + QLatin1String(page)});
-    }
-    pages.push_back({QStringLiteral("/human/credit/customers/") + QLatin1String(SeededBackOffice::kFirstCustomer)});
     // The dialogs of a new payment method and of a new account, filled in at the desk.
     pages.push_back({userSectionInfo(UserSection::paymentMethods).route, QStringLiteral("payment-method-add"),
                      QStringLiteral("payment-method-dialog")});
@@ -805,29 +784,7 @@ TEST_F(AccountingDeskPassTest, EveryAccountingPageFitsTheDeskWindows) {
     ASSERT_FALSE(suppliers.bills.empty());
     const auto idOf = [](const Json& record) { return QString::fromStdString(record["id"].get<std::string>()); };
     std::vector<DeskPage> pages;
-    for (const AccountingSectionInfo& section : accountingSections()) pages.push_back({section.route});
-    for (const char* page :
-         {"attention", "chart", "chart/acc-1110/ledger", "journal/new", "expenses/new", "expenses/monthly", "expenses/exp-1",
-          "fixed-assets/new", "fixed-assets/disposed", "fixed-assets/fa-1", "fixed-assets/fa-1/edit", "fixed-assets/fa-1/dispose",
-          "banks/move", "banks/statements/s1", "banks/statements/s1/import", "banks/statements/s1/report",
-          "banks/statements/s1/card/l1", "sales/found", "suppliers/bills", "suppliers/payments", "suppliers/credit-notes",
-          "suppliers/bills-due", "suppliers/aged", "suppliers/pay", "suppliers/bills/new", "opening/1",
-          "opening/2"}) {
-        pages.push_back({QStringLiteral("/accounting/") + QLatin1String(page)});
-    }
-    pages.push_back({QStringLiteral("/accounting/suppliers/s/") + QLatin1String(SeededBackOffice::kNilePharma)});
-    pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.front())});
-    pages.push_back({QStringLiteral("/accounting/journal/") + idOf(entries.back())});
-    pages.push_back({QStringLiteral("/accounting/suppliers/bills/") + idOf(suppliers.bills.front())});
-    for (const char* report : {"profit-and-loss", "balance-sheet", "cash-flow", "trial-balance", "margins", "aged-receivables",
-                               "customer-statement", "vat-return", "withholding", "expenses-by-category", "cash-drawer",
-                               "insurance-claims", "inventory-vs-books", "write-offs", "audit", "fixed-asset-register",
-                               "depreciation"}) {
-        pages.push_back({QStringLiteral("/accounting/reports/") + QLatin1String(report)});
-    }
-    pages.push_back({QStringLiteral("/accounting/reports/customer-statement?contact=") +
-                     QLatin1String(SeededBackOffice::kFirstCustomer)});
-    for (const SettingsTabInfo& tab : settingsTabs()) pages.push_back({settingsTabPath(tab.tab)});
+    for (const QString& route : accountingRoutes(office_)) pages.push_back({route});
     // The dialogs opened most: a bank account to keep, a statement to reconcile.
     pages.push_back({QStringLiteral("/accounting/banks"), QStringLiteral("banks-add-bank"), QStringLiteral("bank-account-dialog")});
     pages.push_back({QStringLiteral("/accounting/banks"), QStringLiteral("banks-new-statement"), QStringLiteral("new-statement-dialog")});

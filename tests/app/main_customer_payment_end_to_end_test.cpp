@@ -3,12 +3,11 @@
 // prints; once the cloud takes uploads again the payment is uploaded once,
 // carries the service's number and the Main shows it synced.
 #include <QComboBox>
-#include <QDateTime>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "app/main_sale_window_fixture.h"
+#include "app/on_account_fixture.h"
 #include "features/credit/customer_payment_receipt.h"
 #include "features/credit/customer_payment_screen.h"
 #include "features/printing/off_screen_render.h"
@@ -16,45 +15,17 @@
 #include "main_runtime/credit/credit_snapshot.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/storage/main_storage.h"
-#include "protocol/core/wire_json.h"
 #include "support/fake_customer_payments.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
 namespace {
 
-constexpr char kCreditSnapshot[] = "/api/v1/sync/retail-directives/credit-snapshot";
-
-class MainCustomerPaymentEndToEndTest : public MainFirstSaleEndToEndTest {
+class MainCustomerPaymentEndToEndTest : public MainOnAccountTest {
 protected:
     void SetUp() override {
-        MainFirstSaleEndToEndTest::SetUp();
+        MainOnAccountTest::SetUp();
         branch_.echoWith([this](const OperationEnvelope& envelope) { return payments_.changes(envelope); });
-        // Hany Samir buys on account: 1,200.00 owed of 5,000.00.
-        const Json directive{
-            {"type", "CREDIT_SNAPSHOT"},
-            {"schema_version", "1"},
-            {"fingerprint", std::string(64, 'c')},
-            {"as_of", QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString()},
-            {"basis", {{"synced", "Synced now"}}},
-            {"payment_methods", Json::array()},
-            {"customers", {{{"customer_id", kCustomer}, {"credit_limit", "5000.0000"}, {"balance", "1200.0000"}}}},
-            {"companies", Json::array()},
-            {"products", Json::array()}};
-        cloud_.handleWith([services = cloud_.handler(),
-                           answer = WireJson::javascript(Json{{"directive", directive}})](const RecordedRequest& request) {
-            if (request.path() == kCreditSnapshot) return std::optional(FakeAnswer::json(200, answer));
-            return services(request);
-        });
-    }
-
-    MainStorage& storage() const { return main().runtime()->services().storage(); }
-
-    bool creditRead() const {
-        const std::string branchId = scope_.branchId();
-        return runTask(storage().read([branchId](StorageTransaction& transaction) {
-            return readCreditSnapshot(transaction.connection(), branchId).has_value();
-        }));
     }
 
     std::vector<OperationEnvelope> paymentEnvelopes() const {

@@ -193,8 +193,8 @@ QWidget* HumanScreen::overview() {
     HumanAuthController& controller = setup_.controller;
     const HumanAuthController::Login login = controller.response();
     const HumanUser& user = login->user();
-    QString subtitle = QString::fromStdString(user.displayName());
-    if (user.isOwner()) subtitle += ToveraLanguage::tr(QStringLiteral(" · Owner"), QStringLiteral(" · المالك"));
+    const QString name = QString::fromStdString(user.displayName());
+    const Words subtitle = user.isOwner() ? Words{name + QStringLiteral(" · Owner"), QStringLiteral("\u2068") + name + QStringLiteral("\u2069 · المالك")} : Words{name, name};
     QPointer<HumanAuthController> guarded(&controller);
     HumanCloudClient* client = controller.client();
     auto loader = [client, login](std::optional<std::string> branch) -> QCoro::Task<OverviewReport> {
@@ -203,7 +203,7 @@ QWidget* HumanScreen::overview() {
         co_return co_await std::move(reading);
     };
     overview_ = new OverviewInsights(OverviewInsightsSetup{
-        .title = ToveraLanguage::tr(QStringLiteral("Overview"), QStringLiteral("نظرة عامة")),
+        .title = {QStringLiteral("Overview"), QStringLiteral("نظرة عامة")},
         .subtitle = subtitle,
         .loader = std::move(loader),
         .branches = controller.branches(),

@@ -209,8 +209,8 @@ QWidget* OverviewInsights::body() const {
     std::vector<QWidget*> notices;
     if (drawn_->failure) notices.push_back(userFailure(*drawn_->failure, QStringLiteral("auth-error")));
     if (controller_->problem()) notices.push_back(userFailure(ToveraLanguage::tr(*controller_->problem()), QStringLiteral("overview-problem")));
-    PageBodySetup page{.title = setup_.title,
-                       .subtitle = setup_.subtitle,
+    PageBodySetup page{.title = ToveraLanguage::tr(setup_.title),
+                       .subtitle = ToveraLanguage::tr(setup_.subtitle),
                        .titleKey = QStringLiteral("human-overview-title"),
                        .notices = std::move(notices),
                        .kpis = tiles(),

@@ -66,8 +66,9 @@ private:
 };
 
 struct OverviewInsightsSetup {
-    QString title;
-    QString subtitle;
+    // Both languages: the page draws them again in each new look.
+    Words title;
+    Words subtitle;
     OverviewInsightsController::Loader loader;
     std::vector<OwnerBranch> branches;
     // The session's failure ("auth-error"), shown above the figures; read again on every refresh.

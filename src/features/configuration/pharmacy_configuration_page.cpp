@@ -127,6 +127,11 @@ PharmacyConfigurationPage::PharmacyConfigurationPage(HumanAuthController& contro
     setObjectName(QStringLiteral("pharmacy-configuration-page"));
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &HumanAuthController::changed, this, &PharmacyConfigurationPage::refresh);
+    // The page's own words are made with its body; the kept panels follow by themselves.
+    onLookChanged(this, [this] {
+        bodyFor_.reset();
+        refresh();
+    });
     refresh();
 }
 

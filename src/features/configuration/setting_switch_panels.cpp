@@ -7,6 +7,7 @@
 #include "features/auth/user_account_parts.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -18,13 +19,12 @@ SettingSwitchPanel::SettingSwitchPanel(SwitchPanelTexts texts, Read read, Save s
       texts_(std::move(texts)),
       save_(std::move(save)),
       state_(std::move(read), texts_.failed, VersionedSettingPanel<SwitchSetting>::kChangedFirstText, this),
-      title_(new TextView(L::tr(texts_.title), {.size = 15, .weight = QFont::DemiBold})),
+      title_(new TextView({}, {.size = 15, .weight = QFont::DemiBold})),
       spinner_(new TvSpinner(18, 2)),
       switch_(new QCheckBox),
       description_(userMuted({})),
       noticesLayout_(new QVBoxLayout) {
     switch_->setObjectName(texts_.switchKey);
-    switch_->setAccessibleName(title_->text());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -39,6 +39,7 @@ SettingSwitchPanel::SettingSwitchPanel(SwitchPanelTexts texts, Read read, Save s
     column->addLayout(noticesLayout_);
     connect(switch_, &QCheckBox::clicked, this, [this](bool on) { change(on); });
     connect(&state_, &VersionedSettingState::changed, this, &SettingSwitchPanel::refresh);
+    onLookChanged(this, [this] { refresh(); });
     refresh();
 }
 
@@ -62,6 +63,8 @@ void SettingSwitchPanel::change(bool on) {
 void SettingSwitchPanel::refresh() {
     const std::optional<SwitchSetting>& setting = state_.setting();
     const bool on = setting ? setting->on : texts_.before;
+    title_->setText(L::tr(texts_.title));
+    switch_->setAccessibleName(title_->text());
     switch_->setChecked(on);
     switch_->setEnabled(setting && !state_.busy());
     spinner_->setVisible(state_.busy());

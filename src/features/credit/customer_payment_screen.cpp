@@ -24,6 +24,7 @@
 #include "ui/controls/tv_spinner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
+#include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/design/tv_tone.h"
 #include "ui/display_formats.h"
@@ -92,9 +93,19 @@ CustomerPaymentScreen::CustomerPaymentScreen(std::shared_ptr<CustomerPaymentBack
       backend_(std::move(backend)),
       newId_(std::move(newId)),
       cancel_(std::move(cancel)),
-      printer_(std::move(printer)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+      printer_(std::move(printer)),
+      layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    onLookChanged(this, [this] { build(); });
+    build();
+    static_cast<void>(load());
+}
+
+// The page's parts in the language in force; what was typed and chosen stays.
+void CustomerPaymentScreen::build() {
+    const QString typedAmount = amount_ != nullptr ? amount_->text() : QString();
+    const QString typedReceived = received_ != nullptr ? received_->text() : QString();
+    figuresHeld_ = previewHeld_ = stateHeld_ = nullptr;
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -142,6 +153,7 @@ CustomerPaymentScreen::CustomerPaymentScreen(std::shared_ptr<CustomerPaymentBack
     figures_->setContentsMargins(0, 0, 0, 0);
     formColumn->addWidget(figureHolder);
     amount_ = moneyField(QStringLiteral("customer-payment-amount"));
+    amount_->setText(typedAmount);
     connect(amount_, &QLineEdit::textChanged, this, [this] { refresh(); });
     method_ = new QComboBox;
     method_->setObjectName(QStringLiteral("customer-payment-method"));
@@ -172,6 +184,7 @@ CustomerPaymentScreen::CustomerPaymentScreen(std::shared_ptr<CustomerPaymentBack
                           Qt::AlignTop);
     formColumn->addWidget(fields);
     received_ = moneyField(QStringLiteral("customer-payment-received"));
+    received_->setText(typedReceived);
     connect(received_, &QLineEdit::textChanged, this, [this] { refresh(); });
     receivedField_ = labeledField(L::tr(QStringLiteral("Cash received"), QStringLiteral("النقد المستلم")), received_);
     formColumn->addWidget(receivedField_);
@@ -231,14 +244,19 @@ CustomerPaymentScreen::CustomerPaymentScreen(std::shared_ptr<CustomerPaymentBack
     column->addWidget(body_);
     column->addStretch(1);
     scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    replaceHeld(layout_, content_, scroll);
     body_->hide();
+    refreshChoices();
+    fitPanels();
     refresh();
-    static_cast<void>(load());
 }
 
 void CustomerPaymentScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitPanels();
+}
+
+void CustomerPaymentScreen::fitPanels() {
     const bool side = body_->width() >= 1180 || width() - 64 >= 1180;
     panels_->setDirection(side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (auto* form = panels_->itemAt(0)->widget()) {
@@ -336,7 +354,7 @@ QCoro::Task<void> CustomerPaymentScreen::print() {
     const bool arabic = L::isArabic();
     const QString currency = QString::fromStdString(page_->currency);
     const QString pharmacy = QString::fromStdString(page_->pharmacyName);
-    std::optional<QString> notice;
+    std::optional<Words> notice;
     printing_ = true;
     refresh();
     try {
@@ -350,13 +368,13 @@ QCoro::Task<void> CustomerPaymentScreen::print() {
             sent = co_await std::move(printing);
         }
         if (!sent) {
-            notice = L::tr(QStringLiteral("No receipt printer is chosen on this device; the receipt is on the screen."),
-                           QStringLiteral("لا توجد طابعة إيصالات مختارة على هذا الجهاز؛ الإيصال معروض على الشاشة."));
+            notice = Words{QStringLiteral("No receipt printer is chosen on this device; the receipt is on the screen."),
+                           QStringLiteral("لا توجد طابعة إيصالات مختارة على هذا الجهاز؛ الإيصال معروض على الشاشة.")};
         }
     } catch (...) {
         logFailure("customer_payment_screen", std::current_exception());
-        notice = L::tr(QStringLiteral("The receipt did not print. The payment is saved; print it again."),
-                       QStringLiteral("لم يُطبع الإيصال. الدفعة محفوظة؛ اطبعه مرة أخرى."));
+        notice = Words{QStringLiteral("The receipt did not print. The payment is saved; print it again."),
+                       QStringLiteral("لم يُطبع الإيصال. الدفعة محفوظة؛ اطبعه مرة أخرى.")};
     }
     if (!self) co_return;
     self->printing_ = false;
@@ -398,7 +416,7 @@ void CustomerPaymentScreen::refresh() {
         notices_->addWidget(banner);
     }
     if (printNotice_) {
-        auto* banner = new NoticeBanner(TvTone::warn, *printNotice_);
+        auto* banner = new NoticeBanner(TvTone::warn, L::tr(*printNotice_));
         banner->setObjectName(QStringLiteral("customer-payment-print-notice"));
         notices_->addWidget(banner);
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "features/credit/customer_payment_backend.h"
+#include "ui/tovera_language.h"
 
 class QBoxLayout;
 class QComboBox;
@@ -52,6 +53,8 @@ protected:
 private:
     const CustomerPaymentAccount* chosenAccount() const;
     const PaymentMethodRef* chosenMethod() const;
+    void build();
+    void fitPanels();
     void refresh();
     void refreshChoices();
     void next();
@@ -69,8 +72,10 @@ private:
     bool saving_ = false;
     bool printing_ = false;
     bool tried_ = false;
-    std::optional<QString> printNotice_;
+    std::optional<Words> printNotice_;
 
+    QVBoxLayout* layout_;
+    QWidget* content_ = nullptr;
     QVBoxLayout* notices_;
     QWidget* spinner_;
     QWidget* body_;
@@ -81,11 +86,11 @@ private:
     QVBoxLayout* figures_;
     QWidget* figuresHeld_ = nullptr;
     QBoxLayout* fieldsRow_;
-    QLineEdit* amount_;
+    QLineEdit* amount_ = nullptr;
     TextView* amountError_;
     QComboBox* method_;
     QWidget* receivedField_;
-    QLineEdit* received_;
+    QLineEdit* received_ = nullptr;
     BusyButton* saveButton_;
     TvButton* nextButton_;
     BusyButton* printButton_;

@@ -17,6 +17,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -33,9 +34,12 @@ QString priceAfter(const DiscountedLot& lot) {
     return lotMoney(after ? after : lot.boxSellingPrice);
 }
 
+// The lot's unit holds its name, or its code where it has none: either reads as the unit's word.
+QString unitText(const QString& unit) { return unitWord(L::isArabic(), unit, unit); }
+
 QString batchText(const DiscountedLot& lot) {
     QString text = lot.batchNumber ? firstStrongIsolate(q(*lot.batchNumber)) : QStringLiteral("—");
-    if (lot.unit) text += QStringLiteral(" · ") + *lot.unit;
+    if (lot.unit) text += QStringLiteral(" · ") + unitText(*lot.unit);
     return text;
 }
 
@@ -170,7 +174,7 @@ QWidget* DiscountedLotsView::cards() const {
         start->setSpacing(2);
         start->addWidget(new TextView(q(lot.productName), {.size = 15, .weight = QFont::DemiBold}));
         QStringList parts{lot.batchNumber ? firstStrongIsolate(q(*lot.batchNumber)) : QStringLiteral("—")};
-        if (lot.unit) parts << *lot.unit;
+        if (lot.unit) parts << unitText(*lot.unit);
         parts << lotExpiry(lot.expiryDate);
         if (lot.available) parts << firstStrongIsolate(*lot.available) + L::tr(QStringLiteral(" available"), QStringLiteral(" متاح"));
         start->addWidget(new TextView(parts.join(QStringLiteral(" · ")), {.size = 14, .color = &ToveraColors::mutedText}));

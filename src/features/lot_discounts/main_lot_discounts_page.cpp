@@ -14,6 +14,8 @@
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/panel_heading.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/design/tovera_look.h"
+#include "ui/counted_words.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
@@ -26,14 +28,15 @@ namespace {
 using L = ToveraLanguage;
 
 QString lotsCount(std::size_t count) {
-    const QString number = QString::number(count);
-    return L::tr(number + (count == 1 ? QStringLiteral(" lot") : QStringLiteral(" lots")) +
-                     QStringLiteral(" · prices per box"),
-                 ltrIsolate(number) + QStringLiteral(" تشغيلات · الأسعار للعلبة"));
+    return counted(static_cast<std::int64_t>(count), {QStringLiteral("1 lot"), QStringLiteral("%1 lots")},
+                   {QStringLiteral("تشغيلة واحدة"), QStringLiteral("تشغيلتان"), QStringLiteral("\u2066%1\u2069 تشغيلات"),
+                    QStringLiteral("\u2066%1\u2069 تشغيلة"), QStringLiteral("\u2066%1\u2069 تشغيلة")}) +
+           L::tr(QStringLiteral(" · prices per box"), QStringLiteral(" · الأسعار للعلبة"));
 }
 
 // The page bound to one runtime: it reads at start and after every snapshot
-// the runtime publishes, one read at a time, with at most one more after it.
+// the runtime publishes, one read at a time, with at most one more after it,
+// and shows what it read again in each new look.
 class BoundLotDiscounts : public QWidget {
 public:
     explicit BoundLotDiscounts(MainRuntime& runtime) : runtime_(runtime), layout_(new QVBoxLayout(this)) {
@@ -41,6 +44,7 @@ public:
         layout_->setContentsMargins(0, 0, 0, 0);
         show();
         subscription_ = connect(&runtime_, &MainRuntime::updated, this, [this] { static_cast<void>(load()); });
+        onLookChanged(this, [this] { show(); });
         static_cast<void>(load());
     }
     ~BoundLotDiscounts() override { disconnect(subscription_); }

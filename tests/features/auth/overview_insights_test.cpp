@@ -136,9 +136,9 @@ protected:
     }
     OverviewInsights& show(bool owner, std::vector<OwnerBranch> branches, int width = 1280) {
         page_ = std::make_unique<OverviewInsights>(OverviewInsightsSetup{
-            // The page's words in the language in force, as the home screen gives them.
-            .title = ToveraLanguage::tr(QStringLiteral("Overview"), QStringLiteral("نظرة عامة")),
-            .subtitle = QStringLiteral("Amal") + ToveraLanguage::tr(QStringLiteral(" · Owner"), QStringLiteral(" · المالك")),
+            // The page's words in both languages, as the home screen gives them.
+            .title = {QStringLiteral("Overview"), QStringLiteral("نظرة عامة")},
+            .subtitle = {QStringLiteral("Amal · Owner"), QStringLiteral("\u2068Amal\u2069 · المالك")},
             .loader = held_.loader(), .branches = std::move(branches), .owner = owner});
         test::showAt(*page_, width, 900);
         test::settle();
