@@ -120,9 +120,12 @@ void expectFollowsArabic(AppPreferences& preferences, QWidget& window, const QSt
     ASSERT_TRUE(useLook(preferences, true, false));
     dropReplaced();
     ASSERT_TRUE(settleShown(window));
-    const QStringList arabic = titleTexts(window);
     if (!english.isEmpty()) {
-        EXPECT_TRUE(std::ranges::any_of(arabic, hasArabic)) << "the title stays " << arabic.join(u'\n').toStdString();
+        // A page made again in the new look may show its title a turn after the old one went.
+        QStringList arabic;
+        EXPECT_TRUE(waitUntil([&] { return std::ranges::any_of(arabic = titleTexts(window), hasArabic); }))
+            << "the title stays " << arabic.join(u'\n').toStdString();
+        ASSERT_TRUE(settleShown(window));
     }
     QStringList left = visibleTexts(window);
     left.removeIf([](const QString& text) { return !leftInEnglish(text); });
