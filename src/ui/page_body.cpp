@@ -16,6 +16,7 @@ namespace tovera {
 namespace {
 
 constexpr int narrowBelow = 600;
+constexpr int kGapUnderNotice = 16;
 
 // The fixed action bar: on the surface with a line along its top.
 class StickyActions : public QWidget {
@@ -119,7 +120,12 @@ PageBody::PageBody(PageBodySetup setup, QWidget* parent)
     }
     for (QWidget* notice : setup_.notices) {
         area_->addWidget(notice);
-        area_->addSpacing(16);
+        // A notice the page hid takes its gap with it, so a kept place for notices costs nothing while empty.
+        const bool hidden = notice->isHidden() && notice->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        auto* gap = new QSpacerItem(0, hidden ? 0 : kGapUnderNotice, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        area_->addItem(gap);
+        noticeGaps_.emplace_back(notice, gap);
+        notice->installEventFilter(this);
     }
     if (!setup_.kpis.empty()) {
         area_->addWidget(new KpiRow(setup_.kpis, setup_.minKpiColumns));
@@ -134,6 +140,18 @@ PageBody::PageBody(PageBodySetup setup, QWidget* parent)
 }
 
 void PageBody::setBusy(bool busy) { busyBar_->setBusy(busy); }
+
+bool PageBody::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        for (const auto& [notice, gap] : noticeGaps_) {
+            if (notice != watched) continue;
+            gap->changeSize(0, event->type() == QEvent::ShowToParent ? kGapUnderNotice : 0, QSizePolicy::Minimum,
+                            QSizePolicy::Fixed);
+            area_->invalidate();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void PageBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

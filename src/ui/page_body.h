@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QBoxLayout;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tovera {
@@ -55,7 +57,8 @@ struct PageBodySetup {
 // Its actions stay in a bar at the bottom ("page-sticky-actions") while the
 // width inside the page's side spacing reaches `wideWidth`, else they follow
 // the content. The content is built again when the layout turns wide or
-// narrow; its height to fill follows every resize. A press anywhere in the
+// narrow; its height to fill follows every resize. A hidden notice leaves no
+// gap, so a page may keep a place for notices that it fills and empties. A press anywhere in the
 // page takes the keyboard focus into it.
 class PageBody : public QWidget {
     Q_OBJECT
@@ -69,6 +72,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void arrange();
@@ -84,6 +88,8 @@ private:
     QVBoxLayout* stickyLayout_;
     QWidget* actionsEnd_;
     QVBoxLayout* actionsEndLayout_;
+    // Each notice with the gap under it, which follows whether the notice shows.
+    std::vector<std::pair<QWidget*, QSpacerItem*>> noticeGaps_;
     std::optional<bool> builtWide_;
     bool builtNarrow_ = false;
 };

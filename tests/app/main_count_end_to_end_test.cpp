@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/new_id.h"
+#include "protocol/counts/count_requests.h"
 #include "protocol/sync/operation_envelope.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
@@ -26,6 +29,8 @@
 #include "support/fake_main_login.h"
 #include "support/list_rows.h"
 #include "support/new_branch_checkpoint.h"
+#include "support/run_task.h"
+#include "support/screen_images.h"
 #include "support/sample_ids.h"
 #include "support/window_driver.h"
 #include "ui/design/tv_button.h"
@@ -152,6 +157,34 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); })) << "the file dialog stays open";
     }
 
+    // The Main signs in, finishes its first setup and starts the branch's first Count from the count page.
+    void beginFirstCount() {
+        startApp();
+        app_->router().go(QStringLiteral("/main"));
+        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
+        click(QStringLiteral("main-bootstrap"));
+        ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && snapshot().bootstrapReady; }))
+            << "the checkpoint was not installed";
+
+        // The first Count starts from the count page.
+        app_->router().go(QStringLiteral("/main/count"));
+        click(QStringLiteral("count-start-INITIAL"));
+        ASSERT_TRUE(waitUntil([this] {
+            return shown(QStringLiteral("starting-stock-product")) && !main().busy() && main().startingStockCatalogue();
+        })) << "the starting stock panel did not open with its products";
+        ASSERT_TRUE(snapshot().count);
+        countId_ = snapshot().count->id();
+        ASSERT_TRUE(dayLocked_.has_value()) << "starting the count did not lock the day";
+        // The hint the service sent with the lock came while the Main was still starting the count; the next one
+        // brings it.
+        branch_.hint("SYNC_CHANGES");
+        ASSERT_TRUE(waitUntil([this] { return branch_.acknowledged() >= *dayLocked_; })) << "the day lock was not read";
+    }
+
     static constexpr const char* kCommands = "/api/v1/sync/terminal-operations";
     MainStoreScope scope_{newId(), newId(), newId()};
     FakeBranchService branch_{cloud_, scope_, FakeMainLogin::kToken};
@@ -166,30 +199,7 @@ protected:
 };
 
 TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndOpensItsFirstDayWithTheApprovedCount) {
-    startApp();
-    app_->router().go(QStringLiteral("/main"));
-    typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
-    typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
-    typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
-    QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
-    click(QStringLiteral("main-bootstrap"));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && snapshot().bootstrapReady; }))
-        << "the checkpoint was not installed";
-
-    // The first Count starts from the count page.
-    app_->router().go(QStringLiteral("/main/count"));
-    click(QStringLiteral("count-start-INITIAL"));
-    ASSERT_TRUE(waitUntil([this] {
-        return shown(QStringLiteral("starting-stock-product")) && !main().busy() && main().startingStockCatalogue();
-    })) << "the starting stock panel did not open with its products";
-    ASSERT_TRUE(snapshot().count);
-    countId_ = snapshot().count->id();
-    ASSERT_TRUE(dayLocked_.has_value()) << "starting the count did not lock the day";
-    // The hint the service sent with the lock came while the Main was still starting the count; the next one
-    // brings it.
-    branch_.hint("SYNC_CHANGES");
-    ASSERT_TRUE(waitUntil([this] { return branch_.acknowledged() >= *dayLocked_; })) << "the day lock was not read";
+    ASSERT_NO_FATAL_FAILURE(beginFirstCount());
 
     // A box of Panadol read from its GS1 code (GTIN, expiry, then the batch after a group separator).
     ASSERT_TRUE(driver().wedgeScan(QStringLiteral("01") + QString::fromLatin1(Catalogue::kPanadolGtin) +
@@ -268,6 +278,58 @@ TEST_F(MainCountEndToEndTest, ANewBranchEntersItsStartingStockCountsAndOpensItsF
     EXPECT_EQ(snapshot().businessDay->control.businessDayOpeningId(), day_.openingId);
     EXPECT_EQ(snapshot().businessDay->control.businessDate(), day_.businessDate);
     EXPECT_EQ(snapshot().businessDay->control.id(), day_.controlId);
+}
+
+// A Count with more lines than the window shows, in English and Arabic at 1280x720: a record the Main refuses is
+// said beside the button pressed, and a failure notice coming and going leaves the page where the pharmacist is.
+TEST_F(MainCountEndToEndTest, TheCountPageKeepsThePharmacistsPlaceWhileTheyCount) {
+    ASSERT_NO_FATAL_FAILURE(beginFirstCount());
+    for (int n = 0; n < 10; ++n) {
+        const std::string version = snapshot().count->rowVersion().toWire();
+        runTask(main().recordCountLine(CountEntryRequest({}, newId(), version, false, std::nullopt, "2", newId())));
+        runTask(main().readCount());
+    }
+    ASSERT_EQ(failureText(), "none");
+    QScrollArea* page = nullptr;
+    const auto inView = [&page](const QWidget* widget) {
+        QWidget* viewport = page->viewport();
+        return widget != nullptr && widget->isVisible() &&
+               viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint()), widget->size()));
+    };
+    for (const bool arabic : {false, true}) {
+        ASSERT_TRUE(useLook(*preferences_, arabic, false));
+        ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 720)));
+        ASSERT_TRUE(waitUntil([&] { return (page = visible<QScrollArea>(QStringLiteral("count-day-scroll"))) != nullptr; }));
+        TvButton* record = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (TvButton* each : page->findChildren<TvButton*>()) {
+                if (each->objectName().startsWith(QStringLiteral("count-record-")) && each->isVisible()) record = each;
+            }
+            return record != nullptr;
+        }));
+        page->ensureWidgetVisible(record);
+        QApplication::processEvents();
+        const QString line = record->objectName().mid(QStringLiteral("count-record-").size());
+        visible<QLineEdit>(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("-1"));
+        click(record->objectName());
+        settles();
+        EXPECT_TRUE(inView(visible(QStringLiteral("count-entry-problem"))));
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("count-record-refused"), QStringLiteral("wide")));
+
+        const int scrolled = page->verticalScrollBar()->value();
+        counts_.refuseNext("detail", 503);
+        runTask(main().readCount());
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-error")); }));
+        QApplication::processEvents();
+        page = visible<QScrollArea>(QStringLiteral("count-day-scroll"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
+        EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("count-failure-notice"), QStringLiteral("wide")));
+        runTask(main().readCount());
+        ASSERT_EQ(failureText(), "none");
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
 }
 
 }  // namespace

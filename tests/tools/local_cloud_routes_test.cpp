@@ -116,8 +116,9 @@ public:
         return cloud_.handler()(request).value_or(FakeAnswer::text(599, "text/plain", "no route answered"));
     }
 
-    // The Main starts a FULL count on the proof of a Full Sync it ran for it; answers the count's id.
-    std::string startCount() {
+    // The Main starts a FULL count on the proof of a Full Sync it ran for it; answers the count's id, and gives
+    // the service's answer to the start to `answered` when asked.
+    std::string startCount(Json* answered = nullptr) {
         const std::string run = countedId(0x7a, ++runs_);
         const std::string runPath = std::string(FakeFullSyncService::kRuns) + "/" + run;
         body(asMain("POST", FakeFullSyncService::kRuns, {{"run_id", run}, {"reason", "COUNT"}, {"branch_id", mainScope().branchId()}}));
@@ -134,8 +135,9 @@ public:
                      {"in_flight_zero", true},
                      {"required_updates_applied", true}}));
         const std::string countId = countedId(0x7c, runs_);
-        body(asMain("POST", FakeFullSyncService::kCountStart,
-                    {{"branch_id", mainScope().branchId()}, {"count_id", countId}, {"count_type", "FULL"}, {"sync_run_id", run}}));
+        const Json started = body(asMain("POST", FakeFullSyncService::kCountStart,
+                                         {{"branch_id", mainScope().branchId()}, {"count_id", countId}, {"count_type", "FULL"}, {"sync_run_id", run}}));
+        if (answered != nullptr) *answered = started;
         return countId;
     }
 
@@ -321,6 +323,21 @@ TEST(LocalCloudRoutesTest, AShiftCountTheMainUploadsIsListedOnItsDayAndAnOlderRe
 
 std::string countPath(const std::string& countId, const std::string& rest = "") {
     return std::string(FakeCountService::kCounts) + countId + rest;
+}
+
+// The start answers the count without its lines, so the Main reads them with the count's detail, which lists the
+// branch's stocks.
+TEST(LocalCloudRoutesTest, ACountStartAnswersTheCountWithoutLinesAndItsDetailListsThem) {
+    LocalRoutes cloud;
+    Json started;
+    const std::string countId = cloud.startCount(&started);
+    EXPECT_EQ(started.value("id", ""), countId);
+    EXPECT_EQ(started.value("status", ""), "DRAFT");
+    EXPECT_FALSE(started.contains("lines")) << started.dump();
+    const Json detail = LocalRoutes::body(cloud.asMain("GET", countPath(countId)));
+    ASSERT_TRUE(detail.contains("lines"));
+    EXPECT_EQ(detail.at("lines").size(), cloud.seed().records().kinds.at("inventory.branch_batch_stocks").size());
+    EXPECT_FALSE(detail.at("lines").empty());
 }
 
 // The Main starts a FULL count, counts every line as expected but the first, a base unit short off one of its lots,

@@ -112,6 +112,34 @@ TEST_F(PageBodyTest, ContentHandedBackAcrossTheWideWidthStaysShown) {
     }
 }
 
+// A page that keeps a place for its notices shows its content where a page without notices does while the place
+// is hidden, and 16 px under the notice while it shows.
+TEST_F(PageBodyTest, AHiddenNoticeLeavesNoGapAndAShownOneItsOwn) {
+    const auto contentTop = [](PageBody& body) {
+        QWidget* field = body.findChild<QWidget*>(QStringLiteral("field"));
+        return field == nullptr ? -1 : field->mapTo(&body, QPoint()).y();
+    };
+    PageBody bare(pageWithActions());
+    showAt(bare, 950, 700);
+    settle();
+    auto* notice = new NoticeBanner(TvTone::error, QStringLiteral("The Main could not reach the service"));
+    notice->hide();
+    PageBodySetup setup = pageWithActions();
+    setup.notices = {notice};
+    PageBody kept(std::move(setup));
+    showAt(kept, 950, 700);
+    settle();
+    ASSERT_GE(contentTop(bare), 0);
+    EXPECT_EQ(contentTop(kept), contentTop(bare));
+
+    notice->show();
+    settle();
+    EXPECT_EQ(contentTop(kept), contentTop(bare) + notice->height() + 16);
+    notice->hide();
+    settle();
+    EXPECT_EQ(contentTop(kept), contentTop(bare));
+}
+
 TEST_F(PageBodyTest, APressOnThePageTakesTheFocusButAFieldKeepsIt) {
     QWidget window;
     auto* outside = new QLineEdit(&window);

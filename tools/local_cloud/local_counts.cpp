@@ -61,6 +61,7 @@ void LocalCounts::hintUntilLockRead() {
 
 std::optional<test::FakeAnswer> LocalCounts::handle(const test::RecordedRequest& request) {
     const std::string path = request.path();
+    if (request.method == "POST" && path == test::FakeFullSyncService::kCountStart) return started(request);
     const bool operations = request.method == "GET" && path.starts_with(kOperations) &&
                             !test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken);
     if (!operations || commands_.empty()) return above_ ? above_(request) : std::nullopt;
@@ -83,6 +84,16 @@ std::optional<test::FakeAnswer> LocalCounts::handle(const test::RecordedRequest&
         if (&each == afterCount) passed = true;
     }
     return jsonAnswer(page);
+}
+
+std::optional<test::FakeAnswer> LocalCounts::started(const test::RecordedRequest& request) {
+    std::optional<test::FakeAnswer> answer = above_ ? above_(request) : std::nullopt;
+    if (!answer || answer->status != 201) return answer;
+    // The service answers a start with the count alone: its lines are read with the count's detail.
+    Json count = Json::parse(answer->body);
+    count.erase("lines");
+    answer->body = WireJson::javascript(count);
+    return answer;
 }
 
 Json* LocalCounts::command(const std::string& commandId) {

@@ -19,7 +19,8 @@
 
 namespace tovera::local {
 
-// A Count the Main starts, followed by the service to its end: the branch's
+// A Count the Main starts, followed by the service to its end: the start is
+// answered with the count alone, its lines read with its detail; the branch's
 // day is locked for it and the lock said on the branch's feed; sealed, the
 // count waits for review in the user account, where the owner's decision
 // becomes the Main's COUNT command among its terminal operations (beside the
@@ -47,6 +48,8 @@ public:
 
 private:
     std::optional<test::FakeAnswer> handle(const test::RecordedRequest& request);
+    // The count start as the service answers it, without the count's lines.
+    std::optional<test::FakeAnswer> started(const test::RecordedRequest& request);
     void sealed(const Json& count);
     void decided(const Json& count, const std::string& decision);
     void reopenDay();

@@ -129,7 +129,18 @@ public:
         layout->addWidget(allocations_);
         record_ = new BusyButton(words(u"Record quantity", u"تسجيل الكمية"), TvButtonKind::primary);
         record_->setButtonKey(QStringLiteral("count-record-") + id);
-        layout->addWidget(record_, 0, Qt::AlignLeading);
+        // The refusal stands beside the button, so it is in view where the press was.
+        auto* recordRow = new QHBoxLayout;
+        recordRow->setContentsMargins(0, 0, 0, 0);
+        recordRow->setSpacing(12);
+        recordRow->addWidget(record_, 0, Qt::AlignTop);
+        refusal_ = new NoticeBanner(TvTone::error, words(u"Check the quantity, lot, cost and expiry fields",
+                                                      u"تحقق من حقول الكمية والدفعة والتكلفة والانتهاء"));
+        refusal_->setObjectName(QStringLiteral("count-entry-problem"));
+        refusal_->hide();
+        recordRow->addWidget(refusal_, 1);
+        recordRow->addStretch();
+        layout->addLayout(recordRow);
         uncertain_ = noteText(words(u"This quantity is still saved. If the answer was lost, press Send again the "
                                  u"quantities not confirmed; if it was refused, start a corrected entry.",
                                  u"هذه الكمية ما زالت محفوظة. إذا فُقد الرد فاضغط «إعادة إرسال الكميات غير المؤكدة»؛ "
@@ -168,6 +179,9 @@ public:
         correct_->setOnPressed(editable ? std::move(correct) : BusyButton::Action{});
     }
 
+    // Whether the typed entry was refused before anything was sent.
+    void setRefused(bool refused) { refusal_->setVisible(refused); }
+
     QString quantity() const { return quantity_->text(); }
     std::optional<QString> price() const {
         if (!price_ || price_->text().isEmpty()) return std::nullopt;
@@ -193,6 +207,7 @@ private:
     QLineEdit* price_ = nullptr;
     CountAllocationEditor* allocations_;
     BusyButton* record_;
+    NoticeBanner* refusal_;
     TextView* uncertain_;
     BusyButton* correct_;
 };
@@ -235,11 +250,6 @@ void CountEditorPanel::build() {
     row->addWidget(read_);
     row->addWidget(recover_);
     layout->addWidget(buttons);
-    problem_ = new NoticeBanner(TvTone::error, words(u"Check the quantity, lot, cost and expiry fields",
-                                                  u"تحقق من حقول الكمية والدفعة والتكلفة والانتهاء"));
-    problem_->setObjectName(QStringLiteral("count-entry-problem"));
-    problem_->hide();
-    layout->addWidget(problem_);
     hint_ = noteText(words(u"Press Show the items to count, then type the quantity you count for each. Main does not "
                         u"show the expected stock or the difference while counting.",
                         u"اضغط «عرض الأصناف المطلوب جردها» ثم اكتب الكمية التي تعدها لكل صنف. لا تعرض المحطة "
@@ -452,10 +462,10 @@ void CountEditorPanel::record(const std::string& lineId) {
                         block_->quantity().toStdString(), lineId);
     } catch (const FormatException&) {
         // Nothing is sent; the entry id stays reserved for the next try.
-        problem_->show();
+        block_->setRefused(true);
         return;
     }
-    problem_->hide();
+    block_->setRefused(false);
     controller_.recordCountLine(std::move(*request));
 }
 

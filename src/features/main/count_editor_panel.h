@@ -25,7 +25,6 @@ class CountAllocationState;
 class CountLinesModel;
 class CountLotBatch;
 class MainAuthController;
-class NoticeBanner;
 class StockCountReadback;
 class TextView;
 
@@ -75,7 +74,6 @@ private:
     TextView* hint_;
     TextView* sealHint_;
     TextView* closing_;
-    NoticeBanner* problem_;
     BusyButton* read_;
     BusyButton* recover_;
     BusyButton* seal_;

@@ -53,7 +53,7 @@ MainCountDayScreen::MainCountDayScreen(MainAuthController& controller, ProductLi
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
     onLookChanged(this, [this] {
-        frame_.reset();
+        buildFrame();
         refresh();
     });
     refresh();
@@ -99,26 +99,24 @@ void MainCountDayScreen::keepPanels() {
 void MainCountDayScreen::refresh() {
     const CountDayFacts facts = factsOf(controller_);
     editor();
+    if (!body_) buildFrame();
     std::vector<QWidget*> notices;
     if (controller_.uploadsPaused()) notices.push_back(uploadsPausedNotice());
     for (QWidget* notice : mainFailureNotices(controller_)) notices.push_back(notice);
-    const FrameShape shape{.notices = !notices.empty()};
-    if (frame_ != shape) buildFrame(shape);
-    if (notices_) {
-        auto* shown = new QWidget;
-        auto* column = new QVBoxLayout(shown);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(16);
-        for (QWidget* notice : notices) column->addWidget(notice);
-        notices_->hold(shown);
-    }
+    // Notices fill and empty their kept place: the page, and where it is scrolled to, stay.
+    auto* shown = new QWidget;
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    for (QWidget* notice : notices) column->addWidget(notice);
+    notices_->hold(shown);
+    notices_->setVisible(!notices.empty());
     fillCountDayTiles(tiles_, facts);
     fillContent();
 }
 
-void MainCountDayScreen::buildFrame(FrameShape shape) {
+void MainCountDayScreen::buildFrame() {
     keepPanels();
-    frame_ = shape;
     PageBodySetup setup;
     setup.title = ToveraLanguage::tr(QStringLiteral("Count and day"), QStringLiteral("الجرد ويوم العمل"));
     setup.subtitle = ToveraLanguage::tr(
@@ -127,8 +125,10 @@ void MainCountDayScreen::buildFrame(FrameShape shape) {
         QStringLiteral("ابدأ جردًا حصريًا فقط عندما يكون الفرع جاهزًا. الجرد يوقف كل أعمال الفرع الأخرى حتى يُطبق."));
     setup.titleKey = QStringLiteral("count-day-title");
     setup.scrollKey = QStringLiteral("count-day-scroll");
-    notices_ = shape.notices ? new HeldSlot : nullptr;
-    if (notices_) setup.notices.push_back(notices_);
+    notices_ = new HeldSlot;
+    // Hidden until the first notices are known, so a new frame shows no empty gap.
+    notices_->hide();
+    setup.notices.push_back(notices_);
     tiles_ = countDayTiles(factsOf(controller_));
     setup.kpis.assign(tiles_.begin(), tiles_.end());
     setup.wideWidth = kWideFrom;

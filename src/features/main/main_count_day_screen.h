@@ -4,7 +4,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <optional>
 #include <vector>
 
 #include "features/main/starting_stock_entry.h"
@@ -23,9 +22,9 @@ class MainAuthController;
 // The page at "/main/count": starts an exclusive Count, follows it through
 // entry, review and application, and opens the next business day. It keeps
 // no state of its own beyond the count editor of the count's row version in
-// view. Its frame (title, tiles, content) is built once per look, width
-// and shape; a change of the controller writes the tiles in place and draws
-// again only the notices and the start and day panels, in their places.
+// view. Its frame (title, notices' place, tiles, content) is built once per
+// look and width; a change of the controller writes the tiles in place and
+// draws again only the notices and the start and day panels, in their places.
 class MainCountDayScreen : public QWidget {
     Q_OBJECT
 public:
@@ -33,14 +32,8 @@ public:
     explicit MainCountDayScreen(MainAuthController& controller, ProductLinkMaker links = {}, QWidget* parent = nullptr);
 
 private:
-    // What the frame is built for; another shape builds it again.
-    struct FrameShape {
-        bool notices = false;
-        bool operator==(const FrameShape&) const = default;
-    };
-
     void refresh();
-    void buildFrame(FrameShape shape);
+    void buildFrame();
     QWidget* content(PageContentSize size);
     // The start and day panels anew in their place, and the kept panels in their order.
     void fillContent();
@@ -55,7 +48,6 @@ private:
     ProductLinkMaker links_;
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
-    std::optional<FrameShape> frame_;
     std::vector<KpiTile*> tiles_;
     HeldSlot* notices_ = nullptr;
     // The content the frame built for its width, with the place of the start and day panels.

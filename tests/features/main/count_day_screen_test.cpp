@@ -30,6 +30,7 @@
 #include "support/screen_images.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/kpi_tile.h"
+#include "ui/controls/notice_banner.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_text_scaler.h"
@@ -209,6 +210,43 @@ protected:
         ToveraLook::instance().setTextScaler(ToveraTextScaler());
         ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 1000)));
     }
+    // An INITIAL count with more lines than the editor's list shows, the page open at 1280x720 and scrolled so that
+    // the chosen line's "Record quantity" is in view; answers that button.
+    TvButton* scrolledToRecord() {
+        startCount("INITIAL");
+        if (HasFatalFailure()) return nullptr;
+        for (int n = 1; n <= 10; ++n) {
+            const std::string stock = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a01" + QString::number(n).rightJustified(2, u'0').toStdString();
+            runTask(controller_->recordCountLine(CountEntryRequest({}, newId(), rowVersion(), false, std::nullopt, "2", stock)));
+            runTask(controller_->readCount());
+        }
+        open();
+        window_->resize(1280, 720);
+        settlePage();
+        TvButton* record = nullptr;
+        const bool shown = waitUntil([&] {
+            for (TvButton* each : window_->findChildren<TvButton*>()) {
+                if (each->objectName().startsWith(QStringLiteral("count-record-")) && each->isVisible()) record = each;
+            }
+            return record != nullptr;
+        });
+        if (!shown) return nullptr;
+        scroll()->ensureWidgetVisible(record);
+        settlePage();
+        return record;
+    }
+    QScrollArea* scroll() const { return window_->findChild<QScrollArea*>(QStringLiteral("count-day-scroll")); }
+    // Whether the widget shows whole inside the page's scrolled view.
+    bool inView(const QWidget& widget) const {
+        QWidget* viewport = scroll()->viewport();
+        return widget.isVisible() && viewport->rect().contains(QRect(widget.mapTo(viewport, QPoint()), widget.size()));
+    }
+    static void settlePage() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
     // The last count line the service was sent, as JSON.
     Json lastLineSent() const {
         for (std::size_t n = cloud_.requests().size(); n-- > 0;) {
@@ -440,6 +478,56 @@ TEST_F(MainCountDayScreenTest, ANotificationKeepsThePageFrameAndWritesItsTilesIn
     EXPECT_EQ(day->value()->text(), "Starting stock count");
     EXPECT_NE(textsOf(*window_).find("Waiting for Count review"), std::string::npos);
     EXPECT_EQ(window_->findChildren<KpiTile*>(QStringLiteral("count-review-tile")).size(), 1);
+}
+
+TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPressed) {
+    TvButton* record = scrolledToRecord();
+    ASSERT_NE(record, nullptr) << failureText();
+    ASSERT_TRUE(inView(*record));
+    const QString line = record->objectName().mid(QStringLiteral("count-record-").size());
+    const std::size_t sent = counts_->statusesOf("line").size();
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("-1"));
+    ASSERT_NO_FATAL_FAILURE(click(record->objectName()));
+    settlePage();
+    auto* refusal = window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_TRUE(inView(*refusal));
+    EXPECT_TRUE(inView(*record));
+    EXPECT_EQ(refusal->detail()->text(), "Check the quantity, lot, cost and expiry fields");
+    EXPECT_EQ(counts_->statusesOf("line").size(), sent);
+
+    // A quantity that reads is sent and takes the refusal away.
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("3"));
+    ASSERT_NO_FATAL_FAILURE(click(record->objectName()));
+    EXPECT_EQ(counts_->statusesOf("line").size(), sent + 1);
+    EXPECT_TRUE(!window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem")) ||
+                !window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"))->isVisible());
+}
+
+TEST_F(MainCountDayScreenTest, AFailureNoticeComingAndGoingLeavesThePageWhereItIsScrolled) {
+    TvButton* record = scrolledToRecord();
+    ASSERT_NE(record, nullptr) << failureText();
+    const QPointer<QScrollArea> page = scroll();
+    const int scrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    counts_->refuseNext("detail", 503);
+    runTask(controller_->readCount());
+    settlePage();
+    ASSERT_NE(failureText(), "none");
+    ASSERT_TRUE(waitUntil([this] {
+        auto* notice = window_->findChild<QWidget*>(QStringLiteral("main-error"));
+        return notice && notice->isVisible();
+    }));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
+
+    runTask(controller_->readCount());
+    settlePage();
+    ASSERT_EQ(failureText(), "none");
+    EXPECT_EQ(window_->findChild<QWidget*>(QStringLiteral("main-error")), nullptr);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
 }
 
 }  // namespace
