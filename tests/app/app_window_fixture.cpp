@@ -1,6 +1,8 @@
 #include "app/app_window_fixture.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include "features/main/main_auth_controller.h"
 #include "support/event_loop_wait.h"
@@ -21,6 +23,13 @@ void AppWindowTest::TearDown() {
     stopApp();
     updates_.reset();
     PreferencesTest::TearDown();
+}
+
+void AppWindowTest::submitMainSignIn() {
+    typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
+    typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
+    typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
+    QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
 }
 
 void AppWindowTest::startApp() {

@@ -49,6 +49,8 @@ protected:
     bool shown(const QString& key) const { return visible(key) != nullptr; }
     void click(const QString& key) { ASSERT_TRUE(driver().click(key)) << key.toStdString(); }
     void typeInto(const QString& key, const QString& text) { ASSERT_TRUE(driver().typeInto(key, text)) << key.toStdString(); }
+    // Types the Main's sign-in the fake accepts into the Main's page and sends it, as a pharmacist does.
+    void submitMainSignIn();
 
     FakeCloud cloud_;
     MemorySecureStore secure_;

@@ -161,10 +161,7 @@ protected:
     void beginFirstCount() {
         startApp();
         app_->router().go(QStringLiteral("/main"));
-        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
-        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
-        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
-        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
         click(QStringLiteral("main-bootstrap"));
         ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && snapshot().bootstrapReady; }))

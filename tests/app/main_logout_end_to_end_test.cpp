@@ -124,10 +124,7 @@ protected:
             << "the sign-in form did not open";
         ASSERT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))
             << "the sign-in form opened out of view";
-        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
-        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
-        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
-        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
         ASSERT_TRUE(waitUntil([this] { return main().runtime() != nullptr && settled(); })) << failureWords();
         ASSERT_FALSE(main().snapshot()->released);
     }

@@ -210,10 +210,7 @@ protected:
     // Signs the Main in through its page and installs the pharmacy the cloud serves.
     void signInAndInstall() {
         app_->router().go(QStringLiteral("/main"));
-        typeInto(QStringLiteral("main-login-account"), QStringLiteral("A-1001"));
-        typeInto(QStringLiteral("main-login-username"), QStringLiteral("Till One"));
-        typeInto(QStringLiteral("main-login-password"), QStringLiteral("secret words"));
-        QTest::keyClick(visible<QLineEdit>(QStringLiteral("main-login-password")), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
         ASSERT_NE(main().runtime(), nullptr);
 
