@@ -163,6 +163,7 @@ void CounterCatalogueIndex::add(CounterProductRow row, RowTexts texts) {
     lowered_.push_back(std::move(texts.lowered));
     offering_.push_back(texts.offering);
     rows_.push_back(std::make_shared<const CounterProductRow>(std::move(row)));
+    ++rowsMade_;
 }
 
 void CounterCatalogueIndex::reserve(std::size_t rows, qsizetype words, std::size_t codes) {

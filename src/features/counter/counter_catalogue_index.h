@@ -37,6 +37,8 @@ public:
     bool widened() const noexcept { return widened_; }
     // Raised each time the index is made again.
     int generation() const noexcept { return generation_; }
+    // The rows that making made, those an update took over as they stood aside.
+    std::size_t rowsMade() const noexcept { return rowsMade_; }
 
 private:
     // One row's texts a search runs over.
@@ -87,6 +89,7 @@ private:
     std::function<bool(const CounterChoice&)> offers_ = [](const CounterChoice&) { return false; };
     bool widened_ = false;
     int generation_ = 0;
+    std::size_t rowsMade_ = 0;
 };
 
 }  // namespace tovera

@@ -108,13 +108,13 @@ protected:
     // Checks the stock, finds the customer and the medicine and adds a line of it.
     void buildOrder(const QString& medicine, const QString& quantity = QStringLiteral("2")) {
         if (!cc().stockCheck()) {
-            click(QStringLiteral("cc-check-stock"));
+            ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("cc-check-stock")));
             ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-stock-time")); }));
         }
         if (!cc().customerId()) {
             type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
             submit(QStringLiteral("cc-customer-search"));
-            click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
+            ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_)));
             ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
         }
         type(QStringLiteral("cc-search"), medicine);

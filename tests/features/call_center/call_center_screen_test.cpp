@@ -267,7 +267,7 @@ TEST_F(CallCenterScreenTest, TheMedicinePanelSaysWhatTheBranchCanSell) {
 
 TEST_F(CallCenterScreenTest, ALostAnswerIsSentAgainAsTheSameRequest) {
     open();
-    buildOrder(QStringLiteral("Warfarin"));
+    ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin")));
     click(QStringLiteral("order-type-PICK_UP"));
     accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
     click(QStringLiteral("cc-send"));

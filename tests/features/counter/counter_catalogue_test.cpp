@@ -140,8 +140,9 @@ std::string described(const CounterCatalogueIndex& index) {
     return text;
 }
 
-// After each change the index made by the changes is the index made afresh,
-// and it is raised only when some choice changed.
+// After each change the index made by the changes is the index made afresh, it
+// is raised only when some choice changed, and the rows of the products the
+// change left alone are kept, not made again.
 TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
     // Products of a box and a strip, each in blocks of their own as the Main cuts them.
     std::vector<CounterChoice> base;
@@ -158,39 +159,58 @@ TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
         choice.blocked = "NO_AVAILABLE_STOCK";
         choice.available = "0.000000";
     };
-    using Change = std::function<void(std::vector<CounterChoice>&)>;
-    const std::vector<std::pair<const char*, Change>> changes{
-        {"nothing", [](auto&) {}},
-        {"a stock sold", [](auto& list) { list[41].available = "11.000000"; }},
-        {"the first and the last product", [](auto& list) {
+    // Each change with the rows the index makes again for it: those of the products it touched, or all of
+    // them where a product's choices no longer stand together.
+    struct Change {
+        const char* name;
+        std::function<void(std::vector<CounterChoice>&)> step;
+        std::size_t madeAgain;
+    };
+    const std::vector<Change> changes{
+        {"nothing", [](auto&) {}, 0},
+        {"a stock sold", [](auto& list) { list[41].available = "11.000000"; }, 1},
+        {"the first and the last product",
+         [](auto& list) {
              list.front().price = "1.0000";
              list.back().price = "2.0000";
-         }},
-        {"a product out of stock", [&](auto& list) {
+         },
+         2},
+        {"a product out of stock",
+         [&](auto& list) {
              blocked(list[20]);
              blocked(list[21]);
-         }},
-        {"one unit out of stock", [&](auto& list) { blocked(list[30]); }},
-        {"a renamed product", [](auto& list) { list[60].name = list[61].name = "Renamed"; }},
-        {"a code added", [](auto& list) { list[14].codes.push_back("C7x"); }},
+         },
+         1},
+        {"one unit out of stock", [&](auto& list) { blocked(list[30]); }, 1},
+        {"a renamed product", [](auto& list) { list[60].name = list[61].name = "Renamed"; }, 1},
+        {"a code added", [](auto& list) { list[14].codes.push_back("C7x"); }, 1},
         {"a batch added beside its product's",
          [](auto& list) {
              CounterChoice batch = list[50];
              batch.stockId = "s-25b";
              list.insert(list.begin() + 52, batch);
-         }},
-        {"a product added", [](auto& list) {
-             list.insert(list.begin() + 128, choiceOf("s-new", "box", "Medicine new", "p-new", {"C7new"}));
-         }},
-        {"a product gone", [](auto& list) { list.erase(list.begin() + 90, list.begin() + 92); }},
-        {"two products swapped", [](auto& list) { std::swap_ranges(list.begin() + 2, list.begin() + 4, list.begin() + 150); }},
+         },
+         1},
+        {"a product added",
+         [](auto& list) { list.insert(list.begin() + 128, choiceOf("s-new", "box", "Medicine new", "p-new", {"C7new"})); },
+         1},
+        {"a product gone", [](auto& list) { list.erase(list.begin() + 90, list.begin() + 92); }, 0},
+        {"two products swapped",
+         [](auto& list) { std::swap_ranges(list.begin() + 2, list.begin() + 4, list.begin() + 150); }, 2},
         {"a product's choice taken far from the rest",
          [](auto& list) {
              const CounterChoice strip = list[11];
              list.erase(list.begin() + 11);
              list.push_back(strip);
-         }},
-        {"a product listed twice apart", [](auto& list) { list.insert(list.begin() + 180, list[6]); }},
+         },
+         100},
+        {"a product listed twice apart", [](auto& list) { list.insert(list.begin() + 180, list[6]); }, 100},
+        {"two neighbouring products listed again whole",
+         [](auto& list) {
+             const std::vector<CounterChoice> again(list.begin() + 6, list.begin() + 10);
+             list.insert(list.begin() + 180, again.begin(), again.end());
+         },
+         100},
     };
     const auto textOf = [](const CounterChoices::Block& block) {
         std::string text;
@@ -217,7 +237,7 @@ TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
         held->alternativesEnabled = true;
         std::map<std::string, CounterChoices::Block> heldBlocks;
         for (const CounterChoices::Block& block : held->choices.blocks()) heldBlocks.emplace(textOf(block), block);
-        for (const auto& [change, step] : changes) {
+        for (const auto& [change, step, madeAgain] : changes) {
             CounterCatalogueIndex index;
             index.use(held);
             std::vector<CounterChoice> list = base;
@@ -237,6 +257,7 @@ TEST_F(CounterCatalogueTest, AnIndexMadeByTheChangesIsTheIndexMadeAfresh) {
             afresh.use(now);
             EXPECT_EQ(described(index), described(afresh)) << cut << ": " << change;
             EXPECT_EQ(index.generation() > before, std::string(change) != "nothing") << cut << ": " << change;
+            EXPECT_EQ(index.generation() > before ? index.rowsMade() : 0, madeAgain) << cut << ": " << change;
         }
     }
 }

@@ -231,7 +231,7 @@ TEST_F(ClaimsTest, AFailedMarkSentKeepsTheDialogWithItsWords) {
     ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
     EXPECT_EQ(textOf(QStringLiteral("submit-failure")),
               QStringLiteral("We could not confirm this was saved. Check the claims list before trying again."));
-    EXPECT_TRUE(shows(QStringLiteral("mark-sent-confirm"))) << "the dialog stays open";
+    ASSERT_TRUE(shows(QStringLiteral("mark-sent-confirm"))) << "the dialog stays open";
     click(QStringLiteral("mark-sent-confirm"));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("submit-failure")).startsWith(QStringLiteral("This was changed")); }))
         << textOf(QStringLiteral("submit-failure")).toStdString();

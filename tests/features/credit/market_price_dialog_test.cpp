@@ -83,7 +83,7 @@ TEST_F(MarketPriceTest, OnlyAPriceAboveZeroWithUpToTwoDecimalsCanBeSaved) {
     for (const char* accepted : {"12", "12.50", "12.5"}) {
         type(QStringLiteral("market-price-field"), QString::fromLatin1(accepted));
         EXPECT_FALSE(shows(QStringLiteral("market-price-problem"))) << accepted;
-        EXPECT_TRUE(enabled(QStringLiteral("market-price-save"))) << accepted;
+        ASSERT_TRUE(enabled(QStringLiteral("market-price-save"))) << accepted;
     }
     click(QStringLiteral("market-price-save"));
     ASSERT_TRUE(waitUntil([this] { return shown_->has_value(); }));

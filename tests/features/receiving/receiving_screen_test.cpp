@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "features/counter/sale_notice.h"
 #include "features/receiving/new_product_popup.h"
 #include "features/receiving/receiving_fixture.h"
@@ -460,6 +462,26 @@ TEST_F(ReceivingScreenTest, ASupplierNotAddedSaysWhatFailedAndIsNoRefusedReceipt
     EXPECT_EQ(receiving::readingFailedWords(unreached),
               QStringLiteral("Main could not read the receiving page. Nothing was received or changed. Tovera cannot "
                              "be reached. Check the internet and try again."));
+}
+
+// Read once, then not: the page says the read failed, not that a receipt was refused.
+TEST_F(ReceivingScreenTest, APageMainCouldNotReadAgainSaysSoAndIsNoRefusedReceipt) {
+    auto reads = std::make_shared<bool>(true);
+    edit_ = [reads](ReceivingView& view) {
+        if (!*reads) throw StateError("The receiving view could not be read");
+        productIn(view, kAdoption)["codes"] = Json::array({kGtin});
+    };
+    open();
+    *reads = false;
+    runTask(controller_->refresh());
+    settle();
+    ASSERT_TRUE(controller_->failure());
+    auto* failure = find<NoticeBanner>(QStringLiteral("receive-failure"));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->detail()->text(),
+              QStringLiteral("Main could not read the receiving page. Nothing was received or changed. Try again; if it "
+                             "repeats, run Full Sync and try once more."));
+    EXPECT_TRUE(receiptsInOutbox().empty());
 }
 
 TEST_F(ReceivingScreenTest, ABlockedMainLocksThePageAndOffersSyncAndRecovery) {

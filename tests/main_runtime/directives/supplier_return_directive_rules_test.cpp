@@ -188,6 +188,31 @@ TEST_F(SupplierReturnRulesTest, ALotRowNamingItsStockTwiceIsRefused) {
     EXPECT_EQ(refusalOf<StateError>([&] { planOf(rules_, payload); }), "Supplier return lot is not installed on this Main");
 }
 
+// Such a row beside named lots of both the stocks it names, itself named by none: it is no lot of
+// the stock it names last, though the return's lots are all the lots of their stocks.
+TEST_F(SupplierReturnRulesTest, AnUnnamedLotRowNamingItsStockTwiceIsNoLotOfItsLastStock) {
+    addStock(kOtherStock, kOtherBatch);
+    addLot(kLotA, "10.000000", "0.000000", "6.000000");
+    addLot(kLotB, "10.000000", "0.000000", "5.000000", "2025-03-01", kOtherStock);
+    const std::string twice = testUuid(1541);
+    installLotText("k-twice", twice,
+                   withMembers(WireJson::javascript(scopedLotRow(twice, kStock)),
+                               R"(,"branch_batch_stock_id":")" + kOtherStock + R"(")"));
+    const auto lotsOf = [](const std::vector<FefoLot>& lots) {
+        std::vector<std::string> found;
+        for (const FefoLot& lot : lots) found.push_back(lot.stockId() + " " + lot.lotId());
+        return found;
+    };
+    const std::vector<std::string> named{kStock + " " + kLotA, kOtherStock + " " + kLotB};
+    const Json payload = returnPayload(Json::array({line(kLotA, "1"), line(kLotB, "1")}));
+    withStore([&](const DirectiveStore& store) {
+        const DirectiveLots lots = rules_.lots(store, payload);
+        EXPECT_EQ(lotsOf(lots.ofTheirStocks), named);
+        EXPECT_EQ(lotsOf(lots.acted), named);
+    });
+    EXPECT_EQ(planOf(rules_, payload).outcome, "APPLIED");
+}
+
 TEST_F(SupplierReturnRulesTest, ValidatesTheHeaderAndEveryLine) {
     EXPECT_EQ(validation(returnPayload(Json::array({line(kLotA, "1")}))), "accepted");
     EXPECT_EQ(validation(returnPayload(Json(std::vector<Json>(1000, line(kLotA, "1"))))), "accepted");

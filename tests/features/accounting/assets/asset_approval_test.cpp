@@ -148,7 +148,7 @@ TEST_F(AssetApproval, DeclineNeedsAReasonAndSendsItTrimmed) {
     typeReason(QStringLiteral("   "));
     EXPECT_FALSE(enabled(QStringLiteral("reason-confirm")));
     typeReason(QStringLiteral("  Bought twice  "));
-    EXPECT_TRUE(enabled(QStringLiteral("reason-confirm")));
+    ASSERT_TRUE(enabled(QStringLiteral("reason-confirm")));
     click(QStringLiteral("reason-confirm"));
     ASSERT_TRUE(waitUntil([this] { return !shows(QStringLiteral("asset-reason-dialog")) && shows(QStringLiteral("asset-edit")); }));
     EXPECT_EQ(accounting_.requestsTo(path(id, "decline")).front().body, R"({"reason":"Bought twice"})");

@@ -149,7 +149,7 @@ TEST_F(DisposalReview, DisposingPostsWithTheVersionAndTheAssetPageShowsTheDispos
     EXPECT_EQ(labelOf(QStringLiteral("asset-disposal-result")), QStringLiteral("Loss"));
     EXPECT_EQ(textOf(QStringLiteral("asset-disposal-result")), QStringLiteral("EGP\u00A0349.50"));
     EXPECT_TRUE(shows(QStringLiteral("asset-entry-posted")));
-    EXPECT_TRUE(shows(QStringLiteral("asset-undo-disposal")));
+    ASSERT_TRUE(shows(QStringLiteral("asset-undo-disposal")));
 
     click(QStringLiteral("asset-undo-disposal"));
     ASSERT_TRUE(waitFor(QStringLiteral("asset-reason-dialog")));

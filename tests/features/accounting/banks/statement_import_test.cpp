@@ -162,7 +162,7 @@ TEST_F(StatementImportTest, AFirstImportMapsTheHeaderColumnsAndSavesTheMap) {
     EXPECT_EQ(figure(QStringLiteral("import-bad")), QStringLiteral("1"));
     EXPECT_TRUE(shows(QStringLiteral("bad-row-4")));
     EXPECT_EQ(textOf(QStringLiteral("import-balance")), QStringLiteral("Opening + 2 lines = closing"));
-    EXPECT_TRUE(enabled(QStringLiteral("import-start")));
+    ASSERT_TRUE(enabled(QStringLiteral("import-start")));
     click(QStringLiteral("import-start"));
     ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks/statements/s1"; }));
     EXPECT_EQ(banks_.statement("s1")->at("status"), "IN_PROGRESS");

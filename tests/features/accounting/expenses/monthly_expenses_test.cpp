@@ -50,7 +50,7 @@ TEST_F(MonthlyExpenses, AnAddedTemplateIsReadAgainAndOpensSelected) {
     EXPECT_FALSE(enabled(QStringLiteral("monthly-save")));
     EXPECT_TRUE(shows(QStringLiteral("monthly-not-ready")));
     type(QStringLiteral("monthly-amount"), QStringLiteral("1500"));
-    EXPECT_TRUE(enabled(QStringLiteral("monthly-save")));
+    ASSERT_TRUE(enabled(QStringLiteral("monthly-save")));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("monthly-day"))->count(), 28);
     click(QStringLiteral("monthly-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("monthly-row-tpl-1")));

@@ -121,25 +121,26 @@ protected:
             return !said.isEmpty() && !said.startsWith(u"Reading the journal");
         }));
     }
-    // Read for and not found surely: the outcome is not known, and Post stays off for it.
+    // Read for and not found surely: the outcome is not known, and Post stays off for it. What
+    // follows opens the journal from it, so it stops here when the page says otherwise.
     void postWithItsReplyLostAndNotKnown(const std::function<void()>& meanwhile = {}) {
         ASSERT_NO_FATAL_FAILURE(postWithItsReplyLost(meanwhile));
-        EXPECT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
+        ASSERT_EQ(textOf(QStringLiteral("manual-unconfirmed")),
                   u"Whether it was posted is not known: no entry of that day in the journal is surely this one. Check the journal before you post it again.");
         EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
         EXPECT_FALSE(shows(QStringLiteral("manual-open-posted")));
-        EXPECT_TRUE(shows(QStringLiteral("manual-open-journal")));
+        ASSERT_TRUE(shows(QStringLiteral("manual-open-journal")));
     }
     // Back on the journal, the entry posted again: taken this time, with its reply lost.
     void postAgainTakenWithItsReplyLost() {
-    journal_.setCustomMode(true);
-    click(QStringLiteral("manual-open-journal"));
-    ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
-    openForm();
-    typeBalancedEntry();
-    accounting_.loseNextReply("/journal/manual");
-    click(QStringLiteral("manual-post"));
-    ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
+        journal_.setCustomMode(true);
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("manual-open-journal")));
+        ASSERT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/journal"; }));
+        ASSERT_NO_FATAL_FAILURE(openForm());
+        typeBalancedEntry();
+        accounting_.loseNextReply("/journal/manual");
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("manual-post")));
+        ASSERT_TRUE(waitFor(QStringLiteral("manual-open-posted")));
     }
     // A balanced entry posted, refused by the service, with the refusal lost.
     void postRefusedWithItsReplyLost(const std::function<void()>& meanwhile = {}) {
@@ -309,9 +310,9 @@ TEST_F(ManualEntry, ALostReplyIsNotSentAgainAndTheJournalSaysItWasPosted) {
 TEST_F(ManualEntry, AnUnconfirmedPostThatDidNotLandIsNotKnownAndKeepsPostOffForThatEntry) {
     journal_.addEntry(rentEntry("other", "JE-0800", Json::array({{{"lineNo", 1}, {"accountCode", "5110"}, {"debit", "90"}},
                                                                   {{"lineNo", 2}, {"accountCode", "1120"}, {"credit", "90"}}})));
-    postRefusedWithItsReplyLost();
+    ASSERT_NO_FATAL_FAILURE(postRefusedWithItsReplyLost());
     type(QStringLiteral("manual-narration"), QStringLiteral("Rent for April"));
-    EXPECT_TRUE(enabled(QStringLiteral("manual-post")));
+    ASSERT_TRUE(enabled(QStringLiteral("manual-post")));
     // That other entry refused in its turn, Post stays on for it and off for the first.
     accounting_.refuseNext("/journal/manual", 409, "MONTH_LOCKED");
     click(QStringLiteral("manual-post"));
@@ -346,7 +347,7 @@ TEST_F(ManualEntry, AnEntryEditedWhileItsPostWasOnTheWayIsSettledByWhatWasSent) 
 // its way is read, and its lines tell it is not this one.
 TEST_F(ManualEntry, ARefusedPostIsNotTakenForAnEntryOfTheSameDayDescriptionAndTotal) {
     journal_.addEntry(rentEntry("earlier", "JE-0900", Json::array()));
-    postRefusedWithItsReplyLost([this] { journal_.addEntry(rentFromTheBank("twin", "JE-0901")); });
+    ASSERT_NO_FATAL_FAILURE(postRefusedWithItsReplyLost([this] { journal_.addEntry(rentFromTheBank("twin", "JE-0901")); }));
     EXPECT_EQ(accounting_.requestsTo("/journal/twin").size(), 1u);
     EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty()) << "it was there before the post";
 }
@@ -355,7 +356,7 @@ TEST_F(ManualEntry, ARefusedPostIsNotTakenForAnEntryOfTheSameDayDescriptionAndTo
 // is never taken for it: refused, the outcome is not known; taken, the new one is found.
 TEST_F(ManualEntry, AnEarlierEntryExactlyLikeThePostIsNeverTakenForIt) {
     journal_.addEntry(rentEntry("earlier", "JE-0900", rentLines()));
-    postRefusedWithItsReplyLost();
+    ASSERT_NO_FATAL_FAILURE(postRefusedWithItsReplyLost());
     EXPECT_EQ(journal_.entries().size(), 1u);
 
     ASSERT_NO_FATAL_FAILURE(postAgainTakenWithItsReplyLost());
@@ -367,7 +368,7 @@ TEST_F(ManualEntry, AnEarlierEntryExactlyLikeThePostIsNeverTakenForIt) {
 // Two entries exactly alike made while the post was on its way: which of them,
 // if either, this post made is not known.
 TEST_F(ManualEntry, TwoNewEntriesLikeThePostAreNotKnown) {
-    postWithItsReplyLostAndNotKnown([this] { journal_.addEntry(rentEntry("twin", "JE-0900", rentLines())); });
+    ASSERT_NO_FATAL_FAILURE(postWithItsReplyLostAndNotKnown([this] { journal_.addEntry(rentEntry("twin", "JE-0900", rentLines())); }));
     EXPECT_EQ(journal_.entries().size(), 2u);
 }
 
@@ -378,7 +379,7 @@ TEST_F(ManualEntry, AServiceThatEchoesRequestIdsIsReadByThem) {
     Json earlier = rentEntry("earlier", "JE-0900", rentLines());
     earlier["requestId"] = "e0000000-0000-4000-8000-000000000001";
     journal_.addEntry(earlier);
-    postRefusedWithItsReplyLost();
+    ASSERT_NO_FATAL_FAILURE(postRefusedWithItsReplyLost());
     EXPECT_TRUE(accounting_.requestsTo("/journal/earlier").empty());
 
     // Taken this time: the entry that echoes its request is found, its twin aside.

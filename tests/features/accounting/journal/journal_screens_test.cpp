@@ -35,7 +35,7 @@ TEST_F(JournalList, PagesOfFiftyWithTheirRangeLineAndPager) {
     ASSERT_TRUE(waitFor(QStringLiteral("journal-panel")));
     EXPECT_EQ(textOf(QStringLiteral("journal-count")), QStringLiteral("120 entries in %1 · showing 1–50").arg(monthWords()));
     EXPECT_FALSE(enabled(QStringLiteral("journal-previous")));
-    EXPECT_TRUE(enabled(QStringLiteral("journal-next")));
+    ASSERT_TRUE(enabled(QStringLiteral("journal-next")));
     EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + monthEnd(thisMonth()) + "&page=1&pageSize=50");
     click(QStringLiteral("journal-next"));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("journal-count")).endsWith(u"51–100"); }));

@@ -93,7 +93,7 @@ TEST_F(AuditTrailTest, WhoWhatWhichDocumentAndTheChangeFiftyAPage) {
     const Cells second = textsUnder(QStringLiteral("audit-table"));
     EXPECT_NE(std::ranges::find(second, QStringLiteral("Changes 51–100 of 130, newest first.")), second.end());
     EXPECT_TRUE(enabled(QStringLiteral("audit-previous")));
-    EXPECT_TRUE(enabled(QStringLiteral("audit-next")));
+    ASSERT_TRUE(enabled(QStringLiteral("audit-next")));
 
     click(QStringLiteral("audit-next"));
     ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("audit-row-29")) && !shows(QStringLiteral("audit-row-30")); }));

@@ -48,6 +48,7 @@ protected:
     PrintedSlip printed(const QString& reportKey) {
         const std::size_t before = slips_.size();
         click(QStringLiteral("report-print-") + reportKey);
+        if (HasFatalFailure()) return {};
         EXPECT_TRUE(waitUntil([&] { return slips_.size() > before; }));
         return slips_.empty() ? PrintedSlip{} : slips_.back();
     }

@@ -84,13 +84,13 @@ protected:
     }
     // Presses the button and waits for its request to end.
     void press(const QString& key, const std::function<bool()>& done) {
-        click(key);
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(waitUntil([&] { return done(); })) << key.toStdString();
         settle();
     }
     // Opens the supplier balance dialog and adds one balance.
     void addSupplierBalance(const QString& amount) {
-        click(QStringLiteral("opening-add-supplier"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("opening-add-supplier")));
         ASSERT_TRUE(waitUntil([this] {
             auto* supplier = find<QComboBox>(QStringLiteral("opening-owed-supplier"));
             return supplier != nullptr && supplier->count() == 2;
@@ -103,7 +103,7 @@ protected:
         type(QStringLiteral("opening-owed-amount"), QStringLiteral("-5"));
         EXPECT_FALSE(enabled(QStringLiteral("opening-owed-add")));
         type(QStringLiteral("opening-owed-amount"), amount);
-        EXPECT_TRUE(enabled(QStringLiteral("opening-owed-add")));
+        ASSERT_TRUE(enabled(QStringLiteral("opening-owed-add")));
         click(QStringLiteral("opening-owed-add"));
         ASSERT_TRUE(waitUntil([this] { return shows(QStringLiteral("opening-owed-0")); }));
     }

@@ -182,7 +182,7 @@ TEST_F(SettingsScreens, TheOpeningBalancesArePostedWithTheBalancingFigure) {
     EXPECT_EQ(textOf(QStringLiteral("opening-why")), u"Type the owner's capital.");
     type(QStringLiteral("opening-cash-0"), QStringLiteral("2,000"));
     type(QStringLiteral("opening-cash-1"), QStringLiteral("-300"));
-    addSupplierBalance(QStringLiteral("1,500"));
+    ASSERT_NO_FATAL_FAILURE(addSupplierBalance(QStringLiteral("1,500")));
     // 50000 + 2000 − 300 + 1500 owed to us − 1500 owed − 250 in points.
     click(QStringLiteral("opening-use-balancing"));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("opening-capital"))->text(), u"51450.00");
@@ -220,7 +220,7 @@ TEST_F(SettingsScreens, TheOpeningEntryIsPostedOnceThoughTheFormIsRebuiltWhileIt
     signInOwner();
     open(QStringLiteral("/accounting/settings/opening"));
     ASSERT_TRUE(waitFor(QStringLiteral("opening-capital")));
-    addSupplierBalance(QStringLiteral("1,500"));
+    ASSERT_NO_FATAL_FAILURE(addSupplierBalance(QStringLiteral("1,500")));
     click(QStringLiteral("opening-use-balancing"));
     accounting_.holdNextReply("/opening");
     click(QStringLiteral("opening-post"));
