@@ -128,10 +128,10 @@ protected:
 
     // A new customer of the counter's order, its order type not chosen yet.
     void newCustomer() {
-        click(QStringLiteral("counter-new-customer"));
-        typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel"));
-        typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567"));
-        click(QStringLiteral("customer-form-save"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-new-customer")));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel")));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("customer-form-save")));
         ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
         // The cloud made the customer; the counter has chosen it once it offers to change its phone and ID.
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
@@ -141,7 +141,7 @@ protected:
     // A new customer of the counter's order, picking up in the shop.
     void newCustomerPickingUp() {
         ASSERT_NO_FATAL_FAILURE(newCustomer());
-        click(QStringLiteral("order-type-PICK_UP"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("order-type-PICK_UP")));
     }
 
     // An order of `boxes` boxes of the scanned product for a new customer picking up, on one line.
@@ -154,9 +154,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(wedgeScan(QString::fromStdString(kGtin)));
         const QString unit = QStringLiteral("counter-unit-") + QString::fromStdString(kBox);
         ASSERT_TRUE(waitUntil([&] { return shown(unit); })) << noticeText().toStdString();
-        click(unit);
-        typeInto(QStringLiteral("counter-quantity"), QString::number(boxes));
-        click(QStringLiteral("counter-save-line"));
+        ASSERT_NO_FATAL_FAILURE(click(unit));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("counter-quantity"), QString::number(boxes)));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-save-line")));
         ASSERT_TRUE(waitUntil([this] { return orderLines().size() == 1; })) << "no line was added";
         ASSERT_NO_FATAL_FAILURE(counterSettles());
     }
@@ -164,28 +164,28 @@ protected:
     // That order, approved.
     void approvedOrderOfBoxes(int boxes) {
         ASSERT_NO_FATAL_FAILURE(orderOfBoxes(boxes));
-        click(QStringLiteral("counter-approve"));
-        click(QStringLiteral("counter-approve-confirm"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-approve")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-approve-confirm")));
         ASSERT_TRUE(waitUntil([this] { return !reviewRows().empty(); })) << "the order was not approved";
         ASSERT_NO_FATAL_FAILURE(counterSettles());
     }
 
     // The approved order's whole total put on cash in the payment sheet, typed as the screen shows money: two decimals.
     void fillCashPayment() {
-        click(QStringLiteral("counter-take-payment"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-take-payment")));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("payment-amount-0")); }));
         auto* method = visible<QComboBox>(QStringLiteral("payment-method-0"));
         ASSERT_NE(method, nullptr);
         method->setCurrentIndex(method->findText(QStringLiteral("Cash")));
         const std::string total = counterScreen()->state().view()->order->grandTotal().value_or("");
-        typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3)));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("payment-amount-0"), QString::fromStdString(total.substr(0, total.find('.') + 3))));
     }
 
     // That payment, reviewed and confirmed.
     void payInCash() {
         ASSERT_NO_FATAL_FAILURE(fillCashPayment());
-        click(QStringLiteral("payment-review"));
-        click(QStringLiteral("payment-summary-confirm"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("payment-review")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("payment-summary-confirm")));
     }
 
     // One box of the scanned product sold to a new customer and paid in cash at the counter.
@@ -198,12 +198,12 @@ protected:
 
     // The receipt printer is the network one on this computer.
     void choosePrinter() {
-        click(QStringLiteral("main-open-printer"));
-        typeInto(QStringLiteral("printer-lan-address"), printer_.address());
-        click(QStringLiteral("printer-lan-use"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-open-printer")));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("printer-lan-address"), printer_.address()));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("printer-lan-use")));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("printer-") + printer_.address()); }));
         // Closed by its own button, as a person closes it.
-        click(QStringLiteral("printer-close"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("printer-close")));
         ASSERT_TRUE(waitUntil([this] { return !shown(QStringLiteral("printer-close")); }));
     }
 
@@ -215,7 +215,7 @@ protected:
         ASSERT_NE(main().runtime(), nullptr);
 
         // The first setup installs the pharmacy the cloud serves.
-        click(QStringLiteral("main-bootstrap"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-bootstrap")));
         ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->bootstrapReady; }))
             << "the checkpoint was not installed";
         EXPECT_EQ(main().snapshot()->error, nullptr);

@@ -478,9 +478,9 @@ TEST_F(ReceivingScreenTest, APageMainCouldNotReadAgainSaysSoAndIsNoRefusedReceip
     ASSERT_TRUE(controller_->failure());
     auto* failure = find<NoticeBanner>(QStringLiteral("receive-failure"));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->detail()->text(),
-              QStringLiteral("Main could not read the receiving page. Nothing was received or changed. Try again; if it "
-                             "repeats, run Full Sync and try once more."));
+    EXPECT_EQ(failure->detail()->text().toStdString(),
+              "Main could not read the receiving page. Nothing was received or changed. Try again; if it repeats, run "
+              "Full Sync and try once more.");
     EXPECT_TRUE(receiptsInOutbox().empty());
 }
 
