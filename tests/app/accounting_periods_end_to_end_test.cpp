@@ -27,10 +27,10 @@ protected:
         waitShown("year-close");
     }
     void lock(const QString& first) {
-        click("period-lock-" + first);
+        ASSERT_NO_FATAL_FAILURE(click("period-lock-" + first));
         waitShown("lock-dialog");
         ASSERT_TRUE(waitUntil([this] { return enabled("lock-confirm"); })) << first.toStdString();
-        click("lock-confirm");
+        ASSERT_NO_FATAL_FAILURE(click("lock-confirm"));
         ASSERT_TRUE(waitUntil([this, first] { return !shown("lock-dialog") && shown("period-locked-" + first); }))
             << first.toStdString();
     }
@@ -72,11 +72,11 @@ TEST_F(AccountingPeriodsEndToEndTest, MonthsAreLockedOldestFirstAndTheYearCloses
 
     openPeriods();
     EXPECT_TRUE(showsText(QStringLiteral("Lock October first")));
-    lock("2025-10-01");
-    lock("2025-11-01");
+    ASSERT_NO_FATAL_FAILURE(lock("2025-10-01"));
+    ASSERT_NO_FATAL_FAILURE(lock("2025-11-01"));
     EXPECT_TRUE(enabled("period-lock-2025-12-01"));
     EXPECT_FALSE(enabled("year-close"));
-    lock("2025-12-01");
+    ASSERT_NO_FATAL_FAILURE(lock("2025-12-01"));
 
     ASSERT_TRUE(waitUntil([this] { return enabled("year-close"); }));
     EXPECT_TRUE(showsText(QStringLiteral("All 3 months are locked")));

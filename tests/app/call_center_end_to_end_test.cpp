@@ -28,7 +28,7 @@ protected:
     }
     // Adds the medicine's only batch in boxes.
     void addShownMedicine(const QString& quantity) {
-        click(QStringLiteral("cc-choice-0"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("cc-choice-0")));
         pickDown(QStringLiteral("cc-unit"), 1);
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-add-line")) && visible(QStringLiteral("cc-add-line"))->isEnabled(); }));
         typeInto(QStringLiteral("cc-quantity"), quantity);
@@ -91,7 +91,7 @@ TEST_F(CallCenterEndToEndTest, ALostAnswerIsSettledByTheRecheckAsTheOneOrderTheS
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")); }));
 
     openMedicine("Aspirin", aspirin);
-    addShownMedicine(QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(addShownMedicine(QStringLiteral("2")));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-0")); }));
 
     // The branch has none of this one: its alternative takes its place.
@@ -99,7 +99,7 @@ TEST_F(CallCenterEndToEndTest, ALostAnswerIsSettledByTheRecheckAsTheOneOrderTheS
     click(QStringLiteral("cc-alternatives"));
     click(QStringLiteral("alternatives-pick-") + QString::fromStdString(lowerAscii(warfarin)));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-choice-0")) && showsText(QStringLiteral("Warfarin")); }));
-    addShownMedicine(QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(addShownMedicine(QStringLiteral("1")));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-1")); }));
     scheduler_.advance(std::chrono::milliseconds(400));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-warnings")); })) << "the two medicines interact";

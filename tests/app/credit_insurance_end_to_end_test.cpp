@@ -29,16 +29,16 @@ protected:
         return false;
     }
     void setPrice(const QString& price) {
-        click("setup-market-price");
+        ASSERT_NO_FATAL_FAILURE(click("setup-market-price"));
         ASSERT_TRUE(waitUntil([this] { return shown("market-price-search"); }));
-        typeInto("market-price-search", QStringLiteral("Panadol 500"));
-        click("market-price-find");
+        ASSERT_NO_FATAL_FAILURE(typeInto("market-price-search", QStringLiteral("Panadol 500")));
+        ASSERT_NO_FATAL_FAILURE(click("market-price-find"));
         ASSERT_TRUE(waitUntil([this] { return shown("market-price-option-0"); }));
-        click("market-price-option-0");
+        ASSERT_NO_FATAL_FAILURE(click("market-price-option-0"));
         ASSERT_TRUE(waitUntil([this] { return shown("market-price-field") && shown("market-price-save"); }));
         visible<QLineEdit>("market-price-field")->clear();
         if (!price.isEmpty()) typeInto("market-price-field", price);
-        click("market-price-save");
+        ASSERT_NO_FATAL_FAILURE(click("market-price-save"));
         ASSERT_TRUE(waitUntil([this] { return !shown("market-price-field"); }));
     }
 
@@ -94,9 +94,9 @@ TEST_F(CreditInsuranceEndToEndTest, AnOwnerSplitsACompanyPaymentOverTwoClaimsAnd
 
     go(QStringLiteral("/human/setup"));
     ASSERT_TRUE(waitUntil([this] { return shown("setup-market-price"); }));
-    setPrice(QStringLiteral("1300"));
+    ASSERT_NO_FATAL_FAILURE(setPrice(QStringLiteral("1300")));
     EXPECT_EQ(companies_.marketPrice("p-1")["price"], "1300.0000");
-    setPrice(QString());
+    ASSERT_NO_FATAL_FAILURE(setPrice(QString()));
     EXPECT_TRUE(companies_.marketPrice("p-1")["price"].is_null());
 }
 

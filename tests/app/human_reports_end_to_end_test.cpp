@@ -61,13 +61,13 @@ protected:
     void pressReading(const QString& key, const std::string& path) {
         const std::size_t before = reads(path);
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled(); })) << key.toStdString();
-        click(key);
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(waitUntil([&] { return reads(path) > before && !shown(QStringLiteral("report-busy")); }))
             << key.toStdString();
         dropReplacedPages();
     }
     void pressKind(const char* kind, const std::string& resource) {
-        pressReading(QStringLiteral("report-kind-") + QLatin1String(kind), "/api/v1/reports/" + resource);
+        ASSERT_NO_FATAL_FAILURE(pressReading(QStringLiteral("report-kind-") + QLatin1String(kind), "/api/v1/reports/" + resource));
     }
     template <typename View>
     bool showing() const {
@@ -78,7 +78,7 @@ protected:
     }
     // Opens a choice dialog with `key` and picks `option` in it.
     void choose(const QString& key, const QString& option) {
-        click(key);
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(waitUntil([&] {
             auto* dialog = QApplication::activeModalWidget();
             return dialog != nullptr && dialog->findChild<QAbstractButton*>(option) != nullptr;
@@ -119,13 +119,13 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     EXPECT_TRUE(showing<ExpirationReportView>());
     pressKind("loyalty", "loyalty");
     EXPECT_TRUE(showing<LoyaltyReportView>());
-    pressReading(QStringLiteral("report-kind-lotDiscounts"), lots());
+    ASSERT_NO_FATAL_FAILURE(pressReading(QStringLiteral("report-kind-lotDiscounts"), lots()));
     EXPECT_TRUE(showing<DiscountedLotsView>());
     EXPECT_FALSE(showing<LoyaltyReportView>());
 
     // The period, the branches and the category wait for Apply.
     pressKind("sales", "sales");
-    choose(QStringLiteral("report-period"), QStringLiteral("report-period-today"));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("report-period"), QStringLiteral("report-period-today")));
     EXPECT_NE(lastQuery("sales").find("from=2024-03-01"), std::string::npos) << "not applied yet";
     click("report-branches");
     ASSERT_TRUE(waitUntil([] { return qobject_cast<BranchDialog*>(QApplication::activeModalWidget()) != nullptr; }));
@@ -133,12 +133,12 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     branches->tap(branches->shownRow(QStringLiteral("report-branch-") +
                                      QString::fromStdString(human().branches().back().code())));
     branches->submitButton()->click();
-    pressReading(QStringLiteral("report-apply"), "/api/v1/reports/sales");
+    ASSERT_NO_FATAL_FAILURE(pressReading(QStringLiteral("report-apply"), "/api/v1/reports/sales"));
     EXPECT_NE(lastQuery("sales").find("branch_ids=" + north_ + "&from=2024-03-15&to=2024-03-15"), std::string::npos)
         << lastQuery("sales");
     pressKind("profitability", "profitability");
-    choose(QStringLiteral("report-category"), QStringLiteral("report-category-VITAMIN"));
-    pressReading(QStringLiteral("report-apply"), "/api/v1/reports/profitability");
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("report-category"), QStringLiteral("report-category-VITAMIN")));
+    ASSERT_NO_FATAL_FAILURE(pressReading(QStringLiteral("report-apply"), "/api/v1/reports/profitability"));
     EXPECT_NE(lastQuery("profitability").find("category=VITAMIN"), std::string::npos) << lastQuery("profitability");
 
     // Product A's entries come late; B, opened meanwhile, is what shows.
@@ -164,7 +164,7 @@ TEST_F(HumanReportsEndToEndTest, TheOwnerReadsEveryKindFiltersThemAndChangesALot
     EXPECT_TRUE(showsText(QStringLiteral("Amal")));
 
     // A lot's discount changed from the lot-discount report, which reads the lots again.
-    pressReading(QStringLiteral("report-kind-lotDiscounts"), lots());
+    ASSERT_NO_FATAL_FAILURE(pressReading(QStringLiteral("report-kind-lotDiscounts"), lots()));
     const std::size_t before = reads(lots());
     click(QStringLiteral("discounted-lot-edit-") + QLatin1String(kStock));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("lot-discount-percent")); }));

@@ -163,13 +163,13 @@ protected:
         app_->router().go(QStringLiteral("/main"));
         ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")) && !main().busy(); }));
-        click(QStringLiteral("main-bootstrap"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-bootstrap")));
         ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && snapshot().bootstrapReady; }))
             << "the checkpoint was not installed";
 
         // The first Count starts from the count page.
         app_->router().go(QStringLiteral("/main/count"));
-        click(QStringLiteral("count-start-INITIAL"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-start-INITIAL")));
         ASSERT_TRUE(waitUntil([this] {
             return shown(QStringLiteral("starting-stock-product")) && !main().busy() && main().startingStockCatalogue();
         })) << "the starting stock panel did not open with its products";

@@ -230,12 +230,12 @@ protected:
     // The Main shows a code for the terminal; the till types the Main's address and the code.
     void pair(Till& till, const std::string& terminalId) {
         const QString id = QString::fromStdString(terminalId);
-        click(QStringLiteral("tills-code-") + id);
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("tills-code-") + id));
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("tills-code-value-") + id); })) << "no code shown";
         const QString code = textOf(QStringLiteral("tills-code-value-") + id);
-        typeInto(QStringLiteral("till-main-address"), QStringLiteral("127.0.0.1:") + QString::number(port_));
-        typeInto(QStringLiteral("till-code"), code);
-        click(QStringLiteral("till-pair"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("till-main-address"), QStringLiteral("127.0.0.1:") + QString::number(port_)));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("till-code"), code));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("till-pair")));
         ASSERT_TRUE(waitUntil([&] { return tillCounter(till) != nullptr || shown(QStringLiteral("till-pair-problem")); }));
         ASSERT_FALSE(shown(QStringLiteral("till-pair-problem"))) << textOf(QStringLiteral("till-pair-problem")).toStdString();
         ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("tills-state-") + id).contains(QStringLiteral("Connected")) &&
@@ -272,9 +272,9 @@ protected:
         ASSERT_TRUE(till.driver->wedgeScan(QString::fromStdString(kGtin)));
         ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("counter-unit-") + QString::fromStdString(unit)); }))
             << noticeText().toStdString();
-        click(QStringLiteral("counter-unit-") + QString::fromStdString(unit));
-        typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1"));
-        click(QStringLiteral("counter-save-line"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-unit-") + QString::fromStdString(unit)));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("counter-quantity"), QStringLiteral("1")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-save-line")));
         ASSERT_TRUE(waitUntil([&] { return tillView(till) && tillView(till)->order && tillView(till)->order->lines().size() == lines; }))
             << "no line was added";
         tillSettles(till);

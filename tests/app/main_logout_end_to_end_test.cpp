@@ -57,7 +57,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(sellOneBoxPaidInCash());
         app_->router().go(QStringLiteral("/main"));
         ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
-        click(QStringLiteral("main-sync-refresh"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-sync-refresh")));
         ASSERT_TRUE(waitUntil([this] { return settled() && main().snapshot()->pendingUploads == 0; }))
             << failureWords();
         ASSERT_EQ(main().failure(), nullptr) << failureWords();
@@ -66,7 +66,7 @@ protected:
     // Presses one of the page's actions once it is enabled and waits for its operation to end.
     void press(const char* key) {
         ASSERT_TRUE(waitUntil([&] { return enabled(key); })) << key << " stays disabled";
-        click(QString::fromUtf8(key));
+        ASSERT_NO_FATAL_FAILURE(click(QString::fromUtf8(key)));
         ASSERT_TRUE(waitUntil([this] { return !main().busy(); })) << key << " did not end";
         ASSERT_TRUE(waitUntil([this] { return settled() || main().runtime() == nullptr; })) << key;
     }
@@ -119,7 +119,7 @@ protected:
         auto* page = visible<QScrollArea>(QStringLiteral("main-not-ready"));
         ASSERT_NE(page, nullptr);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
-        click(QStringLiteral("main-reauthenticate"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-reauthenticate")));
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-password")); }))
             << "the sign-in form did not open";
         ASSERT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))

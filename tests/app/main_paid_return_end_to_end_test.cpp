@@ -107,12 +107,12 @@ protected:
         ASSERT_GE(lot->count(), 1);
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("return-line"), line->itemText(0)));
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("return-allocation"), lot->itemText(0)));
-        typeInto(QStringLiteral("return-quantity"), QStringLiteral("1"));
-        click(QStringLiteral("return-add-portion"));
+        ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("return-quantity"), QStringLiteral("1")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("return-add-portion")));
         ASSERT_TRUE(waitUntil([this] { return !keysMatching(QStringLiteral("return-remove-.+")).isEmpty(); }))
             << "the portion was not added";
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("return-reason"), QStringLiteral("Wrong medicine")));
-        click(QStringLiteral("return-pack-SEALED"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("return-pack-SEALED")));
         ASSERT_TRUE(waitUntil([this] {
             auto* sealed = visible<QAbstractButton>(QStringLiteral("return-pack-SEALED"));
             return sealed != nullptr && sealed->isChecked();

@@ -36,7 +36,7 @@ protected:
     }
     // Picks the time and waits until the field shows it, as a person would before going on.
     void pick(const QString& key, QTime time) {
-        click(key);
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(waitUntil([] { return activeTimeEdit() != nullptr; }));
         activeTimeEdit()->setTime(time);
         qobject_cast<QDialog*>(activeTimeEdit()->window())->accept();

@@ -18,10 +18,10 @@ namespace {
 class PayoutsEndToEndTest : public HumanWindowTest {
 protected:
     void openPayouts() {
-        click("mode-human");
+        ASSERT_NO_FATAL_FAILURE(click("mode-human"));
         signIn("owner", FakeHumanService::kOwnerPassword);
         ASSERT_TRUE(waitUntil([this] { return shown("human-nav-payouts"); }));
-        click("human-nav-payouts");
+        ASSERT_NO_FATAL_FAILURE(click("human-nav-payouts"));
         ASSERT_TRUE(waitUntil([this] { return shown("payout-amount") && visible("payout-branch")->isEnabled(); }));
     }
     // Clicks once the control is there and enabled.
@@ -47,7 +47,7 @@ protected:
 TEST_F(PayoutsEndToEndTest, ADrawWhoseAnswerWasLostIsSettledOnceAfterARestart) {
     const std::string difference = payouts_.addDifference(branch_, "250.00", "200.00", "50.00");
     const std::string shift = payouts_.addShortShift(branch_, "1000.00", "960.00");
-    openPayouts();
+    ASSERT_NO_FATAL_FAILURE(openPayouts());
     typeInto("payout-amount", "150");
     typeInto("payout-reason", "Supplier on the door");
     payouts_.loseNextAnswer("draw");
@@ -61,7 +61,7 @@ TEST_F(PayoutsEndToEndTest, ADrawWhoseAnswerWasLostIsSettledOnceAfterARestart) {
 
     stopApp();
     startApp();
-    openPayouts();
+    ASSERT_NO_FATAL_FAILURE(openPayouts());
     const QString card = QStringLiteral("payout-") + QString::fromStdString(drawn);
     ASSERT_TRUE(waitUntil([&] { return shown(card); }));
     EXPECT_EQ(payouts_.payouts().size(), 1u) << "one payout on the service";

@@ -62,14 +62,14 @@ protected:
     void press(const QString& key) {
         ASSERT_TRUE(waitUntil([&] { return shown(key) && visible(key)->isEnabled() && !human().busy(); }))
             << key.toStdString();
-        click(key);
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(waitUntil([this] { return !human().busy(); })) << key.toStdString();
     }
     // From the entry chooser to the owner's pharmacy configuration, typing the sign-in.
     void openConfigurationAsOwner() {
-        click("mode-human");
+        ASSERT_NO_FATAL_FAILURE(click("mode-human"));
         signIn("owner", FakeHumanService::kOwnerPassword);
-        click("human-nav-configuration");
+        ASSERT_NO_FATAL_FAILURE(click("human-nav-configuration"));
         ASSERT_TRUE(waitUntil([this] { return shown("human-refresh-branches") && !human().busy(); }));
     }
     std::vector<std::string> bodiesTo(const std::string& path, const std::string& method = "POST") const {
@@ -236,10 +236,10 @@ TEST_F(UserAccountEndToEndTest, TheOwnerEnablesAPaymentTerminalWhoseAnswerIsLost
     const std::string path = "/api/v1/pos/branches/" + branch + "/payment-configuration";
     const QString read = QStringLiteral("read-payment-") + QString::fromStdString(branch);
     const QString enable = QStringLiteral("payment-policy-enable-") + QString::fromStdString(terminal);
-    openConfigurationAsOwner();
-    press(read);
+    ASSERT_NO_FATAL_FAILURE(openConfigurationAsOwner());
+    ASSERT_NO_FATAL_FAILURE(press(read));
     service_.deliverNext(path, FakeAnswer::Delivery::closeAfterRequest);
-    press(enable);
+    ASSERT_NO_FATAL_FAILURE(press(enable));
     ASSERT_TRUE(waitUntil([&] { return showsText(unfinished); }));
     EXPECT_FALSE(visible(enable)->isEnabled());
     EXPECT_EQ(service_.paymentPolicy(branch).changes.size(), 1u) << "applied, its answer lost";
@@ -248,17 +248,17 @@ TEST_F(UserAccountEndToEndTest, TheOwnerEnablesAPaymentTerminalWhoseAnswerIsLost
     // A new app over the same secure store finds the change it kept.
     stopApp();
     startApp();
-    openConfigurationAsOwner();
-    press(read);
+    ASSERT_NO_FATAL_FAILURE(openConfigurationAsOwner());
+    ASSERT_NO_FATAL_FAILURE(press(read));
     ASSERT_TRUE(waitUntil([&] { return showsText(unfinished); }));
-    press("payment-policy-retry");
+    ASSERT_NO_FATAL_FAILURE(press("payment-policy-retry"));
     EXPECT_EQ(human().paymentIntent()->state(), "PENDING");
     EXPECT_TRUE(waitUntil([this] { return shown("payment-policy-pending"); }));
     EXPECT_FALSE(showsText(unfinished));
 
     // The Main applied it; the read learns so under the same change.
     service_.applyPaymentChange(branch);
-    press(read);
+    ASSERT_NO_FATAL_FAILURE(press(read));
     EXPECT_EQ(human().paymentIntent()->state(), "APPLIED");
     // The page shows the panels it placed anew once the loop ran.
     EXPECT_TRUE(waitUntil([this] { return showsText(QStringLiteral("Operating policy: Payment terminal enabled")); }));
@@ -273,10 +273,10 @@ TEST_F(UserAccountEndToEndTest, TheOwnerEnablesAPaymentTerminalWhoseAnswerIsLost
 }
 
 TEST_F(UserAccountEndToEndTest, TheOwnerSetsTheDefaultCountPolicyThenMeetsAConflictOnTheNewDayTime) {
-    openConfigurationAsOwner();
-    press("count-policy-default-read");
+    ASSERT_NO_FATAL_FAILURE(openConfigurationAsOwner());
+    ASSERT_NO_FATAL_FAILURE(press("count-policy-default-read"));
     tick("count-policy-auto-approve");
-    press("count-policy-save");
+    ASSERT_NO_FATAL_FAILURE(press("count-policy-save"));
     ASSERT_NE(service_.countPolicy(std::nullopt), nullptr);
     EXPECT_EQ(service_.countPolicy(std::nullopt)->policy, "AUTO_APPROVE");
 

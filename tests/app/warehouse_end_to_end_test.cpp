@@ -66,7 +66,7 @@ protected:
         QTest::keyClick(visible<QLineEdit>("warehouse-search"), Qt::Key_Return);
         const QString found = QStringLiteral("warehouse-found-") + QString::fromStdString(id);
         ASSERT_TRUE(waitShown(found));
-        click(found);
+        ASSERT_NO_FATAL_FAILURE(click(found));
         ASSERT_TRUE(waitUntil([this] {
             auto* unit = visible<QComboBox>("warehouse-unit");
             return unit != nullptr && unit->count() == 2 && unit->isEnabled();
@@ -121,9 +121,9 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     }));
     pickDown("warehouse-supplier", 1);
     typeInto("warehouse-receipt-number", QStringLiteral("INV-100"));
-    addLine(calmol, QStringLiteral("Calmol"), QStringLiteral("C-1"), QStringLiteral("4"), true);
-    addLine(tussin, QStringLiteral("Tussin"), QStringLiteral("T-1"), QStringLiteral("2"), true);
-    addLine(zinc, QStringLiteral("Zinc"), QStringLiteral("Z-9"), QStringLiteral("1"), true);
+    ASSERT_NO_FATAL_FAILURE(addLine(calmol, QStringLiteral("Calmol"), QStringLiteral("C-1"), QStringLiteral("4"), true));
+    ASSERT_NO_FATAL_FAILURE(addLine(tussin, QStringLiteral("Tussin"), QStringLiteral("T-1"), QStringLiteral("2"), true));
+    ASSERT_NO_FATAL_FAILURE(addLine(zinc, QStringLiteral("Zinc"), QStringLiteral("Z-9"), QStringLiteral("1"), true));
     ASSERT_TRUE(waitLineShown("warehouse-line-2"));
     typeInto("warehouse-invoice-total", QStringLiteral("90"));
     ASSERT_TRUE(waitShown("warehouse-invoice-difference"));
@@ -141,7 +141,7 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     const std::string folic = product("Folic");
     go("/warehouse");
     ASSERT_TRUE(waitShown("warehouse-no-lines"));
-    addLine(iron, QStringLiteral("Iron"), QStringLiteral("I-1"), QStringLiteral("3"), false);
+    ASSERT_NO_FATAL_FAILURE(addLine(iron, QStringLiteral("Iron"), QStringLiteral("I-1"), QStringLiteral("3"), false));
     ASSERT_TRUE(waitLineShown("warehouse-line-0"));
     service_.deliverNext("/api/v1/inventory/counts/start", FakeAnswer::Delivery::closeAfterRequest);
     confirmSave();
@@ -149,7 +149,7 @@ TEST_F(WarehouseEndToEndTest, AWarehouseUserReceivesRecordsStartingStockAndPlace
     ASSERT_EQ(fake().initialCounts(store_).size(), 1u);
     const std::string attempt = fake().initialCounts(store_)[0].at("id");
 
-    addLine(folic, QStringLiteral("Folic"), QStringLiteral("F-1"), QStringLiteral("5"), false);
+    ASSERT_NO_FATAL_FAILURE(addLine(folic, QStringLiteral("Folic"), QStringLiteral("F-1"), QStringLiteral("5"), false));
     const std::string other = fake().addOpenCount(store_, "FULL");
     confirmSave();
     const QString named = QStringLiteral("Another count is open in Central store: the full count ") +

@@ -135,7 +135,7 @@ protected:
         settle();
     }
     void pressAndSettle(QWidget& page, const QString& key) {
-        press(page, key);
+        ASSERT_NO_FATAL_FAILURE(press(page, key));
         ASSERT_TRUE(waitUntil([this] { return !controller_->pendingCountsLoading(); }));
         settle();
     }
@@ -175,7 +175,7 @@ TEST_F(CountReviewPageTest, TheWaitingListFillsOnceShownAndItsWordsFollowTheCoun
     EXPECT_EQ(shown(page, QStringLiteral("count-decision-") + QString::fromStdString(branch())), nullptr);
 
     service_.addSealedCount(branch());
-    pressAndSettle(page, QStringLiteral("count-review-refresh"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-refresh")));
     EXPECT_TRUE(showsText(page, "2 sealed Counts in this branch. Choose one to review it."));
 
     // Another branch: its own list, loaded once its panel shows; a failure there has its notice.
@@ -186,7 +186,7 @@ TEST_F(CountReviewPageTest, TheWaitingListFillsOnceShownAndItsWordsFollowTheCoun
     }));
     settle();
     EXPECT_NE(shown(page, QStringLiteral("count-review-pending-failed")), nullptr);
-    pressAndSettle(page, QStringLiteral("count-review-refresh"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-refresh")));
     EXPECT_EQ(shown(page, QStringLiteral("count-review-pending-failed")), nullptr);
     EXPECT_NE(shown(page, QStringLiteral("count-review-pending-empty")), nullptr);
 }
@@ -208,7 +208,7 @@ TEST_F(CountReviewPageTest, AnOpenedCountShowsItsLinesAndIsApprovedOnceTicked) {
     auto* reason = shown<QPlainTextEdit>(page, QStringLiteral("count-review-reason"));
     ASSERT_NE(reason, nullptr);
     QTest::keyClicks(reason, "  ");
-    pressAndSettle(page, QStringLiteral("count-review-approve"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-approve")));
     EXPECT_EQ(bodiesTo(decisionPath(sealed, "approve")),
               std::vector<std::string>{R"({"expected_row_version":"3","reason":"  "})"});
     EXPECT_EQ(decisionChip(page), "Approve · recorded");
@@ -245,7 +245,7 @@ TEST_F(CountReviewPageTest, TheRetainedDecisionDecidesWhichControlsAreOpen) {
     openRow(page, sealed);
     tick(page);
     service_.refuseNext(decisionPath(sealed, "approve"), FakeAnswer::problem(503, "UNAVAILABLE", "Try later"));
-    pressAndSettle(page, QStringLiteral("count-review-approve"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-approve")));
     // In doubt: nothing new can be decided, the same decision can be sent again.
     EXPECT_EQ(decisionChip(page), "Approve · answer not confirmed");
     EXPECT_FALSE(shown<QCheckBox>(page, QStringLiteral("count-review-checked"))->isEnabled());
@@ -256,14 +256,14 @@ TEST_F(CountReviewPageTest, TheRetainedDecisionDecidesWhichControlsAreOpen) {
 
     // Refused: the tick opens the buttons again for a new decision.
     service_.refuseNext(decisionPath(sealed, "approve"), FakeAnswer::problem(409, "ROW_VERSION_CONFLICT", "Changed"));
-    pressAndSettle(page, QStringLiteral("count-review-recover"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-recover")));
     EXPECT_EQ(decisionChip(page), "Approve · rejected");
     EXPECT_EQ(shown<StatusChip>(page, QStringLiteral("count-review-your-decision"))->tone(), TvTone::warn);
     EXPECT_EQ(shown(page, QStringLiteral("count-review-recover")), nullptr);
     // The same count version is shown, so its tick stands and opens the buttons again.
     EXPECT_TRUE(shown<QCheckBox>(page, QStringLiteral("count-review-checked"))->isChecked());
     EXPECT_TRUE(button(page, QStringLiteral("count-review-cancel"))->isEnabled());
-    pressAndSettle(page, QStringLiteral("count-review-cancel"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-cancel")));
     EXPECT_EQ(bodiesTo(decisionPath(sealed, "cancel")), std::vector<std::string>{R"({"expected_row_version":"3"})"})
         << "an empty reason is sent as none";
     EXPECT_EQ(decisionChip(page), "Cancel · recorded");
@@ -335,17 +335,17 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
     saveAll(QStringLiteral("count-review-none-yet"));
     tick(page);
     service_.deliverNext(decisionPath(sealed, "approve"), FakeAnswer::Delivery::closeAfterRequest);
-    pressAndSettle(page, QStringLiteral("count-review-approve"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-approve")));
     ASSERT_EQ(controller_->countReviewIntent()->state, "UNKNOWN");
     saveAll(QStringLiteral("count-review-unknown"));
-    pressAndSettle(page, QStringLiteral("count-review-recover"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-recover")));
     ASSERT_EQ(controller_->countReviewIntent()->state, "REJECTED");
     saveAll(QStringLiteral("count-review-rejected"));
 
     const std::string other = service_.addSealedCount(branch());
     runTask(controller_->readCountReview(branch(), other));
     tick(page);
-    pressAndSettle(page, QStringLiteral("count-review-cancel"));
+    ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-cancel")));
     ASSERT_EQ(controller_->countReviewIntent()->state, "CONFIRMED");
     saveAll(QStringLiteral("count-review-recorded"));
 

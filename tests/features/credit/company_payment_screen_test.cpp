@@ -35,7 +35,7 @@ protected:
     QString problem() { return shows(QStringLiteral("pay-problem")) ? textOf(QStringLiteral("pay-problem")) : QString(); }
     // Picks a line of the open rejected-line dialog, types its amount and reason and adds it.
     void reject(const QString& claimId, int line, const QString& amount, const QString& reason) {
-        click(QStringLiteral("pay-add-rejected-") + claimId);
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("pay-add-rejected-") + claimId));
         ASSERT_TRUE(waitFor(QStringLiteral("rejected-line")));
         pick(QStringLiteral("rejected-line"), line);
         type(QStringLiteral("rejected-amount"), amount);
@@ -121,7 +121,7 @@ TEST_F(CompanyPaymentTest, SavesOneBodyWithRejectedLinesAndShowsTheClaimsNewStat
     openPayment(QStringLiteral("?company=ic-1"));
     type(QStringLiteral("pay-received-cl-1"), QStringLiteral("400"));
     type(QStringLiteral("pay-withheld-cl-1"), QStringLiteral("4"));
-    reject(QStringLiteral("cl-1"), 1, QStringLiteral("50"), QStringLiteral(" no approval "));
+    ASSERT_NO_FATAL_FAILURE(reject(QStringLiteral("cl-1"), 1, QStringLiteral("50"), QStringLiteral(" no approval ")));
     type(QStringLiteral("pay-received-cl-2"), QStringLiteral(" 120 "));
     pick(QStringLiteral("pay-into"), 1);
     EXPECT_EQ(problem(), QStringLiteral("Type the bank name."));
@@ -148,7 +148,7 @@ TEST_F(CompanyPaymentTest, SavesOneBodyWithRejectedLinesAndShowsTheClaimsNewStat
 
 TEST_F(CompanyPaymentTest, AClaimSettledByRejectedLinesAloneIsSentAndOneWithNothingIsNot) {
     openPayment();
-    reject(QStringLiteral("cl-1"), 0, QStringLiteral("300"), QStringLiteral("not covered"));
+    ASSERT_NO_FATAL_FAILURE(reject(QStringLiteral("cl-1"), 0, QStringLiteral("300"), QStringLiteral("not covered")));
     pick(QStringLiteral("pay-into"), 0);
     ASSERT_TRUE(saveEnabled());
     const Json claims = screen()->body()["claims"];
@@ -268,7 +268,7 @@ TEST_F(CompanyPaymentTest, TypedAmountsChangeTheFiguresAndTheHintInPlace) {
 
 TEST_F(CompanyPaymentTest, RemovingARejectedLineGivesItsAmountBack) {
     openPayment();
-    reject(QStringLiteral("cl-1"), 0, QStringLiteral("200"), QStringLiteral("price difference"));
+    ASSERT_NO_FATAL_FAILURE(reject(QStringLiteral("cl-1"), 0, QStringLiteral("200"), QStringLiteral("price difference")));
     EXPECT_EQ(textOf(QStringLiteral("pay-open-cl-1")), QStringLiteral("EGP\u00A0300.00"));
     ASSERT_FALSE(rowsOf(QStringLiteral("pay-rejected-cl-1-0")).isEmpty());
     auto* table = find<CreditTable>(QStringLiteral("pay-rejected-table-cl-1"));

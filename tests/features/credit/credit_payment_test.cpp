@@ -16,7 +16,7 @@ protected:
         signInOwner();
         openCredit(QStringLiteral("/human/credit"));
         ASSERT_TRUE(waitFor(QStringLiteral("credit-accounts-record-payment")));
-        click(QStringLiteral("credit-accounts-record-payment"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("credit-accounts-record-payment")));
         ASSERT_TRUE(waitFor(QStringLiteral("account-payment-into")));
     }
     AccountPaymentForm* form() const { return view_->findChild<AccountPaymentForm*>(); }
@@ -53,7 +53,7 @@ TEST_F(CreditPaymentTest, PickListHoldsTheNamedCustomerAndTheOnesWhoOwe) {
 }
 
 TEST_F(CreditPaymentTest, TheFormSaysItsFirstProblemAndSavesOnlyWithoutOne) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     EXPECT_FALSE(saveEnabled());
     EXPECT_FALSE(shows(QStringLiteral("account-payment-problem"))) << "an empty amount says nothing yet";
     pick(QStringLiteral("account-payment-customer"), 0);
@@ -92,7 +92,7 @@ TEST_F(CreditPaymentTest, TheFormSaysItsFirstProblemAndSavesOnlyWithoutOne) {
 }
 
 TEST_F(CreditPaymentTest, ASavedPaymentShowsTheReceiptAndTheTabReadsAgain) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("250.50"));
     click(QStringLiteral("account-payment-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("account-payment-number")));
@@ -108,7 +108,7 @@ TEST_F(CreditPaymentTest, ASavedPaymentShowsTheReceiptAndTheTabReadsAgain) {
 // The amount's balance line keeps its room while it has nothing to say: typing never moves the fields under
 // it, so the next press lands where the pointer is.
 TEST_F(CreditPaymentTest, TypingTheAmountMovesNothingUnderIt) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     pick(QStringLiteral("account-payment-customer"), 0);
     QWidget* date = find(QStringLiteral("account-payment-date"));
     ASSERT_NE(date, nullptr);
@@ -125,7 +125,7 @@ TEST_F(CreditPaymentTest, TypingTheAmountMovesNothingUnderIt) {
 
 // The receipt is shorter than the form it replaces: the dialog shrinks to it, with no empty band under it.
 TEST_F(CreditPaymentTest, TheSavedPaymentsDialogIsAsTallAsItsReceipt) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("250.50"));
     click(QStringLiteral("account-payment-save"));
     ASSERT_TRUE(waitFor(QStringLiteral("account-payment-done")));
@@ -137,7 +137,7 @@ TEST_F(CreditPaymentTest, TheSavedPaymentsDialogIsAsTallAsItsReceipt) {
 
 // The payment carries no identity, so a lost reply must never lead to a second send.
 TEST_F(CreditPaymentTest, ALostReplyDisarmsTheDialogAndTheListIsReadBeforeAnythingIsSentAgain) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("100"));
     accounting_.loseNextReply(FakeAccountingCredit::kPayments);
     click(QStringLiteral("account-payment-save"));
@@ -163,7 +163,7 @@ TEST_F(CreditPaymentTest, ALostReplyDisarmsTheDialogAndTheListIsReadBeforeAnythi
 // Escape and Cancel must never end the dialog without the tab hearing of a
 // payment the service may have recorded.
 TEST_F(CreditPaymentTest, NeitherCancelNorEscapeClosesTheDialogWhileThePaymentIsOnItsWay) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("100"));
     accounting_.holdNextReply(FakeAccountingCredit::kPayments);
     find<QAbstractButton>(QStringLiteral("account-payment-save"))->click();
@@ -184,7 +184,7 @@ TEST_F(CreditPaymentTest, NeitherCancelNorEscapeClosesTheDialogWhileThePaymentIs
 }
 
 TEST_F(CreditPaymentTest, EscapeAfterALostReplyClosesLikeCancelSoTheTabReadsAgain) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("100"));
     accounting_.loseNextReply(FakeAccountingCredit::kPayments);
     click(QStringLiteral("account-payment-save"));
@@ -201,7 +201,7 @@ TEST_F(CreditPaymentTest, EscapeAfterALostReplyClosesLikeCancelSoTheTabReadsAgai
 }
 
 TEST_F(CreditPaymentTest, EscapeBeforeSavingCancelsAndSendsNothing) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     fillIn(QStringLiteral("100"));
     const std::size_t asked = credit_.requests().size();
     QTest::keyClick(host(), Qt::Key_Escape);
@@ -217,7 +217,7 @@ TEST_F(CreditPaymentTest, MoneyAccountsOfTheBooksAskForABranchOnlyWhenTheyHaveNo
                              {{{"id", "bank-1"}, {"kind", "BANK"}, {"label", "CIB"}, {"labelAr", "سي آي بي"}, {"branchId", nullptr}},
                               {{"id", "drawer-1"}, {"kind", "DRAWER"}, {"label", "Drawer"}, {"branchId", "b"}}}},
                             {"cash", {{{"branchId", "b"}, {"label", "Cash"}}}}});
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     EXPECT_EQ(find<QComboBox>(QStringLiteral("account-payment-into"))->count(), 2) << "no cash with accounting books";
     fillIn(QStringLiteral("10"));
     EXPECT_TRUE(shows(QStringLiteral("account-payment-branch")));

@@ -15,7 +15,7 @@ protected:
     }
     void openNew() {
         openTab();
-        click(QStringLiteral("company-add"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("company-add")));
         ASSERT_TRUE(waitFor(QStringLiteral("company-save")));
     }
     CompanyForm* form() const { return view_->findChild<CompanyForm*>(); }
@@ -48,7 +48,7 @@ TEST_F(InsuranceCompaniesTest, ListsEachCompanyWithWhatItOwes) {
 }
 
 TEST_F(InsuranceCompaniesTest, ANewCompanyStartsWithItsDefaultsAndSendsNullsForBlanks) {
-    openNew();
+    ASSERT_NO_FATAL_FAILURE(openNew());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("company-claim-day"))->text(), QStringLiteral("1"));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("company-payment-days"))->text(), QString());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("company-discount"))->text(), QStringLiteral("0"));
@@ -81,7 +81,7 @@ struct CheckCase {
 };
 
 TEST_F(InsuranceCompaniesTest, TheCheckStopsAtTheFirstProblemAndSendsNothing) {
-    openNew();
+    ASSERT_NO_FATAL_FAILURE(openNew());
     click(QStringLiteral("company-save"));
     EXPECT_EQ(problem(), QStringLiteral("Enter the name in English and in Arabic."));
     type(QStringLiteral("company-name-en"), QStringLiteral("Misr Health"));

@@ -34,10 +34,10 @@ protected:
     }
     // A payment of two claims with a rejected line and withholding typed in.
     void typePayment() {
-        type(QStringLiteral("pay-received-cl-1"), QStringLiteral("396"));
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("pay-received-cl-1"), QStringLiteral("396")));
         ASSERT_TRUE(waitFor(QStringLiteral("pay-use-hint-cl-1")));
-        click(QStringLiteral("pay-use-hint-cl-1"));
-        click(QStringLiteral("pay-add-rejected-cl-1"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("pay-use-hint-cl-1")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("pay-add-rejected-cl-1")));
         ASSERT_TRUE(waitFor(QStringLiteral("rejected-line")));
         pick(QStringLiteral("rejected-line"), 1);
         type(QStringLiteral("rejected-amount"), QStringLiteral("60"));
@@ -57,7 +57,7 @@ TEST_F(InsuranceImages, TheCompanyPaymentArmedAndDisarmed) {
         companies_.addClaim(second);
         openCredit(QStringLiteral("/human/credit/company-payment?company=ic-1&claim=cl-1"), size);
         ASSERT_TRUE(waitFor(QStringLiteral("pay-received-cl-1")));
-        typePayment();
+        ASSERT_NO_FATAL_FAILURE(typePayment());
         ASSERT_TRUE(resizeForImage(*view_, size));
         expectButtonLabelsFit(*view_);
         EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("credit-company-payment-armed"), variant));

@@ -23,10 +23,10 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("market-price-search")));
     }
     void choose(int option) {
-        type(QStringLiteral("market-price-search"), QStringLiteral(" Panadol "));
-        click(QStringLiteral("market-price-find"));
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("market-price-search"), QStringLiteral(" Panadol ")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("market-price-find")));
         ASSERT_TRUE(waitFor(QStringLiteral("market-price-option-%1").arg(option)));
-        click(QStringLiteral("market-price-option-%1").arg(option));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("market-price-option-%1").arg(option)));
         ASSERT_TRUE(waitFor(QStringLiteral("market-price-field")));
         settle();
     }
@@ -56,7 +56,7 @@ TEST_F(MarketPriceTest, ABlankSearchAsksNothing) {
 }
 
 TEST_F(MarketPriceTest, APriceIsShownWithItsBatchesAndCompaniesAndClearedByEmptyingTheField) {
-    choose(0);
+    ASSERT_NO_FATAL_FAILURE(choose(0));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("market-price-field"))->text(), QStringLiteral("1234.50"));
     EXPECT_EQ(textOf(QStringLiteral("market-price-history")), QStringLiteral("Set by Owner on 1 Jun. Each change is kept."));
     EXPECT_EQ(saveLabel(), QStringLiteral("Save"));
@@ -69,7 +69,7 @@ TEST_F(MarketPriceTest, APriceIsShownWithItsBatchesAndCompaniesAndClearedByEmpty
 }
 
 TEST_F(MarketPriceTest, OnlyAPriceAboveZeroWithUpToTwoDecimalsCanBeSaved) {
-    choose(1);
+    ASSERT_NO_FATAL_FAILURE(choose(1));
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("market-price-field"))->text(), QString());
     EXPECT_EQ(textOf(QStringLiteral("market-price-history")), QStringLiteral("Never set. Each change is kept."));
     EXPECT_EQ(saveLabel(), QStringLiteral("Save")) << "no price now: nothing to clear";

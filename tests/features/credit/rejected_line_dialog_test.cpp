@@ -14,7 +14,7 @@ protected:
         ASSERT_TRUE(waitFor(QStringLiteral("pay-add-rejected-cl-1")));
     }
     void openDialog() {
-        click(QStringLiteral("pay-add-rejected-cl-1"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("pay-add-rejected-cl-1")));
         ASSERT_TRUE(waitFor(QStringLiteral("rejected-line")));
     }
     QString problem() { return shows(QStringLiteral("rejected-problem")) ? textOf(QStringLiteral("rejected-problem")) : QString(); }
@@ -36,7 +36,7 @@ TEST(RejectableLines, OffersSalesThatWereNeitherReturnedNorHaveAReturnLine) {
 }
 
 TEST_F(RejectedLineTest, SaysTheFirstProblemOnceALineIsPickedOrAnAmountTyped) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     EXPECT_TRUE(problem().isEmpty()) << "nothing picked, nothing typed";
     EXPECT_FALSE(enabled(QStringLiteral("rejected-add")));
     pick(QStringLiteral("rejected-line"), 0);
@@ -55,7 +55,7 @@ TEST_F(RejectedLineTest, SaysTheFirstProblemOnceALineIsPickedOrAnAmountTyped) {
 }
 
 TEST_F(RejectedLineTest, ASecondPickOfALineHasOnlyTheRoomTheFirstLeftAndReadsNothingAgain) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     EXPECT_EQ(claimReads(), 1U);
     pick(QStringLiteral("rejected-line"), 1);  // claimed 100, 30 rejected before
     type(QStringLiteral("rejected-amount"), QStringLiteral("70.01"));
@@ -65,7 +65,7 @@ TEST_F(RejectedLineTest, ASecondPickOfALineHasOnlyTheRoomTheFirstLeftAndReadsNot
     click(QStringLiteral("rejected-add"));
     ASSERT_TRUE(waitUntil([this] { return rowsOf(QStringLiteral("pay-rejected-cl-1-0")).size() == 1; }));
 
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     EXPECT_EQ(claimReads(), 1U) << "the lines were read once";
     pick(QStringLiteral("rejected-line"), 1);
     type(QStringLiteral("rejected-reason"), QStringLiteral("price difference"));
@@ -79,7 +79,7 @@ TEST_F(RejectedLineTest, ASecondPickOfALineHasOnlyTheRoomTheFirstLeftAndReadsNot
 }
 
 TEST_F(RejectedLineTest, ACancelledDialogAddsNothing) {
-    openDialog();
+    ASSERT_NO_FATAL_FAILURE(openDialog());
     pick(QStringLiteral("rejected-line"), 0);
     click(QStringLiteral("credit-dialog-cancel"));
     EXPECT_TRUE(rowsOf(QStringLiteral("pay-rejected-")).isEmpty());

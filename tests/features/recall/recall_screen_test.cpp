@@ -41,8 +41,8 @@ protected:
     }
     // The medicine found by name, its batch `index` chosen, the reason typed and the tick set.
     void prepare(int index, const QString& reason) {
-        typeInto("recall-medicine", QStringLiteral("Panadol"));
-        press("recall-medicine-search");
+        ASSERT_NO_FATAL_FAILURE(typeInto("recall-medicine", QStringLiteral("Panadol")));
+        ASSERT_NO_FATAL_FAILURE(press("recall-medicine-search"));
         // The lists take input again once the search and the batch load ended.
         ASSERT_TRUE(waitUntil([this, index] { return ready() && batches()->isEnabled() && batches()->count() > index; }));
         emit batches()->activated(index);
@@ -138,7 +138,7 @@ TEST_F(RecallScreenTest, AScannedBoxPicksItsMedicineAndOnlyTheScannedBatch) {
 
 TEST_F(RecallScreenTest, EditingTheReasonClearsTheReviewTick) {
     openPage();
-    prepare(0, QStringLiteral("Supplier notice"));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier notice")));
     EXPECT_TRUE(enabled("recall-issue"));
     QTest::keyClicks(visible<QLineEdit>("recall-reason"), QStringLiteral("s"));
     EXPECT_FALSE(visible<QCheckBox>("recall-reviewed")->isChecked());
@@ -150,7 +150,7 @@ TEST_F(RecallScreenTest, ASavedRecallsReasonShowsWholeInItsColumn) {
     // The width a desk window leaves the page beside the sidebar.
     open(new HumanRecallHost(*controller_), 1040);
     ASSERT_TRUE(waitUntil([this] { return ready(); }));
-    prepare(0, QStringLiteral("Supplier notice: walk the shelves and take every box of this batch off today"));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier notice: walk the shelves and take every box of this batch off today")));
     press("recall-issue");
     ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == 1u; }));
     ASSERT_TRUE(waitUntil([this] { return shown("recall-table"); }));
@@ -175,13 +175,13 @@ TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
     catalogue_.addBatch(product_, "B14");
     openPage();
     for (int index = 0; index < 3; ++index) {
-        prepare(index, QStringLiteral("Supplier notice %1").arg(index + 1));
+        ASSERT_NO_FATAL_FAILURE(prepare(index, QStringLiteral("Supplier notice %1").arg(index + 1)));
         catalogue_.loseNext(catalogue_.recallsPath());
         press("recall-issue");
         ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == static_cast<std::size_t>(index + 1); }));
     }
     // A batch whose recall may have taken effect takes no second one.
-    prepare(0, QStringLiteral("Again"));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Again")));
     press("recall-issue");
     ASSERT_TRUE(waitUntil([this] { return ready() && shown("recall-failure"); }));
     EXPECT_TRUE(showsText(QStringLiteral("The outcome could not be confirmed. Recover the saved original request.")));
@@ -211,7 +211,7 @@ TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {
 
 TEST_F(RecallScreenTest, ArabicSavedRowsDrawTheirTextsFromTheRight) {
     openPage();
-    prepare(0, QStringLiteral("Supplier notice"));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier notice")));
     catalogue_.loseNext(catalogue_.recallsPath());
     press("recall-issue");
     ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == 1u; }));
@@ -258,7 +258,7 @@ TEST_F(RecallScreenTest, ArabicSavedRowsDrawTheirTextsFromTheRight) {
 
 TEST_F(RecallScreenTest, ARefusedRecallShowsItsBannerAndFreesTheBatch) {
     openPage();
-    prepare(0, QStringLiteral("Supplier notice"));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier notice")));
     catalogue_.refuseNext(catalogue_.recallsPath(), FakeAnswer::problem(403, "FORBIDDEN", "Not allowed"));
     press("recall-issue");
     ASSERT_TRUE(waitUntil([this] { return ready() && shown("recall-failure"); }));

@@ -130,7 +130,7 @@ protected:
     }
     // Refuses the request with `reason` typed into the dialog.
     void refuse(const std::string& id, const QString& reason) {
-        click(QStringLiteral("return-refuse-") + QString::fromStdString(id));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("return-refuse-") + QString::fromStdString(id)));
         TvFormDialog* dialog = refuseDialog();
         ASSERT_NE(dialog, nullptr);
         keyed<QLineEdit>(*dialog, "return-refuse-reason")->setText(reason);
@@ -194,12 +194,12 @@ TEST_F(ReturnApprovalsPageTest, ARefusalAsksForAnOptionalReasonAndKeepingItWaiti
     EXPECT_FALSE(page.working());
     EXPECT_EQ(requests_.callsOf("refuse"), 0);
 
-    refuse(first, "   ");
+    ASSERT_NO_FATAL_FAILURE(refuse(first, "   "));
     EXPECT_EQ(chip(first), "Refused by " + fsi("Amal"));
     const std::string second = ask(2);
     current("returns-refresh")->click();
     settled();
-    refuse(second, "  Box opened ");
+    ASSERT_NO_FATAL_FAILURE(refuse(second, "  Box opened "));
     EXPECT_EQ(chip(second), "Refused by " + fsi("Amal") + " · " + fsi("Box opened"));
     const std::vector<std::string> sent = {bodiesTo("/api/v1/pos/return-requests/" + first + "/refuse").at(0),
                                            bodiesTo("/api/v1/pos/return-requests/" + second + "/refuse").at(0)};

@@ -20,8 +20,8 @@ protected:
     }
     // Finds the product by its name and waits until it is open.
     void openProduct(const QString& name) {
-        typeInto("setup-product-reference", name);
-        press("setup-load-product");
+        ASSERT_NO_FATAL_FAILURE(typeInto("setup-product-reference", name));
+        ASSERT_NO_FATAL_FAILURE(press("setup-load-product"));
         ASSERT_TRUE(waitUntil([this] { return shown("setup-create-packaging"); }));
     }
     void fillUnit(const QString& code, const QString& name, const QString& factor) {
@@ -56,7 +56,7 @@ TEST_F(SaleSetupScreenTest, ASearchWithOneResultOpensItAndOneLetterHidesIt) {
     catalogue_.addLocalProduct("Cotton", std::nullopt);
     openPage();
     EXPECT_FALSE(shown("setup-market-price"));
-    openProduct(QStringLiteral("Gauze"));
+    ASSERT_NO_FATAL_FAILURE(openProduct(QStringLiteral("Gauze")));
     EXPECT_EQ(visible<QLineEdit>("setup-product-reference")->text(), QStringLiteral("Gauze roll · GZ-1"));
     EXPECT_EQ(visible<QLineEdit>("setup-edit-name")->text(), QStringLiteral("Gauze roll"));
     EXPECT_EQ(visible<QLineEdit>("setup-edit-name-ar")->text(), QStringLiteral("شاش"));
@@ -72,7 +72,7 @@ TEST_F(SaleSetupScreenTest, ASearchWithOneResultOpensItAndOneLetterHidesIt) {
 TEST_F(SaleSetupScreenTest, AUnitIsCreatedOrRefusedAndAUnitInDoubtBlocksItsProductUntilChecked) {
     const std::string product = catalogue_.addLocalProduct("Syringe 5 ml");
     openPage();
-    openProduct(QStringLiteral("Syringe"));
+    ASSERT_NO_FATAL_FAILURE(openProduct(QStringLiteral("Syringe")));
 
     // A base unit of factor 2 is refused before anything is kept.
     const std::size_t stored = store_.size();

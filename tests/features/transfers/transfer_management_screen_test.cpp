@@ -460,8 +460,8 @@ protected:
         batch_ = transfers_.addBatch(product_, "LOT-7");
     }
     void choosePanadol() {
-        type(QStringLiteral("transfer-search"), QStringLiteral("pana"));
-        click(QStringLiteral("transfer-search-submit"));
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("transfer-search"), QStringLiteral("pana")));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("transfer-search-submit")));
         ASSERT_TRUE(waitUntil([&] { return !screen_->state().pharmacySearching; }));
         settle();
         click(QStringLiteral("transfer-choose-") + QString::fromStdString(product_));
@@ -478,7 +478,7 @@ TEST_F(TransferRequestTest, ARequestIsBuiltLineByLineBetweenTwoDistinctBranches)
     EXPECT_EQ(find<QComboBox>(QStringLiteral("transfer-destination"))->findData(QString::fromStdString(downtown_)), -1);
     pick(QStringLiteral("transfer-destination"), warehouse_);
 
-    choosePanadol();
+    ASSERT_NO_FATAL_FAILURE(choosePanadol());
     EXPECT_TRUE(screen.state().pharmacySearched);
     auto* units = find<QComboBox>(QStringLiteral("transfer-unit"));
     ASSERT_NE(units, nullptr);
@@ -545,7 +545,7 @@ TEST_F(TransferRequestTest, ACreationInDoubtClosesEditingAndIsRecoveredIntoOneTr
     show(std::nullopt);
     pick(QStringLiteral("transfer-source"), downtown_);
     pick(QStringLiteral("transfer-destination"), warehouse_);
-    choosePanadol();
+    ASSERT_NO_FATAL_FAILURE(choosePanadol());
     click(QStringLiteral("transfer-add-line"));
     type(QStringLiteral("transfer-request-number"), QStringLiteral("TR-9"));
     transfers_.deliverNext(FakeTransferService::kTransfers, FakeAnswer::Delivery::closeAfterRequest);
@@ -580,7 +580,7 @@ TEST_F(TransferRequestTest, TheRouteAndTheLineFieldsKeepTheirPlaceAndShowWholeAt
         pick(QStringLiteral("transfer-source"), downtown_);
         EXPECT_EQ(find<QComboBox>(QStringLiteral("transfer-source"))->width(), sourceWidth) << "the choice widened its box";
         EXPECT_EQ(find(QStringLiteral("transfer-request-number"))->mapTo(screen_.get(), QPoint()), number) << "a choice moved the fields";
-        choosePanadol();
+        ASSERT_NO_FATAL_FAILURE(choosePanadol());
         auto* batch = find<QComboBox>(QStringLiteral("transfer-batch"));
         ASSERT_NE(batch, nullptr);
         ASSERT_EQ(batch->currentIndex(), 0);
@@ -644,7 +644,7 @@ TEST_F(TransferRequestTest, AFailedCreationIsToldAsOneOutcome) {
         show(std::nullopt);
         pick(QStringLiteral("transfer-source"), downtown_);
         pick(QStringLiteral("transfer-destination"), warehouse_);
-        choosePanadol();
+        ASSERT_NO_FATAL_FAILURE(choosePanadol());
         click(QStringLiteral("transfer-add-line"));
         type(QStringLiteral("transfer-request-number"), QString::fromLatin1(c.number));
         if (c.status) transfers_.refuseNext(FakeTransferService::kTransfers, FakeAnswer::problem(*c.status, "REFUSED", "Lines refused"));
@@ -673,7 +673,7 @@ TEST_F(TransferRequestTest, LooksOfTheListTheDetailTheRequestAndACreationInDoubt
     show(std::nullopt);
     pick(QStringLiteral("transfer-source"), downtown_);
     pick(QStringLiteral("transfer-destination"), warehouse_);
-    choosePanadol();
+    ASSERT_NO_FATAL_FAILURE(choosePanadol());
     pick(QStringLiteral("transfer-batch"), batch_);
     click(QStringLiteral("transfer-add-line"));
     type(QStringLiteral("transfer-request-number"), QStringLiteral("TR-12"));

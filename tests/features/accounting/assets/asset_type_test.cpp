@@ -89,7 +89,7 @@ protected:
         return line && line->isVisibleTo(submit) ? line->text() : QString();
     }
     void fillNewType(const QString& name) {
-        click(u"asset-types-add"_s);
+        ASSERT_NO_FATAL_FAILURE(click(u"asset-types-add"_s));
         ASSERT_TRUE(waitFor(u"asset-type-dialog"_s));
         type(u"type-name"_s, name);
         type(u"type-name-ar"_s, u"ثلاجات"_s);
@@ -162,7 +162,7 @@ TEST_F(AssetTypesTab, ATypeIsAddedWithItsDefaultsAndTheListReadsAgain) {
 TEST_F(AssetTypesTab, ARefusedNameStaysInTheDialogAndALostReplyLeavesANotice) {
     signInOwner();
     openTab();
-    fillNewType(u"Computers"_s);
+    ASSERT_NO_FATAL_FAILURE(fillNewType(u"Computers"_s));
     click(u"type-save"_s);
     ASSERT_TRUE(waitUntil([this] { return !failureUnder(u"type-save"_s).isEmpty(); }));
     EXPECT_EQ(failureUnder(u"type-save"_s), u"A type with this name already exists.");

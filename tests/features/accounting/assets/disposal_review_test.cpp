@@ -23,12 +23,12 @@ protected:
     // The form filled for `kind` and its review asked for.
     void review(const char* kind, const QString& amount = {}, int received = 0) {
         openForm();
-        click(QStringLiteral("dispose-method-") + QString::fromLatin1(kind));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("dispose-method-") + QString::fromLatin1(kind)));
         if (!amount.isEmpty()) {
             type(QStringLiteral("dispose-amount"), amount);
             pick(QStringLiteral("dispose-received"), received);
         }
-        click(QStringLiteral("dispose-review"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("dispose-review")));
         ASSERT_TRUE(waitFor(QStringLiteral("dispose-gain-loss")));
     }
     // The label beside the amount keyed `key`.
@@ -72,7 +72,7 @@ TEST_F(DisposalReview, EachKindShowsWhereTheMoneyWentAndTheGainOrLossExactly) {
     signInOwner();
     for (const Case& row : cases) {
         SCOPED_TRACE(std::string(row.kind) + " " + row.amount);
-        review(row.kind, QString::fromLatin1(row.amount), row.received);
+        ASSERT_NO_FATAL_FAILURE(review(row.kind, QString::fromLatin1(row.amount), row.received));
         EXPECT_EQ(labelOf(QStringLiteral("dispose-received-amount")), QString::fromLatin1(row.receivedLabel));
         EXPECT_TRUE(subtitle().endsWith(QString::fromUtf8(row.subtitleEnd))) << subtitle().toStdString();
         EXPECT_EQ(labelOf(QStringLiteral("dispose-gain-loss")), QString::fromLatin1(row.result));
@@ -103,7 +103,7 @@ TEST_F(DisposalReview, ChargesDueByTheDateAreListedFirstAndTheEntryFollows) {
     assets_.setToday(back.toString(Qt::ISODate).toStdString());
     id_ = assets_.addAsset(purchase());
     signInOwner();
-    review("SCRAPPING");
+    ASSERT_NO_FATAL_FAILURE(review("SCRAPPING"));
     ASSERT_TRUE(shows(QStringLiteral("dispose-posts-first")));
     EXPECT_TRUE(shows(QStringLiteral("dispose-first-0")));
     EXPECT_TRUE(shows(QStringLiteral("dispose-first-1")));
@@ -114,7 +114,7 @@ TEST_F(DisposalReview, ChargesDueByTheDateAreListedFirstAndTheEntryFollows) {
 
 TEST_F(DisposalReview, AnAccountPickedAsksAgainAndAFailedAskKeepsDisposingOffUntilOneSucceeds) {
     signInOwner();
-    review("SALE", QStringLiteral("900"));
+    ASSERT_NO_FATAL_FAILURE(review("SALE", QStringLiteral("900")));
     EXPECT_TRUE(enabled(QStringLiteral("dispose-confirm")));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("dispose-gain"))->currentText(), QStringLiteral("4910 Gain on disposal of assets"));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("dispose-loss"))->count(), 2);
@@ -139,7 +139,7 @@ TEST_F(DisposalReview, AnAccountPickedAsksAgainAndAFailedAskKeepsDisposingOffUnt
 
 TEST_F(DisposalReview, DisposingPostsWithTheVersionAndTheAssetPageShowsTheDisposalUntilItIsUndone) {
     signInOwner();
-    review("SALE", QStringLiteral("850.50"));
+    ASSERT_NO_FATAL_FAILURE(review("SALE", QStringLiteral("850.50")));
     click(QStringLiteral("dispose-confirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("asset-disposal")));
     const Json sent = Json::parse(accounting_.requestsTo(disposalPath(id_)).front().body);
@@ -165,7 +165,7 @@ TEST_F(DisposalReview, DisposingPostsWithTheVersionAndTheAssetPageShowsTheDispos
 
 TEST_F(DisposalReview, ALostDisposalIsNotSentAgainAndTheAssetPageSaysToCheck) {
     signInOwner();
-    review("DONATION");
+    ASSERT_NO_FATAL_FAILURE(review("DONATION"));
     accounting_.loseNextReply(disposalPath(id_));
     click(QStringLiteral("dispose-confirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("asset-notice")));
@@ -177,7 +177,7 @@ TEST_F(DisposalReview, ALostDisposalIsNotSentAgainAndTheAssetPageSaysToCheck) {
 
 TEST_F(DisposalReview, AReviewRebuiltWhileTheDisposalIsSentCannotSendItAgainAndItsLostReplyStillLeads) {
     signInOwner();
-    review("DONATION");
+    ASSERT_NO_FATAL_FAILURE(review("DONATION"));
     accounting_.holdNextReply(disposalPath(id_));
     click(QStringLiteral("dispose-confirm"));
     ASSERT_TRUE(waitForHeld());
@@ -189,7 +189,7 @@ TEST_F(DisposalReview, AReviewRebuiltWhileTheDisposalIsSentCannotSendItAgainAndI
 
 TEST_F(DisposalReview, AnAssetChangedMeanwhileIsRefusedUnderTheButtonAndWithoutPostNothingIsSent) {
     signInOwner();
-    review("DONATION");
+    ASSERT_NO_FATAL_FAILURE(review("DONATION"));
     assets_.touch(id_);
     click(QStringLiteral("dispose-confirm"));
     ASSERT_TRUE(waitFor(QStringLiteral("submit-failure")));
@@ -199,7 +199,7 @@ TEST_F(DisposalReview, AnAssetChangedMeanwhileIsRefusedUnderTheButtonAndWithoutP
 
     signInStaff({"accounting"});
     open(QStringLiteral("/accounting"));
-    review("DONATION");
+    ASSERT_NO_FATAL_FAILURE(review("DONATION"));
     EXPECT_TRUE(shows(QStringLiteral("accounting-needs-post")));
     EXPECT_FALSE(enabled(QStringLiteral("dispose-confirm")));
     EXPECT_TRUE(enabled(QStringLiteral("dispose-gain")));

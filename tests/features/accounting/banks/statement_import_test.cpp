@@ -121,7 +121,7 @@ protected:
     }
     void sendFile() {
         const std::size_t before = banks_.imports().size();
-        click(QStringLiteral("import-send"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("import-send")));
         ASSERT_TRUE(waitUntil([&] { return banks_.imports().size() > before; }));
         settle();
     }
@@ -149,7 +149,7 @@ TEST_F(StatementImportTest, AFirstImportMapsTheHeaderColumnsAndSavesTheMap) {
     mapColumns();
     EXPECT_FALSE(shows(QStringLiteral("map-problem")));
     ASSERT_TRUE(enabled(QStringLiteral("import-send")));
-    sendFile();
+    ASSERT_NO_FATAL_FAILURE(sendFile());
     const Json& received = banks_.imports().back();
     EXPECT_EQ(received["file"]["filename"], "march.csv");
     EXPECT_EQ(received["fields"]["saveMap"], "true");
@@ -178,14 +178,14 @@ TEST_F(StatementImportTest, ASavedMapSendsTheFileAloneUntilChanged) {
     openImport();
     EXPECT_TRUE(shows(QStringLiteral("map-saved")));
     pickFile();
-    sendFile();
+    ASSERT_NO_FATAL_FAILURE(sendFile());
     EXPECT_EQ(banks_.imports().back()["fields"], Json::object());
 
     click(QStringLiteral("map-change"));
     auto* tick = find<QCheckBox>(QStringLiteral("map-save"));
     ASSERT_NE(tick, nullptr);
     tick->setChecked(false);
-    sendFile();
+    ASSERT_NO_FATAL_FAILURE(sendFile());
     EXPECT_EQ(banks_.imports().back()["fields"]["saveMap"], "false");
     EXPECT_TRUE(shows(QStringLiteral("map-header-rows")));
     EXPECT_TRUE(waitUntil([this] { return figure(QStringLiteral("import-repeats")) == u"2"; }));

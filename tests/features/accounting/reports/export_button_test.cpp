@@ -34,7 +34,7 @@ protected:
     }
     // Presses Export and waits for the button to be ready again.
     void exportNow() {
-        click(QStringLiteral("report-export-balance-sheet"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("report-export-balance-sheet")));
         ASSERT_TRUE(waitUntil([this] { return label() == u"Export"; }));
     }
     QString message() const { return shows(QStringLiteral("report-export-message")) ? textOf(QStringLiteral("report-export-message")) : QString(); }
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(ExportButtonTest, SavesTheServicesBytesUnderTheSuggestedName) {
     chooser_.answer = folder_.filePath(QStringLiteral("may"));
-    exportNow();
+    ASSERT_NO_FATAL_FAILURE(exportNow());
     EXPECT_EQ(chooser_.suggested, u"Balance sheet 2025-05-20.xlsx");
     const QString saved = folder_.filePath(QStringLiteral("may.xlsx"));
     EXPECT_EQ(contentOf(saved), QByteArray::fromStdString(kSheet));
@@ -67,7 +67,7 @@ TEST_F(ExportButtonTest, SavesTheServicesBytesUnderTheSuggestedName) {
 
     // Cancelling the dialog clears the message and writes nothing.
     chooser_.answer.reset();
-    exportNow();
+    ASSERT_NO_FATAL_FAILURE(exportNow());
     EXPECT_EQ(message(), QString());
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{QStringLiteral("may.xlsx")});
 }
@@ -108,7 +108,7 @@ TEST_F(ExportButtonTest, AFailureSaysWhyInTheErrorToneAndTheButtonIsReadyAgain) 
         SCOPED_TRACE(c.name);
         chooser_.answer = folder_.filePath(QStringLiteral("sheet"));
         c.arrange();
-        exportNow();
+        ASSERT_NO_FATAL_FAILURE(exportNow());
         EXPECT_EQ(message(), c.words);
         EXPECT_TRUE(messageFailed());
     }
@@ -128,7 +128,7 @@ TEST_F(ExportButtonTest, AnExportLeftByANewLoginAsksNobodyWhereToSave) {
     settle();
     EXPECT_EQ(message(), QString());
     // The new page's own export is the only one that asks.
-    exportNow();
+    ASSERT_NO_FATAL_FAILURE(exportNow());
     EXPECT_EQ(chooser_.asked, 1);
     EXPECT_EQ(contentOf(folder_.filePath(QStringLiteral("late.xlsx"))), QByteArray::fromStdString(kSheet));
 }

@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(waitFor(u"year-close"_s));
     }
     void openLock(const QString& month) {
-        click(u"period-lock-"_s + month);
+        ASSERT_NO_FATAL_FAILURE(click(u"period-lock-"_s + month));
         ASSERT_TRUE(waitFor(u"lock-dialog"_s));
         ASSERT_TRUE(waitUntil([this] { return textOf(u"lock-profit"_s) != u"…"; }));
     }
@@ -76,7 +76,7 @@ TEST_F(PeriodsTab, TheNextMonthIsLockedThroughTheDialogAndTheTabReadsAgain) {
                   std::string::npos,
               true);
 
-    openLock(u"2025-03-01"_s);
+    ASSERT_NO_FATAL_FAILURE(openLock(u"2025-03-01"_s));
     EXPECT_EQ(chipOf(find(u"lock-depreciation-none"_s)), u"No charge dated in March");
     EXPECT_EQ(chipOf(find(u"lock-items"_s)), u"0 items");
     EXPECT_EQ(textOf(u"lock-bank"_s), u"28 Feb 2025");
@@ -94,7 +94,7 @@ TEST_F(PeriodsTab, ALockRefusedByTheServerIsWordedAndALostAnswerReadsTheMonthsAg
     periods_.setPeriods(months2025(0, 2));
     signInOwner();
     openTab();
-    openLock(u"2025-01-01"_s);
+    ASSERT_NO_FATAL_FAILURE(openLock(u"2025-01-01"_s));
     // The server counts an item the tab's reading did not yet show.
     periods_.setOpenAttentionItems(1);
     click(u"lock-confirm"_s);
@@ -152,7 +152,7 @@ TEST_F(PeriodsTab, UnpostedDepreciationStopsTheLockAndAnUnreadPreviewWaits) {
                                                          {{"number", "FA-7"}, {"name", "Van"}, {"reason", "ODD"}, {"basis", ""}}}}});
     signInOwner();
     openTab();
-    openLock(u"2025-01-01"_s);
+    ASSERT_NO_FATAL_FAILURE(openLock(u"2025-01-01"_s));
     ASSERT_TRUE(waitUntil([this] { return chipOf(find(u"lock-depreciation"_s)) != u"<no chip>"; }));
     EXPECT_EQ(chipOf(find(u"lock-depreciation"_s)), u"3 of 5 assets posted");
     EXPECT_EQ(qobject_cast<StatusChip*>(find(u"lock-depreciation"_s))->tone(), TvTone::warn);

@@ -33,7 +33,7 @@ protected:
     }
     bool canSave() { return enabled(QStringLiteral("pay-save")); }
     void save() {
-        click(QStringLiteral("pay-save"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("pay-save")));
         ASSERT_TRUE(waitUntil([this] { return !accounting_.requestsTo("/payments").empty(); }));
     }
 };
@@ -60,7 +60,7 @@ TEST_F(RecordPaymentTest, TheQueryBillIsTickedAndSavingSendsExactlyTheFormsPayme
     EXPECT_EQ(textOf(QStringLiteral("pay-withheld")), "EGP\u00A0-8.86");
     EXPECT_EQ(textOf(QStringLiteral("pay-money")), "EGP\u00A0931.64");
     EXPECT_EQ(textOf(QStringLiteral("pay-left-after")), "EGP\u00A0499.50");
-    save();
+    ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_TRUE(waitFor(QStringLiteral("payment-title")));
 
     ASSERT_EQ(payments_.paid().size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(RecordPaymentTest, ALostSaveThatWasRecordedDisarmsTheFormAndNamesThePayme
     ASSERT_TRUE(waitFor(key("pay-amount-", earlier_)));
     pick(QStringLiteral("pay-account"), 0);
     accounting_.loseNextReply("/payments");
-    save();
+    ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_TRUE(waitFor(QStringLiteral("pay-latest")));
     ASSERT_TRUE(waitUntil([this] { return shows(key("pay-bill-", later_)); }));
 
@@ -149,7 +149,7 @@ TEST_F(RecordPaymentTest, ALostSaveThatWasNotRecordedSaysSoAndShowsTheBillsAsThe
     // Held meanwhile on another device: the service refuses the payment, and the answer is lost.
     (*books_.bill(earlier_))["onHold"] = true;
     accounting_.loseNextReply("/payments");
-    save();
+    ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_TRUE(waitFor(QStringLiteral("pay-latest")));
     ASSERT_TRUE(waitUntil([this] { return shows(key("pay-bill-", earlier_)); }));
 
@@ -162,7 +162,7 @@ TEST_F(RecordPaymentTest, ALostSaveThatWasNotRecordedSaysSoAndShowsTheBillsAsThe
     // The user decides again: the other bill can be paid as usual.
     tick(key("pay-bill-", later_), true);
     ASSERT_TRUE(canSave());
-    save();
+    ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_TRUE(waitFor(QStringLiteral("payment-title")));
     EXPECT_EQ(postsTo("/payments"), 2u);
     EXPECT_EQ(books_.payments.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(RecordPaymentTest, AnAccountTheServiceDoesNotKeepIsRefusedAndMarkedUntilA
                                 {{"id", "bank-1"}, {"kind", "BANK"}, {"name", "Bank account"}}});
     pick(QStringLiteral("pay-account"), 0);
     EXPECT_FALSE(shows(QStringLiteral("pay-refused-moneyAccountId")));
-    save();
+    ASSERT_NO_FATAL_FAILURE(save());
     ASSERT_TRUE(waitFor(QStringLiteral("pay-refused-moneyAccountId")));
     EXPECT_EQ(textOf(QStringLiteral("submit-failure")), u"Some details of this payment do not fit. Check them and try again.");
     EXPECT_EQ(textOf(QStringLiteral("pay-refused-moneyAccountId")), u"Check this value.");

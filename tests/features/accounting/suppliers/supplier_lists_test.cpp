@@ -48,7 +48,7 @@ protected:
     // Waits for the read that follows a pick.
     void pickAndWait(const QString& key, const QString& label) {
         const std::size_t reads = accounting_.requestsTo("/bills").size();
-        pick(key, choiceOf(key, label));
+        ASSERT_NO_FATAL_FAILURE(pick(key, choiceOf(key, label)));
         ASSERT_TRUE(waitUntil([&] { return accounting_.requestsTo("/bills").size() > reads && shows(QStringLiteral("bills-list")); }));
         settle();
     }
@@ -62,7 +62,7 @@ TEST_F(BillsTabTest, APageOfTheLatestHundredSaysHowManyMatch) {
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100");
     EXPECT_TRUE(textsIn(QStringLiteral("bills-list")).contains(u"340 bills · showing the latest 100"));
     EXPECT_EQ(rowsIn(QStringLiteral("bills-list")), 100);
-    pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services"));
+    ASSERT_NO_FATAL_FAILURE(pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services")));
     EXPECT_TRUE(waitUntil([this] { return textsIn(QStringLiteral("bills-list")).contains(u"3 bills"); }));
 }
 
@@ -73,17 +73,17 @@ TEST_F(BillsTabTest, TheFiltersNarrowTheReadAndTheSupplierStaysChosenOnAnEmptyPa
     signInOwner();
     openBills();
     EXPECT_EQ(supplierChoices(), (QStringList{QStringLiteral("All suppliers"), QStringLiteral("Nile Pharma"), QStringLiteral("Delta Services")}));
-    pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services"));
+    ASSERT_NO_FATAL_FAILURE(pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("Delta Services")));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&supplierId=sup-delta");
     EXPECT_TRUE(waitUntil([this] { return supplierChoices() == QStringList{QStringLiteral("All suppliers"), QStringLiteral("Delta Services")}; }))
         << supplierChoices().join(u" | ").toStdString();
-    pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Part paid"));
+    ASSERT_NO_FATAL_FAILURE(pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Part paid")));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=PARTLY_PAID&supplierId=sup-delta");
     EXPECT_TRUE(waitFor(QStringLiteral("bills-none")));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("bills-supplier"))->currentIndex(), -1);
-    pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Not paid"));
+    ASSERT_NO_FATAL_FAILURE(pickAndWait(QStringLiteral("bills-state"), QStringLiteral("Not paid")));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=CONFIRMED&supplierId=sup-delta");
-    pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("All suppliers"));
+    ASSERT_NO_FATAL_FAILURE(pickAndWait(QStringLiteral("bills-supplier"), QStringLiteral("All suppliers")));
     EXPECT_EQ(lastQuery("/bills"), "pageSize=100&status=CONFIRMED");
     EXPECT_TRUE(waitUntil([this] { return rowsIn(QStringLiteral("bills-list")) == 2; }));
 }

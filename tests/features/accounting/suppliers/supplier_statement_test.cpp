@@ -34,7 +34,7 @@ protected:
         }));
     }
     void openTerms() {
-        click(QStringLiteral("statement-edit-terms"));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("statement-edit-terms")));
         ASSERT_TRUE(waitFor(QStringLiteral("terms-days")));
     }
 
@@ -128,7 +128,7 @@ TEST_F(StatementPage, TheTermsChangeSendsTheDaysAndTypeAndThePageReadsThemAgain)
     seedNile();
     signInOwner();
     openNile();
-    openTerms();
+    ASSERT_NO_FATAL_FAILURE(openTerms());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("terms-days"))->text(), QStringLiteral("30"));
     EXPECT_EQ(find<QComboBox>(QStringLiteral("terms-type"))->currentText(), QStringLiteral("Supplies"));
     for (const char* typed : {"366", "-1", "1.5", "thirty"}) {
@@ -147,7 +147,7 @@ TEST_F(StatementPage, TheTermsChangeSendsTheDaysAndTypeAndThePageReadsThemAgain)
     EXPECT_EQ(supplierReads(), 2u);
 
     // Neither days nor a type clears both.
-    openTerms();
+    ASSERT_NO_FATAL_FAILURE(openTerms());
     type(QStringLiteral("terms-days"), QString());
     pick(QStringLiteral("terms-type"), 0);
     click(QStringLiteral("terms-save"));
@@ -161,7 +161,7 @@ TEST_F(StatementPage, ALostTermsReplyClosesTheDialogAndThePageShowsWhatTheServer
     seedNile();
     signInOwner();
     openNile();
-    openTerms();
+    ASSERT_NO_FATAL_FAILURE(openTerms());
     type(QStringLiteral("terms-days"), QStringLiteral("45"));
     lists_.loseNextTermsReply();
     click(QStringLiteral("terms-save"));
@@ -175,7 +175,7 @@ TEST_F(StatementPage, ARefusedTermsChangeKeepsTheDialogOpenWithWhatWasTyped) {
     seedNile();
     signInOwner();
     openNile();
-    openTerms();
+    ASSERT_NO_FATAL_FAILURE(openTerms());
     type(QStringLiteral("terms-days"), QStringLiteral("45"));
     lists_.refuseNextTerms(accountingRefusal(422, "VALIDATION_ERROR", "Payment days do not fit."));
     click(QStringLiteral("terms-save"));
@@ -192,7 +192,7 @@ TEST_F(StatementPage, AMixedTypeShowsNoPickAndIsSentUnchanged) {
     signInOwner();
     open(QStringLiteral("/accounting/suppliers/s/sup-cairo"));
     ASSERT_TRUE(waitFor(QStringLiteral("statement-edit-terms")));
-    openTerms();
+    ASSERT_NO_FATAL_FAILURE(openTerms());
     EXPECT_EQ(find<QComboBox>(QStringLiteral("terms-type"))->currentIndex(), -1);
     click(QStringLiteral("terms-save"));
     ASSERT_TRUE(waitUntil([this] { return termsChanges().size() == 1; }));
