@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_catalogue.h"
+#include "lan_shop_main.h"
 #include "painted_counter.h"
 #include "screen_bench_main.h"
 #include "features/counter/counter_controller.h"
@@ -85,43 +86,19 @@ constexpr int kLines = 10;
 // A view as large as 50,000 products make takes longer than a test's call waits.
 constexpr std::chrono::minutes kLong{5};
 
-// The Secondaries that sell in the shop, besides the fixture's own.
-const std::vector<std::string> kMoreTills = {countedId(0x6, 1), countedId(0x6, 2)};
-constexpr std::size_t kMostTills = 3;
+constexpr std::size_t kMostTills = bench::ShopMain::kTills;
 
-// The counter's selling Main of `products` products sold by box and strip,
-// serving its host to three Secondaries, with the branch service answering
-// other branches' stock.
-class TillsMain final : public LanHostTest {
+// The shop's Main, with the branch service answering other branches' stock.
+class TillsMain final : public bench::ShopMain {
 public:
-    explicit TillsMain(int products) : products(products) {
-        LanHostTest::SetUp(bench::catalogueOf(products, 2, true));
+    explicit TillsMain(int products) : ShopMain(products, 2) {
         branch = std::make_unique<FakeBranchService>(cloud_, scope(), activeLogin().token());
-        for (const std::string& till : kMoreTills) {
-            const Json row = terminalRow(till, "SECONDARY", scope().terminalId());
-            inRuntime([&](SqliteConnection& db) {
-                db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
-                           "VALUES(?,'identity.terminals',?,?)")
-                    .bindText(1, kCheckpoint)
-                    .bindText(2, replicaKeyOf(row))
-                    .bindText(3, WireJson::javascript(row))
-                    .run();
-            });
-        }
-        ActiveLanTerminals active{kChild, kPaymentChild};
-        active.insert(kMoreTills.begin(), kMoreTills.end());
-        runtime_->lanSessions()->publish(std::move(active));
         token = secondaryToken();
         // A Main open a while has made its tills' choices: a till's first view from the moment
         // the Main opens is the first-view benchmark's.
         if (view("").status != 200) throw std::runtime_error("the Main did not make its tills' choices");
     }
-    ~TillsMain() override {
-        branch.reset();
-        TearDown();
-    }
-    void TestBody() override {}
-    using LanHostTest::origin;
+    ~TillsMain() override { branch.reset(); }
     using LanHostTest::secondaryToken;
 
     std::string action() { return nextAction(); }
@@ -134,11 +111,6 @@ public:
         }
         return lines;
     }
-    // The `at`-th Secondary's pairing, a session of its own opened.
-    LanPairingResult pairing(std::size_t at) {
-        const std::string till = at == 0 ? kChild : kMoreTills.at(at - 1);
-        return {sessions().open({till, "SECONDARY"}), till, identity_->fingerprint()};
-    }
     CounterServices services() { return counterServices(*runtime_); }
     LanAnswer view(const std::string& query) {
         LanRequest request{.verb = "GET",
@@ -150,7 +122,6 @@ public:
 
     std::unique_ptr<FakeBranchService> branch;
     std::string token;
-    int products;
 };
 
 // One Main at a time: the benchmarks run size by size.

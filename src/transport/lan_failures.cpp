@@ -8,7 +8,7 @@ MainLanRefused::MainLanRefused(int status, std::string code, std::string detail)
       code_(std::move(code)),
       detail_(std::move(detail)) {}
 
-MainLanDisconnected::MainLanDisconnected(std::string why)
-    : ToveraFailure("Main is not reachable: " + why), why_(std::move(why)) {}
+MainLanDisconnected::MainLanDisconnected(std::string why, bool slowToAnswer)
+    : ToveraFailure("Main is not reachable: " + why), why_(std::move(why)), slowToAnswer_(slowToAnswer) {}
 
 }  // namespace tovera

@@ -23,15 +23,19 @@ private:
     std::string detail_;
 };
 
-// No readable answer came: "Main is not reachable: <why>".
+// No readable answer came: "Main is not reachable: <why>". Slow to answer
+// when the Main took the whole request and its answer did not come in time:
+// it is there, only busy.
 class MainLanDisconnected final : public ToveraFailure {
 public:
-    explicit MainLanDisconnected(std::string why);
+    explicit MainLanDisconnected(std::string why, bool slowToAnswer = false);
     const char* typeName() const noexcept override { return "MainLanDisconnected"; }
     const std::string& why() const noexcept { return why_; }
+    bool slowToAnswer() const noexcept { return slowToAnswer_; }
 
 private:
     std::string why_;
+    bool slowToAnswer_;
 };
 
 // Pairing could not prove that the answering computer is the Main that showed the code.

@@ -57,7 +57,8 @@ public:
     LanAnswer answer() {
         readBody();
         if (bodyLimit_.exceeded()) throw MainLanDisconnected("response too large");
-        if (timedOut_) throw MainLanDisconnected("timed out");
+        // A Main that proved itself or took the request is there, only slow to answer.
+        if (timedOut_) throw MainLanDisconnected("timed out", proven_ || opened_);
         if (certificateRefused_) throw MainLanDisconnected(kCertificateRefused);
         if (!reply_) throw MainLanDisconnected("connection closed");
         const QNetworkReply::NetworkError error = reply_->error();
@@ -103,7 +104,11 @@ private:
     // Once encrypted and before the request is written: the pin again.
     void recheck() {
         const QSslCertificate certificate = peer();
-        if (!pin_ || certificate.isNull() || !pin_->accepts(certificate)) refuse();
+        if (!pin_ || certificate.isNull() || !pin_->accepts(certificate)) {
+            refuse();
+        } else {
+            proven_ = true;
+        }
     }
 
     void refuse() {
@@ -146,6 +151,8 @@ private:
     AnswerLimit bodyLimit_{LanHttpClient::kAnswerLimit};
     std::string body_;
     bool opened_ = false;
+    // The pinned Main completed the encrypted connection.
+    bool proven_ = false;
     bool headRead_ = false;
     bool finished_ = false;
     bool timedOut_ = false;

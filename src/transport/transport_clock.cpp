@@ -9,6 +9,8 @@ class QtTimeOut final : public ScheduledTimeOut {
 public:
     QtTimeOut(std::chrono::milliseconds delay, std::function<void()> expire) {
         timer_.setSingleShot(true);
+        // A wait of ten seconds is ten seconds, not the coarse timer's 5 % either side.
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [expire = std::move(expire)] { expire(); });
         timer_.start(delay);
     }

@@ -364,6 +364,18 @@ TEST_F(LanCounterTest, AMainWithAnotherCertificateFailsEveryCallBeforeAnyRequest
     EXPECT_EQ(main_.requestCount(), 1u);
 }
 
+// What the call failed with; a call that did not fail so is a test failure.
+template <typename T>
+MainLanDisconnected disconnectionOf(QCoro::Task<T> call) {
+    try {
+        runTask(std::move(call));
+    } catch (const MainLanDisconnected& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the call did not fail as unreachable";
+    return MainLanDisconnected("answered");
+}
+
 TEST_F(LanCounterTest, AMainThatNeverAnswersTimesOutAfterTenSeconds) {
     LanCounterBackend lan = backend();
     main_.answer(jsonAnswer({}).delivered(Delivery::stall));
@@ -372,7 +384,23 @@ TEST_F(LanCounterTest, AMainThatNeverAnswersTimesOutAfterTenSeconds) {
     clock_->advance(std::chrono::milliseconds(9999));
     EXPECT_TRUE(waitUntil([&] { return main_.requestCount() == 1; }));
     clock_->advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(outcomeOf([&] { runTask(std::move(task)); }).message, "Main is not reachable: timed out");
+    const MainLanDisconnected failure = disconnectionOf(std::move(task));
+    EXPECT_STREQ(failure.what(), "Main is not reachable: timed out");
+    EXPECT_TRUE(failure.slowToAnswer()) << "the Main proved itself and took the request";
+}
+
+TEST_F(LanCounterTest, AMainThatTakesTheConnectionButNeverOpensItIsNotSlowButUnreachable) {
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    QUrl silent = main_.origin();
+    silent.setPort(mute.serverPort());
+    LanCounterBackend lan(silent, kToken, {.fingerprint = main_.fingerprint(), .clock = clock_});
+    auto task = lan.readCustomer(kOrder);
+    ASSERT_TRUE(waitUntil([&] { return mute.hasPendingConnections(); }));
+    clock_->advance(std::chrono::seconds(10));
+    const MainLanDisconnected failure = disconnectionOf(std::move(task));
+    EXPECT_STREQ(failure.what(), "Main is not reachable: timed out");
+    EXPECT_FALSE(failure.slowToAnswer());
 }
 
 TEST_F(LanCounterTest, LookupsTurnTheMainsRefusalsIntoTheirOwnFailures) {

@@ -48,16 +48,19 @@ const MainLanRefused* refusalOf(const std::exception_ptr& failure) {
     }
 }
 
-bool disconnected(const std::exception_ptr& failure) {
-    if (!failure) return false;
+const MainLanDisconnected* disconnection(const std::exception_ptr& failure) {
+    if (!failure) return nullptr;
     try {
         std::rethrow_exception(failure);
-    } catch (const MainLanDisconnected&) {
-        return true;
+    } catch (const MainLanDisconnected& disconnected) {
+        return &disconnected;
     } catch (...) {
-        return false;
+        return nullptr;
     }
 }
+
+// A till switched on before its Main, or waiting on a busy one, sells as soon as the Main answers.
+constexpr std::chrono::seconds kRetryAfter{5};
 
 }  // namespace
 
@@ -160,7 +163,11 @@ TillCounterScreen::~TillCounterScreen() {
 
 TillCounterScreen::Shown TillCounterScreen::shown() const {
     const std::exception_ptr& failure = controller_->error();
-    if (disconnected(failure)) return Shown::unreachable;
+    // A try clears the failure as it starts: the card stays, with its spinner, until the try ends.
+    if (!failure && trying_ && controller_->busy()) return *trying_;
+    if (const MainLanDisconnected* disconnected = disconnection(failure)) {
+        return disconnected->slowToAnswer() ? Shown::slow : Shown::unreachable;
+    }
     const MainLanRefused* refused = refusalOf(failure);
     if (refused == nullptr) return Shown::counter;
     if (refused->status() == 401) return Shown::sessionEnded;
@@ -168,11 +175,15 @@ TillCounterScreen::Shown TillCounterScreen::shown() const {
 }
 
 QCoro::Task<void> TillCounterScreen::retry() {
-    if (!controller_->view()) {
-        co_await controller_->load();
-    } else {
-        co_await controller_->refresh();
-    }
+    if (controller_->busy()) co_return;
+    const Shown before = shown();
+    if (before == Shown::unreachable || before == Shown::slow) trying_ = before;
+    QPointer<TillCounterScreen> self(this);
+    QCoro::Task<void> trying = controller_->view() ? controller_->refresh() : controller_->load();
+    co_await std::move(trying);
+    if (!self) co_return;
+    trying_.reset();
+    render();
 }
 
 QCoro::Task<void> TillCounterScreen::logout() {
@@ -233,11 +244,33 @@ void TillCounterScreen::buildBar() {
     bar_ = bar;
 }
 
+void TillCounterScreen::retryLater(Shown now) {
+    if (now != Shown::unreachable && now != Shown::slow) {
+        retryTimer_.reset();
+        return;
+    }
+    if (retryTimer_ || controller_->busy()) return;
+    QPointer<TillCounterScreen> self(this);
+    retryTimer_ = inputs_.scheduler.once(kRetryAfter, [self] {
+        // Posted, so that the timer is not dropped while it fires.
+        if (!self) return;
+        self->inputs_.scheduler.post(self, [self] {
+            self->retryTimer_.reset();
+            static_cast<void>(self->retry());
+        });
+    });
+}
+
 void TillCounterScreen::render() {
     const Shown now = shown();
+    retryLater(now);
     if (now == Shown::unreachable) {
         chip_->setLabel(ToveraLanguage::tr(QStringLiteral("Main not reachable"), QStringLiteral("المحطة الرئيسية غير متاحة")));
         chip_->setTone(TvTone::error);
+    } else if (now == Shown::slow) {
+        chip_->setLabel(ToveraLanguage::tr(QStringLiteral("Main slow to answer"),
+                                           QStringLiteral("المحطة الرئيسية بطيئة في الرد")));
+        chip_->setTone(TvTone::warn);
     } else if (now == Shown::sessionEnded) {
         chip_->setLabel(ToveraLanguage::tr(QStringLiteral("Session ended"), QStringLiteral("انتهت الجلسة")));
         chip_->setTone(TvTone::error);
@@ -316,11 +349,19 @@ QWidget* TillCounterScreen::card(Shown shown) {
         buttons = {back, logoutButton(QStringLiteral("till-refused-logout"), TvButtonKind::secondary)};
     } else {
         key = QStringLiteral("till-paused");
-        if (shown == Shown::unreachable) {
-            title = ToveraLanguage::tr(QStringLiteral("Main is not reachable."),
-                                       QStringLiteral("يتعذر الوصول إلى المحطة الرئيسية."));
-            detail = ToveraLanguage::tr(QStringLiteral("Sales are paused until it is back."),
-                                        QStringLiteral("البيع متوقف حتى تعود."));
+        if (shown == Shown::unreachable || shown == Shown::slow) {
+            if (shown == Shown::slow) {
+                tone = TvTone::warn;
+                title = ToveraLanguage::tr(QStringLiteral("Main is slow to answer."),
+                                           QStringLiteral("المحطة الرئيسية بطيئة في الرد."));
+                detail = ToveraLanguage::tr(QStringLiteral("Trying again by itself. Sales are paused until it answers."),
+                                            QStringLiteral("تتم إعادة المحاولة تلقائيًا. البيع متوقف حتى ترد."));
+            } else {
+                title = ToveraLanguage::tr(QStringLiteral("Main is not reachable."),
+                                           QStringLiteral("يتعذر الوصول إلى المحطة الرئيسية."));
+                detail = ToveraLanguage::tr(QStringLiteral("Sales are paused until it is back."),
+                                            QStringLiteral("البيع متوقف حتى تعود."));
+            }
             auto* again = new BusyButton(ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("إعادة المحاولة")),
                                          TvButtonKind::primary, [self]() -> QCoro::Task<void> {
                                              if (self) co_await self->retry();

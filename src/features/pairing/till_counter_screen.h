@@ -40,8 +40,9 @@ QString tillRefusalWords(const std::string& code);
 
 // The counter of a paired Secondary or Payment terminal: the terminal bar
 // with the connection state and Logout, the paused card while the Main cannot
-// be reached or the session has ended, and a card over the counter for each
-// refusal of the Main until it is dismissed.
+// be reached, is slow to answer or the session has ended (trying again by
+// itself in the first two), and a card over the counter for each refusal of
+// the Main until it is dismissed.
 class TillCounterScreen : public QWidget {
     Q_OBJECT
 public:
@@ -63,21 +64,26 @@ public:
     CounterController& controller() const noexcept { return *controller_; }
 
 private:
-    enum class Shown { counter, unreachable, sessionEnded, refused };
+    enum class Shown { counter, unreachable, slow, sessionEnded, refused };
 
     QCoro::Task<void> retry();
     QCoro::Task<void> logout();
     Shown shown() const;
     void buildBar();
     void render();
+    // While the Main cannot be reached or is slow, a try of its own after a while; else none.
+    void retryLater(Shown now);
     QWidget* card(Shown shown);
 
     Inputs inputs_;
     std::unique_ptr<ScheduledTimer> ticker_;
     std::unique_ptr<TillRefreshTicks> ticks_;
+    std::unique_ptr<ScheduledTimer> retryTimer_;
     std::unique_ptr<CounterController> controller_;
     // The refusal dismissed with "Back to order", kept until the controller's failure clears.
     std::exception_ptr dismissed_;
+    // What the paused card said when the running try began.
+    std::optional<Shown> trying_;
     bool loggingOut_ = false;
     QVBoxLayout* layout_;
     QWidget* bar_ = nullptr;

@@ -26,17 +26,17 @@ QCoro::Task<void> LanChoiceTexts::write(CounterChoices choices) {
     }
     if (missing.empty()) co_return;
     // The blocks side by side on the pooled threads: tens of thousands of choices take a while.
-    QFuture<QList<std::string>> writing = QtConcurrent::run([missing] {
-        return QtConcurrent::blockingMapped<QList<std::string>>(missing, [](const Block& block) {
-            std::string text;
-            for (const CounterChoice& choice : *block) {
-                if (!text.empty()) text += ',';
-                text += WireJson::javascript(choice.toJson());
-            }
-            return text;
-        });
+    // Awaited here, never waited for on a pooled thread, which would hold the pool it waits on.
+    QFuture<std::string> writing = QtConcurrent::mapped(missing, [](const Block& block) {
+        std::string text;
+        for (const CounterChoice& choice : *block) {
+            if (!text.empty()) text += ',';
+            text += WireJson::javascript(choice.toJson());
+        }
+        return text;
     });
-    QList<std::string> texts = co_await writing;
+    co_await qCoro(writing).waitForFinished();
+    QList<std::string> texts = writing.results();
     for (std::size_t at = 0; at < missing.size(); ++at) {
         texts_.insert_or_assign(missing[at].get(), Written{missing[at], std::move(texts[static_cast<qsizetype>(at)])});
     }

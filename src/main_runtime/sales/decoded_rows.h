@@ -15,6 +15,12 @@ namespace tovera {
 
 class SqliteConnection;
 
+// The rows of the texts, decoded in parts side by side: the calling thread
+// takes parts itself and the shared pool's free threads help, so it never
+// waits on pooled work that has not started (a pool of two threads may be
+// busy a while). The first failure in the rows' order is thrown.
+std::vector<Json> decodedRowTexts(std::vector<std::string> texts);
+
 // The installed rows of each kind, decoded, as one connection last read them
 // whole: a large catalogue takes seconds to decode, and a screen reads it
 // again and again while it stays put. The stamp is read at every ask, so the

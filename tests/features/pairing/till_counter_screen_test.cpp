@@ -104,6 +104,12 @@ protected:
         auto* view = screen_->findChild<TextView*>(QString::fromLatin1(key));
         return view ? view->text() : QString();
     }
+    bool retryBusy() const {
+        for (auto* button : screen_->findChildren<BusyButton*>()) {
+            if (button->button()->objectName() == QStringLiteral("till-retry")) return button->isBusy();
+        }
+        return false;
+    }
     QString chip() const { return screen_->findChild<StatusChip*>("till-status")->label()->text(); }
     void press(const char* key) {
         auto* button = screen_->findChild<TvButton*>(QString::fromLatin1(key));
@@ -138,6 +144,61 @@ TEST_F(TillCounterScreenTest, AnUnreachableMainPausesTheCounterUntilATryWorks) {
     for (int turn = 0; turn < 20 && screen_->controller().busy(); ++turn) settle();
     EXPECT_FALSE(shown("till-paused"));
     EXPECT_EQ(chip(), "Connected to Main");
+}
+
+// A till switched on before its Main, or one whose Main is too busy to answer
+// within the wait, keeps trying by itself and sells once the Main answers.
+TEST_F(TillCounterScreenTest, APausedTillTriesAgainByItselfAndSaysWhenTheMainIsOnlySlow) {
+    struct Case {
+        const char* name;
+        std::function<void()> failure;
+        const char* title;
+        const char* detail;
+        const char* chip;
+    };
+    const std::vector<Case> cases = {
+        {"not reachable", [] { throw MainLanDisconnected("Connection refused"); }, "Main is not reachable.",
+         "Sales are paused until it is back.", "Main not reachable"},
+        {"slow", [] { throw MainLanDisconnected("timed out", true); }, "Main is slow to answer.",
+         "Trying again by itself. Sales are paused until it answers.", "Main slow to answer"},
+    };
+    for (const Case& c : cases) {
+        backend_.readFails = {};
+        open();
+        refreshFailing(c.failure);
+        ASSERT_TRUE(shown("till-paused")) << c.name;
+        EXPECT_EQ(text("till-paused-title"), c.title) << c.name;
+        EXPECT_EQ(text("till-paused-detail"), c.detail) << c.name;
+        EXPECT_EQ(chip(), c.chip) << c.name;
+        EXPECT_TRUE(shown("till-retry")) << c.name;
+
+        const int reads = backend_.reads;
+        scheduler_.advance(std::chrono::milliseconds(4999));
+        settle();
+        EXPECT_EQ(backend_.reads, reads) << c.name;
+        scheduler_.advance(std::chrono::milliseconds(1));
+        settle();
+        EXPECT_EQ(backend_.reads, reads + 1) << c.name;
+        EXPECT_EQ(text("till-paused-title"), c.title) << c.name << ": still failing";
+
+        // While a try waits on the Main, the card stays with its spinner.
+        backend_.readFails = {};
+        backend_.readGate.emplace();
+        scheduler_.advance(std::chrono::seconds(5));
+        settle();
+        EXPECT_EQ(backend_.reads, reads + 2) << c.name;
+        EXPECT_TRUE(shown("till-paused")) << c.name;
+        EXPECT_TRUE(retryBusy()) << c.name;
+        backend_.readGate->open();
+        for (int turn = 0; turn < 20 && screen_->controller().busy(); ++turn) settle();
+        backend_.readGate.reset();
+        EXPECT_FALSE(shown("till-paused")) << c.name;
+        EXPECT_EQ(chip(), "Connected to Main") << c.name;
+        // Connected, it tries nothing more by itself.
+        scheduler_.advance(std::chrono::seconds(30));
+        settle();
+        EXPECT_EQ(backend_.reads, reads + 2) << c.name;
+    }
 }
 
 TEST_F(TillCounterScreenTest, AnEndedSessionLeavesOnlyLogout) {
@@ -202,6 +263,7 @@ TEST_F(TillCounterScreenTest, ImagesOfThePausedAndRefusedCards) {
                 };
                 for (const Shown& shown :
                      {Shown{[] { throw MainLanDisconnected("no route"); }, "paused"},
+                      Shown{[] { throw MainLanDisconnected("timed out", true); }, "slow"},
                       Shown{[] { throw MainLanRefused(401, "SESSION_INVALID", "x"); }, "session-ended"},
                       Shown{[] { throw MainLanRefused(409, "PAYMENT_TERMINAL_OFF", "x"); }, "refused"}}) {
                     refreshFailing(shown.failure);

@@ -2,6 +2,8 @@
 
 #include "main_runtime/runtime/main_lan_services.h"
 #include "main_runtime/runtime/main_runtime.h"
+#include "main_runtime/storage/sqlite_connection.h"
+#include "protocol/core/wire_json.h"
 #include "support/run_task.h"
 
 namespace tovera::test {
@@ -37,5 +39,20 @@ LanAnswer LanHostTest::call(std::string verb, std::string path, HttpHeaders head
 }
 
 std::string LanHostTest::secondaryToken() { return sessions().open({kChild, "SECONDARY"}); }
+
+void LanHostTest::addSecondary(const std::string& terminalId) {
+    const Json row = terminalRow(terminalId, "SECONDARY", scope().terminalId());
+    inRuntime([&](SqliteConnection& db) {
+        db.prepare("INSERT INTO local_replica_rows(checkpoint_id,kind,record_key,raw_json) "
+                   "VALUES(?,'identity.terminals',?,?)")
+            .bindText(1, kCheckpoint)
+            .bindText(2, replicaKeyOf(row))
+            .bindText(3, WireJson::javascript(row))
+            .run();
+    });
+    ActiveLanTerminals active = *runtime_->lanSessions()->snapshot();
+    active.insert(terminalId);
+    runtime_->lanSessions()->publish(std::move(active));
+}
 
 }  // namespace tovera::test

@@ -31,6 +31,8 @@ protected:
                    std::optional<std::string> body = std::nullopt);
     // A session token of the fixture's Secondary child.
     std::string secondaryToken();
+    // Installs `terminalId` as one more active Secondary of the branch.
+    void addSecondary(const std::string& terminalId);
 
     std::optional<LanIdentity> identity_;
     std::shared_ptr<MainLanCounterService> counter_;
