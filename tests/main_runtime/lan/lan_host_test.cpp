@@ -381,10 +381,13 @@ TEST_F(MainLanHostTest, CopiesOfATillsTokenOnManyConnectionsTakeNoRoomFromTheTil
     // Newcomers from two more addresses: copies beyond the session's few places make the room.
     openSilent(QStringLiteral("127.0.0.9"), perAddress / 2);
     openSilent(QStringLiteral("127.0.0.10"), perAddress / 2);
-    ASSERT_TRUE(waitUntil([&] {
-        return host_->held().connections == MainLanHost::kMaxConnections &&
-               static_cast<std::size_t>(copiesLeft()) + perAddress + 1 == MainLanHost::kMaxConnections;
-    }));
+    // Bounded well below the hang bound: with every copy keeping a place, it never comes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return host_->held().connections == MainLanHost::kMaxConnections &&
+                   static_cast<std::size_t>(copiesLeft()) + perAddress + 1 == MainLanHost::kMaxConnections;
+        },
+        std::chrono::seconds(20)));
     EXPECT_EQ(closedSilent(), 0u);
     ASSERT_TRUE(till.connected());
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
@@ -413,6 +416,10 @@ TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrow
     }
     ASSERT_TRUE(taken(MainLanHost::kMaxConnections, newcomers));
     for (std::size_t n = 0; n < reserve; ++n) EXPECT_NE(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
+    // Strangers' addresses keep nothing of the kind.
+    for (std::size_t n = perAddress; n < MainLanHost::kMaxConnections; ++n) {
+        EXPECT_EQ(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
+    }
     // The till coming back to its address gets in.
     TillConnection back(QStringLiteral("127.0.0.2"), host_->port());
     EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", token)), "200");
