@@ -52,6 +52,11 @@ Words pairingProblem(const std::exception_ptr& failure, const std::string& role)
                                    "page."),
                     QStringLiteral("المحطة الرئيسية لا تخدم المحطات. فعّلها من صفحة المحطات.")};
         }
+        // The code may well be right: asking for a new one would only send the user round.
+        if (refused.status() == 429) {
+            return {QStringLiteral("Main is busy with another pairing. Try again in a moment with the same code."),
+                    QStringLiteral("المحطة الرئيسية مشغولة بربط آخر. حاول مرة أخرى بعد قليل بالرمز نفسه.")};
+        }
         return {QStringLiteral("That code is wrong or has expired. Show a new code on Main."),
                 QStringLiteral("الرمز غير صحيح أو انتهت صلاحيته. اعرض رمزاً جديداً على المحطة الرئيسية.")};
     } catch (...) {

@@ -3,7 +3,16 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <QCoro/QCoroFuture>
 
@@ -43,6 +52,29 @@ const char* reasonOf(int status) {
     }
 }
 
+// The address a taken descriptor comes from, read without a Qt socket: a
+// connection refused for want of room costs the event loop nothing.
+std::optional<std::string> peerOf(qintptr descriptor) {
+    sockaddr_storage address{};
+#ifdef Q_OS_WIN
+    int length = sizeof address;
+    const auto native = static_cast<SOCKET>(descriptor);
+#else
+    socklen_t length = sizeof address;
+    const auto native = static_cast<int>(descriptor);
+#endif
+    if (::getpeername(native, reinterpret_cast<sockaddr*>(&address), &length) != 0) return std::nullopt;
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address)).toString().toStdString();
+}
+
+void refuse(qintptr descriptor) {
+#ifdef Q_OS_WIN
+    ::closesocket(static_cast<SOCKET>(descriptor));
+#else
+    ::close(static_cast<int>(descriptor));
+#endif
+}
+
 LanProblem unknownRoute() { return LanProblem(404, "NOT_FOUND", "Unknown local route"); }
 LanProblem invalidRequest() { return LanProblem(400, "INVALID_REQUEST", "Invalid request"); }
 
@@ -52,17 +84,52 @@ bool segmentsAre(const std::vector<std::string>& route, std::initializer_list<st
 
 }  // namespace
 
-// The listening socket: every connection it takes goes to the host's own
-// rules, so none waits in the server's pending queue.
+// The listening socket. A few connections are taken each turn of the event
+// loop and the rest wait in the system's backlog, so a flood of connections
+// never keeps the loop from the terminals already served.
 class MainLanHost::Listener final : public QTcpServer {
 public:
-    explicit Listener(MainLanHost& host) : QTcpServer(&host), host_(host) {}
+    explicit Listener(MainLanHost& host) : QTcpServer(&host), host_(host) {
+        setMaxPendingConnections(static_cast<int>(kAdmissionsPerTurn));
+        setListenBacklogSize(kListenBacklog);
+    }
+
+    // Those taken by the server and not yet admitted, closed.
+    void refuseWaiting() {
+        while (hasPendingConnections()) refuse(take());
+    }
 
 protected:
-    void incomingConnection(qintptr descriptor) override { host_.admit(descriptor); }
+    // Kept as a bare descriptor until its turn: nothing reads it before the host admits it.
+    void incomingConnection(qintptr descriptor) override {
+        addPendingConnection(new Waiting(descriptor));
+        if (std::exchange(admitting_, true)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                admitting_ = false;
+                while (hasPendingConnections()) host_.admit(take());
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
+    class Waiting final : public QTcpSocket {
+    public:
+        explicit Waiting(qintptr descriptor) : descriptor_(descriptor) {}
+        qintptr descriptor() const noexcept { return descriptor_; }
+
+    private:
+        qintptr descriptor_;
+    };
+
+    qintptr take() {
+        const std::unique_ptr<QTcpSocket> waiting(nextPendingConnection());
+        return static_cast<Waiting*>(waiting.get())->descriptor();
+    }
+
     MainLanHost& host_;
+    bool admitting_ = false;
 };
 
 // One terminal's connection: its TLS handshake, its bytes cut into requests
@@ -81,16 +148,20 @@ public:
         connect(socket_, &QSslSocket::disconnected, this, &Connection::leave);
         connect(socket_, &QSslSocket::errorOccurred, this, &Connection::leave);
         deadline_ = host_.parts_.scheduler.once(kHandshakeLimit, [this] { drop(); });
-        socket_->setSslConfiguration(host_.securityContext_);
-        socket_->startServerEncryption();
     }
 
-    // Until it is gone, waiting for its deletion; only those still here count.
-    bool here() const noexcept { return !gone_; }
     const std::string& peer() const noexcept { return peer_; }
     // The session token its latest authenticated request or pairing showed; none after a refused one.
     const std::optional<std::string>& session() const noexcept { return session_; }
-    void carry(std::optional<std::string> token) { session_ = std::move(token); }
+    // It holds one of its session's few places.
+    bool placed() const noexcept { return placed_; }
+    bool placedWith(const std::string& token) const { return placed_ && session_ == token; }
+    void carry(std::optional<std::string> token, bool placed) {
+        session_ = std::move(token);
+        placed_ = placed && session_;
+    }
+    // It has been written an answer.
+    bool answered() const noexcept { return answered_; }
     // A pairing is checked for it: its answer is still to be written.
     bool pairing() const noexcept { return pairing_; }
     void awaitPairing() noexcept { pairing_ = true; }
@@ -122,6 +193,7 @@ public:
 
     void write(int status, const std::string& text, bool keepAlive) {
         pairing_ = false;
+        answered_ = true;
         const bool keep = flow_.answered(keepAlive);
         std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         bytes += "content-type: application/json; charset=utf-8\r\n";
@@ -152,7 +224,15 @@ private:
     void taken() { step(true); }
 
     void step(bool answered) {
-        if (!socket_->isEncrypted()) return;
+        if (!socket_->isEncrypted()) {
+            // The handshake starts with the terminal's first bytes, left unread
+            // for it: a connection that sends nothing costs no TLS work.
+            if (socket_->mode() == QSslSocket::UnencryptedMode) {
+                socket_->setSslConfiguration(host_.securityContext_);
+                socket_->startServerEncryption();
+            }
+            return;
+        }
         flow_.setUnsent(unsent());
         pull();
         next();
@@ -207,7 +287,8 @@ private:
     void arm(std::chrono::seconds limit) { deadline_ = host_.parts_.scheduler.once(limit, [this] { drop(); }); }
 
     void leave() {
-        gone_ = true;
+        if (std::exchange(gone_, true)) return;
+        host_.left(this);
         deleteLater();
     }
 
@@ -219,6 +300,8 @@ private:
     bool watched_ = false;  // a turn's deadline has replaced the handshake's
     bool gone_ = false;
     bool pairing_ = false;
+    bool placed_ = false;
+    bool answered_ = false;
     std::optional<std::string> session_;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
@@ -243,6 +326,8 @@ void MainLanHost::start(const QHostAddress& address, quint16 port, const QSslCon
     server_ = server;
 }
 
+void MainLanHost::left(const Connection* connection) { std::erase(open_, connection); }
+
 quint16 MainLanHost::port() const {
     if (!server_) throw StateError("Host not started");
     return server_->serverPort();
@@ -252,14 +337,15 @@ void MainLanHost::close() {
     resume_.reset();
     if (!server_) return;
     server_->close();
+    server_->refuseWaiting();
     delete std::exchange(server_, nullptr);
-    const QObjectList owned = children();
-    for (QObject* child : owned) delete dynamic_cast<Connection*>(child);
+    const std::vector<Connection*> owned = std::exchange(open_, {});
+    for (Connection* connection : owned) delete connection;
 }
 
 MainLanHost::Held MainLanHost::held() const {
     Held held;
-    for (const Connection* connection : connections()) {
+    for (const Connection* connection : open_) {
         ++held.connections;
         held.requestBytes += connection->requestBytes();
         held.answerBytes += connection->unsent();
@@ -267,44 +353,59 @@ MainLanHost::Held MainLanHost::held() const {
     return held;
 }
 
-std::vector<const MainLanHost::Connection*> MainLanHost::connections() const {
-    std::vector<const Connection*> here;
-    for (const QObject* child : children()) {
-        const auto* connection = dynamic_cast<const Connection*>(child);
-        if (connection && connection->here()) here.push_back(connection);
-    }
-    return here;
+void MainLanHost::admit(qintptr descriptor) {
+    std::optional<std::string> peer = peerOf(descriptor);
+    if (!peer || !roomFor(*peer)) return refuse(descriptor);
+    auto socket = std::make_unique<QSslSocket>();
+    if (!socket->setSocketDescriptor(descriptor)) return refuse(descriptor);
+    open_.push_back(new Connection(*this, socket.release(), std::move(*peer)));
 }
 
-void MainLanHost::admit(qintptr descriptor) {
-    auto socket = std::make_unique<QSslSocket>();
-    if (!socket->setSocketDescriptor(descriptor)) return;
-    std::string peer = socket->peerAddress().toString().toStdString();
-    if (!roomFor(peer)) {
-        socket->abort();
-        return;
-    }
-    new Connection(*this, socket.release(), std::move(peer));
+std::size_t MainLanHost::connectionsFrom(const std::string& peer) const {
+    return static_cast<std::size_t>(
+        std::count_if(open_.begin(), open_.end(), [&](const Connection* open) { return open->peer() == peer; }));
 }
 
 bool MainLanHost::roomFor(const std::string& peer) {
-    const std::vector<const Connection*> open = connections();
-    const bool addressFull = static_cast<std::size_t>(std::count_if(open.begin(), open.end(), [&](const Connection* c) {
-                                 return c->peer() == peer;
-                             })) >= kMaxConnectionsPerAddress;
-    if (addressFull) return makeRoom([&](const std::string& address) { return address == peer; });
-    if (open.size() < kMaxConnections) return true;
-    // A till's address keeps its room against strangers: only a newcomer from one may take it.
-    const auto stranger = [&](const std::string& address) { return !standings_->known(address); };
-    return makeRoom(stranger) || (standings_->known(peer) && makeRoom([](const std::string&) { return true; }));
+    if (connectionsFrom(peer) >= kMaxConnectionsPerAddress) {
+        return dropOldest([&](const Connection& open) { return open.peer() == peer; });
+    }
+    if (open_.size() < kMaxConnections) return true;
+    // A till's address keeps its first few against newcomers from elsewhere:
+    // a till coming back there gets in whatever a crowd of strangers does.
+    std::map<std::string, std::size_t> reserved;
+    std::set<const Connection*> kept;
+    for (const Connection* open : open_) {
+        if (open->peer() == peer || keepsPlace(*open) || !standings_->known(open->peer())) continue;
+        if (reserved[open->peer()]++ < kKnownAddressReserve) kept.insert(open);
+    }
+    // Room comes from the address holding the most, and only for a newcomer
+    // whose own holds fewer: one that opens many connections never pushes
+    // out one that opens a few, and its own newcomers cost no work.
+    std::map<std::string, std::size_t> held;
+    for (const Connection* open : open_) {
+        if (!keepsPlace(*open)) ++held[open->peer()];
+    }
+    std::size_t most = 0;
+    for (const Connection* open : open_) {
+        if (!keepsPlace(*open) && !kept.contains(open)) most = std::max(most, held[open->peer()]);
+    }
+    // Only a swap that evens the addresses out, or a device's first connection: churn between equals costs no handshakes.
+    if (held[peer] + 1 < most || (held[peer] == 0 && most > 0)) {
+        const auto heaviest = [&](const Connection& open) { return held[open.peer()] == most && !kept.contains(&open); };
+        // Among them, one never answered goes first: a device that has been served is never the cheapest to drop.
+        return dropOldest([&](const Connection& open) { return heaviest(open) && !open.answered(); }) ||
+               dropOldest(heaviest);
+    }
+    // A till coming back to its own address takes the room of that address's oldest.
+    return standings_->known(peer) && dropOldest([&](const Connection& open) { return open.peer() == peer; });
 }
 
-bool MainLanHost::makeRoom(const std::function<bool(const std::string& peer)>& among) {
+bool MainLanHost::dropOldest(const std::function<bool(const Connection&)>& among) {
     // The oldest first: it is the nearest its own deadline.
-    for (QObject* child : children()) {
-        auto* connection = dynamic_cast<Connection*>(child);
-        if (connection && connection->here() && among(connection->peer()) && !keepsPlace(*connection)) {
-            connection->drop();
+    for (Connection* open : open_) {
+        if (among(*open) && !keepsPlace(*open)) {
+            open->drop();
             return true;
         }
     }
@@ -312,11 +413,23 @@ bool MainLanHost::makeRoom(const std::function<bool(const std::string& peer)>& a
 }
 
 bool MainLanHost::keepsPlace(const Connection& connection) const {
-    return connection.pairing() || (connection.session() && standings_->holds(*connection.session()));
+    return connection.pairing() ||
+           (connection.placed() && connection.session() && standings_->holds(*connection.session()));
+}
+
+void MainLanHost::showed(Connection& connection, std::optional<std::string> token) {
+    // Copies of a token beyond its first few connections take no place, so a stolen one holds little.
+    const bool placed =
+        token && (connection.placedWith(*token) ||
+                  static_cast<std::size_t>(std::count_if(open_.begin(), open_.end(), [&](const Connection* open) {
+                      return open->placedWith(*token);
+                  })) < kPlacesPerSession);
+    connection.carry(std::move(token), placed);
 }
 
 template <typename Result>
-QCoro::Task<Result> MainLanHost::judged(std::string token, std::string address, QCoro::Task<Result> work) {
+QCoro::Task<Result> MainLanHost::judged(std::string token, std::optional<std::string> address,
+                                        QCoro::Task<Result> work) {
     const QPointer<MainLanHost> alive(this);
     bool admitted = true;
     std::exception_ptr failure;
@@ -337,11 +450,15 @@ QCoro::Task<Result> MainLanHost::judged(std::string token, std::string address, 
 
 void MainLanHost::acceptFailed(int error) {
     if (!server_) return;
-    // Out of descriptors or memory, or a terminal that reset before it was
-    // taken: the server paused itself, and accepting goes on shortly.
     const auto kind = static_cast<QAbstractSocket::SocketError>(error);
-    if (kind == QAbstractSocket::SocketResourceError || kind == QAbstractSocket::NetworkError ||
-        kind == QAbstractSocket::TemporaryError) {
+    // A terminal that reset before it was taken: a churn does that all the
+    // time, and must not keep the next terminal waiting.
+    if (kind == QAbstractSocket::NetworkError) {
+        server_->resumeAccepting();
+        return;
+    }
+    // Out of descriptors or memory: the server paused itself, and accepting goes on shortly.
+    if (kind == QAbstractSocket::SocketResourceError || kind == QAbstractSocket::TemporaryError) {
         resume_ = parts_.scheduler.once(kAcceptPause, [this] {
             if (server_) server_->resumeAccepting();
         });
@@ -425,7 +542,7 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
             sessions.noteDevice(terminal->get<std::string>(), LanDevice::fromHeaders(head.headers));
             if (connection) {
                 const std::string token = paired.at("token").get<std::string>();
-                connection->carry(token);
+                showed(*connection, token);
                 standings_->judged(token, connection->peer(), true);
             }
         }
@@ -438,11 +555,13 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
     }
     const std::string token = authorization->substr(7);
     const std::optional<LanChild> found = sessions.authenticate(token);
-    if (connection) connection->carry(found ? std::optional<std::string>(token) : std::nullopt);
+    if (connection) showed(*connection, found ? std::optional<std::string>(token) : std::nullopt);
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
-    const std::string peer = connection ? connection->peer() : std::string();
+    // Only a connection holding one of the session's places moves the address it is known at.
+    const std::optional<std::string> peer =
+        connection && connection->placed() ? std::optional<std::string>(connection->peer()) : std::nullopt;
 
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");

@@ -11,13 +11,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "main_runtime/lan/lan_request.h"
 #include "protocol/core/json.h"
-
-class QTcpServer;
 
 namespace tovera {
 
@@ -35,19 +34,33 @@ class ScheduledTimer;
 // certificate; every route but status and pair needs a bearer session,
 // checked before anything else of the request is looked at.
 //
+// It keeps two promises, whatever any number of other devices on the
+// network do (at any connection rate the machine can accept, from any number
+// of addresses, holding any sessions but the till's own):
+//  1. A paired till's call is answered within 1 s, on its kept-alive
+//     connection or a fresh one, from its own address or a new lease.
+//  2. A device holding the right pairing code pairs within 5 s of trying.
+//
 // Connections are taken under the host's own rules, none of which needs a
-// session: a cap in total and per peer address, a deadline for the TLS
-// handshake, for a whole request head and body and for a terminal to take
-// its answers, and bounded bytes waiting on each connection. A new lease can
-// move a paired till to any address, so a full host or address makes room
-// for a newcomer by dropping its oldest connection that keeps no place. A
-// connection keeps its place while it waits for a pairing's answer, and
-// while the session it carries is live and its terminal was admitted at its
-// latest request, both checked when room is needed. Room in a full host is
-// made from connections of addresses that no such session was last carried
-// from, so a flood of strangers never takes the room of a paired till coming
-// back; only a newcomer from a till's address may take room from a till's
-// address too.
+// session: a few each turn of the event loop, the rest waiting in the
+// system's backlog; the TLS handshake started by the terminal's first bytes;
+// a cap in total and per peer address; a deadline for the TLS handshake, for
+// a whole request head and body and for a terminal to take its answers; and
+// bounded bytes waiting on each connection. A full address makes room for a
+// newcomer by dropping its own oldest connection that keeps no place; a full
+// host drops the oldest such connection of the address holding the most,
+// for a newcomer whose address holds fewer (or a till's own address), so a
+// device that opens a few connections is never pushed out by one that opens
+// many, and a flood's own newcomers are refused at no cost; among those it
+// could drop, one never answered goes first. A connection keeps its place
+// while it waits for a pairing's answer, and while it holds one of the few
+// places of a live session whose terminal was admitted at its latest
+// request, both checked when room is needed: the first connections to show
+// a session take its places, so copies of a stolen token take none from the
+// till. The address a session last showed from on one of its places keeps
+// its first few other connections against newcomers from elsewhere.
+// Pairing checks take microseconds (see MainLanPairing), so no proof waits
+// for another.
 class MainLanHost final : public QObject {
 public:
     static constexpr std::size_t kMaxBodyBytes = 1'048'576;
@@ -55,6 +68,12 @@ public:
     static constexpr std::size_t kMaxPairingBodyBytes = 4096;
     static constexpr std::size_t kMaxConnections = 64;
     static constexpr std::size_t kMaxConnectionsPerAddress = 16;
+    // Connections of one session that keep their place; those beyond it are served but keep none.
+    static constexpr std::size_t kPlacesPerSession = 4;
+    // Connections of a till's last address that newcomers from elsewhere cannot push out.
+    static constexpr std::size_t kKnownAddressReserve = 2;
+    static constexpr std::size_t kAdmissionsPerTurn = 128;
+    static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::seconds kHandshakeLimit{10};
     // A kept-alive connection left silent this long, or one whose answers are left untaken, is dropped.
     static constexpr std::chrono::seconds kIdleLimit{30};
@@ -106,18 +125,20 @@ private:
         Body body;
     };
 
-    std::vector<const Connection*> connections() const;
     void admit(qintptr descriptor);
+    void left(const Connection* connection);
+    std::size_t connectionsFrom(const std::string& peer) const;
     // Within the caps, or once a connection that keeps no place made room.
     bool roomFor(const std::string& peer);
-    // Drops the oldest connection that keeps no place from an address `among`
-    // takes; false when there is none.
-    bool makeRoom(const std::function<bool(const std::string& peer)>& among);
+    // Drops the oldest connection `among` takes that keeps no place; false when there is none.
+    bool dropOldest(const std::function<bool(const Connection&)>& among);
     bool keepsPlace(const Connection& connection) const;
-    // The counter's work for a session shown from `address`: its outcome says
-    // whether the session's terminal was admitted.
+    // The connection showed a live session's token, or none (a refused one).
+    void showed(Connection& connection, std::optional<std::string> token);
+    // The counter's work for a session, shown from `address` when on one of
+    // its places: its outcome says whether the session's terminal was admitted.
     template <typename Result>
-    QCoro::Task<Result> judged(std::string token, std::string address, QCoro::Task<Result> work);
+    QCoro::Task<Result> judged(std::string token, std::optional<std::string> address, QCoro::Task<Result> work);
     void acceptFailed(int error);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
@@ -126,7 +147,9 @@ private:
     QCoro::Task<Json> body(QPointer<Connection> connection, LanRequestHead head, std::size_t limit = kMaxBodyBytes);
 
     Parts parts_;
-    QTcpServer* server_ = nullptr;
+    Listener* server_ = nullptr;
+    // Oldest first; a connection leaves it once it goes.
+    std::vector<Connection*> open_;
     QSslConfiguration securityContext_;
     std::unique_ptr<ScheduledTimer> resume_;
     std::unique_ptr<LanSessionStandings> standings_;

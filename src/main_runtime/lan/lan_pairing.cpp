@@ -51,10 +51,21 @@ QCoro::Task<LanPairingCode> MainLanPairing::issue(std::string terminalId) {
     const std::shared_ptr<MainLanPairing> self = shared_from_this();
     QCoro::Task<std::string> lookup = roleOf_(terminalId);
     std::string role = co_await std::move(lookup);
+    const std::string text = drawCode();
+    const std::optional<std::string> fingerprint = fingerprint_;
+    std::shared_ptr<const LanPairingSecret> secret;
+    // Stretched once here, so a proof is checked in microseconds and wrong ones never queue up.
+    if (fingerprint) {
+        QFuture<LanPairingSecret> stretching = QtConcurrent::run([text, fingerprint, rounds = rounds_] {
+            return LanPairingSecret::stretch(text, *fingerprint, rounds);
+        });
+        LanPairingSecret stretched = co_await stretching;
+        secret = std::make_shared<const LanPairingSecret>(std::move(stretched));
+    }
     cancel(terminalId);
     failures_.clear();
-    LanPairingCode code{drawCode(), terminalId, std::move(role), clock_->now() + kCodeLife};
-    codes_.push_back(code);
+    LanPairingCode code{text, terminalId, std::move(role), clock_->now() + kCodeLife};
+    codes_.push_back(OpenCode{code, fingerprint, std::move(secret)});
     co_return code;
 }
 
@@ -65,19 +76,21 @@ std::string MainLanPairing::drawCode() const {
         const std::string random = secureRandomBytes(kCodeLength);
         std::string code;
         for (const char byte : random) code += kAlphabet[static_cast<unsigned char>(byte) % alphabetSize];
-        const bool taken = std::any_of(codes_.begin(), codes_.end(),
-                                       [&](const LanPairingCode& open) { return open.code == code; });
+        const bool taken =
+            std::any_of(codes_.begin(), codes_.end(), [&](const OpenCode& open) { return open.code.code == code; });
         if (!taken) return code;
     }
 }
 
 std::vector<LanPairingCode> MainLanPairing::open() {
     expire();
-    return codes_;
+    std::vector<LanPairingCode> open;
+    for (const OpenCode& code : codes_) open.push_back(code.code);
+    return open;
 }
 
 void MainLanPairing::cancel(const std::string& terminalId) {
-    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.terminalId == terminalId; });
+    std::erase_if(codes_, [&](const OpenCode& open) { return open.code.terminalId == terminalId; });
 }
 
 void MainLanPairing::cancelAll() {
@@ -94,7 +107,7 @@ bool MainLanPairing::blocked(const std::optional<std::string>& address) const {
 
 void MainLanPairing::expire() {
     const UtcDateTime now = clock_->now();
-    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.expiresAt <= now; });
+    std::erase_if(codes_, [&](const OpenCode& open) { return open.code.expiresAt <= now; });
 }
 
 void MainLanPairing::failed(const std::optional<std::string>& address) {
@@ -115,20 +128,16 @@ void MainLanPairing::forgive(const std::optional<std::string>& address) {
     std::erase_if(failures_, [&](const auto& entry) { return entry.first == key; });
 }
 
-QCoro::Task<std::optional<MainLanPairing::Match>> MainLanPairing::check(std::string fingerprint, std::string nonce,
-                                                                         std::string proof) {
+std::optional<MainLanPairing::Match> MainLanPairing::check(const std::string& fingerprint, const std::string& nonce,
+                                                           const std::string& proof) const {
     std::optional<Match> match;
-    // Every open code costs one derivation whichever matches, so the time says nothing about which did.
-    const std::vector<LanPairingCode> candidates = codes_;
-    for (const LanPairingCode& code : candidates) {
-        QFuture<LanPairingKey> deriving =
-            QtConcurrent::run([text = code.code, fingerprint, nonce, rounds = rounds_] {
-                return LanPairingKey::derive(text, fingerprint, nonce, rounds);
-            });
-        LanPairingKey key = co_await deriving;
-        if (sameProof(key.terminalProof(), proof) && !match) match = Match{code, std::move(key)};
+    // Every open code is tried whichever matches, so the time says nothing about which did.
+    for (const OpenCode& open : codes_) {
+        if (!open.secret || open.fingerprint != fingerprint) continue;
+        LanPairingKey key = LanPairingKey::forNonce(*open.secret, nonce);
+        if (sameProof(key.terminalProof(), proof) && !match) match = Match{open.code, std::move(key)};
     }
-    co_return match;
+    return match;
 }
 
 QCoro::Task<std::optional<std::string>> MainLanPairing::currentRole(std::string terminalId) {
@@ -149,26 +158,8 @@ QCoro::Task<Json> MainLanPairing::pair(Json body, std::optional<std::string> add
     if (!fingerprint_) throw LanProblem(404, "NOT_FOUND", "Pairing is not offered");
     const std::string fingerprint = *fingerprint_;
     if (blocked(address)) throw refused();
-    if (checking_) throw LanProblem(429, "BUSY", "Main is checking another pairing; try again in a moment");
-    checking_ = true;
     expire();
-    std::optional<Match> match;
-    try {
-        QCoro::Task<std::optional<Match>> checking = check(fingerprint, request.nonce, request.proof);
-        match = co_await std::move(checking);
-    } catch (...) {
-        checking_ = false;
-        throw;
-    }
-    checking_ = false;
-
-    if (match) {
-        const auto stored = std::find_if(codes_.begin(), codes_.end(),
-                                         [&](const LanPairingCode& code) { return code.code == match->code.code; });
-        const bool sameCode = stored != codes_.end() && stored->terminalId == match->code.terminalId &&
-                              stored->expiresAt == match->code.expiresAt;
-        if (!sameCode) match.reset();
-    }
+    std::optional<Match> match = check(fingerprint, request.nonce, request.proof);
     if (match && match->code.role != request.role) {
         throw LanProblem(409, "ROLE_MISMATCH", "This code is for the other kind of terminal");
     }
@@ -176,7 +167,7 @@ QCoro::Task<Json> MainLanPairing::pair(Json body, std::optional<std::string> add
         failed(address);
         throw refused();
     }
-    std::erase_if(codes_, [&](const LanPairingCode& code) { return code.code == match->code.code; });
+    std::erase_if(codes_, [&](const OpenCode& open) { return open.code.code == match->code.code; });
 
     const std::int64_t generation = sessions_.generation();
     QCoro::Task<std::optional<std::string>> lookup = currentRole(match->code.terminalId);

@@ -26,8 +26,10 @@ struct LanPairingCode {
 };
 
 // The Main's side of pairing: one-time codes, the check of a terminal's
-// proof and the session it then gets. Wrong attempts are counted per network
-// address; an address with ten is refused until a new code is issued.
+// proof and the session it then gets. Each code is stretched for the
+// certificate when it is issued, so a check costs microseconds whatever
+// others send: no proof waits for another. Wrong attempts are counted per
+// network address; an address with ten is refused until a new code is issued.
 // Nothing is stored: a restart forgets every code and count.
 class MainLanPairing final : public std::enable_shared_from_this<MainLanPairing> {
 public:
@@ -61,6 +63,12 @@ private:
         LanPairingCode code;
         LanPairingKey key;
     };
+    // A code with its secret, stretched for the fingerprint the service had when it was issued (none: never matches).
+    struct OpenCode {
+        LanPairingCode code;
+        std::optional<std::string> fingerprint;
+        std::shared_ptr<const LanPairingSecret> secret;
+    };
 
     void expire();
     void failed(const std::optional<std::string>& address);
@@ -68,17 +76,17 @@ private:
     std::string drawCode() const;
     // None, logged, when the terminal is no longer pairable.
     QCoro::Task<std::optional<std::string>> currentRole(std::string terminalId);
-    QCoro::Task<std::optional<Match>> check(std::string fingerprint, std::string nonce, std::string proof);
+    std::optional<Match> check(const std::string& fingerprint, const std::string& nonce,
+                               const std::string& proof) const;
 
     LanSessionTable& sessions_;
     RoleOf roleOf_;
     std::shared_ptr<const Clock> clock_;
     int rounds_;
     std::optional<std::string> fingerprint_;
-    std::vector<LanPairingCode> codes_;
+    std::vector<OpenCode> codes_;
     // Least recently failed first.
     std::vector<std::pair<std::string, int>> failures_;
-    bool checking_ = false;
 };
 
 }  // namespace tovera

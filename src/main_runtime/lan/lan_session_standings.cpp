@@ -6,12 +6,12 @@
 
 namespace tovera {
 
-void LanSessionStandings::judged(const std::string& token, const std::string& address, bool admitted) {
+void LanSessionStandings::judged(const std::string& token, const std::optional<std::string>& address, bool admitted) {
     std::erase_if(standings_, [&](const auto& entry) { return !sessions_.live(entry.first); });
     if (!sessions_.live(token)) return;
     Standing& standing = standings_[token];
     standing.admitted = admitted;
-    if (admitted) standing.address = address;
+    if (admitted && address) standing.address = *address;
 }
 
 bool LanSessionStandings::holds(const std::string& token) const {

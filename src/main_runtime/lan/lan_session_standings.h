@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tovera {
@@ -9,14 +10,15 @@ class LanSessionTable;
 
 // What the LAN host knows of each live session when it must make room: whether
 // its terminal was admitted at the session's latest counter request (or its
-// pairing), and the address it was last carried from then. Only sessions that
+// pairing), and the address it was last carried from then on one of its
+// places (a copy of its token elsewhere moves nothing). Only sessions that
 // are still live count, so a revoked one stops counting at once.
 class LanSessionStandings final {
 public:
     explicit LanSessionStandings(const LanSessionTable& sessions) : sessions_(sessions) {}
 
-    // The session's terminal was admitted, or refused, at a request from `address`.
-    void judged(const std::string& token, const std::string& address, bool admitted);
+    // The session's terminal was admitted, or refused, at a request from `address` (none: not on one of its places).
+    void judged(const std::string& token, const std::optional<std::string>& address, bool admitted);
     // A live session of a terminal admitted at its latest request.
     bool holds(const std::string& token) const;
     // Such a session was last carried from the address.

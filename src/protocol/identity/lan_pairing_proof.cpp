@@ -12,36 +12,50 @@
 namespace tovera {
 namespace {
 
-constexpr std::string_view kSaltPrefix = "tovera-lan-pairing-v1|";
-constexpr std::string_view kTerminalMessage = "tovera-lan-pairing-v1|terminal";
-constexpr std::string_view kMainPrefix = "tovera-lan-pairing-v1|main|";
+constexpr std::string_view kSaltPrefix = "tovera-lan-pairing-v2|";
+constexpr std::string_view kNoncePrefix = "tovera-lan-pairing-v2|nonce|";
+constexpr std::string_view kTerminalMessage = "tovera-lan-pairing-v2|terminal";
+constexpr std::string_view kMainPrefix = "tovera-lan-pairing-v2|main|";
 constexpr int kKeyBytes = 32;
 
-}  // namespace
-
-LanPairingKey LanPairingKey::derive(std::string_view normalizedCode, std::string_view fingerprint,
-                                    std::string_view nonce, int iterations) {
-    if (iterations < kMinimumIterations) throw ArgumentError("iterations");
-    std::string salt(kSaltPrefix);
-    salt.append(fingerprint).append("|").append(nonce);
-    std::string key(kKeyBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(normalizedCode.data(), static_cast<int>(normalizedCode.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data())) != 1) {
-        throw std::runtime_error("pairing key derivation failed");
-    }
-    return LanPairingKey(std::move(key));
-}
-
-std::string LanPairingKey::hmacHex(std::string_view message) const {
+std::string hmacBytes(std::string_view key, std::string_view message) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (HMAC(EVP_sha256(), bytes_.data(), static_cast<int>(bytes_.size()),
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
              reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length) == nullptr) {
         throw std::runtime_error("pairing proof failed");
     }
-    return lowerHex(std::string_view(reinterpret_cast<const char*>(digest), length));
+    return std::string(reinterpret_cast<const char*>(digest), length);
 }
+
+}  // namespace
+
+LanPairingSecret LanPairingSecret::stretch(std::string_view normalizedCode, std::string_view fingerprint,
+                                           int iterations) {
+    if (iterations < LanPairingKey::kMinimumIterations) throw ArgumentError("iterations");
+    std::string salt(kSaltPrefix);
+    salt.append(fingerprint);
+    std::string secret(kKeyBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC(normalizedCode.data(), static_cast<int>(normalizedCode.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(secret.data())) != 1) {
+        throw std::runtime_error("pairing key derivation failed");
+    }
+    return LanPairingSecret(std::move(secret));
+}
+
+LanPairingKey LanPairingKey::derive(std::string_view normalizedCode, std::string_view fingerprint,
+                                    std::string_view nonce, int iterations) {
+    return forNonce(LanPairingSecret::stretch(normalizedCode, fingerprint, iterations), nonce);
+}
+
+LanPairingKey LanPairingKey::forNonce(const LanPairingSecret& secret, std::string_view nonce) {
+    std::string message(kNoncePrefix);
+    message.append(nonce);
+    return LanPairingKey(hmacBytes(secret.bytes_, message));
+}
+
+std::string LanPairingKey::hmacHex(std::string_view message) const { return lowerHex(hmacBytes(bytes_, message)); }
 
 std::string LanPairingKey::terminalProof() const { return hmacHex(kTerminalMessage); }
 

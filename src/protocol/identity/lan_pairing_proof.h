@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The proof by which a terminal and its Main show each other that they know
 // the same one-time pairing code, bound to the certificate the terminal saw.
@@ -9,17 +10,34 @@
 // texts and the iteration count can never differ between the two sides.
 namespace tovera {
 
+// The code stretched for one certificate: PBKDF2-HMAC-SHA-256 over the
+// normalised code, salted with the version prefix and the certificate
+// fingerprint; 32 bytes. Slow on purpose and the same for every nonce, so the
+// Main stretches each code once, when it is shown, and checks any proof in
+// microseconds.
+class LanPairingSecret {
+public:
+    // Off the UI thread. Fewer than LanPairingKey::kMinimumIterations is an ArgumentError.
+    static LanPairingSecret stretch(std::string_view normalizedCode, std::string_view fingerprint, int iterations);
+
+private:
+    friend class LanPairingKey;
+    explicit LanPairingSecret(std::string bytes) : bytes_(std::move(bytes)) {}
+
+    std::string bytes_;
+};
+
 class LanPairingKey {
 public:
     static constexpr int kIterations = 210'000;
     static constexpr int kMinimumIterations = 100'000;
 
-    // PBKDF2-HMAC-SHA-256 over the normalised code, salted with the version
-    // prefix, the certificate fingerprint, "|" and the nonce; 32 bytes. Slow
-    // on purpose: run it off the UI thread. Fewer than kMinimumIterations is
-    // an ArgumentError.
+    // The secret stretched from the code and fingerprint, then HMAC-SHA-256 of
+    // the nonce under it; 32 bytes. Slow on purpose: run it off the UI thread.
     static LanPairingKey derive(std::string_view normalizedCode, std::string_view fingerprint,
                                 std::string_view nonce, int iterations = kIterations);
+    // The key of one attempt's nonce: fast.
+    static LanPairingKey forNonce(const LanPairingSecret& secret, std::string_view nonce);
 
     // Lower-case hex HMAC-SHA-256 of the terminal's fixed message (64 characters).
     std::string terminalProof() const;

@@ -152,7 +152,7 @@ TEST_F(TillHostTest, EachPairingFailureHasItsWords) {
         {"SECONDARY", std::make_exception_ptr(MainLanRefused(401, "PAIRING_FAILED", "x")),
          "That code is wrong or has expired. Show a new code on Main."},
         {"PAYMENT", std::make_exception_ptr(MainLanRefused(429, "BUSY", "x")),
-         "That code is wrong or has expired. Show a new code on Main."},
+         "Main is busy with another pairing. Try again in a moment with the same code."},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.words);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "main_runtime/lan/lan_host_fixture.h"
+#include "main_runtime/lan/till_connection.h"
 #include "main_runtime/lan/lan_sessions.h"
 #include "main_runtime/runtime/main_lan_services.h"
 #include "main_runtime/runtime/main_runtime.h"
@@ -86,47 +87,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<QTcpSocket>> silent_;
-};
-
-// A till's own kept-alive connection from a source address of its own.
-class TillConnection {
-public:
-    TillConnection(const QString& source, quint16 port) {
-        socket_.bind(QHostAddress(source));
-        socket_.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket_.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-        EXPECT_TRUE(waitUntil([&] { return socket_.isEncrypted() || !connected(); }));
-    }
-
-    bool connected() const { return socket_.state() != QAbstractSocket::UnconnectedState; }
-    void send(const std::string& request) { socket_.write(request.data(), static_cast<qint64>(request.size())); }
-    // "<status> <body>" of the next answer; empty once the host dropped the connection.
-    std::string answer() {
-        std::size_t end = std::string::npos;
-        std::size_t length = 0;
-        const bool whole = waitUntil([&] {
-            received_ += socket_.readAll().toStdString();
-            end = received_.find("\r\n\r\n");
-            if (end == std::string::npos) return !connected();
-            const std::size_t field = received_.find("content-length: ");
-            length = field < end ? std::stoul(received_.substr(field + 16)) : 0;
-            return received_.size() >= end + 4 + length || !connected();
-        });
-        if (!whole || end == std::string::npos || received_.size() < end + 4 + length) return {};
-        const std::string status = received_.substr(std::string_view("HTTP/1.1 ").size(), 3);
-        const std::string body = received_.substr(end + 4, length);
-        received_.erase(0, end + 4 + length);
-        return status + " " + body;
-    }
-    std::string ask(const std::string& verb, const std::string& path, const std::string& bearer = {}) {
-        send(verb + " " + path + " HTTP/1.1\r\n" + (bearer.empty() ? "" : "authorization: Bearer " + bearer + "\r\n") +
-             "\r\n");
-        return answer();
-    }
-
-private:
-    QSslSocket socket_;
-    std::string received_;
 };
 
 // "<status> <code>" of a till's answer, as outcomeOf; empty for none.
@@ -329,7 +289,9 @@ TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOf
         std::string first;  // the path first asked with the session, and its outcome
         std::string firstOutcome;
         bool revoked;  // then the session is revoked
-        std::string then;  // and the path last asked, with the session when it starts with "Bearer"
+        // And the path last asked, with the session when it starts with "Bearer", with a token never
+        // opened when it starts with "Unknown".
+        std::string then;
         std::string thenOutcome;
         bool kept;
     };
@@ -338,6 +300,8 @@ TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOf
         {"revoked, then pinging status", kChild, "/local/v1/view", "200", true, "/local/v1/status", "200", false},
         {"revoked, then shown again", kChild, "/local/v1/view", "200", true, "Bearer /local/v1/view",
          "401 SESSION_INVALID", false},
+        {"live, then another token that is no session", kChild, "/local/v1/view", "200", false,
+         "Unknown /local/v1/view", "401 SESSION_INVALID", false},
         {"a terminal the Main does not admit", notAdmitted, "/local/v1/view", "401 TERMINAL_NOT_ADMITTED", false,
          "Bearer /local/v1/nowhere", "404 NOT_FOUND", false},
         {"a terminal never taken to the counter", notAdmitted, "/local/v1/nowhere", "404 NOT_FOUND", false,
@@ -350,8 +314,11 @@ TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOf
         TillConnection till(QStringLiteral("127.0.0.2"), host_->port());
         EXPECT_EQ(statusOf(till.ask("GET", row.first, token)), row.firstOutcome);
         if (row.revoked) sessions().revoke(token);
-        const bool bearer = row.then.starts_with("Bearer ");
-        EXPECT_EQ(statusOf(till.ask("GET", bearer ? row.then.substr(7) : row.then, bearer ? token : "")),
+        const std::size_t space = row.then.find(' ');
+        const std::string shown = row.then.starts_with("Bearer ") ? token
+                                  : row.then.starts_with("Unknown ") ? std::string(64, 'f')
+                                                                    : std::string();
+        EXPECT_EQ(statusOf(till.ask("GET", shown.empty() ? row.then : row.then.substr(space + 1), shown)),
                   row.thenOutcome);
 
         // Its own address fills up: the oldest connection there that keeps no place goes.
@@ -392,6 +359,70 @@ TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEve
     }));
     ASSERT_TRUE(till.connected());
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(MainLanHostTest, CopiesOfATillsTokenOnManyConnectionsTakeNoRoomFromTheTillOrFromNewcomers) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    const std::string token = secondaryToken();
+    TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+    // Another computer shows the stolen token on every other place, from four addresses.
+    std::vector<std::unique_ptr<TillConnection>> copies;
+    for (std::size_t n = 0; n + 1 < MainLanHost::kMaxConnections; ++n) {
+        copies.push_back(std::make_unique<TillConnection>(QStringLiteral("127.0.0.%1").arg(2 + n / perAddress),
+                                                          host_->port()));
+        EXPECT_EQ(statusOf(copies.back()->ask("GET", "/local/v1/view", token)), "200");
+    }
+    const auto copiesLeft = [&] {
+        return std::count_if(copies.begin(), copies.end(), [](const auto& copy) { return copy->connected(); });
+    };
+    ASSERT_EQ(host_->held().connections, MainLanHost::kMaxConnections);
+
+    // Newcomers from two more addresses: copies beyond the session's few places make the room.
+    openSilent(QStringLiteral("127.0.0.9"), perAddress / 2);
+    openSilent(QStringLiteral("127.0.0.10"), perAddress / 2);
+    // Bounded well below the hang bound: with every copy keeping a place, it never comes.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return host_->held().connections == MainLanHost::kMaxConnections &&
+                   static_cast<std::size_t>(copiesLeft()) + perAddress + 1 == MainLanHost::kMaxConnections;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(closedSilent(), 0u);
+    ASSERT_TRUE(till.connected());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+    const std::size_t placedCopies = MainLanHost::kPlacesPerSession - 1;
+    for (std::size_t n = 0; n < placedCopies; ++n) EXPECT_TRUE(copies[n]->connected()) << n;
+}
+
+TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrowdOfNewcomers) {
+    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t reserve = MainLanHost::kKnownAddressReserve;
+    const std::string token = secondaryToken();
+    {
+        TillConnection before(QStringLiteral("127.0.0.2"), host_->port());
+        EXPECT_EQ(statusOf(before.ask("GET", "/local/v1/view", token)), "200");
+    }
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
+    for (std::size_t address = 2; address < 2 + MainLanHost::kMaxConnections / perAddress; ++address) {
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
+    }
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+
+    // Newcomers, one from each address, take every other place.
+    const std::size_t newcomers = MainLanHost::kMaxConnections - reserve;
+    for (std::size_t address = 10; address < 10 + newcomers; ++address) {
+        openSilent(QStringLiteral("127.0.0.%1").arg(address), 1);
+    }
+    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, newcomers));
+    for (std::size_t n = 0; n < reserve; ++n) EXPECT_NE(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
+    // Strangers' addresses keep nothing of the kind.
+    for (std::size_t n = perAddress; n < MainLanHost::kMaxConnections; ++n) {
+        EXPECT_EQ(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
+    }
+    // The till coming back to its address gets in.
+    TillConnection back(QStringLiteral("127.0.0.2"), host_->port());
+    EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", token)), "200");
 }
 
 TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten) {
@@ -440,11 +471,13 @@ TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerS
         listener->pauseAccepting();
         emit listener->acceptError(error);
     };
-    for (const QAbstractSocket::SocketError error : {QAbstractSocket::SocketResourceError, QAbstractSocket::NetworkError}) {
-        acceptFails(error);
-        scheduler_.advance(MainLanHost::kAcceptPause);
-        EXPECT_EQ(call("GET", "/local/v1/status").status, 200) << error;
-    }
+    acceptFails(QAbstractSocket::SocketResourceError);
+    scheduler_.advance(MainLanHost::kAcceptPause);
+    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
+    // A terminal that reset before it was taken pauses nothing: a fresh connection is taken at once.
+    tillReconnects();
+    acceptFails(QAbstractSocket::NetworkError);
+    EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
     EXPECT_TRUE(stopped.empty());
     acceptFails(QAbstractSocket::UnknownSocketError);
     ASSERT_EQ(stopped.size(), 1u);

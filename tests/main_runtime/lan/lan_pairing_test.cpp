@@ -111,6 +111,16 @@ TEST_F(MainLanPairingTest, ACodeOfTheOtherRoleStaysOpenAndAnExpiredOrReplacedCod
     clock_->advance(std::chrono::seconds(300));
     EXPECT_EQ(pair(proving(current)), "401 PAIRING_REFUSED");
     EXPECT_TRUE(pairing_->open().empty());
+
+    // A code shown before the service's certificate changed pairs with neither certificate.
+    const std::string before = issued();
+    const std::string renewed(64, 'e');
+    pairing_->setFingerprint(renewed);
+    const std::string nonce = pairingNonce();
+    const LanPairingKey key = LanPairingKey::derive(before, renewed, nonce, LanPairingKey::kMinimumIterations);
+    EXPECT_EQ(pair(Json{{"role", "SECONDARY"}, {"nonce", nonce}, {"proof", key.terminalProof()}}),
+              "401 PAIRING_REFUSED");
+    EXPECT_EQ(pair(proving(before)), "401 PAIRING_REFUSED");
 }
 
 TEST_F(MainLanPairingTest, TenWrongAttemptsBlockAnAddressUntilANewCodeIsIssued) {
@@ -136,20 +146,24 @@ TEST_F(MainLanPairingTest, TheFailureTableKeepsTheMostRecentTwoHundredFiftySixAd
     EXPECT_FALSE(pairing_->blocked("10.0.0.0"));
 }
 
-TEST_F(MainLanPairingTest, OneCheckAtATimeAndARevocationDuringTheRoleLookupOpensNoSession) {
+TEST_F(MainLanPairingTest, NoCheckWaitsForAnotherAndARevocationDuringTheRoleLookupOpensNoSession) {
     const std::string code = issued();
+    const std::string other = issued(kOther);
     heldLookup_ = std::make_shared<QPromise<std::string>>();
     const std::shared_ptr<QPromise<std::string>> lookup = heldLookup_;
     lookup->start();
     QCoro::Task<Json> first = pairing_->pair(proving(code), kAddress);
-    EXPECT_EQ(pair(proving(code), "192.168.1.21"), "429 BUSY");
+    // While the first waits for its role: its code is used up, a wrong proof is refused, another code pairs.
+    EXPECT_EQ(pair(proving(code), "192.168.1.21"), "401 PAIRING_REFUSED");
+    EXPECT_EQ(pair(request("PAYMENT", std::string(64, 'c')), "192.168.1.22"), "401 PAIRING_REFUSED");
+    EXPECT_EQ(pair(proving(other, "PAYMENT"), "192.168.1.23"), "200");
 
     ASSERT_TRUE(waitUntil([&] { return heldLookup_ == nullptr; }));
     sessions_.revokeTerminal(kTerminal);
     lookup->addResult(std::string("SECONDARY"));
     lookup->finish();
     EXPECT_EQ(lanOutcome(std::move(first)), "401 PAIRING_REFUSED");
-    EXPECT_TRUE(sessions_.active().empty());
+    EXPECT_EQ(sessions_.active(), (std::vector<LanChild>{{kOther, "PAYMENT"}}));
 }
 
 TEST_F(MainLanPairingTest, ATerminalRetiredBeforeItsSessionOpensIsRefusedAndLogged) {

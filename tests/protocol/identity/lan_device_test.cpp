@@ -49,6 +49,10 @@ TEST(LanPairingProof, BothSidesDeriveTheSameProofsFromTheSameCodeCertificateAndN
     const LanPairingKey main = LanPairingKey::derive("ABCD00112XYZ", "ab12", nonce);
     const LanPairingKey otherCertificate = LanPairingKey::derive("ABCD00112XYZ", "ab13", nonce);
     EXPECT_EQ(terminal.terminalProof(), main.terminalProof());
+    const LanPairingSecret stretched =
+        LanPairingSecret::stretch("ABCD00112XYZ", "ab12", LanPairingKey::kIterations);
+    EXPECT_EQ(LanPairingKey::forNonce(stretched, nonce).terminalProof(), terminal.terminalProof());
+    EXPECT_NE(LanPairingKey::forNonce(stretched, pairingNonce()).terminalProof(), terminal.terminalProof());
     EXPECT_EQ(terminal.terminalProof().size(), 64u);
     EXPECT_NE(terminal.terminalProof(), otherCertificate.terminalProof());
     EXPECT_EQ(terminal.mainConfirmation("token"), main.mainConfirmation("token"));

@@ -1,0 +1,309 @@
+// A hostile device on the shop's network, for the LAN host's promises suite.
+// Each process attacks from the loopback source addresses it is given, for a
+// bounded time or until its standard input closes, and prints one line when
+// it has started and one when it is done:
+//
+//   tovera_lan_attacker <port> churn <plain|tls> <per second> <seconds> <address>...
+//       opens connections at that rate, each closed 250 ms later; "tls" sends
+//       a ClientHello and never finishes the handshake. "churning", then
+//       "churned <opened>".
+//   tovera_lan_attacker <port> silent <count> <address>...
+//       holds that many connections that never start TLS. "holding", then
+//       "done" once standard input closes.
+//   tovera_lan_attacker <port> copies <count> <token> <address>...
+//       holds that many TLS connections, each showing the token on a view
+//       every 100 ms, opening a new one when the host drops it. "holding"
+//       once each has shown it once, then "done" once standard input closes.
+//   tovera_lan_attacker <port> proofs <seconds> <address>...
+//       sends wrong pairing proofs, 16 at a time, each on a connection of its
+//       own from the next address. "proving", then "proved <answers>".
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void tell(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> random(bytes);
+    RAND_bytes(random.data(), static_cast<int>(bytes));
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char byte : random) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+// Connections opened at a steady rate and left after a moment, with raw
+// sockets: a process can open thousands a second this way.
+class Churn {
+public:
+    Churn(quint16 port, bool tls, double perSecond, std::vector<std::string> sources)
+        : port_(port), tls_(tls), perSecond_(perSecond), sources_(std::move(sources)) {
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+    }
+    ~Churn() {
+        for (Open& open : open_) close(open);
+        SSL_CTX_free(context_);
+    }
+
+    std::size_t run(std::chrono::seconds length) {
+        const Clock::time_point start = Clock::now();
+        std::size_t opened = 0;
+        while (Clock::now() - start < length) {
+            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            while (static_cast<double>(opened) < perSecond_ * elapsed && open_.size() < kMostOpen) {
+                openOne(sources_[opened % sources_.size()]);
+                ++opened;
+            }
+            const Clock::time_point now = Clock::now();
+            for (Open& open : open_) {
+                if (tls_ && !open.greeted) greet(open);
+            }
+            while (!open_.empty() && now - open_.front().opened > kHold) {
+                close(open_.front());
+                open_.pop_front();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return opened;
+    }
+
+private:
+    static constexpr std::size_t kMostOpen = 600;
+    static constexpr std::chrono::milliseconds kHold{250};
+
+    struct Open {
+        int fd = -1;
+        SSL* ssl = nullptr;
+        bool greeted = false;
+        Clock::time_point opened;
+    };
+
+    void openOne(const std::string& source) {
+        Open open{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), nullptr, false, Clock::now()};
+        if (open.fd < 0) return;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        ::bind(open.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        ::connect(open.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (tls_) {
+            open.ssl = SSL_new(context_);
+            SSL_set_fd(open.ssl, open.fd);
+        }
+        open_.push_back(open);
+    }
+
+    // Sends the ClientHello once the connection is up, and never goes on.
+    static void greet(Open& open) {
+        const int done = SSL_connect(open.ssl);
+        if (done == 1 || SSL_get_error(open.ssl, done) != SSL_ERROR_WANT_WRITE) open.greeted = true;
+    }
+
+    static void close(Open& open) {
+        if (open.ssl) SSL_free(open.ssl);
+        ::close(open.fd);
+    }
+
+    quint16 port_;
+    bool tls_;
+    double perSecond_;
+    std::vector<std::string> sources_;
+    SSL_CTX* context_;
+    std::deque<Open> open_;
+};
+
+// One TLS connection of the Qt-driven attacks, from a source address.
+QSslSocket* encrypted(QObject* owner, const std::string& source, quint16 port) {
+    auto* socket = new QSslSocket(owner);
+    socket->bind(QHostAddress(QString::fromStdString(source)));
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    return socket;
+}
+
+// Shows a stolen token on many connections, as a till keeping its own would.
+class Copies final : public QObject {
+public:
+    Copies(quint16 port, int count, std::string token, std::vector<std::string> sources)
+        : port_(port), token_(std::move(token)), sources_(std::move(sources)), total_(count) {
+        for (int n = 0; n < count; ++n) hold(sources_[static_cast<std::size_t>(n) % sources_.size()]);
+    }
+
+private:
+    void hold(const std::string& source) {
+        QSslSocket* socket = encrypted(this, source, port_);
+        const auto show = [this, socket] {
+            const std::string request = "GET /local/v1/view HTTP/1.1\r\nauthorization: Bearer " + token_ + "\r\n\r\n";
+            socket->write(request.data(), static_cast<qint64>(request.size()));
+        };
+        // Once answered or dropped, it has had its try.
+        const auto settled = [this, tried = std::make_shared<bool>(false)] {
+            if (!std::exchange(*tried, true) && ++settled_ == total_) tell("holding");
+        };
+        connect(socket, &QSslSocket::encrypted, this, show);
+        connect(socket, &QSslSocket::readyRead, this, [socket, show, settled] {
+            socket->readAll();
+            settled();
+            QTimer::singleShot(100, socket, show);
+        });
+        const auto again = [this, socket, source, settled, once = std::make_shared<bool>(false)] {
+            settled();
+            if (std::exchange(*once, true)) return;
+            socket->deleteLater();
+            QTimer::singleShot(50, this, [this, source] { hold(source); });
+        };
+        connect(socket, &QSslSocket::disconnected, this, again);
+        connect(socket, &QSslSocket::errorOccurred, this, again);
+    }
+
+    quint16 port_;
+    std::string token_;
+    std::vector<std::string> sources_;
+    int total_;
+    int settled_ = 0;
+};
+
+// Wrong pairing proofs, as fast as the host answers them.
+class Proofs final : public QObject {
+public:
+    Proofs(quint16 port, std::vector<std::string> sources) : port_(port), sources_(std::move(sources)) {
+        for (int n = 0; n < kAtOnce; ++n) prove();
+    }
+    int answers() const noexcept { return answers_; }
+
+private:
+    static constexpr int kAtOnce = 16;
+
+    void prove() {
+        QSslSocket* socket = encrypted(this, sources_[next_++ % sources_.size()], port_);
+        connect(socket, &QSslSocket::encrypted, this, [socket] {
+            const std::string body = "{\"role\":\"SECONDARY\",\"nonce\":\"" + randomHex(16) + "\",\"proof\":\"" +
+                                     randomHex(32) + "\"}";
+            const std::string request = "POST /local/v1/pair HTTP/1.1\r\ncontent-type: application/json\r\n"
+                                        "connection: close\r\ncontent-length: " +
+                                        std::to_string(body.size()) + "\r\n\r\n" + body;
+            socket->write(request.data(), static_cast<qint64>(request.size()));
+        });
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] {
+            if (socket->readAll().startsWith("HTTP/1.1 ")) ++answers_;
+        });
+        const auto again = [this, socket, once = std::make_shared<bool>(false)] {
+            if (std::exchange(*once, true)) return;
+            socket->deleteLater();
+            QTimer::singleShot(0, this, [this] { prove(); });
+        };
+        connect(socket, &QSslSocket::disconnected, this, again);
+        connect(socket, &QSslSocket::errorOccurred, this, again);
+    }
+
+    quint16 port_;
+    std::vector<std::string> sources_;
+    std::size_t next_ = 0;
+    int answers_ = 0;
+};
+
+// Holds plain connections that never start TLS.
+std::vector<int> silent(quint16 port, int count, const std::vector<std::string>& sources) {
+    std::vector<int> held;
+    for (int n = 0; n < count; ++n) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, sources[static_cast<std::size_t>(n) % sources.size()].c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        held.push_back(fd);
+    }
+    return held;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Writing to a connection the host has already dropped must not end the attack.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication application(argc, argv);
+    if (argc < 5) return 64;
+    const auto port = static_cast<quint16>(std::stoi(argv[1]));
+    const std::string mode = argv[2];
+    const auto after = [&](int first) { return std::vector<std::string>(argv + first, argv + argc); };
+
+    if (mode == "churn") {
+        if (argc < 7) return 64;
+        Churn churn(port, std::string(argv[3]) == "tls", std::stod(argv[4]), after(6));
+        tell("churning");
+        tell("churned " + std::to_string(churn.run(std::chrono::seconds(std::stoi(argv[5])))));
+        return 0;
+    }
+    if (mode == "proofs") {
+        Proofs proofs(port, after(4));
+        tell("proving");
+        QTimer::singleShot(std::chrono::seconds(std::stoi(argv[3])), &application, [&] {
+            tell("proved " + std::to_string(proofs.answers()));
+            application.quit();
+        });
+        return application.exec();
+    }
+
+    // The holding attacks last until the suite closes their input.
+    std::vector<int> held;
+    std::unique_ptr<Copies> copies;
+    if (mode == "silent") {
+        held = silent(port, std::stoi(argv[3]), after(4));
+        tell("holding");
+    } else if (mode == "copies" && argc >= 6) {
+        copies = std::make_unique<Copies>(port, std::stoi(argv[3]), argv[4], after(5));
+    } else {
+        return 64;
+    }
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)) return 1;
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
+        if (!input.readLine().isEmpty()) return;
+        for (const int fd : held) ::close(fd);
+        tell("done");
+        application.quit();
+    });
+    return application.exec();
+}
