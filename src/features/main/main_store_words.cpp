@@ -47,7 +47,19 @@ std::optional<Words> stateWords(const StateError& refused) {
     return std::nullopt;
 }
 
+Words goneWords(std::int64_t saved) {
+    const QString n = QString::number(saved);
+    return {"Main's store on this computer is gone, though this computer had saved " +
+                (saved == 1 ? QStringLiteral("a step") : n + " steps") +
+                " in it. Sign in again to start a new store, then press Full Sync to install this branch from the "
+                "service. Contact Tovera support about the steps that were not sent.",
+            "مخزن المحطة الرئيسية على هذا الجهاز غير موجود، مع أن هذا الجهاز حفظ فيه " + n +
+                " من الخطوات. سجّل الدخول مرة أخرى لبدء مخزن جديد، ثم اضغط «مزامنة كاملة» لتثبيت بيانات هذا الفرع "
+                "من الخادم. تواصل مع دعم توفيرا بشأن الخطوات التي لم تُرسل."};
+}
+
 Words damagedWords(const MainStoreDamaged& damaged) {
+    if (damaged.gone() && damaged.missingSteps()) return goneWords(*damaged.missingSteps());
     Words words = {"Main's store on this computer is damaged, so Main did not open it.",
                    "مخزن المحطة الرئيسية على هذا الجهاز تالف، فلم تفتحه المحطة الرئيسية."};
     if (const std::optional<std::int64_t>& missing = damaged.missingSteps()) {

@@ -327,8 +327,7 @@ QCoro::Task<QString> MainStorage::setAsideWithKey(MainDatabaseKeys keys) {
 QCoro::Task<void> MainStorage::connectOnce(MainDatabaseKeys keys) {
     const bool existing = storage_files::exists(file_);
     const std::optional<SavedWork> saved = readSavedWork(file_);
-    // The database went, but this computer had saved steps in it.
-    if (!existing) requireSavedWork(saved, std::nullopt);
+    if (!existing) requireStoreNotGone(saved);
     std::optional<QString> setAside;
     std::function<void()> setAsideHook = [this, &setAside] { setAside = setAsideUnreadable(file_); };
     const std::string key = co_await prepareEncryptedMainFile(file_, keys, std::move(setAsideHook));
@@ -372,7 +371,8 @@ void MainStorage::openConnection(const std::string& key, const std::optional<std
 
 void MainStorage::checkExisting(SqliteConnection& connection, const std::optional<SavedWork>& saved) {
     requireIntactStore(connection);
-    if (saved) requireSavedWork(saved, savedWorkOf(connection));
+    // Only the sequence: the rest of the schema may be older until the migration.
+    if (saved) requireSavedWork(saved, lastSequenceOf(connection));
     checkpointOnClose(connection, true);
 }
 

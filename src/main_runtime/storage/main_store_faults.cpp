@@ -45,10 +45,14 @@ std::optional<SavedWork> readSavedWork(const QString& file) {
     return SavedWork{*sequence, *unsent};
 }
 
-std::optional<SavedWork> savedWorkOf(SqliteConnection& db) {
+std::optional<std::int64_t> lastSequenceOf(SqliteConnection& db) {
     auto row = db.prepare("SELECT last_sequence FROM main_metadata WHERE id=1");
     if (!row.step() || row.isNull(0)) return std::nullopt;
-    const std::optional<std::int64_t> sequence = number(row.text(0));
+    return number(row.text(0));
+}
+
+std::optional<SavedWork> savedWorkOf(SqliteConnection& db) {
+    const std::optional<std::int64_t> sequence = lastSequenceOf(db);
     if (!sequence) return std::nullopt;
     return SavedWork{*sequence, unsentStepsOf(db)};
 }
@@ -69,9 +73,13 @@ std::int64_t unsentSalesOf(SqliteConnection& db) {
     return count.int64(0);
 }
 
-void requireSavedWork(const std::optional<SavedWork>& record, const std::optional<SavedWork>& held) {
-    const std::int64_t found = held ? held->lastSequence : 0;
+void requireSavedWork(const std::optional<SavedWork>& record, std::optional<std::int64_t> held) {
+    const std::int64_t found = held.value_or(0);
     if (record && record->lastSequence > found) throw MainStoreDamaged(record->lastSequence - found);
+}
+
+void requireStoreNotGone(const std::optional<SavedWork>& record) {
+    if (record && record->lastSequence > 0) throw MainStoreDamaged(record->lastSequence, true);
 }
 
 void requireIntactStore(SqliteConnection& db) {

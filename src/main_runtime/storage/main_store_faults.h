@@ -57,15 +57,18 @@ private:
 // aside and starts a new one.
 class MainStoreDamaged : public ToveraFailure {
 public:
-    explicit MainStoreDamaged(std::optional<std::int64_t> missingSteps = std::nullopt)
-        : ToveraFailure("Main store is damaged"), missingSteps_(missingSteps) {}
+    explicit MainStoreDamaged(std::optional<std::int64_t> missingSteps = std::nullopt, bool gone = false)
+        : ToveraFailure("Main store is damaged"), missingSteps_(missingSteps), gone_(gone) {}
     const char* typeName() const noexcept override { return "MainStoreDamaged"; }
 
     // Saved steps the store no longer holds, when that is what is wrong.
     const std::optional<std::int64_t>& missingSteps() const noexcept { return missingSteps_; }
+    // The store's file itself is gone; only the record of what was saved is left.
+    bool gone() const noexcept { return gone_; }
 
 private:
     std::optional<std::int64_t> missingSteps_;
+    bool gone_;
 };
 
 // What the last committed write left in a database: its last local sequence
@@ -84,15 +87,19 @@ QString damagedMarkerFile(const QString& file);
 
 // The record beside `file`; none when there is none or it cannot be read.
 std::optional<SavedWork> readSavedWork(const QString& file);
-// What the database holds now; none before its sequence boundary is set.
+// The database's last local sequence, and what it holds now; none before its
+// sequence boundary is set.
+std::optional<std::int64_t> lastSequenceOf(SqliteConnection& db);
 std::optional<SavedWork> savedWorkOf(SqliteConnection& db);
 // Outbox steps, and closed sales among them, without a final answer from the service.
 std::int64_t unsentStepsOf(SqliteConnection& db);
 std::int64_t unsentSalesOf(SqliteConnection& db);
 
 // Fails with MainStoreDamaged when the record shows saved steps that `held`
-// (what the database holds; none for no database or no boundary) lacks.
-void requireSavedWork(const std::optional<SavedWork>& record, const std::optional<SavedWork>& held);
+// (the database's last sequence; none before its boundary) lacks.
+void requireSavedWork(const std::optional<SavedWork>& record, std::optional<std::int64_t> held);
+// The same for a database file that is not there at all.
+void requireStoreNotGone(const std::optional<SavedWork>& record);
 
 // Runs SQLite's quick check over the open database; fails with MainStoreDamaged
 // on any finding or on a page that cannot be read.

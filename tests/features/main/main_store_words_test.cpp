@@ -63,6 +63,11 @@ TEST(MainStoreFailureWords, SayWhatHappenedWhatToDoAndWhetherAnythingWasLost) {
          "it and start a new store, then press Full Sync to install this branch from the service. Sales the damaged "
          "store had not sent stay in the kept file; contact Tovera support to recover them.",
          "مخزن المحطة الرئيسية على هذا الجهاز تالف، فلم تفتحه المحطة الرئيسية. ينقصه 6 من آخر الخطوات"},
+        {"store gone", std::make_exception_ptr(MainStoreDamaged(4, true)),
+         "Main's store on this computer is gone, though this computer had saved 4 steps in it. Sign in again to start "
+         "a new store, then press Full Sync to install this branch from the service. Contact Tovera support about the "
+         "steps that were not sent.",
+         "مخزن المحطة الرئيسية على هذا الجهاز غير موجود"},
         {"cut to nothing", std::make_exception_ptr(MainStoreSetAside(SetAsideCause::emptyFile, kFolder, 9)),
          "Main's store on this computer was found cut to nothing, so Main did not open it. Main set it aside with "
          "its log files in " + kFolder + ". It holds 9 steps not sent to the service; they are kept there. Sign in "

@@ -267,6 +267,7 @@ TEST_F(MainStoreFaultsTest, ALogThatLostSavedStepsIsRefusedSoNoSequenceIsHandedO
         const std::optional<MainStoreDamaged> refused = damagedByOpen();
         ASSERT_TRUE(refused.has_value());
         ASSERT_TRUE(refused->missingSteps().has_value());
+        EXPECT_FALSE(refused->gone());
         EXPECT_GT(*refused->missingSteps(), 0);
         EXPECT_LE(*refused->missingSteps(), 9);
         EXPECT_EQ(bytesOf(file()), image);
@@ -283,6 +284,7 @@ TEST_F(MainStoreFaultsTest, AStoreRemovedWhileItsRecordStaysIsRefusedOnce) {
     const std::optional<MainStoreDamaged> refused = damagedByOpen();
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->missingSteps(), 4);
+    EXPECT_TRUE(refused->gone());
     EXPECT_FALSE(QFile::exists(file()));
 
     expectFreshStoreOpens();
