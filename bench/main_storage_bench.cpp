@@ -1,10 +1,12 @@
 // The cost of the storage's worker hop: one serialized job of five inserts
 // against the same inserts in a bare SQLCipher transaction on the same file,
-// and opening an existing encrypted file against a bare keyed open.
+// opening an existing encrypted file against a bare keyed open, and opening
+// stores of 1 and 200 MiB, whose open checks every page.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -68,10 +70,42 @@ void BareKeyedOpen(benchmark::State& state) {
     }
 }
 
+// A store of at least `mebibytes` in a folder of its own, made once.
+QString sizedStore(std::int64_t mebibytes) {
+    const QString file = files().folder.filePath("sized-" + QString::number(mebibytes) + "/main.sqlite");
+    if (QFileInfo::exists(file)) return file;
+    auto storage = test::runTask(MainStorage::open(file, files().scope, files().keys));
+    const std::string text(64 * 1024, 'x');
+    constexpr std::int64_t rowsPerJob = 64;
+    for (std::int64_t first = 0; first < mebibytes * 16; first += rowsPerJob) {
+        test::runTask(storage->serialized([text, first](StorageTransaction& transaction) {
+            auto insert = transaction.connection().prepare(
+                "INSERT INTO local_documents(kind,id,raw_json) VALUES('SIZED',?,?)");
+            for (std::int64_t row = first; row < first + rowsPerJob; ++row) {
+                insert.bindText(1, std::to_string(row)).bindText(2, text);
+                insert.run();
+                insert.reset();
+            }
+        }));
+    }
+    test::runTask(storage->close());
+    return file;
+}
+
+void OpenCheckedStore(benchmark::State& state) {
+    const QString file = sizedStore(state.range(0));
+    for (auto _ : state) {
+        auto storage = test::runTask(MainStorage::open(file, files().scope, files().keys));
+        test::runTask(storage->close());
+    }
+    state.counters["MiB"] = static_cast<double>(QFileInfo(file).size()) / (1024 * 1024);
+}
+
 BENCHMARK(SerializedJob)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareTransaction)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(OpenExisting)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareKeyedOpen)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(OpenCheckedStore)->Arg(1)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "features/main/auth_failure.h"
 #include "features/main/main_acquisition.h"
+#include "features/main/main_store_words.h"
 #include "features/main/starting_stock_failures.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
@@ -200,6 +201,7 @@ Words unfinishedWords(const TransitionUnfinished& unfinished);
 // The words of the table's named rows; none for the catch-all rows.
 std::optional<Words> knownWords(const std::exception_ptr& failure) {
     if (!failure || isUploadsPaused(failure)) return std::nullopt;
+    if (std::optional<Words> store = mainStoreFailureWords(failure)) return store;
     try {
         std::rethrow_exception(failure);
     } catch (const TransitionUnfinished& unfinished) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
 #include "main_runtime/write/main_session_lease.h"
@@ -31,26 +32,35 @@ bool earlierSessionOwns(const std::exception_ptr& failure) {
     }
 }
 
+// What an earlier session's database still had to upload; none where it could not be read.
+struct UnsentWork {
+    std::optional<std::int64_t> steps;
+    std::optional<std::int64_t> sales;
+};
+
 // The entry of a failed attempt; a database about to be set aside says what it
-// still had to upload, since nothing uploads from the set-aside copy.
-QCoro::Task<void> logAttemptFailure(MainStorage* storage, std::exception_ptr failure) {
+// still had to upload, into `left`, since nothing uploads from the set-aside copy.
+QCoro::Task<void> logAttemptFailure(MainStorage* storage, std::exception_ptr failure, UnsentWork* left) {
     if (!earlierSessionOwns(failure)) {
         logFailure("open_main_runtime", failure);
         co_return;
     }
-    std::string unanswered = "unknown";
     try {
-        unanswered = std::to_string(co_await storage->unansweredUploads());
+        auto count = [](StorageTransaction& transaction) {
+            return UnsentWork{transaction.unansweredUploads(), unsentSalesOf(transaction.connection())};
+        };
+        *left = co_await storage->read(std::move(count));
     } catch (...) {
         logFailure("open_main_runtime", std::current_exception());
     }
+    const std::string unanswered = left->steps ? std::to_string(*left->steps) : std::string("unknown");
     logFailure("open_main_runtime", "Set aside with " + unanswered + " unanswered envelopes", failure);
 }
 
 // One attempt: open, start afresh after a clean sign-out, encrypt the set-aside copies, attach.
 QCoro::Task<std::unique_ptr<MainRuntime>> attachOnce(QString file, MainLoginResponse login, MainCloudClient* client,
                                                      CheckpointSchemas schemas, MainDatabaseKeys keys,
-                                                     MainRuntimeEnvironment environment) {
+                                                     MainRuntimeEnvironment environment, UnsentWork* left) {
     const MainStoreScope scope = scopeOf(login);
     QCoro::Task<std::unique_ptr<MainStorage>> opening = MainStorage::open(file, scope, keys);
     std::shared_ptr<MainStorage> storage = co_await std::move(opening);
@@ -72,7 +82,7 @@ QCoro::Task<std::unique_ptr<MainRuntime>> attachOnce(QString file, MainLoginResp
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await logAttemptFailure(storage.get(), failure);
+    co_await logAttemptFailure(storage.get(), failure, left);
     co_await storage->close();
     std::rethrow_exception(failure);
 }
@@ -85,15 +95,21 @@ QCoro::Task<std::unique_ptr<MainRuntime>> openMainRuntime(QString file, MainLogi
     return [](QString file, MainLoginResponse login, MainCloudClient* client, CheckpointSchemas schemas,
               MainDatabaseKeys keys, MainRuntimeEnvironment environment) -> QCoro::Task<std::unique_ptr<MainRuntime>> {
         std::string earlierSession;
+        UnsentWork left;
         try {
-            QCoro::Task<std::unique_ptr<MainRuntime>> first = attachOnce(file, login, client, schemas, keys, environment);
+            QCoro::Task<std::unique_ptr<MainRuntime>> first =
+                attachOnce(file, login, client, schemas, keys, environment, &left);
             co_return co_await std::move(first);
         } catch (const EarlierMainSessionOwnsDatabase& earlier) {
             earlierSession = earlier.owner();
         }
-        QCoro::Task<void> settingAside = setAsideReleased(file, earlierSession, keys);
-        co_await std::move(settingAside);
-        QCoro::Task<std::unique_ptr<MainRuntime>> second = attachOnce(file, login, client, schemas, keys, environment);
+        QCoro::Task<QString> settingAside = setAsideReleased(file, earlierSession, keys);
+        const QString folder = co_await std::move(settingAside);
+        // Work that was never sent is not left behind in silence: this sign-in
+        // says where it is, and the next one starts afresh.
+        if (left.steps != 0) throw MainStoreSetAside(SetAsideCause::earlierSession, folder, left.steps, left.sales);
+        QCoro::Task<std::unique_ptr<MainRuntime>> second =
+            attachOnce(file, login, client, schemas, keys, environment, &left);
         co_return co_await std::move(second);
     }(std::move(file), std::move(login), &client, std::move(schemas), keys, std::move(environment));
 }
@@ -116,18 +132,21 @@ QCoro::Task<bool> signedOutAndSent(MainStorage& storage, std::string currentSess
     co_return co_await storage.read(std::move(decide));
 }
 
-QCoro::Task<void> setAsideReleased(QString file, std::string earlierSession, MainDatabaseKeys keys) {
+QCoro::Task<QString> setAsideReleased(QString file, std::string earlierSession, MainDatabaseKeys keys) {
     const QFileInfo info(file);
     const QString folder = storage_files::makeStampFolder(
         releasedFolder(file), QString::fromStdString(earlierSession) + QLatin1Char('-') + storage_files::utcStamp());
     const QString copy = folder + QLatin1Char('/') + info.fileName();
     QCoro::Task<void> copyingKey = keys.copy(file, copy);
     co_await std::move(copyingKey);
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    // The record of what was saved goes with the file it describes.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"),
+                                  savedWorkFile(QString()), damagedMarkerFile(QString())}) {
         if (storage_files::exists(file + suffix)) storage_files::moveTo(file + suffix, copy + suffix);
     }
     QCoro::Task<void> forgetting = keys.forget(file);
     co_await std::move(forgetting);
+    co_return folder;
 }
 
 QCoro::Task<void> encryptReleasedCopies(QString file, MainDatabaseKeys keys) {

@@ -1,7 +1,10 @@
 #include "main_runtime/storage/main_storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sqlite3.h>
 #include <QMetaObject>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <set>
 #include <thread>
 
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_database.h"
 #include "main_runtime/storage/storage_files.h"
@@ -139,6 +143,14 @@ void rollBack(SqliteConnection& db) noexcept {
     }
 }
 
+void checkpointOnClose(SqliteConnection& connection, bool on) {
+    sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+}
+
+std::optional<std::int64_t> unsentIn(const std::optional<SavedWork>& saved) {
+    return saved ? std::optional<std::int64_t>(saved->unsent) : std::nullopt;
+}
+
 void requireScope(StorageTransaction& transaction, const std::string& scopeKey) {
     auto row = transaction.connection().prepare("SELECT scope_key,last_sequence FROM main_metadata WHERE id=1");
     if (!row.step()) {
@@ -201,14 +213,7 @@ Quantity StorageTransaction::workingQuantity(const std::string& lotId) const {
     return WorkingQuantities(*this, {lotId}).of(lotId);
 }
 
-std::int64_t StorageTransaction::unansweredUploads() const {
-    // cloud_state follows the stored receipt; the first term lets the count read
-    // the unapplied envelopes' index instead of the whole outbox.
-    auto row = connection().prepare(
-        "SELECT count(*) FROM local_outbox WHERE cloud_state<>'APPLIED' AND cloud_state='PENDING'");
-    row.step();
-    return row.int64(0);
-}
+std::int64_t StorageTransaction::unansweredUploads() const { return unsentStepsOf(connection()); }
 
 bool StorageTransaction::startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const {
     auto metadata =
@@ -262,11 +267,7 @@ QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainSt
     std::exception_ptr failure;
     try {
         storage->lock_ = OwnerLock::acquire(file + QStringLiteral(".owner"));
-        std::function<void()> setAside = [file] { setAsideUnreadable(file); };
-        const std::string key = co_await prepareEncryptedMainFile(file, keys, std::move(setAside));
-        MainStorage* opening = storage.get();
-        std::function<void()> connect = [opening, key] { opening->openConnection(key); };
-        co_await storage->onWorker(std::move(connect));
+        co_await storage->prepareAndConnect(keys);
         std::function<void(StorageTransaction&)> checkScope = [scopeKey = scope.key()](StorageTransaction& transaction) {
             requireScope(transaction, scopeKey);
         };
@@ -282,9 +283,79 @@ QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainSt
     co_return storage;
 }
 
-void MainStorage::openConnection(const std::string& key) {
+QCoro::Task<void> MainStorage::prepareAndConnect(MainDatabaseKeys keys) {
+    const QString marker = damagedMarkerFile(file_);
+    const bool refusedBefore = storage_files::exists(marker);
+    co_await refuseEmptyFile(keys);
+    bool damaged = false;
+    try {
+        co_await connectOnce(keys);
+    } catch (const MainStoreDamaged&) {
+        if (!refusedBefore) {
+            // Written beside the files, which stay as they were.
+            QFile note(marker);
+            if (!note.open(QIODevice::WriteOnly) || note.write(storage_files::utcStamp().toUtf8()) < 0) {
+                throw StorageFileError("Cannot write " + marker.toStdString());
+            }
+            throw;
+        }
+        damaged = true;
+    }
+    if (damaged) {
+        // Refused once already, with words that said this comes next.
+        co_await setAsideWithKey(keys);
+        co_await connectOnce(keys);
+    }
+    storage_files::removeIfExists(marker);
+}
+
+QCoro::Task<void> MainStorage::refuseEmptyFile(MainDatabaseKeys keys) {
+    if (!storage_files::exists(file_) || QFileInfo(file_).size() != 0) co_return;
+    const std::optional<SavedWork> saved = readSavedWork(file_);
+    const QString folder = co_await setAsideWithKey(keys);
+    throw MainStoreSetAside(SetAsideCause::emptyFile, folder, unsentIn(saved));
+}
+
+QCoro::Task<QString> MainStorage::setAsideWithKey(MainDatabaseKeys keys) {
+    const QString folder = setAsideUnreadable(file_);
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(file_).fileName();
+    co_await keys.copy(file_, copy);
+    co_await keys.forget(file_);
+    co_return folder;
+}
+
+QCoro::Task<void> MainStorage::connectOnce(MainDatabaseKeys keys) {
+    const bool existing = storage_files::exists(file_);
+    const std::optional<SavedWork> saved = readSavedWork(file_);
+    if (!existing) requireStoreNotGone(saved);
+    std::optional<QString> setAside;
+    std::function<void()> setAsideHook = [this, &setAside] { setAside = setAsideUnreadable(file_); };
+    const std::string key = co_await prepareEncryptedMainFile(file_, keys, std::move(setAsideHook));
+    // Without its key nothing of it can be read; only the record can tell that nothing was lost.
+    if (setAside && (!saved || saved->unsent != 0)) {
+        throw MainStoreSetAside(SetAsideCause::keyMissing, *setAside, unsentIn(saved));
+    }
+    // A file set aside here is gone: the connection makes a new one.
+    std::optional<std::optional<SavedWork>> check;
+    if (existing && !setAside) check = saved;
+    std::function<void()> connect = [this, key, check] { openConnection(key, check); };
+    co_await onWorker(std::move(connect));
+}
+
+void MainStorage::openConnection(const std::string& key, const std::optional<std::optional<SavedWork>>& check) {
+    const bool existing = check.has_value();
     auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open(sqlitePath(file_), sqliteVfs()));
-    mainCipherSetup(*connection, key);
+    // Until the checks pass, closing must not fold the log's readable part into
+    // the file and drop the rest: a refused store keeps its files as they are.
+    if (existing) checkpointOnClose(*connection, false);
+    try {
+        mainCipherSetup(*connection, key);
+    } catch (const SqliteError& failure) {
+        // Page 1 does not decrypt under the file's own key.
+        if (existing && (failure.code() & 0xff) == SQLITE_NOTADB) throw MainStoreDamaged();
+        throw;
+    }
+    if (existing) checkExisting(*connection, *check);
     // A commit syncs the log once, where the rollback journal syncs the journal and
     // the file; with FULL every returned commit survives a power cut all the same.
     connection->exec("PRAGMA journal_mode=WAL");
@@ -293,18 +364,37 @@ void MainStorage::openConnection(const std::string& key) {
     // the default 2 MiB holds, and every page read again is decrypted and checked again.
     connection->exec("PRAGMA cache_size=-16384");
     StorageDatabase::migrate(*connection);
+    saved_ = std::make_unique<SavedWorkRecord>(file_);
+    saved_->note(savedWorkOf(*connection));
     connection_ = std::move(connection);
 }
 
-void MainStorage::setAsideUnreadable(const QString& file) {
+void MainStorage::checkExisting(SqliteConnection& connection, const std::optional<SavedWork>& saved) {
+    requireIntactStore(connection);
+    // Only the sequence: the rest of the schema may be older until the migration.
+    if (saved) requireSavedWork(saved, lastSequenceOf(connection));
+    checkpointOnClose(connection, true);
+}
+
+void MainStorage::noteSaved() noexcept {
+    try {
+        saved_->note(savedWorkOf(*connection_));
+    } catch (const std::exception& failure) {
+        logFailure("saved_work_record", failure);
+    }
+}
+
+QString MainStorage::setAsideUnreadable(const QString& file) {
     const QFileInfo info(file);
     const QString folder =
         storage_files::makeStampFolder(info.absolutePath() + QStringLiteral("/unreadable"), storage_files::utcStamp());
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                  savedWorkFile(QString()), damagedMarkerFile(QString())}) {
         if (storage_files::exists(file + suffix)) {
             storage_files::moveTo(file + suffix, folder + QLatin1Char('/') + info.fileName() + suffix);
         }
     }
+    return folder;
 }
 
 QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
@@ -317,6 +407,8 @@ QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
                                    kRetentionScratchSuffix}) {
             storage_files::removeIfExists(file + suffix);
         }
+        storage_files::removeIfExists(savedWorkFile(file));
+        storage_files::removeIfExists(damagedMarkerFile(file));
         lock.release();
         storage_files::removeIfExists(file + QStringLiteral(".owner"));
     }
@@ -358,8 +450,8 @@ void MainStorage::transact(Transaction kind, const std::function<void(StorageTra
         rollBack(db);
         throw;
     }
+    if (kind == Transaction::write) noteSaved();
 }
-
 QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageTransaction&)> job) {
     if (closed_) throw StateError("Storage is closed");
     std::function<void()> work = [this, kind, job = std::move(job)] { transact(kind, job); };

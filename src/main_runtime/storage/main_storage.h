@@ -21,6 +21,8 @@ namespace tovera {
 
 class MainStorageWorker;
 class OperationEnvelope;
+class SavedWorkRecord;
+struct SavedWork;
 class ProtocolInt64;
 class Quantity;
 class SqliteConnection;
@@ -71,7 +73,9 @@ class MainStorage : public QObject {
     Q_OBJECT
 
 public:
-    // Opens and owns `file`: owner lock, key and encryption, schema, stored scope.
+    // Opens and owns `file`: owner lock, key and encryption, check, schema,
+    // stored scope. A store that cannot be trusted with what was saved is
+    // refused with MainStoreSetAside or MainStoreDamaged.
     static QCoro::Task<std::unique_ptr<MainStorage>> open(QString file, MainStoreScope scope, MainDatabaseKeys keys);
     // Deletes `file` with its companions and key; it must not be open in this process.
     static QCoro::Task<void> erase(QString file, MainDatabaseKeys keys);
@@ -123,7 +127,23 @@ private:
 
     MainStorage(QString file, MainStoreScope scope, std::unique_ptr<OwnerClaim> claim);
 
-    static void setAsideUnreadable(const QString& file);
+    // Moves the file with its journals and records into a new stamp folder of
+    // "unreadable" beside it and answers that folder.
+    static QString setAsideUnreadable(const QString& file);
+
+    // Key, encryption and connection, refusing what cannot be trusted; a
+    // damaged store refused before is set aside and a new one made.
+    QCoro::Task<void> prepareAndConnect(MainDatabaseKeys keys);
+    QCoro::Task<void> connectOnce(MainDatabaseKeys keys);
+    // A file cut to nothing is set aside with its journals: SQLite would drop its log.
+    QCoro::Task<void> refuseEmptyFile(MainDatabaseKeys keys);
+    // Sets the file aside with its key kept under the copy's name.
+    QCoro::Task<QString> setAsideWithKey(MainDatabaseKeys keys);
+    // The checks of a file that held a database before this open, against the
+    // record of what was saved in it.
+    static void checkExisting(SqliteConnection& connection, const std::optional<SavedWork>& saved);
+    // After each write commit, on the worker.
+    void noteSaved() noexcept;
 
     // Queues `job` in a transaction of the given kind and waits for it.
     QCoro::Task<void> run(Transaction kind, std::function<void(StorageTransaction&)> job);
@@ -134,7 +154,9 @@ private:
     void transact(Transaction kind, const std::function<void(StorageTransaction&)>& job);
     // Runs `work` on the worker after every earlier job and waits for it.
     QCoro::Task<void> onWorker(std::function<void()> work);
-    void openConnection(const std::string& key);
+    // `check` is given for a file that held a database before: the record of
+    // what was saved in it, or none when there is no record.
+    void openConnection(const std::string& key, const std::optional<std::optional<SavedWork>>& check);
 
     template <typename Job>
     auto queue(Transaction kind, Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
@@ -145,6 +167,7 @@ private:
     OwnerLock lock_;
     // Touched only on the worker.
     std::unique_ptr<SqliteConnection> connection_;
+    std::unique_ptr<SavedWorkRecord> saved_;
     std::unique_ptr<MainStorageWorker> worker_;
     bool closed_ = false;
 };

@@ -10,6 +10,7 @@
 #include "main_runtime/runtime/runtime_fixture.h"
 #include "main_runtime/sample_commands.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/sync/operation_envelope.h"
@@ -105,16 +106,28 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     QFile(file() + "-journal").open(QIODevice::WriteOnly);
     const FailureLogCapture log;
 
-    MainRuntime& fresh = openRuntime(kLaterSession);
-    EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
+    // The sign-in that sets unsent work aside says so, and where it lies.
+    std::optional<MainStoreSetAside> refused;
+    try {
+        openRuntime(kLaterSession);
+    } catch (const MainStoreSetAside& setAside) {
+        refused = setAside;
+    }
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->cause(), SetAsideCause::earlierSession);
+    EXPECT_EQ(refused->unsentSteps(), 2);
+    EXPECT_EQ(refused->unsentSales(), 0);
+    EXPECT_FALSE(QFile::exists(file()));
     EXPECT_FALSE(QFile::exists(file() + "-journal"));
 
     const QStringList copies = releasedCopies();
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(copies[0].startsWith(QString::fromStdString(kSession) + "-"));
     EXPECT_EQ(copies[0].size(), static_cast<qsizetype>(kSession.size() + 1 + 14));
+    EXPECT_EQ(refused->folder(), releasedFolder() + "/" + copies[0]);
     const QString copy = releasedFolder() + "/" + copies[0] + "/main.sqlite";
     EXPECT_TRUE(QFile::exists(copy + "-journal"));
+    EXPECT_TRUE(QFile::exists(savedWorkFile(copy))) << "the record of what was saved goes with its file";
 
     bool counted = false;
     for (const FailureLogEntry& entry : log.entries()) {
@@ -125,6 +138,11 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     }
     EXPECT_TRUE(counted);
 
+    // The next sign-in starts afresh.
+    MainRuntime& fresh = openRuntime(kLaterSession);
+    EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
+    EXPECT_EQ(releasedCopies(), copies);
+
     runTask(runtime_->close());
     runtime_.reset();
     // The copy opens under its own key and still holds what nothing uploads now.
@@ -132,6 +150,15 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     EXPECT_EQ(countIn(*kept, "SELECT count(*) FROM local_outbox"), 3);
     EXPECT_EQ(runTask(kept->unansweredUploads()), 2);
     runTask(kept->close());
+}
+
+TEST_F(OpenMainRuntimeTest, AnEarlierSessionsDatabaseWithEverythingSentIsSetAsideAndReplacedInOneSignIn) {
+    leaseWithCommands({"APPLIED", "REJECTED"});
+    closeStorage();
+
+    MainRuntime& fresh = openRuntime(kLaterSession);
+    EXPECT_EQ(countIn(fresh.services().storage(), "SELECT count(*) FROM local_outbox"), 0);
+    EXPECT_EQ(releasedCopies().size(), 1);
 }
 
 TEST_F(OpenMainRuntimeTest, PlainReleasedCopiesAreEncryptedAndADamagedOneIsLoggedAndSkipped) {

@@ -5,6 +5,7 @@
 
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/main_storage_fixture.h"
 #include "platform/qt_keychain_secure_store.h"
@@ -58,6 +59,7 @@ TEST_F(MainStorageKeyringTest, FileWhoseKeyAnUnlockedKeyringLacksIsSetAside) {
     runTask(reopened->close());
 
     runTask(keys_.forget(file()));
+    EXPECT_THROW(runTask(MainStorage::open(file(), scope(), keys_)), MainStoreSetAside);
     auto fresh = runTask(MainStorage::open(file(), scope(), keys_));
     EXPECT_FALSE(runTask(LocalDocuments::read(*fresh, "K", "kept")).has_value());
     runTask(fresh->close());

@@ -15,6 +15,7 @@
 
 #include "main_runtime/runtime/open_main_runtime.h"
 #include "main_runtime/storage/main_storage_fixture.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "support/memory_secure_store.h"
 #include "support/test_seed.h"
@@ -163,9 +164,9 @@ TEST_F(MainStorageProcessTest, AKilledWritersLogMovesWithTheFileWhenItIsSetAside
          }},
         {"unreadable",
          [this] {
-             // A key store without the file's key: the open sets the file aside and starts afresh.
+             // A key store without the file's key: the open sets the file aside and says so.
              test::MemorySecureStore empty;
-             runTask(runTask(MainStorage::open(file(), scope(), MainDatabaseKeys(empty)))->close());
+             EXPECT_THROW(runTask(MainStorage::open(file(), scope(), MainDatabaseKeys(empty))), MainStoreSetAside);
              return onlyCopyIn(QFileInfo(file()).absolutePath() + "/unreadable");
          }},
     };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/schema_versions.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
@@ -395,6 +396,8 @@ TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
     journal.close();
     runTask(keys().forget(file()));
 
+    // Nothing tells what it held unsent, so the open that sets it aside says so.
+    EXPECT_THROW(openStorage(), MainStoreSetAside);
     auto storage = openStorage();
     EXPECT_FALSE(runTask(LocalDocuments::read(*storage, "K", "lost")).has_value());
     runTask(storage->close());

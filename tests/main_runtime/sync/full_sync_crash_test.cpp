@@ -14,6 +14,7 @@
 
 #include "main_runtime/directives/directive_full_sync_scenario.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/sync/full_sync_cloud_fixture.h"
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
@@ -94,6 +95,7 @@ protected:
         storage_.reset();
         key_ = databaseKey();
         ASSERT_TRUE(QFile::copy(file(), original()));
+        copyIfThere(savedWorkFile(file()), savedWorkFile(original()));
         writeFile(path("login.json"), WireJson::javascript(activeLogin().toJson()));
         writeFile(path("cloud.pem"), cloud_.clientTls().caCertificates().at(0).toPem().toStdString());
     }
@@ -109,16 +111,25 @@ protected:
     }
     virtual MainRuntime& attachMain() { return attach(); }
 
+    static void copyIfThere(const QString& from, const QString& to) {
+        if (QFile::exists(from)) ASSERT_TRUE(QFile::copy(from, to));
+    }
+
     static void writeFile(const QString& name, const std::string& text) {
         QFile out(name);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text.data(), static_cast<qint64>(text.size()));
     }
 
-    // The database as the fixture made it, with its commands still to upload.
+    // The database as the fixture made it, with its commands still to upload,
+    // and the record of what was saved in it.
     void restoreDatabase() {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(file() + suffix);
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                      QStringLiteral("-journal"), savedWorkFile(QString())}) {
+            QFile::remove(file() + suffix);
+        }
         ASSERT_TRUE(QFile::copy(original(), file()));
+        copyIfThere(savedWorkFile(original()), savedWorkFile(file()));
     }
 
     // Runs the request in a child on the fixture's database against fresh services.
