@@ -29,6 +29,12 @@ TextView* mutedLine(const QString& text) {
 
 }  // namespace
 
+ChipWords feedStoppedChipWords() {
+    return {ToveraLanguage::tr(QStringLiteral("Sync stopped · see Sync and recovery"),
+                               QStringLiteral("المزامنة متوقفة · راجع المزامنة والاسترداد")),
+            TvTone::error};
+}
+
 ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPaused) {
     if (snapshot.count || snapshot.gates.contains("COUNT")) {
         return {ToveraLanguage::tr(QStringLiteral("Count active · business blocked"),
@@ -45,6 +51,7 @@ ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPau
                                    QStringLiteral("مشكلة في المزامنة · %1 بالانتظار").arg(waiting)),
                 TvTone::error};
     }
+    if (snapshot.feedRefusal) return feedStoppedChipWords();
     if (snapshot.waitsForSync()) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),

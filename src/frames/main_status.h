@@ -20,9 +20,12 @@ struct ChipWords {
     friend bool operator==(const ChipWords&, const ChipWords&) = default;
 };
 
+// The feed stopped at a change this Main refused: the sync is not done, whatever else is.
+ChipWords feedStoppedChipWords();
 // The Main's sync state, the first rule that holds: a count blocks business,
-// uploads are paused, an upload problem with operations waiting, work or
-// operations waiting for the next sync, else synced.
+// uploads are paused, an upload problem with operations waiting, the feed
+// stopped at a refused change, work or operations waiting for the next sync,
+// else synced.
 ChipWords mainSyncChipWords(const MainRuntimeSnapshot& snapshot, bool uploadsPaused);
 // "Day open" while a business day is recorded, else "Day not open".
 ChipWords mainDayChipWords(const MainRuntimeSnapshot& snapshot);

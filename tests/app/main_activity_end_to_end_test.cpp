@@ -76,7 +76,7 @@ TEST_F(MainActivityEndToEndTest, AnOrderTheCallCenterPlacedShowsAcceptedAfterARo
         << "the page read the Main's activity before any order came";
     click(QStringLiteral("main-call-center-sync"));
     const QString state = QStringLiteral("main-call-center-request-0-state");
-    ASSERT_TRUE(waitUntil([&] { return callCenterText(state) == "Accepted · collect the delivery payment on Main"; }))
+    ASSERT_TRUE(waitUntil([&] { return callCenterText(state) == "Accepted · take the payment on Main when the customer picks it up"; }))
         << callCenterText(state).toStdString();
     EXPECT_TRUE(shown(QStringLiteral("main-call-center-requests")));
     EXPECT_EQ(callCenterText(QStringLiteral("main-call-center-request-0-customer")), "Mona Adel · +201000000001");

@@ -93,6 +93,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         TvTone tone;
         bool synced = true;
         bool setUp = true;
+        bool feedStopped = false;
     };
     const Case cases[] = {
         {"count owns the gate, uploads paused", true, true, true, true, 3,
@@ -110,6 +111,11 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
          TvTone::warn, false},
         {"synced, first setup not finished", false, false, false, false, 0, QStringLiteral("Waiting for the next sync"),
          TvTone::warn, true, false},
+        // The last clean sync was before the feed stopped at a change the Main refused.
+        {"the feed stopped, nothing waiting", false, false, false, false, 0,
+         QStringLiteral("Sync stopped · see Sync and recovery"), TvTone::error, true, true, true},
+        {"the feed stopped, operations waiting", false, false, false, false, 2,
+         QStringLiteral("Sync stopped · see Sync and recovery"), TvTone::error, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +126,7 @@ TEST(MainStatusChip, TheFirstRuleThatHoldsWins) {
         snapshot.pendingUploads = c.pending;
         if (c.synced) snapshot.lastCleanSync = UtcDateTime(std::chrono::microseconds(1'772'700'000'000'000));
         snapshot.bootstrapReady = c.setUp;
+        if (c.feedStopped) snapshot.feedRefusal = FeedRefusal{"BRANCH_BATCH_STOCK", "s-1", "Transfer stock physical boundary differs"};
         EXPECT_EQ(mainSyncChipWords(snapshot, c.pausedByFailure), (ChipWords{c.text, c.tone}));
     }
     MainRuntimeSnapshot snapshot;

@@ -503,7 +503,8 @@ FakeAnswer FakeAccountingAssets::list(const RecordedRequest& request) const {
     return jsonAnswer(200, {{"rows", rows},
                             {"totals", {{"cost", wire(cost)}, {"accumulated", wire(accumulated)}, {"bookValue", wire(cost - accumulated)},
                                         {"accounts", accounts}}},
-                            {"totalsBasis", "Sum of the " + std::to_string(rows.size()) + " assets shown"}});
+                            {"totalsBasis", rows.size() == 1 ? std::string("Sum of the 1 asset shown")
+                                                               : "Sum of the " + std::to_string(rows.size()) + " assets shown"}});
 }
 
 }  // namespace tovera::test

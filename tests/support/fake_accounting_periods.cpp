@@ -79,8 +79,8 @@ FakeAnswer FakeAccountingPeriods::lock(const std::string& month) {
     });
     if (earlierOpen) return accountingRefusal(409, "EARLIER_MONTH_OPEN", "An earlier month is open");
     if (lastDayOf(month) >= today_) return accountingRefusal(409, "PERIOD_NOT_ENDED", "The month has not ended");
-    if (openItems_ > 0) {
-        return accountingRefusal(409, "OPEN_ATTENTION_ITEMS", "Items need attention", {{"count", openItems_}});
+    if (const int open = openItems_ ? openItems_() : 0; open > 0) {
+        return accountingRefusal(409, "OPEN_ATTENTION_ITEMS", "Items need attention", {{"count", open}});
     }
     if (!unposted(month).empty()) return accountingRefusal(409, "DEPRECIATION_NOT_POSTED", "Depreciation is not posted");
     (*row)["status"] = "LOCKED";

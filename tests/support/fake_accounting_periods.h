@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -33,7 +34,8 @@ public:
     // The service's day, "YYYY-MM-DD"; the real one unless set.
     void setToday(std::string today) { today_ = std::move(today); }
     void setFiscalStartMonth(int month) { startMonth_ = month; }
-    void setOpenAttentionItems(int count) { openItems_ = count; }
+    // The open attention items that stop a lock, counted at each lock; none unless set.
+    void countAttentionWith(std::function<int()> open) { openItems_ = std::move(open); }
     // Who locks and closes.
     void setUserName(std::string name) { userName_ = std::move(name); }
     // {"amount", "basis", "assets", "unposted": [...]}; none posted and none due unless set.
@@ -51,7 +53,7 @@ private:
     std::vector<Json> periods_;
     std::string today_;
     int startMonth_ = 1;
-    int openItems_ = 0;
+    std::function<int()> openItems_;
     std::string userName_ = "Hala Saad";
     std::map<std::string, Json> previews_;
     std::set<int> closed_;

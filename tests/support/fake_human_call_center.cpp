@@ -1,5 +1,6 @@
 #include "support/fake_human_call_center.h"
 
+#include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
 
 #include <algorithm>
@@ -73,6 +74,17 @@ void FakeHumanCallCenter::setStockPrice(const std::string& branchId, const std::
                                         const std::string& boxPrice) {
     for (Json& row : stock_[branchId]) {
         if (row.at("branch_batch_stock_id") == stockId) row["box_selling_price"] = boxPrice;
+    }
+}
+
+void FakeHumanCallCenter::setStockOnHand(const std::string& branchId, const std::string& stockId,
+                                         const std::string& physical) {
+    for (Json& row : stock_[branchId]) {
+        if (row.at("branch_batch_stock_id") != stockId) continue;
+        const BigInteger set = Quantity(row.at("hold_base_quantity").get<std::string>()).units() +
+                               Quantity(row.at("quarantine_base_quantity").get<std::string>()).units();
+        row["physical_base_quantity"] = physical;
+        row["available_base_quantity"] = Quantity::fromUnits(Quantity(physical).units() - set).toWire();
     }
 }
 

@@ -50,6 +50,9 @@ public:
     // A stock row of the branch's Main: the stock id, its batch, the base quantity available and the box price.
     void addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
                   std::string available, bool initialized = true, std::string boxPrice = "25.0000");
+    // The stock now holds `physical` base units on hand, as the branch's Main moved it; what is held or
+    // quarantined of it stays so.
+    void setStockOnHand(const std::string& branchId, const std::string& stockId, const std::string& physical);
     // The stock's box price is now `boxPrice`, as the branch's Main then answers it.
     void setStockPrice(const std::string& branchId, const std::string& stockId, const std::string& boxPrice);
     void setStockDelay(std::chrono::microseconds delay) { stockDelay_ = delay; }

@@ -7,6 +7,7 @@
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "support/payment_method_rules.h"
+#include "support/wall_clock_text.h"
 
 namespace tovera::test {
 
@@ -17,7 +18,6 @@ constexpr char kLotPrices[] = "/api/v1/inventory/lot-prices/";
 constexpr char kLotDiscounts[] = "/api/v1/inventory/lot-discounts/";
 constexpr char kMethods[] = "/api/v1/pos/payment-methods";
 constexpr char kBanks[] = "/api/v1/pos/payment-methods/bank-accounts";
-constexpr char kStamp[] = "2026-03-05T09:30:00Z";
 
 FakeAnswer jsonReply(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
 
@@ -113,7 +113,7 @@ void FakeHumanPricing::record(Json& row, const char* kind, const Json& before, c
     Json entry{{price ? "old_price" : "old_percent", before},
                {price ? "new_price" : "new_percent", after},
                {"user_name", user},
-               {"changed_at", kStamp}};
+               {"changed_at", wallClockText()}};
     if (price) entry["reason"] = reason;
     Json& history = row[price ? "history" : "discount_history"];
     history.insert(history.begin(), entry);

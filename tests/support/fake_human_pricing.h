@@ -51,6 +51,10 @@ public:
     // Returns the lot's branch batch stock id.
     std::string addLot(Lot lot);
     const Json& lot(const std::string& stockId) const { return lots_.at(stockId).row; }
+    // The lot's stock now holds `available` base units, as the branch's Main moved it.
+    void setAvailable(const std::string& stockId, std::string available) {
+        lots_.at(stockId).row["available_base_quantity"] = std::move(available);
+    }
     // Another user changes the lot's price or discount, with a history entry.
     void changePriceElsewhere(const std::string& stockId, std::optional<std::string> price);
     void changePercentElsewhere(const std::string& stockId, std::optional<std::string> percent);

@@ -115,7 +115,16 @@ std::vector<Json> FakeReceivingService::changes(const OperationEnvelope& envelop
     return {};
 }
 
+void FakeReceivingService::followHeld(const OperationEnvelope& envelope) {
+    if (!held_) return;
+    for (const Json& row : held_(envelope.localSequence().value() - 1)) {
+        const auto known = stocks_.find(row.at("id").get<std::string>());
+        if (known != stocks_.end()) known->second.physical = unitsOf(row.at("physical_on_hand_projection"));
+    }
+}
+
 std::vector<Json> FakeReceivingService::purchaseReceipt(const OperationEnvelope& envelope) {
+    followHeld(envelope);
     const Json& payload = envelope.payload();
     const Json& receipt = payload.at("receipt");
     Json event = payload;
@@ -200,6 +209,7 @@ void FakeReceivingService::orderChanges(std::vector<Json>& out, const Json& payl
 }
 
 std::vector<Json> FakeReceivingService::transferReceipt(const OperationEnvelope& envelope) {
+    followHeld(envelope);
     const Json& payload = envelope.payload();
     const Json& receipt = payload.at("receipt");
     Json& detail = transfers_.at(payload.at("stock_transfer_id").get<std::string>());

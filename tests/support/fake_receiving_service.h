@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +39,11 @@ public:
     // A branch stock the service holds before any receipt, with its physical and held units and row_version.
     void stock(const std::string& stockId, const std::string& batchId, const std::string& physical,
                int rowVersion, const std::string& hold = "0");
+    // The branch's stocks as the service holds them once it has taken in the Main's uploads through a local
+    // sequence: its sales, returns and write-offs move them too. A receipt moves on from what these hold of each
+    // stock known here, as the service's one stock does, rather than from the stock as given.
+    using HeldStocks = std::function<std::vector<Json>(std::int64_t through)>;
+    void holdStocks(HeldStocks held) { held_ = std::move(held); }
     // A purchase order and its lines as the service holds them; a receipt on the order moves on the lines'
     // received quantities, the order's status and their row_versions.
     void purchaseOrder(Json order, std::vector<Json> lines);
@@ -73,6 +80,8 @@ private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request) const;
     // The incoming list's items: id, request_number, source_branch_name.
     Json incoming() const;
+    // The physical units of each stock known here as the held stocks stand just before `envelope`.
+    void followHeld(const OperationEnvelope& envelope);
     std::vector<Json> purchaseReceipt(const OperationEnvelope& envelope);
     std::vector<Json> transferReceipt(const OperationEnvelope& envelope);
     // The lot, movements and recall rows of one line; its stock's units move on, and the stock joins `touched`.
@@ -99,6 +108,7 @@ private:
     std::map<std::string, Json> orders_;
     std::map<std::string, Json> orderLines_;
     std::vector<Json> commands_;
+    HeldStocks held_;
 };
 
 }  // namespace tovera::test

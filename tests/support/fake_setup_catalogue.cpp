@@ -9,12 +9,14 @@
 #include "protocol/core/wire_json.h"
 #include "support/fake_human_service.h"
 #include "support/scripted_calls.h"
+#include "support/wall_clock_text.h"
 
 namespace tovera::test {
 
 namespace {
 
 constexpr const char* kCatalog = "/api/v1/catalog";
+// When the seeded products and batches were made.
 constexpr const char* kCreatedAt = "2026-12-20T09:30:00Z";
 
 std::string lower(std::string text) {
@@ -248,7 +250,7 @@ FakeAnswer FakeSetupCatalogue::createProduct(const Json& body) {
                  {"local_category", body.at("local_category")}, {"local_code", textOrNull(trimmedText(body, "local_code"))},
                  {"local_description", textOrNull(trimmedText(body, "local_description"))},
                  {"local_has_batch_numbers", body.value("local_has_batch_numbers", true)},
-                 {"local_has_expiry", body.value("local_has_expiry", true)}, {"status", "ACTIVE"}, {"created_at", kCreatedAt}};
+                 {"local_has_expiry", body.value("local_has_expiry", true)}, {"status", "ACTIVE"}, {"created_at", wallClockText()}};
     products_.push_back(product);
     return objectAnswer(201, product);
 }
@@ -265,7 +267,7 @@ FakeAnswer FakeSetupCatalogue::createUnit(const std::string& productId, const Js
               {"local_pharmacy_id", human_.pharmacyId()}, {"catalog_scope", "PHARMACY"},
               {"unit_code", body.at("unit_code")}, {"display_name", body.value("display_name", "")},
               {"base_unit_factor", body.at("base_unit_factor")}, {"is_base_unit", body.value("is_base_unit", false)},
-              {"is_sellable", body.value("is_sellable", true)}, {"created_at", kCreatedAt}};
+              {"is_sellable", body.value("is_sellable", true)}, {"created_at", wallClockText()}};
     units.push_back(unit);
     return objectAnswer(201, unit);
 }
@@ -319,11 +321,12 @@ FakeAnswer FakeSetupCatalogue::issueRecall(const RecordedRequest& request, const
     if (batch(body.at("manufacturing_batch_id").get<std::string>()) == nullptr) {
         return FakeAnswer::problem(404, "BATCH_NOT_FOUND", "No such batch");
     }
+    const std::string issuedAt = wallClockText();
     const Json root{{"id", newId()}, {"pharmacy_id", body.at("pharmacy_id")},
                     {"manufacturing_batch_id", body.at("manufacturing_batch_id")}, {"issued_by_user_id", userId},
                     {"reason", body.at("reason")}, {"source_reference", body.value("source_reference", Json(nullptr))},
-                    {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"}, {"effective_at", kCreatedAt},
-                    {"created_at", kCreatedAt}, {"updated_at", kCreatedAt}};
+                    {"status", "ACTIVE"}, {"issuance_kind", "HUMAN"}, {"effective_at", issuedAt},
+                    {"created_at", issuedAt}, {"updated_at", issuedAt}};
     recallBodies_[requestId] = request.body;
     recalls_.push_back({{"request_id", requestId}, {"root", root}});
     if (followRecalls_) followRecalls_(root);

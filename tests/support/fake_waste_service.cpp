@@ -82,6 +82,12 @@ std::optional<Json> FakeWasteService::lot(const std::string& lotId) const {
     return *found;
 }
 
+void FakeWasteService::setAvailable(const std::string& lotId, std::string available) {
+    for (Json& lot : lots_) {
+        if (lot.at("inventory_lot_id") == lotId) lot["available_base_quantity"] = std::move(available);
+    }
+}
+
 std::optional<Json> FakeWasteService::waste(const std::string& id) const {
     const auto found = wastes_.find(lowerAscii(id));
     if (found == wastes_.end()) return std::nullopt;

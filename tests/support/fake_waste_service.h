@@ -44,6 +44,8 @@ public:
     void appliedOnMain(const std::string& wasteId, const std::string& movementId);
     // A lot as the lot list serves it, with its branch and code.
     std::optional<Json> lot(const std::string& lotId) const;
+    // The lot now holds `available` base units, as the branch's stock moved.
+    void setAvailable(const std::string& lotId, std::string available);
     // The next call of this name ("lots", "recent", "read", "create",
     // "confirm", "cancel", "retry") gets `answer` before any work.
     void refuseNext(std::string call, FakeAnswer answer) { script_.refuseNext(std::move(call), std::move(answer)); }

@@ -450,9 +450,11 @@ void SeededBackOffice::postBooks() {
     SeededBooks& books = families_->posted;
     Json drawer = drawerAccount();
     Json bank = reconcileSample::bankAccount();
-    books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"basis", "Book balance"}});
+    books.addMoneyAccount("1110", {{"id", kDrawer}, {"kind", "DRAWER"}, {"name", drawer["name"]}, {"nameAr", drawer["nameAr"]},
+                                   {"basis", "Book balance"}});
     // No statement of the bank is finished yet.
-    books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"basis", "Book balance"}});
+    books.addMoneyAccount("1120", {{"id", kBank}, {"kind", "BANK"}, {"name", bank["name"]}, {"nameAr", bank.value("nameAr", "")},
+                                   {"basis", "Book balance"}});
     // Numbered in the order of their days, as the service posted them.
     std::vector<SeededBooks::Entry> later;
     postSales(later);
@@ -607,8 +609,19 @@ void SeededBackOffice::frameHome() {
            // Its figures are the return of the month's.
            {"vatReturn", {{"month", startMonth}}},
            {"withholding", {{"from", iso(start_)}, {"to", today}, {"withheld", nullptr}, {"basis", "Shown for the whole pharmacy only"}}}}},
-         {"attention", {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"blockingItems", 1}}}});
+         {"attention", Json::object()}});
     families_->posted.countStatementsWith([&banks = families_->banks] { return banks.statementsInProgress(); });
+    // One count of the attention list: what the home and Periods say stops the lock is what the lock refuses.
+    const auto open = [&service = *accounting_] { return static_cast<int>(service.attention().size()); };
+    families_->posted.countAttentionWith(open, [&periods = families_->periods] {
+        std::string earliest;
+        for (const Json& period : periods.periods()) {
+            const std::string month = memberText(period, "month");
+            if (memberText(period, "status") == "OPEN" && (earliest.empty() || month < earliest)) earliest = month;
+        }
+        return earliest;
+    });
+    families_->periods.countAttentionWith(open);
 }
 
 }  // namespace tovera::test

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -286,11 +287,30 @@ BigInteger SeededBooks::moneyHeld(const std::string& to) const {
     return held;
 }
 
-BigInteger SeededBooks::moneyMoved(std::initializer_list<const char*> sourceTypes, const Period& period) const {
+std::string SeededBooks::flowLine(const Entry& entry) const {
+    static const std::map<std::string, std::string> bySource{
+        {"SALES_DAY", "CUSTOMERS"}, {"CUSTOMER_PAYMENT", "CUSTOMERS"}, {"INSURANCE_PAYMENT", "CUSTOMERS"},
+        {"SUPPLIER_PAYMENT", "SUPPLIERS"}, {"EXPENSE", "EXPENSES"}, {"BANK_CHARGE", "EXPENSES"},
+        // Moves between drawers and banks net to nothing; what is left is the owner's.
+        {"MONEY_MOVE", "OWNER"}, {"OPENING", "OPENING"}};
+    if (const auto known = bySource.find(entry.sourceType); known != bySource.end()) return known->second;
+    for (const Line& line : entry.lines) {
+        if (std::ranges::any_of(money_, [&line](const auto& account) { return account.first == line.account; })) continue;
+        // By the account's class, which a branch sub-account shares with its parent.
+        const char group = line.account.front();
+        if (group == '3') return "OWNER";
+        if (group == '4' || line.account.starts_with("113") || line.account.starts_with("117")) return "CUSTOMERS";
+        if (group >= '5') return "EXPENSES";
+        if (line.account.starts_with("121") || line.account.starts_with("129")) return "ASSETS";
+        return "SUPPLIERS";
+    }
+    return "OWNER";
+}
+
+BigInteger SeededBooks::moneyMoved(const std::string& flowLine, const Period& period) const {
     BigInteger moved = 0;
     for (const Entry& entry : entries_) {
-        if (std::ranges::none_of(sourceTypes, [&entry](const char* type) { return entry.sourceType == type; })) continue;
-        if (entry.day < period.from || entry.day > period.to) continue;
+        if (entry.day < period.from || entry.day > period.to || this->flowLine(entry) != flowLine) continue;
         for (const Line& line : entry.lines) {
             if (std::any_of(money_.begin(), money_.end(), [&line](const auto& account) { return account.first == line.account; })) {
                 moved += line.debit - line.credit;
@@ -356,11 +376,15 @@ Json SeededBooks::home(const ReportQuery& query) const {
     const BigInteger gross = sold.sales - sold.cost;
     const auto figure = [](const BigInteger& amount, const char* basis) { return Json{{"amount", moneyText(amount)}, {"basis", basis}}; };
     Json home = frame_;
-    if (statementsInProgress_ && home.contains("attention")) {
+    if (home.contains("attention")) {
         Json& attention = home["attention"];
-        const int statements = statementsInProgress_();
-        attention["statementsInProgress"] = statements;
-        attention["blockingLock"] = attention.value("blockingItems", 0) + statements;
+        if (openAttention_) attention["blockingItems"] = openAttention_();
+        if (monthAtStake_) attention["month"] = monthAtStake_();
+        if (statementsInProgress_) {
+            const int statements = statementsInProgress_();
+            attention["statementsInProgress"] = statements;
+            attention["blockingLock"] = attention.value("blockingItems", 0) + statements;
+        }
     }
     home["month"] = iso(month);
     home["today"] = today_;
@@ -497,11 +521,24 @@ Json SeededBooks::incomeStatement(const ReportQuery& query) const {
 Json SeededBooks::trialBalance(const ReportQuery& query) const {
     const Period period = periodOf(query);
     const std::string before = iso(dateOf(period.from).addDays(-1));
+    // Revenue and expenses open at the start of the period's year; what they held before it is retained earnings.
+    const std::string yearStart = yearStartOf(period.from);
+    const std::string lastYearEnd = iso(dateOf(yearStart).addDays(-1));
     Json rows = Json::array();
     BigInteger opening = 0;
     BigInteger debit = 0;
     BigInteger credit = 0;
+    BigInteger retained = 0;
     for (const ChartAccount& account : kChart) {
+        if (yearly(account.type)) retained += balance(account.code, {}, lastYearEnd);
+    }
+    for (const ChartAccount& account : kChart) {
+        if (account.code[0] == '4' && retained != 0) {
+            rows.push_back({{"accountId", "acc-3201"}, {"code", "3201"}, {"name", "Retained earnings"},
+                            {"nameAr", "الأرباح المحتجزة"}, {"type", "EQUITY"}, {"opening", moneyText(retained)},
+                            {"debit", moneyText(0)}, {"credit", moneyText(0)}, {"closing", moneyText(retained)}});
+            opening += std::exchange(retained, 0);
+        }
         BigInteger moved[2] = {0, 0};
         for (const Entry& entry : entries_) {
             if (entry.day < period.from || entry.day > period.to) continue;
@@ -511,7 +548,7 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
                 moved[1] += line.credit;
             }
         }
-        const BigInteger start = balance(account.code, {}, before);
+        const BigInteger start = balance(account.code, yearly(account.type) ? yearStart : std::string(), before);
         if (start == 0 && moved[0] == 0 && moved[1] == 0) continue;
         rows.push_back({{"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                         {"nameAr", account.nameAr}, {"type", account.type}, {"opening", moneyText(start)}, {"debit", moneyText(moved[0])},
@@ -577,23 +614,24 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
         BigInteger customers;
         BigInteger suppliers;
         BigInteger costs;
+        BigInteger assets;
         BigInteger owner;
     };
     const auto flow = [this](const Period& period) {
         const BigInteger start = moneyHeld(iso(dateOf(period.from).addDays(-1)));
-        const BigInteger customers = moneyMoved({"SALES_DAY", "CUSTOMER_PAYMENT", "INSURANCE_PAYMENT"}, period);
-        const BigInteger suppliers = moneyMoved({"SUPPLIER_PAYMENT"}, period);
-        const BigInteger costs = moneyMoved({"EXPENSE", "BANK_CHARGE"}, period);
-        // Moves between drawers and banks net to nothing; what is left is the owner's.
-        const BigInteger owner = moneyMoved({"MONEY_MOVE"}, period);
-        const BigInteger opening = moneyMoved({"OPENING"}, period);
+        const BigInteger customers = moneyMoved("CUSTOMERS", period);
+        const BigInteger suppliers = moneyMoved("SUPPLIERS", period);
+        const BigInteger costs = moneyMoved("EXPENSES", period);
+        const BigInteger assets = moneyMoved("ASSETS", period);
+        const BigInteger owner = moneyMoved("OWNER", period);
+        const BigInteger opening = moneyMoved("OPENING", period);
         const BigInteger end = moneyHeld(period.to);
-        const BigInteger change = customers + suppliers + costs + owner;
+        const BigInteger change = customers + suppliers + costs + assets + owner;
         Json totals = {{"moneyAtStart", moneyText(start)}, {"netChange", moneyText(change)},
                        {"openingBalancesInPeriod", moneyText(opening)}, {"moneyAtEnd", moneyText(end)},
                        {"check", {{"difference", moneyText(end - start - change - opening)},
                                   {"basis", "End − start − net change − opening balances; 0 means every movement is on a line"}}}};
-        return Flow{std::move(totals), customers, suppliers, costs, owner};
+        return Flow{std::move(totals), customers, suppliers, costs, assets, owner};
     };
     const Period period = periodOf(query);
     Flow now = flow(period);
@@ -615,7 +653,9 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
                                       &Flow::suppliers),
                                  line("EXPENSES", "Paid for running costs", "Expenses and bank charges paid from a money account",
                                       now.costs, &Flow::costs)})}},
-         {{"key", "INVESTING"}, {"label", "Investing"}, {"lines", Json::array()}},
+         {{"key", "INVESTING"}, {"label", "Investing"},
+          {"lines", Json::array({line("ASSETS", "Equipment bought and sold", "Fixed assets paid for or sold for money",
+                                      now.assets, &Flow::assets)})}},
          {{"key", "FINANCING"}, {"label", "Financing"},
           {"lines", Json::array({line("OWNER", "Owner's money in and out", "Capital brought in less withdrawals", now.owner,
                                       &Flow::owner)})}}});

@@ -105,6 +105,12 @@ public:
     void setHomeFrame(Json frame) { frame_ = std::move(frame); }
     // From now on the home's statements being matched, which stop the lock, are counted here at each ask.
     void countStatementsWith(std::function<int()> inProgress) { statementsInProgress_ = std::move(inProgress); }
+    // From now on the home's attention items that stop the lock are counted here at each ask, and the month at
+    // stake is the one named here: the earliest month not locked.
+    void countAttentionWith(std::function<int()> open, std::function<std::string()> monthAtStake) {
+        openAttention_ = std::move(open);
+        monthAtStake_ = std::move(monthAtStake);
+    }
 
     // The entries as GET "/journal/<id>" answers them, in the order they were posted and numbered.
     std::vector<Json> journalEntries() const;
@@ -168,8 +174,11 @@ private:
     void copyLast();
     Period periodOf(const ReportQuery& query) const;
     BigInteger moneyHeld(const std::string& to) const;
-    // Debits to the money accounts less credits, of the entries of these source types in the period.
-    BigInteger moneyMoved(std::initializer_list<const char*> sourceTypes, const Period& period) const;
+    // The cash flow line of an entry's money movement: by what made the entry, or, for one made by hand, by the
+    // other accounts it moves ("CUSTOMERS", "SUPPLIERS", "EXPENSES", "ASSETS", "OWNER"); "OPENING" for an opening.
+    std::string flowLine(const Entry& entry) const;
+    // Debits to the money accounts less credits, of the entries of the period on this cash flow line.
+    BigInteger moneyMoved(const std::string& flowLine, const Period& period) const;
     Profit profit(const Period& period) const;
     Json profitSections(const Profit& profit, const std::optional<Profit>& compare, bool byBranch) const;
 
@@ -184,6 +193,8 @@ private:
     std::vector<std::pair<std::string, Json>> money_;
     Json frame_ = Json::object();
     std::function<int()> statementsInProgress_;
+    std::function<int()> openAttention_;
+    std::function<std::string()> monthAtStake_;
     std::function<std::optional<Maker>()> signedIn_;
     // The seeded "reconciledTo" and "reconciledBasis" of a money account, kept while a finished statement shows instead.
     std::map<std::string, Json> reconciledAtSeed_;

@@ -71,6 +71,11 @@ public:
         });
         mainWork_.counts().holdStocks([this] { return seed_.records().kinds.at("inventory.branch_batch_stocks"); });
         mainWork_.counts().holdLots([this] { return seed_.records().kinds.at("inventory.inventory_lots"); });
+        mainWork_.receiving().holdStocks([this](std::int64_t through) {
+            return local::heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, waste_.writeOffs())
+                .records()
+                .kinds.at("inventory.branch_batch_stocks");
+        });
         branch_.echoWith([this](const OperationEnvelope& envelope) {
             std::vector<Json> changes = mainWork_.changes(envelope);
             for (Json& change : counts_.changes(envelope)) changes.push_back(std::move(change));
@@ -843,8 +848,8 @@ TEST(LocalCloudRoutesTest, AnApprovalRefusedForOneLineSetsNothingAsideOfTheOther
     EXPECT_EQ(cloud.asOwner("POST", FakeTransferService::path(beyond, "/approve"), Json::object()).status, 409);
 }
 
-// What the Main receives of a dispatched transfer's one allocation.
-Json transferReceipt(const Json& detail, int units) {
+// What the Main receives of a dispatched transfer's one allocation, into a new stock unless given one.
+Json transferReceipt(const Json& detail, int units, const std::string& stockId = countedId(0x5d, 1)) {
     const Json& allocation = detail.at("allocations").at(0);
     const std::string expiry = allocation.value("effective_expiry_date", "");
     return {{"stock_transfer_id", detail.at("id")},
@@ -855,7 +860,7 @@ Json transferReceipt(const Json& detail, int units) {
             {"lines", Json::array({{{"id", countedId(0x5b, 1)},
                                     {"transfer_allocation_id", allocation.at("id")},
                                     {"inventory_lot_id", countedId(0x5c, 1)},
-                                    {"branch_batch_stock_id", countedId(0x5d, 1)},
+                                    {"branch_batch_stock_id", stockId},
                                     {"manufacturing_batch_id", allocation.at("manufacturing_batch_id")},
                                     {"source_out_movement_id", countedId(0x5e, 2)},
                                     {"destination_in_movement_id", countedId(0x5e, 3)},
@@ -894,6 +899,48 @@ TEST(LocalCloudRoutesTest, WhatTheMainReceivesOfTheTransferOnItsWayIsTheTransfer
                   Quantity(std::to_string(received)).units());
         EXPECT_EQ(incomingNumbers(cloud).size(), given.stillOnItsWay ? 1U : 0U);
     }
+}
+
+// The Main sold part of a batch, then receives the transfer on its way of the same batch into its stock: the echo
+// holds the stock as the sale left it plus what came in, as the Main's own records do.
+TEST(LocalCloudRoutesTest, AReceiptIntoAStockTheMainSoldFromEchoesTheStockLessTheSale) {
+    LocalRoutes cloud;
+    const Json incoming = LocalRoutes::body(
+        cloud.asMain("GET", "/api/v1/inventory/branches/" + mainScope().branchId() + "/incoming-transfers"))["items"];
+    ASSERT_EQ(incoming.size(), 1U);
+    const Json detail = LocalRoutes::body(cloud.asMain("GET", FakeTransferService::path(incoming[0].at("id"))));
+    const std::string batch = detail["allocations"][0].at("manufacturing_batch_id");
+    const auto& kinds = cloud.seed().records().kinds;
+    const auto stock = std::find_if(kinds.at("inventory.branch_batch_stocks").begin(), kinds.at("inventory.branch_batch_stocks").end(),
+                                    [&](const Json& row) { return row.at("manufacturing_batch_id") == batch; });
+    ASSERT_NE(stock, kinds.at("inventory.branch_batch_stocks").end());
+    const std::string stockId = stock->at("id");
+    const auto lot = std::find_if(kinds.at("inventory.inventory_lots").begin(), kinds.at("inventory.inventory_lots").end(),
+                                  [&](const Json& row) { return row.at("branch_batch_stock_id") == stockId; });
+    ASSERT_NE(lot, kinds.at("inventory.inventory_lots").end());
+    const std::string order = countedId(0x9a, 2);
+    ASSERT_EQ(cloud.upload("ORDER_APPROVAL", "2",
+                           {{"order", {{"id", order}, {"order_number", "A-0001"}, {"grand_total", Money("10").toWire()}}},
+                            {"status", "APPROVED"},
+                            {"lines", Json::array({{{"id", countedId(0x9b, 2)}}})},
+                            {"allocations", Json::array({{{"id", countedId(0x9c, 2)},
+                                                          {"order_line_id", countedId(0x9b, 2)},
+                                                          {"inventory_lot_id", lot->at("id")},
+                                                          {"base_unit_quantity", quantity(3)},
+                                                          {"unit_cost_snapshot", Money("4").toWire()}}})}})
+                  .status,
+              201);
+    ASSERT_EQ(cloud.upload("TRANSFER_RECEIPT", "3", transferReceipt(detail, 2, stockId)).status, 201);
+
+    const Json feed = LocalRoutes::body(cloud.asMain(
+        "GET", std::string(FakeBranchService::kChanges) + "?branch_id=" + mainScope().branchId() + "&since_revision=0&limit=1000"));
+    const auto echoed = std::find_if(feed.begin(), feed.end(), [&](const Json& change) {
+        return change.value("entity_type", "") == "BRANCH_BATCH_STOCK" && change.value("entity_id", "") == stockId;
+    });
+    ASSERT_NE(echoed, feed.end());
+    const auto units = [](const Json& value) { return Quantity(value.get<std::string>()).units(); };
+    EXPECT_EQ(units(echoed->at("payload").at("physical_on_hand_projection")),
+              units(stock->at("physical_on_hand_projection")) - units(quantity(3)) + units(quantity(2)));
 }
 
 // ---- Waste --------------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "features/main/main_auth_controller.h"
 #include "features/main/main_failure_words.h"
 #include "frames/user_section.h"
+#include "local_cloud/held_branch_sales.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "local_cloud/local_purchases.h"
@@ -106,8 +107,9 @@ protected:
         return tableDrawingRow(window, key);
     }
 
-    // The page showing `key` in both languages and themes, saved as `name`.
-    static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key) {
+    // The page showing `key` in both languages and themes, saved as `name`; `checked` also holds, in each look, that
+    // no word breaks across lines and no table text is cut.
+    static void saveEveryLook(local::LocalCloud& cloud, const QString& name, const QString& key, bool checked = false) {
         for (const auto& [arabic, dark] : {std::pair{false, false}, {false, true}, {true, false}, {true, true}}) {
             ASSERT_TRUE(useLook(cloud.preferences(), arabic, dark));
             // The page is made again in the new look, and may be once more as it is laid out for the image.
@@ -121,6 +123,12 @@ protected:
                 if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(shown);
             }
             EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
+            if (checked) {
+                SCOPED_TRACE(name.toStdString() + (arabic ? " Arabic" : " English") + (dark ? " dark" : " light"));
+                expectWordsWhole(cloud.window());
+                expectTableTextsWhole(cloud.window());
+                expectButtonLabelsFit(cloud.window());
+            }
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));
     }
@@ -549,6 +557,38 @@ std::string failureOf(QCoro::Task<T> call) {
     }
 }
 
+// At the window's 1280 x 720 the owner's lists show their names, amounts and buttons whole in both languages.
+TEST_F(LocalCloudTest, TheOwnersListsAtTheWindowsSizeShowTheirWordsAndAmountsWhole) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    WindowDriver window(cloud->app().window());
+    ASSERT_TRUE(local::signInOwnerBesideMain(*cloud, window));
+    struct Page {
+        const char* route;
+        const char* key;
+        const char* name;
+    };
+    for (const Page& page : {Page{"/accounting/fixed-assets", "assets-rows", "fixed-assets"},
+                             Page{"/human/lot-discounts", "lot-discounts-screen", "lot-discounts"},
+                             Page{"/human/recall", "recall-screen", "recall"},
+                             Page{"/human/transfers/manage", "transfer-detail", "transfers"}}) {
+        cloud->app().router().go(QString::fromLatin1(page.route));
+        ASSERT_TRUE(waitUntil([&] { return shownPart(cloud->window(), QString::fromLatin1(page.key)) != nullptr; })) << page.route;
+        saveEveryLook(*cloud, QString::fromLatin1(page.name), QString::fromLatin1(page.key), true);
+    }
+    runTask(cloud->shutDown());
+}
+
+// The owner's books in the window: once the owner's first steps finished the bank's statement, the dismissed attention
+// item lets its month be locked, and the year's first days open with last year's result on retained earnings.
+TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockAndReadsTheYearsTrialBalance) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    std::optional<QString> failure = local::checkWorkspaces(*cloud);
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    failure = local::checkBooks(*cloud);
+    EXPECT_FALSE(failure.has_value()) << failure->toStdString();
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, BeforeAnyMainSignsInTheOwnersSectionsAreAnsweredAndTheCallCentreFindsNoMain) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     HumanAuthController& human = signInOwner(*cloud);
@@ -710,6 +750,49 @@ TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWith
                 << row["product_name"];
         }
     }
+}
+
+// Once the Main sold part of a lot, Waste lists that lot, and Change lot prices its stock, with what is left.
+TEST(LocalBackOfficeTest, WasteAndChangeLotPricesHoldWhatTheMainsUploadedSaleLeft) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    const SeededMainDatabase main = seededPharmacy();
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, main);
+    const ShelfProduct& product = pharmacyShelf().front();
+    const auto& lots = main.records().kinds.at("inventory.inventory_lots");
+    const auto sold = std::find_if(lots.begin(), lots.end(), [&](const Json& lot) { return lot["branch_batch_stock_id"] == product.stockId; });
+    ASSERT_NE(sold, lots.end());
+    const auto units = [](const Json& quantity) { return std::stoi(quantity.get<std::string>()); };
+    const int before = units((*sold)["physical_on_hand_projection"]);
+    ASSERT_GT(before, 6);
+    const MainStoreScope scope = SeededMainDatabase::scope();
+    const OperationEnvelope approval = OperationEnvelope::create(
+        countedId(0x8e, 1), scope.pharmacyId(), scope.branchId(), scope.terminalId(), ProtocolInt64::fromValue(1),
+        SupportedOperation::parse("ORDER_APPROVAL", "2"),
+        {{"order", {{"id", countedId(0x9a, 1)}, {"order_number", "A-0001"}, {"grand_total", Money("10").toWire()}}},
+         {"status", "APPROVED"},
+         {"lines", Json::array({{{"id", countedId(0x9b, 1)}}})},
+         {"allocations", Json::array({{{"id", countedId(0x9c, 1)},
+                                       {"order_line_id", countedId(0x9b, 1)},
+                                       {"inventory_lot_id", (*sold)["id"]},
+                                       {"base_unit_quantity", Quantity("6").toWire()},
+                                       {"unit_cost_snapshot", Money("4").toWire()}}})}});
+    services.followStock(local::heldAfterUploads(main, {approval}, 1));
+
+    const std::string branch = "/api/v1/inventory/branches/" + scope.branchId();
+    bool listed = false;
+    const Json wasteLots = books.ask("GET", branch + "/lots?batch=" + product.batch);
+    for (const Json& row : wasteLots.at("items")) {
+        if (row["expiry_date"] != (*sold)["effective_expiry_date"]) continue;
+        listed = true;
+        EXPECT_EQ(units(row["available_base_quantity"]), before - 6) << "Waste";
+    }
+    EXPECT_TRUE(listed);
+    int onHand = 0;
+    for (const ShelfLot& lot : product.lots) onHand += lot.baseQuantity;
+    const Json priced = books.ask("GET", branch + "/lot-prices?batch=" + product.batch)["items"];
+    ASSERT_EQ(priced.size(), 1U);
+    EXPECT_EQ(units(priced[0]["available_base_quantity"]), onHand - 6) << "Change lot prices";
 }
 
 // The books started last month: this month's sales report holds this month's days alone, as the books do.

@@ -756,5 +756,92 @@ TEST(SeededBooksActionsTest, TheIncomeStatementsTotalsAreTheSumsOfTheLinesItShow
     }
 }
 
+// The attention list, the home, Periods and the lock count the same items: dismissing the last one lets the
+// month at stake, the earliest one open, be locked.
+TEST(SeededBooksActionsTest, DismissingTheLastAttentionItemLowersTheOneCountAndTheMonthLocks) {
+    OwnersBooks books(QDate(2027, 1, 3));
+    const std::string december = "/periods/2026-12-01/lock";
+    const auto attention = [&books] { return books.accounting("GET", "/home")["attention"]; };
+    ASSERT_EQ(books.accounting("GET", "/attention")["items"].size(), 1U);
+    EXPECT_EQ(attention()["blockingItems"], 1);
+    EXPECT_EQ(attention()["month"], "2026-12-01");
+    const std::optional<FakeAnswer> refused = books.send("POST", std::string(FakeAccountingService::kRoot) + december, Json::object());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_NE(refused->body.find("OPEN_ATTENTION_ITEMS"), std::string::npos) << refused->body;
+
+    books.accounting("POST", "/attention/att-1/dismiss", {{"reason", "Checked with the branch"}});
+    EXPECT_TRUE(books.accounting("GET", "/attention")["items"].empty());
+    EXPECT_EQ(attention()["blockingItems"], 0);
+    books.accounting("POST", december, Json::object());
+    EXPECT_EQ(attention()["month"], "2027-01-01") << "January is at stake once December is locked";
+}
+
+// Money the owner brings in or takes out by hand, the VAT paid on a cash purchase and a fridge bought from the bank
+// each land on their cash flow line, and the books check still finds every movement on a line.
+TEST(SeededBooksActionsTest, AManualEntryMovingMoneyShowsOnTheCashFlowLineOfItsOtherAccount) {
+    struct Row {
+        const char* name;
+        const char* other;
+        const char* money;
+        const char* amount;  // into the money account
+        const char* line;
+    };
+    for (const Row& row : {Row{"capital brought into the drawer", "3101", "1110", "100", "OWNER"},
+                           Row{"a withdrawal from the bank", "3102", "1120", "-250", "OWNER"},
+                           Row{"VAT paid on a cash purchase", "1160", "1110", "-70", "SUPPLIERS"},
+                           Row{"a fridge bought from the bank", "1210", "1120", "-900", "ASSETS"},
+                           Row{"bank interest", "4205", "1120", "12.5", "CUSTOMERS"}}) {
+        SCOPED_TRACE(row.name);
+        OwnersBooks books;
+        const std::string month = "?from=" + books.today().substr(0, 8) + "01&to=" + books.today();
+        const auto lineAmount = [&] {
+            const Json flow = books.accounting("GET", "/reports/cash-flow" + month);
+            for (const Json& section : flow["sections"]) {
+                for (const Json& line : section["lines"]) {
+                    if (line["key"] == row.line) return answerUnits(line["amount"]);
+                }
+            }
+            return BigInteger(-1);
+        };
+        const BigInteger before = lineAmount();
+        const bool in = row.amount[0] != '-';
+        const std::string amount = in ? row.amount : row.amount + 1;
+        books.accounting("POST", "/journal/manual",
+                         {{"requestId", "r-1"},
+                          {"date", books.today()},
+                          {"narration", row.name},
+                          {"lines", Json::array({{{"accountCode", in ? row.money : row.other}, {"debit", amount}},
+                                                 {{"accountCode", in ? row.other : row.money}, {"credit", amount}}})}});
+        EXPECT_EQ(lineAmount() - before, amountUnits(row.amount));
+        EXPECT_EQ(books.accounting("GET", "/reports/cash-flow" + month)["check"]["difference"], "0.0000");
+    }
+}
+
+// In the year's first days the trial balance opens sales and costs at nothing and last year's result on retained
+// earnings, as the chart and the balance sheet of the same day hold it.
+TEST(SeededBooksActionsTest, TheTrialBalanceOfTheYearsFirstDaysOpensLastYearsResultOnRetainedEarnings) {
+    OwnersBooks books(QDate(2027, 1, 3));
+    const Json trial = books.accounting("GET", "/reports/trial-balance?from=2027-01-01&to=2027-01-03");
+    std::map<std::string, BigInteger> opening;
+    for (const Json& row : trial["rows"]) opening[row["code"].get<std::string>()] = answerUnits(row["opening"]);
+    for (const char* yearly : {"4100", "5100", "7101"}) EXPECT_EQ(opening[yearly], 0) << yearly;
+    BigInteger retained = 0;
+    const Json chart = books.accounting("GET", "/accounts?asOf=2027-01-03");
+    for (const Json& group : chart.at("items")) {
+        for (const Json& account : group["children"]) {
+            if (account["code"] == "3201") retained = answerUnits(account["balance"]);
+        }
+    }
+    EXPECT_NE(retained, 0) << "the seed earned something last year";
+    EXPECT_EQ(opening["3201"], retained);
+    EXPECT_EQ(answerUnits(trial["totals"]["opening"]), 0) << "the opening still balances";
+    EXPECT_EQ(trial["totals"]["debit"], trial["totals"]["credit"]);
+    const Json sheet = books.accounting("GET", "/reports/balance-sheet?asOf=2027-01-03");
+    for (const Json& line : sheet["equity"][0]["lines"]) {
+        if (line.value("key", "") == "PROFIT_EARLIER_YEARS") EXPECT_EQ(answerUnits(line["amount"]), -retained);
+    }
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -17,6 +17,12 @@ Json byBranch(const std::string& branchId, const BigInteger& amount) {
     return {{"amount", moneyText(amount)}, {"by_branch", {{branchId, moneyText(amount)}}}};
 }
 
+// The whole base units a lot or stock holds on hand, as the lists show them.
+std::string wholeUnits(const Json& row) {
+    const std::string onHand = row.value("physical_on_hand_projection", "0");
+    return onHand.substr(0, onHand.find('.'));
+}
+
 // The sales and the cost of what was sold over the days asked, as the books posted them, and the sales days among them.
 struct SoldDays {
     std::string from;
@@ -129,7 +135,8 @@ UserAccountCalls::~UserAccountCalls() { cloud_.handleWith(services_); }
 
 LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
                                  const QDate& today, const test::SeededMainDatabase& installed)
-    : below_(cloud.handler()),
+    : office_(office),
+      below_(cloud.handler()),
       reports_(cloud, office.humans()),
       waste_(cloud, office.humans()),
       catalogue_(cloud, office.humans()),
@@ -156,15 +163,31 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
     for (const test::FakeHumanPricing::Lot& lot : office.lots()) {
         for (const Json& held : installed.records().kinds.at("inventory.inventory_lots")) {
             if (!lot.stockId || held.value("branch_batch_stock_id", "") != *lot.stockId) continue;
-            const std::string onHand = held.value("physical_on_hand_projection", "0");
-            waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, onHand.substr(0, onHand.find('.')),
-                          held.value("effective_expiry_date", ""), lot.baseUnit);
+            wasteLots_[held.value("id", "")] =
+                waste_.addLot(lot.branchId, lot.productName, lot.codes.front(), lot.batch, wholeUnits(held),
+                              held.value("effective_expiry_date", ""), lot.baseUnit);
         }
     }
     // The Main reads what the owner draws on its branch.
     payouts_.servesMain(main.branchId(), test::FakeMainLogin::kToken, serviceNow);
     // One list of expense categories: the books', as Settings changes them.
     payouts_.takeCategoriesFrom([&office] { return office.expenseCategories(); });
+}
+
+void LocalBackOffice::followStock(const test::SeededMainDatabase& held) {
+    const auto& kinds = held.records().kinds;
+    for (const Json& lot : kinds.at("inventory.inventory_lots")) {
+        if (const auto listed = wasteLots_.find(lot.value("id", "")); listed != wasteLots_.end()) {
+            waste_.setAvailable(listed->second, wholeUnits(lot));
+        }
+    }
+    test::FakeHumanPricing& pricing = office_.humans().pricing();
+    for (const test::FakeHumanPricing::Lot& priced : office_.lots()) {
+        if (!priced.stockId) continue;
+        for (const Json& stock : kinds.at("inventory.branch_batch_stocks")) {
+            if (stock.value("id", "") == *priced.stockId) pricing.setAvailable(*priced.stockId, wholeUnits(stock));
+        }
+    }
 }
 
 }  // namespace tovera::local

@@ -2,6 +2,9 @@
 
 #include <QDate>
 
+#include <map>
+#include <string>
+
 #include "local_cloud/local_purchases.h"
 #include "protocol/sync/main_store_scope.h"
 #include "support/fake_cloud.h"
@@ -46,12 +49,17 @@ public:
     LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice& office, const MainStoreScope& main,
                     const QDate& today, const test::SeededMainDatabase& installed);
 
+    // The lots Waste and Change lot prices list hold what `held` holds: the branch's stock as the Main's uploads
+    // left it.
+    void followStock(const test::SeededMainDatabase& held);
+
     test::FakeWasteService& waste() { return waste_; }
     test::FakeTransferService& transfers() { return catalogue_; }
     test::FakeReturnRequests& returnRequests() { return returns_; }
     const PharmacySuppliers& suppliers() const { return suppliers_; }
 
 private:
+    test::SeededBackOffice& office_;
     test::FakeCloud::Handler below_;
     test::FakeReportService reports_;
     test::FakeWasteService waste_;
@@ -62,6 +70,8 @@ private:
     test::FakeReturnRequests returns_;
     // Above the rest: it keeps what the Main's supplier creation below answers.
     PharmacySuppliers suppliers_;
+    // Waste's lot of each lot of the Main, by the Main's id.
+    std::map<std::string, std::string> wasteLots_;
 };
 
 }  // namespace tovera::local

@@ -166,6 +166,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         transfers_.applied(envelope);
         waste_.applied(envelope);
         supplierReturns_.applied(envelope);
+        followStock();
     });
     // The owner reads the refund of a return waiting for approval as the preparation prices it.
     userServices_.returnRequests().quoteWith([this](const Json& intent) { return mainWork_.quotes()(intent); });
@@ -188,6 +189,10 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
         return stocks;
     });
     mainWork_.counts().holdLots([this] { return heldLots(); });
+    // A receipt at the Main moves on from the stock the service holds, which the Main's sales moved too.
+    mainWork_.receiving().holdStocks([this](std::int64_t through) {
+        return heldThrough(through).records().kinds.at("inventory.branch_batch_stocks");
+    });
     // Its stock check answers the stock the Main installs, at the Main's prices, of the one branch both know.
     for (const Json& stock : seed_.records().kinds.at("inventory.branch_batch_stocks")) {
         callCenter.addStock(scope_.branchId(), stock.at("id").get<std::string>(),
@@ -387,6 +392,16 @@ test::SeededMainDatabase LocalCloud::heldThrough(std::int64_t through) const {
     };
     return pharmacyCustomers_.held(
         recalls_.held(userServices_.suppliers().held(heldAfterUploads(seed_, branch_.appliedEnvelopes(), through, moves))));
+}
+
+void LocalCloud::followStock() {
+    const test::SeededMainDatabase held = heldThrough(branch_.appliedThrough());
+    userServices_.followStock(held);
+    test::FakeHumanCallCenter& callCenter = backOffice_.humans().callCenter();
+    for (const Json& stock : held.records().kinds.at("inventory.branch_batch_stocks")) {
+        callCenter.setStockOnHand(scope_.branchId(), stock.at("id").get<std::string>(),
+                                  stock.value("physical_on_hand_projection", "0"));
+    }
 }
 
 void LocalCloud::discountAfterSetup() {

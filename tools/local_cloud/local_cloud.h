@@ -142,6 +142,8 @@ private:
     // The branch as the service holds it once it took in the Main's uploads through local sequence `through`, the
     // pharmacy's suppliers and customers and the recalls it applied.
     test::SeededMainDatabase heldThrough(std::int64_t through) const;
+    // The back office's lots and the call centre's stock check hold the branch's stock as all the Main's uploads left it.
+    void followStock();
     // The back office changed a lot's box price: the Main reads it on its feed, a later setup installs it, and the
     // call centre's stock check answers it.
     void priceChanged(const std::string& stockId, const Json& before, const Json& after);

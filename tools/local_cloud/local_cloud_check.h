@@ -98,9 +98,10 @@ std::optional<QString> checkUserAccountReachesMain(LocalCloud& cloud, const std:
 
 // The Main's day beyond the sale, after the first sale: the pharmacist asks the owner's approval of a
 // box of the sold order back, found by its receipt; the owner, in the user account beside the Main,
-// approves it, writes a box off on Waste and requests a transfer from the warehouse, which she approves
-// and dispatches; the Main records the approved return and finds it synced, applies the Waste, receives
-// the transfer at Receive transfer and counts the shift's cash as expected. `reached` is told "return",
+// approves it, writes a box off on Waste and requests a transfer from the warehouse of the batch the sale
+// sold from, which she approves and dispatches; the Main records the approved return and finds it synced,
+// applies the Waste, receives the transfer at Receive transfer and takes in its echo at the next sync, and
+// counts the shift's cash as expected. `reached` is told "return",
 // "waste", "transfer" and "shift" at each.
 // Answers the step that failed, or none.
 std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
@@ -113,5 +114,12 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
 // Count and day, "review" when the count shows on the count review, "applied" and "counter". Answers the step that
 // failed, or none.
 std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
+// The owner's books after the day's work (after checkWorkspaces, which finishes the bank's statement), by the window's
+// controls: signed in beside the Main, she dismisses the attention item with a reason and finds Periods letting the
+// month at stake be locked; the trial balance of the year
+// to date opens retained earnings at last year's result, as the chart holds it, and sales at nothing. `reached` is
+// told "lock" and "year-start". Answers the step that failed, or none.
+std::optional<QString> checkBooks(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 }  // namespace tovera::local

@@ -228,6 +228,21 @@ std::optional<QString> receiveTransfer(LocalCloud& cloud, test::WindowDriver& wi
     return std::nullopt;
 }
 
+// The pharmacist syncs after the receipt, on Sync and recovery: the Main takes in what the service echoed of it and
+// the feed goes on.
+std::optional<QString> syncAfterReceipt(LocalCloud& cloud, test::WindowDriver& window) {
+    MainAuthController& main = cloud.app().mainController();
+    cloud.app().router().go(QStringLiteral("/main"));
+    if (!window.click(QStringLiteral("main-sync-refresh")) || !test::waitUntil([&] { return !main.busy(); })) {
+        return failed("the sync after the receipt did not end");
+    }
+    if (main.failure()) return QStringLiteral("the sync after the receipt stopped: ") + problemOf(main);
+    if (main.snapshot() && main.snapshot()->feedRefusal) {
+        return QStringLiteral("the Main refused the receipt's echo: ") + QString::fromStdString(main.snapshot()->feedRefusal->reason);
+    }
+    return std::nullopt;
+}
+
 // Drawer cash as the service holds it: when it moved and how much, negative when it was paid out.
 struct DrawerCash {
     ProtocolInstant at;
@@ -386,13 +401,17 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
     const test::ShelfProduct& wasted = shelf.at(3);
     if (const std::optional<QString> problem = wasteFromUserAccount(app, window, wasted)) return problem;
     const QString number = QStringLiteral("TR-0002");
-    if (const std::optional<QString> problem = requestTransfer(cloud, window, shelf.at(4), number)) return problem;
+    // Of the batch the first sale sold from: the receipt moves on from the stock the sale left.
+    if (const std::optional<QString> problem = requestTransfer(cloud, window, *LocalCloud::counterAdvice().first, number)) {
+        return problem;
+    }
 
     if (const std::optional<QString> problem = recordApprovedReturn(app, window)) return problem;
     tell("return");
     if (!test::waitUntil([&] { return cloud.wasteConfirmedOnMain(); })) return failed("the user account's Waste never reached the Main");
     tell("waste");
     if (const std::optional<QString> problem = receiveTransfer(cloud, window, number)) return problem;
+    if (const std::optional<QString> problem = syncAfterReceipt(cloud, window)) return problem;
     tell("transfer");
     if (const std::optional<QString> problem = countShiftCash(cloud, window)) return problem;
     tell("shift");

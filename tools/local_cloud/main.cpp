@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("User account to the Main: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
+            if (!failure) {
+                failure = tovera::local::checkBooks(*cloud, [&](const QString& step) {
+                    say(QStringLiteral("Owner's books: %1 followed after %2 s").arg(step, seconds()));
+                });
+            }
             // Last, as the pharmacist ends the shift: the new session finds the whole day the steps before it made.
             if (!failure) {
                 failure = tovera::local::checkNewSession(*cloud);
@@ -176,9 +181,12 @@ int main(int argc, char** argv) {
                                    "for cash, a Full Count with a unit short was approved on the user account's count "
                                    "review and applied as the Main opened the day again, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
-                                   "Main, a transfer from the warehouse was received at Receive transfer, the shift's cash "
+                                   "Main, a transfer from the warehouse of the batch the Main sold was received at Receive "
+                                   "transfer and its echo taken in at the next sync, the shift's cash "
                                    "was counted as expected, the Main accepted a call-centre order the owner sent and its "
-                                   "counter offered a lot at the discount the owner set, and after a logout a new Main "
+                                   "counter offered a lot at the discount the owner set, the dismissed attention item let the "
+                                   "month be locked, the trial balance of the year to date opened with last year's result "
+                                   "on retained earnings, and after a logout a new Main "
                                    "session found the day's sales in its report, the stock as it was left and the next "
                                    "order numbered after the day's last; receipt saved as ") +
                     cloud->receipts().front());

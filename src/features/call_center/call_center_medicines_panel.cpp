@@ -233,6 +233,9 @@ QWidget* callCenterMedicinesPanel(CallCenterPageState& state, QWidget* page) {
     QWidget* search = labeledField(L::tr(QStringLiteral("Search medicines"), QStringLiteral("ابحث عن دواء")), state.medicineSearch);
     if (state.wide) search->setMaximumWidth(460);
     children.push_back(search);
+    // Unlike the customer search above it, this one waits for Enter: say so.
+    children.push_back(noteText(L::tr(QStringLiteral("Type a medicine's name, then press Enter to search."),
+                                      QStringLiteral("اكتب اسم الدواء ثم اضغط Enter للبحث."))));
     for (const TransferCatalogProduct& medicine : controller.medicines()) {
         const QString key = QStringLiteral("cc-found-") + q(medicine.id());
         const QString name = q(medicine.nameIn(arabic));

@@ -75,8 +75,8 @@ std::optional<QString> textOf(const Json& object, const char* key) {
     return found->is_string() ? q(found->get<std::string>()) : q(found->dump());
 }
 
-// "Order 1042 · total 110.00 · patient pays 35.00 · company pays 75.00"; empty without an order.
-QString approvalSummary(const CallCenterOrderView& view) {
+// "Order 1042 · total EGP 110.00 · patient pays 35.00 · company pays 75.00"; empty without an order.
+QString approvalSummary(const CallCenterOrderView& view, const std::optional<std::string>& currency) {
     const Json json = view.toJson();
     const auto order = json.find("order");
     if (order == json.end() || !order->is_object()) return {};
@@ -85,7 +85,8 @@ QString approvalSummary(const CallCenterOrderView& view) {
         parts << L::tr(QStringLiteral("Order "), QStringLiteral("الطلب ")) + q(number->get<std::string>());
     }
     if (const std::optional<QString> total = textOf(*order, "grand_total")) {
-        parts << L::tr(QStringLiteral("total "), QStringLiteral("الإجمالي ")) + displayDecimal(*total);
+        const QString amount = currency ? displayMoney(q(*currency), *total, L::isArabic()) : displayDecimal(*total);
+        parts << L::tr(QStringLiteral("total "), QStringLiteral("الإجمالي ")) + amount;
         if (const std::optional<CallCenterShares> shares = callCenterShares(view.intent(), *total)) {
             parts << L::tr(QStringLiteral("patient pays ") + shares->patient + QStringLiteral(" · company pays ") + shares->company,
                            QStringLiteral("يدفع المريض ") + shares->patient + QStringLiteral(" · تدفع الشركة ") + shares->company);
@@ -116,7 +117,7 @@ QWidget* requestCard(HumanCallCenterController& controller, const SentCallCenter
     }
     column->addWidget(callCenterText(second.join(kDot), 13, &ToveraColors::mutedText));
 
-    const CallCenterRequestState state = callCenterRequestState(request);
+    const CallCenterRequestState state = callCenterRequestState(request, controller.currencyOf(request.branchId()));
     auto* controls = new QWidget;
     auto* flow = new WrapLayout(controls, 8);
     auto* chip = new StatusChip(state.chip, state.tone);
@@ -158,7 +159,7 @@ QString callCenterLinesWords(int count) {
     return L::tr(en, ar);
 }
 
-CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request) {
+CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::optional<std::string>& currency) {
     const std::string state = request.state();
     if (state == "PENDING") {
         return {L::tr(QStringLiteral("Waiting for Main"), QStringLiteral("بانتظار المحطة الرئيسية")),
@@ -166,7 +167,7 @@ CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& reque
     }
     if (state == "APPROVED") {
         const std::optional<CallCenterOrderView> view = request.view();
-        const QString note = view ? approvalSummary(*view) : QString();
+        const QString note = view ? approvalSummary(*view, currency) : QString();
         return {L::tr(QStringLiteral("Approved by Main"), QStringLiteral("اعتمدته المحطة الرئيسية")),
                 note.isEmpty() ? std::nullopt : std::optional(note), TvTone::ok};
     }

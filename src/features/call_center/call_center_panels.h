@@ -27,6 +27,7 @@ struct CallCenterRequestState {
     std::optional<QString> note;
     TvTone tone;
 };
-CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request);
+// `currency` is the request's branch's, which its amounts are shown in; none shows them bare.
+CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::optional<std::string>& currency);
 
 }  // namespace tovera

@@ -101,7 +101,11 @@ bool HumanCallCenterController::canSend() const {
 
 std::optional<std::string> HumanCallCenterController::currency() const {
     if (!branchId_) return std::nullopt;
-    return setup_.currencyOf ? setup_.currencyOf(*branchId_) : std::nullopt;
+    return currencyOf(*branchId_);
+}
+
+std::optional<std::string> HumanCallCenterController::currencyOf(const std::string& branchId) const {
+    return setup_.currencyOf ? setup_.currencyOf(branchId) : std::nullopt;
 }
 
 bool HumanCallCenterController::offersAlternatives() const {

@@ -165,6 +165,8 @@ public:
     // The request id of the cart's send whose answer never came, until its row settles.
     const std::optional<std::string>& sendInDoubt() const noexcept { return sendInDoubt_; }
     std::optional<std::string> currency() const;
+    // The currency of this branch's money, as its pharmacy keeps it; none when not known.
+    std::optional<std::string> currencyOf(const std::string& branchId) const;
     bool offersAlternatives() const;
 
     QCoro::Task<void> load();

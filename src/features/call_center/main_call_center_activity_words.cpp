@@ -4,6 +4,7 @@
 
 #include "protocol/core/text.h"
 #include "ui/display_formats.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -24,6 +25,11 @@ CallCenterDecisionWords callCenterDecision(const CallCenterOrderRecord& record) 
         return {{QStringLiteral("Left from Main's previous sign-in; it can no longer be accepted here"),
                  QStringLiteral("من تسجيل دخول سابق للمحطة الرئيسية؛ لم يعد يمكن قبوله هنا")},
                 false};
+    }
+    if (record.decisionType == kApproval && record.orderType == "PICK_UP") {
+        return {{QStringLiteral("Accepted · take the payment on Main when the customer picks it up"),
+                 QStringLiteral("مقبول · حصّل الدفعة على المحطة الرئيسية عند استلام العميل للطلب")},
+                true};
     }
     if (record.decisionType == kApproval) {
         return {{QStringLiteral("Accepted · collect the delivery payment on Main"),
@@ -63,9 +69,8 @@ QString callCenterItemLine(const CallCenterOrderItem& item, bool arabic) {
         const QString arabicName = trimmed(item.nameAr);
         parts << (arabic && !arabicName.isEmpty() ? arabicName : QString::fromStdString(item.name));
     }
-    const QString amount =
-        displayDecimal(QString::fromStdString(item.quantity), 0) + QLatin1Char(' ') + QString::fromStdString(item.unit);
-    parts << (arabic ? ltrIsolate(amount) : amount);
+    // "2 boxes", not the unit's code.
+    parts << countedUnit(displayDecimal(QString::fromStdString(item.quantity), 0), arabic, QString::fromStdString(item.unit));
     return parts.join(QStringLiteral(" · "));
 }
 

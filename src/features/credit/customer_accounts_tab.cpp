@@ -20,6 +20,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tv_button.h"
+#include "ui/counted_words.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
@@ -28,6 +29,13 @@ namespace tovera {
 namespace {
 
 using L = ToveraLanguage;
+
+// "the 3 balances", "the one balance": what a sum on this tab is the sum of.
+QString balancesWords(std::size_t count) {
+    return counted(static_cast<std::int64_t>(count), {QStringLiteral("the one balance"), QStringLiteral("the %1 balances")},
+                   {QStringLiteral("الرصيد الوحيد"), QStringLiteral("الرصيدان"), QStringLiteral("الأرصدة الـ%1"),
+                    QStringLiteral("الأرصدة الـ%1"), QStringLiteral("الأرصدة الـ%1")});
+}
 
 QString sum(const Json& list, const std::function<std::vector<QString>(const Json&)>& amounts) {
     BigInteger total = 0;
@@ -133,9 +141,8 @@ CustomerAccountsView::CustomerAccountsView(const CreditScope& scope, Json accoun
     };
     layout->addWidget(new CreditPage(scope_, [this, record](bool phone) {
         phone_ = phone;
-        const QString customersOwe = L::tr(QStringLiteral("Customers owe = the %1 balances"),
-                                           QStringLiteral("مستحق على العملاء = الأرصدة %1"))
-                                         .arg(figures_.customers);
+        const QString customersOwe = L::tr(QStringLiteral("Customers owe = "), QStringLiteral("مستحق على العملاء = ")) +
+                                     balancesWords(figures_.customers);
         auto* holder = new QWidget;
         shown_ = new QVBoxLayout(holder);
         shown_->setContentsMargins(0, 0, 0, 0);
@@ -153,8 +160,7 @@ CustomerAccountsView::CustomerAccountsView(const CreditScope& scope, Json accoun
                 searchField(),
                 new PhoneCard({.title = L::tr(QStringLiteral("Insurance companies owe"), QStringLiteral("مستحق على شركات التأمين")),
                                .subtitle = creditMoney(scope_, figures_.companiesOwe),
-                               .thirdLine = L::tr(QStringLiteral("= the %1 balances"), QStringLiteral("= الأرصدة %1"))
-                                                .arg(figures_.companies)}),
+                               .thirdLine = QStringLiteral("= ") + balancesWords(figures_.companies)}),
                 new PhoneCard({.title = L::tr(QStringLiteral("Older than 60 days"), QStringLiteral("أقدم من 60 يومًا")),
                                .subtitle = creditMoney(scope_, figures_.older),
                                .thirdLine = L::tr(QStringLiteral("= 61–90 + over 90"), QStringLiteral("= 61–90 + أكثر من 90"))}),
@@ -169,9 +175,8 @@ CustomerAccountsView::CustomerAccountsView(const CreditScope& scope, Json accoun
             const bool older = accounting::units(figures_.older) > 0;
             setup.kpis = std::vector<QWidget*>{creditKpi(creditMoney(scope_, figures_.customersOwe), customersOwe),
                           creditKpi(creditMoney(scope_, figures_.companiesOwe),
-                                    L::tr(QStringLiteral("Insurance companies owe = the %1 balances"),
-                                          QStringLiteral("مستحق على شركات التأمين = الأرصدة %1"))
-                                        .arg(figures_.companies)),
+                                    L::tr(QStringLiteral("Insurance companies owe = "), QStringLiteral("مستحق على شركات التأمين = ")) +
+                                        balancesWords(figures_.companies)),
                           creditKpi(creditMoney(scope_, figures_.older),
                                     L::tr(QStringLiteral("Older than 60 days = 61–90 + over 90"),
                                           QStringLiteral("أقدم من 60 يومًا = 61–90 + أكثر من 90")),

@@ -128,9 +128,9 @@ QWidget* DiscountedLotsView::table() const {
     const bool available = std::any_of(lots_.begin(), lots_.end(), [](const DiscountedLot& l) { return l.available; });
     const bool setBy = std::any_of(lots_.begin(), lots_.end(), [](const DiscountedLot& l) { return l.setBy; });
     std::vector<TvColumn> columns = {
-        {L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 230},
+        {L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 200},
         {L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")), 110},
-        {L::tr(QStringLiteral("Expiry"), QStringLiteral("تاريخ الانتهاء")), 120},
+        {L::tr(QStringLiteral("Expiry"), QStringLiteral("تاريخ الانتهاء")), 140},
     };
     if (available) columns.push_back({L::tr(QStringLiteral("Available"), QStringLiteral("المتاح")), 80, true});
     columns.push_back({L::tr(QStringLiteral("Box price"), QStringLiteral("سعر العلبة")), 110, true});
@@ -141,7 +141,7 @@ QWidget* DiscountedLotsView::table() const {
 
     std::vector<TvTableRow> rows;
     for (const DiscountedLot& lot : lots_) {
-        std::vector<QWidget*> cells = {cell(q(lot.productName)), cell(batchText(lot)), cell(lotExpiry(lot.expiryDate), {.size = 14}, 1)};
+        std::vector<QWidget*> cells = {cell(q(lot.productName)), cell(batchText(lot)), cell(lotExpiry(lot.expiryDate))};
         if (available) cells.push_back(figure(firstStrongIsolate(lot.available.value_or(QStringLiteral("—")))));
         cells.push_back(figure(lotMoney(lot.boxSellingPrice)));
         cells.push_back(figure(q(lot.percent) + QLatin1Char('%'), QFont::DemiBold));

@@ -120,9 +120,10 @@ QString LotDiscountsScreen::emptyNote() const {
 }
 
 std::vector<TvColumn> LotDiscountsScreen::columns() const {
-    std::vector<TvColumn> columns{{L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 210},
+    // Beside the lot's panel the table is narrow: a day keeps its month and year on two lines, not cut.
+    std::vector<TvColumn> columns{{L::tr(QStringLiteral("Medicine"), QStringLiteral("الدواء")), 160},
                                   {L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")), 100},
-                                  {L::tr(QStringLiteral("Expiry"), QStringLiteral("تاريخ الانتهاء")), 140},
+                                  {L::tr(QStringLiteral("Expiry"), QStringLiteral("تاريخ الانتهاء")), 180},
                                   {L::tr(QStringLiteral("Box price"), QStringLiteral("سعر العلبة")), 110, true},
                                   {L::tr(QStringLiteral("Discount"), QStringLiteral("الخصم")), 90, true},
                                   {L::tr(QStringLiteral("Price after"), QStringLiteral("السعر بعد الخصم")), 110, true}};

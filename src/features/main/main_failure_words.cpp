@@ -249,6 +249,20 @@ Words unfinishedWords(const TransitionUnfinished& unfinished) {
 
 }  // namespace
 
+Words feedRefusalWords(const FeedRefusal& refusal) {
+    const QString change = QString::fromStdString(refusal.entityType + " " + refusal.entityId);
+    const QString reason = QString::fromStdString(refusal.reason);
+    return {"Main stopped taking in the server's changes at " + change + ": it does not match what this Main "
+                "recorded (" + reason + "). Nothing saved on this computer was lost and selling goes on, but changes "
+                "from the user account, such as lot discounts and recalls, do not reach this Main and Full Sync "
+                "cannot finish. Press Resume / refresh status to try again; if it stops at the same change, contact "
+                "Tovera support and give them these words.",
+            "توقفت المحطة الرئيسية عن استلام تغييرات الخادم عند " + change + ": لا يطابق ما سجلته هذه المحطة (" +
+                reason + "). لم يُفقد شيء مما حُفظ على هذا الجهاز ويستمر البيع، لكن تغييرات حساب المستخدم، مثل "
+                "خصومات التشغيلات والسحب، لا تصل إلى هذه المحطة ولا تكتمل المزامنة الكاملة. اضغط «استئناف / تحديث "
+                "الحالة» للمحاولة مجددًا؛ وإذا توقفت عند التغيير نفسه فتواصل مع دعم توفيرا وأعطهم هذه الكلمات."};
+}
+
 std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure); }
 
 std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
@@ -259,8 +273,18 @@ std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const M
     if (snapshot == nullptr) return kCouldNotStart;
     // A Main that has never committed locally has not finished its first sync.
     if (!snapshot->lastSequence) return kNotSynced;
-    if (const FullSyncEntry* held = heldRun(*snapshot)) return heldRunWords(*held, failure);
-    return kStepStopped;
+    // A step that stopped on the change the feed refused says which it was.
+    const std::optional<Words> refused =
+        snapshot->feedRefusal ? std::optional(feedRefusalWords(*snapshot->feedRefusal)) : std::nullopt;
+    if (const FullSyncEntry* held = heldRun(*snapshot)) {
+        Words words = heldRunWords(*held, failure);
+        if (refused) {
+            words.en += "\n" + refused->en;
+            words.ar += "\n" + refused->ar;
+        }
+        return words;
+    }
+    return refused.value_or(kStepStopped);
 }
 
 QString withoutInternalCodes(const QString& text) {

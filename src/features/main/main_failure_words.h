@@ -9,6 +9,7 @@
 
 namespace tovera {
 
+struct FeedRefusal;
 struct MainRuntimeSnapshot;
 
 // The words of a failure the Main auth controller holds, in both languages;
@@ -20,6 +21,9 @@ std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const M
 // The words of the failures the table names (a held transition, a blocked
 // branch, a paid return left open, ...); none for any other failure.
 std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure);
+
+// What stopped the feed, and what the pharmacist does about it.
+Words feedRefusalWords(const FeedRefusal& refusal);
 
 // The text without internal codes such as " (GAP-12)" or "(S3)", trimmed.
 QString withoutInternalCodes(const QString& text);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "features/main/main_auth_controller.h"
+#include "features/main/main_failure_words.h"
 #include "features/main/main_page_parts.h"
 #include "features/main/main_session_words.h"
 #include "features/main/main_sign_in_form.h"
@@ -247,7 +248,14 @@ std::vector<QWidget*> MainSessionPage::notices() {
         for (const QString& reason : reasons) joined << reason;
         shown.push_back(new BlockedNotice(joined.join(QStringLiteral(" · ")), refreshButton(), refreshButton()));
     }
-    for (QWidget* notice : mainFailureNotices(controller)) shown.push_back(notice);
+    const std::vector<QWidget*> failures = mainFailureNotices(controller);
+    shown.insert(shown.end(), failures.begin(), failures.end());
+    // Without a failure of a step of its own, the page still says where the feed stopped.
+    if (failures.empty() && snapshot && snapshot->feedRefusal) {
+        auto* stopped = new NoticeBanner(TvTone::error, ToveraLanguage::tr(feedRefusalWords(*snapshot->feedRefusal)));
+        stopped->setObjectName(QStringLiteral("main-feed-stopped"));
+        shown.push_back(stopped);
+    }
     if (inputs_.formRequested()) {
         inputs_.form.setShowsFailure(false);
         auto* panel = new ToveraPanel(&inputs_.form);

@@ -1,6 +1,7 @@
 #include "features/main/main_session_words.h"
 
 #include "features/main/main_status_words.h"
+#include "frames/main_status.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "ui/counted_words.h"
 #include "ui/display_formats.h"
@@ -13,6 +14,11 @@ QString number(long long value) { return QString::number(value); }
 
 long long unresolvedWork(const MainRuntimeSnapshot& snapshot) {
     return static_cast<long long>(snapshot.requiredWork.size());
+}
+
+TonedWords feedStopped() {
+    const ChipWords words = feedStoppedChipWords();
+    return {words.text, words.tone};
 }
 
 }  // namespace
@@ -75,6 +81,7 @@ TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
                                    QStringLiteral("مشكلة في المزامنة · ") + waiting + QStringLiteral(" بالانتظار")),
                 TvTone::error};
     }
+    if (snapshot->feedRefusal) return feedStopped();
     if (snapshot->waitsForSync()) {
         return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
                                    QStringLiteral("بانتظار المزامنة التالية")),
@@ -98,6 +105,7 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
                                                 QStringLiteral(" من التغييرات بالانتظار")),
                 TvTone::error};
     }
+    if (snapshot->feedRefusal) return feedStopped();
     if (waiting > 0) {
         const QString english = waiting == 1 ? QStringLiteral("Waiting to sync 1 change")
                                              : QStringLiteral("Waiting to sync ") + number(waiting) +

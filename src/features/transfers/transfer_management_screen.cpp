@@ -250,6 +250,12 @@ std::vector<TransferManagementScreen::Choice> TransferManagementScreen::choices(
                                    : text(row.requestNumber());
         made.push_back({row.id(), number, routeOf(row), transfer_words::statusOf(row.status()).first});
     }
+    // The open transfer was read after the list: its status is the newer one.
+    if (const std::optional<StockTransferDetail>& detail = controller_.detail()) {
+        for (Choice& entry : made) {
+            if (lowered(entry.id) == lowered(detail->id())) entry.status = transfer_words::statusOf(detail->status()).first;
+        }
+    }
     return made;
 }
 
@@ -285,12 +291,9 @@ void TransferManagementScreen::draw() {
     state_.takeBackFields(this);
     keepViews();
     const std::optional<std::string>& code = controller_.problemCode();
+    // A line refused before it was sent shows beside Add line, not here.
     std::optional<QString> failure;
-    if (state_.requesting && state_.localFailure) {
-        failure = *state_.localFailure;
-    } else if (code) {
-        failure = transfer_words::error(*code, controller_.problem());
-    }
+    if (code) failure = transfer_words::error(*code, controller_.problem());
     const FrameShape shape{.requesting = state_.requesting, .notices = failure.has_value()};
     if (frame_ != shape) buildFrame(shape);
     if (failure) notices_->hold(userFailure(*failure, QStringLiteral("transfer-failure")));

@@ -204,6 +204,11 @@ QWidget* TransferRequestPanels::addLinePanel(int width) {
                                             TvTextStyle{.size = 14, .color = &ToveraColors::red}));
         }
         children.push_back(lineFields(width));
+        if (state.localFailure) {
+            auto* refused = new TextView(*state.localFailure, TvTextStyle{.size = 14, .color = &ToveraColors::red});
+            refused->setObjectName(QStringLiteral("transfer-line-failure"));
+            children.push_back(refused);
+        }
     }
     children.push_back(thinDivider(4));
     children.push_back(subheading(L::tr(QStringLiteral("Lines in this request"), QStringLiteral("سطور هذا الطلب"))));
@@ -506,6 +511,7 @@ QCoro::Task<void> TransferRequestPanels::create() {
     if (!controller.detail() || controller.pendingCreation() || !controller.lines().empty()) co_return;
     TransferPageState& after = screen_.state_;
     after.requestNumberText->clear();
+    after.localFailure.reset();
     after.selectedTransferId = QString::fromStdString(controller.detail()->id()).toLower().toStdString();
     if (screen_.warehouseId_) {
         after.requesting = false;

@@ -79,6 +79,7 @@ QCoro::Task<std::vector<CallCenterOrderRecord>> MainCallCenterOrderWorker::activ
             const Json& order = objectField(commercial, "order");
             record.orderNumber = stringField(order, "order_number");
             record.grandTotal = stringField(order, "grand_total");
+            record.orderType = entry.view.intent().orderType();
             const Json& lines = listField(commercial, "lines");
             record.lineCount = static_cast<int>(lines.size());
             const Json view = entry.view.toJson();

@@ -20,6 +20,8 @@ struct CallCenterOrderItem {
 struct CallCenterOrderRecord {
     std::string orderNumber;
     std::string grandTotal;
+    // "PICK_UP" or "DELIVERY", as the order says.
+    std::string orderType;
     int lineCount = 0;
     bool ofThisSession = false;
     // ORDER_APPROVAL or CALL_CENTER_ORDER_REJECTION; none while undecided.

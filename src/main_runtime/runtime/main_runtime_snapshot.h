@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main_runtime/call_center/call_center_activity.h"
+#include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/shift_to_close.h"
 #include "protocol/core/business_days.h"
@@ -44,6 +45,8 @@ struct MainRuntimeSnapshot {
     std::int64_t pendingUploads = 0;
     bool uploadProblem = false;
     bool unsupportedRejection = false;
+    // The change of the server's feed this Main refused: routine sync takes in nothing after it.
+    std::optional<FeedRefusal> feedRefusal;
     std::optional<ShiftToClose> shiftToClose;
     // A paid return neither recorded nor cancelled: Count, a new day and logout wait for it.
     bool unresolvedPaidReturn = false;

@@ -120,6 +120,7 @@ QCoro::Task<MainRuntimeSnapshot> MainStatusReader::read(std::exception_ptr lastF
     snapshot.lastCleanSync = health_.lastCleanSync();
     snapshot.uploadProblem = health_.uploadProblem();
     snapshot.unsupportedRejection = health_.unsupportedRejection();
+    snapshot.feedRefusal = health_.feedRefusal();
     snapshot.serverOffset = serverClock_.offset();
     co_return snapshot;
 }

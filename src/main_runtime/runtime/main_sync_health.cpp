@@ -36,6 +36,8 @@ bool MainSyncHealth::observe(const RoutineReport& report) {
     const UploadProgress& upload = report.upload;
     const bool firstClean = !lastCleanSync_.has_value();
     bool changed = observeUpload(upload);
+    changed = changed || report.feedRefusal != feedRefusal_;
+    feedRefusal_ = report.feedRefusal;
     if (!upload.problem && !report.failure && upload.state == UploadState::empty) {
         lastCleanSync_ = clock_.now();
         changed = changed || firstClean;

@@ -46,7 +46,19 @@ bool alreadyApplied(SqliteConnection& db, const BranchChange& change, const std:
     return true;
 }
 
-void applyChanges(const StorageTransaction& storage, const BranchFeedPage& page, const FeedOwners& owners) {
+// What the refusal says.
+std::string refusalWords(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& thrown) {
+        return thrown.what();
+    } catch (...) {
+        return {};
+    }
+}
+
+void applyChanges(const StorageTransaction& storage, const BranchFeedPage& page, const FeedOwners& owners,
+                  std::optional<FeedRefusal>& refused) {
     SqliteConnection& db = storage.connection();
     const ProtocolInt64 applied = revisionsOf(db).applied;
     if (page.sinceRevision().compareTo(applied) > 0) throw StateError("Feed starts beyond committed cursor");
@@ -59,9 +71,14 @@ void applyChanges(const StorageTransaction& storage, const BranchFeedPage& page,
         if (alreadyApplied(db, change, revision)) continue;
         if (change.branchRevision().compareTo(cursor) <= 0) throw FeedIdentityConflict();
         const std::string key = change.ownerKey();
-        const FeedOwner* owner = owners.find(key);
-        if (owner == nullptr) throw UnsupportedFeedOwner(key);
-        (*owner)(change, feed);
+        try {
+            const FeedOwner* owner = owners.find(key);
+            if (owner == nullptr) throw UnsupportedFeedOwner(key);
+            (*owner)(change, feed);
+        } catch (...) {
+            refused = FeedRefusal{change.entityType(), change.entityId(), refusalWords(std::current_exception())};
+            throw;
+        }
         record.bindText(1, change.id()).bindText(2, revision).bindText(3, change.rawText()).run();
         record.reset();
         cursor = change.branchRevision();
@@ -77,13 +94,13 @@ struct LaterPageFailure {
 // The first page's failure rolls the whole transaction back, as it holds
 // nothing else; a later page's failure undoes that page alone.
 LaterPageFailure applyPages(const StorageTransaction& storage, const std::vector<BranchFeedPage>& pages,
-                              const FeedOwners& owners) {
+                              const FeedOwners& owners, std::optional<FeedRefusal>& refused) {
     SqliteConnection& db = storage.connection();
-    applyChanges(storage, pages.front(), owners);
+    applyChanges(storage, pages.front(), owners, refused);
     for (std::size_t page = 1; page < pages.size(); ++page) {
         db.exec("SAVEPOINT feed_page");
         try {
-            applyChanges(storage, pages[page], owners);
+            applyChanges(storage, pages[page], owners, refused);
         } catch (...) {
             db.exec("ROLLBACK TO feed_page");
             db.exec("RELEASE feed_page");
@@ -121,9 +138,10 @@ QCoro::Task<void> FeedApplier::apply(std::vector<BranchFeedPage> pages) const {
     });
     const bool refused = foreign != pages.end();
     pages.erase(foreign, pages.end());
+    refused_->reset();
     if (!pages.empty()) {
-        auto job = [checked = std::move(pages), owners = owners_](StorageTransaction& transaction) {
-            return applyPages(transaction, checked, owners);
+        auto job = [checked = std::move(pages), owners = owners_, refused = refused_](StorageTransaction& transaction) {
+            return applyPages(transaction, checked, owners, *refused);
         };
         const LaterPageFailure later = co_await storage_.serialized(std::move(job));
         if (later.failure) std::rethrow_exception(later.failure);

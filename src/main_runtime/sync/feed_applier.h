@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,8 @@ public:
     // The applied revision in, the revision the cloud service now records out.
     using Confirm = std::function<QCoro::Task<ProtocolInt64>(ProtocolInt64)>;
 
-    FeedApplier(MainStorage& storage, FeedOwners owners) : storage_(storage), owners_(std::move(owners)) {}
+    FeedApplier(MainStorage& storage, FeedOwners owners)
+        : storage_(storage), owners_(std::move(owners)), refused_(std::make_shared<std::optional<FeedRefusal>>()) {}
 
     QCoro::Task<ProtocolInt64> appliedRevision() const;
     QCoro::Task<ProtocolInt64> acknowledgedRevision() const;
@@ -37,10 +39,15 @@ public:
     QCoro::Task<void> apply(std::vector<BranchFeedPage> pages) const;
     // Confirms the applied revision with the cloud service, then records it.
     QCoro::Task<void> acknowledge(Confirm confirm) const;
+    // The change the last failed apply refused, with the refusal's words; none when its failure was no refusal
+    // of a change. Read after the apply ends.
+    std::optional<FeedRefusal> lastRefusal() const { return *refused_; }
 
 private:
     MainStorage& storage_;
     FeedOwners owners_;
+    // Written by the apply's job, read once it is awaited.
+    std::shared_ptr<std::optional<FeedRefusal>> refused_;
 };
 
 }  // namespace tovera

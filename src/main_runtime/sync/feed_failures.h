@@ -21,6 +21,16 @@ private:
     std::string reason_;
 };
 
+// A change of the feed that this Main refused to take in, and why: its owner's
+// words. The feed stops there until the service sends what the Main holds.
+struct FeedRefusal {
+    std::string entityType;
+    std::string entityId;
+    std::string reason;
+
+    bool operator==(const FeedRefusal&) const = default;
+};
+
 // A change's identity contradicts what was applied before.
 class FeedIdentityConflict : public ToveraFailure {
 public:

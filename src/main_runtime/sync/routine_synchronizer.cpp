@@ -138,6 +138,7 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::exchange(RoutineReport report) {
         co_await applier_.acknowledge(std::move(confirm));
     } catch (...) {
         report.failure = std::current_exception();
+        report.feedRefusal = applier_.lastRefusal();
     }
     co_return report;
 }

@@ -35,6 +35,8 @@ struct RoutineReport {
     std::exception_ptr failure;
     // The cycle stopped after its last page while that page still held changes.
     bool more = false;
+    // The change of the feed this Main refused, which stopped the cycle; none when it reached no such change.
+    std::optional<FeedRefusal> feedRefusal;
 
     // Nothing failed, nothing is left to upload or pull, and the service confirmed all that was applied.
     bool clean() const noexcept {

@@ -38,7 +38,7 @@ HomeMoneyAccount HomeMoneyAccount::fromJson(const Json& value) {
     return {textMemberOrEmpty(object, "id"),           textMemberOrEmpty(object, "kind"),
             textMemberOrEmpty(object, "name"),         textOrNone(object, "balance"),
             textMemberOrEmpty(object, "basis"),        textOrNone(object, "reconciledTo"),
-            textOrNone(object, "reconciledBasis")};
+            textOrNone(object, "reconciledBasis"),      textMemberOrEmpty(object, "nameAr")};
 }
 
 HomeMoney HomeMoney::fromJson(const Json& value) {

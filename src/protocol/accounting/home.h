@@ -41,6 +41,8 @@ struct HomeMoneyAccount {
     std::string basis;
     std::optional<std::string> reconciledTo;
     std::optional<std::string> reconciledBasis;
+    // Empty when absent: Arabic screens then show `name`, as Banks and cash does.
+    std::string nameAr;
 
     static HomeMoneyAccount fromJson(const Json& value);
 };

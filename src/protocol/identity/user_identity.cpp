@@ -19,7 +19,7 @@ bool isSectionKey(std::string_view text) {
                              "customers",        "credit_insurance",   "suppliers",          "storage_places",
                              "reports",          "report_sales",       "report_profitability",
                              "report_transfers", "report_receiving",   "report_expiration",
-                             "report_lot_discounts", "inbox",          "waste",
+                             "report_lot_discounts", "report_loyalty", "inbox",        "waste",
                              "recall",           "call_center",        "count_review",
                              "returns",          "payment_methods",    "payouts",
                              "change_lot_prices", "lot_discounts",     "configuration",

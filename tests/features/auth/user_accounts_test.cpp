@@ -104,6 +104,17 @@ TEST(AccountDraft, LengthChecksInOrder) {
     EXPECT_EQ(fresh.save("Sara", "sara", "0123456789")->branchIds, (std::vector<std::string>{kFirst, kSecond}));
 }
 
+// Whatever the dialog lets the owner tick is kept when the account is read back and when its holder signs in.
+TEST(AccountDraft, EverySectionTheDialogOffersIsKeptByTheAccountAndTheSignedInSections) {
+    std::vector<std::string> offered;
+    for (const UserSectionInfo& info : tickableSections()) offered.push_back(info.code->toStdString());
+    for (const std::vector<CodeTick>* ticks : {&reportTicks(), &accountingTicks()}) {
+        for (const CodeTick& tick : *ticks) offered.push_back(tick.code);
+    }
+    EXPECT_EQ(account(offered).sections(), offered);
+    EXPECT_EQ(MySections::fromJson({{"sections", offered}, {"branches", nullptr}}).sections(), offered);
+}
+
 TEST(UserAccountWords, SectionsBranchesAndNames) {
     EXPECT_EQ(accountSections(account({}, true)), "Every section");
     EXPECT_EQ(accountSections(account({})), "No sections");

@@ -143,7 +143,7 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     settled();
     ASSERT_EQ(cc().requests().front().state(), "APPROVED");
     ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Approved by Main")));
-    EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("total 25.00"));
+    EXPECT_EQ(textOf(QStringLiteral("cc-request-0-note")), QStringLiteral("total EGP 25.00"));
     EXPECT_FALSE(shown(QStringLiteral("cc-request-0-check")));
     EXPECT_EQ(callCenter().orders().size(), 1u);
 }

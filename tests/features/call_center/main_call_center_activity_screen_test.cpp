@@ -77,7 +77,7 @@ TEST_F(MainCallCenterActivityScreenTest, EachOrderShowsItsDecisionSyncCustomerLi
     EXPECT_EQ(rowText(0, QStringLiteral("-sync")), "Waiting to sync");
     EXPECT_EQ(rowText(0, QStringLiteral("-customer")), "Mona Adel · 01001234567");
     EXPECT_EQ(rowText(0, QStringLiteral("-total")), "EGP 125.50");
-    EXPECT_TRUE(rowText(0).contains("Panadol Extra · 2 Box")) << rowText(0).toStdString();
+    EXPECT_TRUE(rowText(0).contains(QString::fromUtf8("Panadol Extra · 2 \u2068boxes\u2069"))) << rowText(0).toStdString();
     EXPECT_EQ(rowText(1, QStringLiteral("-state")), "Refused · not enough stock");
     EXPECT_EQ(rowText(1, QStringLiteral("-sync")), "Synced");
     EXPECT_EQ(rowText(1, QStringLiteral("-customer")), "01001234567");
@@ -86,7 +86,7 @@ TEST_F(MainCallCenterActivityScreenTest, EachOrderShowsItsDecisionSyncCustomerLi
     EXPECT_EQ(rowText(3, QStringLiteral("-state")),
               "Left from Main's previous sign-in; it can no longer be accepted here");
     EXPECT_EQ(rowText(3, QStringLiteral("-sync")), "Not decided yet");
-    EXPECT_TRUE(rowText(3).contains("\n1.5 Bottle\n")) << "no English name: the quantity alone";
+    EXPECT_TRUE(rowText(3).contains(QString::fromUtf8("\n1.5 \u2068bottles\u2069\n"))) << "no English name: the quantity alone";
     EXPECT_TRUE(enabled(QStringLiteral("main-call-center-read")));
     EXPECT_TRUE(enabled(QStringLiteral("main-call-center-sync")));
     saveInEachLook(*screen_, QStringLiteral("main-call-center-orders"));
@@ -94,7 +94,9 @@ TEST_F(MainCallCenterActivityScreenTest, EachOrderShowsItsDecisionSyncCustomerLi
     ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
     settle();
     EXPECT_EQ(rowText(0, QStringLiteral("-state")), QString::fromUtf8("مقبول · حصّل دفعة التوصيل على المحطة الرئيسية"));
-    EXPECT_TRUE(rowText(0).contains(QString::fromUtf8("بانادول إكسترا · \u20662 Box\u2069")));
+    // The count, then the unit's Arabic word, never its code.
+    EXPECT_TRUE(rowText(0).contains(QString::fromUtf8("بانادول إكسترا · 2 \u2068"))) << rowText(0).toStdString();
+    EXPECT_FALSE(rowText(0).contains(QStringLiteral("Box"))) << rowText(0).toStdString();
 }
 
 TEST_F(MainCallCenterActivityScreenTest, TheStateOfTheLastPassShowsAboveTheList) {

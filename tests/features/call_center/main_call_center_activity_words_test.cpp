@@ -81,18 +81,30 @@ TEST(MainCallCenterActivityWordsTest, TheCustomerLineJoinsTheTrimmedNameAndPhone
     }
 }
 
+// A pick-up order has no delivery to collect on: its customer pays when collecting it.
+TEST(MainCallCenterActivityWordsTest, AnAcceptedPickUpOrderIsPaidWhenCollectedAndADeliveryOnDelivery) {
+    for (const auto& [type, words] : {std::pair{"PICK_UP", "Accepted · take the payment on Main when the customer picks it up"},
+                                      std::pair{"DELIVERY", "Accepted · collect the delivery payment on Main"}}) {
+        CallCenterOrderRecord record = orderOf(true, "ORDER_APPROVAL", "APPLIED");
+        record.orderType = type;
+        EXPECT_EQ(callCenterDecision(record).words.en, QString::fromUtf8(words)) << type;
+    }
+}
+
 TEST(MainCallCenterActivityWordsTest, AnOrderLineNamesItsProductInTheLanguageThenItsQuantityAndUnit) {
     const struct {
         CallCenterOrderItem item;
         bool arabic;
         const char* line;
     } cases[] = {
-        {{"Panadol", "بانادول", "2.000000", "10.0000", "Box"}, false, "Panadol · 2 Box"},
-        {{"Panadol", "بانادول", "1.500000", "10.0000", "Box"}, true, "بانادول · \u20661.5 Box\u2069"},
-        {{"Panadol", "  ", "3.000000", "10.0000", "Strip"}, true, "Panadol · \u20663 Strip\u2069"},
-        {{"Panadol", std::nullopt, "3.000000", "10.0000", "Strip"}, true, "Panadol · \u20663 Strip\u2069"},
-        {{"", "بانادول", "1.000000", "10.0000", "Box"}, true, "\u20661 Box\u2069"},
-        {{"", std::nullopt, "12.250000", "10.0000", "Box"}, false, "12.25 Box"},
+        // The unit's word, as the counter counts it, never its code.
+        {{"Panadol", "بانادول", "2.000000", "10.0000", "Box"}, false, "Panadol · 2 \u2068boxes\u2069"},
+        {{"Panadol", "بانادول", "1.500000", "10.0000", "Box"}, true, "بانادول · 1.5 \u2068علبة\u2069"},
+        {{"Panadol", "  ", "3.000000", "10.0000", "Strip"}, true, "Panadol · 3 \u2068شرائط\u2069"},
+        {{"Panadol", std::nullopt, "3.000000", "10.0000", "Strip"}, true, "Panadol · 3 \u2068شرائط\u2069"},
+        {{"", "بانادول", "1.000000", "10.0000", "Box"}, true, "1 \u2068علبة\u2069"},
+        {{"", std::nullopt, "12.250000", "10.0000", "Box"}, false, "12.25 \u2068boxes\u2069"},
+        {{"Panadol", std::nullopt, "1.000000", "10.0000", "BOX"}, false, "Panadol · 1 \u2068box\u2069"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(callCenterItemLine(row.item, row.arabic), QString::fromUtf8(row.line));

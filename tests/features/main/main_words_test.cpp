@@ -209,6 +209,23 @@ TEST(MainFailureWords, AnUnknownFailureOnAMainWithoutLocalSequenceAsksForFullSyn
     EXPECT_FALSE(mainFailureWords(problem(503, {{"code", "UPLOADS_PAUSED"}}), &snapshot));
 }
 
+// A step that stopped while the feed is stopped at a refused change names the change, why and what to do.
+TEST(MainFailureWords, AStepStoppedByARefusedChangeNamesItAndWhatToDo) {
+    MainRuntimeSnapshot snapshot;
+    snapshot.lastSequence = "12";
+    snapshot.feedRefusal = FeedRefusal{"BRANCH_BATCH_STOCK", "s-1", "Transfer stock physical boundary differs"};
+    const std::optional<Words> words = mainFailureWords(failureOf(StateError("Transfer stock physical boundary differs")), &snapshot);
+    ASSERT_TRUE(words);
+    EXPECT_TRUE(words->en.startsWith("Main stopped taking in the server's changes at BRANCH_BATCH_STOCK s-1: it does not "
+                                     "match what this Main recorded (Transfer stock physical boundary differs)."))
+        << words->en.toStdString();
+    EXPECT_TRUE(words->en.contains("Press Resume / refresh status to try again")) << words->en.toStdString();
+    EXPECT_TRUE(words->ar.contains("BRANCH_BATCH_STOCK s-1")) << words->ar.toStdString();
+    // A failure with words of its own keeps them.
+    EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), &snapshot)->en,
+              "The next day cannot open until the Count on Main is finished.");
+}
+
 // A run that keeps the branch's FULL_SYNC gate is named with what holds it, whatever failure stopped it.
 TEST(MainFailureWords, AHeldFullSyncSaysWhatHoldsTheBranch) {
     const QString goesOn = " Main tries again at its next sync; press Resume / refresh status to try now.";

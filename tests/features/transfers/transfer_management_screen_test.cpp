@@ -493,11 +493,20 @@ TEST_F(TransferRequestTest, ARequestIsBuiltLineByLineBetweenTwoDistinctBranches)
     EXPECT_EQ(manage().lines()[0]["requested_base_quantity"], "4.500000");
     EXPECT_EQ(manage().lines()[0]["requested_batch_id"], batch_);
 
-    type(QStringLiteral("transfer-quantity"), QStringLiteral("0.0000001"));
-    click(QStringLiteral("transfer-add-line"));
-    EXPECT_EQ(banner(), "Choose an active item and unit, then enter a quantity that converts exactly to six decimals.");
-    EXPECT_EQ(manage().lines().size(), 1u);
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-quantity"))->text(), "0.0000001");
+    // A refused line is said beside Add line, where the quantity was typed, not at the page's top.
+    const auto lineFailure = [this] {
+        auto* shown = find<TextView>(QStringLiteral("transfer-line-failure"));
+        return shown && shown->isVisibleTo(screen_.get()) ? shown->text() : QString();
+    };
+    for (const char* refused : {"0.0000001", "-1", "1e9"}) {
+        SCOPED_TRACE(refused);
+        type(QStringLiteral("transfer-quantity"), QString::fromLatin1(refused));
+        click(QStringLiteral("transfer-add-line"));
+        EXPECT_EQ(lineFailure(), "Choose an active item and unit, then enter a quantity that converts exactly to six decimals.");
+        EXPECT_EQ(banner(), "");
+        EXPECT_EQ(manage().lines().size(), 1u);
+        EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-quantity"))->text(), QString::fromLatin1(refused));
+    }
 
     type(QStringLiteral("transfer-request-number"), QStringLiteral("TR-5"));
     click(QStringLiteral("transfer-create"));
@@ -506,6 +515,7 @@ TEST_F(TransferRequestTest, ARequestIsBuiltLineByLineBetweenTwoDistinctBranches)
     EXPECT_TRUE(manage().lines().empty());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-request-number"))->text(), "");
     EXPECT_EQ(screen.state().selectedTransferId, manage().detail()->id());
+    EXPECT_EQ(lineFailure(), "") << "the refusal goes once the request is made";
     const std::vector<Screen::Choice> choices = screen.choices();
     ASSERT_FALSE(choices.empty());
     EXPECT_EQ(choices.front().id, manage().detail()->id());

@@ -77,6 +77,20 @@ TEST(MainSyncHealthTest, ARejectionKeepsTheLastCleanSyncAndTheNextCleanCycleClea
     EXPECT_EQ(health.lastCleanSync(), clock.now());
 }
 
+// A cycle that stops at a refused change names it until a cycle goes past it.
+TEST(MainSyncHealthTest, TheRefusedChangeStaysUntilACycleGoesPastIt) {
+    test::ManualClock clock;
+    MainSyncHealth health(clock);
+    const FeedRefusal refusal{"BRANCH_BATCH_STOCK", "s-1", "Transfer stock physical boundary differs"};
+    RoutineReport refused = report(UploadState::empty, {}, nullptr, std::make_exception_ptr(StateError(refusal.reason)));
+    refused.feedRefusal = refusal;
+    EXPECT_TRUE(health.observe(refused));
+    EXPECT_EQ(health.feedRefusal(), refusal);
+    EXPECT_FALSE(health.observe(refused)) << "nothing new to publish";
+    EXPECT_TRUE(health.observe(report(UploadState::empty)));
+    EXPECT_EQ(health.feedRefusal(), std::nullopt);
+}
+
 // The runtime publishes a fresh status only when a report changes what the status shows.
 TEST(MainSyncHealthTest, AReportSaysWhetherWhatTheStatusShowsChanged) {
     test::ManualClock clock;

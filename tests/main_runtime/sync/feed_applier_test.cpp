@@ -151,6 +151,19 @@ TEST_F(FeedApplierTest, AChangeContradictingARecordedOneRollsTheWholePageBack) {
     EXPECT_EQ(applyRefusal(4, {testChange(5)}), conflict);
 }
 
+// The Main can say which change stopped its feed; an apply that goes through, or fails on no change, names none.
+TEST_F(FeedApplierTest, TheChangeAnOwnerRefusedIsNamedWithTheOwnersWords) {
+    apply(0, {testChange(1)});
+    EXPECT_EQ(applyRefusal(1, {testChange(2), testChange(3, "REFUSED")}), "StateError: Refused by owner");
+    EXPECT_EQ(applier_->lastRefusal(), (FeedRefusal{"REFUSED", test::entityIdAt(3), "Refused by owner"}));
+    EXPECT_EQ(applyRefusal(1, {testChange(2, "NOPE")}), "UnsupportedFeedOwner: Unsupported feed owner: NOPE/1");
+    EXPECT_EQ(applier_->lastRefusal(), (FeedRefusal{"NOPE", test::entityIdAt(2), "Unsupported feed owner: NOPE/1"}));
+    EXPECT_EQ(applyRefusal(5, {testChange(6)}), "StateError: Feed starts beyond committed cursor");
+    EXPECT_EQ(applier_->lastRefusal(), std::nullopt);
+    apply(1, {testChange(2)});
+    EXPECT_EQ(applier_->lastRefusal(), std::nullopt);
+}
+
 TEST_F(FeedApplierTest, TheCursorIsAcknowledgedOnlyAsTheServiceConfirmsIt) {
     apply(0, {testChange(1), testChange(2), testChange(3)});
     runTask(applier_->acknowledge(confirmAs(3)));

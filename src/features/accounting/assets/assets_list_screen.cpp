@@ -250,13 +250,14 @@ private:
                         .cells = {tvTwoLineCell(say(u"Total", u"الإجمالي"), say(u"assets in the books", u"الأصول في الدفاتر")), {},
                                   {}, cellText(money(list.cost), true), cellText(money(list.accumulated), true),
                                   cellText(money(list.bookValue), true)}});
-        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 240},
-                                 {say(u"Branch", u"الفرع"), 125},
-                                 {say(u"Bought", u"تاريخ الشراء"), 120},
-                                 {say(u"Cost", u"التكلفة"), 175, true},
-                                 {say(u"Accumulated", u"المجمع"), 175, true},
-                                 {say(u"Book value", u"القيمة الدفترية"), 175, true},
-                                 {say(u"Status", u"الحالة"), 230, true}},
+        // At a 1280 px window a branch's name and an amount keep one line: the status chip gives way first.
+        auto* table = rowsTable({{say(u"Asset", u"الأصل"), 170},
+                                 {say(u"Branch", u"الفرع"), 150},
+                                 {say(u"Bought", u"تاريخ الشراء"), 125},
+                                 {say(u"Cost", u"التكلفة"), 185, true},
+                                 {say(u"Accumulated", u"المجمع"), 165, true},
+                                 {say(u"Book value", u"القيمة الدفترية"), 185, true},
+                                 {say(u"Status", u"الحالة"), 250, true}},
                                 std::move(rows), std::nullopt);
         std::vector<QWidget*> parts{table};
         if (list.rows.empty()) parts.push_back(emptyView(noAssetWords()));

@@ -40,11 +40,14 @@ QString day(const QString& date) { return formatBusinessDate(date, ToveraLanguag
 
 QString readableIsoDates(const QString& text) {
     static const QRegularExpression isoDay(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
+    static const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    // A text the service wrote in English keeps English dates, so no line reads half in one language.
+    const bool arabic = ToveraLanguage::isArabic() && text.contains(arabicLetter);
     QString written;
     qsizetype at = 0;
     for (QRegularExpressionMatchIterator found = isoDay.globalMatch(text); found.hasNext();) {
         const QRegularExpressionMatch match = found.next();
-        written += text.mid(at, match.capturedStart() - at) + day(match.captured());
+        written += text.mid(at, match.capturedStart() - at) + formatBusinessDate(match.captured(), arabic);
         at = match.capturedEnd();
     }
     return written + text.mid(at);

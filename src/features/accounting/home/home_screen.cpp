@@ -94,7 +94,9 @@ QWidget* moneyPanel(const AccountingHome& home, const HomeBasis& basis, const QS
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     for (const HomeMoneyAccount& account : home.money.accounts) {
-        column->addWidget(moneyRow(QStringLiteral("money-") + text(account.id), text(account.name), account.balance,
+        const bool arabic = ToveraLanguage::isArabic() && !account.nameAr.empty();
+        column->addWidget(moneyRow(QStringLiteral("money-") + text(account.id), text(arabic ? account.nameAr : account.name),
+                                   account.balance,
                                    basis.account(account), currency, false));
     }
     column->addWidget(moneyRow(QStringLiteral("money-in-transit"),

@@ -350,7 +350,11 @@ void ManualEntryScreen::refreshChecks() {
     const ManualCheck check = controller_->check();
     const QString currency = scope_.workspace().currency();
     const auto money = [&](const BigInteger& units) { return unitsMoney(currency, units); };
-    if (check.balanced) {
+    if (check.debits == 0 && check.credits == 0) {
+        // Nothing typed yet is nothing unbalanced.
+        chip_->setLabel(ToveraLanguage::tr(QStringLiteral("No amounts yet"), QStringLiteral("لا مبالغ بعد")));
+        chip_->setTone(TvTone::neutral);
+    } else if (check.balanced) {
         chip_->setLabel(ToveraLanguage::tr(QStringLiteral("Debits = credits = %1").arg(money(check.debits)),
                                            QStringLiteral("المدين = الدائن = %1").arg(money(check.debits))));
         chip_->setTone(TvTone::ok);

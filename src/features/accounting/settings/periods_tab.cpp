@@ -17,6 +17,7 @@
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/settings.h"
 #include "protocol/core/business_days.h"
+#include "ui/counted_words.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tovera_panel.h"
@@ -114,8 +115,10 @@ QWidget* openAction(const MonthLine& line, const RowActions& actions) {
     std::vector<QWidget*> buttons;
     if (line.toFix > 0) {
         auto* fix = new TvButton(actionStyle(TvButtonKind::ghost, 36, 13),
-                                 say(QStringLiteral("Fix the %1 items first"), QStringLiteral("سوِّ العناصر الـ%1 أولًا"))
-                                     .arg(line.toFix));
+                                 counted(line.toFix, {QStringLiteral("Fix the item first"), QStringLiteral("Fix the %1 items first")},
+                                         {QStringLiteral("سوِّ العنصر أولًا"), QStringLiteral("سوِّ العنصرين أولًا"),
+                                          QStringLiteral("سوِّ العناصر الـ%1 أولًا"), QStringLiteral("سوِّ العناصر الـ%1 أولًا"),
+                                          QStringLiteral("سوِّ العناصر الـ%1 أولًا")}));
         fix->setObjectName(QStringLiteral("period-fix-") + month);
         QObject::connect(fix, &QPushButton::clicked, fix, actions.fix);
         buttons.push_back(fix);

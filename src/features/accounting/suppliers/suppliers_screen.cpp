@@ -248,12 +248,17 @@ private:
         return [navigate = links_.navigate, id = qtext(row.aged->supplier.id)] { navigate(QStringLiteral("/accounting/suppliers/s/") + id); };
     }
 
-    QWidget* noRows() {
-        auto* none = noteText(say(u"No supplier is owed anything. Bills appear here when a receipt is confirmed or a bill is added.",
-                                  u"لا مستحقات لأي مورد. تظهر الفواتير هنا عند تأكيد استلام أو إضافة فاتورة."),
-                              QStringLiteral("suppliers-none"));
+    TextView* noRows() {
+        auto* none = noteText(noneText(false), QStringLiteral("suppliers-none"));
         none->setContentsMargins(24, 24, 24, 24);
         return none;
+    }
+
+    // With a search, the suppliers owed something may merely not match it.
+    static QString noneText(bool searched) {
+        if (searched) return say(u"No supplier matches this search.", u"لا يوجد مورد يطابق هذا البحث.");
+        return say(u"No supplier is owed anything. Bills appear here when a receipt is confirmed or a bill is added.",
+                   u"لا مستحقات لأي مورد. تظهر الفواتير هنا عند تأكيد استلام أو إضافة فاتورة.");
     }
 
     // Every row is made once; a search only shows or hides them.
@@ -265,6 +270,7 @@ private:
             shownRows_[at]->setVisible(shown);
             listed += shown ? 1 : 0;
         }
+        none_->setText(noneText(!rows_.empty() && !wanted.isEmpty()));
         none_->setVisible(listed == 0);
         if (table_ != nullptr) table_->setVisible(listed > 0);
         if (heading_ != nullptr) heading_->setTitle(counted(listed, {QStringLiteral("1 supplier"), QStringLiteral("%1 suppliers")},
@@ -321,7 +327,7 @@ private:
     std::vector<QWidget*> shownRows_;
     TvTable* table_ = nullptr;
     PanelHeading* heading_ = nullptr;
-    QWidget* none_ = nullptr;
+    TextView* none_ = nullptr;
 };
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST_F(ManualEntry, ABalancedEntryPostsOnceAndOpensTheNewEntry) {
     EXPECT_EQ(accounting_.requestsTo("/accounts").at(0).target, "/api/v1/accounting/accounts");
     EXPECT_EQ(accounting_.requestsTo("/periods").size(), 1u);
     EXPECT_EQ(textOf(QStringLiteral("manual-why")), u"Post is off: Type the date (YYYY-MM-DD).");
-    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"Debits EGP\u00A00.00 ≠ credits EGP\u00A00.00");
+    // Nothing typed is not yet unbalanced.
+    EXPECT_EQ(textOf(QStringLiteral("manual-balance-label")), u"No amounts yet");
     EXPECT_FALSE(enabled(QStringLiteral("manual-post")));
     // Only leaves past level 2 that take manual entries are offered.
     auto* account = find<QComboBox>(QStringLiteral("manual-account-0"));

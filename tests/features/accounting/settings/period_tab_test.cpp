@@ -96,13 +96,13 @@ TEST_F(PeriodsTab, ALockRefusedByTheServerIsWordedAndALostAnswerReadsTheMonthsAg
     openTab();
     ASSERT_NO_FATAL_FAILURE(openLock(u"2025-01-01"_s));
     // The server counts an item the tab's reading did not yet show.
-    periods_.setOpenAttentionItems(1);
+    periods_.countAttentionWith([] { return 1; });
     click(u"lock-confirm"_s);
     ASSERT_TRUE(waitUntil([this] { return !failureUnder(u"lock-confirm"_s).isEmpty(); }));
     EXPECT_EQ(failureUnder(u"lock-confirm"_s), u"Items in Needs attention stop this month from locking. Settle them first.");
     EXPECT_TRUE(shows(u"lock-dialog"_s));
 
-    periods_.setOpenAttentionItems(0);
+    periods_.countAttentionWith([] { return 0; });
     const std::size_t reads = accounting_.requestsTo("/periods").size();
     accounting_.loseNextReply("/periods/2025-01-01/lock");
     click(u"lock-confirm"_s);
