@@ -41,6 +41,18 @@ QString NavCount::text(int count) {
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+void NavCount::setCount(int count) {
+    label_->setText(text(count));
+    setVisible(count > 0);
+}
+
+void NavCount::show(NavCount*& badge, QBoxLayout& row, int at, const QString& entryKey, int count) {
+    if (badge != nullptr) return badge->setCount(count);
+    if (count <= 0) return;
+    badge = new NavCount(entryKey, count);
+    row.insertWidget(at, badge, 0, Qt::AlignVCenter);
+}
+
 void NavCount::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -72,17 +84,20 @@ NavItem::NavItem(const NavEntry& entry, int height, QWidget* parent)
                                              .weight = entry.selected ? QFont::DemiBold : QFont::Medium,
                                              .color = colour});
     label->setMaxLines(2);
+    // 8 px between the widgets, none beside a hidden badge; 12 px after the icon.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 6, 4, 6);
-    layout->setSpacing(0);
+    layout->setSpacing(8);
     layout->addWidget(icon, 0, Qt::AlignVCenter);
-    layout->addSpacing(12);
+    layout->addSpacing(4);
     layout->addWidget(label, 1, Qt::AlignVCenter);
-    if (entry.count > 0) {
-        layout->addSpacing(8);
-        layout->addWidget(new NavCount(entry.key, entry.count), 0, Qt::AlignVCenter);
-    }
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCount(entry.count);
+}
+
+void NavItem::setCount(int count) {
+    entry_.count = count;
+    NavCount::show(count_, *static_cast<QBoxLayout*>(layout()), layout()->count(), entry_.key, count);
 }
 
 QSize NavItem::sizeHint() const {

@@ -5,6 +5,8 @@
 
 #include "frames/nav_entry.h"
 
+class QBoxLayout;
+
 namespace tovera {
 
 class TextView;
@@ -17,6 +19,12 @@ public:
     NavCount(const QString& entryKey, int count, QWidget* parent = nullptr);
 
     static QString text(int count);
+    // Shows a new count in place of the old; hidden at 0.
+    void setCount(int count);
+    // Shows `count` on the entry's badge, put into `row` at `at` on its first
+    // count above 0. A row with spacing between its widgets leaves no gap
+    // where the badge is hidden.
+    static void show(NavCount*& badge, QBoxLayout& row, int at, const QString& entryKey, int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +44,8 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The badge follows a new count in place.
+    void setCount(int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +54,7 @@ protected:
 private:
     NavEntry entry_;
     int height_;
+    NavCount* count_ = nullptr;
 };
 
 }  // namespace tovera

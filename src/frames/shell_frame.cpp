@@ -11,10 +11,11 @@ namespace tovera {
 
 namespace {
 
+// The same shell but for its busy line and counts, which change in place.
 bool sameShell(const ShellState& a, const ShellState& b) {
     const auto sameEntry = [](const NavEntry& x, const NavEntry& y) {
         return x.key == y.key && x.label == y.label && x.route == y.route && x.selected == y.selected &&
-               x.enabled == y.enabled && x.count == y.count;
+               x.enabled == y.enabled;
     };
     const auto sameItem = [](const PhoneNavItem& x, const PhoneNavItem& y) {
         return x.key == y.key && x.shortLabel == y.shortLabel;
@@ -82,8 +83,11 @@ void ShellFrame::refreshShell() {
     }
     ShellState state = shellState();
     if (sameShell(*shown_, state)) {
+        // A new unread count or busy line never moves the page nor the field being typed in it.
         shown_->busy = state.busy;
+        shown_->entries = state.entries;
         shell_->setBusy(state.busy);
+        shell_->setCounts(state.entries);
         return;
     }
     shown_ = state;

@@ -25,8 +25,8 @@ protected:
     // Moves the page to where `framed` says and hands the shell its state.
     void rebuild();
     // As rebuild, but while the workspace stays signed in with the same entries
-    // and texts only the busy line changes. For a frame whose actions and footer
-    // never change.
+    // and texts only the busy line and the entries' counts change, in place.
+    // For a frame whose actions and footer never change.
     void refreshShell();
     virtual bool framed() const = 0;
     virtual ShellState shellState() const = 0;

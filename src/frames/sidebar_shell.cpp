@@ -50,6 +50,9 @@ private:
     bool lineAbove_;
 };
 
+// The bottom bar's cell of the entries it leaves to the "More" sheet.
+const QString kMoreKey = QStringLiteral("phone-nav-more");
+
 // One cell of the phone bottom bar: the icon (and count) over the short label.
 class PhoneCell : public QAbstractButton {
 public:
@@ -64,12 +67,11 @@ public:
         const TvColor colour = !enabled   ? TvColor::fixed(withAlpha(ToveraColors::of().mutedText, 0.5))
                                : selected ? TvColor(&ToveraColors::brand)
                                           : TvColor(&ToveraColors::mutedText);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(4);
-        top->addStretch(1);
-        top->addWidget(new IconGlyph(glyph.name, 20, colour, glyph.form));
-        if (count > 0) top->addWidget(new NavCount(key, count));
-        top->addStretch(1);
+        top_ = new QHBoxLayout;
+        top_->setSpacing(4);
+        top_->addStretch(1);
+        top_->addWidget(new IconGlyph(glyph.name, 20, colour, glyph.form));
+        top_->addStretch(1);
         auto* text = new TextView(label, {.size = 13, .weight = selected ? QFont::DemiBold : QFont::Medium,
                                           .color = colour});
         text->setMaxLines(1);
@@ -77,13 +79,21 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 8, 2, 8);
         column->setSpacing(4);
-        column->addLayout(top);
+        column->addLayout(top_);
         column->addWidget(text);
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setCount(count);
     }
+
+    // The badge beside the icon follows a new count in place.
+    void setCount(int count) { NavCount::show(count_, *top_, top_->count() - 1, objectName(), count); }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+
+private:
+    QHBoxLayout* top_;
+    NavCount* count_ = nullptr;
 };
 
 }  // namespace
@@ -169,6 +179,23 @@ void SidebarShell::setState(ShellState state) {
 void SidebarShell::setBusy(bool busy) {
     state_.busy = busy;
     busy_->setBusy(busy);
+}
+
+void SidebarShell::setCounts(const std::vector<NavEntry>& entries) {
+    for (NavEntry& entry : state_.entries) {
+        const auto given = std::find_if(entries.begin(), entries.end(), [&entry](const NavEntry& e) { return e.key == entry.key; });
+        if (given != entries.end()) entry.count = given->count;
+    }
+    const auto countOf = [this](const QString& key) {
+        const auto entry = std::find_if(state_.entries.begin(), state_.entries.end(), [&key](const NavEntry& e) { return e.key == key; });
+        return entry != state_.entries.end() ? entry->count : 0;
+    };
+    for (NavItem* item : findChildren<NavItem*>()) item->setCount(countOf(item->objectName()));
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        auto* cell = dynamic_cast<PhoneCell*>(button);
+        if (cell == nullptr) continue;
+        cell->setCount(cell->objectName() == kMoreKey ? moreCount() : countOf(cell->objectName()));
+    }
 }
 
 void SidebarShell::setBody(QWidget* body) { replacePage(static_cast<QVBoxLayout*>(content_->layout()), body_, body); }
@@ -296,6 +323,15 @@ QWidget* SidebarShell::phoneHeader() {
     return header;
 }
 
+int SidebarShell::moreCount() const {
+    const std::vector<const NavEntry*> kept = barEntries();
+    int count = 0;
+    for (const NavEntry& entry : state_.entries) {
+        if (std::find(kept.begin(), kept.end(), &entry) == kept.end()) count += entry.count;
+    }
+    return count;
+}
+
 std::vector<const NavEntry*> SidebarShell::barEntries() const {
     std::vector<const NavEntry*> kept;
     for (const PhoneNavItem& item : state_.phoneItems) {
@@ -323,13 +359,8 @@ QWidget* SidebarShell::phoneBar() {
         connect(cell, &QAbstractButton::clicked, this, [this, route = shown.route] { navigate_(route); });
         row->addWidget(cell, 1);
     }
-    int moreCount = 0;
-    for (const NavEntry& entry : state_.entries) {
-        if (std::find(kept.begin(), kept.end(), &entry) == kept.end()) moreCount += entry.count;
-    }
-    auto* more = new PhoneCell(QStringLiteral("phone-nav-more"),
-                               ToveraLanguage::tr(QStringLiteral("More"), QStringLiteral("المزيد")),
-                               navIcon(QStringLiteral("phone-nav-more")), !anySelected, true, moreCount);
+    auto* more = new PhoneCell(kMoreKey, ToveraLanguage::tr(QStringLiteral("More"), QStringLiteral("المزيد")),
+                               navIcon(kMoreKey), !anySelected, true, moreCount());
     connect(more, &QAbstractButton::clicked, this, [this] { openMore(); });
     row->addWidget(more, 1);
     return bar;

@@ -54,6 +54,8 @@ public:
     void setState(ShellState state);
     // The busy line alone; the rest stays as built.
     void setBusy(bool busy);
+    // The entries' new counts on their badges, changed in place; the rest stays as built.
+    void setCounts(const std::vector<NavEntry>& entries);
     // Takes the page; the previous one is deleted after the current event.
     void setBody(QWidget* body);
     // Gives the page back to the caller, leaving the shell without one.
@@ -81,6 +83,8 @@ private:
     QWidget* moreSheet();
     Sidebar* sidebar(bool inDrawer, std::function<void()> beforeNavigating);
     std::vector<const NavEntry*> barEntries() const;
+    // The counts of the entries the "More" sheet holds, together on its cell.
+    int moreCount() const;
 
     AppPreferences& preferences_;
     std::function<void(const QString&)> navigate_;

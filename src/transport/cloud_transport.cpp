@@ -58,7 +58,7 @@ CloudTransport::CloudTransport(Settings settings)
     streams_.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-CloudTransport::~CloudTransport() = default;
+CloudTransport::~CloudTransport() { endWaitingExchanges(); }
 
 bool CloudTransport::hasRequestHook(const RequestHook* hook) const {
     return std::find(hooks_.begin(), hooks_.end(), hook) != hooks_.end();
@@ -66,6 +66,7 @@ bool CloudTransport::hasRequestHook(const RequestHook* hook) const {
 
 std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAccessManager& manager,
                                                  std::size_t bodyLimit) {
+    if (ended_) throw TransportFailure(TransportFailure::Kind::cancelled);
     for (const RequestHook* hook : hooks_) hook->onRequest(request);
     const QNetworkRequest built = networkRequest(request, tls_);
     const QByteArray method = QByteArray::fromStdString(request.method);
@@ -74,17 +75,26 @@ std::unique_ptr<ReplyWatch> CloudTransport::send(HttpRequest request, QNetworkAc
     QNetworkReply* reply = manager.sendCustomRequest(built, method, body);
     body->setParent(reply);
     auto watch = std::make_unique<ReplyWatch>(reply, *clock_, request.receiveTimeOut, sentAt, observer_, bodyLimit);
-    std::erase_if(watches_, [](const QPointer<ReplyWatch>& gone) { return gone.isNull(); });
-    watches_.emplace_back(watch.get());
+    std::erase_if(open_, [](const Open& gone) { return gone.watch.isNull(); });
+    open_.push_back({watch.get(), request.method + " " + request.url, &manager == &exchanges_});
     return watch;
 }
 
 void CloudTransport::endWaitingExchanges() {
-    // Each end may resume a caller that sends again; those wait for a later call.
-    const std::vector<QPointer<ReplyWatch>> waiting = std::exchange(watches_, {});
-    for (const QPointer<ReplyWatch>& watch : waiting) {
-        if (watch) watch->end();
+    // A caller resumed here that sends again is refused at once, so nothing is added meanwhile.
+    ended_ = true;
+    const std::vector<Open> waiting = std::exchange(open_, {});
+    for (const Open& open : waiting) {
+        if (open.watch) open.watch->end();
     }
+}
+
+std::vector<std::string> CloudTransport::openExchanges() const {
+    std::vector<std::string> open;
+    for (const Open& exchange : open_) {
+        if (exchange.whole && exchange.watch) open.push_back(exchange.request);
+    }
+    return open;
 }
 
 QCoro::Task<HttpAnswer> CloudTransport::exchange(HttpRequest request) {

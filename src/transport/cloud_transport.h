@@ -83,16 +83,28 @@ public:
 
     // The whole answer of one request.
     QCoro::Task<HttpAnswer> exchange(HttpRequest request);
-    // Ends every exchange still waiting as cancelled, resuming its caller at
-    // once, for an owner that goes while calls wait: otherwise the managers
-    // delete their replies unfinished and those callers wait for ever.
+    // Ends every exchange and stream still waiting as cancelled, resuming its
+    // caller at once, and fails every later one at once without sending it:
+    // for an owner that goes while calls wait, since the managers delete their
+    // replies unfinished and a caller left waiting would wait for ever. A
+    // caller resumed here may send again or take an answer that had come; what
+    // it sends then ends at once too. The transport's own end does the same.
     void endWaitingExchanges();
+    // "<method> <url>" of each whole exchange whose caller still waits for
+    // its answer, oldest first; streams are left out.
+    std::vector<std::string> openExchanges() const;
     // The answer's head, with its body to read as it arrives. Raising `cancel`
     // aborts the exchange, whether its head has arrived or not.
     QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request,
                                                         std::shared_ptr<CancelSignal> cancel = nullptr);
 
 private:
+    struct Open {
+        QPointer<ReplyWatch> watch;
+        std::string request;
+        bool whole;
+    };
+
     std::unique_ptr<ReplyWatch> send(HttpRequest request, QNetworkAccessManager& manager, std::size_t bodyLimit);
 
     std::shared_ptr<TransportClock> clock_;
@@ -100,7 +112,8 @@ private:
     std::size_t answerLimit_;
     std::vector<const RequestHook*> hooks_;
     AnswerObserver observer_;
-    std::vector<QPointer<ReplyWatch>> watches_;
+    std::vector<Open> open_;
+    bool ended_ = false;
     QNetworkAccessManager exchanges_;
     QNetworkAccessManager streams_;
 };

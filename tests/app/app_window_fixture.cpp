@@ -9,6 +9,7 @@
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/untimed_transport_clock.h"
+#include "transport/human_cloud_client.h"
 
 namespace tovera::test {
 
@@ -48,11 +49,13 @@ void AppWindowTest::startApp() {
         .userTime = userTime_,
     });
     window_->setContent(app_);
+    if (HumanCloudClient* client = app_->humanController().client()) pageReads_.emplace(client->client());
     ASSERT_TRUE(waitUntil([this] { return !app_->mainController().busy(); })) << "the restore did not end";
 }
 
 void AppWindowTest::stopApp() {
     if (!window_) return;
+    pageReads_.reset();
     runTask(app_->shutDown());
     window_.reset();
     app_ = nullptr;

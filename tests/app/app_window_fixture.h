@@ -12,6 +12,7 @@
 #include "support/manual_scheduler.h"
 #include "support/chosen_path.h"
 #include "support/memory_secure_store.h"
+#include "support/settled_window.h"
 #include "support/window_driver.h"
 #include "ui/preferences_fixture.h"
 #include "updates/app_updates.h"
@@ -76,6 +77,8 @@ protected:
 
 private:
     mutable std::optional<WindowDriver> driver_;
+    // The user-account pages' reads, which a settled window has had answered.
+    std::optional<WatchedReads> pageReads_;
 };
 
 }  // namespace tovera::test

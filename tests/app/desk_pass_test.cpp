@@ -99,7 +99,7 @@ void passAtTheDesk(AppPreferences& preferences, QWidget& window, const QString& 
                              .toStdString());
             ASSERT_TRUE(resizeForImage(window, insideOf(size)));
             dropReplaced();
-            ASSERT_TRUE(waitUntil([&window] { return settled(window); })) << "the page stays busy";
+            ASSERT_TRUE(waitSettled(window));
             layOutPending();
             QWidget* shown = &window;
             if (!dialog.isEmpty()) {

@@ -3,7 +3,6 @@
 // follow the switch, as the frame around it does.
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -95,17 +94,11 @@ QStringList titleTexts(QWidget& window) {
     return texts;
 }
 
-// What the page put in place shows, laid out, and the page shows what it read: no spinner, no busy line.
+// The page is ready by the test's own mark, shows whole what it read and is laid out.
 ::testing::AssertionResult settleShown(QWidget& window, const std::function<bool()>& ready = [] { return true; }) {
-    const auto showPending = [] {
-        // A widget put into a shown layout shows on the loop's next turn.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        layOutPending();
-    };
-    showPending();
-    if (!waitUntil([&] { return ready() && settled(window); })) return ::testing::AssertionFailure() << "the page stays busy";
-    showPending();
+    if (!waitUntil(ready)) return ::testing::AssertionFailure() << "the page never gets ready";
+    if (::testing::AssertionResult settled = waitSettled(window); !settled) return settled;
+    layOutPending();
     return ::testing::AssertionSuccess();
 }
 

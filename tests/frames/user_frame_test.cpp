@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -71,8 +73,8 @@ protected:
     }
 
     template <typename Frame>
-    Frame& show(std::unique_ptr<Frame> frame, const QString& section, int width) {
-        auto* page = new QLabel(QStringLiteral("page"));
+    Frame& show(std::unique_ptr<Frame> frame, const QString& section, int width, QWidget* page = nullptr) {
+        if (page == nullptr) page = new QLabel(QStringLiteral("page"));
         page->setObjectName(QStringLiteral("page"));
         frame->present(section, page);
         showAt(*frame, width, 800);
@@ -81,10 +83,10 @@ protected:
         frame_ = std::move(frame);
         return shown;
     }
-    UserFrame& user(UserSection section, int width = 1280) {
+    UserFrame& user(UserSection section, int width = 1280, QWidget* page = nullptr) {
         return show(std::make_unique<UserFrame>(user_, *preferences_, [this](const QString& r) { routes_ << r; },
                                                 [this] { ++signOuts_; }),
-                    userSectionInfo(section).name, width);
+                    userSectionInfo(section).name, width, page);
     }
     WarehouseFrame& warehouse(int width = 1280) {
         return show(std::make_unique<WarehouseFrame>(user_, chosen_, *preferences_,
@@ -158,15 +160,54 @@ TEST_F(UserFrameTest, ANotificationRebuildsTheShellOnlyWhenItsEntriesOrTextsChan
     EXPECT_EQ(find("frame-sidebar"), sidebar.data()) << "busy alone moves only the busy line";
 
     user_.busy_ = false;
-    user_.unread_ = 3;
+    user_.listed_.erase(UserSection::reports);
     user_.notify();
     settle();
     // The arrangement it replaced goes now, as the app's own loop would let it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(find("frame-busy-bar")->isVisible());
-    QStringList badges;
-    for (const TextView* text : find("human-nav-inbox")->findChildren<TextView*>()) badges << text->text();
-    EXPECT_TRUE(badges.contains("3")) << badges.join(',').toStdString();
+    EXPECT_NE(find("frame-sidebar"), nullptr);
+    EXPECT_NE(find("frame-sidebar"), sidebar.data()) << "an entry fewer builds the shell again";
+    EXPECT_EQ(find("human-nav-reports"), nullptr);
+}
+
+// A new unread count shows on the inbox's badge where it stands, in the sidebar and in the phone's bar: the
+// arrangement, the page and the field being typed in it stay as they were, shown, with their focus and text.
+TEST_F(UserFrameTest, ANewUnreadCountChangesTheBadgeInPlaceUnderAFieldBeingTyped) {
+    for (const int width : {1280, 480}) {
+        SCOPED_TRACE(width);
+        user_.unread_ = 0;
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        user(UserSection::overview, width, page);
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Amo"));
+        const QPointer<QWidget> arrangement = find("human-nav-inbox")->parentWidget();
+        const auto badge = [this] {
+            QStringList shown;
+            for (QWidget* count : frame_->findChildren<QWidget*>("human-nav-inbox-count")) {
+                if (count->isVisibleTo(frame_.get())) shown << count->findChild<TextView*>()->text();
+            }
+            return shown;
+        };
+        EXPECT_EQ(badge(), QStringList());
+
+        for (const int unread : {3, 120, 0, 7}) {
+            user_.unread_ = unread;
+            user_.notify();
+            EXPECT_TRUE(page->isVisible()) << "the page is hidden for a turn";
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(badge(), unread > 0 ? QStringList{NavCount::text(unread)} : QStringList()) << unread;
+        }
+        EXPECT_EQ(find("human-nav-inbox")->parentWidget(), arrangement.data()) << "the shell was built again";
+        EXPECT_EQ(find("page"), page);
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QStringLiteral("Amox"));
+    }
 }
 
 TEST_F(UserFrameTest, ThePhoneBarHoldsOnlyTheListedOfItsFourAndSignOutClosesTheSheetFirst) {

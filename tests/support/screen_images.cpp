@@ -58,12 +58,14 @@ namespace tovera::test {
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult resizeForImage(QWidget& window, QSize size) {
+::testing::AssertionResult resizeForImage(QWidget& window, QSize size, Shows shows) {
     window.setProperty(kImageWidthProperty, size.width());
     for (int attempt = 0; attempt < 2; ++attempt) {
         window.resize(size);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        // The form of the new width is built, shown and has read what it shows.
+        if (::testing::AssertionResult settled = waitSettled(window, shows); !settled) return settled;
         // Rows whose height follows their width settle only once every nested layout has run.
         layOutPending();
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "support/settled_window.h"
+
 class QWidget;
 
 namespace tovera::test {
@@ -21,11 +23,12 @@ inline constexpr char kImageWidthProperty[] = "toveraImageWidth";
 [[nodiscard]] ::testing::AssertionResult saveScreenImage(QWidget* widget, const QString& name,
                                                          const QString& variant = {});
 
-// Resizes a window to `size` and lets its layouts settle, so that its image
-// shows the form of that width. A window still holds the minimum width of its
-// earlier form until it has rebuilt, so it is resized once more after that.
-// Fails when the window does not take the size.
-[[nodiscard]] ::testing::AssertionResult resizeForImage(QWidget& window, QSize size);
+// Resizes a window to `size` and waits until it is settled (shown whole, its
+// reads answered) with its layouts run, so that its image shows the form of
+// that width. A window still holds the minimum width of its earlier form
+// until it has rebuilt, so it is resized once more after that. Fails when the
+// window does not take the size or never settles.
+[[nodiscard]] ::testing::AssertionResult resizeForImage(QWidget& window, QSize size, Shows shows = Shows::whatItRead);
 
 // Whether every visible button shows its label whole between its paddings.
 void expectButtonLabelsFit(QWidget& screen);

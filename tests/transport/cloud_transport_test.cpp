@@ -193,6 +193,42 @@ TEST_F(CloudTransportTest, RefusesAServerItDoesNotTrust) {
     EXPECT_TRUE(cloud_.requests().empty());
 }
 
+// The exchanges a transport holds until their callers take their answers, and
+// the end of them all, a caller that sends again on being woken among them.
+TEST_F(CloudTransportTest, ATransportThatGoesEndsEveryWaitingCallerAndSendsNothingMore) {
+    struct Case {
+        const char* name;
+        bool ownerEndsFirst;
+    };
+    for (const Case& c : {Case{"ended by its owner", true}, Case{"ended by its own end", false}}) {
+        SCOPED_TRACE(c.name);
+        FakeCloud cloud;
+        cloud.answer(FakeAnswer::empty(204).delivered(Delivery::held));
+        auto transport = std::make_unique<CloudTransport>(CloudTransport::Settings{clock_, cloud.clientTls()});
+        std::vector<std::optional<Kind>> ends;
+        const auto caller = [&](CloudTransport& through, std::string origin) -> QCoro::Task<void> {
+            for (const char* path : {"/first", "/again"}) {
+                try {
+                    QCoro::Task<HttpAnswer> exchange = through.exchange({"GET", origin + path, {}, std::nullopt});
+                    co_await std::move(exchange);
+                    ends.emplace_back();
+                } catch (const TransportFailure& failure) {
+                    ends.emplace_back(failure.kind());
+                }
+            }
+        };
+        QCoro::Task<void> calling = caller(*transport, cloud.origin());
+        ASSERT_TRUE(waitUntil([&] { return cloud.holding(); }));
+        EXPECT_EQ(transport->openExchanges(), std::vector<std::string>{"GET " + cloud.origin() + "/first"});
+        if (c.ownerEndsFirst) transport->endWaitingExchanges();
+        transport.reset();
+        // Nothing waits for a reply its manager deleted: the caller has run to its end.
+        EXPECT_TRUE(calling.isReady());
+        EXPECT_EQ(ends, (std::vector<std::optional<Kind>>{Kind::cancelled, Kind::cancelled}));
+        EXPECT_EQ(cloud.requests().size(), 1u) << "sent after the end";
+    }
+}
+
 TEST_F(CloudTransportTest, StreamsChunksAsTheyArriveWithoutAReceiveTimeOut) {
     cloud_.answer(FakeAnswer::eventStream());
     HttpRequest request = get("/events");

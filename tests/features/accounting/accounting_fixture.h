@@ -28,6 +28,7 @@
 #include "support/manual_transport_clock.h"
 #include "support/rows_table_parts.h"
 #include "support/run_task.h"
+#include "support/settled_window.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/tv_rows_table.h"
 #include "ui/controls/tv_table.h"
@@ -300,6 +301,8 @@ protected:
     FakeAccountingReports sheets_;
     std::shared_ptr<ManualTransportClock> clock_ = std::make_shared<ManualTransportClock>();
     HumanCloudClient client_{cloud_.origin(), CloudTransport::Settings{clock_, cloud_.clientTls()}};
+    // Its reads are the pages' reads, which a settled window has had answered.
+    WatchedReads pageReads_{client_.client()};
     StubAccountingSession session_{&client_};
     std::unique_ptr<AppPreferences> preferences_;
     // What the routes are given when the router is first made.

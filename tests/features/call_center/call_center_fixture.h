@@ -19,6 +19,7 @@
 #include "support/manual_scheduler.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
+#include "support/settled_window.h"
 #include "support/untimed_transport_clock.h"
 #include "transport/human_cloud_client.h"
 
@@ -121,6 +122,8 @@ protected:
     FakeHumanService accounts_{cloud_};
     FakeTransferService catalogue_{cloud_, accounts_};
     HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
+    // Its reads are the pages' reads, which a settled window has had answered.
+    WatchedReads pageReads_{client_.client()};
     ManualClock clock_;
     ManualScheduler scheduler_{clock_};
     MemorySecureStore store_;

@@ -31,7 +31,8 @@ inline void inEveryLook(const std::function<void(bool arabic, bool dark)>& step)
 // Shows the view at 480 and 1280 px wide, as tall as it needs, checks that
 // its buttons and texts fit, and saves both images; `posed` runs on the
 // laid-out view before each image (a pointer put on a row).
-inline void saveNarrowAndWide(QWidget& view, const QString& name, const std::function<void()>& posed = {}) {
+inline void saveNarrowAndWide(QWidget& view, const QString& name, const std::function<void()>& posed = {},
+                              Shows shows = Shows::whatItRead) {
     for (const auto& [width, form] : {std::pair{480, "narrow"}, std::pair{1280, "wide"}}) {
         SCOPED_TRACE(form);
         view.resize(width, 400);
@@ -40,7 +41,7 @@ inline void saveNarrowAndWide(QWidget& view, const QString& name, const std::fun
         QLayout* layout = view.layout();
         const int height = layout != nullptr && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                                             : view.sizeHint().height();
-        EXPECT_TRUE(resizeForImage(view, QSize(width, height)));
+        EXPECT_TRUE(resizeForImage(view, QSize(width, height), shows));
         expectButtonLabelsFit(view);
         expectTextsWhole(view);
         if (posed) posed();

@@ -16,6 +16,7 @@
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/settled_window.h"
 #include "support/untimed_transport_clock.h"
 #include "ui/design/tovera_look.h"
 #include "transport/human_cloud_client.h"
@@ -118,6 +119,8 @@ protected:
     FakeHumanService accounts_{cloud_};
     FakeTransferService transfers_{cloud_, accounts_};
     HumanCloudClient client_{cloud_.origin(), untimedCloudSettings(cloud_.clientTls())};
+    // Its reads are the pages' reads, which a settled window has had answered.
+    WatchedReads pageReads_{client_.client()};
     MemorySecureStore store_;
     std::unique_ptr<HumanTransferIntents> intents_ = std::make_unique<HumanTransferIntents>(store_, cloud_.origin());
     HumanAuthController::Login login_;

@@ -121,7 +121,7 @@ TEST_F(ReceivingReportViewTest, Images) {
         ReceivingReportView entries(reportOf("TRANSFER", 3), nullptr, entriesOf(), false, {}, {});
         saveNarrowAndWide(entries, QStringLiteral("receiving-report-entries"));
         ReceivingReportView loading(reportOf("TRANSFER", 3), nullptr, std::nullopt, true, {}, {});
-        saveNarrowAndWide(loading, QStringLiteral("receiving-report-loading"));
+        saveNarrowAndWide(loading, QStringLiteral("receiving-report-loading"), {}, Shows::itsLoad);
         // Rows that open a product, the pointer on the second: a move over the table's view, a hover on a card.
         ReceivingReportView opening(reportOf("SUPPLIER", 3), nullptr, std::nullopt, false, [](const ReceivedProduct&) {}, {});
         saveNarrowAndWide(opening, QStringLiteral("receiving-report-hovered"), [&opening] {
