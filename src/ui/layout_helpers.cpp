@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/design/text_view.h"
+#include "ui/page_place.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -195,6 +196,16 @@ void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
     }
     held = next;
     if (held != nullptr) layout->addWidget(held, 1);
+}
+
+void rebuildPage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
+    rebuildPage(layout, held, next, PagePlace(held));
+}
+
+void rebuildPage(QBoxLayout* layout, QWidget*& held, QWidget* next, const PagePlace& place) {
+    if (next == held) return;
+    replacePage(layout, held, next);
+    place.restore(next);
 }
 
 PanelColumns::PanelColumns(std::vector<FlexPanel> panels, bool wide, int minimumHeight, QWidget* parent)

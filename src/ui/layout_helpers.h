@@ -15,6 +15,7 @@ class QLineEdit;
 
 namespace tovera {
 
+class PagePlace;
 class TextView;
 
 // Shared pieces of pages, so labels, notes, headings, dividers and panel grids
@@ -67,6 +68,13 @@ void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignmen
 // The replaced page is deleted after the current event, since the tap that
 // navigated away may come from inside it.
 void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next);
+
+// The same for a page built again from its state: the field being typed in,
+// its caret and selection, and the scroll carry over to the new build. A page
+// that moves its kept fields out of the old build first takes its place
+// before that and passes it.
+void rebuildPage(QBoxLayout* layout, QWidget*& held, QWidget* next);
+void rebuildPage(QBoxLayout* layout, QWidget*& held, QWidget* next, const PagePlace& place);
 
 // Empties the layout: its widgets and the layouts inside it, with theirs, are deleted.
 void clearLayout(QLayout* layout);

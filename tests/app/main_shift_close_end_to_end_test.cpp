@@ -68,7 +68,7 @@ protected:
         MainFirstSaleEndToEndTest::SetUp();
         login_.issueAt([clock = clock_] { return system_clock::time_point(clock->at()); });
         fullSync_.completeAt(utcIsoText(clock_->at()));
-        branch_.serveAt(utcIsoText(clock_->at()));
+        branch_.serveBy([clock = clock_] { return utcIsoText(clock->at()); });
         fullSync_.checkpointContent([this](CheckpointPages& pages) {
             const QDateTime now = QDateTime::fromMSecsSinceEpoch(
                 duration_cast<milliseconds>(clock_->at().time_since_epoch()).count(), QTimeZone::utc());
@@ -228,7 +228,7 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
         const ReceiptPicture picture = runTask(renderPrintable(
             [&](double width) {
                 return closingShiftSlip(shown, false, counted,
-                                        ReceiptHeader{QStringLiteral("Tovera Pharmacy"), QStringLiteral("Heliopolis"),
+                                        ReceiptHeader{QStringLiteral("Tovera Pharmacy"), QStringLiteral("Downtown"),
                                                       std::nullopt, 1},
                                         printedAt, width);
             },

@@ -204,7 +204,7 @@ Json FakeBranchService::receipt(const OperationEnvelope& envelope, const Scripte
     Json receipt = receiptEchoing(envelope, answer.status);
     receipt["error_code"] = answer.errorCode ? Json(*answer.errorCode) : Json(nullptr);
     receipt["resulting_branch_revision"] = answer.status == "APPLIED" ? Json(std::to_string(revision())) : Json(nullptr);
-    receipt["server_time"] = servedAt_;
+    receipt["server_time"] = servedAt_();
     return receipt;
 }
 

@@ -52,7 +52,11 @@ public:
     using Judge = std::function<std::optional<std::string>(const OperationEnvelope&)>;
     void judgeWith(Judge judge) { judge_ = std::move(judge); }
     // The service's time its receipts report; 2025-03-05T12:00:00Z unless set.
-    void serveAt(std::string instant) { servedAt_ = std::move(instant); }
+    void serveAt(std::string instant) {
+        servedAt_ = [instant = std::move(instant)] { return instant; };
+    }
+    // A service whose time moves: each receipt reports what `clock` reads then.
+    void serveBy(std::function<std::string()> clock) { servedAt_ = std::move(clock); }
 
     // The next answer to an upload of this envelope, in the order given; once
     // they are used up, the envelope is applied. An APPLIED answer applies it.
@@ -129,7 +133,7 @@ private:
     FakeCloud& cloud_;
     MainStoreScope scope_;
     std::string token_;
-    std::string servedAt_ = "2025-03-05T12:00:00Z";
+    std::function<std::string()> servedAt_ = [] { return std::string("2025-03-05T12:00:00Z"); };
     Echo echo_;
     Judge judge_;
     bool uploadsPaused_ = false;

@@ -12,9 +12,6 @@ namespace tovera::test {
 namespace {
 
 constexpr std::string_view kWastes = "/api/v1/inventory/waste/";
-constexpr char kCreatedAt[] = "2025-01-01T08:00:00Z";
-
-constexpr char kResolvedAt[] = "2025-03-05T12:00:00Z";
 constexpr char kCancelledBy[] = "ab000000-0000-4000-8000-000000000002";
 
 FakeAnswer jsonAnswer(int status, const Json& body) { return FakeAnswer::json(status, WireJson::javascript(body)); }
@@ -62,8 +59,8 @@ void FakeMainWasteService::waste(const std::string& wasteId, const std::string& 
                                            {"notes", notes},
                                            {"status", "PENDING"},
                                            {"stock_movement_id", nullptr},
-                                           {"created_at", kCreatedAt},
-                                           {"updated_at", kCreatedAt}});
+                                           {"created_at", createdAt_()},
+                                           {"updated_at", createdAt_()}});
     const Json manifest{{"waste_id", wasteId},
                         {"pharmacy_id", scope_.pharmacyId()},
                         {"branch_id", scope_.branchId()},
@@ -95,7 +92,7 @@ void FakeMainWasteService::cancel(const std::string& wasteId, const std::string&
                                                          {"branch_id", scope_.branchId()},
                                                          {"requested_by_user_id", kCancelledBy},
                                                          {"reason", "Entered twice"},
-                                                         {"created_at", kCreatedAt},
+                                                         {"created_at", createdAt_()},
                                                          {"status", "PENDING"},
                                                          {"original_operation_id", originalId},
                                                          {"cancellation_operation_id", commandId},
@@ -121,7 +118,7 @@ void FakeMainWasteService::addCommand(const std::string& commandId, const std::s
                                                {"payload", manifest},
                                                {"state", "PENDING"},
                                                {"retry_count", 0},
-                                               {"created_at", kCreatedAt}});
+                                               {"created_at", createdAt_()}});
     commandOrder_.push_back(commandId);
 }
 
@@ -183,13 +180,13 @@ FakeAnswer FakeMainWasteService::cancellationReceipt(const Json& waste, const st
     if (!same) return FakeAnswer::problem(409, "CANCELLATION_OUTCOME_CONFLICT", "Receipt differs from the record");
     receipts_[operationId].push_back(body);
     cancellation["status"] = outcome;
-    cancellation["resolved_at"] = kResolvedAt;
+    cancellation["resolved_at"] = resolvedAt_();
     return jsonAnswer(200, Json{{"cancellation_id", cancellation.at("id")},
                                 {"terminal_id", scope_.terminalId()},
                                 {"outcome", outcome},
                                 {"original_payload_hash", cancellation.at("original_payload_hash")},
                                 {"cancellation_payload_hash", cancellation.at("cancellation_payload_hash")},
-                                {"recorded_at", kResolvedAt}});
+                                {"recorded_at", resolvedAt_()}});
 }
 
 FakeAnswer FakeMainWasteService::report(Json& command, const std::string& body) {
@@ -270,7 +267,7 @@ std::vector<Json> FakeMainWasteService::cancellationChanges(const Json& command)
     Json& waste = wastes_.at(stringField(command, "aggregate_id"));
     if (memberIs(cancellation, "status", "VOIDED")) {
         waste["status"] = "CANCELLED";
-        waste["updated_at"] = kResolvedAt;
+        waste["updated_at"] = resolvedAt_();
     } else {
         // The original stays cancelled on the service although the Main's write-off stands.
         const std::string originalId = stringField(manifest, "original_operation_id");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +38,13 @@ public:
     FakeMainWasteService(const FakeMainWasteService&) = delete;
     FakeMainWasteService& operator=(const FakeMainWasteService&) = delete;
 
+    // The service's time its records carry from now on, as `clock` reads it
+    // when each is made or settled; fixed instants unless set.
+    void dateBy(std::function<std::string()> clock) {
+        createdAt_ = clock;
+        resolvedAt_ = std::move(clock);
+    }
+
     // A PENDING Waste of `quantity` taken from `lot` (its installed record,
     // read by the service at the lot's first Waste) and the WASTE command
     // asking the Main to apply it.
@@ -62,6 +71,8 @@ public:
     std::vector<Json> changes(const OperationEnvelope& envelope);
 
 private:
+    std::function<std::string()> createdAt_ = [] { return std::string("2025-01-01T08:00:00Z"); };
+    std::function<std::string()> resolvedAt_ = [] { return std::string("2025-03-05T12:00:00Z"); };
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer report(Json& command, const std::string& body);
     FakeAnswer cancellationReceipt(const Json& waste, const std::string& body);

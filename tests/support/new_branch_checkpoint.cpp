@@ -90,7 +90,7 @@ CheckpointPages newBranchCheckpoint(const MainStoreScope& scope, const Checkpoin
                                                                   {"status", "ACTIVE"},
                                                                   {"location_type", "RETAIL_BRANCH"},
                                                                   {"code", "HEL"},
-                                                                  {"name", "Heliopolis"}})})
+                                                                  {"name", "Downtown"}})})
         .dataset("identity.terminals", {served("identity.terminals", {{"id", scope.terminalId()},
                                                                     {"pharmacy_id", pharmacy},
                                                                     {"branch_id", scope.branchId()},

@@ -315,7 +315,7 @@ CheckpointPages pharmacyCheckpoint(const CheckpointContext& context, const Seede
                                                                            {"status", "ACTIVE"},
                                                                            {"location_type", "RETAIL_BRANCH"},
                                                                            {"code", kBranchCode},
-                                                                           {"name", "Heliopolis"}}}))
+                                                                           {"name", "Downtown"}}}))
         .dataset("identity.terminals", servedRows("identity.terminals", terminals))
         .dataset("pos.branch_payment_policy", servedRows("pos.branch_payment_policy",
                                                          {Json{{"pharmacy_id", scope.pharmacyId()},
@@ -355,10 +355,11 @@ void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSy
     login.requireBootstrap();
     // A Main that signs in again after a release starts from what the branch already holds of it.
     login.committedThrough([&branch] { return branch.appliedThrough(); });
-    // A sale needs a Full Sync of today by the Main's clock, which is the computer's.
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-    fullSync.completeAt(now);
-    branch.serveAt(now);
+    // A sale needs a Full Sync of today by the Main's clock, which is the computer's; the service's
+    // receipts read that clock as each comes, so a long day shows no skew.
+    const auto now = [] { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(); };
+    fullSync.completeAt(now());
+    branch.serveBy(now);
     products.display(pharmacyDisplay());
 }
 

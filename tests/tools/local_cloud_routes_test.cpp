@@ -1066,6 +1066,57 @@ TEST(LocalCloudRoutesTest, TheCheckpointHoldsTheOrdersAndStockOfTheUploadsItTook
     }
 }
 
+TEST(LocalCloudRoutesTest, ASuppliersNewBatchAndWhatWentBackToTheSupplierStayInTheCheckpoint) {
+    const SeededMainDatabase seed = seededPharmacy();
+    const std::string batch = countedId(0x9e, 1);
+    const std::string stock = countedId(0x9e, 2);
+    const std::string lot = countedId(0x9e, 3);
+    const std::vector<OperationEnvelope> applied{
+        envelopeOf(1, "PURCHASE_RECEIPT", "6",
+                   {{"receipt", {{"id", countedId(0x9e, 4)}, {"receipt_number", "INV-7001"}}},
+                    {"lines", Json::array({{{"id", countedId(0x9e, 5)},
+                                            {"manufacturing_batch_id", batch},
+                                            {"branch_batch_stock_id", stock},
+                                            {"inventory_lot_id", lot},
+                                            {"product_ref", {{"kind", "CENTRAL"}, {"id", kCentralProduct}}},
+                                            {"batch_number", "R-500"},
+                                            {"box_selling_price", Money("45").toWire()},
+                                            {"effective_expiry_date", "2028-03-31"},
+                                            {"expiry_precision", "MONTH"},
+                                            {"original_expiry_value", "2028-03"},
+                                            {"lot_received_at", "2026-06-17T09:00:00Z"},
+                                            {"unit_cost", Money("3").toWire()},
+                                            {"received_base_quantity", quantity(50)}}})}}),
+        envelopeOf(2, "SUPPLIER_RETURN", "1",
+                   {{"supplier_return_id", countedId(0x9e, 6)},
+                    {"lines", Json::array({{{"id", countedId(0x9e, 7)},
+                                            {"inventory_lot_id", lot},
+                                            {"from_bucket", "PHYSICAL_ON_HAND"},
+                                            {"base_unit_quantity", quantity(20)}}})}}),
+    };
+    const auto units = [](const Json& row) {
+        return Quantity(row.at("physical_on_hand_projection").get<std::string>()).units();
+    };
+    for (const auto& [through, left] : {std::pair{std::int64_t{1}, 50}, std::pair{std::int64_t{2}, 30}}) {
+        SCOPED_TRACE(through);
+        const SeededMainDatabase held = local::heldAfterUploads(seed, applied, through);
+        const auto& kinds = held.records().kinds;
+        const Json heldBatch = rowOf(kinds, "catalog.manufacturing_batches", batch);
+        ASSERT_TRUE(heldBatch.is_object()) << "the receipt's new batch";
+        EXPECT_EQ(heldBatch.at("batch_number"), "R-500");
+        EXPECT_EQ(heldBatch.at("product_id"), kCentralProduct);
+        const Json heldStock = rowOf(kinds, "inventory.branch_batch_stocks", stock);
+        ASSERT_TRUE(heldStock.is_object());
+        EXPECT_EQ(units(heldStock), Quantity(quantity(left)).units());
+        EXPECT_EQ(heldStock.at("row_version"), "1");
+        const Json heldLot = rowOf(kinds, "inventory.inventory_lots", lot);
+        ASSERT_TRUE(heldLot.is_object());
+        EXPECT_EQ(units(heldLot), Quantity(quantity(left)).units());
+        EXPECT_EQ(heldLot.at("unit_acquisition_cost"), Money("3").toWire());
+        EXPECT_EQ(heldLot.at("effective_expiry_date"), "2028-03-31");
+    }
+}
+
 // ---- The customers' accounts at the Main -----------------------------------------------------------------------
 
 // The books' credit and the Main's side of it, on a cloud of their own.

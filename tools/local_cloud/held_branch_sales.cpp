@@ -31,11 +31,13 @@ void takeOrder(HeldOrder& held, const Json& payload) {
 }
 
 // How the uploads moved the branch's lots: each lot's change of units, the lots an upload's echo gave a new
-// version, and the lots received.
+// version, the lots received, and the batches and stocks a supplier's receipt brought that the branch did not hold.
 struct LotMoves {
     std::map<std::string, BigInteger> units;
     std::map<std::string, int> versions;
     std::vector<Json> received;
+    std::vector<Json> batches;
+    std::vector<Json> stocks;
 };
 
 void takeApproval(HeldOrder& held, const std::string& orderId, const Json& payload, LotMoves& moves) {
@@ -135,20 +137,71 @@ HeldReturn takeReturn(const Json& payload, LotMoves& moves) {
     return held;
 }
 
-// Each received line is a new lot of its stock, holding what came in.
-void takeReceipt(const Json& payload, LotMoves& moves) {
+// Each received line is a new lot of its stock, holding what came in: `quantityKey` and `costKey` name its
+// quantity and cost, a transfer's and a supplier's receipt naming them differently.
+void takeReceipt(const Json& payload, LotMoves& moves, const char* quantityKey = "received_base_unit_quantity",
+                 const char* costKey = "unit_cost_snapshot") {
     for (const Json& line : memberOr(payload, "lines", Json::array())) {
         Json lot = test::SeededMainDatabase::lot(test::memberText(line, "inventory_lot_id"),
                                                  test::memberText(line, "branch_batch_stock_id"),
                                                  test::memberText(line, "effective_expiry_date"),
-                                                 quantityText(quantityUnits(line, "received_base_unit_quantity")));
+                                                 quantityText(quantityUnits(line, quantityKey)));
         for (const auto& [key, from] : {std::pair{"expiry_precision", "expiry_precision"},
                                         {"original_expiry_value", "original_expiry_value"}, {"received_at", "lot_received_at"}}) {
             const Json* value = findMember(line, from);
             lot[key] = value != nullptr ? *value : Json();
         }
-        lot["unit_acquisition_cost"] = moneyText(test::memberUnits(line, "unit_cost_snapshot"));
+        lot["unit_acquisition_cost"] = moneyText(test::memberUnits(line, costKey));
         moves.received.push_back(std::move(lot));
+    }
+}
+
+// A supplier's receipt: its lots as a transfer's, and the batch and stock of a batch new to the branch as the
+// service records them from the lines (the stock's units follow from its lots).
+void takePurchaseReceipt(const Json& payload, LotMoves& moves) {
+    takeReceipt(payload, moves, "received_base_quantity", "unit_cost");
+    const MainStoreScope scope = test::SeededMainDatabase::scope();
+    for (const Json& line : memberOr(payload, "lines", Json::array())) {
+        const std::string batch = test::memberText(line, "manufacturing_batch_id");
+        const Json reference = memberOr(line, "product_ref", Json::object());
+        const bool own = test::memberText(reference, "kind") == "PHARMACY";
+        const Json product = findMember(reference, "id") != nullptr ? reference.at("id") : memberOr(line, "product_id", Json());
+        const Json* number = findMember(line, "batch_number");
+        moves.batches.push_back({{"id", batch},
+                                 {"product_id", own ? Json() : product},
+                                 {"pharmacy_product_id", own ? product : Json()},
+                                 {"local_pharmacy_id", own ? Json(scope.pharmacyId()) : Json()},
+                                 {"catalog_scope", own ? "PHARMACY" : "CENTRAL"},
+                                 {"currency_code", "EGP"},
+                                 {"official_printed_price", nullptr},
+                                 {"batch_number", number != nullptr ? *number : Json()},
+                                 {"no_batch_number", number == nullptr || number->is_null()}});
+        const Json* price = findMember(line, "box_selling_price");
+        moves.stocks.push_back({{"id", test::memberText(line, "branch_batch_stock_id")},
+                                {"pharmacy_id", scope.pharmacyId()},
+                                {"branch_id", scope.branchId()},
+                                {"manufacturing_batch_id", batch},
+                                {"box_selling_price", price != nullptr ? *price : Json()},
+                                {"row_version", "0"},
+                                {"physical_on_hand_projection", quantityText(0)},
+                                {"on_hold_projection", quantityText(0)},
+                                {"quarantine_projection", quantityText(0)}});
+    }
+}
+
+// What went back to the supplier leaves its lots.
+void takeSupplierReturn(const Json& payload, LotMoves& moves) {
+    for (const Json& line : memberOr(payload, "lines", Json::array())) {
+        moves.units[test::memberText(line, "inventory_lot_id")] -= quantityUnits(line, "base_unit_quantity");
+    }
+}
+
+// Adds each row whose id the kind does not hold yet.
+void addMissing(std::vector<Json>& rows, const std::vector<Json>& made) {
+    for (const Json& row : made) {
+        const std::string id = test::memberText(row, "id");
+        const bool held = std::any_of(rows.begin(), rows.end(), [&id](const Json& each) { return test::memberText(each, "id") == id; });
+        if (!held) rows.push_back(row);
     }
 }
 
@@ -180,6 +233,8 @@ test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const s
         const std::string& type = envelope.operation().operationType();
         if (type == "SALE_RETURN") returns.push_back(takeReturn(payload, moves));
         if (type == "TRANSFER_RECEIPT") takeReceipt(payload, moves);
+        if (type == "PURCHASE_RECEIPT") takePurchaseReceipt(payload, moves);
+        if (type == "SUPPLIER_RETURN") takeSupplierReturn(payload, moves);
         if (type == "MAIN_COMMAND_APPLICATION") takeCommandMoves(payload, commandMoves, moves);
         const std::string orderId = type == "ORDER_STATE" || type == "ORDER_APPROVAL"
                                         ? test::memberText(memberOr(payload, "order", Json::object()), "id")
@@ -193,6 +248,8 @@ test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const s
         if (type == "ORDER_CLOSURE") held.status = "CLOSED";
     }
     seed.change([&](test::SaleCatalogueRecords& records) {
+        addMissing(records.kinds["catalog.manufacturing_batches"], moves.batches);
+        addMissing(records.kinds["inventory.branch_batch_stocks"], moves.stocks);
         auto& lots = records.kinds["inventory.inventory_lots"];
         lots.insert(lots.end(), moves.received.begin(), moves.received.end());
         std::map<std::string, BigInteger> stockUnits;
@@ -206,7 +263,6 @@ test::SeededMainDatabase heldAfterUploads(test::SeededMainDatabase seed, const s
                 // A receipt's echo gave its stock the next version.
                 stockUnits[stock] += quantityUnits(lot, "physical_on_hand_projection");
                 stockVersions[stock] += 1;
-                continue;
             }
             const auto moved = moves.units.find(id);
             if (moved == moves.units.end()) continue;

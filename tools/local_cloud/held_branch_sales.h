@@ -20,8 +20,9 @@ using CommandMoves = std::function<std::vector<LotMove>(const std::string& comma
 
 // The branch's records as the service holds them once its checkpoints have
 // taken in the Main's uploads through local sequence `through`: its lots and
-// branch stocks less what each approved order sold, plus what a return took
-// back unopened and the lots a transfer receipt brought in, moved as each
+// branch stocks less what each approved order sold and what went back to a
+// supplier, plus what a return took back unopened and the lots a transfer's
+// or a supplier's receipt brought in (with a new batch's batch and stock), moved as each
 // applied command (a Waste's write-off, a Count's adjustment) moved them; and the orders with their lines, sale allocations and
 // captured payments, closed once their closure came. A Main that installs
 // them, in a new session too, goes on with the day: its stock, its reports

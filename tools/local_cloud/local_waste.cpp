@@ -1,5 +1,8 @@
 #include "local_cloud/local_waste.h"
 
+#include "local_cloud/service_clock.h"
+#include "protocol/core/utc_text.h"
+
 #include "protocol/core/members.h"
 
 namespace tovera::local {
@@ -33,6 +36,8 @@ std::optional<Json> mainLot(const test::SeededMainDatabase& seed, const std::str
 LocalWaste::LocalWaste(test::FakeWasteService& userWaste, test::FakeMainWasteService& mainWaste,
                        std::function<test::SeededMainDatabase()> held)
     : userWaste_(userWaste), mainWaste_(mainWaste), held_(std::move(held)) {
+    // A Waste the back office confirms today reads as made today at the Main, in a new session too.
+    mainWaste_.dateBy([] { return utcIsoText(serviceNow()); });
     userWaste_.followConfirmations([this](const Json& waste, const std::string& commandId) { confirmed(waste, commandId); });
 }
 

@@ -202,7 +202,7 @@ void OverviewInsights::refresh() {
     const Drawn wanted{controller_->revision(), setup_.failure ? setup_.failure() : std::nullopt};
     if (drawn_ == wanted) return;
     drawn_ = wanted;
-    replacePage(layout_, shown_, body());
+    rebuildPage(layout_, shown_, body());
 }
 
 QWidget* OverviewInsights::body() const {

@@ -223,7 +223,7 @@ void UserAccountsPage::refresh() {
     }
     built_ = wanted;
     auto* next = static_cast<PageBody*>(body());
-    replacePage(layout_, shown_, next);
+    rebuildPage(layout_, shown_, next);
     body_ = next;
 }
 

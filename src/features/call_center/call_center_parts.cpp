@@ -1,6 +1,5 @@
 #include "features/call_center/call_center_parts.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,23 +11,18 @@
 namespace tovera {
 
 void KeptFields::park() {
-    focused_ = nullptr;
-    QWidget* focus = QApplication::focusWidget();
+    // Taken before the fields leave the old build, which takes the keyboard from them.
+    if (!place_) place_.emplace(&owner_);
     for (const QPointer<QWidget>& field : fields_) {
         if (!field) continue;
-        if (focus != nullptr && (focus == field || field->isAncestorOf(focus))) focused_ = focus;
         field->hide();
         field->setParent(&owner_);
     }
 }
 
 void KeptFields::restoreFocus() {
-    // After the field is shown again in its new place, which its layout does on a later turn.
-    if (focused_) {
-        QMetaObject::invokeMethod(
-            focused_, [field = focused_] { if (field && field->isVisible()) field->setFocus(); }, Qt::QueuedConnection);
-    }
-    focused_ = nullptr;
+    if (place_) place_->restore(&owner_);
+    place_.reset();
 }
 
 TextView* callCenterText(const QString& text, qreal size, TvColor color, QFont::Weight weight, const QString& key) {

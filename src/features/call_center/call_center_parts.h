@@ -4,9 +4,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "ui/design/tv_text_style.h"
+#include "ui/page_place.h"
 
 class QBoxLayout;
 
@@ -17,7 +19,8 @@ class TvButton;
 
 // The text fields a call-centre view keeps while it rebuilds everything
 // around them: parked under their owner before the rebuild, so they survive
-// it with their text, and given the keyboard back afterwards if they had it.
+// it with their text; the kit gives the keyboard, caret and scroll back
+// afterwards.
 class KeptFields {
 public:
     explicit KeptFields(QWidget& owner) : owner_(owner) {}
@@ -29,7 +32,7 @@ public:
 private:
     QWidget& owner_;
     std::vector<QPointer<QWidget>> fields_;
-    QPointer<QWidget> focused_;
+    std::optional<PagePlace> place_;
 };
 
 // Text of the call-centre page: size, colour (the text colour unless told) and weight.

@@ -155,7 +155,7 @@ void HumanCallCenterScreen::build() {
         return content_;
     };
     auto* page = new PageBody(std::move(setup));
-    replacePage(layout_, held_, page);
+    rebuildPage(layout_, held_, page);
     render();
 }
 

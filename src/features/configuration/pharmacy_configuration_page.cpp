@@ -181,7 +181,7 @@ void PharmacyConfigurationPage::refresh() {
     if (bodyFor_ == wanted && contentHost_) {
         // The same frame: only the columns are drawn again, the scroll stays.
         QWidget* next = content(size_);
-        replacePage(contentLayout_, contentHeld_, next);
+        rebuildPage(contentLayout_, contentHeld_, next);
         return;
     }
     bodyFor_ = wanted;
@@ -207,12 +207,12 @@ void PharmacyConfigurationPage::refresh() {
             contentLayout_ = new QVBoxLayout(host);
             contentLayout_->setContentsMargins(0, 0, 0, 0);
             contentHeld_ = nullptr;
-            replacePage(contentLayout_, contentHeld_, content(size));
+            rebuildPage(contentLayout_, contentHeld_, content(size));
             return host;
         };
     }
     if (!access) contentHost_ = nullptr;
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
     if (!access) {
         panels_.begin();
         panels_.end();

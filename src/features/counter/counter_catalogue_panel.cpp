@@ -149,7 +149,8 @@ CounterCataloguePanel::CounterCataloguePanel(CounterScreenState& state, CounterS
 void CounterCataloguePanel::render(const CounterView& view, const CataloguePanelInput& input) {
     // The view shown is always the controller's; its rows are grouped once.
     index_.use(state_.controller().view());
-    const std::vector<CounterProductRow> rows = index_.matching(state_.search.text(), kMostRows);
+    // Blanks around the search find what the words alone find; blanks alone list everything.
+    const std::vector<CounterProductRow> rows = index_.matching(trimmedText(state_.search.text()), kMostRows);
     const std::size_t total = index_.total();
     const bool insured = !input.narrow && !state_.config().onTill && view.credit && view.credit->pricedCompany &&
                          view.order && view.order->status() == OrderState::open &&

@@ -5,10 +5,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "features/counter/counter_edits.h"
 #include "features/counter/dialog_scans.h"
 #include "platform/desktop/dialog_result.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -27,14 +30,29 @@ TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) 
     quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     quantity->setMinimumHeight(44);
     column->addWidget(labeledField(ToveraLanguage::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), quantity));
+    auto* refused = new TextView(ToveraLanguage::tr("Enter a quantity above 0.", "أدخل كمية أكبر من 0."),
+                                 TvTextStyle{13, QFont::Normal, &ToveraColors::red}, content);
+    refused->setObjectName(QStringLiteral("counter-quantity-error"));
+    refused->hide();
+    column->addWidget(refused);
     TvForm form;
     form.title = fields.title;
     form.submitLabel = ToveraLanguage::tr(QStringLiteral("Save line"), QStringLiteral("حفظ السطر"));
     form.submitKey = QStringLiteral("counter-save-line");
     form.width = 360;
     // Enter typed in the quantity saves the line; a scan's Enter goes with its code.
-    auto* dialog =
-        new TvFormDialog(form, scansHandedOn(content, fields.onScan), [](TvFormDialog& self) { self.accept(); }, parent);
+    // A quantity that does not read keeps the question open with its words, the product still chosen.
+    const auto save = [quantity, refused](TvFormDialog& self) {
+        if (CounterEdits::readsAsQuantity(trimmedText(quantity->text()).toStdString())) {
+            self.accept();
+            return;
+        }
+        refused->show();
+        quantity->setFocus(Qt::OtherFocusReason);
+        quantity->selectAll();
+    };
+    QObject::connect(quantity, &QLineEdit::textEdited, refused, [refused] { refused->hide(); });
+    auto* dialog = new TvFormDialog(form, scansHandedOn(content, fields.onScan), save, parent);
     dialog->setObjectName(QStringLiteral("counter-fields"));
     QTimer::singleShot(0, quantity, [quantity] { quantity->setFocus(Qt::OtherFocusReason); });
     return dialog;

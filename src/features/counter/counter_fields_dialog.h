@@ -24,11 +24,12 @@ struct CounterFields {
     std::function<void(const QString& code)> onScan;
 };
 
-// The dialog itself; accepted with "Save line" or Enter, rejected with "Cancel".
+// The dialog itself; accepted with "Save line" or Enter once the quantity
+// reads as one (it stays open with its words otherwise), rejected with "Cancel".
 TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent);
 
-// None when cancelled; else exactly "quantity" (the field's text as typed, not
-// checked here) and "discount".
+// None when cancelled; else exactly "quantity" (the field's text as typed,
+// which reads as a quantity) and "discount".
 QCoro::Task<std::optional<std::map<QString, QString>>> showCounterFields(QWidget* context, CounterFields fields);
 
 }  // namespace tovera

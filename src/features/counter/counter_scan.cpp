@@ -152,7 +152,10 @@ std::function<void(const QString&)> CounterScan::scansMeanwhile() {
 
 QCoro::Task<void> CounterScan::scanNow(QString text) {
     QPointer<CounterScan> self = this;
+    const bool filtered = !state_.search.text().isEmpty();
     state_.search.clear();
+    // The list stops following the search the scan emptied, whatever the scan finds.
+    if (filtered) state_.notify();
     dropHits();
     const CounterScreenConfig& config = state_.config();
     CounterController& counter = state_.controller();

@@ -16,6 +16,7 @@
 #include "features/credit/insurance_dialog.h"
 #include "main_runtime/credit/credit_math.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/icon_glyph.h"
@@ -248,6 +249,8 @@ struct PaymentStep::Row {
 
 struct PaymentStep::Checks {
     std::optional<BigInteger> overLimit;
+    // Cash received that does not read, or would give back an amount no drawer hands over.
+    std::optional<QString> cashProblem;
     bool insuranceMissing = false;
     bool needsInsurance = false;
     std::optional<QString> pointsProblem;
@@ -353,6 +356,28 @@ std::optional<BigInteger> PaymentStep::overBy(const PaymentShare& share) const {
     return share.amount - available;
 }
 
+std::optional<QString> PaymentStep::cashProblem(const PaymentSplit& split) const {
+    for (const auto& row : rows_) {
+        const std::optional<PaymentMethodRef> found = method(row->methodId);
+        const std::string received = trimmedOf(row->view->received).toStdString();
+        if (!found || !found->givesChange() || received.empty()) continue;
+        if (!matchDecimal(received, {.integerDigits = 15, .fractionDigits = 4})) {
+            return ToveraLanguage::tr(QStringLiteral("Type the cash received as an amount, like 200."),
+                                      QStringLiteral("اكتب النقد المستلم مبلغًا، مثل 200."));
+        }
+    }
+    // More change than this is a figure typed wrong, not cash handed over.
+    const BigInteger mostChange = BigInteger(10'000) * 10'000;
+    for (const PaymentShare& share : split.shares()) {
+        if (share.received && share.change() > mostChange) {
+            const QString most = money(moneyText(mostChange));
+            return ToveraLanguage::tr(QStringLiteral("That gives back more than %1 in change. Check the cash received.").arg(most),
+                                      QStringLiteral("هذا يعيد أكثر من %1 باقيًا. راجع النقد المستلم.").arg(most));
+        }
+    }
+    return std::nullopt;
+}
+
 PaymentStep::Checks PaymentStep::check(const PaymentSplit& split) const {
     Checks checks;
     for (const PaymentShare& share : split.shares()) {
@@ -393,9 +418,10 @@ PaymentStep::Checks PaymentStep::check(const PaymentSplit& split) const {
             }
         }
     }
+    checks.cashProblem = cashProblem(split);
     checks.needsInsurance = config_.credit && config_.credit->pricedCompany && !insuranceRow;
     checks.ready = !split.problem() && !checks.overLimit && !checks.insuranceMissing && !checks.needsInsurance &&
-                   !checks.pointsProblem;
+                   !checks.pointsProblem && !checks.cashProblem;
     return checks;
 }
 
@@ -757,6 +783,10 @@ void PaymentStep::refreshStatus(const PaymentSplit& split, const Checks& checks)
         return;
     }
     status_->setTextStyle(accent);
+    if (checks.cashProblem) {
+        status_->setText(*checks.cashProblem);
+        return;
+    }
     if (checks.pointsProblem) {
         status_->setText(*checks.pointsProblem);
         return;

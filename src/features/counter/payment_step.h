@@ -71,6 +71,7 @@ private:
     friend class PaymentRowView;
     struct Row;
     struct Checks;
+    std::optional<QString> cashProblem(const PaymentSplit& split) const;
 
     std::vector<PaymentMethodRef> allMethods() const;
     std::optional<PaymentMethodRef> method(const QString& id) const;

@@ -240,7 +240,7 @@ void CountReviewPanel::refresh() {
     column->addWidget(panelColumns({{kLinesWeight, linesPanel(lines, differences, linesWidth)},
                                     {kDecisionWeight, decisionPanel()}},
                                    wide, 0));
-    replacePage(layout_, content_, next);
+    rebuildPage(layout_, content_, next);
 }
 
 QWidget* CountReviewPanel::pendingPanel() {
@@ -547,7 +547,7 @@ void CountReviewPage::refresh() {
     if (frame.failure) setup.notices.push_back(userFailure(*frame.failure, QStringLiteral("auth-error")));
     setup.actions = actions_;
     setup.content = [this](PageContentSize) { return content(); };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
 }
 
 QWidget* CountReviewPage::content() {

@@ -209,9 +209,9 @@ void InboxScreen::redraw() {
                                       {}, false, false),
                               toolbar()};
     if (QWidget* shownNotices = notices()) top.push_back(shownNotices);
-    replacePage(headerLayout_, headerHeld_, column(top, 16, QMargins(side, 0, side, 16)));
-    replacePage(listLayout_, listHeld_, topPacked(listContent(shown, detail)));
-    replacePage(detailLayout_, detailHeld_, topPacked(detailContent(detail)));
+    rebuildPage(headerLayout_, headerHeld_, column(top, 16, QMargins(side, 0, side, 16)));
+    rebuildPage(listLayout_, listHeld_, topPacked(listContent(shown, detail)));
+    rebuildPage(detailLayout_, detailHeld_, topPacked(detailContent(detail)));
 }
 
 QWidget* InboxScreen::toolbar() {

@@ -1,6 +1,5 @@
 #include "features/lot_discounts/lot_page.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,6 +21,7 @@
 #include "ui/display_formats.h"
 #include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/page_body.h"
 #include "ui/widget_stacks.h"
 
@@ -100,7 +100,8 @@ void LotPage::build() {
 }
 
 void LotPage::rebuild() {
-    const QPointer<QWidget> focused = QApplication::focusWidget();
+    // Taken before the kept fields leave the old build, which takes the keyboard from them.
+    const PagePlace place(this);
     auto* page = static_cast<ScannerListener*>(layout_->itemAt(0)->widget())->child();
     for (QWidget* kept : {static_cast<QWidget*>(branch_), static_cast<QWidget*>(search_), static_cast<QWidget*>(submit_)}) {
         kept->hide();
@@ -117,7 +118,7 @@ void LotPage::rebuild() {
         .content = [this](PageContentSize size) { return content(size.wide); },
     });
     page->layout()->addWidget(body_);
-    if (focused && focused->window() == window()) focused->setFocus();
+    place.restore(body_);
 }
 
 QWidget* LotPage::content(bool wide) {

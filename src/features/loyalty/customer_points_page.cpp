@@ -249,7 +249,7 @@ void CustomerPointsPage::render() {
     column->addWidget(back, 0, Qt::AlignLeading);
     column->addWidget(panelColumns({{400, pointsPanel()}, {820, historyPanel()}}, wide_.value_or(false), 0));
     column->addStretch(1);
-    replacePage(layout_, held_, body);
+    rebuildPage(layout_, held_, body);
 }
 
 QWidget* CustomerPointsPage::pointsPanel() {

@@ -370,7 +370,7 @@ void MedicinesDiscountPanel::refresh() {
     panel->setObjectName(QStringLiteral("loyalty-medicines-panel"));
     auto* bar = new BusyBar(panel, controller_.busy() && controller_.busyPanel() != LoyaltyPanel::program);
     bar->setBarKey(QStringLiteral("busy-bar"));
-    replacePage(layout_, held_, bar);
+    rebuildPage(layout_, held_, bar);
 }
 
 QCoro::Task<void> MedicinesDiscountPanel::change(bool on) {

@@ -212,10 +212,11 @@ private:
     BusyButton* correct_;
 };
 
-CountEditorPanel::CountEditorPanel(MainAuthController& controller, QWidget* parent)
+CountEditorPanel::CountEditorPanel(MainAuthController& controller, std::string line, QWidget* parent)
     : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent),
       controller_(controller),
-      linesModel_(new CountLinesModel(this)) {
+      linesModel_(new CountLinesModel(this)),
+      chosen_(std::move(line)) {
     build();
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
     // A new language or theme builds the texts again; what was typed stays.

@@ -38,7 +38,12 @@ class TextView;
 class CountEditorPanel : public ToveraPanel {
     Q_OBJECT
 public:
-    explicit CountEditorPanel(MainAuthController& controller, QWidget* parent = nullptr);
+    // Starts on `line` when the count still has it (the line the editor of the
+    // row version before showed), else on the first line.
+    explicit CountEditorPanel(MainAuthController& controller, std::string line = {}, QWidget* parent = nullptr);
+
+    // The line whose entry block shows.
+    const std::string& chosenLine() const { return chosen_; }
 
 private:
     // The product and batch words of a line, from the Main's sale catalogue.

@@ -69,8 +69,11 @@ CountEditorPanel* MainCountDayScreen::editor() {
     }
     const QString key = QString::fromStdString(count->id() + "/" + count->rowVersion().toWire());
     if (!editor_ || key != editorKey_) {
+        // A line recorded moves the row version: the new editor stays on the line the pharmacist was at.
+        const bool sameCount = editor_ && editorKey_.startsWith(QString::fromStdString(count->id()) + u'/');
+        const std::string line = sameCount ? editor_->chosenLine() : std::string();
         dropLater(editor_);
-        editor_ = new CountEditorPanel(controller_);
+        editor_ = new CountEditorPanel(controller_, line);
         editorKey_ = key;
     }
     editor_->setObjectName(QStringLiteral("count-editor-") + key);

@@ -150,7 +150,7 @@ private:
     QWidget* under_;
 };
 
-QString localTime(const UtcDateTime& at) { return formatLocalTime(ProtocolInstant::parse(utcIsoText(at))); }
+
 
 }  // namespace
 
@@ -327,7 +327,7 @@ QWidget* MainSessionPage::sessionPanel() {
                     chip(syncChip(snapshot), QStringLiteral("main-sync-state"))});
     rows.push_back({ToveraLanguage::tr(QStringLiteral("Last sync"), QStringLiteral("آخر مزامنة")),
                     valueText(snapshot && snapshot->lastCleanSync
-                                  ? localTime(*snapshot->lastCleanSync)
+                                  ? pharmacyTime(*snapshot, *snapshot->lastCleanSync)
                                   : ToveraLanguage::tr(QStringLiteral("Not yet since the app started"),
                                                        QStringLiteral("لم تتم بعد منذ تشغيل التطبيق")))});
     rows.push_back({ToveraLanguage::tr(QStringLiteral("Medical data"), QStringLiteral("البيانات الدوائية")),

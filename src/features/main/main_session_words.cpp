@@ -3,6 +3,8 @@
 #include "features/main/main_status_words.h"
 #include "frames/main_status.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
+#include "protocol/core/exact_values.h"
+#include "protocol/core/utc_text.h"
 #include "ui/counted_words.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -199,6 +201,12 @@ QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic)
                                        QStringLiteral("%1 دواءً"), QStringLiteral("%1 دواء")})
                : countedEnglish(count, {QStringLiteral("1 medicine"), QStringLiteral("%1 medicines")});
     return downloaded + QStringLiteral(" · ") + medicines;
+}
+
+QString pharmacyTime(const MainRuntimeSnapshot& snapshot, const UtcDateTime& at) {
+    const ProtocolInstant instant = ProtocolInstant::parse(utcIsoText(at));
+    if (snapshot.pharmacyClock) return QString::fromStdString(snapshot.pharmacyClock->clockTimeOf(instant));
+    return formatLocalTime(instant);
 }
 
 }  // namespace tovera

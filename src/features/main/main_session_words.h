@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main_runtime/medical/medical_store.h"
+#include "protocol/core/business_days.h"
 #include "ui/design/tv_tone.h"
 
 namespace tovera {
@@ -37,6 +38,9 @@ TonedWords sessionTile(const MainRuntimeSnapshot* snapshot);
 TonedWords businessDayTile(const MainRuntimeSnapshot* snapshot);
 TonedWords waitingTile(const MainRuntimeSnapshot* snapshot);
 TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot);
+// "HH:MM" of an instant on the pharmacy's clock, the one the day's opening shows by; on the computer's only
+// while the pharmacy's is not known.
+QString pharmacyTime(const MainRuntimeSnapshot& snapshot, const UtcDateTime& at);
 
 // The "Sync" chip of the session panel.
 TonedWords syncChip(const MainRuntimeSnapshot* snapshot);

@@ -102,7 +102,7 @@ QCoro::Task<void> SuppliersPage::loadReturns() {
 
 QCoro::Task<void> SuppliersPage::add() {
     const QPointer<SuppliersPage> shown(this);
-    QCoro::Task<std::optional<SupplierFormResult>> asking = showSupplierForm(this);
+    QCoro::Task<std::optional<SupplierFormResult>> asking = showSupplierForm(this, supplierNames(controller_.suppliers()));
     const std::optional<SupplierFormResult> result = co_await std::move(asking);
     if (!result || !shown) co_return;
     QCoro::Task<bool> adding =
@@ -247,7 +247,7 @@ void SuppliersPage::render() {
     }
     column->addWidget(showReturns_ ? returnsList() : suppliersList());
     column->addStretch(1);
-    replacePage(layout_, held_, body);
+    rebuildPage(layout_, held_, body);
 }
 
 }  // namespace tovera

@@ -164,7 +164,7 @@ void MainRecallActivityScreen::render() {
                              "وجدته.")),
         toolbar(), listPanel, detailPanel, std::move(notices));
     // Later: the press or tap that asked for this redraw may still be running in the old body.
-    replacePage(layout_, body_, body);
+    rebuildPage(layout_, body_, body);
 }
 
 QWidget* MainRecallActivityScreen::toolbar() {

@@ -218,7 +218,7 @@ void HumanRecallScreen::build() {
         if (panel->parentWidget() == nullptr) panel->setParent(body);
     }
     body_ = body;
-    replacePage(static_cast<QBoxLayout*>(page_->layout()), held_, body);
+    rebuildPage(static_cast<QBoxLayout*>(page_->layout()), held_, body);
     render();
 }
 

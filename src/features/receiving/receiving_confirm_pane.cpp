@@ -69,11 +69,10 @@ QLineEdit* moneyField(QLineEdit* field, const QString& hint, bool enabled) {
     return field;
 }
 
-QWidget* withError(QWidget* field, const std::optional<QString>& error, const QString& key) {
-    if (!error) return field;
-    auto* shown = new TextView(*error, TvTextStyle{13, QFont::Normal, &ToveraColors::red});
+TextView* errorLine(const QString& error, const QString& key) {
+    auto* shown = new TextView(error, TvTextStyle{13, QFont::Normal, &ToveraColors::red});
     shown->setObjectName(key);
-    return column({field, shown}, 4);
+    return shown;
 }
 
 }  // namespace
@@ -205,8 +204,6 @@ QWidget* ReceivingScreen::lines(const ReceivingView& view, const std::vector<Jso
 QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, int minHeight) {
     ReceivingController& controller = inputs_.controller;
     const bool isFrozen = frozen();
-    const std::optional<std::string> linesTotal = receivingLinesTotal(draftLines_);
-    const receiving::ReviewInputs typed{numberField_->text(), invoiceTotalField_->text(), cashPaidField_->text(), linesTotal};
     std::vector<QWidget*> parts;
     parts.push_back(new TextView(
         ToveraLanguage::tr("Confirm only goods physically received. Main checks the units, any Recall and the "
@@ -234,14 +231,17 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
 
     QLineEdit* invoice = moneyField(invoiceTotalField_, ToveraLanguage::tr("As printed on the invoice", "كما في الفاتورة"),
                                     !isFrozen);
-    std::optional<QString> invoiceError;
-    if (receiving::invoiceTotalBad(invoiceTotalField_->text())) {
-        invoiceError = ToveraLanguage::tr(
-            "Type an amount with up to 4 decimals, like 1250 or 1250.50, or leave it empty",
-            "اكتب مبلغًا بأربعة أرقام عشرية على الأكثر، مثل 1250 أو 1250.50، أو اتركه فارغًا");
-    }
-    parts.push_back(withError(labeledField(ToveraLanguage::tr("Invoice total (EGP)", "إجمالي الفاتورة (ج.م)"), invoice),
-                              invoiceError, QStringLiteral("receive-invoice-total-error")));
+    // Only the words, sums and the review button follow each keystroke; the fields stay as typed.
+    QWidget* invoiceError = typed_.add([this]() -> QWidget* {
+        if (!receiving::invoiceTotalBad(invoiceTotalField_->text())) return nullptr;
+        return errorLine(ToveraLanguage::tr(
+                             "Type an amount with up to 4 decimals, like 1250 or 1250.50, or leave it empty",
+                             "اكتب مبلغًا بأربعة أرقام عشرية على الأكثر، مثل 1250 أو 1250.50، أو اتركه فارغًا"),
+                         QStringLiteral("receive-invoice-total-error"));
+    });
+    parts.push_back(column({labeledField(ToveraLanguage::tr("Invoice total (EGP)", "إجمالي الفاتورة (ج.م)"), invoice),
+                            invoiceError},
+                           4));
     parts.push_back(noteText(ToveraLanguage::tr(
         "Optional. If left empty, the receipt is still saved and the accountant types it later in Accounting (its VAT "
         "is deductible only once it is typed).",
@@ -249,57 +249,18 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
     QLineEdit* cash = moneyField(cashPaidField_,
                                  ToveraLanguage::tr("Leave empty when nothing was paid", "اتركه فارغًا إذا لم يُدفع شيء"),
                                  !isFrozen);
-    parts.push_back(withError(labeledField(ToveraLanguage::tr("Paid in cash now (EGP)", "مدفوع نقدًا الآن (ج.م)"), cash),
-                              receiving::cashPaidError(typed), QStringLiteral("receive-cash-paid-error")));
+    QWidget* cashError = typed_.add([this]() -> QWidget* {
+        const std::optional<QString> error = receiving::cashPaidError(typedInputs());
+        return error ? errorLine(*error, QStringLiteral("receive-cash-paid-error")) : nullptr;
+    });
+    parts.push_back(column({labeledField(ToveraLanguage::tr("Paid in cash now (EGP)", "مدفوع نقدًا الآن (ج.م)"), cash),
+                            cashError},
+                           4));
     parts.push_back(noteText(ToveraLanguage::tr("Taken from this shift's Cash. The rest of the invoice stays on the "
                                                 "supplier's balance.",
                                                 "يُخصم من نقدية هذه الوردية. باقي الفاتورة يبقى على رصيد المورد.")));
-
-    const std::optional<receiving::ToneWords> difference =
-        receiving::invoiceDifference(receiving::invoiceTotal(invoiceTotalField_->text()), linesTotal);
-    TextView* total = isolatedText(linesTotal ? displayDecimal(q(*linesTotal)) : none());
-    total->setObjectName(QStringLiteral("receive-lines-total"));
-    std::vector<KeyValueRows::Row> sums{{ToveraLanguage::tr("Lines total", "إجمالي السطور"), total}};
-    if (difference) {
-        auto* differenceChip = new StatusChip(difference->words, difference->tone, true);
-        differenceChip->setObjectName(QStringLiteral("receive-invoice-difference"));
-        sums.push_back({ToveraLanguage::tr("Difference", "الفرق"), differenceChip});
-    }
-    parts.push_back(new KeyValueRows(std::move(sums), 110, 0));
-    if (reviewing_ && difference && difference->tone != TvTone::ok) {
-        auto* mismatch = new NoticeBanner(
-            TvTone::warn,
-            ToveraLanguage::tr("The invoice total and the lines do not match.", "إجمالي الفاتورة لا يطابق السطور."),
-            difference->words + ToveraLanguage::tr(". Check the quantities and costs before confirming.",
-                                                   ". راجع الكميات والتكاليف قبل التأكيد."));
-        mismatch->setObjectName(QStringLiteral("receive-invoice-mismatch"));
-        parts.push_back(mismatch);
-    }
-
-    std::vector<QWidget*> actions;
-    if (!reviewing_) {
-        const std::optional<QString> blocker = receiving::reviewBlocker(typed);
-        TvButton* reviewButton = button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Review receipt", "مراجعة الاستلام"),
-                                        QStringLiteral("receive-review"), [this] { review(); },
-                                        !locked && !draftLines_.empty() && !blocker);
-        actions.push_back(reviewButton);
-        if (!locked && !draftLines_.empty() && blocker) actions.push_back(noteText(*blocker, QStringLiteral("receive-review-blocked")));
-    } else {
-        actions.push_back(button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
-                                 QStringLiteral("receive-confirm"),
-                                 [this] {
-                                     QCoro::Task<void> confirming = confirm();
-                                     Q_UNUSED(confirming);
-                                 },
-                                 !controller.busy()));
-        actions.push_back(button(actionStyle(TvButtonKind::ghost, 44), ToveraLanguage::tr("Cancel review", "إلغاء المراجعة"),
-                                 QStringLiteral("receive-review-cancel"), [this] { cancelReview(); }));
-    }
-    QWidget* area = column(actions, 8);
-    area->setObjectName(QStringLiteral("receive-review-area"));
-    area->setFocusPolicy(Qt::ClickFocus);
-    area->setAccessibleName(QStringLiteral("receive review"));
-    parts.push_back(area);
+    parts.push_back(typed_.add([this] { return sums(); }));
+    parts.push_back(typed_.add([this, locked] { return reviewArea(locked); }));
 
     const bool canRecover = controller.pending().has_value() && !controller.busy();
     parts.push_back(thinDivider(4));
@@ -323,10 +284,65 @@ QWidget* ReceivingScreen::confirmPanel(const ReceivingView& view, bool locked, i
     return tovera::confirmPanel(ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"), parts, minHeight);
 }
 
+receiving::ReviewInputs ReceivingScreen::typedInputs() const {
+    return {numberField_->text(), invoiceTotalField_->text(), cashPaidField_->text(), receivingLinesTotal(draftLines_)};
+}
+
+QWidget* ReceivingScreen::sums() {
+    const std::optional<std::string> linesTotal = receivingLinesTotal(draftLines_);
+    const std::optional<receiving::ToneWords> difference =
+        receiving::invoiceDifference(receiving::invoiceTotal(invoiceTotalField_->text()), linesTotal);
+    TextView* total = isolatedText(linesTotal ? displayDecimal(q(*linesTotal)) : none());
+    total->setObjectName(QStringLiteral("receive-lines-total"));
+    std::vector<KeyValueRows::Row> rows{{ToveraLanguage::tr("Lines total", "إجمالي السطور"), total}};
+    if (difference) {
+        auto* differenceChip = new StatusChip(difference->words, difference->tone, true);
+        differenceChip->setObjectName(QStringLiteral("receive-invoice-difference"));
+        rows.push_back({ToveraLanguage::tr("Difference", "الفرق"), differenceChip});
+    }
+    std::vector<QWidget*> shown{new KeyValueRows(std::move(rows), 110, 0)};
+    if (reviewing_ && difference && difference->tone != TvTone::ok) {
+        auto* mismatch = new NoticeBanner(
+            TvTone::warn,
+            ToveraLanguage::tr("The invoice total and the lines do not match.", "إجمالي الفاتورة لا يطابق السطور."),
+            difference->words + ToveraLanguage::tr(". Check the quantities and costs before confirming.",
+                                                   ". راجع الكميات والتكاليف قبل التأكيد."));
+        mismatch->setObjectName(QStringLiteral("receive-invoice-mismatch"));
+        shown.push_back(mismatch);
+    }
+    return column(shown, 12);
+}
+
+QWidget* ReceivingScreen::reviewArea(bool locked) {
+    ReceivingController& controller = inputs_.controller;
+    std::vector<QWidget*> actions;
+    if (!reviewing_) {
+        const std::optional<QString> blocker = receiving::reviewBlocker(typedInputs());
+        TvButton* reviewButton = button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Review receipt", "مراجعة الاستلام"),
+                                        QStringLiteral("receive-review"), [this] { review(); },
+                                        !locked && !draftLines_.empty() && !blocker);
+        actions.push_back(reviewButton);
+        if (!locked && !draftLines_.empty() && blocker) actions.push_back(noteText(*blocker, QStringLiteral("receive-review-blocked")));
+    } else {
+        actions.push_back(button(actionStyle(TvButtonKind::primary, 48), ToveraLanguage::tr("Confirm receipt", "تأكيد الاستلام"),
+                                 QStringLiteral("receive-confirm"),
+                                 [this] {
+                                     QCoro::Task<void> confirming = confirm();
+                                     Q_UNUSED(confirming);
+                                 },
+                                 !controller.busy()));
+        actions.push_back(button(actionStyle(TvButtonKind::ghost, 44), ToveraLanguage::tr("Cancel review", "إلغاء المراجعة"),
+                                 QStringLiteral("receive-review-cancel"), [this] { cancelReview(); }));
+    }
+    QWidget* area = column(actions, 8);
+    area->setObjectName(QStringLiteral("receive-review-area"));
+    area->setFocusPolicy(Qt::ClickFocus);
+    area->setAccessibleName(QStringLiteral("receive review"));
+    return area;
+}
+
 void ReceivingScreen::review() {
-    const receiving::ReviewInputs typed{numberField_->text(), invoiceTotalField_->text(), cashPaidField_->text(),
-                                        receivingLinesTotal(draftLines_)};
-    if (receiving::reviewBlocker(typed) || !supplierId_ || draftLines_.empty()) return;
+    if (receiving::reviewBlocker(typedInputs()) || !supplierId_ || draftLines_.empty()) return;
     reviewing_ = true;
     render();
     reveal(QStringLiteral("receive-review-area"));

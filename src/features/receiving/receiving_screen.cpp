@@ -37,6 +37,7 @@
 #include "ui/design/tovera_look.h"
 #include "ui/design/window_rules.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -75,11 +76,6 @@ std::vector<std::string> codesOf(const Json& product) {
 
 QWidget* label(const QString& words) { return new TextView(words, fieldLabelStyle()); }
 
-int scrollOf(QWidget* page) {
-    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("page-body-scroll"));
-    return scroll != nullptr ? scroll->verticalScrollBar()->value() : 0;
-}
-
 }  // namespace
 
 ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(parent), inputs_(std::move(inputs)) {
@@ -103,14 +99,9 @@ ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(paren
     medicineSearch_->setLayoutDirection(Qt::LayoutDirectionAuto);
     for (QLineEdit* money : {invoiceTotalField_, cashPaidField_}) {
         money->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        connect(money, &QLineEdit::textEdited, this, [this] { render(); });
+        connect(money, &QLineEdit::textEdited, this, [this] { typed_.refresh(); });
     }
-    connect(numberField_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        const bool has = !text.trimmed().isEmpty();
-        if (has == hasNumber_) return;
-        hasNumber_ = has;
-        render();
-    });
+    connect(numberField_, &QLineEdit::textChanged, this, [this] { typed_.refresh(); });
     connect(scannerField_, &QLineEdit::returnPressed, this, [this] {
         const QString text = scannerField_->text().trimmed();
         scannerField_->clear();
@@ -119,11 +110,6 @@ ReceivingScreen::ReceivingScreen(Inputs inputs, QWidget* parent) : QWidget(paren
         Q_UNUSED(scanning);
     });
     connect(medicineSearch_, &QLineEdit::textEdited, this, [this] { fillPicker(); });
-
-    for (QLineEdit* kept : {numberField_, batchField_, quantityField_, bonusField_, costField_, expiryField_,
-                            boxPriceField_, invoiceTotalField_, cashPaidField_, scannerField_, medicineSearch_}) {
-        kept->installEventFilter(this);
-    }
 
     const ReceivingPageDraft& draft = inputs_.draft;
     supplierId_ = draft.supplierId;
@@ -186,15 +172,6 @@ QLineEdit* ReceivingScreen::field(const QString& key, const QString& initial) {
     return made;
 }
 
-bool ReceivingScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && refocus_ && watched == refocus_) {
-        QWidget* field = refocus_;
-        refocus_ = nullptr;
-        field->setFocus();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void ReceivingScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (window()->findChild<SaleNotices*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
@@ -229,7 +206,9 @@ bool ReceivingScreen::frozen() const {
 
 void ReceivingScreen::render() {
     if (layout_ == nullptr) return;
-    QWidget* focused = window()->focusWidget();
+    // Taken before the kept fields leave the old build, which takes the keyboard from them.
+    const PagePlace place(this);
+    typed_.clear();
     for (QLineEdit* kept : {numberField_, batchField_, quantityField_, bonusField_, costField_, expiryField_,
                             boxPriceField_, invoiceTotalField_, cashPaidField_, scannerField_, medicineSearch_}) {
         kept->setParent(this);
@@ -268,24 +247,7 @@ void ReceivingScreen::render() {
             inPagePopup_->show();
         }
     }
-    // A rebuild keeps where the page was scrolled to and the field being typed in.
-    const int scrolled = shown_ != nullptr ? scrollOf(shown_) : 0;
-    replacePage(layout_, shown_, next);
-    layout_->activate();
-    // The field typed in gets the focus back when the new page shows it.
-    refocus_ = focused != nullptr && focused->parent() == this ? focused : nullptr;
-    if (refocus_ && refocus_->isVisibleTo(this)) {
-        refocus_->setFocus();
-        refocus_ = nullptr;
-    }
-    const auto restore = [self = QPointer<ReceivingScreen>(this), scrolled] {
-        if (!self || self->shown_ == nullptr) return;
-        if (auto* scroll = self->shown_->findChild<QScrollArea*>(QStringLiteral("page-body-scroll"))) {
-            scroll->verticalScrollBar()->setValue(scrolled);
-        }
-    };
-    restore();
-    QTimer::singleShot(0, this, restore);
+    rebuildPage(layout_, shown_, next, place);
 }
 
 ReceivingScreen::Settled ReceivingScreen::settle(const ReceivingView& view) {
@@ -667,7 +629,9 @@ QCoro::Task<bool> ReceivingScreen::addProduct(std::optional<QString> code, std::
 
 QCoro::Task<void> ReceivingScreen::newSupplier() {
     const std::shared_ptr<bool> alive = alive_;
-    QCoro::Task<std::optional<SupplierFormResult>> asking = showSupplierForm(this);
+    std::vector<QString> taken;
+    if (inputs_.controller.view()) taken = supplierNames(inputs_.controller.view()->suppliers);
+    QCoro::Task<std::optional<SupplierFormResult>> asking = showSupplierForm(this, std::move(taken));
     const std::optional<SupplierFormResult> answered = co_await std::move(asking);
     if (!*alive || !answered) co_return;
     std::optional<std::string> phone;

@@ -17,6 +17,7 @@
 #include "features/receiving/receiving_records.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
+#include "ui/typed_parts.h"
 
 class QComboBox;
 class QLineEdit;
@@ -31,6 +32,9 @@ class ReceivingController;
 class ScannedCode;
 class Scheduler;
 struct NewProductResult;
+namespace receiving {
+struct ReviewInputs;
+}
 
 // The Main's purchase receiving page: a supplier's invoice drafted line by
 // line (typed or scanned), reviewed and confirmed through the controller.
@@ -65,7 +69,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // An open in-page new-product request.
@@ -112,6 +115,10 @@ private:
     // The lines and the confirm pane.
     QWidget* lines(const ReceivingView& view, const std::vector<Json>& orderLines, bool locked);
     QWidget* confirmPanel(const ReceivingView& view, bool locked, int minHeight);
+    // What the invoice fields hold now, with the lines' total.
+    receiving::ReviewInputs typedInputs() const;
+    QWidget* sums();
+    QWidget* reviewArea(bool locked);
     QWidget* removeButton(std::size_t index, bool locked);
     void cancelReview();
 
@@ -140,7 +147,6 @@ private:
     QComboBox* picker_ = nullptr;
     MedicinePickerModel* pickerModel_ = nullptr;
     std::vector<ReceivingLineDraft> draftLines_;
-    bool hasNumber_ = false;
     QString medicineQuery_;
     int pickerRound_ = 0;
     std::optional<PendingProduct> pendingProduct_;
@@ -163,7 +169,8 @@ private:
     QWidget* shown_ = nullptr;
     // The in-page new-product popup of the open request; kept across builds.
     QPointer<QWidget> inPagePopup_;
-    QPointer<QWidget> refocus_;
+    // What follows the invoice number, total and cash paid as they are typed.
+    TypedParts typed_;
     bool wideShape_ = false;
     bool tableShape_ = false;
     bool headerRow_ = false;

@@ -12,6 +12,7 @@
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 
@@ -269,7 +270,9 @@ void CountedCashPanel::render() {
 
     cashLabel_->setText(L::tr(QStringLiteral("Counted cash (EGP)"), QStringLiteral("النقدية المعدودة (ج.م)")));
     cash_->setEnabled(open && !saving_);
-    cash_->setPlaceholderText(open ? QStringLiteral("15,870.00") : QString());
+    const QString typeCounted = L::tr(QStringLiteral("Type the counted cash, like 15,870.00"),
+                                      QStringLiteral("اكتب النقدية المعدودة، مثل 15,870.00"));
+    cash_->setPlaceholderText(open ? typeCounted : QString());
 
     chip_->hide();
     if (!status.online) {
@@ -279,6 +282,9 @@ void CountedCashPanel::render() {
     } else if (open && typed) {
         const ReportAmount gap = *typed - shift_.expectedCash();
         showChip(chip_, difference(gap), gap == ReportAmount::zero() ? TvTone::ok : TvTone::warn);
+    } else if (open && !isBlankText(cash_->text())) {
+        // Save stays off for a text that is no amount: the words say why, beside the field.
+        showChip(chip_, typeCounted, TvTone::error);
     }
 
     reason_->hide();

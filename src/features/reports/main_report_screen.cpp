@@ -290,7 +290,7 @@ void MainReportScreen::build() {
             return self && self->builds_ == build ? self->page_.data() : nullptr;
         }),
     };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
     render();
 }
 

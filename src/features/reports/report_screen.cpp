@@ -519,7 +519,7 @@ void ReportScreen::build() {
             return self && self->builds_ == build ? self->content_.data() : nullptr;
         }),
     };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
     toolbar_->show();
     for (const auto& [kind, button] : kindButtons_) button->setText(L::tr(kindName(kind)));
     applyButton_->setText(L::tr(QStringLiteral("Apply"), QStringLiteral("تطبيق")));

@@ -38,10 +38,12 @@
 #include "ui/controls/tv_table.h"
 #include "ui/counted_words.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/widget_stacks.h"
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
@@ -104,6 +106,8 @@ QString number(const Json& sale) {
 std::optional<std::string> dayOf(const Json& sale) { return text(member(sale, "order"), "business_date"); }
 
 TextView* muted(const QString& words, const QString& key = {}) { return noteText(words, key); }
+
+constexpr int kNoteLimit = 200;
 
 TvButton* button(TvButtonKind kind, const QString& label, const QString& key, std::function<void()> press,
                  bool enabled = true) {
@@ -253,13 +257,16 @@ PaidReturnScreen::PaidReturnScreen(Inputs inputs, QWidget* parent) : QWidget(par
     quantityField_->setMinimumHeight(48);
     noteField_ = new QLineEdit;
     noteField_->setObjectName(QStringLiteral("return-reason-note"));
-    noteField_->setMaxLength(200);
+    noteField_->setMaxLength(kNoteLimit);
     noteField_->setMinimumHeight(48);
     // Owned by the screen while no render holds them.
     quantityField_->setParent(this);
     noteField_->setParent(this);
     quantityField_->hide();
     noteField_->hide();
+    for (QLineEdit* typed : {quantityField_, noteField_}) {
+        connect(typed, &QLineEdit::textChanged, this, [this] { typed_.refresh(); });
+    }
 
     auto* inner = new QWidget;
     layout_ = new QVBoxLayout(inner);
@@ -393,6 +400,9 @@ void PaidReturnScreen::openChosen() {
 }
 
 void PaidReturnScreen::render() {
+    // Taken before the kept fields leave the old build, which takes the keyboard from them.
+    const PagePlace place(this);
+    typed_.clear();
     if (quantityField_) {
         quantityField_->setParent(this);
         quantityField_->hide();
@@ -402,7 +412,7 @@ void PaidReturnScreen::render() {
         noteField_->hide();
     }
     if (inputs_.controller.view()) choose();
-    replacePage(layout_, shown_, page());
+    rebuildPage(layout_, shown_, page(), place);
     shown_->show();
     if (quantityField_ && quantityField_->parent() != this) quantityField_->show();
     if (noteField_ && noteField_->parent() != this) noteField_->show();
@@ -700,16 +710,33 @@ QWidget* PaidReturnScreen::editor(const Json& sale) {
     QString quantityLabel = ToveraLanguage::tr("Quantity returned to stock", "الكمية المعادة للمخزون");
     if (chosenLine) quantityLabel += QStringLiteral(" (") + units(*chosenLine, QStringLiteral("5")) + u')';
     quantityField_->setEnabled(editable());
-    QWidget* quantity = labeledField(quantityLabel, quantityField_);
+    std::optional<std::string> lotSold;
+    for (const Json& lot : options) {
+        if (chosenLine && allocationId_ && memberIs(lot, "id", *allocationId_)) lotSold = soldFrom(*chosenLine, lot);
+    }
+    const std::optional<Json> line = chosenLine ? std::optional(*chosenLine) : std::nullopt;
+    // What is wrong with the quantity shows under it as it is typed, before anything is sent.
+    QWidget* quantityWords = typed_.add([this, line, lotSold]() -> QWidget* {
+        const std::optional<QString> problem = quantityProblem(line, lotSold);
+        if (!problem) return nullptr;
+        auto* words = new TextView(*problem, TvTextStyle{13, QFont::Normal, &ToveraColors::red});
+        words->setObjectName(QStringLiteral("return-quantity-error"));
+        return words;
+    });
+    QWidget* quantity = labeledField(quantityLabel, column({quantityField_, quantityWords}, 4));
     TextView* human = muted(recordingLine(), QStringLiteral("return-human"));
     const bool canAdd = !controller.busy() && !view.problemCode() && !view.pendingApproval() && orderId_ && lineId_ &&
                         allocationId_;
-    TvButton* add = button(TvButtonKind::secondary, ToveraLanguage::tr("Add to return", "إضافة إلى المرتجع"),
-                           QStringLiteral("return-add-portion"), [this] {
-                               inputs_.controller.addDraftPortion(
-                                   *orderId_, {*lineId_, *allocationId_, quantityField_->text().trimmed().toStdString()});
-                           },
-                           canAdd);
+    QWidget* add = typed_.add([this, canAdd, line, lotSold] {
+        const bool typed = !quantityField_->text().trimmed().isEmpty() && !quantityProblem(line, lotSold);
+        return button(TvButtonKind::secondary, ToveraLanguage::tr("Add to return", "إضافة إلى المرتجع"),
+                      QStringLiteral("return-add-portion"),
+                      [this] {
+                          inputs_.controller.addDraftPortion(
+                              *orderId_, {*lineId_, *allocationId_, quantityField_->text().trimmed().toStdString()});
+                      },
+                      canAdd && typed);
+    });
     std::vector<QWidget*> parts{subheading(ToveraLanguage::tr("What comes back", "ما الذي يُرجع"))};
     if (shape_.editorRow) {
         quantity->setFixedWidth(200);
@@ -733,6 +760,29 @@ QWidget* PaidReturnScreen::editor(const Json& sale) {
         }
     }
     return column(parts, 12);
+}
+
+std::optional<QString> PaidReturnScreen::quantityProblem(const std::optional<Json>& line,
+                                                        const std::optional<std::string>& sold) const {
+    const QString typed = quantityField_->text().trimmed();
+    if (typed.isEmpty() || !line) return std::nullopt;
+    switch (ReturnQuantities::fit(typed.toStdString(), sold, text(*line, "conversion_factor_snapshot"))) {
+        case ReturnQuantities::Fit::fits: return std::nullopt;
+        case ReturnQuantities::Fit::notWhole: {
+            const QString many = units(*line, QStringLiteral("5"));
+            return ToveraLanguage::tr(QStringLiteral("Enter a whole number of ") + many,
+                                      QStringLiteral("أدخل عددًا صحيحًا من ") + many);
+        }
+        case ReturnQuantities::Fit::pastSold: {
+            const QString most = count(sold);
+            const QString unit = units(*line, most);
+            return ToveraLanguage::tr(QStringLiteral("Only ") + most + u' ' + unit +
+                                          (most == QStringLiteral("1") ? QStringLiteral(" of this lot was sold")
+                                                                       : QStringLiteral(" of this lot were sold")),
+                                      QStringLiteral("بيع من هذه التشغيلة ") + most + u' ' + unit + QStringLiteral(" فقط"));
+        }
+    }
+    return std::nullopt;
 }
 
 QWidget* PaidReturnScreen::portionRow(const Json& sale, const std::string& lineId, const std::string& allocationId,
@@ -776,7 +826,14 @@ QWidget* PaidReturnScreen::reasonAndPack() {
     box->setPlaceholderText(ToveraLanguage::tr("Choose a reason", "اختر السبب"));
     if (!reason_) box->setCurrentIndex(-1);
     noteField_->setEnabled(enabled);
-    QWidget* noteBox = labeledField(ToveraLanguage::tr("Note (optional)", "ملاحظة (اختياري)"), noteField_);
+    // The note's limit shows as it fills, so nothing typed past it goes unseen.
+    QWidget* noteCount = typed_.add([this] {
+        const QString used = QString::number(noteField_->text().size());
+        return muted(ToveraLanguage::tr(used + QStringLiteral(" of ") + QString::number(kNoteLimit) + QStringLiteral(" characters"),
+                                        used + QStringLiteral(" من ") + QString::number(kNoteLimit) + QStringLiteral(" حرف")),
+                     QStringLiteral("return-reason-note-count"));
+    });
+    QWidget* noteBox = labeledField(ToveraLanguage::tr("Note (optional)", "ملاحظة (اختياري)"), column({noteField_, noteCount}, 4));
     std::vector<QWidget*> packs;
     for (const char* code : {"SEALED", "OPENED", "DAMAGED"}) {
         const QString packCode = QString::fromLatin1(code);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "protocol/core/json.h"
+#include "ui/typed_parts.h"
 
 class QComboBox;
 class QLineEdit;
@@ -80,6 +81,8 @@ private:
     QWidget* linesTable(const Json& sale);
     QWidget* payments(const Json& sale);
     QWidget* editor(const Json& sale);
+    // The words for a quantity typed for the chosen line's lot that sold `sold` sale units; none when it fits.
+    std::optional<QString> quantityProblem(const std::optional<Json>& line, const std::optional<std::string>& sold) const;
     QWidget* portionRow(const Json& sale, const std::string& lineId, const std::string& allocationId,
                         const std::string& quantity);
     QWidget* reasonAndPack();
@@ -121,6 +124,8 @@ private:
     // Kept across renders, so what is typed survives every rebuild.
     QPointer<QLineEdit> quantityField_;
     QPointer<QLineEdit> noteField_;
+    // What follows the quantity and the note as they are typed.
+    TypedParts typed_;
     QVBoxLayout* layout_;
     QWidget* shown_ = nullptr;
     Shape shape_;

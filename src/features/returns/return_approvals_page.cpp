@@ -209,7 +209,7 @@ void ReturnApprovalsPage::render() {
     if (failure_) setup.notices.push_back(userFailure(L::tr(*failure_), QStringLiteral("returns-failure")));
     setup.actions = actions;
     setup.content = [this](PageContentSize) { return content(); };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
 }
 
 QWidget* ReturnApprovalsPage::content() {

@@ -29,6 +29,17 @@ std::optional<std::string> ReturnQuantities::soldFrom(const std::optional<std::s
     return Quantity::fromUnits(BigInteger(*base * 1000000 / *factor)).toWire();
 }
 
+ReturnQuantities::Fit ReturnQuantities::fit(const std::string& typed, const std::optional<std::string>& sold,
+                                             const std::optional<std::string>& conversionFactor) {
+    const std::optional<BigInteger> units = unitsOf(typed);
+    const std::optional<BigInteger> factor = unitsOf(conversionFactor.value_or("1"));
+    // Units and factor both carry six decimals: whole base units leave no remainder of 10^12.
+    if (!units || !factor || *units <= 0 || (*units * *factor) % (BigInteger(1000000) * 1000000) != 0) return Fit::notWhole;
+    const std::optional<BigInteger> most = sold ? unitsOf(*sold) : std::nullopt;
+    if (most && *units > *most) return Fit::pastSold;
+    return Fit::fits;
+}
+
 std::optional<std::string> ReturnQuantities::sum(const std::vector<std::string>& quantities) {
     BigInteger total = 0;
     for (const std::string& quantity : quantities) {

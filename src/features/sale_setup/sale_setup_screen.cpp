@@ -320,7 +320,7 @@ void SaleSetupScreen::build() {
         if (panel->parentWidget() == nullptr) panel->setParent(body);
     }
     body_ = body;
-    replacePage(layout_, held_, body);
+    rebuildPage(layout_, held_, body);
     savedShown_.clear();
     unitsShown_.clear();
     render();

@@ -204,7 +204,7 @@ void SupplierReturnsPage::rebuild() {
     figures_.reset();
     PageBody* next = body();
     QWidget* held = shown_;
-    replacePage(layout_, held, next);
+    rebuildPage(layout_, held, next);
     shown_ = held;
     page_ = next;
     refreshFigures();

@@ -324,7 +324,7 @@ void TransferManagementScreen::buildFrame(FrameShape shape) {
     setup.busy = controller_.busy();
     content_ = nullptr;
     setup.content = [this](PageContentSize size) { return content(size); };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
 }
 
 QWidget* TransferManagementScreen::content(PageContentSize size) {

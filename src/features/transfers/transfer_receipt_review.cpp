@@ -162,9 +162,11 @@ std::vector<KeyValueRows::Row> TransferReceivingScreen::reviewedFigures(const Js
 QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review, bool isLocked, int height) {
     const TransferReceivingController& controller = inputs_.controller;
     const std::optional<TransferReceivingView>& view = controller.view();
+    std::vector<QWidget*> parts;
+    // The figures of what is being typed follow each keystroke in place.
+    if (!controller.pending()) parts.push_back(typed_.add([this] { return new KeyValueRows(typedFigures(), 110, 0); }));
     std::vector<KeyValueRows::Row> rows;
-    if (!controller.pending()) rows = typedFigures();
-    else if (review) rows = reviewedFigures(*review);
+    if (controller.pending() && review) rows = reviewedFigures(*review);
     if (view) {
         auto* chip = view->blocked ? new StatusChip(ToveraLanguage::tr("Blocked", "محظورة"), TvTone::error)
                                    : new StatusChip(ToveraLanguage::tr("Ready", "جاهزة"), TvTone::ok);
@@ -176,7 +178,6 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
         line->addStretch();
         rows.push_back({ToveraLanguage::tr("Main status", "حالة المحطة"), holder});
     }
-    std::vector<QWidget*> parts;
     if (!rows.empty()) parts.push_back(new KeyValueRows(std::move(rows), 110, 0));
     parts.push_back(column(actions(isLocked), 12));
     parts.push_back(thinDivider(4));

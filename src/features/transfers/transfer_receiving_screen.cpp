@@ -6,9 +6,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -35,6 +32,7 @@
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -48,11 +46,6 @@ namespace {
 
 constexpr int kWidePage = 1000;
 constexpr auto kRefreshEvery = std::chrono::seconds(15);
-
-int scrollOf(QWidget* page) {
-    auto* scroll = page != nullptr ? page->findChild<QScrollArea*>(QStringLiteral("page-body-scroll")) : nullptr;
-    return scroll != nullptr ? scroll->verticalScrollBar()->value() : 0;
-}
 
 QWidget* capped(QWidget* child, int width) {
     child->setMaximumWidth(width);
@@ -80,11 +73,7 @@ TransferReceivingScreen::TransferReceivingScreen(Inputs inputs, QWidget* parent)
         if (!locked()) load();
     });
     receiptNumberField_ = keptField(QStringLiteral("transfer-number"));
-    connect(receiptNumberField_, &QLineEdit::textEdited, this, [this] {
-        if (!receiptNumberMissing_) return;
-        receiptNumberMissing_ = false;
-        render();
-    });
+    connect(receiptNumberField_, &QLineEdit::textEdited, this, [this] { typed_.refresh(); });
     arrivedBox_ = new QCheckBox(this);
     arrivedBox_->setObjectName(QStringLiteral("transfer-physical"));
     arrivedBox_->hide();
@@ -205,7 +194,7 @@ void TransferReceivingScreen::buildFields(const TransferReceivingView& view) {
         const std::string lineId = textOrNone(line, "id").value_or("");
         QLineEdit* portion = keptField(QStringLiteral("transfer-portion-") + q(lineId));
         portion->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        connect(portion, &QLineEdit::textEdited, this, [this] { render(); });
+        connect(portion, &QLineEdit::textEdited, this, [this] { typed_.refresh(); });
         portionFields_.emplace_back(lineId, portion);
         const std::string* product = textMember(line, "product_id");
         if (memberIsTrue(line, "initialized") || product == nullptr) continue;
@@ -236,7 +225,9 @@ std::vector<QLineEdit*> TransferReceivingScreen::keptFields() const {
 void TransferReceivingScreen::render() {
     if (layout_ == nullptr) return;
     TransferReceivingController& controller = inputs_.controller;
-    const QPointer<QWidget> focused = window()->focusWidget();
+    // Taken before the kept fields leave the old build, which takes the keyboard from them.
+    const PagePlace place(this);
+    typed_.clear();
     for (QWidget* field : keptFields()) {
         field->setParent(this);
         field->hide();
@@ -289,22 +280,7 @@ void TransferReceivingScreen::render() {
     QWidget* next = receivingPage(std::move(setup));
     controlsBlock->setParent(next);
 
-    // A rebuild keeps where the page was scrolled to and the field being typed in.
-    const int scrolled = scrollOf(shown_);
-    replacePage(layout_, shown_, next);
-    layout_->activate();
-    if (focused && focused->parentWidget() != nullptr && focused->isVisibleTo(this)) {
-        const std::vector<QLineEdit*> kept = keptFields();
-        if (std::find(kept.begin(), kept.end(), focused.data()) != kept.end()) focused->setFocus();
-    }
-    const auto restore = [self, scrolled] {
-        if (!self || self->shown_ == nullptr) return;
-        if (auto* scroll = self->shown_->findChild<QScrollArea*>(QStringLiteral("page-body-scroll"))) {
-            scroll->verticalScrollBar()->setValue(scrolled);
-        }
-    };
-    restore();
-    QTimer::singleShot(0, this, restore);
+    rebuildPage(layout_, shown_, next, place);
 }
 
 std::vector<QWidget*> TransferReceivingScreen::notices() {
@@ -484,15 +460,15 @@ QWidget* TransferReceivingScreen::details(const TransferReceivingView& view, boo
     }
     receiptNumberField_->setEnabled(open);
     receiptNumberField_->show();
-    std::vector<QWidget*> receiptNumber{receiptNumberField_};
-    if (receiptNumberMissing_ && trimmedText(receiptNumberField_->text()).isEmpty()) {
+    QWidget* missing = typed_.add([this]() -> QWidget* {
+        if (!receiptNumberMissing_ || !trimmedText(receiptNumberField_->text()).isEmpty()) return nullptr;
         auto* error = new TextView(ToveraLanguage::tr("Type the receipt number", "اكتب رقم الإيصال"),
                                    TvTextStyle{13, QFont::Normal, &ToveraColors::red});
         error->setObjectName(QStringLiteral("transfer-number-error"));
-        receiptNumber.push_back(error);
-    }
-    below.push_back(
-        capped(labeledField(ToveraLanguage::tr("Receipt number", "رقم الإيصال"), column(receiptNumber, 4)), 260));
+        return error;
+    });
+    below.push_back(capped(
+        labeledField(ToveraLanguage::tr("Receipt number", "رقم الإيصال"), column({receiptNumberField_, missing}, 4)), 260));
     below.push_back(history());
     children.push_back(inset(column(below, 16)));
     return linesPanel(heading, number, children, height);

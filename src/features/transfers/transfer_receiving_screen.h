@@ -16,6 +16,7 @@
 #include "ui/controls/key_value_rows.h"
 #include "protocol/transfers/transfer_unit.h"
 #include "transport/main_commerce_answers.h"
+#include "ui/typed_parts.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<ScheduledTimer> refreshTimer_;
     bool badQuantity_ = false;
     bool receiptNumberMissing_ = false;
+    // What follows the receipt number and the quantities as they are typed.
+    TypedParts typed_;
     std::optional<QString> unknownNumber_;
 
     QVBoxLayout* layout_ = nullptr;

@@ -158,7 +158,7 @@ void TransferRecoveryScreen::render() {
     setup.toolbar = actions();
     setup.busy = controller_.busy();
     setup.content = [this](PageContentSize size) { return content(size); };
-    replacePage(layout_, body_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, body_, new PageBody(std::move(setup)));
 }
 
 QWidget* TransferRecoveryScreen::actions() {

@@ -24,6 +24,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/page_body.h"
 #include "ui/problem_text.h"
 
@@ -144,7 +145,7 @@ StoragePlacesPage::StoragePlacesPage(StoragePlacesController& controller, std::v
 }
 
 void StoragePlacesPage::rebuild() {
-    const bool hadFocus = search_->hasFocus();
+    const PagePlace place(this);
     search_->hide();
     search_->setParent(this);
     std::vector<QWidget*> notices;
@@ -164,8 +165,7 @@ void StoragePlacesPage::rebuild() {
         .notices = std::move(notices),
         .busy = controller_.busy()};
     setup.content = [this](PageContentSize size) { return content(size.wide); };
-    replacePage(layout_, shown_, new PageBody(std::move(setup)));
-    if (hadFocus && search_->isVisible()) search_->setFocus();
+    rebuildPage(layout_, shown_, new PageBody(std::move(setup)), place);
 }
 
 QWidget* StoragePlacesPage::content(bool wide) {

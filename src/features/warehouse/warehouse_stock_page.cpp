@@ -22,6 +22,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/page_body.h"
 
 namespace tovera {
@@ -101,7 +102,7 @@ void WarehouseStockPage::syncFields() {
 }
 
 void WarehouseStockPage::rebuild() {
-    const bool hadFocus = edit(Field::search)->hasFocus();
+    const PagePlace place(this);
     for (QLineEdit* kept : edits_) {
         kept->hide();
         kept->setParent(this);
@@ -130,9 +131,8 @@ void WarehouseStockPage::rebuild() {
         .titleKey = QStringLiteral("warehouse-title"),
         .notices = std::move(notices)};
     setup.content = [this](PageContentSize size) { return content(size.wide); };
-    replacePage(layout_, shown_, new PageBody(std::move(setup)));
+    rebuildPage(layout_, shown_, new PageBody(std::move(setup)), place);
     refreshFigures();
-    if (hadFocus && edit(Field::search)->isVisible()) edit(Field::search)->setFocus();
 }
 
 QWidget* WarehouseStockPage::content(bool wide) {

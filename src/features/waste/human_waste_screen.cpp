@@ -37,6 +37,7 @@
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/page_place.h"
 #include "ui/page_body.h"
 #include "ui/unit_words.h"
 #include "ui/widget_stacks.h"
@@ -268,8 +269,9 @@ void HumanWasteScreen::refreshFields() {
 }
 
 void HumanWasteScreen::rebuildPage() {
+    // Taken before the kept fields leave the old build, which takes the keyboard from them.
+    const PagePlace place(this);
     parkFields(true);
-    const QPointer<QWidget> focused = QApplication::focusWidget();
     delete listener_;
     body_ = new PageBody(PageBodySetup{
         .title = L::tr(QStringLiteral("Waste"), QStringLiteral("الهالك")),
@@ -290,7 +292,7 @@ void HumanWasteScreen::rebuildPage() {
         },
         true);
     layout_->addWidget(listener_);
-    if (focused && focused->window() == window()) focused->setFocus();
+    place.restore(listener_);
 }
 
 QWidget* HumanWasteScreen::content(bool wide) {
@@ -318,7 +320,7 @@ QWidget* HumanWasteScreen::content(bool wide) {
 
 void HumanWasteScreen::render() {
     if (!holder_) return;
-    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const PagePlace place(this);
     parkFields(false);
     refreshFields();
     body_->setBusy(controller_.busy());
@@ -340,7 +342,7 @@ void HumanWasteScreen::render() {
     for (Field& field : fields_) {
         if (field.box->parentWidget() != this) field.box->show();
     }
-    if (focused && focused->isVisible()) focused->setFocus();
+    place.restore(this);
 }
 
 QWidget* HumanWasteScreen::createSection(bool wide) {

@@ -11,6 +11,7 @@
 #include "main_runtime/call_center/call_center_activity.h"
 #include "main_runtime/sync/feed_failures.h"
 #include "main_runtime/write/business_day.h"
+#include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/shift_to_close.h"
 #include "protocol/core/business_days.h"
 #include "protocol/counts/stock_count_readback.h"
@@ -35,6 +36,8 @@ struct MainRuntimeSnapshot {
     // The failure of the operation that produced this snapshot, or a surfaced problem.
     std::exception_ptr error;
     std::optional<RecordedBusinessDay> businessDay;
+    // The clock the branch works by; the Main's pages show their times on it. None for a pharmacy no longer active.
+    std::optional<MainPharmacyClock> pharmacyClock;
     // The day's opening as "HH:MM" on the pharmacy's clock, the clock its business day starts by.
     std::optional<std::string> dayOpenedAt;
     bool newDayDue = false;

@@ -72,11 +72,10 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     if (const auto last = transaction.lastSequence()) snapshot.lastSequence = last->toWire();
     snapshot.requiredWork = RequiredWorkStore::unresolvedInTransaction(db, scope);
     snapshot.businessDay = days.recorded(db);
-    if (snapshot.businessDay && snapshot.businessDay->control.openedAt()) {
-        // A pharmacy no longer active has no clock to read the opening by; the rest of the status still reads.
-        if (const std::optional<MainPharmacyClock> clock = activePharmacyClock(db, scope)) {
-            snapshot.dayOpenedAt = clock->clockTimeOf(*snapshot.businessDay->control.openedAt());
-        }
+    // A pharmacy no longer active has no clock to read the opening by; the rest of the status still reads.
+    snapshot.pharmacyClock = activePharmacyClock(db, scope);
+    if (snapshot.businessDay && snapshot.businessDay->control.openedAt() && snapshot.pharmacyClock) {
+        snapshot.dayOpenedAt = snapshot.pharmacyClock->clockTimeOf(*snapshot.businessDay->control.openedAt());
     }
     stored.countIntent = days.hasCountIntent(db);
     snapshot.count = days.currentCount(db);

@@ -357,17 +357,20 @@ TEST_F(CounterScanTest, AProductOfTwoUnitsAsksForTheUnitAndSpreadsTheQuantityOve
     saveQuantity("30");
     EXPECT_TRUE(notice().startsWith(QStringLiteral("Only 24 "))) << notice().toStdString();
     EXPECT_TRUE(backend.prepared.empty());
-    // A negative quantity is no quantity, not a shortage of stock.
+    // What is no quantity, not a shortage of stock, keeps the question open with its words and the unit chosen.
     scan(kEan);
     keyed<QPushButton>(*openDialog<CounterChoiceDialog>(QStringLiteral("counter-choice")), "counter-unit-u-strip")->click();
     settle();
-    saveQuantity("-2");
-    EXPECT_EQ(notice(), QStringLiteral("Enter a quantity above 0."));
-    EXPECT_TRUE(backend.prepared.empty());
-
-    scan(kEan);
-    keyed<QPushButton>(*openDialog<CounterChoiceDialog>(QStringLiteral("counter-choice")), "counter-unit-u-strip")->click();
-    settle();
+    for (const char* typed : {"-2", "abc", "1e9", " "}) {
+        saveQuantity(QString::fromLatin1(typed));
+        auto* asking = openDialog<QWidget>(QStringLiteral("counter-fields"));
+        ASSERT_NE(asking, nullptr) << typed;
+        auto* words = keyed<TextView>(*asking, "counter-quantity-error");
+        ASSERT_NE(words, nullptr);
+        EXPECT_TRUE(words->isVisible()) << typed;
+        EXPECT_EQ(words->text(), QStringLiteral("Enter a quantity above 0."));
+        EXPECT_TRUE(backend.prepared.empty());
+    }
     saveQuantity("13");
     ASSERT_EQ(preparedKinds(), std::vector<std::string>{"EDIT"});
     const auto& lines = backend.prepared[0].lines;
@@ -413,6 +416,26 @@ TEST_F(CounterScanTest, TypedSearchesWaitForAPauseAndLateAnswersAreDropped) {
     scheduler.advance(milliseconds(1000));
     EXPECT_TRUE(state().hits.empty());
     EXPECT_EQ(backend.searches.size(), 2u);
+}
+
+TEST_F(CounterScanTest, ARefusedScanEmptiesTheSearchAndTheListFollowsAndBlanksAloneListEverything) {
+    backend.nextView.order = orderOf();
+    open();
+    const auto count = [this] {
+        settle();
+        auto* shown = keyed<TextView>(window(), "counter-catalogue-count");
+        return shown != nullptr && shown->isVisible() ? shown->text() : QString();
+    };
+    const QString everything = count();
+    ASSERT_FALSE(everything.isEmpty());
+    typeInto(searchBox(), QStringLiteral("   "));
+    EXPECT_EQ(count(), everything) << "blanks narrow nothing";
+    typeInto(searchBox(), QStringLiteral("zzz-no-such"));
+    EXPECT_NE(count(), everything);
+    scan(QStringLiteral("5000000000001"));
+    EXPECT_EQ(notice(), QStringLiteral("No medicine for sale matches this code."));
+    EXPECT_EQ(searchBox()->text(), QString());
+    EXPECT_EQ(count(), everything) << "the list no longer follows the search the scan emptied";
 }
 
 TEST_F(CounterScanTest, AnUnknownCodeSearchesTheCatalogueForIt) {

@@ -58,6 +58,23 @@ TEST_F(PaymentStepTest, CashFirstCoversTheAmountDueAndShowsTheChange) {
     QTest::mouseClick(keyed<TvButton>(step, "payment-quick-0-200"), Qt::LeftButton);
     EXPECT_EQ(field("payment-received-0")->text(), "200.00");
     EXPECT_TRUE(reviewable());
+
+    // Cash that does not read, or more change than a drawer hands over, is said as what it is.
+    struct Case {
+        const char* received;
+        const char* words;
+    };
+    const Case refused[] = {
+        {"abc", "Type the cash received as an amount, like 200."},
+        {"1000000000", "That gives back more than EGP 10,000.00 in change. Check the cash received."},
+    };
+    for (const Case& c : refused) {
+        typeInto(field("payment-received-0"), c.received);
+        EXPECT_EQ(status(), c.words) << c.received;
+        EXPECT_FALSE(reviewable()) << c.received;
+    }
+    typeInto(field("payment-received-0"), "10150");
+    EXPECT_TRUE(reviewable()) << "change of exactly the bound is given";
 }
 
 TEST_F(PaymentStepTest, AKeystrokeResplitsButKeepsTheFieldItsCursorAndFocus) {

@@ -6,6 +6,7 @@
 #include "features/counter/payment_fixture.h"
 #include "features/credit/supplier_form_dialog.h"
 #include "support/screen_images.h"
+#include "ui/design/text_view.h"
 
 namespace tovera {
 namespace {
@@ -22,7 +23,7 @@ protected:
     }
 
     QCoro::Task<void> wait() {
-        QCoro::Task<std::optional<SupplierFormResult>> showing = showSupplierForm(&window_);
+        QCoro::Task<std::optional<SupplierFormResult>> showing = showSupplierForm(&window_, {QStringLiteral("Delta Pharma")});
         closed_ = co_await std::move(showing);
     }
 
@@ -31,22 +32,46 @@ protected:
     std::optional<std::optional<SupplierFormResult>> closed_;
 };
 
-TEST_F(SupplierFormTest, ABlankNameSavesNothingAndTheTrimmedTextsCloseIt) {
+TEST_F(SupplierFormTest, WhatKeepsTheFormOpenIsSaidUnderItsFieldAndTheTrimmedTextsCloseIt) {
     SupplierFormDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
     settle();
     EXPECT_EQ(dialog->focusWidget(), keyed<QLineEdit>(*dialog, "supplier-form-name"));
-    typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), "   ");
-    QTest::mouseClick(keyed<TvButton>(*dialog, "supplier-form-save"), Qt::LeftButton);
-    settle();
-    EXPECT_FALSE(closed_) << "a blank name keeps the form open without a message";
+    const auto words = [dialog](const char* key) {
+        auto* shown = keyed<TextView>(*dialog, key);
+        return shown != nullptr && shown->isVisible() ? shown->text() : QString();
+    };
+    struct Case {
+        const char* name;
+        const char* phone;
+        QString nameWords;
+        QString phoneWords;
+    };
+    const QString phoneWords = QStringLiteral("Type the phone in digits, with + at the start if needed.");
+    const Case cases[] = {
+        {"   ", "", QStringLiteral("Type the supplier's name."), {}},
+        {" delta PHARMA ", "", QStringLiteral("A supplier with this name is already on the list. Choose it there, or type "
+                                             "another name."),
+         {}},
+        {"Nile Pharma", " not a phone ", {}, phoneWords},
+        {"Nile Pharma", "+20 1x", {}, phoneWords},
+    };
+    for (const Case& c : cases) {
+        typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), c.name);
+        typeInto(keyed<QLineEdit>(*dialog, "supplier-form-phone"), c.phone);
+        QTest::mouseClick(keyed<TvButton>(*dialog, "supplier-form-save"), Qt::LeftButton);
+        settle();
+        EXPECT_FALSE(closed_) << c.name << " / " << c.phone;
+        EXPECT_EQ(words("supplier-form-name-error"), c.nameWords) << c.name;
+        EXPECT_EQ(words("supplier-form-phone-error"), c.phoneWords) << c.phone;
+    }
     typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), "  Nile Pharma ");
-    typeInto(keyed<QLineEdit>(*dialog, "supplier-form-phone"), " not a phone ");
+    typeInto(keyed<QLineEdit>(*dialog, "supplier-form-phone"), " +20 100-123 4567 ");
     QTest::keyClick(keyed<QLineEdit>(*dialog, "supplier-form-phone"), Qt::Key_Return);
     settle();
     ASSERT_TRUE(closed_ && *closed_) << "Enter in the phone field saves";
     EXPECT_EQ((*closed_)->name, "Nile Pharma");
-    EXPECT_EQ((*closed_)->phone, "not a phone");
+    EXPECT_EQ((*closed_)->phone, "+20 100-123 4567");
 }
 
 TEST_F(SupplierFormTest, CancelClosesWithNothing) {
@@ -63,7 +88,7 @@ TEST_F(SupplierFormTest, Images) {
     for (const char* locale : {"en", "ar"}) {
         for (bool dark : {false, true}) {
             show(locale, dark);
-            SupplierFormDialog dialog(&window_);
+            SupplierFormDialog dialog({}, &window_);
             dialog.show();
             settle();
             expectButtonLabelsFit(dialog);

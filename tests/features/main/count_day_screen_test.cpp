@@ -504,6 +504,32 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
                 !window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"))->isVisible());
 }
 
+TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTypedOverTheFirstLine) {
+    ASSERT_NE(scrolledToRecord(), nullptr) << failureText();
+    const QString third = QStringLiteral("6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0103");
+    auto* lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(clickRow(*lines, CountLinesModel::kKeyRole, QStringLiteral("count-line-") + third));
+    settlePage();
+    ASSERT_NE(field(QStringLiteral("count-quantity-") + third), nullptr);
+    field(QStringLiteral("count-quantity-") + third)->setText(QStringLiteral("7"));
+    const std::size_t sent = counts_->statusesOf("line").size();
+    const QString recordedIn = editor()->objectName();
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + third));
+    ASSERT_EQ(counts_->statusesOf("line").size(), sent + 1);
+    // The record moved the row version, so the editor was made again: on the same line.
+    ASSERT_TRUE(waitUntil([&] {
+        settlePage();
+        return editor() != nullptr && editor()->objectName() != recordedIn;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return field(QStringLiteral("count-quantity-") + third) != nullptr; }));
+    EXPECT_EQ(field(QStringLiteral("count-quantity-") + third)->text(), QStringLiteral("7"));
+    EXPECT_EQ(field(QStringLiteral("count-quantity-6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0101")), nullptr);
+    lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->currentIndex().data(CountLinesModel::kKeyRole).toString(), QStringLiteral("count-line-") + third);
+}
+
 TEST_F(MainCountDayScreenTest, AFailureNoticeComingAndGoingLeavesThePageWhereItIsScrolled) {
     TvButton* record = scrolledToRecord();
     ASSERT_NE(record, nullptr) << failureText();

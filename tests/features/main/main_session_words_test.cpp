@@ -118,6 +118,19 @@ TEST_F(MainSessionWordsTest, TheLastRoutineSyncTileSaysSyncedOnlyOnceASyncHasCom
     EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Waiting for the next sync") << "first setup not finished";
 }
 
+TEST_F(MainSessionWordsTest, TimesReadOnThePharmacysClockOnceItIsKnown) {
+    MainRuntimeSnapshot snapshot = established(0);
+    const UtcDateTime at = UtcDateTime(std::chrono::sys_days(std::chrono::year(2026) / 3 / 5)) + std::chrono::hours(23) +
+                           std::chrono::minutes(12);
+    snapshot.pharmacyClock = MainPharmacyClock(Json{{"id", "p-1"},
+                                                    {"status", "ACTIVE"},
+                                                    {"country_code", "EG"},
+                                                    {"business_day_start_time", "06:00:00"},
+                                                    {"dst_enabled", false},
+                                                    {"currency_code", "EGP"}});
+    EXPECT_EQ(pharmacyTime(snapshot, at), "01:12") << "the clock the day's opening shows by, not the computer's";
+}
+
 TEST_F(MainSessionWordsTest, CountWordsByTypeAndStatus) {
     EXPECT_EQ(countTypeWords("INITIAL"), "Starting stock count");
     EXPECT_EQ(countTypeWords("FULL"), "Full Count");

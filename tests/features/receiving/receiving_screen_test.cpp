@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
+#include "support/person_typing.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
@@ -365,6 +368,46 @@ TEST_F(ReceivingScreenTest, CashPaidIsCappedAndReviewWaitsForTheInvoiceNumber) {
     area->setFocus();
     QTest::keyClick(area, Qt::Key_Escape);
     EXPECT_FALSE(screen_->reviewing()) << "Escape cancels the review";
+}
+
+TEST_F(ReceivingScreenTest, InvoiceFieldsTypedLikeAPersonKeepEveryKeyTheirPlaceAndTheScroll) {
+    open(QSize(1280, 720));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    addBoxes(QStringLiteral("LOT-1"));
+    QWindow* keyboard = window_->windowHandle();
+    ASSERT_TRUE(keyboard);
+    ulong at = 1'000;
+    auto* scroll = find<QScrollArea>(QStringLiteral("page-body-scroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 80) << "the page scrolls at 1280x720";
+    scroll->verticalScrollBar()->setValue(80);
+
+    field(QStringLiteral("receive-number"))->setFocus();
+    personTypes(*keyboard, QStringLiteral("INV-7001"), at);
+    field(QStringLiteral("receive-invoice-total"))->setFocus();
+    personTypes(*keyboard, QStringLiteral("7.5x"), at);
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("receive-number")), QStringLiteral("INV-7001"));
+    EXPECT_EQ(textOf(QStringLiteral("receive-invoice-total")), QStringLiteral("7.5x"));
+    EXPECT_TRUE(field(QStringLiteral("receive-invoice-total"))->hasFocus());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 80) << "typing moves nothing";
+    EXPECT_EQ(textOf(QStringLiteral("receive-invoice-total-error")),
+              QStringLiteral("Type an amount with up to 4 decimals, like 1250 or 1250.50, or leave it empty"));
+    EXPECT_FALSE(enabled(QStringLiteral("receive-review")));
+
+    // The page built again under the field, as when the Main answers: the field keeps its keys, caret and scroll.
+    field(QStringLiteral("receive-invoice-total"))->setSelection(3, -2);
+    emit controller_->changed();
+    settle();
+    QLineEdit* total = field(QStringLiteral("receive-invoice-total"));
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(total->hasFocus());
+    EXPECT_EQ(total->selectedText(), QStringLiteral(".5"));
+    EXPECT_EQ(total->cursorPosition(), 1);
+    EXPECT_EQ(find<QScrollArea>(QStringLiteral("page-body-scroll"))->verticalScrollBar()->value(), 80);
+    personTypes(*keyboard, QStringLiteral("9"), at);
+    EXPECT_EQ(total->text(), QStringLiteral("79x"));
 }
 
 TEST_F(ReceivingScreenTest, AConfirmedReceiptEmptiesTheInvoiceAndIsListedWithItsSyncWords) {

@@ -107,7 +107,8 @@ protected:
 TEST_F(CountedCashPanelTest, TypingShowsTheDifferenceAndEnablesSaveOnlyForAValidCount) {
     open();
     EXPECT_EQ(heading(), QStringLiteral("Expected cash EGP 1,500.00 = taken 1,600.00 \u2212 payouts 100.00"));
-    EXPECT_EQ(field()->placeholderText(), QStringLiteral("15,870.00"));
+    const QString typeCounted = QStringLiteral("Type the counted cash, like 15,870.00");
+    EXPECT_EQ(field()->placeholderText(), typeCounted) << "the hint reads as words, not as a figure";
     struct Case {
         QString typed;
         QString chip;
@@ -124,11 +125,15 @@ TEST_F(CountedCashPanelTest, TypingShowsTheDifferenceAndEnablesSaveOnlyForAValid
         EXPECT_EQ(chip(QStringLiteral("count-chip"))->tone(), c.tone);
         EXPECT_TRUE(saveButton()->isEnabled()) << c.typed.toStdString();
     }
-    for (const QString& typed : {QStringLiteral("1.505"), QStringLiteral("-20"), QStringLiteral("abc"), QString()}) {
+    for (const QString& typed : {QStringLiteral("1.505"), QStringLiteral("-20"), QStringLiteral("abc")}) {
         type(typed);
-        EXPECT_EQ(chip(QStringLiteral("count-chip")), nullptr) << typed.toStdString();
+        EXPECT_EQ(chipText(QStringLiteral("count-chip")), typeCounted) << typed.toStdString();
+        EXPECT_EQ(chip(QStringLiteral("count-chip"))->tone(), TvTone::error);
         EXPECT_FALSE(saveButton()->isEnabled()) << typed.toStdString();
     }
+    type(QString());
+    EXPECT_EQ(chip(QStringLiteral("count-chip")), nullptr) << "nothing typed, nothing said";
+    EXPECT_FALSE(saveButton()->isEnabled());
 }
 
 TEST_F(CountedCashPanelTest, ASavedCountIsPrintedAndShownWithItsState) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "features/returns/paid_return_controller.h"
@@ -157,6 +158,24 @@ TEST(ReturnQuantitiesTest, ExactQuantitiesOfTheScreen) {
     EXPECT_FALSE(ReturnQuantities::everyLineWhole({{"a", "2"}, {"b", "1"}}, {{"a", "2"}}));
 }
 
+TEST(ReturnQuantitiesTest, ATypedQuantityFitsWhenItIsWholeBaseUnitsAndNoMoreThanTheLotSold) {
+    using Fit = ReturnQuantities::Fit;
+    struct Case {
+        const char* typed;
+        std::optional<std::string> sold;
+        std::optional<std::string> factor;
+        Fit fit;
+    };
+    const Case cases[] = {
+        {"1.5", "1.5", "2", Fit::fits},     {"1", std::nullopt, std::nullopt, Fit::fits},
+        {"1.25", "1.5", "2", Fit::notWhole}, {"0", "1.5", "2", Fit::notWhole},
+        {"-1", "1.5", "2", Fit::notWhole},   {"abc", "1.5", "2", Fit::notWhole},
+        {"1e9", "1.5", "2", Fit::notWhole},  {"2", "1.5", "2", Fit::pastSold},
+        {"2", "1", std::nullopt, Fit::pastSold},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReturnQuantities::fit(c.typed, c.sold, c.factor), c.fit) << c.typed;
+}
+
 TEST(PaidReturnWordsTest, TheClockDelayIsRoundedHalfAwayFromZero) {
     ToveraLook::instance().apply(QLocale("en"), false);
     for (const auto& [delay, seconds] : {std::pair{1500, 2}, {2400, 2}, {2500, 3}, {499, 0}, {-1500, -2}}) {
@@ -185,6 +204,45 @@ TEST_F(PaidReturnScreenTest, ThePageOpensOnTheLatestDayItsNewestOrderAndTheLotsQ
     EXPECT_EQ(find<QComboBox>("return-order")->currentText(), "ORD-100");
     press("return-day");
     EXPECT_EQ(find<QComboBox>("return-order")->currentText(), "ORD-100");
+}
+
+TEST_F(PaidReturnScreenTest, AQuantityThatCannotComeBackSaysWhyUnderItsFieldBeforeAnythingIsSent) {
+    open();
+    QLineEdit* quantity = find<QLineEdit>("return-quantity");
+    ASSERT_TRUE(quantity);
+    const QString whole = QStringLiteral("Enter a whole number of boxes");
+    struct Case {
+        const char* typed;
+        QString words;
+        bool add;
+    };
+    const Case cases[] = {{"abc", whole, false},
+                          {"-1", whole, false},
+                          {"1e9", whole, false},
+                          {"1.25", whole, false},
+                          {"2", QStringLiteral("Only 1.5 boxes of this lot were sold"), false},
+                          {"1.5", {}, true}};
+    for (const Case& c : cases) {
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QString::fromLatin1(c.typed));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find<QLineEdit>("return-quantity"), quantity) << "the field is never made again";
+        EXPECT_EQ(quantity->text(), QString::fromLatin1(c.typed));
+        if (c.words.isEmpty()) EXPECT_FALSE(find("return-quantity-error")) << c.typed;
+        else EXPECT_EQ(textOf("return-quantity-error").remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]"))), c.words) << c.typed;
+        ASSERT_TRUE(find<QPushButton>("return-add-portion"));
+        EXPECT_EQ(find<QPushButton>("return-add-portion")->isEnabled(), c.add) << c.typed;
+    }
+    EXPECT_EQ(callsOf("prepare"), 0);
+
+    // The note's limit shows as it fills; nothing typed past it goes unseen.
+    press("return-add-portion");
+    QLineEdit* note = find<QLineEdit>("return-reason-note");
+    ASSERT_TRUE(note);
+    QTest::keyClicks(note, QString(205, u'x'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(note->text().size(), 200);
+    EXPECT_EQ(textOf("return-reason-note-count"), "200 of 200 characters");
 }
 
 // The list carries every sale without its lines; the page has the one it shows read in full.

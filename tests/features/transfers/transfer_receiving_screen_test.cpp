@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -25,6 +27,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
+#include "support/person_typing.h"
 #include "support/screen_images.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/notice_banner.h"
@@ -494,6 +497,35 @@ TEST_F(TransferReceivingScreenTest, ReviewChecksTheReceiptNumberFirstThenEachQua
     EXPECT_EQ(draft.number, "RN-2");
     EXPECT_EQ(draft.portions, (OrderedTexts{{"L1", "60.000000"}}));
     EXPECT_EQ(draft.boxPrices, (OrderedTexts{{kNewProduct, ""}}));
+}
+
+TEST_F(TransferReceivingScreenTest, TheReceiptNumberAndQuantitiesTypedLikeAPersonKeepEveryKeyAndTheScroll) {
+    script_->incoming = {{kTransfer, "TR-7", "Warehouse"}};
+    open(QSize(1280, 720));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    choose(kTransfer);
+    runTask(screen_->review());
+    settle();
+    ASSERT_TRUE(shown(QStringLiteral("transfer-number-error")));
+    QWindow* keyboard = window_->windowHandle();
+    ulong at = 1'000;
+    auto* scroll = find<QScrollArea>(QStringLiteral("page-body-scroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 60) << "the page scrolls at 1280x720";
+    scroll->verticalScrollBar()->setValue(60);
+
+    find<QLineEdit>(QStringLiteral("transfer-number"))->setFocus();
+    personTypes(*keyboard, QStringLiteral("RCV-1"), at);
+    find<QLineEdit>(QStringLiteral("transfer-portion-L1"))->setFocus();
+    personTypes(*keyboard, QStringLiteral("12"), at);
+    settle();
+    EXPECT_EQ(textOf(QStringLiteral("transfer-number")), QStringLiteral("RCV-1"));
+    EXPECT_FALSE(shown(QStringLiteral("transfer-number-error")));
+    EXPECT_EQ(textOf(QStringLiteral("transfer-portion-L1")), QStringLiteral("12"));
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("transfer-portion-L1"))->hasFocus());
+    EXPECT_EQ(textOf(QStringLiteral("transfer-lines-received")), QStringLiteral("1")) << "the figures follow the keys";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 60) << "typing moves nothing";
 }
 
 TEST_F(TransferReceivingScreenTest, ConfirmWaitsForTheTickWhichEveryNewReviewClears) {

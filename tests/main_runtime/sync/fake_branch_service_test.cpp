@@ -138,6 +138,18 @@ TEST_F(FakeBranchServiceTest, RefusesWhatTheServiceRefusesAndChangesNothingForIt
     EXPECT_EQ(branch_.service.applied(), (std::vector<std::string>{testUuid(1), testUuid(2)}));
 }
 
+TEST_F(FakeBranchServiceTest, EachReceiptReportsTheServicesTimeAsItReadsThen) {
+    std::string now = "2026-03-05T10:00:00Z";
+    branch_.service.serveBy([&now] { return now; });
+    const auto serverTime = [this](std::int64_t sequence) {
+        const HttpAnswer answer = call("POST", FakeBranchService::kBundles, envelope(sequence).wireBytes());
+        return Json::parse(answer.body).value("server_time", std::string());
+    };
+    EXPECT_EQ(serverTime(1), "2026-03-05T10:00:00Z");
+    now = "2026-03-05T10:41:00Z";
+    EXPECT_EQ(serverTime(2), "2026-03-05T10:41:00Z") << "a day's later upload reads a later time, so no skew grows";
+}
+
 TEST_F(FakeBranchServiceTest, AReceiptDescribesTheEnvelopeFirstReceivedNotTheOneSentAgain) {
     ASSERT_EQ(runTask(branch_.client.upload(envelope(1), branch_.login)).status(), "APPLIED");
     const OperationEnvelope changed = OperationEnvelope::create(

@@ -161,7 +161,7 @@ void AssetScreen::render() {
     } else {
         next = new TvSpinner;
     }
-    replacePage(holder_, held_, next);
+    rebuildPage(holder_, held_, next);
 }
 
 QWidget* AssetScreen::content(bool phone) {

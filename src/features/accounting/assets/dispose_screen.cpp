@@ -88,7 +88,7 @@ void DisposeFlow::render() {
     phone_ = phoneLayout(this);
     reviewButton_ = nullptr;
     notReady_ = nullptr;
-    replacePage(layout_, held_, review_ ? reviewStep(*phone_) : formStep(*phone_));
+    rebuildPage(layout_, held_, review_ ? reviewStep(*phone_) : formStep(*phone_));
     refreshReadiness();
 }
 

@@ -134,7 +134,7 @@ void PhoneSwitch::follow() {
     const bool phone = phoneLayout(this);
     if (phone == phone_) return;
     phone_ = phone;
-    replacePage(layout_, held_, build_(phone));
+    rebuildPage(layout_, held_, build_(phone));
 }
 
 }  // namespace tovera::banks

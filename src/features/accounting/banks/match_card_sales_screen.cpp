@@ -130,7 +130,7 @@ void CardSalesBody::rebuild() {
         .titleKey = QStringLiteral("card-title")};
     setup.children.push_back(panelColumns({{740, linePanel()}, {468, postsPanel()}}, !phone, 0));
     // Deferred: a tick or a pick that rebuilds the page comes from inside it.
-    replacePage(static_cast<QVBoxLayout*>(layout()), page_, new AccountingPage(scope_, std::move(setup)));
+    rebuildPage(static_cast<QVBoxLayout*>(layout()), page_, new AccountingPage(scope_, std::move(setup)));
 }
 
 QWidget* CardSalesBody::linePanel() {

@@ -156,7 +156,7 @@ void ExpenseScreen::render() {
     } else {
         next = new TvSpinner;
     }
-    replacePage(holder_, held_, next);
+    rebuildPage(holder_, held_, next);
 }
 
 QWidget* ExpenseScreen::content(bool phone) {

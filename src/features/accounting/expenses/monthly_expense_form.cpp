@@ -76,7 +76,7 @@ struct MonthlyExpenseForm::State {
         if (editable) onPick = [this](const std::string& choice) { paidFrom = choice; refresh(); };
         auto* pick = new PickField<std::string>(paidFrom, PickField<std::string>::Choices(items.begin(), items.end()), onPick,
                                                 QStringLiteral("monthly-paid-from"));
-        replacePage(paidHolder, paidField, labeledField(say(u"Paid from", u"دُفع من"), pick));
+        rebuildPage(paidHolder, paidField, labeledField(say(u"Paid from", u"دُفع من"), pick));
     }
 
     Json body() const {

@@ -88,7 +88,7 @@ MonthlyExpensesScreen::MonthlyExpensesScreen(const AccountingScope& scope, const
 }
 
 void MonthlyExpensesScreen::redraw() {
-    if (data_ && holder_) replacePage(holder_, held_, draw(*data_));
+    if (data_ && holder_) rebuildPage(holder_, held_, draw(*data_));
 }
 
 QWidget* MonthlyExpensesScreen::draw(const MonthlyData& data) {

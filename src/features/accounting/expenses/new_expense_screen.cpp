@@ -253,7 +253,7 @@ private:
             QStringLiteral("expense-paid-from"));
         // Its longest choice, a sentence about paying later, stays whole beside the other field.
         pick->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        replacePage(paidHolder_, paidField_, labeledField(say(u"Paid from", u"دُفع من"), pick));
+        rebuildPage(paidHolder_, paidField_, labeledField(say(u"Paid from", u"دُفع من"), pick));
     }
 
     void pickBranch(const std::string& id) {

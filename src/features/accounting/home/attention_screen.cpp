@@ -82,7 +82,7 @@ void AttentionScreen::rebuild() {
             children.push_back(note);
         }
     }
-    replacePage(layout_, held_,
+    rebuildPage(layout_, held_,
                 new AccountingPage(scope_, {.title = ToveraLanguage::tr(QStringLiteral("Needs attention"), QStringLiteral("يحتاج انتباهك")),
                                             .permissions = {"post"},
                                             .subtitle = ToveraLanguage::tr(

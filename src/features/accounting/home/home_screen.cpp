@@ -277,7 +277,7 @@ void AccountingHomeScreen::rebuild() {
                                              .subtitle = controller_->subtitle(),
                                              .titleKey = QStringLiteral("accounting-home-title"),
                                              .children = {content()}});
-    replacePage(layout_, held_, page);
+    rebuildPage(layout_, held_, page);
 }
 
 QWidget* AccountingHomeScreen::content() {

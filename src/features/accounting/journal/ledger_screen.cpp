@@ -200,7 +200,7 @@ void LedgerScreen::arrange(bool narrow) {
     if (narrow) table->setCards({});
     connect(table, &TvRowsTable::rowTapped, this, &LedgerScreen::tapped);
     QWidget* held = table_;
-    replacePage(tableRow_, held, table);
+    rebuildPage(tableRow_, held, table);
     table_ = table;
     rebuildFilters();
     refresh();
@@ -237,7 +237,7 @@ void LedgerScreen::rebuildFilters() {
     row->addWidget(subs);
     if (!narrow) row->addStretch(1);
     row->addWidget(exporting);
-    replacePage(filters_, filterHeld_, bar);
+    rebuildPage(filters_, filterHeld_, bar);
     filtersShown_ = controller->query().query();
 }
 

@@ -71,7 +71,7 @@ protected:
 private:
     void rebuild(bool phone) {
         phone_ = phone;
-        replacePage(layout_, held_, build_(phone));
+        rebuildPage(layout_, held_, build_(phone));
     }
 
     std::function<QWidget*(bool phone)> build_;
@@ -178,7 +178,7 @@ void ReportTable::resizeEvent(QResizeEvent* event) {
 
 void ReportTable::rebuild(bool phone) {
     phone_ = phone;
-    replacePage(layout_, held_, phone ? cards() : wide());
+    rebuildPage(layout_, held_, phone ? cards() : wide());
 }
 
 TvRowsTable* ReportTable::rowsTable(std::vector<TvColumn> columns, std::vector<TvRowData> rows, int rowHeight,

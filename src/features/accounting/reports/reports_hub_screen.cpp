@@ -100,7 +100,7 @@ void ReportsHubScreen::rebuild(bool phone) {
                                                                        "سابقة ويُصدَّر ويُطبع.")),
                  .titleKey = QStringLiteral("reports-title"),
                  .children = {cards}});
-    replacePage(layout_, held_, page);
+    rebuildPage(layout_, held_, page);
 }
 
 }  // namespace tovera::accounting

@@ -239,7 +239,7 @@ private:
 
     void drawRows() {
         if (advance_->text() != state_->draft().advance) advance_->setText(state_->draft().advance);
-        replacePage(rowsLayout_, rowsView_, rowsView());
+        rebuildPage(rowsLayout_, rowsView_, rowsView());
     }
 
     QWidget* rowsView() {

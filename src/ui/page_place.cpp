@@ -1,0 +1,107 @@
+#include "ui/page_place.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace tovera {
+
+namespace {
+
+template <typename Edit>
+void selectInTextEdit(Edit* edit, int position, int start, int length) {
+    QTextCursor cursor = edit->textCursor();
+    const int end = std::max(0, static_cast<int>(edit->document()->characterCount()) - 1);
+    if (length > 0) {
+        const int from = std::min(position == start ? start + length : start, end);
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(std::min(position, end));
+    }
+    edit->setTextCursor(cursor);
+}
+
+}  // namespace
+
+PagePlace::PagePlace(const QWidget* page) {
+    if (page == nullptr) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && page->isAncestorOf(focus) && !focus->objectName().isEmpty()) {
+        focused_ = focus;
+        focusedName_ = focus->objectName();
+        if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+            caret_ = {line->cursorPosition(), line->selectionStart(), static_cast<int>(line->selectedText().size())};
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+            const QTextCursor cursor = plain->textCursor();
+            caret_ = {cursor.position(), cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+            const QTextCursor cursor = rich->textCursor();
+            caret_ = {cursor.position(), cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        }
+    }
+    for (const QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
+        if (area->objectName().isEmpty()) continue;
+        scrolled_.push_back({area->objectName(), area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()});
+    }
+}
+
+QWidget* PagePlace::field(QWidget* page) const {
+    if (focusedName_.isEmpty() || page == nullptr) return nullptr;
+    // The same field carried over into the new build, else its namesake there.
+    if (focused_ && page->isAncestorOf(focused_)) return focused_;
+    return page->findChild<QWidget*>(focusedName_);
+}
+
+void PagePlace::giveFocus(QWidget* page) const {
+    QWidget* target = field(page);
+    if (target == nullptr || !target->isVisible() || !target->isEnabled() || target->hasFocus()) return;
+    // Another window, a dialog over the page, keeps the keyboard.
+    QWidget* now = QApplication::focusWidget();
+    if (now != nullptr && now->window() != page->window()) return;
+    target->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        if (caret_.selectionLength > 0) {
+            if (caret_.position == caret_.selectionStart) {
+                line->setSelection(caret_.selectionStart + caret_.selectionLength, -caret_.selectionLength);
+            } else {
+                line->setSelection(caret_.selectionStart, caret_.selectionLength);
+            }
+        } else {
+            line->setCursorPosition(caret_.position);
+        }
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) {
+        selectInTextEdit(plain, caret_.position, caret_.selectionStart, caret_.selectionLength);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(target)) {
+        selectInTextEdit(rich, caret_.position, caret_.selectionStart, caret_.selectionLength);
+    }
+}
+
+void PagePlace::scroll(QWidget* page) const {
+    for (const Scrolled& kept : scrolled_) {
+        for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>(kept.name)) {
+            area->horizontalScrollBar()->setValue(kept.horizontal);
+            area->verticalScrollBar()->setValue(kept.vertical);
+        }
+    }
+}
+
+void PagePlace::restore(QWidget* page) const {
+    if (page == nullptr) return;
+    giveFocus(page);
+    scroll(page);
+    // The new build measures its parts, and may add the field, once it is laid out; by then the keyboard is
+    // given back only when nothing took it since.
+    const QPointer<QWidget> settled = QApplication::focusWidget();
+    QTimer::singleShot(0, page, [place = *this, guard = QPointer<QWidget>(page), settled] {
+        if (!guard) return;
+        if (QApplication::focusWidget() == settled.data()) place.giveFocus(guard);
+        place.scroll(guard);
+    });
+}
+
+}  // namespace tovera

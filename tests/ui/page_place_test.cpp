@@ -1,0 +1,110 @@
+#include "ui/page_place.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "ui/design/text_view.h"
+#include "ui/layout_helpers.h"
+#include "ui/look_fixture.h"
+#include "ui/typed_parts.h"
+
+namespace tovera {
+namespace {
+
+// A tall page in a named scroll area, with a named field far down it.
+QWidget* tallPage(const QString& typed) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("page-scroll"));
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    auto* spacer = new QWidget;
+    spacer->setFixedHeight(900);
+    column->addWidget(spacer);
+    auto* field = new QLineEdit(typed);
+    field->setObjectName(QStringLiteral("page-field"));
+    column->addWidget(field);
+    column->addSpacing(900);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    return page;
+}
+
+class PagePlaceTest : public test::LookTest {
+protected:
+    void SetUp() override {
+        test::LookTest::SetUp();
+        layout_ = new QVBoxLayout(&window_);
+        window_.resize(600, 400);
+        rebuildPage(layout_, held_, tallPage(QStringLiteral("abcdefgh")));
+        window_.show();
+        window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        settle();
+    }
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QLineEdit* field() const { return held_->findChild<QLineEdit*>(QStringLiteral("page-field")); }
+    QScrollBar* bar() const { return held_->findChild<QScrollArea*>(QStringLiteral("page-scroll"))->verticalScrollBar(); }
+
+    QWidget window_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* held_ = nullptr;
+};
+
+TEST_F(PagePlaceTest, APageBuiltAgainKeepsTheFieldItsSelectionAndTheScrollWhileANewPageStartsFresh) {
+    bar()->setValue(300);
+    field()->setFocus();
+    field()->setSelection(5, -3);
+    rebuildPage(layout_, held_, tallPage(QStringLiteral("abcdefgh")));
+    settle();
+    ASSERT_TRUE(field()->hasFocus()) << "the namesake in the new build has the keyboard";
+    EXPECT_EQ(field()->selectedText(), QStringLiteral("cde"));
+    EXPECT_EQ(field()->cursorPosition(), 2) << "the caret stays at the start of the selection";
+    EXPECT_EQ(bar()->value(), 300);
+
+    replacePage(layout_, held_, tallPage(QString()));
+    settle();
+    EXPECT_FALSE(field()->hasFocus()) << "another page is not the one being typed in";
+    EXPECT_EQ(bar()->value(), 0);
+}
+
+TEST_F(PagePlaceTest, PartsThatFollowTypingAreDrawnAgainInPlaceAndHideWhenEmpty) {
+    TypedParts typed;
+    QLineEdit* kept = field();
+    QWidget* part = typed.add([kept]() -> QWidget* {
+        if (kept->text().isEmpty()) return nullptr;
+        auto* words = new TextView(QStringLiteral("Typed ") + kept->text(), TvTextStyle{});
+        words->setObjectName(QStringLiteral("page-typed"));
+        return words;
+    });
+    kept->parentWidget()->layout()->addWidget(part);
+    kept->setFocus();
+    kept->clear();
+    typed.refresh();
+    settle();
+    EXPECT_FALSE(part->isVisible());
+    QTest::keyClicks(kept, QStringLiteral("ab"));
+    typed.refresh();
+    settle();
+    ASSERT_TRUE(part->isVisible());
+    EXPECT_EQ(part->findChild<TextView*>(QStringLiteral("page-typed"))->text(), QStringLiteral("Typed ab"));
+    EXPECT_EQ(field(), kept) << "the field is never made again";
+    EXPECT_TRUE(kept->hasFocus());
+
+    delete part;
+    typed.refresh();  // a part gone with its page is passed over
+}
+
+}  // namespace
+}  // namespace tovera
