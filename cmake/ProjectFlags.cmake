@@ -13,9 +13,11 @@ if(TOVERA_SANITIZE)
 endif()
 if(TOVERA_BUILD_FUZZ)
     # Coverage instrumentation for the code under fuzzing; the targets link the fuzzer runtime.
-    set(TOVERA_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    # Undefined behaviour stops the run, so the fuzzer keeps the input that showed it.
+    set(TOVERA_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
     target_compile_options(tovera_flags INTERFACE ${TOVERA_FUZZ_FLAGS})
-    target_link_options(tovera_flags INTERFACE -fsanitize=address,undefined)
+    target_link_options(tovera_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 endif()
 if(TOVERA_SANITIZE)
     # A sanitizer's stack trace needs only line tables, and they compress well:

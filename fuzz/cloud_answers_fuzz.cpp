@@ -3,16 +3,24 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "own_failures.h"
+#include "protocol/catalogue/customer_supplier_creation.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/wire_json.h"
 #include "protocol/counts/count_initialization_preview.h"
 #include "protocol/counts/count_initialization_source.h"
 #include "protocol/counts/count_start_request.h"
+#include "protocol/directives/directive_technical_requests.h"
 #include "protocol/full_sync/checkpoint_context.h"
+#include "protocol/full_sync/checkpoint_manifest.h"
 #include "protocol/full_sync/full_sync_context.h"
 #include "protocol/full_sync/full_sync_reports.h"
+#include "protocol/full_sync/full_sync_run.h"
+#include "protocol/returns/paid_return_fixtures.h"
+#include "protocol/returns/paid_return_intent.h"
 #include "protocol/sync/cloud_hints.h"
 #include "protocol/sync/main_login_request.h"
 #include "protocol/sync/operation_envelope.h"
@@ -23,6 +31,7 @@
 namespace {
 
 using namespace tovera;
+using fuzz::ownFailuresOnly;
 
 const std::string kPharmacy = "0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d";
 const std::string kBranch = "1b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e";
@@ -55,18 +64,22 @@ struct Asked {
     WasteCancellationReceiptRequest wasteReceipt{kId, kHash, kHash, "VOIDED"};
     CountInitializationSource source = CountInitializationSource::csvText("a,b");
     Json report = {{"id", kId}, {"payload_hash", kHash}, {"expected_retry_count", 0}};
+    FullSyncRun run = FullSyncRun::decode(WireJson::javascript(
+        {{"id", kId}, {"session_id", kSession}, {"state", "REQUESTED"}, {"pharmacy_id", kPharmacy},
+         {"branch_id", kBranch}, {"main_terminal_id", kTerminal}, {"reason", "USER"}, {"retry_count", 0},
+         {"gate_held", true}}));
+    CheckpointPageDescriptor page =
+        CheckpointPageDescriptor::fromJson({{"number", 0}, {"count", 1}, {"kind", "pos.orders"}, {"hash", kHash}});
+    PaidReturnIntent returnIntent{test::paidReturnIntentJson()};
+    CustomerCreateRequest customer{"Mona Adel", kPharmacy, std::string("01001234567")};
+    DirectiveRetryRequest directiveRetry{{{"request_id", kId}, {"payload_hash", kHash}, {"expected_retry_count", 1}}};
+    DirectiveFailureRequest directiveFailure{{{"request_id", kId},
+                                              {"payload_hash", kHash},
+                                              {"expected_retry_count", 1},
+                                              {"code", "CODE"},
+                                              {"message", "message"},
+                                              {"outcome", "UNKNOWN"}}};
 };
-
-template <typename Step>
-void ownFailuresOnly(Step step) {
-    try {
-        step();
-    } catch (const ToveraFailure&) {
-        // Refused answers are the expected outcome for most bytes.
-    } catch (...) {
-        std::abort();
-    }
-}
 
 }  // namespace
 
@@ -85,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ownFailuresOnly([&] { MainCloudAnswers::upload(answer, a.envelope); });
     ownFailuresOnly([&] { MainCloudAnswers::changes(answer, kBranch, ProtocolInt64::parse("3")); });
     ownFailuresOnly([&] { MainCloudAnswers::cursor(answer, a.login, ProtocolInt64::parse("3")); });
+    ownFailuresOnly([&] { MainCloudAnswers::sessionTransition(answer, a.run); });
     ownFailuresOnly([&] { MainCloudAnswers::heartbeat(answer); });
+    ownFailuresOnly([&] { MainCloudAnswers::tryPoorerCapture(answer); });
+    ownFailuresOnly([&] { MainCloudAnswers::checkpointPage(answer, a.page); });
+    ownFailuresOnly([&] { MainCloudAnswers::fullSyncRead(answer, a.runContext); });
     ownFailuresOnly([&] { MainCloudAnswers::refusedHints(answer.status(), text); });
     ownFailuresOnly([&] { MainCloudAnswers::catalogue(answer); });
     ownFailuresOnly([&] { MainCloudAnswers::mainDisplay(answer, kBranch); });
@@ -108,11 +125,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ownFailuresOnly([&] { MainWorkAnswers::sourceEffects(text, a.scope); });
     ownFailuresOnly([&] { MainWorkAnswers::sourceEffectReport(answer, a.scope, kId, a.report); });
     ownFailuresOnly([&] { MainWorkAnswers::directives(text, a.scope); });
+    ownFailuresOnly([&] { MainWorkAnswers::directive(text, a.scope, kId); });
+    ownFailuresOnly([&] { MainWorkAnswers::retried(text, a.scope, kId, a.directiveRetry); });
+    ownFailuresOnly([&] { MainWorkAnswers::failed(text, a.scope, kId, a.directiveFailure); });
+    ownFailuresOnly([&] { MainWorkAnswers::checkSourceEffectReport(parseJsonText(text)); });
     ownFailuresOnly([&] { MainWorkAnswers::recovery(text, a.scope, kId); });
     ownFailuresOnly([&] { MainWorkAnswers::reports(text, a.scope, kId); });
 
     ownFailuresOnly([&] { MainCommerceAnswers::paidReturnText(answer, 201); });
+    ownFailuresOnly([&] { MainCommerceAnswers::authorization(text, a.returnIntent, kId); });
+    ownFailuresOnly([&] { MainCommerceAnswers::cancelled(text, a.returnIntent, a.login); });
     ownFailuresOnly([&] { MainCommerceAnswers::customerRow(answer, a.login); });
+    ownFailuresOnly([&] { MainCommerceAnswers::createdCustomer(answer, a.login, a.customer); });
+    ownFailuresOnly([&] { MainCommerceAnswers::createdRow(answer, "Expected the created row"); });
     ownFailuresOnly([&] { MainCommerceAnswers::createdSupplier(answer, a.login, kId); });
     ownFailuresOnly([&] { MainCommerceAnswers::mainProduct(answer); });
     ownFailuresOnly([&] { MainCommerceAnswers::centralProduct(text); });

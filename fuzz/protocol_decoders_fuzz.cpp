@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_scope.h"
+#include "own_failures.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
@@ -18,6 +19,8 @@
 
 namespace {
 
+using tovera::fuzz::ownFailuresOnly;
+
 void roundTrip(const tovera::Json& value) {
     const std::string canonical = tovera::WireJson::canonical(value);
     if (tovera::WireJson::canonical(tovera::parseJsonText(canonical)) != canonical) std::abort();
@@ -25,42 +28,31 @@ void roundTrip(const tovera::Json& value) {
     if (tovera::WireJson::javascript(tovera::parseJsonText(javascript)) != javascript) std::abort();
 }
 
-template <typename Step>
-void expectOwnFailuresOnly(Step step) {
-    try {
-        step();
-    } catch (const tovera::ToveraFailure&) {
-        // Refused input is the expected outcome for most bytes.
-    } catch (...) {
-        std::abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    expectOwnFailuresOnly([&] { roundTrip(tovera::parseJsonText(text)); });
-    expectOwnFailuresOnly([&] { tovera::syncObject(text); });
-    expectOwnFailuresOnly([&] {
+    ownFailuresOnly([&] { roundTrip(tovera::parseJsonText(text)); });
+    ownFailuresOnly([&] { tovera::syncObject(text); });
+    ownFailuresOnly([&] {
         const auto envelope = tovera::OperationEnvelope::restore(text);
         if (tovera::OperationEnvelope::restore(envelope.wireBytes()).wireBytes() != envelope.wireBytes()) std::abort();
     });
     // A rejection comes with 422, every other receipt with 201.
     for (const int status : {201, 422}) {
-        expectOwnFailuresOnly([&] { tovera::BundleReceipt::fromHttp(status, text); });
+        ownFailuresOnly([&] { tovera::BundleReceipt::fromHttp(status, text); });
     }
-    expectOwnFailuresOnly([&] {
+    ownFailuresOnly([&] {
         tovera::BranchFeedPage::decode(text, tovera::fuzz::kFeedBranch,
                                        tovera::ProtocolInt64::parse(tovera::fuzz::kFeedSince));
     });
-    expectOwnFailuresOnly([&] {
+    ownFailuresOnly([&] {
         const tovera::Json body = tovera::parseJsonText(text);
         const auto problem = tovera::ProblemDetails::fromJson(409, body, std::string(text));
         problem.refusal();
         problem.branchPausedReason();
     });
-    expectOwnFailuresOnly([&] {
+    ownFailuresOnly([&] {
         tovera::CloudHintDecoder decoder([](const tovera::CloudHint&) {});
         // Split once in the middle so chunk borders are exercised too.
         decoder.feed(text.substr(0, text.size() / 2));

@@ -7,6 +7,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include "platform/spooler_listing.h"
+
 namespace tovera {
 namespace {
 
@@ -91,20 +93,8 @@ std::vector<FoundPrinter> LinuxPrinterTransport::findAll() const {
 }
 
 std::vector<FoundPrinter> LinuxPrinterTransport::spooled() const {
-    // "device for <queue>: <uri>"; queues that print into files are left out.
-    std::vector<FoundPrinter> found;
     const std::optional<QByteArray> listing = runProgram(places_.lpstat, {QStringLiteral("-v")});
-    if (!listing) return found;
-    const QString prefix = QStringLiteral("device for ");
-    for (const QString& line : QString::fromUtf8(*listing).split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype colon = line.indexOf(QStringLiteral(": "), prefix.size());
-        if (!line.startsWith(prefix) || colon < 0) continue;
-        const QString queue = line.mid(prefix.size(), colon - prefix.size());
-        const QString device = line.mid(colon + 2).trimmed().toLower();
-        if (queue.isEmpty() || device.startsWith(u"file:") || device == u"/dev/null") continue;
-        found.push_back({LocalPrinterKind::spooler, queue, queue});
-    }
-    return found;
+    return listing ? spoolerQueues(*listing) : std::vector<FoundPrinter>{};
 }
 
 std::vector<FoundPrinter> LinuxPrinterTransport::usb() const {

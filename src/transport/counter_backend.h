@@ -13,33 +13,12 @@
 #include "protocol/medical/product_medical.h"
 #include "protocol/sales/counter_wire.h"
 #include "protocol/sales/payment_line.h"
+#include "transport/counter_requests.h"
 
 namespace tovera {
 
 // A call that gave up waiting: whether it reached the other side is unknown.
 TOVERA_FAILURE_TYPE(CounterTimedOut, ToveraFailure);
-
-// What the counter asks a backend to prepare: one action of one order.
-struct CounterPreparation {
-    std::string kind;
-    std::string actionId;
-    std::optional<std::string> amount;
-    std::optional<std::string> customerId;
-    std::optional<std::string> deliveryFeeId;
-    std::optional<std::string> expectedVersion;  // the order version the user reviewed
-    std::vector<CounterCartLine> lines;
-    std::optional<std::string> orderId;  // none: the backend chooses the new order's identifier
-    std::optional<std::string> orderType;
-    std::vector<PaymentLine> payments;
-};
-
-// A customer the counter adds; its identifier becomes the request identifier.
-struct CounterNewCustomer {
-    std::string requestId;
-    std::string name;
-    std::vector<Json> addresses;
-    std::optional<std::string> phone;
-};
 
 // The contract one counter controller drives, on the Main itself or on a till
 // over the LAN. Every operation may fail by throwing; a till's backend throws

@@ -5,7 +5,6 @@
 
 #include <QCoro/QCoroNetworkReply>
 
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "transport/answer_limit.h"
 #include "updates/update_failures.h"
@@ -34,9 +33,7 @@ QCoro::Task<LatestRelease> HttpReleaseFeed::latest() {
     take();
     if (limit.exceeded()) throw UpdateHttpFailure("latest.json could not be fetched");
     requireSuccess(*reply, "latest.json");
-    const Json manifest = parseJsonText(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
-    if (!manifest.is_object()) throw FormatException("latest.json is not an object");
-    co_return LatestRelease::fromJson(manifest);
+    co_return LatestRelease::fromText(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
 }
 
 }  // namespace tovera

@@ -3,8 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/shapes.h"
@@ -53,6 +55,12 @@ LatestRelease LatestRelease::fromJson(const Json& manifest) {
                          releaseFile(manifest, "windows_arm64"));
 }
 
+LatestRelease LatestRelease::fromText(std::string_view text) {
+    const Json manifest = parseJsonText(text);
+    if (!manifest.is_object()) throw FormatException("latest.json is not an object");
+    return fromJson(manifest);
+}
+
 std::optional<std::array<std::uint64_t, 3>> parseVersion(std::string_view text) {
     std::string_view rest = trimWhiteSpace(text);
     std::array<std::uint64_t, 3> parts{};
@@ -79,8 +87,10 @@ bool isUpdatesUrl(std::string_view text) {
     if (url.host().toLower().toStdString() != updatesHost()) return false;
     if (!url.userInfo().isEmpty() || (url.port() != -1 && url.port() != 443)) return false;
     const QString name = QUrl::fromPercentEncoding(lastSegment(url).toUtf8());
+    // A control character would end or bend the name the installer is saved under.
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
-           !name.contains(u'\\');
+           !name.contains(u'\\') && std::none_of(name.begin(), name.end(), control);
 }
 
 std::string updateFileName(std::string_view url) {

@@ -26,6 +26,8 @@ class LatestRelease {
 public:
     // Fails with FormatException "latest.json has no version".
     static LatestRelease fromJson(const Json& manifest);
+    // The manifest's text as fetched: fromJson of its object, else FormatException.
+    static LatestRelease fromText(std::string_view text);
 
     // The manifest's text, unchanged (surrounding spaces included).
     const std::string& version() const noexcept { return version_; }
@@ -47,7 +49,8 @@ std::optional<std::array<std::uint64_t, 3>> parseVersion(std::string_view text);
 // True when `version` is a later version than the one this build runs.
 bool isNewerVersion(std::string_view version);
 // True for an https address on the updates host (port 443 or none, no user
-// information) whose last path segment is a plain file name.
+// information) whose last path segment is a plain file name, free of control
+// characters once percent-decoded.
 bool isUpdatesUrl(std::string_view text);
 // That file name, percent-decoded; empty when the address has none.
 std::string updateFileName(std::string_view url);

@@ -117,6 +117,11 @@ TEST(ReleaseManifest, AddressRule) {
         {"https://" + host + "/pos/%2e%2e", false},
         {"https://" + host + "/pos/.", false},
         {"https://" + host + "/pos/a%5Csetup.exe", false},
+        {"https://" + host + "/pos/setup%00.exe", false},
+        {"https://" + host + "/pos/setup.exe%00", false},
+        {"https://" + host + "/pos/setup%0A.exe", false},
+        {"https://" + host + "/pos/setup%0d.exe", false},
+        {"https://" + host + "/pos/setup%7F.exe", false},
         {"/pos/setup.exe", false},
         {"not a url", false},
     };

@@ -10,6 +10,7 @@
 #include "local_cloud/held_branch_sales.h"
 #include "local_cloud/local_purchases.h"
 #include "platform/preferences_store.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/utc_text.h"
 #include "support/fake_accounting_answers.h"
@@ -287,7 +288,7 @@ std::vector<Json> LocalCloud::heldLots() const {
 std::optional<std::string> LocalCloud::waitingReturnRequest() {
     for (const test::RecordedRequest& request : cloud_.requests()) {
         if (request.method != "POST" || request.path() != test::FakeReturnRequests::kRequests) continue;
-        const Json body = Json::parse(request.body, nullptr, false);
+        const Json body = parseJsonTextOrDiscarded(request.body);
         const std::string id = body.is_object() ? body.value("intent", Json::object()).value("id", "") : std::string();
         const std::optional<Json> held = userServices_.returnRequests().request(id);
         if (held && held->value("state", "") == "WAITING") return id;

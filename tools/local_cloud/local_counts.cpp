@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "local_cloud/service_clock.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
@@ -76,7 +77,7 @@ std::optional<test::FakeAnswer> LocalCounts::handle(const test::RecordedRequest&
     if (afterCount == nullptr) {
         std::optional<test::FakeAnswer> below = above_ ? above_(request) : std::nullopt;
         if (!below || below->status != 200) return below;
-        page = Json::parse(below->body);
+        page = parseJsonText(below->body);
     }
     bool passed = afterCount == nullptr;
     for (const Json& each : commands_) {
@@ -90,7 +91,7 @@ std::optional<test::FakeAnswer> LocalCounts::started(const test::RecordedRequest
     std::optional<test::FakeAnswer> answer = above_ ? above_(request) : std::nullopt;
     if (!answer || answer->status != 201) return answer;
     // The service answers a start with the count alone: its lines are read with the count's detail.
-    Json count = Json::parse(answer->body);
+    Json count = parseJsonText(answer->body);
     count.erase("lines");
     answer->body = WireJson::javascript(count);
     return answer;

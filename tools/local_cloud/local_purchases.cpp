@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "support/fake_accounting_answers.h"
 #include "support/fake_human_people.h"
@@ -100,7 +101,7 @@ void PharmacySuppliers::keepMainSupplier(const test::RecordedRequest& request, c
         test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken)) {
         return;
     }
-    const Json row = Json::parse(answer.body);
+    const Json row = parseJsonText(answer.body);
     const std::string id = row.at("id");
     // The Main asks again when an answer was lost: the supplier it made is kept once.
     if (books_.supplier(id) != nullptr) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main_runtime/sales/sale_catalogue_fixture.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 #include "support/seeded_pharmacy.h"
@@ -147,7 +148,7 @@ void LocalTransfers::sendFirstTransfer(test::FakeCloud& cloud, const test::Seede
         test::RecordedRequest request{.method = "POST", .target = path, .headers = {}, .body = WireJson::javascript(body)};
         if (!token.empty()) request.headers.push_back({"Authorization", "Bearer " + token});
         const std::optional<test::FakeAnswer> answer = cloud.handler()(request);
-        return answer && answer->status < 300 ? Json::parse(answer->body) : Json::object();
+        return answer && answer->status < 300 ? parseJsonText(answer->body) : Json::object();
     };
     const std::string token = send("/api/v1/identity/auth/login",
                                    {{"accountNumber", test::FakeHumanService::kAccountNumber},

@@ -12,6 +12,7 @@
 #include "main_runtime/credit/credit_math.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -411,7 +412,7 @@ QCoro::Task<void> HumanCallCenterController::doSelectMedicine(std::string scope,
     auto [product, units, batches] = co_await std::move(reading);
     product_ = std::move(product);
     std::erase_if(units, [](const TransferCatalogUnit& unit) {
-        return !memberIsTrue(Json::parse(unit.rawResult()), "is_sellable");
+        return !memberIsTrue(parseJsonText(unit.rawResult()), "is_sellable");
     });
     units_ = std::move(units);
     batches_ = std::move(batches);

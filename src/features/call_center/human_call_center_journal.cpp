@@ -109,7 +109,7 @@ std::optional<SellFirstBatch> SentCallCenterRequest::sellFirst() const {
     return sellFirstOf(lenientNullableText(row, "refused_code"), details != nullptr ? *details : Json());
 }
 
-Json SentCallCenterRequest::toJson() const { return Json::parse(text_); }
+Json SentCallCenterRequest::toJson() const { return parseJsonText(text_); }
 
 struct HumanCallCenterJournal::Document {
     std::string key;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "main_runtime/counter/main_counter_backend.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/text.h"
@@ -141,7 +142,7 @@ QCoro::Task<void> CounterController::execute() {
         const CounterResult result = co_await backend_.execute(action);
         if (!self) co_return;
         orderId_ = result.orderId;
-        appendHistory(historyEntry(action, "result", Json::parse(result.result)));
+        appendHistory(historyEntry(action, "result", parseJsonText(result.result)));
         pending_.reset();
     } catch (...) {
         failure = std::current_exception();

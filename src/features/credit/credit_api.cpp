@@ -2,6 +2,7 @@
 
 #include "features/accounting/common/accounting_failure.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/text.h"
 #include "ui/display_formats.h"
 
@@ -18,7 +19,7 @@ void addWhenGiven(AccountingQuery& query, const char* key, const std::optional<s
 
 // The workbook may come as a list of byte values; anything else that reads as JSON is no workbook.
 std::string workbookBytes(std::string body) {
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = parseJsonTextOrDiscarded(body);
     if (parsed.is_discarded()) return body;
     if (parsed.is_array()) {
         std::string bytes;

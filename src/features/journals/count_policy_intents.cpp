@@ -2,7 +2,9 @@
 
 #include "features/journals/journal_document.h"
 #include "features/journals/journal_scope.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
@@ -19,7 +21,7 @@ struct Entry {
 
 Entry decode(const Json& entry) {
     const Json* raw = findMember(entry, "raw_request");
-    const Json text = raw != nullptr && raw->is_string() ? Json::parse(raw->get<std::string>(), nullptr, false) : Json();
+    const Json text = raw != nullptr && raw->is_string() ? parseJsonTextOrDiscarded(raw->get<std::string>()) : Json();
     if (!text.is_object() || !isBooleanMember(text, "is_active")) throw FormatException("Invalid policy intent");
     CountPolicyRequest request(text["is_active"].get<bool>(), stringField(text, "expected_row_version"), stringField(text, "policy"));
     const Json* hash = findMember(entry, "request_hash");
@@ -170,7 +172,7 @@ QCoro::Task<CountResolutionPolicy> CountPolicyIntents::submit(HumanLoginResponse
         std::rethrow_exception(refused);
     }
     verify(*policy, held.request, branchId, login, "Policy response does not match intent");
-    outcomes.push_back({{"state", "CONFIRMED"}, {"status", 200}, {"response", Json::parse(policy->storedText())}});
+    outcomes.push_back({{"state", "CONFIRMED"}, {"status", 200}, {"response", parseJsonText(policy->storedText())}});
     QCoro::Task<void> saving = save(std::move(document));
     co_await std::move(saving);
     co_return *policy;

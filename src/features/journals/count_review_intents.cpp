@@ -3,6 +3,7 @@
 #include "features/journals/journal_document.h"
 #include "features/journals/journal_scope.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
@@ -27,7 +28,7 @@ std::string requestHash(const CountReviewRequest& request) {
 
 Entry decode(const Json& entry) {
     const Json* raw = findMember(entry, "raw_request");
-    const Json text = raw != nullptr && raw->is_string() ? Json::parse(raw->get<std::string>(), nullptr, false) : Json();
+    const Json text = raw != nullptr && raw->is_string() ? parseJsonTextOrDiscarded(raw->get<std::string>()) : Json();
     if (!text.is_object()) throw FormatException("Count review original bytes/hash differ");
     CountReviewRequest request(uuidField(entry, "branch_id"), uuidField(entry, "count_id"), stringField(entry, "decision"),
                                stringField(text, "expected_row_version"), uuidField(entry, "main_id"),

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
@@ -17,7 +19,8 @@ Json journalDocumentOf(const std::optional<std::string>& text, const Json& scope
         fresh[shape.entries] = Json::array();
         return fresh;
     }
-    Json document = Json::parse(*text, nullptr, false);
+    // The document and its list hold each entry: two levels past an entry's own.
+    Json document = parseJsonText(*text, kMaxJsonDepth + 2);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
     const Json* version = findMember(document, "version");
     const Json* stored = findMember(document, "scope");

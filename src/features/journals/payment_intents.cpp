@@ -3,6 +3,7 @@
 #include "features/journals/journal_document.h"
 #include "features/journals/journal_scope.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/new_id.h"
 #include "protocol/core/wire_json.h"
@@ -26,7 +27,7 @@ void match(const PaymentChangeRequest& request, const PendingPaymentChange& answ
 Retained decode(const Json& entry, const HumanLoginResponse& login, const std::string& branchId) {
     const Json* raw = findMember(entry, "raw_request");
     if (raw == nullptr || !raw->is_string()) throw FormatException("Invalid stored payment intent");
-    const Json text = Json::parse(raw->get<std::string>(), nullptr, false);
+    const Json text = parseJsonTextOrDiscarded(raw->get<std::string>());
     if (!text.is_object() || !isBooleanMember(text, "enabled")) throw FormatException("Invalid stored payment intent");
     PaymentChangeRequest request(uuidField(text, "change_id"), text["enabled"].get<bool>(),
                                  stringField(text, "expected_effective_version"), nullableString(text, "payment_terminal_id"));

@@ -1,6 +1,8 @@
 #include "features/journals/recall_intents.h"
 
 #include "features/journals/journal_scope.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/sha256.h"
@@ -14,7 +16,7 @@ namespace {
 const char* const kEvidenceDiffers = "Original Recall issuance evidence differs";
 
 RecallIssueRequest requestOfText(const std::string& text) {
-    const Json object = Json::parse(text, nullptr, false);
+    const Json object = parseJsonTextOrDiscarded(text);
     if (!object.is_object()) throw FormatException("Expected direct Full Sync object");
     return RecallIssueRequest(object);
 }
@@ -81,7 +83,7 @@ StoredRecallIssue::StoredRecallIssue(const Json& entry)
     text_ = WireJson::javascript(entry);
 }
 
-Json StoredRecallIssue::toJson() const { return Json::parse(text_); }
+Json StoredRecallIssue::toJson() const { return parseJsonText(text_); }
 
 struct HumanRecallIntents::Document {
     std::string key;

@@ -6,7 +6,9 @@
 #include "protocol/catalogue/customer_supplier_creation.h"
 #include "protocol/catalogue/packaging_match.h"
 #include "protocol/catalogue/tax_rule_setup.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
@@ -20,7 +22,7 @@ namespace {
 const char* const kNoEntry = "Original setup action required";
 
 Json objectOfText(const std::string& text) {
-    Json object = Json::parse(text, nullptr, false);
+    Json object = parseJsonTextOrDiscarded(text);
     if (!object.is_object()) throw FormatException("Expected direct Full Sync object");
     return object;
 }
@@ -147,22 +149,22 @@ StoredSaleSetup::StoredSaleSetup(const Json& entry) {
     text_ = WireJson::javascript(entry);
 }
 
-std::string StoredSaleSetup::state() const { return stateOf(Json::parse(text_)); }
+std::string StoredSaleSetup::state() const { return stateOf(parseJsonText(text_)); }
 
-Json StoredSaleSetup::outcomes() const { return Json::parse(text_).at("outcomes"); }
+Json StoredSaleSetup::outcomes() const { return parseJsonText(text_).at("outcomes"); }
 
 std::optional<std::string> StoredSaleSetup::productId() const {
-    const Json entry = Json::parse(text_);
+    const Json entry = parseJsonText(text_);
     if (isAbsentOrNull(entry, "product_id")) return std::nullopt;
     const Json* id = findMember(entry, "product_id");
     if (!id->is_string()) throw FormatException("Expected nullable string product_id");
     return id->get<std::string>();
 }
 
-Json StoredSaleSetup::request() const { return objectOfText(stringField(Json::parse(text_), "raw_request")); }
+Json StoredSaleSetup::request() const { return objectOfText(stringField(parseJsonText(text_), "raw_request")); }
 
 std::optional<std::string> StoredSaleSetup::rawResult() const {
-    return textOrNone(lastOutcome(Json::parse(text_)), "raw_result");
+    return textOrNone(lastOutcome(parseJsonText(text_)), "raw_result");
 }
 
 struct HumanSaleSetupIntents::Document {

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "features/journals/journal_scope.h"
+#include "protocol/core/decode.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/sha256.h"
@@ -20,7 +22,7 @@ namespace {
 constexpr const char* kEvidence = "Original Waste action evidence differs";
 
 Json parsedText(const std::string& text) {
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = parseJsonTextOrDiscarded(text);
     if (parsed.is_discarded()) throw FormatException(kEvidence);
     return parsed;
 }
@@ -183,7 +185,7 @@ StoredWasteAction::StoredWasteAction(const Json& entry)
     }
 }
 
-Json StoredWasteAction::toJson() const { return Json::parse(text_); }
+Json StoredWasteAction::toJson() const { return parseJsonText(text_); }
 
 struct HumanWasteIntents::Document {
     std::string key;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "protocol/core/json.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/problem_details.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -94,7 +95,7 @@ std::optional<QString> serviceRowProblem(const std::exception_ptr& failure) {
     } catch (const ProblemFailure& failed) {
         const ProblemDetails& problem = failed.problem();
         if (!problem.rawResponse()) return std::nullopt;
-        const Json body = Json::parse(*problem.rawResponse(), nullptr, false);
+        const Json body = parseJsonTextOrDiscarded(*problem.rawResponse());
         if (body.is_discarded()) return std::nullopt;
         const Json* found = firstRowObject(body);
         if (!found) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "features/auth/user_account_parts.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/scanner_listener.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/json.h"
@@ -386,7 +387,7 @@ std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issu
         const std::optional<RecallIssueResponse> response = issue.response();
         if (!response) return std::nullopt;
         response->verify(issue.request(), controller_.login().user().id());
-        const Json root = Json::parse(response->rawResponse);
+        const Json root = parseJsonText(response->rawResponse);
         const ProtocolInstant at = ProtocolInstant::parseResponse(root.at("effective_at").get<std::string>());
         return formatLocalDate(at, L::isArabic()) + u' ' + formatLocalTime(at);
     } catch (...) {

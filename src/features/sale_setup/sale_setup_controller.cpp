@@ -4,6 +4,7 @@
 
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
@@ -251,7 +252,7 @@ QCoro::Task<void> SaleSetupController::createProduct(std::string category, std::
 }
 
 QCoro::Task<void> SaleSetupController::open(StoredSaleSetup entry) {
-    const Json result = Json::parse(entry.rawResult().value_or("null"), nullptr, false);
+    const Json result = parseJsonTextOrDiscarded(entry.rawResult().value_or("null"));
     if (!result.is_object()) throw FormatException("Expected direct Full Sync object");
     LocalProduct product(result, login_->user().pharmacyId());
     QCoro::Task<std::vector<LocalPackaging>> listing = client_.localPackaging(*login_, product.id());

@@ -14,6 +14,7 @@
 #include "features/auth/user_account_parts.h"
 #include "features/counter/counter_choice_dialog.h"
 #include "features/counter/product_medical_sheet.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "transport/human_cloud_client.h"
@@ -67,7 +68,7 @@ std::optional<std::string> textOf(const Json& object, const char* key) {
 
 Json rawOf(const std::string& text) {
     try {
-        return Json::parse(text);
+        return parseJsonText(text);
     } catch (...) {
         return Json::object();
     }

@@ -5,6 +5,7 @@
 
 #include "features/warehouse/cloud_warehouse.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "ui/display_formats.h"
@@ -48,7 +49,7 @@ QStringList unfinishedTransfers(const ProblemDetails& problem) {
         std::optional<Json> raw;
         const Json* details = problem.details() ? &*problem.details() : nullptr;
         if (reasonDetails(details, "COUNT_TRANSFER_RECONCILIATION_REQUIRED") == nullptr && problem.rawResponse()) {
-            raw = Json::parse(*problem.rawResponse(), nullptr, false);
+            raw = parseJsonTextOrDiscarded(*problem.rawResponse());
             details = raw->is_object() ? findMember(*raw, "details") : nullptr;
         }
         details = reasonDetails(details, "COUNT_TRANSFER_RECONCILIATION_REQUIRED");

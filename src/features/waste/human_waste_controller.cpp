@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "features/journals/payment_intents.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
@@ -57,7 +58,7 @@ bool isFormatFailure(const std::exception_ptr& failure) {
 QCoro::Task<WasteActionResponse> sendCommand(HumanCloudClient& client, HumanLoginResponse login, std::string kind,
                                              std::string branchId, std::optional<std::string> wasteId,
                                              std::string rawRequest) {
-    const Json body = Json::parse(rawRequest);
+    const Json body = parseJsonText(rawRequest);
     if (kind == "CREATE") {
         QCoro::Task<WasteOperation> creating = client.createWaste(std::move(login), WasteCreateRequest(body));
         const WasteOperation created = co_await std::move(creating);
@@ -356,7 +357,7 @@ QCoro::Task<void> HumanWasteController::create(std::string branchId, std::string
         QCoro::Task<StoredWasteAction> performing = perform(body, branchId, newId_(), "CREATE", std::nullopt);
         const StoredWasteAction settled = co_await std::move(performing);
         if (!self || !active()) co_return;
-        target_ = WasteOperation(Json::parse(settled.rawResponse().value_or("null")), branchId, pharmacyId);
+        target_ = WasteOperation(parseJsonText(settled.rawResponse().value_or("null")), branchId, pharmacyId);
     });
     co_await std::move(running);
     if (!self || failure_) co_return;
@@ -418,7 +419,7 @@ QCoro::Task<void> HumanWasteController::recover(std::string actionId) {
         if (!self) co_return;
         std::optional<std::string> wasteId = settled.wasteId();
         if (settled.kind() == "CREATE" && settled.rawResponse()) {
-            wasteId = stringField(Json::parse(*settled.rawResponse()), "id");
+            wasteId = stringField(parseJsonText(*settled.rawResponse()), "id");
         }
         if (!wasteId) co_return;
         QCoro::Task<void> refreshing = refreshTarget(settled.branchId(), *wasteId);

@@ -107,7 +107,7 @@ std::vector<Json> paymentCaptures(SqliteConnection& db, const SaleCatalogueSnaps
     const std::optional<std::string> stored = LocalDocuments(db).one("MAIN_LOCAL_ORDER", orderId);
     if (!stored) throw StateError("Known approved local order required");
     const Json document = syncObject(*stored);
-    const CommercialOrder commercial(Json::parse(stringField(document, "commercial")));
+    const CommercialOrder commercial(parseJsonText(stringField(document, "commercial")));
     const Json order = commercial.toJson().at("order");
     const std::vector<Json> lines = commercial.lines();
     const auto captured = textOrNone(document, "captured_total");

@@ -21,6 +21,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/business_day.h"
 #include "main_runtime/write/main_sale_context.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
@@ -246,9 +247,9 @@ struct OrderRows {
 
 Json orderRow(const SaleCatalogueSnapshot& snapshot, const LocalDocument& stored, const OrderSyncStatus& sync,
               const std::vector<Json>& customers) {
-    const Json document = Json::parse(stored.rawJson);
+    const Json document = parseJsonText(stored.rawJson);
     if (!document.is_object()) throw FormatException("Expected direct Full Sync object");
-    const CommercialOrder commercial(Json::parse(stringField(document, "commercial")));
+    const CommercialOrder commercial(parseJsonText(stringField(document, "commercial")));
     // Decoded once for the header and the lines.
     const Json written = commercial.toJson();
     const Json& order = written.at("order");

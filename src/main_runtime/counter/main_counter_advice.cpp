@@ -14,6 +14,7 @@
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/main_execution_authority.h"
 #include "platform/scheduler.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -160,7 +161,7 @@ QCoro::Task<OrderWarnings> MainCounterBackend::warningsFor(std::string orderId) 
             return OrderWarnings{};
         }
         try {
-            const CommercialOrder order(Json::parse(stringField(Json::parse(*stored), "commercial")));
+            const CommercialOrder order(parseJsonText(stringField(parseJsonText(*stored), "commercial")));
             std::vector<std::string> stockIds;
             for (const Json& line : order.lines()) stockIds.push_back(stringField(line, "branch_batch_stock_id"));
             const auto snapshot = LocalSaleCatalogue(storage).snapshotInTransaction(transaction);

@@ -125,7 +125,7 @@ CheckedSaleOrder priceOrder(const StorageTransaction& transaction, MainStorage& 
     if (preparation.kind == "EDIT") {
         const std::optional<Json> stored = storedOrder(db, orderId);
         if (!stored) throw StateError("Known local order required");
-        const Json header = CommercialOrder(Json::parse(stringField(*stored, "commercial"))).toJson().at("order");
+        const Json header = CommercialOrder(parseJsonText(stringField(*stored, "commercial"))).toJson().at("order");
         businessDate = stringField(header, "business_date");
         orderNumber = textOrNone(header, "order_number");
         if (const Json* fee = findMember(header, "delivery_fee"); fee && !fee->is_null()) {
@@ -171,7 +171,7 @@ void readCatalogue(const StorageTransaction& transaction, MainStorage& storage, 
     if (checked && kind == "APPROVE") {
         lines.clear();
         if (const std::optional<Json> stored = storedOrder(db, orderId)) {
-            const CommercialOrder order(Json::parse(stringField(*stored, "commercial")));
+            const CommercialOrder order(parseJsonText(stringField(*stored, "commercial")));
             for (const Json& line : order.lines()) {
                 lines.push_back({stringField(line, "branch_batch_stock_id"), stringField(line, "packaging_unit_id"),
                                  stringField(line, "sale_quantity"), "0", std::nullopt});
@@ -403,7 +403,7 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
     if (asPrepared) {
         commercial = prepared_->commercial;
     } else if (const Json* text = findMember(object, "commercial"); text && !text->is_null()) {
-        commercial.emplace(Json::parse(stringField(object, "commercial")));
+        commercial.emplace(parseJsonText(stringField(object, "commercial")));
     }
     const std::string& kind = action.kind();
     const std::string& id = action.id();
@@ -442,7 +442,7 @@ QCoro::Task<CounterResult> MainCounterBackend::execute(CounterAction action) {
             }
         }
     }
-    co_return CounterResult{orderId, WireJson::javascript(Json::parse(result->resultJson()))};
+    co_return CounterResult{orderId, WireJson::javascript(parseJsonText(result->resultJson()))};
 }
 
 QCoro::Task<bool> MainCounterBackend::committed(CounterAction action) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <numeric>
 
-#include "protocol/core/exact_values.h"
 #include "protocol/core/decimal_text.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -27,8 +28,9 @@ PercentDigits parsePercent(std::string_view text) {
     }
     std::string digits(parts->integerDigits);
     digits += parts->fractionDigits;
+    BigInteger units = integerFromFewDigits(digits);
     PercentDigits percent{100 * boost::multiprecision::pow(BigInteger(10), parts->fractionDigits.size()),
-                          integerFromDigits(digits)};
+                          std::move(units)};
     if (percent.digits > percent.scale) {
         throw FormatException("percent must not be above 100: " + quoted(text));
     }

@@ -12,10 +12,7 @@
 
 #include <algorithm>
 
-#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
-#include "protocol/core/text.h"
-#include "protocol/core/wire_json.h"
 
 namespace tovera {
 namespace {
@@ -48,17 +45,9 @@ QList<QNetworkAddressEntry> interfaceEntries() {
 }
 
 MainAnnouncer::MainAnnouncer(int port, std::string name, Scheduler& scheduler, Network network)
-    : datagram_(datagram(port, name)), scheduler_(scheduler), network_(std::move(network)) {}
+    : datagram_(mainAnnouncement(port, name)), scheduler_(scheduler), network_(std::move(network)) {}
 
 MainAnnouncer::~MainAnnouncer() { stop(); }
-
-std::string MainAnnouncer::datagram(int port, const std::string& name) {
-    Json announcement = Json::object();
-    announcement["tovera_main"] = 1;
-    announcement["port"] = port;
-    announcement["name"] = name;
-    return WireJson::javascript(announcement);
-}
 
 void MainAnnouncer::start() {
     if (socket_) return;
@@ -109,26 +98,6 @@ std::vector<FoundMain> MainFinder::found() const {
     return list;
 }
 
-std::optional<FoundMain> MainFinder::parse(std::string_view bytes, std::string host) {
-    Json value;
-    try {
-        value = parseJsonText(bytes);
-    } catch (const FormatException&) {
-        return std::nullopt;
-    }
-    if (!value.is_object()) return std::nullopt;
-    const auto marker = value.find("tovera_main");
-    const auto port = value.find("port");
-    const auto name = value.find("name");
-    const auto isInteger = [](const Json& member) { return member.is_number_integer(); };
-    if (marker == value.end() || !isInteger(*marker) || marker->get<std::int64_t>() != 1) return std::nullopt;
-    if (port == value.end() || !isInteger(*port)) return std::nullopt;
-    const std::int64_t number = port->get<std::int64_t>();
-    if (number < 1 || number > 65535 || name == value.end() || !name->is_string()) return std::nullopt;
-    return FoundMain{std::move(host), std::string(firstUtf16Units(name->get_ref<const std::string&>(), 80)),
-                     static_cast<int>(number)};
-}
-
 bool MainFinder::heard(FoundMain found) {
     const UtcDateTime now = clock_->now();
     const bool forgot = forgetOld();
@@ -170,8 +139,9 @@ void MainFinder::read() {
         bool isIpv4 = false;
         const quint32 ipv4 = sender.toIPv4Address(&isIpv4);
         if (!isIpv4) continue;
-        std::optional<FoundMain> found = parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                               QHostAddress(ipv4).toString().toStdString());
+        std::optional<FoundMain> found =
+            readMainAnnouncement(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                 QHostAddress(ipv4).toString().toStdString());
         if (!found) continue;
         if (heard(std::move(*found))) changed();
         sweepLater();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "main_runtime/lan/lan_announcement.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
 
@@ -52,8 +53,6 @@ public:
     void start();
     void stop();
 
-    static std::string datagram(int port, const std::string& name);
-
 private:
     void announce();
 
@@ -63,17 +62,6 @@ private:
     std::vector<QHostAddress> targets_;
     std::unique_ptr<QUdpSocket> socket_;
     std::unique_ptr<ScheduledTimer> timer_;
-};
-
-// One Main heard: the sender's IPv4 address, its display name and HTTPS port.
-struct FoundMain {
-    std::string host;
-    std::string name;
-    int port = 0;
-
-    // "<host>:<port>", also its key.
-    std::string address() const { return host + ":" + std::to_string(port); }
-    bool operator==(const FoundMain&) const = default;
 };
 
 // The Mains a terminal hears, at most 16, each dropped 10 to 12 s after it fell silent.
@@ -96,8 +84,6 @@ public:
 
     // In the order first heard.
     std::vector<FoundMain> found() const;
-    // None for anything but a well-formed announcement.
-    static std::optional<FoundMain> parse(std::string_view bytes, std::string host);
     // True when the list changed.
     bool heard(FoundMain found);
     bool forgetOld();

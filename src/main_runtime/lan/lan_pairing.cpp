@@ -6,40 +6,15 @@
 
 #include <algorithm>
 
+#include "main_runtime/lan/lan_pairing_request.h"
 #include "main_runtime/lan/lan_problem.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/new_id.h"
-#include "protocol/core/shapes.h"
 
 namespace tovera {
 namespace {
 
 LanProblem refused() { return LanProblem(401, "PAIRING_REFUSED", "The pairing code is wrong or has expired"); }
-
-bool isHexOfLength(const Json& value, std::size_t length) {
-    return value.is_string() && value.get_ref<const std::string&>().size() == length &&
-           isLowerHex(value.get_ref<const std::string&>());
-}
-
-struct PairingRequest {
-    std::string role;
-    std::string nonce;
-    std::string proof;
-};
-
-PairingRequest pairingRequest(const Json& body) {
-    const LanProblem invalid(400, "INVALID_REQUEST", "A pairing proof and terminal role are required");
-    if (!body.is_object() || body.size() != 3 || !body.contains("role") || !body.contains("nonce") ||
-        !body.contains("proof")) {
-        throw invalid;
-    }
-    const Json& role = body.at("role");
-    if (!(role == "SECONDARY" || role == "PAYMENT") || !isHexOfLength(body.at("nonce"), 32) ||
-        !isHexOfLength(body.at("proof"), 64)) {
-        throw invalid;
-    }
-    return {role.get<std::string>(), body.at("nonce").get<std::string>(), body.at("proof").get<std::string>()};
-}
 
 }  // namespace
 
@@ -154,7 +129,7 @@ QCoro::Task<std::optional<std::string>> MainLanPairing::currentRole(std::string 
 
 QCoro::Task<Json> MainLanPairing::pair(Json body, std::optional<std::string> address) {
     const std::shared_ptr<MainLanPairing> self = shared_from_this();
-    const PairingRequest request = pairingRequest(body);
+    const LanPairingRequest request = lanPairingRequest(body);
     if (!fingerprint_) throw LanProblem(404, "NOT_FOUND", "Pairing is not offered");
     const std::string fingerprint = *fingerprint_;
     if (blocked(address)) throw refused();

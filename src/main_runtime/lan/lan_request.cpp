@@ -10,6 +10,9 @@ namespace tovera {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+// A target holding white space, a NUL or a lone line end is no target: each would
+// pass on to the router and the logs as something else.
+constexpr std::string_view kNotInTarget{" \t\r\n\0", 5};
 
 [[noreturn]] void invalidHead() { throw FormatException("Invalid request head"); }
 [[noreturn]] void invalidTarget() { throw FormatException("Invalid request target"); }
@@ -97,7 +100,7 @@ std::optional<LanRequestHead> LanRequestReader::nextHead() {
     request.target = std::string(line.substr(firstSpace + 1, secondSpace - firstSpace - 1));
     const std::string_view version = line.substr(secondSpace + 1);
     if (!isToken(request.method) || request.target.empty() || request.target.front() != '/' ||
-        request.target.find_first_of(" \t") != std::string::npos || (version != "HTTP/1.1" && version != "HTTP/1.0")) {
+        request.target.find_first_of(kNotInTarget) != std::string::npos || (version != "HTTP/1.1" && version != "HTTP/1.0")) {
         invalidHead();
     }
     request.keepAlive = version == "HTTP/1.1";

@@ -7,6 +7,7 @@
 #include "main_runtime/counter/counter_refusals.h"
 #include "main_runtime/credit/credit_payment_refused.h"
 #include "main_runtime/data/local_documents.h"
+#include "main_runtime/lan/lan_counter_bodies.h"
 #include "main_runtime/lan/lan_problem.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/fefo.h"
@@ -29,9 +30,6 @@ namespace {
 
 constexpr std::string_view kLogTag = "main_lan_counter_service";
 
-constexpr std::array<std::string_view, 10> kActionFields{
-    "id", "kind", "order_id", "customer_id", "lines", "expected_version", "amount", "payments", "order_type",
-    "delivery_fee_id"};
 constexpr std::array<std::string_view, 9> kPaymentRefusalCodes{
     "NO_CUSTOMER_ACCOUNT",      "OVER_CREDIT_LIMIT",       "INSURANCE_DETAILS_REQUIRED",
     "APPROVAL_NUMBER_REQUIRED", "INSURANCE_PRICE_NOT_SET", "INSURANCE_PRICE_COMPANY",
@@ -80,24 +78,6 @@ std::string recordKey(const std::string& terminalId, const std::string& actionId
     return terminalId + "/" + actionId;
 }
 
-// A member that is absent or null is none; else a UUID text.
-std::optional<std::string> optionalUuid(const Json& body, std::string_view key) {
-    const auto found = body.find(key);
-    if (found == body.end() || found->is_null()) return std::nullopt;
-    return uuidField(body, key);
-}
-
-// Absent or null is an empty list; else a list of objects, or the format error.
-const Json* objectList(const Json& body, std::string_view key, const char* refusal) {
-    const auto found = body.find(key);
-    if (found == body.end() || found->is_null()) return nullptr;
-    if (!found->is_array()) throw FormatException(refusal);
-    for (const Json& item : *found) {
-        if (!item.is_object()) throw FormatException(refusal);
-    }
-    return &*found;
-}
-
 // A cloud refusal of a customer change or read.
 [[noreturn]] void rethrowCustomerCall(const std::exception_ptr& failure) {
     try {
@@ -108,14 +88,6 @@ const Json* objectList(const Json& body, std::string_view key, const char* refus
             throw LanProblem(503, "MAIN_OFFLINE", "Main cannot reach Tovera to change the customer");
         }
         throw LanProblem(problem.status() == 400 ? 400 : 409, "CUSTOMER_REFUSED", problem.detail());
-    }
-}
-
-void requireFields(const Json& body, std::initializer_list<std::string_view> allowed) {
-    for (const auto& [key, value] : body.items()) {
-        if (std::find(allowed.begin(), allowed.end(), key) == allowed.end()) {
-            throw FormatException("Unsupported customer field");
-        }
     }
 }
 
@@ -250,14 +222,12 @@ QCoro::Task<Json> MainLanCounterService::readCustomer(LanChild child, std::strin
 
 QCoro::Task<Json> MainLanCounterService::changeCustomer(LanChild child, std::string customerId, Json body) {
     return business<Json>(child, [this, child, customerId, body]() -> QCoro::Task<Json> {
-        requireFields(body, {"phone", "id_number"});
-        const std::string phone = stringField(body, "phone");
-        const std::optional<std::string> idNumber = nullableString(body, "id_number");
+        const LanCustomerChange change = lanCustomerChange(body);
         requireUuidId(customerId);
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         std::exception_ptr failure;
         try {
-            QCoro::Task<Json> changing = backend->changeCustomer(customerId, idNumber, phone);
+            QCoro::Task<Json> changing = backend->changeCustomer(customerId, change.idNumber, change.phone);
             co_await std::move(changing);
         } catch (const ProblemFailure&) {
             failure = std::current_exception();
@@ -269,27 +239,15 @@ QCoro::Task<Json> MainLanCounterService::changeCustomer(LanChild child, std::str
 
 QCoro::Task<Json> MainLanCounterService::addCustomer(LanChild child, Json body) {
     return business<Json>(child, [this, child, body]() -> QCoro::Task<Json> {
-        requireFields(body, {"request_id", "name", "phone", "addresses", "id_number"});
-        CounterNewCustomer customer{.requestId = uuidField(body, "request_id"),
-                                    .name = stringField(body, "name"),
-                                    .phone = nullableString(body, "phone")};
-        const std::optional<std::string> idNumber = nullableString(body, "id_number");
-        const auto addresses = body.find("addresses");
-        if (addresses != body.end() && !addresses->is_null()) {
-            if (!addresses->is_array()) throw FormatException("Addresses are a list");
-            for (const Json& address : *addresses) {
-                // JSON object keys are always texts, so an object is all it takes.
-                if (!address.is_object()) throw FormatException("Each address is an object");
-                customer.addresses.push_back(address);
-            }
-        }
+        const LanNewCustomer adding = lanNewCustomer(body);
         const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
         std::string id;
         std::optional<int> refusedStatus;
         try {
-            QCoro::Task<std::string> adding = idNumber ? backend->addCustomerWithIdNumber(customer, *idNumber)
-                                                       : backend->addCustomer(customer);
-            id = co_await std::move(adding);
+            QCoro::Task<std::string> sending = adding.idNumber
+                                                   ? backend->addCustomerWithIdNumber(adding.customer, *adding.idNumber)
+                                                   : backend->addCustomer(adding.customer);
+            id = co_await std::move(sending);
         } catch (const ProblemFailure& failed) {
             refusedStatus = failed.problem().status();
         }
@@ -306,16 +264,9 @@ QCoro::Task<Json> MainLanCounterService::prepare(LanChild child, Json body) {
 }
 
 QCoro::Task<Json> MainLanCounterService::prepareNow(LanChild child, Json body) {
-    for (const auto& [key, value] : body.items()) {
-        if (!among(key, kActionFields)) throw FormatException("Unknown action field");
-    }
-    const std::string actionId = uuidField(body, "id");
-    const std::string kind = stringField(body, "kind");
-    const std::string requestHash = WireJson::canonicalHash(body);
-    if (!among(kind, std::array<std::string_view, 7>{"OPEN", "EDIT", "DECLINE", "APPROVE", "CASH", "PAY", "CLOSE"})) {
-        throw FormatException("Unknown action kind");
-    }
-    const Json* lines = objectList(body, "lines", "lines must be a list of objects");
+    LanActionRequest request = lanActionRequest(body);
+    const std::string actionId = request.preparation.actionId;
+    const std::string requestHash = request.requestHash;
 
     QCoro::Task<std::optional<Json>> reading = retained(child.terminalId, actionId);
     std::optional<Json> record = co_await std::move(reading);
@@ -326,8 +277,8 @@ QCoro::Task<Json> MainLanCounterService::prepareNow(LanChild child, Json body) {
         const auto stored = record->find("action");
         if (stored != record->end() && !stored->is_null()) co_return Json{{"action", *stored}};
     } else {
-        std::optional<std::string> orderId = optionalUuid(body, "order_id");
-        if (!orderId && kind == "OPEN") orderId = services_.newId();
+        std::optional<std::string> orderId = request.orderId;
+        if (!orderId && request.preparation.kind == "OPEN") orderId = services_.newId();
         record = Json{{"request_hash", requestHash},
                       {"terminal_id", child.terminalId},
                       {"order_id", textOrNull(orderId)},
@@ -337,20 +288,8 @@ QCoro::Task<Json> MainLanCounterService::prepareNow(LanChild child, Json body) {
         co_await std::move(writing);
     }
 
-    CounterPreparation preparation{.kind = kind,
-                                   .actionId = actionId,
-                                   .amount = nullableString(body, "amount"),
-                                   .customerId = optionalUuid(body, "customer_id"),
-                                   .deliveryFeeId = optionalUuid(body, "delivery_fee_id"),
-                                   .expectedVersion = nullableString(body, "expected_version"),
-                                   .orderId = textOrNone(*record, "order_id"),
-                                   .orderType = nullableString(body, "order_type")};
-    if (lines) {
-        for (const Json& line : *lines) preparation.lines.push_back(cartLineFromJson(line));
-    }
-    if (const Json* payments = objectList(body, "payments", "payments must be a list of objects")) {
-        for (const Json& payment : *payments) preparation.payments.push_back(PaymentLine::fromJson(payment));
-    }
+    CounterPreparation preparation = std::move(request.preparation);
+    preparation.orderId = textOrNone(*record, "order_id");
     const std::unique_ptr<CounterBackend> backend = services_.backendFor(child);
     QCoro::Task<CounterAction> preparing = backend->prepare(std::move(preparation));
     const CounterAction action = co_await std::move(preparing);

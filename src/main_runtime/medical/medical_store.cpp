@@ -8,6 +8,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/iso_date_time.h"
+#include "protocol/core/decode_forms.h"
 
 namespace tovera {
 namespace {
@@ -45,7 +46,7 @@ Json rowObject(const SqliteStatement& statement, const std::vector<std::string_v
         if (statement.isNull(column)) {
             object[name] = nullptr;
         } else if (std::find(jsonColumns.begin(), jsonColumns.end(), name) != jsonColumns.end()) {
-            object[name] = Json::parse(statement.text(column), nullptr, false);
+            object[name] = parseJsonTextOrDiscarded(statement.text(column));
         } else if (statement.columnType(column) == SqliteColumnType::integer) {
             object[name] = statement.int64(column);
         } else {

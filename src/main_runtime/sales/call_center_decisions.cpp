@@ -122,7 +122,7 @@ std::optional<Json> storedIdentity(const StorageTransaction& transaction, const 
         "SELECT identity_json FROM local_sale_intents WHERE actor_key=? AND request_id=?");
     row.bindText(1, actor).bindText(2, requestId);
     if (!row.step()) return std::nullopt;
-    return Json::parse(row.text(0));
+    return parseJsonText(row.text(0));
 }
 
 }  // namespace
@@ -196,7 +196,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::approveRequested(std::optional<
             return storedIdentity(transaction, actor, requestId);
         };
         const std::optional<Json> identity = co_await storage_.read(std::move(job));
-        const Json result = Json::parse(stored->resultJson());
+        const Json result = parseJsonText(stored->resultJson());
         const bool same = stored->envelope().operation().operationType() == kApproval && identity &&
                           memberIs(*identity, "commercial", order.storedText()) &&
                           memberIs(*identity, "call_center_request_hash", view.requestHash()) &&

@@ -6,6 +6,7 @@
 #include "main_runtime/sales/order_document.h"
 #include "main_runtime/sales/sale_catalogue.h"
 #include "main_runtime/write/main_transaction.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -35,7 +36,7 @@ std::optional<Json> commercialOf(SqliteConnection& db, const std::string& orderI
     const std::optional<Json> document = localOrderDocument(db, orderId);
     const std::optional<std::string> commercial = document ? textOrNone(*document, "commercial") : std::nullopt;
     if (!commercial) return std::nullopt;
-    return Json::parse(*commercial);
+    return parseJsonText(*commercial);
 }
 
 }  // namespace

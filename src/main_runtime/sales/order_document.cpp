@@ -1,6 +1,7 @@
 #include "main_runtime/sales/order_document.h"
 
 #include "main_runtime/data/local_documents.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 
 namespace tovera {
@@ -8,7 +9,7 @@ namespace tovera {
 std::optional<Json> localOrderDocument(SqliteConnection& db, const std::string& orderId) {
     const std::optional<std::string> text = LocalDocuments(db).one(kLocalOrderKind, orderId);
     if (!text) return std::nullopt;
-    return Json::parse(*text);
+    return parseJsonText(*text);
 }
 
 std::string nextOrderVersion(const std::string& version) {

@@ -7,6 +7,7 @@
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/write/write_failures.h"
+#include "protocol/core/decode.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
 
@@ -44,13 +45,13 @@ std::optional<std::string> orderNumberOf(const CommercialOrder& order) {
 }
 
 CommercialOrder commercialOf(const Json& document) {
-    return CommercialOrder(Json::parse(stringField(document, "commercial")));
+    return CommercialOrder(parseJsonText(stringField(document, "commercial")));
 }
 
 std::optional<Json> orderDocument(const StorageTransaction& transaction, const std::string& orderId) {
     const std::optional<std::string> text = LocalDocuments(transaction.connection()).one(kOrderKind, orderId);
     if (!text) return std::nullopt;
-    return Json::parse(*text);
+    return parseJsonText(*text);
 }
 
 Json requireOrderDocument(const std::optional<Json>& document) {
@@ -74,8 +75,8 @@ void verifyRecoveryContext(const StorageTransaction& transaction, const std::str
         "SELECT identity_json FROM local_sale_intents WHERE actor_key=? AND request_id=?");
     row.bindText(1, actor).bindText(2, stored.requestId());
     if (!row.step()) throw StateError("Original sales intent evidence required");
-    const Json identity = Json::parse(row.text(0));
-    const Json commercial = Json::parse(stringField(identity, "commercial"));
+    const Json identity = parseJsonText(row.text(0));
+    const Json commercial = parseJsonText(stringField(identity, "commercial"));
     if (!memberIs(identity, "originating_terminal_id", context.terminalId()) ||
         !memberIs(identity, "opening_id", context.openingId()) ||
         !memberIs(orderHeader(commercial), "business_date", context.businessDate())) {
@@ -151,7 +152,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::open(CommercialOrder order, Mai
     const std::string actor = actorKey(context);
     std::optional<StoredLocalResult> stored = co_await replay(actor, requestId, context);
     if (stored) {
-        const Json result = Json::parse(stored->resultJson());
+        const Json result = parseJsonText(stored->resultJson());
         if (!memberIs(result, "order_id", order.id()) || !memberIs(result, "commercial", order.storedText()) ||
             !isAbsentOrNull(result, "expected_version") || !memberIs(result, "status", "OPEN") ||
             !isOperation(*stored, "ORDER_STATE")) {
@@ -197,7 +198,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::decline(MainSaleContext context
     requireUuidId(orderId);
     std::optional<std::string> text = co_await LocalDocuments::read(storage_, kOrderKind, orderId);
     if (!text) throw StateError("Known local order required");
-    CommercialOrder order = commercialOf(Json::parse(*text));
+    CommercialOrder order = commercialOf(parseJsonText(*text));
     co_return co_await changeState(std::move(order), std::move(context), std::move(expectedVersion),
                                    std::move(requestId), "DECLINED");
 }
@@ -209,7 +210,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::changeState(CommercialOrder ord
     const std::string actor = actorKey(context);
     std::optional<StoredLocalResult> stored = co_await replay(actor, requestId, context);
     if (stored) {
-        const Json result = Json::parse(stored->resultJson());
+        const Json result = parseJsonText(stored->resultJson());
         if (!isOperation(*stored, "ORDER_STATE") || !memberIs(result, "order_id", order.id()) ||
             !memberIs(result, "commercial", order.storedText()) ||
             !memberIs(result, "expected_version", expectedVersion) || !memberIs(result, "status", status)) {
@@ -259,7 +260,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::approve(MainSaleContext context
     const std::string actor = actorKey(context);
     std::optional<StoredLocalResult> stored = co_await replay(actor, requestId, context);
     if (stored) {
-        const Json result = Json::parse(stored->resultJson());
+        const Json result = parseJsonText(stored->resultJson());
         if (!memberIs(result, "order_id", orderId) || !memberIs(result, "expected_version", expectedVersion) ||
             !isOperation(*stored, "ORDER_APPROVAL")) {
             throw RequestIntentConflict();
@@ -268,7 +269,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::approve(MainSaleContext context
     }
     std::optional<std::string> text = co_await LocalDocuments::read(storage_, kOrderKind, orderId);
     if (!text) throw StateError("Known local order required");
-    const Json document = Json::parse(*text);
+    const Json document = parseJsonText(*text);
     CommercialOrder order = commercialOf(document);
     Json intent{{"order_id", orderId},
                 {"expected_version", expectedVersion},
@@ -394,7 +395,7 @@ QCoro::Task<StoredLocalResult> MainOrderService::recordApprovedRecovery(Commerci
         }
         admit(transaction, context, order);
         const std::optional<StoredLocalResult> earlier = transaction.recover(approvalActor, approvalRequestId);
-        if (!earlier || !memberIs(Json::parse(earlier->resultJson()), "expected_version", expectedVersion)) {
+        if (!earlier || !memberIs(parseJsonText(earlier->resultJson()), "expected_version", expectedVersion)) {
             throw StateError("Approval review version differs");
         }
         transaction.connection()

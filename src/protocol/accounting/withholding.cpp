@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/core/few_digits.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 
@@ -17,7 +18,7 @@ BigInteger scaled(std::string_view whole, std::string_view fraction, std::size_t
     std::string digits(whole.empty() ? std::string_view("0") : whole);
     digits.append(fraction.substr(0, places));
     digits.append(places - std::min(places, fraction.size()), '0');
-    return integerFromDigits(digits);
+    return integerFromFewDigits(digits);
 }
 
 const BigInteger kHundredMillion = 100000000;

@@ -1,4 +1,5 @@
 #include "protocol/core/decode.h"
+#include "protocol/core/decode_forms.h"
 
 #include <optional>
 #include <string>
@@ -14,7 +15,7 @@ namespace {
 
 // nlohmann parses without recursion, but copying, comparing and writing a
 // document recurse, so a hostile nesting depth is refused before parsing.
-bool nestsTooDeeply(std::string_view text) {
+bool nestsTooDeeply(std::string_view text, int most) {
     int depth = 0;
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -28,7 +29,7 @@ bool nestsTooDeeply(std::string_view text) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) {
+            if (++depth > most) {
                 return true;
             }
         } else if (c == ']' || c == '}') {
@@ -205,11 +206,11 @@ Json parseWellFormed(std::string_view text, const MarkedText* marked = nullptr) 
     }
 }
 
-void refuseBeforeParsing(std::string_view text) {
+void refuseBeforeParsing(std::string_view text, int depth) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         throw FormatException("Invalid JSON text: byte-order mark");
     }
-    if (nestsTooDeeply(text)) {
+    if (nestsTooDeeply(text, depth)) {
         throw FormatException("Invalid JSON text: nested too deeply");
     }
 }
@@ -256,14 +257,24 @@ private:
 
 }  // namespace
 
-Json parseJsonText(std::string_view text) {
-    refuseBeforeParsing(text);
+Json parseJsonText(std::string_view text) { return parseJsonText(text, kMaxJsonDepth); }
+
+Json parseJsonText(std::string_view text, int depth) {
+    refuseBeforeParsing(text, depth);
     const std::optional<MarkedText> marked = markLoneSurrogates(text);
     return marked ? unmarked(parseWellFormed(marked->text, &*marked)) : parseWellFormed(text);
 }
 
+Json parseJsonTextOrDiscarded(std::string_view text) {
+    try {
+        return parseJsonText(text);
+    } catch (const FormatException&) {
+        return Json(Json::value_t::discarded);
+    }
+}
+
 void readJsonEvents(std::string_view text, JsonEvents& events) {
-    refuseBeforeParsing(text);
+    refuseBeforeParsing(text, kMaxJsonDepth);
     const std::optional<MarkedText> marked = markLoneSurrogates(text);
     StrictEvents strict(events, marked ? &*marked : nullptr);
     Json::sax_parse(marked ? std::string_view(marked->text) : text, &strict);

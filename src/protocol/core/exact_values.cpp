@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -30,7 +31,7 @@ ScaledUnits readDecimal(std::string_view text) {
     }
     std::string digits(parts->integerDigits);
     digits += parts->fractionDigits;
-    BigInteger units = integerFromDigits(digits);
+    BigInteger units = integerFromFewDigits(digits);
     if (parts->negative) {
         units = -units;
     }
@@ -146,6 +147,11 @@ BigInteger integerFromDigits(std::string_view digits) {
         digits.remove_prefix(take);
     }
     return value;
+}
+
+BigInteger integerFromFewDigits(std::string_view digits) {
+    if (digits.size() > kMaxDecimalDigits) throw FormatException("Too many digits in a number");
+    return integerFromDigits(digits);
 }
 
 BigInteger ExactDecimal::parseUnits(std::string_view text, int scale, int digits) {

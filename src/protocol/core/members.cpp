@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/json_number_text.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/shapes.h"
@@ -213,7 +214,7 @@ std::optional<BigInteger> integerTextOrNone(const Json& object, std::string_view
         return std::nullopt;
     }
     const auto parts = matchDecimal(value->get_ref<const std::string&>(), {.minus = true, .fractionDigits = 0});
-    if (!parts) {
+    if (!parts || parts->integerDigits.size() > kMaxDecimalDigits) {
         return std::nullopt;
     }
     const BigInteger magnitude = integerFromDigits(parts->integerDigits);

@@ -2,6 +2,7 @@
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
@@ -21,7 +22,7 @@ BigInteger scaled(std::string_view text, int scale, std::string_view label) {
     std::string digits(parts->integerDigits);
     digits += parts->fractionDigits;
     digits.append(static_cast<std::size_t>(scale) - parts->fractionDigits.size(), '0');
-    return integerFromDigits(digits);
+    return integerFromFewDigits(digits);
 }
 
 BigInteger paidQuantityUnits(std::string_view text) { return scaled(text, 6, "The paid quantity"); }

@@ -1,8 +1,9 @@
 #include "protocol/sales/snapshot_fields.h"
 
-#include "protocol/core/members.h"
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/iso_date_time.h"
+#include "protocol/core/members.h"
 #include "protocol/core/plain_json.h"
 #include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
@@ -50,7 +51,7 @@ std::string isoDateTimeField(const Json& object, std::string_view key) {
 BigInteger integerText(std::string_view text) {
     const std::optional<DecimalParts> parts = matchDecimal(text, {.minus = true, .fractionDigits = 0});
     if (!parts) throw FormatException("Invalid integer text");
-    const BigInteger value = integerFromDigits(parts->integerDigits);
+    const BigInteger value = integerFromFewDigits(parts->integerDigits);
     return parts->negative ? BigInteger(-value) : value;
 }
 

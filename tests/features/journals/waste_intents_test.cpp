@@ -133,6 +133,22 @@ TEST_F(HumanWasteIntentsTest, ACreationIsWrittenBeforeItsSendAndSettlesOnItsVeri
               "Original Waste action cannot change");
 }
 
+// The service writes back a lone surrogate it was sent; the journal reads its
+// texts with the reader that read the answer, so such an answer verifies.
+TEST_F(HumanWasteIntentsTest, AnAnswerHoldingALoneSurrogateVerifies) {
+    const auto withNotes = [](std::string text) {
+        const std::size_t at = text.find(R"("notes":null)");
+        EXPECT_NE(at, std::string::npos);
+        return text.replace(at, 12, R"("notes":"torn \ud83d label")");
+    };
+    const StoredWasteAction created =
+        perform(kFirst, "CREATE", withNotes(createBody()), [&] { return answer(201, withNotes(wasteIn("DRAFT"))); });
+    EXPECT_EQ(created.state(), "VERIFIED");
+    const std::vector<StoredWasteAction> held = list();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].state(), "VERIFIED");
+}
+
 TEST_F(HumanWasteIntentsTest, EachSendFailureLeavesItsStateAndOutcome) {
     struct Row {
         const char* what;

@@ -15,7 +15,7 @@ using namespace std::chrono;
 
 const QHostAddress kLoopback(QHostAddress::LocalHost);
 
-std::optional<FoundMain> parsed(const std::string& bytes) { return MainFinder::parse(bytes, "10.0.0.7"); }
+std::optional<FoundMain> parsed(const std::string& bytes) { return readMainAnnouncement(bytes, "10.0.0.7"); }
 
 TEST(MainFinderParseTest, TakesOnlyWellFormedAnnouncements) {
     EXPECT_EQ(parsed(R"({"tovera_main":1,"port":47470,"name":"Tovera Pharmacy · Downtown"})"),
@@ -93,7 +93,7 @@ TEST_F(MainFinderTest, HearsAnAnnouncerAndDropsItTenToTwelveSecondsAfterItFellSi
     announcer.start();
     ASSERT_TRUE(waitUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(changes[0], (std::vector<FoundMain>{{"127.0.0.1", "Tovera Pharmacy", 47470}}));
-    EXPECT_EQ(MainAnnouncer::datagram(47470, "Tovera Pharmacy"), R"({"tovera_main":1,"port":47470,"name":"Tovera Pharmacy"})");
+    EXPECT_EQ(mainAnnouncement(47470, "Tovera Pharmacy"), R"({"tovera_main":1,"port":47470,"name":"Tovera Pharmacy"})");
 
     announcer.stop();
     scheduler_.advance(seconds(9));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "main_runtime/lan/lan_request.h"
+#include "protocol/core/failures.h"
 
 namespace tovera::test {
 namespace {
@@ -12,6 +13,21 @@ const std::string kStatus = "GET /local/v1/status HTTP/1.1\r\n\r\n";
 std::string post(std::size_t length) {
     return "POST /local/v1/actions HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: " +
            std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(LanRequestReaderTest, ARequestTargetHoldingANulOrALoneLineEndIsRefused) {
+    for (const std::string_view target : {std::string_view("/local/v1/status\0.json", 23),
+                                          std::string_view("/local/v1/status\r"), std::string_view("/local\n/v1/status"),
+                                          std::string_view("/local/v1/\tstatus")}) {
+        LanRequestReader reader;
+        reader.append("GET " + std::string(target) + " HTTP/1.1\r\nhost: main\r\n\r\n");
+        EXPECT_THROW(reader.nextHead(), FormatException) << target;
+    }
+    LanRequestReader reader;
+    reader.append(kStatus);
+    const std::optional<LanRequestHead> head = reader.nextHead();
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->target, "/local/v1/status");
 }
 
 TEST(LanRequestFlowTest, ServesOnePipelinedRequestAtATimeAndReadsNothingPastItsBounds) {

@@ -126,6 +126,13 @@ TEST_F(MainLanCounterServiceTest, RefusesMalformedActionsAndWhatTheRoleMayNotDo)
         row.change(body);
         EXPECT_EQ(lanOutcome(service_->prepare(secondary_, body)), "400 INVALID_REQUEST") << row.fault;
     }
+    // A body is read whole before anything is kept, so a refused one leaves its
+    // action id free for the body the till sends next.
+    const std::string corrected = nextAction();
+    Json faulty = openBody(corrected);
+    faulty["lines"] = Json::array({Json{{"quantity", "1"}}});
+    EXPECT_EQ(lanOutcome(service_->prepare(secondary_, faulty)), "400 INVALID_REQUEST");
+    EXPECT_NO_THROW(runTask(service_->prepare(secondary_, openBody(corrected))));
     const std::string opened = nextAction();
     runTask(service_->prepare(secondary_, openBody(opened)));
     const std::string orderId = runTask(service_->execute(secondary_, opened)).at("order_id").get<std::string>();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/core/decode_forms.h"
 #include "protocol/core/frozen_record.h"
 #include "protocol/core/plain_json.h"
 #include "protocol/core/wire_json.h"
@@ -50,6 +51,21 @@ TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
               formatRefusal([] { parseJsonText(R"(["\u0041", 01])"); }));
     EXPECT_EQ(formatRefusal([] { parseJsonText(R"(["\ud800\ufdd0"] x)"); }),
               formatRefusal([] { parseJsonText(R"(["\u0041\u0041"] x)"); }));
+}
+
+// The other forms refuse what the strict reader refuses, a lone surrogate included in what they read.
+TEST(StrictJsonText, TheOtherFormsReadAsTheStrictReaderDoes) {
+    const std::string deeper = std::string(kMaxJsonDepth + 2, '[') + std::string(kMaxJsonDepth + 2, ']');
+    EXPECT_NO_THROW(parseJsonText(deeper, kMaxJsonDepth + 2));
+    EXPECT_EQ(formatRefusal([&] { parseJsonText("[" + deeper + "]", kMaxJsonDepth + 2); }),
+              "Invalid JSON text: nested too deeply");
+    EXPECT_EQ(formatRefusal([] { parseJsonText("\xEF\xBB\xBF{}", kMaxJsonDepth + 2); }),
+              "Invalid JSON text: byte-order mark");
+
+    EXPECT_EQ(parseJsonTextOrDiscarded(R"({"n":"\ud83d"})").at("n").get<std::string>(), "\xED\xA0\xBD");
+    for (const std::string& bad : {std::string("{"), std::string("\"\xFF\""), deeper}) {
+        EXPECT_TRUE(parseJsonTextOrDiscarded(bad).is_discarded()) << bad.substr(0, 20);
+    }
 }
 
 TEST(PlainJsonText, WritesTextAsItWasRead) {

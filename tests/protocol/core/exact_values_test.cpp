@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/core/failures.h"
+#include "protocol/core/few_digits.h"
 #include "support/refusal.h"
 
 namespace tovera {
@@ -101,6 +102,24 @@ TEST(ExactDecimal, CompareDecimalsAcrossScales) {
     EXPECT_EQ(compareDecimals("\xE3\x80\x80" "7\xC2\xA0", "7"), 0);  // Unicode white space is trimmed
     EXPECT_EQ(formatRefusal([] { compareDecimals("1", "abc"); }), "Expected decimal text");
     EXPECT_EQ(formatRefusal([] { compareDecimals("1.", "1"); }), "Expected decimal text");
+}
+
+// A number from outside is refused by its length before any arithmetic, so a
+// few megabytes of digits cannot keep a reader busy.
+TEST(ExactDecimal, DecimalReadersRefuseTooManyDigits) {
+    const std::string most(kMaxDecimalDigits, '9');
+    const std::string tooMany = "1" + std::string(kMaxDecimalDigits, '0');
+    const std::string millions(1 << 22, '7');
+    EXPECT_EQ(compareDecimals(most, "0." + most.substr(1)), 1);
+    EXPECT_EQ(integerFromFewDigits(most), integerFromDigits(most));
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    for (const std::string& digits : {tooMany, millions, "0." + millions}) {
+        EXPECT_EQ(formatRefusal([&] { compareDecimals(digits, "1"); }), "Too many digits in a number");
+        EXPECT_EQ(formatRefusal([&] { compareDecimals("1", digits); }), "Too many digits in a number");
+        EXPECT_EQ(formatRefusal([&] { sumProductsCents(Pairs{{"1", "1"}, {digits, "1"}}); }),
+                  "Too many digits in a number");
+    }
+    EXPECT_EQ(formatRefusal([&] { integerFromFewDigits(millions); }), "Too many digits in a number");
 }
 
 TEST(ExactDecimal, SumProductsCentsRoundsHalfAwayFromZero) {

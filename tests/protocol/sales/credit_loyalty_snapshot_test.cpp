@@ -83,6 +83,9 @@ TEST(CreditSnapshot, RefusesWhatTheDirectiveGetsWrong) {
         {"switch", [](Json& d) { d["companies"][0]["approval_required"] = "yes"; },
          "Company switches must be true or false"},
         {"price", [](Json& d) { d["products"][0]["latest_market_price"] = 7; }, "Expected string latest_market_price"},
+        {"percent of millions of digits",
+         [](Json& d) { d["companies"][0]["discount_percent"] = "0." + std::string(1 << 21, '0') + "1"; },
+         "Too many digits in a number"},
     };
     for (const NamedMutation& fault : faults) {
         Json directive = creditDirective();
@@ -112,6 +115,8 @@ TEST(LoyaltySnapshot, RefusesWhatTheDirectiveGetsWrong) {
         {"fingerprint", [](Json& d) { d["fingerprint"] = "abc"; }, "Loyalty snapshot fingerprint required"},
         {"months", [](Json& d) { d["settings"]["expiry_months"] = 2.0; }, "Loyalty settings are not valid"},
         {"min points", [](Json& d) { d["settings"]["min_points"] = "1.5"; }, "Invalid integer text"},
+        {"min points of millions of digits", [](Json& d) { d["settings"]["min_points"] = std::string(1 << 22, '7'); },
+         "Too many digits in a number"},
         {"method id", [](Json& d) { d["payment_method"]["id"] = "m"; }, "Expected UUID id"},
         {"balance", [](Json& d) { d["customers"][0]["balance"] = 3; }, "Expected string balance"},
         {"no method", [](Json& d) { d["payment_method"] = 4; }, "accepted"},

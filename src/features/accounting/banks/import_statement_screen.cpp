@@ -9,6 +9,7 @@
 #include "features/accounting/banks/banks_parts.h"
 #include "features/accounting/banks/banks_words.h"
 #include "features/accounting/banks/cloud_banks_api.h"
+#include "features/accounting/banks/statement_headers.h"
 #include "features/accounting/common/accounting_failure.h"
 #include "features/accounting/common/form_parts.h"
 #include "features/accounting/common/loaded.h"

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -32,13 +31,6 @@ struct PickedStatement {
     std::optional<StatementFile> file;
     std::optional<QString> refusal;
 };
-
-// The column names of the header row of a CSV file: the last of the
-// `headerRows` first non-blank lines (ended by a line feed, a carriage return
-// or both), split at whichever of ",", ";" and a tab it holds most (","
-// when tied), quotes kept together; none without such a row. Only the lines
-// up to the header row are read.
-QStringList csvHeaders(const QByteArray& bytes, int headerRows);
 
 // Opens the file dialog for a CSV or Excel file. The file's size is checked
 // before it is read: a file over the limit, an empty one and a CSV holding

@@ -7,6 +7,7 @@
 #include "features/accounting/banks/banks_fixture.h"
 #include "features/accounting/banks/import_form.h"
 #include "features/accounting/banks/statement_file.h"
+#include "features/accounting/banks/statement_headers.h"
 #include "features/accounting/common/loaded.h"
 #include "protocol/core/decode.h"
 #include "support/chosen_path.h"
