@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
-#include "features/accounting/banks/statement_file.h"
+#include "features/accounting/banks/statement_headers.h"
 
 namespace {
 
