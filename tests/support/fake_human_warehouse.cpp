@@ -313,8 +313,9 @@ FakeAnswer FakeHumanWarehouse::receipt(const Json& body, const FakeHumanService:
 
 // ---- Storage places ----
 
-void FakeHumanWarehouse::addProduct(std::string pharmacyProductId, std::string name) {
+void FakeHumanWarehouse::addProduct(std::string pharmacyProductId, std::string name, std::optional<std::string> heldAt) {
     products_.push_back({{"pharmacy_product_id", std::move(pharmacyProductId)}, {"name", std::move(name)}});
+    if (heldAt) productBranches_[products_.back().at("pharmacy_product_id")] = std::move(*heldAt);
 }
 
 Json FakeHumanWarehouse::placeJson(const Json& place) const {
@@ -352,6 +353,8 @@ FakeAnswer FakeHumanWarehouse::placesRoute(const RecordedRequest& request, const
         const std::string place = queryValue(request, "place_id").value_or("");
         Json rows = Json::array();
         for (const Json& product : products_) {
+            const auto held = productBranches_.find(product.at("pharmacy_product_id"));
+            if (held != productBranches_.end() && held->second != branchId) continue;
             const std::optional<std::string> kept = placeOf(branchId, product.at("pharmacy_product_id"));
             if (!place.empty() && kept != place) continue;
             if (lower(product.at("name")).find(query) == std::string::npos) continue;

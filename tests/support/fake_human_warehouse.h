@@ -48,8 +48,9 @@ public:
     // The receipts taken, in order.
     std::vector<Json> receipts() const;
 
-    // A product of the pharmacy as the storage-place routes list it.
-    void addProduct(std::string pharmacyProductId, std::string name);
+    // A product of the pharmacy as the storage-place routes list it: at the
+    // branch that holds it when one is named, else at every branch.
+    void addProduct(std::string pharmacyProductId, std::string name, std::optional<std::string> heldAt = std::nullopt);
     // The places of the branch, in the order the service lists them.
     std::vector<Json> places(const std::string& branchId) const;
     std::optional<std::string> placeOf(const std::string& branchId, const std::string& productId) const;
@@ -83,6 +84,8 @@ private:
     std::map<std::string, std::pair<std::string, FakeAnswer>> receipts_;
     std::vector<std::string> receiptOrder_;
     std::vector<Json> products_;
+    // The branch a product is held at, for those held at one alone.
+    std::map<std::string, std::string> productBranches_;
     std::vector<Json> places_;
     std::map<std::pair<std::string, std::string>, std::string> productPlaces_;
     std::map<std::string, std::pair<std::string, FakeAnswer>> placeRequests_;

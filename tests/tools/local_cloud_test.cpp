@@ -40,6 +40,7 @@
 #include "protocol/sales/call_center_refresh.h"
 #include "transport/human_cloud_client.h"
 #include "router/router.h"
+#include "support/fake_accounting_answers.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_accounting_credit.h"
 #include "support/fake_main_login.h"
@@ -749,6 +750,47 @@ TEST(LocalBackOfficeTest, WasteAndChangeLotPricesListTheMainsLotsOfEachBatchWith
             EXPECT_NE(lowerAscii(row["product_name"].get<std::string>()).find(lowerAscii(words)), std::string::npos)
                 << row["product_name"];
         }
+    }
+}
+
+// Storage places list at the Main's branch each product it holds stock of, and none at the warehouse.
+TEST(LocalBackOfficeTest, StoragePlacesListTheProductsTheMainsBranchHoldsStockOf) {
+    const QDate today = QDate::currentDate();
+    OwnersBooks books(today);
+    const SeededMainDatabase main = seededPharmacy();
+    local::LocalBackOffice services(books.cloud(), books.office(), SeededMainDatabase::scope(), today, main);
+    const auto& kinds = main.records().kinds;
+    std::map<std::string, std::string> batchProducts;
+    for (const Json& batch : kinds.at("catalog.manufacturing_batches")) {
+        batchProducts[memberText(batch, "id")] = memberText(batch, "product_id");
+    }
+    std::set<std::string> stocked;
+    for (const Json& stock : kinds.at("inventory.branch_batch_stocks")) {
+        if (const std::string product = batchProducts[memberText(stock, "manufacturing_batch_id")]; !product.empty()) {
+            stocked.insert(product);
+        }
+    }
+    ASSERT_GE(stocked.size(), 29U);
+    const auto listed = [&](const std::string& branchId, const std::string& query) {
+        return books.ask("GET", "/api/v1/inventory/branches/" + branchId + "/storage-places/products?q=" + query + "&limit=200");
+    };
+    const Json all = listed(SeededMainDatabase::scope().branchId(), "");
+    ASSERT_TRUE(all.is_array());
+    EXPECT_GE(all.size(), stocked.size()) << "a product the branch holds is missing";
+    std::set<std::string> names;
+    for (const Json& row : all) {
+        names.insert(row.value("name", ""));
+        EXPECT_TRUE(row.at("storage_place_id").is_null());
+    }
+    EXPECT_EQ(names.size(), all.size()) << "each product once, by its name";
+    EXPECT_EQ(names.count("Calmol"), 1U);
+    const Json calmol = listed(SeededMainDatabase::scope().branchId(), "calm");
+    ASSERT_FALSE(calmol.empty());
+    for (const Json& row : calmol) {
+        EXPECT_NE(lowerAscii(row.value("name", "")).find("calm"), std::string::npos) << row;
+    }
+    for (const FakeHumanService::Branch& branch : books.office().humans().branches()) {
+        if (branch.locationType == "WAREHOUSE") EXPECT_TRUE(listed(branch.id, "").empty()) << "the warehouse";
     }
 }
 

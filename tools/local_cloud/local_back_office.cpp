@@ -1,10 +1,14 @@
 #include "local_cloud/local_back_office.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "local_cloud/service_clock.h"
 #include "protocol/core/exact_values.h"
+#include "support/fake_accounting_answers.h"
 #include "support/fake_human_service.h"
+#include "support/fake_human_warehouse.h"
 #include "support/fake_main_login.h"
 #include "support/scripted_calls.h"
 
@@ -118,6 +122,29 @@ void serveCatalogue(test::FakeTransferService& catalogue, const test::SeededMain
     }
 }
 
+// The products the Main's branch holds stock of, as the storage-place routes list them at that branch.
+void serveStoredProducts(test::FakeHumanWarehouse& warehouse, const std::string& branchId,
+                         const test::SeededMainDatabase& installed) {
+    const auto& kinds = installed.records().kinds;
+    using test::memberText;
+    std::set<std::string> batches;
+    for (const Json& stock : kinds.at("inventory.branch_batch_stocks")) batches.insert(memberText(stock, "manufacturing_batch_id"));
+    std::set<std::string> stocked;
+    for (const Json& batch : kinds.at("catalog.manufacturing_batches")) {
+        if (batches.count(memberText(batch, "id")) != 0) stocked.insert(memberText(batch, "product_id"));
+    }
+    std::map<std::string, std::string> names;
+    for (const Json& product : kinds.at("catalog.central_products")) {
+        names[memberText(product, "id")] = memberText(product, "canonical_name");
+    }
+    for (const Json& adopted : kinds.at("catalog.pharmacy_products")) {
+        const std::string product = memberText(adopted, "product_id");
+        if (stocked.count(product) == 0) continue;
+        const std::string local = memberText(adopted, "local_name");
+        warehouse.addProduct(memberText(adopted, "id"), local.empty() ? names[product] : local, branchId);
+    }
+}
+
 }  // namespace
 
 UserAccountCalls::UserAccountCalls(test::FakeCloud& cloud, const test::FakeHumanService& users,
@@ -146,6 +173,7 @@ LocalBackOffice::LocalBackOffice(test::FakeCloud& cloud, test::SeededBackOffice&
       suppliers_(cloud, office.supplierBooks(), main.pharmacyId()) {
     // The catalogue answers the call centre's medicine search and the transfer request's.
     serveCatalogue(catalogue_, installed);
+    serveStoredProducts(office.humans().warehouse(), main.branchId(), installed);
     // The supplier list and the lot discounts stay the back office's.
     reports_.answerReportsOnly();
     reports_.setBusinessDate({{"today", iso(today)}});

@@ -16,18 +16,49 @@ namespace tovera {
 
 namespace {
 
+// A box above this is a typing slip far more often than a price.
+constexpr const char* kUsualBoxPriceLimit = "100000";
+
 bool matches(const QString& pattern, const QString& text) {
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+bool wellFormedPrice(const QString& price) { return matches(QStringLiteral("\\d{1,12}(\\.\\d{1,2})?"), price); }
+
+bool samePrice(const QString& price, const std::optional<std::string>& current) {
+    return current && matches(QStringLiteral("\\d+(\\.\\d+)?"), QString::fromStdString(*current)) &&
+           compareDecimals(price.toStdString(), *current) == 0;
 }
 
 }  // namespace
 
 bool validLotPrice(const QString& typed, const std::optional<std::string>& current) {
     const QString price = trimmedText(typed);
-    if (!matches(QStringLiteral("\\d{1,12}(\\.\\d{1,2})?"), price)) return false;
-    if (compareDecimals(price.toStdString(), "0") <= 0) return false;
-    const bool decimalNow = current && matches(QStringLiteral("\\d+(\\.\\d+)?"), QString::fromStdString(*current));
-    return !decimalNow || compareDecimals(price.toStdString(), *current) != 0;
+    return wellFormedPrice(price) && compareDecimals(price.toStdString(), "0") > 0 && !samePrice(price, current);
+}
+
+std::optional<Words> lotPriceNote(const QString& typed, const std::optional<std::string>& current) {
+    const QString price = trimmedText(typed);
+    if (price.isEmpty()) return std::nullopt;
+    if (price.startsWith(QLatin1Char('-'))) {
+        return Words{QStringLiteral("A price cannot be below zero."), QStringLiteral("لا يمكن أن يكون السعر أقل من صفر.")};
+    }
+    if (!wellFormedPrice(price)) {
+        return Words{QStringLiteral("Type the price in digits with at most 2 decimals, for example 12.50."),
+                     QStringLiteral("اكتب السعر بالأرقام بخانتين عشريتين على الأكثر، مثل 12.50.")};
+    }
+    if (compareDecimals(price.toStdString(), "0") <= 0) {
+        return Words{QStringLiteral("A price must be above zero."), QStringLiteral("يجب أن يكون السعر أكبر من صفر.")};
+    }
+    if (samePrice(price, current)) {
+        return Words{QStringLiteral("This is the lot's price now."), QStringLiteral("هذا هو سعر التشغيلة الحالي.")};
+    }
+    if (compareDecimals(price.toStdString(), kUsualBoxPriceLimit) > 0) {
+        const Words money = lotMoneyWords(price.toStdString());
+        return Words{money.en + QStringLiteral(" a box is far above any medicine's price. Check it before saving."),
+                     money.ar + QStringLiteral(" للعلبة أعلى بكثير من سعر أي دواء. تحقق منه قبل الحفظ.")};
+    }
+    return std::nullopt;
 }
 
 QString lotPriceProblem(const std::exception_ptr& failure) {

@@ -13,12 +13,16 @@
 #include "features/lot_discounts/lot_finder.h"
 #include "features/pricing/cloud_lot_prices.h"
 #include "protocol/core/new_id.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 
 // A new box price as typed: 1 to 12 digits with up to 2 decimals, above zero
 // and not the current price by value (10 equals 10.00).
 bool validLotPrice(const QString& typed, const std::optional<std::string>& current);
+// What the field says of a typed price: why it is refused, or a caution for a
+// price far above any box of medicine; none for an empty field or a usual price.
+std::optional<Words> lotPriceNote(const QString& typed, const std::optional<std::string>& current);
 // The sentence for a failed search or change: no answer, 403 and 409 have their own.
 QString lotPriceProblem(const std::exception_ptr& failure);
 

@@ -10,6 +10,7 @@
 #include "ui/currency_label.h"
 #include "ui/controls/busy_button.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_colors.h"
 #include "ui/unit_words.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
@@ -77,6 +78,8 @@ LotPricesScreen::LotPricesScreen(LotPricesController& controller, QWidget* paren
     price_ = field(QStringLiteral("lot-price-new"), this);
     price_->setLayoutDirection(Qt::LeftToRight);
     price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    priceNote_ = new TextView(QString(), {.size = 13, .color = &ToveraColors::red}, this);
+    priceNote_->setObjectName(QStringLiteral("lot-price-note"));
     reason_ = field(QStringLiteral("lot-price-reason"), this);
     reason_->setMaxLength(kReasonLength);
     wordsDirection(reason_);
@@ -121,7 +124,8 @@ QWidget* LotPricesScreen::cardEnd(const Json& lot) const {
 }
 
 void LotPricesScreen::parkForm() {
-    for (QWidget* kept : {static_cast<QWidget*>(price_), static_cast<QWidget*>(reason_), static_cast<QWidget*>(save_)}) {
+    for (QWidget* kept : {static_cast<QWidget*>(price_), static_cast<QWidget*>(priceNote_), static_cast<QWidget*>(reason_),
+                          static_cast<QWidget*>(save_)}) {
         kept->hide();
         kept->setParent(this);
     }
@@ -159,7 +163,7 @@ QWidget* LotPricesScreen::lotForm(const Json& lot) {
     return column({new TextView(member(lot, "product_name"), {.size = 16, .weight = QFont::DemiBold}),
                    noteText(detail.join(QStringLiteral(" · "))),
                    labeledField(L::tr(QStringLiteral("Current box price"), QStringLiteral("سعر العلبة الحالي")), current),
-                   labeledField(priceLabel, price_), labeledField(reasonLabel, reason_), save_, thinDivider(4),
+                   labeledField(priceLabel, column({price_, priceNote_}, 4)), labeledField(reasonLabel, reason_), save_, thinDivider(4),
                    lotHistory(lot, {QStringLiteral("Price history"), QStringLiteral("سجل الأسعار")}, "old_price",
                               "new_price", moneyOrNone,
                               {QStringLiteral("This lot's price was not changed here yet."),
@@ -188,6 +192,11 @@ void LotPricesScreen::renderForm() {
     reason_->setEnabled(!busy);
     if (price_->text() != controller_.newPrice()) price_->setText(controller_.newPrice());
     if (reason_->text() != controller_.reason()) reason_->setText(controller_.reason());
+    const Json* lot = finder.lot();
+    const std::optional<Words> note =
+        lot != nullptr ? lotPriceNote(controller_.newPrice(), textOrNone(*lot, "box_selling_price")) : std::nullopt;
+    priceNote_->setText(note ? L::tr(*note) : QString());
+    priceNote_->setVisible(note.has_value());
     QPointer<LotPricesController> controller(&controller_);
     save_->setOnPressed(controller_.canSave() ? BusyButton::Action([controller]() -> QCoro::Task<void> {
         if (!controller) co_return;

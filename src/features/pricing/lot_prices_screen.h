@@ -11,6 +11,7 @@ namespace tovera {
 class BusyButton;
 class HeldSlot;
 class LotPricesController;
+class TextView;
 
 // "Change Lot prices": a branch's lots found by name, batch or a scanned box,
 // and the chosen lot's current price, new price, reason and price history.
@@ -34,6 +35,7 @@ private:
 
     LotPricesController& controller_;
     QLineEdit* price_;
+    TextView* priceNote_;
     QLineEdit* reason_;
     BusyButton* save_;
     QPointer<HeldSlot> formHolder_;

@@ -28,6 +28,30 @@ TEST(LotPriceRule, AcceptsOnlyAPositiveNewPriceOfAtMostTwelveDigitsAndTwoDecimal
     }
 }
 
+struct NoteCase {
+    const char* typed;
+    const char* note;  // empty: the field says nothing
+};
+
+TEST(LotPriceNote, SaysWhyAPriceIsRefusedAndCautionsAtOneFarAboveAnyBox) {
+    const std::vector<NoteCase> cases = {
+        {"", ""},
+        {"12.50", ""},
+        {"100000", ""},
+        {"-5", "A price cannot be below zero."},
+        {"12.345", "Type the price in digits with at most 2 decimals, for example 12.50."},
+        {"abc", "Type the price in digits with at most 2 decimals, for example 12.50."},
+        {"0.00", "A price must be above zero."},
+        {"10.0", "This is the lot's price now."},
+        {"100000.01", "EGP 100,000.01 a box is far above any medicine's price. Check it before saving."},
+        {"1000000000", "EGP 1,000,000,000.00 a box is far above any medicine's price. Check it before saving."},
+    };
+    for (const NoteCase& row : cases) {
+        const std::optional<Words> note = lotPriceNote(QString::fromLatin1(row.typed), std::string("10.00"));
+        EXPECT_EQ(note ? note->en : QString(), QString::fromLatin1(row.note)) << row.typed;
+    }
+}
+
 class LotPricesControllerTest : public PricingFixture {
 protected:
     void open(bool clerk = false) {

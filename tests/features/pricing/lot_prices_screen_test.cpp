@@ -69,6 +69,27 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
 }
 
+TEST_F(LotPricesScreenTest, TheFieldSaysWhyANegativePriceCannotBeSavedAndCautionsAtAHugeOne) {
+    addAmoxil();
+    open();
+    search(QStringLiteral("amox"));
+    auto* price = find<QLineEdit>(QStringLiteral("lot-price-new"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(find<TextView>(QStringLiteral("lot-price-note")), nullptr) << "nothing to say before typing";
+    QTest::keyClicks(price, QStringLiteral("-5"));
+    EXPECT_EQ(text(QStringLiteral("lot-price-note")), QStringLiteral("A price cannot be below zero."));
+    EXPECT_FALSE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("1000000000"));
+    EXPECT_EQ(text(QStringLiteral("lot-price-note")),
+              QStringLiteral("EGP 1,000,000,000.00 a box is far above any medicine's price. Check it before saving."));
+    EXPECT_TRUE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled()) << "a caution, not a refusal";
+    price->selectAll();
+    QTest::keyClicks(price, QStringLiteral("52.25"));
+    EXPECT_EQ(find<TextView>(QStringLiteral("lot-price-note")), nullptr);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-price-new")), price) << "typing never rebuilds the field";
+}
+
 // The lot's quantity is counted in the base unit the service names.
 TEST_F(LotPricesScreenTest, AChosenLotsAvailableQuantityCarriesItsBaseUnit) {
     pricing().addLot({.branchId = downtown_, .productName = "Fevrex 500 mg", .batch = std::string("3001"),
