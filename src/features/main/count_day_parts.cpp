@@ -184,6 +184,11 @@ std::vector<StatusChip*> checks(const CountDayFacts& facts) {
                   u"مرتجع مدفوع غير مسجل · أكمله في المرتجعات المدفوعة"),
             TvTone::warn);
     }
+    if (facts.dayCountTaken() && !facts.count()) {
+        add(words(u"This business day's Count is done · the next starts on the next day",
+                  u"تم جرد يوم العمل هذا · يبدأ التالي في اليوم التالي"),
+            TvTone::neutral);
+    }
     if (gates.empty() && !facts.count()) add(words(u"Business gate open", u"بوابة العمل مفتوحة"), TvTone::ok);
     return chips;
 }
@@ -241,7 +246,10 @@ bool CountDayFacts::actionsAllowed() const {
     return !busy && runtimeHeld && snapshot && snapshot->lastSequence && !snapshot->released;
 }
 bool CountDayFacts::paidReturnOpen() const { return snapshot && snapshot->unresolvedPaidReturn; }
-bool CountDayFacts::canStart() const { return actionsAllowed() && !count() && ready() && !paidReturnOpen(); }
+bool CountDayFacts::dayCountTaken() const { return snapshot && snapshot->dayCountTaken; }
+bool CountDayFacts::canStart() const {
+    return actionsAllowed() && !count() && ready() && !paidReturnOpen() && !dayCountTaken();
+}
 bool CountDayFacts::countBlocksBusiness() const {
     const std::vector<std::string> gates = closedGates(snapshot);
     return count() || std::find(gates.begin(), gates.end(), "COUNT") != gates.end();

@@ -28,6 +28,8 @@ struct CountDayFacts {
     // A paid return neither recorded nor cancelled holds the Count back.
     bool paidReturnOpen() const;
     bool dayRecorded() const;
+    // The recorded day had its FULL or CYCLE Count already.
+    bool dayCountTaken() const;
     bool actionsAllowed() const;
     bool canStart() const;
     bool countBlocksBusiness() const;

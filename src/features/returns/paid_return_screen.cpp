@@ -1186,11 +1186,11 @@ QWidget* PaidReturnScreen::activeLinesPanel(const Json& active) {
     for (const Json& sale : view.sales()) {
         if (memberIs(sale, "id", orderId)) original = &sale;
     }
-    if (!original) {
+    // The list holds most sales by their number alone: the return's own copy of its sale has the lines.
+    if (!original || listOf(*original, "lines").empty()) {
         for (const Json& entry : view.returns()) {
-            if (!original && member(entry, "order").is_object() && memberIs(member(entry, "order"), "id", orderId)) {
-                original = &member(entry, "order");
-            }
+            const Json& kept = member(entry, "order");
+            if (kept.is_object() && memberIs(kept, "id", orderId) && !listOf(kept, "lines").empty()) original = &kept;
         }
     }
     std::vector<QWidget*> parts{new PanelHeading(ToveraLanguage::tr("Original sale lines", "سطور البيع الأصلية")),

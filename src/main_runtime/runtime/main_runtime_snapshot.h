@@ -42,6 +42,8 @@ struct MainRuntimeSnapshot {
     std::optional<std::string> dayOpenedAt;
     bool newDayDue = false;
     std::optional<StockCountReadback> count;
+    // The recorded day has had its FULL or CYCLE Count: no other starts before the next day.
+    bool dayCountTaken = false;
     CallCenterActivity callCenter;
     bool uploadsPaused = false;
     std::optional<UtcDateTime> lastCleanSync;

@@ -79,6 +79,8 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
     }
     stored.countIntent = days.hasCountIntent(db);
     snapshot.count = days.currentCount(db);
+    snapshot.dayCountTaken =
+        snapshot.businessDay && days.operationalCountOn(db, snapshot.businessDay->control.businessDate());
     snapshot.pendingUploads = SyncStore::pendingCountInTransaction(db);
     snapshot.shiftToClose = readShiftToClose(db);
     snapshot.unresolvedPaidReturn = PaidReturnWorkflow::hasUnresolvedIn(db);

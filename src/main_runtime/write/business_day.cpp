@@ -1,5 +1,7 @@
 #include "main_runtime/write/business_day.h"
 
+#include <algorithm>
+
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/storage/main_storage.h"
@@ -191,15 +193,19 @@ void MainBusinessDay::requireCountSlot(SqliteConnection& db, const std::string& 
     if (countType != "FULL" && countType != "CYCLE") throw FormatException("Unsupported Count type");
     const auto day = recorded(db);
     if (!day) throw StateError("Operational Count requires a recorded business day");
+    if (operationalCountOn(db, day->control.businessDate())) {
+        throw StateError("An operational Count already exists for this branch business day");
+    }
+}
+
+bool MainBusinessDay::operationalCountOn(SqliteConnection& db, const std::string& businessDate) const {
     std::vector<Json> candidates = installedRows(db, "inventory.stock_counts");
     for (const std::string& text : LocalDocuments(db).allOf(kCountKind)) candidates.push_back(syncObject(text));
-    for (const Json& count : candidates) {
-        if (memberIs(count, "pharmacy_id", scope_.pharmacyId()) && memberIs(count, "branch_id", scope_.branchId()) &&
-            memberIs(count, "business_date", day->control.businessDate()) &&
-            (memberIs(count, "count_type", "FULL") || memberIs(count, "count_type", "CYCLE"))) {
-            throw StateError("An operational Count already exists for this branch business day");
-        }
-    }
+    return std::any_of(candidates.begin(), candidates.end(), [&](const Json& count) {
+        return memberIs(count, "pharmacy_id", scope_.pharmacyId()) && memberIs(count, "branch_id", scope_.branchId()) &&
+               memberIs(count, "business_date", businessDate) &&
+               (memberIs(count, "count_type", "FULL") || memberIs(count, "count_type", "CYCLE"));
+    });
 }
 
 bool MainBusinessDay::firstCountAwaitsOwner(SqliteConnection& db) const {

@@ -46,6 +46,8 @@ public:
     bool hasCountIntent(SqliteConnection& db) const;
     bool clockNewDayDue(SqliteConnection& db, const std::string& businessDate) const;
     void requireCountSlot(SqliteConnection& db, const std::string& countType) const;
+    // A FULL or CYCLE Count of the date, in whatever state: the branch takes one a business day.
+    bool operationalCountOn(SqliteConnection& db, const std::string& businessDate) const;
     bool firstCountAwaitsOwner(SqliteConnection& db) const;
     void releaseSettledDayGate(SqliteConnection& db) const;
 

@@ -93,6 +93,8 @@ TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
     fresh.count.reset();
     MainRuntimeSnapshot returnOpen = fresh;
     returnOpen.unresolvedPaidReturn = true;
+    MainRuntimeSnapshot counted = fresh;
+    counted.dayCountTaken = true;
 
     struct Case {
         const char* name;
@@ -116,6 +118,8 @@ TEST_F(CountDayPartsTest, EachSnapshotStateShowsItsTilesChecksAndButtons) {
          true, "INITIAL"},
         {"paid return not recorded", &returnOpen, {"Not opened", "No Count", "Not ready"},
          {"Paid return not recorded · finish it on Paid returns"}, false, ""},
+        {"the day's Count applied", &counted, {"Not opened", "No Count", "Not ready"},
+         {"This business day's Count is done · the next starts on the next day"}, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

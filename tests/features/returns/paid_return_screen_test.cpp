@@ -266,6 +266,25 @@ TEST_F(PaidReturnScreenTest, TheSaleThePageShowsIsOpenedWhereverTheChoiceComesFr
     EXPECT_EQ(find<QLineEdit>("return-quantity")->text(), "1.5");
 }
 
+// The list may hold the return's sale by its number alone; the return's own copy names the line.
+TEST_F(PaidReturnScreenTest, AReturnWhoseSaleTheListHoldsByNumberAloneShowsItsLineWhole) {
+    Json listed = saleOf("order-new", "ORD-200", "2025-03-02", cash());
+    listed.erase("lines");
+    listed.erase("allocations");
+    script_->sales = {listed};
+    script_->returns = {storedReturn("r-1", "COMMITTED_PENDING_UPLOAD", quoteOf("10.0000"))};
+    script_->ui = Json{{"version", 1}, {"active_id", "r-1"}, {"raw_result", nullptr}};
+    open();
+    QWidget* row = find<QWidget>("return-line-row-order-new-line");
+    ASSERT_TRUE(row);
+    QStringList shown;
+    for (TextView* view : row->findChildren<TextView*>()) shown << view->text();
+    const QString all = shown.join(u'|');
+    EXPECT_TRUE(all.contains(u"Panadol Extra")) << all.toStdString();
+    EXPECT_TRUE(all.contains(u"30.00")) << all.toStdString();
+    EXPECT_FALSE(all.contains(u"A line")) << all.toStdString();
+}
+
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {
     script_->returns = {storedReturn("r-1", "AUTHORIZED", quoteOf("10.0000"))};
     script_->ui = Json{{"version", 1}, {"active_id", "r-1"}, {"raw_result", nullptr}};

@@ -103,6 +103,22 @@ TEST_F(MainStatusReaderTest, TheSnapshotJoinsTheStoredStateWithHealthClockAndCal
     EXPECT_TRUE(snapshot.clockOff());
 }
 
+// Only a FULL or CYCLE Count of the recorded day's date takes the day's one Count.
+TEST_F(MainStatusReaderTest, TheDaysCountIsTakenOnceAFullOrCycleCountOfItsDateIsKept) {
+    const auto keep = [this](int id, const std::string& type, const std::string& date) {
+        const Json count{{"id", test::testUuid(id)}, {"pharmacy_id", scope().pharmacyId()},
+                         {"branch_id", scope().branchId()}, {"count_type", type},
+                         {"status", "CONFIRMED"},     {"business_date", date}};
+        exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('STOCK_COUNT','" + test::testUuid(id) + "','" +
+             count.dump() + "')");
+    };
+    keep(801, "INITIAL", "2025-03-01");
+    keep(802, "FULL", "2025-02-28");
+    EXPECT_FALSE(read().dayCountTaken) << "a starting stock count or yesterday's Count leaves today's free";
+    keep(803, "FULL", "2025-03-01");
+    EXPECT_TRUE(read().dayCountTaken);
+}
+
 TEST_F(MainStatusReaderTest, ASessionRowThatIsNotVerifiedShowsNeitherReadyNorReleased) {
     const struct {
         const char* name;
