@@ -35,7 +35,7 @@ MainFrame::MainFrame(MainFrameSource& source, AppPreferences& preferences,
     setObjectName(QStringLiteral("main-frame"));
     connect(&source_, &MainFrameSource::changed, this, [this] {
         followNearExpiry();
-        rebuild();
+        refreshShellAndDecor();
     });
 }
 
@@ -51,7 +51,7 @@ void MainFrame::followNearExpiry() {
         disconnect(watching_);
         watched_ = watch;
         watchedData_.reset();
-        if (watch != nullptr) watching_ = connect(watch, &NearExpiryWatch::changed, this, [this] { rebuild(); });
+        if (watch != nullptr) watching_ = connect(watch, &NearExpiryWatch::changed, this, [this] { refreshShellAndDecor(); });
     }
     if (watch == nullptr) return;
     // Lots a Full Sync or a routine sync brought show now, not once the watch's pause is over.

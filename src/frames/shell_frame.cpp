@@ -76,18 +76,22 @@ void ShellFrame::rebuild() {
     }
 }
 
-void ShellFrame::refreshShell() {
+void ShellFrame::refreshShell() { refresh(false); }
+
+void ShellFrame::refreshShellAndDecor() { refresh(true); }
+
+void ShellFrame::refresh(bool decor) {
     if (framed() != framed_ || !framed_ || !shown_) {
         rebuild();
         return;
     }
     ShellState state = shellState();
     if (sameShell(*shown_, state)) {
-        // A new unread count or busy line never moves the page nor the field being typed in it.
-        shown_->busy = state.busy;
-        shown_->entries = state.entries;
+        // A new count, status or busy line never moves the page nor the field being typed in it.
         shell_->setBusy(state.busy);
         shell_->setCounts(state.entries);
+        if (decor) shell_->setDecor(state.actions, state.footer);
+        shown_ = std::move(state);
         return;
     }
     shown_ = state;

@@ -28,6 +28,8 @@ protected:
     // and texts only the busy line and the entries' counts change, in place.
     // For a frame whose actions and footer never change.
     void refreshShell();
+    // As refreshShell, and the top bar's actions and the footer lines are made again where they stand.
+    void refreshShellAndDecor();
     virtual bool framed() const = 0;
     virtual ShellState shellState() const = 0;
 
@@ -35,6 +37,8 @@ protected:
     const std::function<void(const QString&)>& navigate() const noexcept { return navigate_; }
 
 private:
+    void refresh(bool decor);
+
     std::function<void(const QString&)> navigate_;
     SidebarShell* shell_;
     QWidget* bare_;

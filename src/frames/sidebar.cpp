@@ -12,7 +12,7 @@ namespace tovera {
 
 Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
                  bool inDrawer, std::function<void(const QString&)> navigate, QWidget* parent)
-    : QScrollArea(parent), inDrawer_(inDrawer) {
+    : QScrollArea(parent), inDrawer_(inDrawer), footer_(new QWidget) {
     if (!inDrawer) setObjectName(QStringLiteral("frame-sidebar"));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
@@ -48,12 +48,23 @@ Sidebar::Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries
         column->addWidget(item);
     }
     column->addStretch(1);
-    if (!footer.empty()) column->addSpacing(16);
-    for (std::size_t index = 0; index < footer.size(); ++index) {
-        if (index > 0 && setup.footerGap > 0) column->addSpacing(setup.footerGap);
-        column->addWidget(footer[index]);
-    }
+    auto* lines = new QVBoxLayout(footer_);
+    lines->setContentsMargins(0, 16, 0, 0);
+    lines->setSpacing(setup.footerGap);
+    column->addWidget(footer_);
+    setFooter(std::move(footer));
     setWidget(content);
+}
+
+void Sidebar::setFooter(std::vector<QWidget*> footer) {
+    // Deleted later: the change may come from a tap on one of the old lines.
+    while (QLayoutItem* item = footer_->layout()->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (QWidget* line : footer) footer_->layout()->addWidget(line);
+    footer_->setVisible(!footer.empty());
 }
 
 void Sidebar::paintEvent(QPaintEvent* event) {

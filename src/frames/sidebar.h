@@ -27,11 +27,15 @@ public:
     Sidebar(const SidebarSetup& setup, const std::vector<NavEntry>& entries, std::vector<QWidget*> footer,
             bool inDrawer, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
 
+    // New footer lines in place of the old; the entries and the scroll stay.
+    void setFooter(std::vector<QWidget*> footer);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool inDrawer_;
+    QWidget* footer_;
 };
 
 }  // namespace tovera

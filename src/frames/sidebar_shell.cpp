@@ -198,6 +198,29 @@ void SidebarShell::setCounts(const std::vector<NavEntry>& entries) {
     }
 }
 
+void SidebarShell::setDecor(WidgetsMaker actions, WidgetsMaker footer) {
+    state_.actions = std::move(actions);
+    state_.footer = std::move(footer);
+    if (sidebar_ != nullptr) sidebar_->setFooter(footerLines());
+    if (TopBar* old = topBar_; old != nullptr) {
+        // Deleted later, like the lines: the change may come from a tap on one of the old chips.
+        std::function<void()> onMenu;
+        if (drawer_ != nullptr) onMenu = [this] { openDrawer(); };
+        delete arrangement_->layout()->replaceWidget(old, topBar(std::move(onMenu)));
+        // The open drawer stays over the new bar.
+        if (drawer_ != nullptr) drawer_->raise();
+        old->hide();
+        old->deleteLater();
+    }
+    if (more_ != nullptr) {
+        const bool open = more_->isVisible();
+        Overlay* old = std::exchange(more_, new Overlay(moreSheet(), Overlay::Edge::bottom, 0, arrangement_));
+        old->hide();
+        old->deleteLater();
+        if (open) more_->open();
+    }
+}
+
 void SidebarShell::setBody(QWidget* body) { replacePage(static_cast<QVBoxLayout*>(content_->layout()), body_, body); }
 
 QWidget* SidebarShell::takeBody() {
@@ -233,6 +256,8 @@ void SidebarShell::rebuild() {
     builtFor_ = {formFor(shellWidth), sidebarWidth(shellWidth)};
     drawer_ = nullptr;
     more_ = nullptr;
+    topBar_ = nullptr;
+    sidebar_ = nullptr;
     QWidget* next = nullptr;
     switch (builtFor_.first) {
         case Form::phone: next = phoneArrangement(); break;
@@ -242,12 +267,23 @@ void SidebarShell::rebuild() {
     replacePage(static_cast<QVBoxLayout*>(layout()), arrangement_, next);
 }
 
+std::vector<QWidget*> SidebarShell::footerLines() const {
+    return state_.footer ? state_.footer() : std::vector<QWidget*>{};
+}
+
 Sidebar* SidebarShell::sidebar(bool inDrawer, std::function<void()> beforeNavigating) {
-    return new Sidebar(state_.sidebar, state_.entries, state_.footer ? state_.footer() : std::vector<QWidget*>{},
-                       inDrawer, [this, beforeNavigating = std::move(beforeNavigating)](const QString& route) {
-                           if (beforeNavigating) beforeNavigating();
-                           navigate_(route);
-                       });
+    sidebar_ = new Sidebar(state_.sidebar, state_.entries, footerLines(), inDrawer,
+                           [this, beforeNavigating = std::move(beforeNavigating)](const QString& route) {
+                               if (beforeNavigating) beforeNavigating();
+                               navigate_(route);
+                           });
+    return sidebar_;
+}
+
+TopBar* SidebarShell::topBar(std::function<void()> onMenu) {
+    topBar_ = new TopBar(topBarTitle(), state_.actions ? state_.actions() : std::vector<QWidget*>{}, preferences_,
+                         std::move(onMenu));
+    return topBar_;
 }
 
 QWidget* SidebarShell::topBarTitle() const {
@@ -265,7 +301,7 @@ QWidget* SidebarShell::wideArrangement(int width) {
     row->addWidget(fixed);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(new TopBar(topBarTitle(), state_.actions ? state_.actions() : std::vector<QWidget*>{}, preferences_));
+    column->addWidget(topBar({}));
     column->addWidget(busy_, 1);
     row->addLayout(column, 1);
     return arrangement;
@@ -276,8 +312,7 @@ QWidget* SidebarShell::mediumArrangement() {
     auto* column = new QVBoxLayout(arrangement);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new TopBar(topBarTitle(), state_.actions ? state_.actions() : std::vector<QWidget*>{},
-                                 preferences_, [this] { openDrawer(); }));
+    column->addWidget(topBar([this] { openDrawer(); }));
     column->addWidget(busy_, 1);
     auto* holder = new SurfaceBand(QStringLiteral("frame-drawer"), false);
     auto* holderLayout = new QVBoxLayout(holder);
@@ -394,8 +429,7 @@ QWidget* SidebarShell::moreSheet() {
         });
         column->addWidget(item);
     }
-    const std::vector<QWidget*> footer = state_.footer ? state_.footer() : std::vector<QWidget*>{};
-    for (QWidget* line : footer) {
+    for (QWidget* line : footerLines()) {
         auto* inset = new QHBoxLayout;
         inset->setContentsMargins(12, 0, 0, 0);
         inset->addWidget(line);

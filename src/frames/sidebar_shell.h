@@ -12,6 +12,7 @@ namespace tovera {
 
 class AppPreferences;
 class BusyBar;
+class TopBar;
 
 // Makes fresh widgets each time a frame's chips or footer lines are placed.
 using WidgetsMaker = std::function<std::vector<QWidget*>()>;
@@ -56,6 +57,8 @@ public:
     void setBusy(bool busy);
     // The entries' new counts on their badges, changed in place; the rest stays as built.
     void setCounts(const std::vector<NavEntry>& entries);
+    // New top bar actions and footer lines, made again where they stand; the page and the entries stay.
+    void setDecor(WidgetsMaker actions, WidgetsMaker footer);
     // Takes the page; the previous one is deleted after the current event.
     void setBody(QWidget* body);
     // Gives the page back to the caller, leaving the shell without one.
@@ -78,6 +81,8 @@ private:
     QWidget* mediumArrangement();
     QWidget* phoneArrangement();
     QWidget* topBarTitle() const;
+    TopBar* topBar(std::function<void()> onMenu);
+    std::vector<QWidget*> footerLines() const;
     QWidget* phoneHeader();
     QWidget* phoneBar();
     QWidget* moreSheet();
@@ -95,6 +100,8 @@ private:
     QWidget* arrangement_ = nullptr;
     Overlay* drawer_ = nullptr;
     Overlay* more_ = nullptr;
+    TopBar* topBar_ = nullptr;
+    Sidebar* sidebar_ = nullptr;
     std::pair<Form, int> builtFor_{Form::phone, -1};
 };
 

@@ -1,16 +1,23 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "frames/main_frame.h"
 #include "frames/main_frame_source.h"
 #include "frames/main_section.h"
 #include "frames/main_status.h"
 #include "frames/nav_item.h"
+#include "frames/sidebar_shell.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "protocol/core/business_days.h"
@@ -148,8 +155,8 @@ protected:
         test::PreferencesTest::TearDown();
     }
 
-    MainFrame& at(int width, MainSection section = MainSection::sync) {
-        auto* page = new QLabel(QStringLiteral("page"));
+    MainFrame& at(int width, MainSection section = MainSection::sync, QWidget* page = nullptr) {
+        if (page == nullptr) page = new QLabel(QStringLiteral("page"));
         page->setObjectName(QStringLiteral("page"));
         frame_->present(mainSectionInfo(section).name, page);
         showAt(*frame_, width, 800);
@@ -313,6 +320,88 @@ TEST_F(MainFrameTest, LotsAFullSyncOrARoutineSyncBringsShowAtOnce) {
         if (badge->isVisibleTo(frame_.get())) badges << badge->findChild<TextView*>()->text();
     }
     EXPECT_EQ(badges, QStringList{QStringLiteral("2")});
+}
+
+// What the Main shows changes where it stands, at every form: the status chips, the near-expiry chip and badge
+// and the status lines. The page and the field being typed in it stay where they were, shown, with focus and text.
+TEST_F(MainFrameTest, ANewStatusChangesTheChipsInPlaceUnderAFieldBeingTyped) {
+    const auto lot = [] {
+        return NearExpiryLot({.lotId = "lot-1", .expiresOn = "2024-06-01", .available = "1.000000", .daysLeft = 20});
+    };
+    for (const int width : {1280, 700, 480}) {
+        SCOPED_TRACE(width);
+        main_.lots_.clear();
+        main_.uploadsPaused_ = false;
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        at(width, MainSection::orders, page);
+        publish();
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Amo"));
+        std::vector<QPointer<QWidget>> holders;
+        for (QWidget* holder = page->parentWidget(); holder != frame_.get(); holder = holder->parentWidget()) {
+            holders.emplace_back(holder);
+        }
+        // Every chip the shell holds, in the top bar and among the status lines, shown or folded away.
+        const auto chips = [this] {
+            QStringList texts;
+            for (const StatusChip* chip : frame_->findChildren<StatusChip*>()) texts << chip->label()->text();
+            return texts;
+        };
+        const auto badge = [this] {
+            QStringList shown;
+            for (QWidget* count : frame_->findChildren<QWidget*>(QStringLiteral("main-open-write-offs-count"))) {
+                if (!count->isHidden()) shown << count->findChild<TextView*>()->text();
+            }
+            return shown;
+        };
+        struct Step {
+            const char* name;
+            std::function<void()> change;
+            QString shows;
+            QString gone;
+        };
+        const Step steps[] = {
+            {"more waiting", [this] { main_.snapshot_->pendingUploads = 5; }, QStringLiteral("Sync problem · 5 waiting"),
+             QStringLiteral("Sync problem · 3 waiting")},
+            {"the problem clears",
+             [this] {
+                 main_.snapshot_->uploadProblem = false;
+                 main_.snapshot_->pendingUploads = 2;
+             },
+             QStringLiteral("Waiting for the next sync"), QStringLiteral("Sync problem · 5 waiting")},
+            {"a checkpoint brings a lot",
+             [&] {
+                 main_.lots_ = {lot()};
+                 main_.snapshot_->checkpointId = "checkpoint-" + std::to_string(width);
+             },
+             // The phone has no top bar: its badge alone tells.
+             width >= SidebarShell::phoneBelow ? QStringLiteral("1 lot expires within 2 months") : QString(),
+             QStringLiteral("Sync problem · 5 waiting")},
+            {"uploads pause", [this] { main_.uploadsPaused_ = true; }, QStringLiteral("Uploads paused"),
+             QStringLiteral("Waiting for the next sync")},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            main_.notify();
+            EXPECT_TRUE(page->isVisible()) << "the page is hidden for a turn";
+            settle();
+            EXPECT_TRUE(page->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QStringList texts = chips();
+            if (!step.shows.isEmpty()) EXPECT_TRUE(texts.contains(step.shows)) << texts.join(',').toStdString();
+            EXPECT_FALSE(texts.contains(step.gone)) << texts.join(',').toStdString();
+        }
+        EXPECT_EQ(badge(), QStringList{QStringLiteral("1")});
+        for (const QPointer<QWidget>& holder : holders) EXPECT_NE(holder, nullptr) << "the shell was built again";
+        EXPECT_EQ(find(QStringLiteral("page")), page);
+        EXPECT_TRUE(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QStringLiteral("Amox"));
+    }
 }
 
 // The badge takes its room beside the label: "Expiry write-offs" stays on one line at both desks.
