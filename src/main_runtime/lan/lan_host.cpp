@@ -162,6 +162,8 @@ public:
     }
     // It has been written an answer.
     bool answered() const noexcept { return answered_; }
+    // Its last answer refused it: it has shown itself no till of this Main.
+    bool refused() const noexcept { return refused_; }
     // A pairing is checked for it: its answer is still to be written.
     bool pairing() const noexcept { return pairing_; }
     void awaitPairing() noexcept { pairing_ = true; }
@@ -194,6 +196,7 @@ public:
     void write(int status, const std::string& text, bool keepAlive) {
         pairing_ = false;
         answered_ = true;
+        refused_ = status >= 400;
         const bool keep = flow_.answered(keepAlive);
         std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\n";
         bytes += "content-type: application/json; charset=utf-8\r\n";
@@ -302,6 +305,7 @@ private:
     bool pairing_ = false;
     bool placed_ = false;
     bool answered_ = false;
+    bool refused_ = false;
     std::optional<std::string> session_;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
@@ -393,8 +397,10 @@ bool MainLanHost::roomFor(const std::string& peer) {
     // Only a swap that evens the addresses out, or a device's first connection: churn between equals costs no handshakes.
     if (held[peer] + 1 < most || (held[peer] == 0 && most > 0)) {
         const auto heaviest = [&](const Connection& open) { return held[open.peer()] == most && !kept.contains(&open); };
-        // Among them, one never answered goes first: a device that has been served is never the cheapest to drop.
-        return dropOldest([&](const Connection& open) { return heaviest(open) && !open.answered(); }) ||
+        // Among them, one refused goes first, then one never answered: a device that has been served is never
+        // the cheapest to drop, and a crowd sending wrong proofs pushes out its own before a device pairing.
+        return dropOldest([&](const Connection& open) { return heaviest(open) && open.refused(); }) ||
+               dropOldest([&](const Connection& open) { return heaviest(open) && !open.answered(); }) ||
                dropOldest(heaviest);
     }
     // A till coming back to its own address takes the room of that address's oldest.
