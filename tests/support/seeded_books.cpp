@@ -301,7 +301,7 @@ std::string SeededBooks::flowLine(const Entry& entry) const {
         if (group == '3') return "OWNER";
         if (group == '4' || line.account.starts_with("113") || line.account.starts_with("117")) return "CUSTOMERS";
         if (group >= '5') return "EXPENSES";
-        if (line.account.starts_with("121") || line.account.starts_with("129")) return "ASSETS";
+        if (line.account.starts_with("121") || line.account.starts_with("129")) return "INVESTING";
         return "SUPPLIERS";
     }
     return "OWNER";
@@ -622,7 +622,7 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
         const BigInteger customers = moneyMoved("CUSTOMERS", period);
         const BigInteger suppliers = moneyMoved("SUPPLIERS", period);
         const BigInteger costs = moneyMoved("EXPENSES", period);
-        const BigInteger assets = moneyMoved("ASSETS", period);
+        const BigInteger assets = moneyMoved("INVESTING", period);
         const BigInteger owner = moneyMoved("OWNER", period);
         const BigInteger opening = moneyMoved("OPENING", period);
         const BigInteger end = moneyHeld(period.to);
@@ -654,7 +654,7 @@ Json SeededBooks::cashFlow(const ReportQuery& query) const {
                                  line("EXPENSES", "Paid for running costs", "Expenses and bank charges paid from a money account",
                                       now.costs, &Flow::costs)})}},
          {{"key", "INVESTING"}, {"label", "Investing"},
-          {"lines", Json::array({line("ASSETS", "Equipment bought and sold", "Fixed assets paid for or sold for money",
+          {"lines", Json::array({line("INVESTING", "Equipment bought and sold", "Fixed assets paid for or sold for money",
                                       now.assets, &Flow::assets)})}},
          {{"key", "FINANCING"}, {"label", "Financing"},
           {"lines", Json::array({line("OWNER", "Owner's money in and out", "Capital brought in less withdrawals", now.owner,

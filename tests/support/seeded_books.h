@@ -175,7 +175,7 @@ private:
     Period periodOf(const ReportQuery& query) const;
     BigInteger moneyHeld(const std::string& to) const;
     // The cash flow line of an entry's money movement: by what made the entry, or, for one made by hand, by the
-    // other accounts it moves ("CUSTOMERS", "SUPPLIERS", "EXPENSES", "ASSETS", "OWNER"); "OPENING" for an opening.
+    // other accounts it moves ("CUSTOMERS", "SUPPLIERS", "EXPENSES", "INVESTING", "OWNER"); "OPENING" for an opening.
     std::string flowLine(const Entry& entry) const;
     // Debits to the money accounts less credits, of the entries of the period on this cash flow line.
     BigInteger moneyMoved(const std::string& flowLine, const Period& period) const;

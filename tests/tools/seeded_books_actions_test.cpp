@@ -790,7 +790,7 @@ TEST(SeededBooksActionsTest, AManualEntryMovingMoneyShowsOnTheCashFlowLineOfItsO
     for (const Row& row : {Row{"capital brought into the drawer", "3101", "1110", "100", "OWNER"},
                            Row{"a withdrawal from the bank", "3102", "1120", "-250", "OWNER"},
                            Row{"VAT paid on a cash purchase", "1160", "1110", "-70", "SUPPLIERS"},
-                           Row{"a fridge bought from the bank", "1210", "1120", "-900", "ASSETS"},
+                           Row{"a fridge bought from the bank", "1210", "1120", "-900", "INVESTING"},
                            Row{"bank interest", "4205", "1120", "12.5", "CUSTOMERS"}}) {
         SCOPED_TRACE(row.name);
         OwnersBooks books;

@@ -41,8 +41,10 @@ QString day(const QString& date) { return formatBusinessDate(date, ToveraLanguag
 QString readableIsoDates(const QString& text) {
     static const QRegularExpression isoDay(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"));
     static const QRegularExpression arabicLetter(QStringLiteral("[\\x{0600}-\\x{06FF}]"));
+    static const QRegularExpression latinLetter(QStringLiteral("[A-Za-z]"));
     // A text the service wrote in English keeps English dates, so no line reads half in one language.
-    const bool arabic = ToveraLanguage::isArabic() && text.contains(arabicLetter);
+    const bool english = !text.contains(arabicLetter) && text.contains(latinLetter);
+    const bool arabic = ToveraLanguage::isArabic() && !english;
     QString written;
     qsizetype at = 0;
     for (QRegularExpressionMatchIterator found = isoDay.globalMatch(text); found.hasNext();) {
@@ -50,7 +52,10 @@ QString readableIsoDates(const QString& text) {
         written += text.mid(at, match.capturedStart() - at) + formatBusinessDate(match.captured(), arabic);
         at = match.capturedEnd();
     }
-    return written + text.mid(at);
+    written += text.mid(at);
+    // On an Arabic screen the service's English wording stands apart whole, in its own direction.
+    if (ToveraLanguage::isArabic() && english) return QChar(0x2068) + written + QChar(0x2069);
+    return written;
 }
 
 QString shortDay(const QString& date) {

@@ -22,7 +22,8 @@ QString minusMoney(const AccountingScope& scope, const QString& amount);
 QString dotted(const QStringList& parts);
 // A business date "YYYY-MM-DD" as "5 Mar 2024" / "5 مارس 2024"; any other text unchanged.
 QString day(const QString& date);
-// Every "YYYY-MM-DD" in the text written as its day, in Arabic only when the text has Arabic words.
+// Every "YYYY-MM-DD" in the text written as its day: in English within English words, which an Arabic
+// screen sets apart in a first-strong isolate; else in the screen's language.
 QString readableIsoDates(const QString& text);
 // The same without the year.
 QString shortDay(const QString& date);

@@ -56,7 +56,9 @@ TEST_F(AccountingWordsInLanguages, DaysAndLatenessInBothLanguages) {
     EXPECT_EQ(lateWords(3), u"متأخرة 3 يومًا");
     EXPECT_EQ(lateWords(0, 4), u"بعد 4 يومًا");
     // The service's English words keep English dates; its Arabic words get Arabic ones.
-    EXPECT_EQ(readableIsoDates(QStringLiteral("Statement finished to 2026-12-17")), QStringLiteral("Statement finished to 17 Dec 2026"));
+    EXPECT_EQ(readableIsoDates(QStringLiteral("Statement finished to 2026-12-17")),
+              QStringLiteral("\u2068Statement finished to 17 Dec 2026\u2069"));
+    EXPECT_EQ(readableIsoDates(QStringLiteral("2026-12-17")), QStringLiteral("17 ديسمبر 2026")) << "a date alone is the screen's";
     EXPECT_EQ(readableIsoDates(QStringLiteral("مطابق حتى 2024-03-05")), QStringLiteral("مطابق حتى 5 مارس 2024"));
 }
 
