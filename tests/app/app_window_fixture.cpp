@@ -62,7 +62,7 @@ void AppWindowTest::stopApp() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow) {
+void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow, Shows shows) {
     struct Look {
         bool arabic;
         bool dark;
@@ -70,7 +70,7 @@ void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow) {
     for (const Look look : {Look{false, false}, Look{false, true}, Look{true, false}, Look{true, true}}) {
         ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
         for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {
-            EXPECT_TRUE(resizeForImage(*window_, size));
+            EXPECT_TRUE(resizeForImage(*window_, size, shows));
             EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
             expectButtonLabelsFit(*window_);
             expectTextsWhole(*window_);

@@ -36,7 +36,8 @@ protected:
     void stopApp();
     // Saves what the window shows in every language and theme, wide and
     // narrow, checking that labels and texts fit; ends in English, light, wide.
-    void saveLooks(const QString& name, QSize wide = QSize(1280, 720), QSize narrow = QSize(420, 860));
+    void saveLooks(const QString& name, QSize wide = QSize(1280, 720), QSize narrow = QSize(420, 860),
+                   Shows shows = Shows::whatItRead);
 
     // The window's driver, made once the app runs, so that scan stamps keep rising.
     WindowDriver& driver() const {

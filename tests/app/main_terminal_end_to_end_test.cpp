@@ -101,7 +101,7 @@ TEST_F(MainTerminalEndToEndTest, AMainSignsInIsRestoredAtTheNextStartAndIsSigned
     EXPECT_TRUE(main().busy());
     EXPECT_EQ(find<TvButton>(QStringLiteral("main-login-submit"))->text(), QStringLiteral("Signing in…"));
     EXPECT_FALSE(find<QLineEdit>(QStringLiteral("main-login-account"))->isEnabled());
-    saveLooks(QStringLiteral("main-signing-in"));
+    saveLooks(QStringLiteral("main-signing-in"), QSize(1280, 720), QSize(420, 860), Shows::itsLoad);
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-full-sync")); }))
         << "the session page did not come";
