@@ -77,6 +77,8 @@ private:
     // In insertion order; entries are replaced in place, never removed.
     std::vector<std::pair<std::string, ReturnNote>> notes_;
     std::vector<ReturnDraftPortion> portions_;
+    // A confirmed step that came while another ran: it runs as that one ends.
+    std::function<QCoro::Task<void>()> queued_;
 };
 
 }  // namespace tovera
