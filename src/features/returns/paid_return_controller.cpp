@@ -171,10 +171,27 @@ QCoro::Task<void> PaidReturnController::prepareApproved(std::optional<ReturnNote
     co_await std::move(frame);
 }
 
+namespace {
+
+// Marks the refund as running for as long as its step lasts, failure or not.
+class RunningExecute {
+public:
+    explicit RunningExecute(bool& running) : running_(running) { running_ = true; }
+    ~RunningExecute() { running_ = false; }
+    RunningExecute(const RunningExecute&) = delete;
+    RunningExecute& operator=(const RunningExecute&) = delete;
+
+private:
+    bool& running_;
+};
+
+}  // namespace
+
 QCoro::Task<void> PaidReturnController::execute(bool cashConfirmed) {
     if (!activeId_) co_return;
     auto executing = [this, cashConfirmed]() -> QCoro::Task<void> {
         if (!activeId_) co_return;
+        const RunningExecute running(executeRunning_);
         QCoro::Task<std::string> call = backend_->execute(*activeId_, cashConfirmed);
         rawResult_ = co_await std::move(call);
         QCoro::Task<void> saving = save();
@@ -182,7 +199,8 @@ QCoro::Task<void> PaidReturnController::execute(bool cashConfirmed) {
     };
     // The refund was confirmed: a reload or an order opening under way runs it as it ends, never drops it.
     if (busy()) {
-        queued_ = std::move(executing);
+        // A second press while the refund itself runs is the same refund: it is not made twice.
+        if (!executeRunning_) queued_ = std::move(executing);
         co_return;
     }
     QCoro::Task<void> frame = work(std::move(executing));

@@ -79,6 +79,8 @@ private:
     std::vector<ReturnDraftPortion> portions_;
     // A confirmed step that came while another ran: it runs as that one ends.
     std::function<QCoro::Task<void>()> queued_;
+    // The refund's own step is running: a press meanwhile is that refund again.
+    bool executeRunning_ = false;
 };
 
 }  // namespace tovera

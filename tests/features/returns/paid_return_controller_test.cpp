@@ -109,6 +109,19 @@ TEST_F(PaidReturnControllerTest, AConfirmedRefundArrivingWhileBusyRunsOnceAsTheR
     EXPECT_FALSE(controller_->busy());
 }
 
+TEST_F(PaidReturnControllerTest, APressWhileTheRefundItselfRunsIsThatRefundNotASecond) {
+    activate("return-1", "PREPARED");
+    backend_->holdNext();
+    auto refunding = controller_->execute(true);
+    ASSERT_TRUE(controller_->busy());
+    runTask(controller_->execute(true));
+    backend_->release();
+    runTask(std::move(refunding));
+
+    EXPECT_EQ(std::count(backend_->calls().begin(), backend_->calls().end(), "execute"), 1);
+    EXPECT_FALSE(controller_->busy());
+}
+
 TEST_F(PaidReturnControllerTest, ARefreshReadsTheSavedStateAndStopsOnAnotherVersion) {
     script_->ui = Json{{"version", 1},
                        {"active_id", "return-1"},
