@@ -82,9 +82,10 @@ void installPharmacy(local::LocalCloud& cloud) {
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
 }
 
-// What the paid counter says the order came to: the first figure of its paid amount, grouping left out; 0 without one.
-BigInteger paidAmount(const QWidget& window) {
-    const auto* paid = window.findChild<QLabel*>(QStringLiteral("counter-paid-amount"));
+// What the paid counter shows the order came to: the first figure of its paid amount, grouping left out; 0 without one.
+// The shown label only: a panel it replaced stays, hidden, until its deferred delete runs.
+BigInteger paidAmount(const WindowDriver& window) {
+    const auto* paid = window.visible<QLabel>(QStringLiteral("counter-paid-amount"));
     static const QRegularExpression figure(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
     const QString shown = paid != nullptr ? figure.match(paid->text()).captured().remove(QLatin1Char(',')) : QString();
     return shown.isEmpty() ? BigInteger(0) : amountUnits(shown.toStdString());
@@ -217,7 +218,7 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     ASSERT_EQ(cloud->receipts().size(), 1);
     WindowDriver window(&cloud->window());
     // What the order came to, as the paid counter shows it: the first figure of its paid amount, grouping left out.
-    const BigInteger sold = paidAmount(cloud->window());
+    const BigInteger sold = paidAmount(window);
     EXPECT_GT(sold, 0);
     EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
@@ -1433,7 +1434,7 @@ TEST_F(LocalCloudTest, ASaleOnAccountAtTheCounterRaisesTheBalanceTheBooksAndTheM
     ASSERT_TRUE(chooseWithKeys(*method, method->findText(QStringLiteral("On account")))) << "the counter offers no sale on account";
     ASSERT_TRUE(window.click(QStringLiteral("payment-review")) && window.click(QStringLiteral("payment-summary-confirm")));
     ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("counter-paid")); })) << "the order was not paid on account";
-    const BigInteger total = paidAmount(cloud->window());
+    const BigInteger total = paidAmount(window);
     ASSERT_GT(total, 0);
     const std::string owed = moneyText(amountUnits("850") + total);
 

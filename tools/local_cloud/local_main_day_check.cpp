@@ -150,7 +150,10 @@ std::optional<QString> recordApprovedReturn(ToveraApp& app, test::WindowDriver& 
         return failed("the approved return could not be recorded");
     }
     if (!test::waitUntil([&] { return window.shown(QStringLiteral("return-state-APPLIED")); })) {
-        return QStringLiteral("the recorded return did not sync: ") + shownText(window, QStringLiteral("return-refund-panel"));
+        const QWidget* stage = firstShown(app.window(), QStringLiteral("return-state-.+"));
+        return QStringLiteral("the recorded return did not sync: ") + (stage ? stage->objectName() : QStringLiteral("no stage shown")) +
+               (window.shown(QStringLiteral("return-confirm-refund")) ? QStringLiteral(", its confirmation still open") : QString()) +
+               (window.shown(QStringLiteral("return-failure")) ? QStringLiteral(", with a failure shown") : QString());
     }
     return std::nullopt;
 }

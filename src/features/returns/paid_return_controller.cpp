@@ -1,6 +1,7 @@
 #include "features/returns/paid_return_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
@@ -64,19 +65,22 @@ void PaidReturnController::putNote(const std::string& id, ReturnNote note) {
 
 QCoro::Task<void> PaidReturnController::work(std::function<QCoro::Task<void>()> step) {
     if (busy() || disposed()) co_return;
-    failure_ = nullptr;
     setBusy(true);
-    try {
-        QCoro::Task<void> running = step();
-        co_await std::move(running);
-    } catch (...) {
-        failure_ = std::current_exception();
-    }
-    try {
-        QCoro::Task<void> refreshing = refresh();
-        co_await std::move(refreshing);
-    } catch (...) {
-        if (!failure_) failure_ = std::current_exception();
+    while (step) {
+        failure_ = nullptr;
+        try {
+            QCoro::Task<void> running = step();
+            co_await std::move(running);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+        try {
+            QCoro::Task<void> refreshing = refresh();
+            co_await std::move(refreshing);
+        } catch (...) {
+            if (!failure_) failure_ = std::current_exception();
+        }
+        step = disposed() ? nullptr : std::exchange(queued_, nullptr);
     }
     setBusy(false);
 }
@@ -167,14 +171,39 @@ QCoro::Task<void> PaidReturnController::prepareApproved(std::optional<ReturnNote
     co_await std::move(frame);
 }
 
+namespace {
+
+// Marks the refund as running for as long as its step lasts, failure or not.
+class RunningExecute {
+public:
+    explicit RunningExecute(bool& running) : running_(running) { running_ = true; }
+    ~RunningExecute() { running_ = false; }
+    RunningExecute(const RunningExecute&) = delete;
+    RunningExecute& operator=(const RunningExecute&) = delete;
+
+private:
+    bool& running_;
+};
+
+}  // namespace
+
 QCoro::Task<void> PaidReturnController::execute(bool cashConfirmed) {
     if (!activeId_) co_return;
-    QCoro::Task<void> frame = work([this, cashConfirmed]() -> QCoro::Task<void> {
+    auto executing = [this, cashConfirmed]() -> QCoro::Task<void> {
+        if (!activeId_) co_return;
+        const RunningExecute running(executeRunning_);
         QCoro::Task<std::string> call = backend_->execute(*activeId_, cashConfirmed);
         rawResult_ = co_await std::move(call);
         QCoro::Task<void> saving = save();
         co_await std::move(saving);
-    });
+    };
+    // The refund was confirmed: a reload or an order opening under way runs it as it ends, never drops it.
+    if (busy()) {
+        // A second press while the refund itself runs is the same refund: it is not made twice.
+        if (!executeRunning_) queued_ = std::move(executing);
+        co_return;
+    }
+    QCoro::Task<void> frame = work(std::move(executing));
     co_await std::move(frame);
 }
 

@@ -77,6 +77,10 @@ private:
     // In insertion order; entries are replaced in place, never removed.
     std::vector<std::pair<std::string, ReturnNote>> notes_;
     std::vector<ReturnDraftPortion> portions_;
+    // A confirmed step that came while another ran: it runs as that one ends.
+    std::function<QCoro::Task<void>()> queued_;
+    // The refund's own step is running: a press meanwhile is that refund again.
+    bool executeRunning_ = false;
 };
 
 }  // namespace tovera

@@ -90,6 +90,38 @@ TEST_F(PaidReturnControllerTest, AnOperationArrivingWhileBusyIsDroppedNotQueued)
     EXPECT_FALSE(controller_->busy());
 }
 
+// The person confirmed the refund: a check of the approval under way at that moment must not swallow it.
+TEST_F(PaidReturnControllerTest, AConfirmedRefundArrivingWhileBusyRunsOnceAsTheRunningStepEnds) {
+    activate("return-1", "PREPARED");
+    backend_->holdNext();
+    auto checking = controller_->checkApproval();
+    ASSERT_TRUE(controller_->busy());
+    runTask(controller_->execute(true));
+    runTask(controller_->execute(false));
+    EXPECT_EQ(std::count(backend_->calls().begin(), backend_->calls().end(), "execute"), 0);
+    backend_->release();
+    runTask(std::move(checking));
+
+    EXPECT_EQ(std::count(backend_->calls().begin(), backend_->calls().end(), "execute"), 1);
+    EXPECT_EQ(backend_->lastCash, false) << "the last confirmation stands";
+    EXPECT_EQ(controller_->rawResult(), R"({"result":"done"})");
+    EXPECT_EQ(backend_->calls().back(), "read") << "the view is read again after the refund";
+    EXPECT_FALSE(controller_->busy());
+}
+
+TEST_F(PaidReturnControllerTest, APressWhileTheRefundItselfRunsIsThatRefundNotASecond) {
+    activate("return-1", "PREPARED");
+    backend_->holdNext();
+    auto refunding = controller_->execute(true);
+    ASSERT_TRUE(controller_->busy());
+    runTask(controller_->execute(true));
+    backend_->release();
+    runTask(std::move(refunding));
+
+    EXPECT_EQ(std::count(backend_->calls().begin(), backend_->calls().end(), "execute"), 1);
+    EXPECT_FALSE(controller_->busy());
+}
+
 TEST_F(PaidReturnControllerTest, ARefreshReadsTheSavedStateAndStopsOnAnotherVersion) {
     script_->ui = Json{{"version", 1},
                        {"active_id", "return-1"},
