@@ -202,8 +202,9 @@ std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<voi
         return QStringLiteral("the service did not take in the Main's application of the count");
     }
     if (!test::waitUntil([&] {
+            // The branch is no longer blocked, and the next count waits for the next business day.
             return !main.snapshot()->count && tileValue(window, "count-review-tile") == QStringLiteral("No Count") &&
-                   tileValue(window, "count-blocked-tile") == QStringLiteral("Ready");
+                   tileValue(window, "count-blocked-tile") == QStringLiteral("Not ready");
         })) {
         return QStringLiteral("the finished count still reads %1 and the branch %2")
             .arg(tileValue(window, "count-review-tile"), tileValue(window, "count-blocked-tile"));
