@@ -82,12 +82,17 @@ void installPharmacy(local::LocalCloud& cloud) {
     ASSERT_TRUE(runTask(main.synchronize(FullSyncReason::bootstrap)));
 }
 
-// What the paid counter shows the order came to: the first figure of its paid amount, grouping left out; 0 without one.
-// The shown label only: a panel it replaced stays, hidden, until its deferred delete runs.
+// What the paid counter shows the order came to, once it shows it: the first figure of its paid amount, grouping left
+// out; 0 if it never does. The shown label only: a panel it replaced stays, hidden, until its deferred delete runs, and
+// a page made again in another look shows its label a turn later.
 BigInteger paidAmount(const WindowDriver& window) {
-    const auto* paid = window.visible<QLabel>(QStringLiteral("counter-paid-amount"));
     static const QRegularExpression figure(QStringLiteral("[0-9][0-9,]*(\\.[0-9]+)?"));
-    const QString shown = paid != nullptr ? figure.match(paid->text()).captured().remove(QLatin1Char(',')) : QString();
+    QString shown;
+    waitUntil([&] {
+        const auto* paid = window.visible<QLabel>(QStringLiteral("counter-paid-amount"));
+        shown = paid != nullptr ? figure.match(paid->text()).captured().remove(QLatin1Char(',')) : QString();
+        return !shown.isEmpty();
+    });
     return shown.isEmpty() ? BigInteger(0) : amountUnits(shown.toStdString());
 }
 
@@ -133,6 +138,8 @@ protected:
             }
         }
         ASSERT_TRUE(useLook(cloud.preferences(), false, false));
+        // The page is made again in the first look; what the caller reads next waits for it.
+        ASSERT_TRUE(waitUntil([&] { return shownPart(cloud.window(), key) != nullptr; })) << key.toStdString();
     }
 
     // The Main sells its first sale and then starts a Full Count, which it holds.
@@ -219,7 +226,7 @@ TEST_F(LocalCloudTest, ANewUserReachesEveryWorkspaceThenIsWarnedOfTwoMedicinesTh
     WindowDriver window(&cloud->window());
     // What the order came to, as the paid counter shows it: the first figure of its paid amount, grouping left out.
     const BigInteger sold = paidAmount(window);
-    EXPECT_GT(sold, 0);
+    EXPECT_GT(sold, 0) << "the paid counter shows no amount";
     EXPECT_TRUE(waitUntil([&] { return cloud->discountRead(); })) << "the lot discount was not read after the setup";
     EXPECT_TRUE(cloud->receipts().front().startsWith(state() + QStringLiteral("/receipts/")));
     EXPECT_FALSE(QImage(cloud->receipts().front()).isNull());
