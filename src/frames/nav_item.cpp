@@ -64,40 +64,47 @@ void NavCount::paintEvent(QPaintEvent*) {
 NavItem::NavItem(const NavEntry& entry, int height, QWidget* parent)
     : QAbstractButton(parent), entry_(entry), height_(height) {
     setObjectName(entry.key);
-    setEnabled(entry.enabled);
     setCheckable(true);
     setChecked(entry.selected);
-    setCursor(entry.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(entry.label);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumHeight(height);
 
-    const TvColor colour = !entry.enabled ? TvColor(&ToveraColors::mutedText)
-                           : entry.selected ? TvColor(&ToveraColors::brand)
-                                            : TvColor(&ToveraColors::text);
     const NavGlyph glyph = navIcon(entry.key, entry.selected);
-    auto* icon = new IconGlyph(glyph.name, 20, colour, glyph.form);
-    icon->setObjectName(entry.key + QStringLiteral("-icon"));
-    auto* label = new TextView(entry.label, {.size = 15,
-                                             .weight = entry.selected ? QFont::DemiBold : QFont::Medium,
-                                             .color = colour});
-    label->setMaxLines(2);
+    icon_ = new IconGlyph(glyph.name, 20, &ToveraColors::text, glyph.form);
+    icon_->setObjectName(entry.key + QStringLiteral("-icon"));
+    label_ = new TextView(entry.label, {.size = 15, .weight = entry.selected ? QFont::DemiBold : QFont::Medium});
+    label_->setMaxLines(2);
     // 8 px between the widgets, none beside a hidden badge; 12 px after the icon.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 6, 4, 6);
     layout->setSpacing(8);
-    layout->addWidget(icon, 0, Qt::AlignVCenter);
+    layout->addWidget(icon_, 0, Qt::AlignVCenter);
     layout->addSpacing(4);
-    layout->addWidget(label, 1, Qt::AlignVCenter);
+    layout->addWidget(label_, 1, Qt::AlignVCenter);
     for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setCount(entry.count);
+    showState();
 }
 
-void NavItem::setCount(int count) {
+void NavItem::setEntryState(bool enabled, int count) {
+    entry_.enabled = enabled;
     entry_.count = count;
-    NavCount::show(count_, *static_cast<QBoxLayout*>(layout()), layout()->count(), entry_.key, count);
+    showState();
+}
+
+void NavItem::showState() {
+    setEnabled(entry_.enabled);
+    setCursor(entry_.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const TvColor colour = !entry_.enabled ? TvColor(&ToveraColors::mutedText)
+                           : entry_.selected ? TvColor(&ToveraColors::brand)
+                                             : TvColor(&ToveraColors::text);
+    icon_->setColor(colour);
+    TvTextStyle style = label_->textStyle();
+    style.color = colour;
+    label_->setTextStyle(style);
+    NavCount::show(count_, *static_cast<QBoxLayout*>(layout()), layout()->count(), entry_.key, entry_.count);
 }
 
 QSize NavItem::sizeHint() const {

@@ -9,6 +9,7 @@ class QBoxLayout;
 
 namespace tovera {
 
+class IconGlyph;
 class TextView;
 
 // The count badge of a navigation entry ("<key>-count"): bold 13 px in the
@@ -44,16 +45,21 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
-    // The badge follows a new count in place.
-    void setCount(int count);
+    // The entry's new enabled state and count, in place: its look, cursor and badge follow.
+    void setEntryState(bool enabled, int count);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The one place that turns the entry's state into the item's look.
+    void showState();
+
     NavEntry entry_;
     int height_;
+    IconGlyph* icon_;
+    TextView* label_;
     NavCount* count_ = nullptr;
 };
 

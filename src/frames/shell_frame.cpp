@@ -11,11 +11,10 @@ namespace tovera {
 
 namespace {
 
-// The same shell but for its busy line and counts, which change in place.
+// The same shell but for its busy line and the entries' enabled states and counts, which change in place.
 bool sameShell(const ShellState& a, const ShellState& b) {
     const auto sameEntry = [](const NavEntry& x, const NavEntry& y) {
-        return x.key == y.key && x.label == y.label && x.route == y.route && x.selected == y.selected &&
-               x.enabled == y.enabled;
+        return x.key == y.key && x.label == y.label && x.route == y.route && x.selected == y.selected;
     };
     const auto sameItem = [](const PhoneNavItem& x, const PhoneNavItem& y) {
         return x.key == y.key && x.shortLabel == y.shortLabel;
@@ -87,9 +86,10 @@ void ShellFrame::refresh(bool decor) {
     }
     ShellState state = shellState();
     if (sameShell(*shown_, state)) {
-        // A new count, status or busy line never moves the page nor the field being typed in it.
+        // A new count, status, busy line or entry turned on or off never moves the page nor the field being
+        // typed in it.
         shell_->setBusy(state.busy);
-        shell_->setCounts(state.entries);
+        shell_->setEntryStates(state.entries);
         if (decor) shell_->setDecor(state.actions, state.footer);
         shown_ = std::move(state);
         return;

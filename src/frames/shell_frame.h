@@ -25,7 +25,7 @@ protected:
     // Moves the page to where `framed` says and hands the shell its state.
     void rebuild();
     // As rebuild, but while the workspace stays signed in with the same entries
-    // and texts only the busy line and the entries' counts change, in place.
+    // and texts only the busy line and the entries' enabled states and counts change, in place.
     // For a frame whose actions and footer never change.
     void refreshShell();
     // As refreshShell, and the top bar's actions and the footer lines are made again where they stand.

@@ -56,43 +56,53 @@ const QString kMoreKey = QStringLiteral("phone-nav-more");
 // One cell of the phone bottom bar: the icon (and count) over the short label.
 class PhoneCell : public QAbstractButton {
 public:
-    PhoneCell(const QString& key, const QString& label, NavGlyph glyph, bool selected, bool enabled, int count) {
+    PhoneCell(const QString& key, const QString& label, NavGlyph glyph, bool selected, bool enabled, int count)
+        : selected_(selected) {
         setObjectName(key);
         setCheckable(true);
         setChecked(selected);
-        setEnabled(enabled);
         setAccessibleName(label);
         setFixedHeight(64);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const TvColor colour = !enabled   ? TvColor::fixed(withAlpha(ToveraColors::of().mutedText, 0.5))
-                               : selected ? TvColor(&ToveraColors::brand)
-                                          : TvColor(&ToveraColors::mutedText);
+        icon_ = new IconGlyph(glyph.name, 20, &ToveraColors::mutedText, glyph.form);
         top_ = new QHBoxLayout;
         top_->setSpacing(4);
         top_->addStretch(1);
-        top_->addWidget(new IconGlyph(glyph.name, 20, colour, glyph.form));
+        top_->addWidget(icon_);
         top_->addStretch(1);
-        auto* text = new TextView(label, {.size = 13, .weight = selected ? QFont::DemiBold : QFont::Medium,
-                                          .color = colour});
-        text->setMaxLines(1);
-        text->setAlignment(Qt::AlignHCenter);
+        label_ = new TextView(label, {.size = 13, .weight = selected ? QFont::DemiBold : QFont::Medium});
+        label_->setMaxLines(1);
+        label_->setAlignment(Qt::AlignHCenter);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(2, 8, 2, 8);
         column->setSpacing(4);
         column->addLayout(top_);
-        column->addWidget(text);
+        column->addWidget(label_);
         for (QWidget* child : findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        setCount(count);
+        setEntryState(enabled, count);
     }
 
-    // The badge beside the icon follows a new count in place.
-    void setCount(int count) { NavCount::show(count_, *top_, top_->count() - 1, objectName(), count); }
+    // The entry's new enabled state and count, in place: the colours and the badge beside the icon follow.
+    void setEntryState(bool enabled, int count) {
+        setEnabled(enabled);
+        const TvColor colour = !enabled   ? TvColor::fixed(withAlpha(ToveraColors::of().mutedText, 0.5))
+                               : selected_ ? TvColor(&ToveraColors::brand)
+                                           : TvColor(&ToveraColors::mutedText);
+        icon_->setColor(colour);
+        TvTextStyle style = label_->textStyle();
+        style.color = colour;
+        label_->setTextStyle(style);
+        NavCount::show(count_, *top_, top_->count() - 1, objectName(), count);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
 
 private:
+    bool selected_;
     QHBoxLayout* top_;
+    IconGlyph* icon_;
+    TextView* label_;
     NavCount* count_ = nullptr;
 };
 
@@ -181,20 +191,29 @@ void SidebarShell::setBusy(bool busy) {
     busy_->setBusy(busy);
 }
 
-void SidebarShell::setCounts(const std::vector<NavEntry>& entries) {
+void SidebarShell::setEntryStates(const std::vector<NavEntry>& entries) {
     for (NavEntry& entry : state_.entries) {
         const auto given = std::find_if(entries.begin(), entries.end(), [&entry](const NavEntry& e) { return e.key == entry.key; });
-        if (given != entries.end()) entry.count = given->count;
+        if (given == entries.end()) continue;
+        entry.enabled = given->enabled;
+        entry.count = given->count;
     }
-    const auto countOf = [this](const QString& key) {
+    const auto entryOf = [this](const QString& key) -> const NavEntry* {
         const auto entry = std::find_if(state_.entries.begin(), state_.entries.end(), [&key](const NavEntry& e) { return e.key == key; });
-        return entry != state_.entries.end() ? entry->count : 0;
+        return entry != state_.entries.end() ? &*entry : nullptr;
     };
-    for (NavItem* item : findChildren<NavItem*>()) item->setCount(countOf(item->objectName()));
+    // The sidebar, the drawer and the "More" sheet, open or not, hold their items under the shell.
+    for (NavItem* item : findChildren<NavItem*>()) {
+        if (const NavEntry* entry = entryOf(item->objectName())) item->setEntryState(entry->enabled, entry->count);
+    }
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         auto* cell = dynamic_cast<PhoneCell*>(button);
         if (cell == nullptr) continue;
-        cell->setCount(cell->objectName() == kMoreKey ? moreCount() : countOf(cell->objectName()));
+        if (cell->objectName() == kMoreKey) {
+            cell->setEntryState(true, moreCount());
+        } else if (const NavEntry* entry = entryOf(cell->objectName())) {
+            cell->setEntryState(entry->enabled, entry->count);
+        }
     }
 }
 

@@ -55,8 +55,9 @@ public:
     void setState(ShellState state);
     // The busy line alone; the rest stays as built.
     void setBusy(bool busy);
-    // The entries' new counts on their badges, changed in place; the rest stays as built.
-    void setCounts(const std::vector<NavEntry>& entries);
+    // The entries' new enabled states and counts on the items that show them, changed in place; the rest
+    // stays as built.
+    void setEntryStates(const std::vector<NavEntry>& entries);
     // New top bar actions and footer lines, made again where they stand; the page and the entries stay.
     void setDecor(WidgetsMaker actions, WidgetsMaker footer);
     // Takes the page; the previous one is deleted after the current event.

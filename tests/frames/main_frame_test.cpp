@@ -22,6 +22,7 @@
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "protocol/core/business_days.h"
 #include "support/screen_images.h"
+#include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
 #include "ui/controls/window_overlay.h"
 #include "ui/controls_fixture.h"
@@ -401,6 +402,140 @@ TEST_F(MainFrameTest, ANewStatusChangesTheChipsInPlaceUnderAFieldBeingTyped) {
         EXPECT_TRUE(field->hasFocus());
         QTest::keyClicks(field, QStringLiteral("x"));
         EXPECT_EQ(field->text(), QStringLiteral("Amox"));
+    }
+}
+
+// Counts what a page and its field would lose if the shell were built again around them.
+class LossWatch : public QObject {
+public:
+    LossWatch(QWidget& page, QWidget& field) {
+        page.installEventFilter(this);
+        field.installEventFilter(this);
+    }
+    int hides = 0;
+    int focusOuts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) ++hides;
+        if (event->type() == QEvent::FocusOut) ++focusOuts;
+        return false;
+    }
+};
+
+// What a navigation item shows of its entry's state.
+struct ItemLook {
+    bool enabled;
+    Qt::CursorShape cursor;
+    QColor icon;
+    QColor label;
+    friend bool operator==(const ItemLook&, const ItemLook&) = default;
+};
+
+// A sync starting and ending turns every entry off and on again where it stands, in the sidebar, the phone bar and
+// the "More" sheet, open or not: the page and the field being typed in it are never hidden nor lose focus, text or
+// caret, and the items' look, cursor and clicks follow their state.
+TEST_F(MainFrameTest, ASyncStartingAndEndingTurnsTheEntriesOffAndOnInPlaceUnderAFieldBeingTyped) {
+    for (const int width : {1280, 480}) {
+        SCOPED_TRACE(width);
+        main_.busy_ = false;
+        routes_.clear();
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        at(width, MainSection::orders, page);
+        publish();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Amo"));
+        field->setCursorPosition(1);
+        std::vector<QPointer<QWidget>> holders;
+        for (QWidget* holder = page->parentWidget(); holder != frame_.get(); holder = holder->parentWidget()) {
+            holders.emplace_back(holder);
+        }
+        // Every item of every entry the shell holds, with what it shows of its state.
+        const auto looks = [this] {
+            std::vector<std::pair<QAbstractButton*, ItemLook>> all;
+            for (const MainSectionInfo& info : mainSections()) {
+                for (QAbstractButton* item : frame_->findChildren<QAbstractButton*>(info.key)) {
+                    all.push_back({item, {item->isEnabled(), item->cursor().shape(),
+                                          item->findChild<IconGlyph*>()->color().resolve(),
+                                          item->findChild<TextView*>()->textStyle().resolvedColor()}});
+                }
+            }
+            return all;
+        };
+        const auto before = looks();
+        ASSERT_EQ(before.size(), mainSections().size());
+        LossWatch watch(*page, *field);
+        const auto turn = [&](bool busy) {
+            main_.busy_ = busy;
+            main_.notify();
+            EXPECT_TRUE(page->isVisible()) << "the page is hidden for a turn";
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+
+        turn(true);
+        const auto off = looks();
+        ASSERT_EQ(off.size(), before.size()) << "the items were made again";
+        // The "More" sheet is made again with the status lines it holds; every other item stays the same widget.
+        const auto inSheet = [](const QAbstractButton* item) {
+            return item->parentWidget()->objectName() == QStringLiteral("phone-more");
+        };
+        for (std::size_t i = 0; i < off.size(); ++i) {
+            SCOPED_TRACE(off[i].first->objectName().toStdString());
+            if (!inSheet(off[i].first)) EXPECT_EQ(off[i].first, before[i].first);
+            EXPECT_FALSE(off[i].second.enabled);
+            // The look of an entry that cannot open, the same for the selected one as for the others.
+            EXPECT_EQ(off[i].second.icon, off[i].second.label);
+            EXPECT_NE(off[i].second.icon, before[i].second.icon);
+            if (qobject_cast<NavItem*>(off[i].first) != nullptr) EXPECT_EQ(off[i].second.cursor, Qt::ArrowCursor);
+        }
+        EXPECT_TRUE(find(QStringLiteral("frame-busy-bar"))->isVisible());
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->cursorPosition(), 1);
+
+        turn(false);
+        const auto on = looks();
+        ASSERT_EQ(on.size(), before.size());
+        for (std::size_t i = 0; i < on.size(); ++i) {
+            if (!inSheet(on[i].first)) EXPECT_EQ(on[i].first, before[i].first);
+            EXPECT_EQ(on[i].second, before[i].second) << on[i].first->objectName().toStdString();
+        }
+        EXPECT_EQ(watch.hides, 0) << "the page or the field was hidden";
+        EXPECT_EQ(watch.focusOuts, 0) << "the field lost its focus";
+        for (const QPointer<QWidget>& holder : holders) EXPECT_NE(holder, nullptr) << "the shell was built again";
+        EXPECT_EQ(find(QStringLiteral("page")), page);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->cursorPosition(), 1);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QStringLiteral("Axmo"));
+
+        // A press on an entry while the sync runs opens nothing; once it ended, it opens its section.
+        auto* sale = find<QAbstractButton>(mainSectionInfo(MainSection::sale).key);
+        turn(true);
+        QTest::mouseClick(sale, Qt::LeftButton);
+        EXPECT_EQ(routes_, QStringList());
+        turn(false);
+        QTest::mouseClick(sale, Qt::LeftButton);
+        EXPECT_EQ(routes_, QStringList{mainSectionInfo(MainSection::sale).route});
+
+        if (width < SidebarShell::phoneBelow) {
+            QTest::mouseClick(find<QAbstractButton>(QStringLiteral("phone-nav-more")), Qt::LeftButton);
+            settle();
+            const auto reports = [this] {
+                QWidget* sheet = find(QStringLiteral("phone-more"));
+                EXPECT_TRUE(sheet->isVisibleTo(frame_.get())) << "the open sheet stays open";
+                return sheet->findChild<NavItem*>(mainSectionInfo(MainSection::reports).key);
+            };
+            ASSERT_TRUE(reports()->isEnabled());
+            turn(true);
+            EXPECT_FALSE(reports()->isEnabled());
+            turn(false);
+            EXPECT_TRUE(reports()->isEnabled());
+        }
     }
 }
 
