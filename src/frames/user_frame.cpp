@@ -159,7 +159,8 @@ WarehouseFrame::WarehouseFrame(UserFrameSource& source, ChosenWarehouse& warehou
     : ShellFrame(preferences, std::move(navigate), parent), source_(source), warehouse_(warehouse),
       onSignOut_(std::move(onSignOut)) {
     setObjectName(QStringLiteral("warehouse-frame"));
-    connect(&source_, &UserFrameSource::changed, this, [this] { rebuild(); });
+    // The picker among the actions follows the account's warehouses where it stands.
+    connect(&source_, &UserFrameSource::changed, this, [this] { refreshShellAndDecor(); });
     connect(&warehouse_, &ChosenWarehouse::changed, this, [this] { rebuild(); });
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -88,10 +89,10 @@ protected:
                                                 [this] { ++signOuts_; }),
                     userSectionInfo(section).name, width, page);
     }
-    WarehouseFrame& warehouse(int width = 1280) {
+    WarehouseFrame& warehouse(int width = 1280, QWidget* page = nullptr) {
         return show(std::make_unique<WarehouseFrame>(user_, chosen_, *preferences_,
                                                      [this](const QString& r) { routes_ << r; }, [this] { ++signOuts_; }),
-                    QStringLiteral("stock"), width);
+                    QStringLiteral("stock"), width, page);
     }
     template <typename T = QWidget>
     T* find(const QString& key) const {
@@ -269,6 +270,43 @@ TEST_F(UserFrameTest, TheWarehousePickerListsOnlyActiveWarehousesWhenThereAreTwo
     EXPECT_TRUE(find<NavItem>("warehouse-nav-receive")->isEnabled());
     EXPECT_EQ(find<QComboBox>("warehouse-pick")->currentText(), "South store");
     EXPECT_EQ(find<TextView>("frame-title")->text(), "Warehouse terminal / Starting stock");
+}
+
+// The account's news (an unread count, a busy turn) reach the warehouse frame too: its shell and the page with
+// the field being typed in it stay where they stand, shown, with their focus, text and caret.
+TEST_F(UserFrameTest, ANotificationLeavesTheWarehouseShellAndTheFieldBeingTypedWhereTheyStand) {
+    const std::string a = "a0000001-0000-4000-8000-000000000001", b = "a0000002-0000-4000-8000-000000000002";
+    user_.branches_ = {branch(a, "North store", "WAREHOUSE"), branch(b, "South store", "WAREHOUSE")};
+    chosen_.choose(a);
+    for (const int width : {1280, 480}) {
+        SCOPED_TRACE(width);
+        auto* page = new QWidget;
+        auto* field = new QLineEdit(page);
+        warehouse(width, page);
+        frame_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Amo"));
+        field->setCursorPosition(1);
+        const QPointer<QWidget> arrangement = find("warehouse-nav-stock")->parentWidget();
+        for (const auto& change : std::vector<std::function<void()>>{[this] { ++user_.unread_; },
+                                                                     [this] { user_.busy_ = true; },
+                                                                     [this] { user_.busy_ = false; }}) {
+            change();
+            user_.notify();
+            EXPECT_TRUE(page->isVisible()) << "the page is hidden for a turn";
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(find("warehouse-nav-stock")->parentWidget(), arrangement.data()) << "the shell was built again";
+        EXPECT_TRUE(find<QAbstractButton>("warehouse-nav-stock")->isEnabled());
+        if (width >= 600) EXPECT_NE(find("warehouse-pick"), nullptr);
+        EXPECT_EQ(find("page"), page);
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->cursorPosition(), 1);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        EXPECT_EQ(field->text(), QStringLiteral("Axmo"));
+    }
 }
 
 TEST_F(UserFrameTest, FramesAndSectionPagesInEveryLook) {
