@@ -588,8 +588,10 @@ TEST_F(LocalCloudTest, TheOwnersListsAtTheWindowsSizeShowTheirWordsAndAmountsWho
 }
 
 // The owner's books in the window: once the owner's first steps finished the bank's statement, the dismissed attention
-// item lets its month be locked, and the year's first days open with last year's result on retained earnings.
-TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockAndReadsTheYearsTrialBalance) {
+// item lets its month be locked; in Custom mode a manual cash entry reaches the drawer's ledger and the cash flow; and
+// while Periods offers to close last year, the year's first days open with last year's sales and nothing on retained
+// earnings.
+TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockPostsCashByHandAndFindsLastYearStillToClose) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     std::optional<QString> failure = local::checkWorkspaces(*cloud);
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
@@ -1151,14 +1153,32 @@ struct BooksDay {
     QDate today;
 };
 
-// The chart's groups add up: the profit of the year before, which revenue and expenses no longer hold in a new year,
-// is the owner's retained earnings. Each group reads on its own side, as the page's header says.
+// The chart's groups add up and each reads on its own side, as the page's header says. Revenue and expenses run from
+// the year's start, so the result of a year not closed yet is off the chart until its close moves it to retained
+// earnings; then debits equal credits again.
 TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
-    for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
-                                BooksDay{"in a new year, the books started in the last", QDate(2027, 1, 9)}}) {
+    struct Case {
+        const char* name;
+        QDate today;
+        bool lastYearClosed;
+    };
+    for (const Case& day : {Case{"in the middle of a month", QDate(2026, 6, 17), false},
+                            Case{"in a new year, the books started in the last", QDate(2027, 1, 9), false},
+                            Case{"in a new year, the last one closed", QDate(2027, 1, 9), true}}) {
         SCOPED_TRACE(day.name);
         FakeCloud cloud;
         SeededBackOffice office(cloud, day.today);
+        const std::string lastYearEnd = iso(QDate(day.today.year() - 1, 12, 31));
+        BigInteger unclosed = 0;
+        if (day.today.year() > office.accountingStart().year()) {
+            const Json lastYear = office.books().incomeStatement({{"from", iso(office.accountingStart())}, {"to", lastYearEnd}});
+            unclosed = answerUnits(lastYear["netProfit"]);
+            ASSERT_NE(unclosed, 0) << "the books earned something last year";
+        }
+        if (day.lastYearClosed) {
+            office.books().closeYear(lastYearEnd);
+            unclosed = 0;
+        }
         std::map<std::string, BigInteger> groups;
         BigInteger sum = 0;
         for (const Json& root : office.books().chart()) {
@@ -1169,9 +1189,58 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
             groups[group.code] = amountUnits(group.sideBalance());
             sum += amountUnits(group.balance);
         }
-        EXPECT_EQ(sum, 0) << "debits and credits of the chart differ";
+        EXPECT_EQ(sum, unclosed) << "debits less credits of the chart are what no year close moved yet";
         for (const char* group : {"1", "2", "3", "4", "5"}) EXPECT_GT(groups[group], 0) << "group " << group;
     }
+}
+
+// A year's result stays on its revenue and expenses until the year is closed: the trial balance of the new year's
+// first days opens them with it and the balance sheet shows it as last year's profit. The close moves it to
+// retained earnings in one entry on the year's last day, so the new year opens them at nothing, while last year's
+// income statement still reads as it did.
+TEST(SeededBooksTest, AYearsResultMovesToRetainedEarningsWhenTheYearIsClosedAndNotBefore) {
+    FakeCloud cloud;
+    SeededBackOffice office(cloud, QDate(2027, 1, 9));
+    SeededBooks& books = office.books();
+    const ReportQuery lastYear{{"from", iso(office.accountingStart())}, {"to", "2026-12-31"}};
+    const ReportQuery firstDays{{"from", "2027-01-01"}, {"to", "2027-01-03"}};
+    const BigInteger profit = answerUnits(books.incomeStatement(lastYear)["netProfit"]);
+    const BigInteger sold = books.sales(lastYear.at("from"), lastYear.at("to"));
+    ASSERT_GT(sold, 0);
+    const auto opening = [&books, &firstDays](const std::string& code) -> std::optional<BigInteger> {
+        const Json trial = books.trialBalance(firstDays);
+        for (const Json& row : trial["rows"]) {
+            if (row["code"] == code) return answerUnits(row["opening"]);
+        }
+        return std::nullopt;
+    };
+    const auto sheetLine = [&books](const std::string& key) -> std::optional<BigInteger> {
+        const Json sheet = books.balanceSheet({{"asOf", "2027-01-03"}});
+        for (const Json& line : sheet["equity"][0]["lines"]) {
+            if (line["key"] == key) return answerUnits(line["amount"]);
+        }
+        return std::nullopt;
+    };
+
+    EXPECT_EQ(opening("4100"), -sold) << "sales open the new year with last year's until it is closed";
+    EXPECT_EQ(opening("3201"), std::nullopt);
+    EXPECT_EQ(sheetLine("PROFIT_EARLIER_YEARS"), profit);
+    EXPECT_EQ(sheetLine("3201"), std::nullopt);
+
+    books.closeYear("2026-12-31");
+    EXPECT_EQ(opening("3201"), -profit) << "retained earnings, a credit";
+    EXPECT_EQ(opening("4100").value_or(0), 0);
+    EXPECT_EQ(sheetLine("3201"), profit);
+    EXPECT_EQ(sheetLine("PROFIT_EARLIER_YEARS"), std::nullopt);
+    const Json trial = books.trialBalance(firstDays);
+    EXPECT_EQ(trial["totals"]["debit"], trial["totals"]["credit"]);
+    EXPECT_EQ(trial["totals"]["closing"], "0.0000");
+    EXPECT_EQ(books.balanceSheet({{"asOf", "2027-01-03"}})["totals"]["difference"], "0.0000");
+    EXPECT_EQ(answerUnits(books.incomeStatement(lastYear)["netProfit"]), profit) << "the close is none of the year's business";
+    EXPECT_EQ(books.sales(lastYear.at("from"), lastYear.at("to")), sold);
+    const Json closing = books.journalEntries().back();
+    EXPECT_EQ(closing["sourceType"], "YEAR_CLOSE");
+    EXPECT_EQ(closing["entryDate"], "2026-12-31");
 }
 
 TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
