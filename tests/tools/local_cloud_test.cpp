@@ -1199,10 +1199,9 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
 // retained earnings in one entry on the year's last day, so the new year opens them at nothing, while last year's
 // income statement still reads as it did.
 TEST(SeededBooksTest, AYearsResultMovesToRetainedEarningsWhenTheYearIsClosedAndNotBefore) {
-    FakeCloud cloud;
-    SeededBackOffice office(cloud, QDate(2027, 1, 9));
-    SeededBooks& books = office.books();
-    const ReportQuery lastYear{{"from", iso(office.accountingStart())}, {"to", "2026-12-31"}};
+    OwnersBooks owners(QDate(2027, 1, 9));
+    const SeededBooks& books = owners.office().books();
+    const ReportQuery lastYear{{"from", iso(owners.office().accountingStart())}, {"to", "2026-12-31"}};
     const ReportQuery firstDays{{"from", "2027-01-01"}, {"to", "2027-01-03"}};
     const BigInteger profit = answerUnits(books.incomeStatement(lastYear)["netProfit"]);
     const BigInteger sold = books.sales(lastYear.at("from"), lastYear.at("to"));
@@ -1227,7 +1226,10 @@ TEST(SeededBooksTest, AYearsResultMovesToRetainedEarningsWhenTheYearIsClosedAndN
     EXPECT_EQ(sheetLine("PROFIT_EARLIER_YEARS"), profit);
     EXPECT_EQ(sheetLine("3201"), std::nullopt);
 
-    books.closeYear("2026-12-31");
+    // The owner settles December, locks it and closes 2026, as Periods sends it.
+    owners.accounting("POST", "/attention/att-1/dismiss", {{"reason", "Checked with the branch"}});
+    owners.accounting("POST", "/periods/2026-12-01/lock", Json::object());
+    owners.accounting("POST", "/years/2026/close", Json::object());
     EXPECT_EQ(opening("3201"), -profit) << "retained earnings, a credit";
     EXPECT_EQ(opening("4100").value_or(0), 0);
     EXPECT_EQ(sheetLine("3201"), profit);
