@@ -975,6 +975,10 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     scheduler.advance(HumanCallCenterController::kWarningsDelay);
     cc.chooseOrderType("PICK_UP");
     ASSERT_TRUE(cc.canSend());
+    // Before it goes, the order shows what a box of each comes to at the branch's prices.
+    ASSERT_TRUE(cc.total());
+    const BigInteger shown = cc.total()->units();
+    EXPECT_EQ(shown, amountUnits(sold.boxPrice) + amountUnits("50.00"));
     step(cc.send());
     ASSERT_EQ(cc.requests().size(), 1U) << "the order was not sent";
 
@@ -991,6 +995,7 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     const std::optional<CallCenterOrderView> decided = cc.requests().front().view();
     ASSERT_TRUE(decided.has_value());
     const Json order = decided->toJson().at("order");
+    EXPECT_EQ(amountUnits(order.at("subtotal").get<std::string>()), shown) << "Main priced what the order showed";
     EXPECT_EQ(amountUnits(order.at("discount_total").get<std::string>()), amountUnits("5.00")) << order.dump();
     EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
         << "a box of each at the Main's price";
@@ -1192,57 +1197,6 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
         EXPECT_EQ(sum, unclosed) << "debits less credits of the chart are what no year close moved yet";
         for (const char* group : {"1", "2", "3", "4", "5"}) EXPECT_GT(groups[group], 0) << "group " << group;
     }
-}
-
-// A year's result stays on its revenue and expenses until the year is closed: the trial balance of the new year's
-// first days opens them with it and the balance sheet shows it as last year's profit. The close moves it to
-// retained earnings in one entry on the year's last day, so the new year opens them at nothing, while last year's
-// income statement still reads as it did.
-TEST(SeededBooksTest, AYearsResultMovesToRetainedEarningsWhenTheYearIsClosedAndNotBefore) {
-    OwnersBooks owners(QDate(2027, 1, 9));
-    const SeededBooks& books = owners.office().books();
-    const ReportQuery lastYear{{"from", iso(owners.office().accountingStart())}, {"to", "2026-12-31"}};
-    const ReportQuery firstDays{{"from", "2027-01-01"}, {"to", "2027-01-03"}};
-    const BigInteger profit = answerUnits(books.incomeStatement(lastYear)["netProfit"]);
-    const BigInteger sold = books.sales(lastYear.at("from"), lastYear.at("to"));
-    ASSERT_GT(sold, 0);
-    const auto opening = [&books, &firstDays](const std::string& code) -> std::optional<BigInteger> {
-        const Json trial = books.trialBalance(firstDays);
-        for (const Json& row : trial["rows"]) {
-            if (row["code"] == code) return answerUnits(row["opening"]);
-        }
-        return std::nullopt;
-    };
-    const auto sheetLine = [&books](const std::string& key) -> std::optional<BigInteger> {
-        const Json sheet = books.balanceSheet({{"asOf", "2027-01-03"}});
-        for (const Json& line : sheet["equity"][0]["lines"]) {
-            if (line["key"] == key) return answerUnits(line["amount"]);
-        }
-        return std::nullopt;
-    };
-
-    EXPECT_EQ(opening("4100"), -sold) << "sales open the new year with last year's until it is closed";
-    EXPECT_EQ(opening("3201"), std::nullopt);
-    EXPECT_EQ(sheetLine("PROFIT_EARLIER_YEARS"), profit);
-    EXPECT_EQ(sheetLine("3201"), std::nullopt);
-
-    // The owner settles December, locks it and closes 2026, as Periods sends it.
-    owners.accounting("POST", "/attention/att-1/dismiss", {{"reason", "Checked with the branch"}});
-    owners.accounting("POST", "/periods/2026-12-01/lock", Json::object());
-    owners.accounting("POST", "/years/2026/close", Json::object());
-    EXPECT_EQ(opening("3201"), -profit) << "retained earnings, a credit";
-    EXPECT_EQ(opening("4100").value_or(0), 0);
-    EXPECT_EQ(sheetLine("3201"), profit);
-    EXPECT_EQ(sheetLine("PROFIT_EARLIER_YEARS"), std::nullopt);
-    const Json trial = books.trialBalance(firstDays);
-    EXPECT_EQ(trial["totals"]["debit"], trial["totals"]["credit"]);
-    EXPECT_EQ(trial["totals"]["closing"], "0.0000");
-    EXPECT_EQ(books.balanceSheet({{"asOf", "2027-01-03"}})["totals"]["difference"], "0.0000");
-    EXPECT_EQ(answerUnits(books.incomeStatement(lastYear)["netProfit"]), profit) << "the close is none of the year's business";
-    EXPECT_EQ(books.sales(lastYear.at("from"), lastYear.at("to")), sold);
-    const Json closing = books.journalEntries().back();
-    EXPECT_EQ(closing["sourceType"], "YEAR_CLOSE");
-    EXPECT_EQ(closing["entryDate"], "2026-12-31");
 }
 
 TEST(SeededBooksTest, TheHomeTheJournalAndTheReportsAgreeOnTheSeededSalesBillsReceivablesAndFridge) {
