@@ -109,6 +109,7 @@ FakeAnswer FakeAccountingPeriods::closeYear(const std::string& year) {
         (*row)["closedByName"] = userName_;
     }
     closed_.insert(number);
+    if (closeBooks_) closeBooks_(lastDayOf(monthAfter(start, 11)));
     return jsonAnswer(200, {{"year", number}, {"closed", true}});
 }
 

@@ -20,7 +20,8 @@ namespace tovera::test {
 // a locked month is refused "PERIOD_ALREADY_LOCKED", an unknown one 404
 // "INVALID_PERIOD". POST "/years/<year>/close" needs every month of the
 // fiscal year listed and locked (409 "MONTHS_OPEN") and closes it once
-// ("YEAR_ALREADY_CLOSED"), marking its months closed. GET
+// ("YEAR_ALREADY_CLOSED"), marking its months closed and, once told, moving
+// the year's result in the books to retained earnings. GET
 // "/periods/<month>/lock-preview" answers the month's depreciation as set.
 class FakeAccountingPeriods : public FakeAccountingFamily {
 public:
@@ -41,6 +42,8 @@ public:
     // {"amount", "basis", "assets", "unposted": [...]}; none posted and none due unless set.
     void setLockPreview(const std::string& month, Json preview) { previews_[month] = std::move(preview); }
     const std::set<int>& closedYears() const noexcept { return closed_; }
+    // From now on a year closed here is closed in the books too, told the year's last day.
+    void closeBooksWith(std::function<void(const std::string& lastDay)> close) { closeBooks_ = std::move(close); }
 
 private:
     FakeAnswer lock(const std::string& month);
@@ -57,6 +60,7 @@ private:
     std::string userName_ = "Hala Saad";
     std::map<std::string, Json> previews_;
     std::set<int> closed_;
+    std::function<void(const std::string& lastDay)> closeBooks_;
 };
 
 }  // namespace tovera::test

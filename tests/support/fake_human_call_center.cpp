@@ -89,14 +89,14 @@ void FakeHumanCallCenter::setStockOnHand(const std::string& branchId, const std:
 }
 
 void FakeHumanCallCenter::addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
-                                   std::string available, bool initialized, std::string boxPrice) {
+                                   std::string available, bool initialized, std::optional<std::string> boxPrice) {
     stock_[branchId].push_back({{"branch_batch_stock_id", stockId},
                                 {"manufacturing_batch_id", batchId},
                                 {"physical_base_quantity", available},
                                 {"hold_base_quantity", "0"},
                                 {"quarantine_base_quantity", "0"},
                                 {"available_base_quantity", available},
-                                {"box_selling_price", std::move(boxPrice)},
+                                {"box_selling_price", boxPrice ? Json(*boxPrice) : Json()},
                                 {"inventory_initialized", initialized},
                                 {"initialization_allows_sale", true}});
 }

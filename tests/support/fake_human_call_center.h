@@ -47,9 +47,10 @@ public:
     // Whether the branch's Main has signed in, asked at every call; until told, every branch's has. A branch
     // whose Main never signed in has no Main to name, is not connected and takes no stock check or order.
     void followMain(std::function<bool(const std::string& branchId)> signedIn) { mainSignedIn_ = std::move(signedIn); }
-    // A stock row of the branch's Main: the stock id, its batch, the base quantity available and the box price.
+    // A stock row of the branch's Main: the stock id, its batch, the base quantity available and the box price
+    // (none: the branch has no price for it).
     void addStock(const std::string& branchId, const std::string& stockId, const std::string& batchId,
-                  std::string available, bool initialized = true, std::string boxPrice = "25.0000");
+                  std::string available, bool initialized = true, std::optional<std::string> boxPrice = "25.0000");
     // The stock now holds `physical` base units on hand, as the branch's Main moved it; what is held or
     // quarantined of it stays so.
     void setStockOnHand(const std::string& branchId, const std::string& stockId, const std::string& physical);

@@ -105,15 +105,17 @@ void FakeTransferService::addProduct(Product product) {
     products_[id] = std::move(product);
 }
 
-std::string FakeTransferService::addUnit(const std::string& productId, std::string name, std::string factor) {
+std::string FakeTransferService::addUnit(const std::string& productId, std::string name, std::string factor,
+                                         std::optional<std::string> code, bool base) {
     const std::string id = newId();
+    std::string unitCode = code.value_or(lower(name));
     products_.at(productId).units.push_back({{"id", id},
                                             {"product_id", productId},
                                             {"catalog_scope", "CENTRAL"},
                                             {"display_name", name},
-                                            {"unit_code", lower(name)},
+                                            {"unit_code", std::move(unitCode)},
                                             {"base_unit_factor", std::move(factor)},
-                                            {"is_base_unit", false},
+                                            {"is_base_unit", base},
                                             {"is_sellable", true}});
     return id;
 }

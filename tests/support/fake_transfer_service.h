@@ -48,8 +48,9 @@ public:
     void allocateWith(Allocator allocator) { allocator_ = std::move(allocator); }
     // Told each transfer a request changed, as it stands after it.
     void followChanges(std::function<void(const Json& row)> follower) { follower_ = std::move(follower); }
-    // A packaging unit of `factor` base units; returns its identifier.
-    std::string addUnit(const std::string& productId, std::string name, std::string factor);
+    // A packaging unit of `factor` base units, coded as its name in lower case unless told; returns its identifier.
+    std::string addUnit(const std::string& productId, std::string name, std::string factor,
+                        std::optional<std::string> code = std::nullopt, bool base = false);
     // A batch of the product; returns its identifier.
     std::string addBatch(const std::string& productId, std::string number, std::string status = "ACTIVE");
 

@@ -219,6 +219,7 @@ SeededBackOffice::SeededBackOffice(FakeCloud& cloud, const QDate& today)
 
 SeededBackOffice::~SeededBackOffice() = default;
 
+SeededBooks& SeededBackOffice::books() { return families_->posted; }
 const SeededBooks& SeededBackOffice::books() const { return families_->posted; }
 
 FakeAccountingCredit& SeededBackOffice::credit() { return families_->credit; }
@@ -239,6 +240,7 @@ void SeededBackOffice::seedAccounts() {
     accounting_->setSettings(settings);
     books.settings.setSettings(settings);
     books.periods.setToday(today);
+    books.periods.closeBooksWith([&posted = books.posted](const std::string& lastDay) { posted.closeYear(lastDay); });
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});
 

@@ -74,6 +74,7 @@ public:
     // The point-of-sale payment methods, the built-in on-account and insurance ones among them.
     const std::vector<Json>& paymentMethods() const;
     // The posted journal the accounting home and the statements are worked out from.
+    SeededBooks& books();
     const SeededBooks& books() const;
     const QDate& accountingStart() const { return start_; }
     // The expense the seed holds for the owner's approval.

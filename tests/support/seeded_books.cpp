@@ -23,7 +23,7 @@ struct ChartAccount {
 };
 
 // The accounts the books post to, in the chart's order.
-constexpr std::array<ChartAccount, 19> kChart{{
+constexpr std::array<ChartAccount, 20> kChart{{
     {"1110", "Cash in drawer", "نقدية الدرج", "ASSET"},
     {"1120", "Cairo Bank", "بنك القاهرة", "ASSET"},
     {"1130", "Customer receivables", "ذمم العملاء", "ASSET"},
@@ -36,6 +36,7 @@ constexpr std::array<ChartAccount, 19> kChart{{
     {"2140", "Withholding tax payable", "ضريبة الخصم المستحقة", "LIABILITY"},
     {"3101", "Owner's capital", "رأس مال المالك", "EQUITY"},
     {"3102", "Owner withdrawals", "مسحوبات المالك", "EQUITY"},
+    {"3201", "Retained earnings", "الأرباح المحتجزة", "EQUITY"},
     {"4100", "Medicine sales", "مبيعات الأدوية", "REVENUE"},
     {"4205", "Bank interest received", "فوائد بنكية مستلمة", "REVENUE"},
     {"5100", "Cost of goods sold", "تكلفة البضاعة المباعة", "EXPENSE"},
@@ -80,8 +81,10 @@ QDate dateOf(const std::string& day) { return QDate::fromString(QString::fromStd
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 // The first day of the fiscal year the day falls in: the pharmacy's year starts in January.
 std::string yearStartOf(const std::string& day) { return day.substr(0, 4) + "-01-01"; }
-// Revenue and expenses start again with each fiscal year; the other accounts run from the start of the books.
+// Revenue and expenses: what a year close moves to retained earnings; the chart shows them from the year's start.
 bool yearly(const char* type) { return std::string(type) == "REVENUE" || std::string(type) == "EXPENSE"; }
+// The entry a year close posts: it moves the year's result, it is none of the year's business.
+constexpr const char* kYearClose = "YEAR_CLOSE";
 
 Json accountLine(const char* key, const ChartAccount& account, const BigInteger& amount) {
     return {{"key", key}, {"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
@@ -214,7 +217,6 @@ std::vector<Json> SeededBooks::journalEntries() const {
 
 Json SeededBooks::chart(const std::optional<std::string>& asOf) const {
     const std::string day = asOf.value_or(today_);
-    const std::string lastYearEnd = iso(dateOf(yearStartOf(day)).addDays(-1));
     const auto node = [](const std::string& code, const char* name, const char* nameAr, const char* type, const char* side,
                          bool manual, const BigInteger& held) {
         return Json{{"id", "acc-" + code}, {"code", code}, {"name", name}, {"nameAr", nameAr}, {"type", type},
@@ -231,15 +233,6 @@ Json SeededBooks::chart(const std::optional<std::string>& asOf) const {
             const BigInteger held = balance(account.code, yearly(account.type) ? yearStartOf(day) : std::string(), day);
             total += held;
             children.push_back(node(account.code, account.name, account.nameAr, account.type, group.side, true, held));
-        }
-        // The profit of the years before this one, which revenue and expenses no longer hold, is the owner's.
-        if (group.digit[0] == '3') {
-            BigInteger earlier = 0;
-            for (const ChartAccount& account : kChart) {
-                if (yearly(account.type)) earlier += balance(account.code, {}, lastYearEnd);
-            }
-            total += earlier;
-            children.push_back(node("3201", "Retained earnings", "الأرباح المحتجزة", "EQUITY", group.side, false, earlier));
         }
         roots.push_back({{"id", std::string("acc-") + group.digit}, {"code", group.digit}, {"name", group.name},
                          {"nameAr", group.nameAr}, {"normalSide", group.side}, {"level", 1}, {"allowManual", false}, {"reserved", true},
@@ -279,7 +272,33 @@ BigInteger SeededBooks::balance(const std::string& account, const std::string& f
     return sum;
 }
 
-BigInteger SeededBooks::sales(const std::string& from, const std::string& to) const { return -balance("4100", from, to); }
+BigInteger SeededBooks::earned(const std::string& account, const std::string& from, const std::string& to) const {
+    BigInteger sum = 0;
+    for (const Entry& entry : entries_) {
+        if (entry.day < from || entry.day > to || entry.sourceType == kYearClose) continue;
+        for (const Line& line : entry.lines) {
+            if (line.account == account) sum += line.debit - line.credit;
+        }
+    }
+    return sum;
+}
+
+BigInteger SeededBooks::sales(const std::string& from, const std::string& to) const { return -earned("4100", from, to); }
+
+void SeededBooks::closeYear(const std::string& lastDay) {
+    std::vector<FakeAccountingPostings::Line> lines;
+    BigInteger result = 0;
+    for (const ChartAccount& account : kChart) {
+        if (!yearly(account.type)) continue;
+        const BigInteger held = balance(account.code, {}, lastDay);
+        if (held == 0) continue;
+        lines.push_back({account.code, held < 0 ? -held : BigInteger(0), held > 0 ? held : BigInteger(0)});
+        result += held;
+    }
+    if (lines.empty()) return;
+    lines.push_back({"3201", result > 0 ? result : BigInteger(0), result < 0 ? -result : BigInteger(0)});
+    post(lastDay, kYearClose, "Closing the year " + lastDay.substr(0, 4), std::move(lines));
+}
 
 BigInteger SeededBooks::moneyHeld(const std::string& to) const {
     BigInteger held = 0;
@@ -332,11 +351,11 @@ BigInteger SeededBooks::Profit::expenses() const { return sumOf(costs); }
 BigInteger SeededBooks::Profit::otherIncome() const { return sumOf(income); }
 
 SeededBooks::Profit SeededBooks::profit(const Period& period) const {
-    Profit profit{sales(period.from, period.to), balance("5100", period.from, period.to), {}};
+    Profit profit{sales(period.from, period.to), earned("5100", period.from, period.to), {}};
     for (const ChartAccount& account : kChart) {
-        if (runningCost(account)) profit.costs.emplace_back(account.code, balance(account.code, period.from, period.to));
+        if (runningCost(account)) profit.costs.emplace_back(account.code, earned(account.code, period.from, period.to));
         if (std::string(account.type) == "REVENUE" && std::string(account.code) != "4100") {
-            profit.income.emplace_back(account.code, -balance(account.code, period.from, period.to));
+            profit.income.emplace_back(account.code, -earned(account.code, period.from, period.to));
         }
     }
     return profit;
@@ -521,24 +540,13 @@ Json SeededBooks::incomeStatement(const ReportQuery& query) const {
 Json SeededBooks::trialBalance(const ReportQuery& query) const {
     const Period period = periodOf(query);
     const std::string before = iso(dateOf(period.from).addDays(-1));
-    // Revenue and expenses open at the start of the period's year; what they held before it is retained earnings.
-    const std::string yearStart = yearStartOf(period.from);
-    const std::string lastYearEnd = iso(dateOf(yearStart).addDays(-1));
     Json rows = Json::array();
     BigInteger opening = 0;
     BigInteger debit = 0;
     BigInteger credit = 0;
-    BigInteger retained = 0;
+    // Every account opens with the posted entries before the first day: a year not closed yet still holds its
+    // result on revenue and expenses, and its close moves it to retained earnings.
     for (const ChartAccount& account : kChart) {
-        if (yearly(account.type)) retained += balance(account.code, {}, lastYearEnd);
-    }
-    for (const ChartAccount& account : kChart) {
-        if (account.code[0] == '4' && retained != 0) {
-            rows.push_back({{"accountId", "acc-3201"}, {"code", "3201"}, {"name", "Retained earnings"},
-                            {"nameAr", "الأرباح المحتجزة"}, {"type", "EQUITY"}, {"opening", moneyText(retained)},
-                            {"debit", moneyText(0)}, {"credit", moneyText(0)}, {"closing", moneyText(retained)}});
-            opening += std::exchange(retained, 0);
-        }
         BigInteger moved[2] = {0, 0};
         for (const Entry& entry : entries_) {
             if (entry.day < period.from || entry.day > period.to) continue;
@@ -548,7 +556,7 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
                 moved[1] += line.credit;
             }
         }
-        const BigInteger start = balance(account.code, yearly(account.type) ? yearStart : std::string(), before);
+        const BigInteger start = balance(account.code, {}, before);
         if (start == 0 && moved[0] == 0 && moved[1] == 0) continue;
         rows.push_back({{"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                         {"nameAr", account.nameAr}, {"type", account.type}, {"opening", moneyText(start)}, {"debit", moneyText(moved[0])},
@@ -578,7 +586,7 @@ Json SeededBooks::balanceSheet(const ReportQuery& query) const {
         groups[asset ? 0 : type == "LIABILITY" ? 1 : 2].push_back(accountLine(account.code, account, asset ? closing : -closing));
         (asset ? owns : owes) += asset ? closing : -closing;
     }
-    const auto earned = [this](const std::string& from, const std::string& to) {
+    const auto profitOf = [this](const std::string& from, const std::string& to) {
         BigInteger profit = 0;
         for (const ChartAccount& account : kChart) {
             if (yearly(account.type)) profit -= balance(account.code, from, to);
@@ -589,11 +597,12 @@ Json SeededBooks::balanceSheet(const ReportQuery& query) const {
         return Json{{"key", key}, {"name", name}, {"nameAr", nameAr}, {"amount", moneyText(amount)}, {"computed", true},
                     {"basis", "Sales and expense accounts (classes 4–7), credit − debit"}};
     };
-    if (const BigInteger earlier = earned({}, lastYearEnd); earlier != 0) {
+    // What a year not closed yet earned stays on revenue and expenses; its close moves it to 3201.
+    if (const BigInteger earlier = profitOf({}, lastYearEnd); earlier != 0) {
         groups[2].push_back(computed("PROFIT_EARLIER_YEARS", "Profit of earlier years", "أرباح السنوات السابقة", earlier));
         owes += earlier;
     }
-    const BigInteger thisYear = earned(yearStart, asOf);
+    const BigInteger thisYear = profitOf(yearStart, asOf);
     groups[2].push_back(computed("PROFIT_THIS_YEAR", "Profit this year", "ربح هذه السنة", thisYear));
     owes += thisYear;
     const auto group = [](const char* name, const char* nameAr, Json lines) {
@@ -711,7 +720,7 @@ Json SeededBooks::margins(const ReportQuery& query) const {
     Json totals = figures(total);
     totals["margin"] = moneyText(total.revenue - total.cost);
     const BigInteger ledgerSales = sales(period.from, period.to);
-    const BigInteger ledgerCogs = balance("5100", period.from, period.to);
+    const BigInteger ledgerCogs = earned("5100", period.from, period.to);
     const auto checked = [&](Json check) {
         check.update({{"revenue", moneyText(total.revenue)}, {"ledgerSales", moneyText(ledgerSales)},
                       {"cost", moneyText(total.cost)}, {"ledgerCogs", moneyText(ledgerCogs)}});
@@ -747,7 +756,7 @@ Json SeededBooks::expensesByCategory(const ReportQuery& query) const {
         for (const Json& month : months) {
             const std::string first = month.get<std::string>() + "-01";
             const std::string last = iso(dateOf(first).addMonths(1).addDays(-1));
-            const BigInteger amount = balance(account.code, std::max(first, period.from), std::min(last, period.to));
+            const BigInteger amount = earned(account.code, std::max(first, period.from), std::min(last, period.to));
             if (amount != 0) byMonth.push_back({{"month", month}, {"amount", moneyText(amount)}});
             sum += amount;
         }

@@ -125,7 +125,8 @@ public:
     // account class and under it each account, open to entries by hand, with
     // its balance as of the day (none: today) on its own side, revenue and
     // expenses from the start of that day's fiscal year; every one built in,
-    // as the pharmacy's chart comes.
+    // as the pharmacy's chart comes. A year not closed yet leaves its result
+    // off the chart until its close moves it to retained earnings.
     Json chart(const std::optional<std::string>& asOf = std::nullopt) const;
     // Every line of those entries, for the general ledger, in the entries' order.
     std::vector<FakeAccountingLedger::Line> ledgerLines() const;
@@ -133,6 +134,12 @@ public:
     BigInteger sales(const std::string& from, const std::string& to) const;
     // Debits less credits of `account` on entries from `from` (empty: the start) to `to`, days included.
     BigInteger balance(const std::string& account, const std::string& from, const std::string& to) const;
+    // The same of the business the entries record: a year close's entry left out, so a closed year's sales,
+    // costs and profit read as they were.
+    BigInteger earned(const std::string& account, const std::string& from, const std::string& to) const;
+    // The close of the fiscal year ending `lastDay`: one entry on that day moves what revenue and expenses hold
+    // to 3201 Retained earnings, so the next year opens them at nothing.
+    void closeYear(const std::string& lastDay);
 
     std::optional<FakeAnswer> route(const RecordedRequest& request, const std::string& path) override;
 

@@ -588,8 +588,10 @@ TEST_F(LocalCloudTest, TheOwnersListsAtTheWindowsSizeShowTheirWordsAndAmountsWho
 }
 
 // The owner's books in the window: once the owner's first steps finished the bank's statement, the dismissed attention
-// item lets its month be locked, and the year's first days open with last year's result on retained earnings.
-TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockAndReadsTheYearsTrialBalance) {
+// item lets its month be locked; in Custom mode a manual cash entry reaches the drawer's ledger and the cash flow; and
+// while Periods offers to close last year, the year's first days open with last year's sales and nothing on retained
+// earnings.
+TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockPostsCashByHandAndFindsLastYearStillToClose) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     std::optional<QString> failure = local::checkWorkspaces(*cloud);
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();
@@ -973,6 +975,10 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     scheduler.advance(HumanCallCenterController::kWarningsDelay);
     cc.chooseOrderType("PICK_UP");
     ASSERT_TRUE(cc.canSend());
+    // Before it goes, the order shows what a box of each comes to at the branch's prices.
+    ASSERT_TRUE(cc.total());
+    const BigInteger shown = cc.total()->units();
+    EXPECT_EQ(shown, amountUnits(sold.boxPrice) + amountUnits("50.00"));
     step(cc.send());
     ASSERT_EQ(cc.requests().size(), 1U) << "the order was not sent";
 
@@ -989,6 +995,7 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     const std::optional<CallCenterOrderView> decided = cc.requests().front().view();
     ASSERT_TRUE(decided.has_value());
     const Json order = decided->toJson().at("order");
+    EXPECT_EQ(amountUnits(order.at("subtotal").get<std::string>()), shown) << "Main priced what the order showed";
     EXPECT_EQ(amountUnits(order.at("discount_total").get<std::string>()), amountUnits("5.00")) << order.dump();
     EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
         << "a box of each at the Main's price";
@@ -1151,14 +1158,32 @@ struct BooksDay {
     QDate today;
 };
 
-// The chart's groups add up: the profit of the year before, which revenue and expenses no longer hold in a new year,
-// is the owner's retained earnings. Each group reads on its own side, as the page's header says.
+// The chart's groups add up and each reads on its own side, as the page's header says. Revenue and expenses run from
+// the year's start, so the result of a year not closed yet is off the chart until its close moves it to retained
+// earnings; then debits equal credits again.
 TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
-    for (const BooksDay& day : {BooksDay{"in the middle of a month", QDate(2026, 6, 17)},
-                                BooksDay{"in a new year, the books started in the last", QDate(2027, 1, 9)}}) {
+    struct Case {
+        const char* name;
+        QDate today;
+        bool lastYearClosed;
+    };
+    for (const Case& day : {Case{"in the middle of a month", QDate(2026, 6, 17), false},
+                            Case{"in a new year, the books started in the last", QDate(2027, 1, 9), false},
+                            Case{"in a new year, the last one closed", QDate(2027, 1, 9), true}}) {
         SCOPED_TRACE(day.name);
         FakeCloud cloud;
         SeededBackOffice office(cloud, day.today);
+        const std::string lastYearEnd = iso(QDate(day.today.year() - 1, 12, 31));
+        BigInteger unclosed = 0;
+        if (day.today.year() > office.accountingStart().year()) {
+            const Json lastYear = office.books().incomeStatement({{"from", iso(office.accountingStart())}, {"to", lastYearEnd}});
+            unclosed = answerUnits(lastYear["netProfit"]);
+            ASSERT_NE(unclosed, 0) << "the books earned something last year";
+        }
+        if (day.lastYearClosed) {
+            office.books().closeYear(lastYearEnd);
+            unclosed = 0;
+        }
         std::map<std::string, BigInteger> groups;
         BigInteger sum = 0;
         for (const Json& root : office.books().chart()) {
@@ -1169,7 +1194,7 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
             groups[group.code] = amountUnits(group.sideBalance());
             sum += amountUnits(group.balance);
         }
-        EXPECT_EQ(sum, 0) << "debits and credits of the chart differ";
+        EXPECT_EQ(sum, unclosed) << "debits less credits of the chart are what no year close moved yet";
         for (const char* group : {"1", "2", "3", "4", "5"}) EXPECT_GT(groups[group], 0) << "group " << group;
     }
 }

@@ -818,29 +818,66 @@ TEST(SeededBooksActionsTest, AManualEntryMovingMoneyShowsOnTheCashFlowLineOfItsO
     }
 }
 
-// In the year's first days the trial balance opens sales and costs at nothing and last year's result on retained
-// earnings, as the chart and the balance sheet of the same day hold it.
-TEST(SeededBooksActionsTest, TheTrialBalanceOfTheYearsFirstDaysOpensLastYearsResultOnRetainedEarnings) {
+// A year's result stays on its sales and costs until the year is closed: the trial balance of the new year's first
+// days opens them with it and nothing on retained earnings, as the chart and the balance sheet of the same day hold
+// it. The close moves it to retained earnings in one entry on the year's last day, so the new year opens them at
+// nothing, while last year's income statement still reads as it did.
+TEST(SeededBooksActionsTest, TheYearsFirstDaysOpenLastYearsResultOnItsSalesUntilTheCloseMovesItToRetainedEarnings) {
     OwnersBooks books(QDate(2027, 1, 3));
-    const Json trial = books.accounting("GET", "/reports/trial-balance?from=2027-01-01&to=2027-01-03");
-    std::map<std::string, BigInteger> opening;
-    for (const Json& row : trial["rows"]) opening[row["code"].get<std::string>()] = answerUnits(row["opening"]);
-    for (const char* yearly : {"4100", "5100", "7101"}) EXPECT_EQ(opening[yearly], 0) << yearly;
-    BigInteger retained = 0;
-    const Json chart = books.accounting("GET", "/accounts?asOf=2027-01-03");
-    for (const Json& group : chart.at("items")) {
-        for (const Json& account : group["children"]) {
-            if (account["code"] == "3201") retained = answerUnits(account["balance"]);
+    const std::string lastYear =
+        "/reports/profit-and-loss?from=" + books.office().accountingStart().toString(Qt::ISODate).toStdString() + "&to=2026-12-31";
+    const BigInteger profit = answerUnits(books.accounting("GET", lastYear)["netProfit"]);
+    ASSERT_GT(profit, 0) << "the seed earned something last year";
+    const BigInteger sold = books.office().books().sales({}, "2026-12-31");
+    struct Day {
+        std::map<std::string, BigInteger> opening;
+        Json totals;
+        BigInteger retained = 0;
+        std::map<std::string, BigInteger> equity;
+    };
+    const auto read = [&books] {
+        Day day;
+        const Json trial = books.accounting("GET", "/reports/trial-balance?from=2027-01-01&to=2027-01-03");
+        for (const Json& row : trial["rows"]) day.opening[row["code"].get<std::string>()] = answerUnits(row["opening"]);
+        day.totals = trial["totals"];
+        const Json chart = books.accounting("GET", "/accounts?asOf=2027-01-03");
+        for (const Json& group : chart.at("items")) {
+            for (const Json& account : group["children"]) {
+                if (account["code"] == "3201") day.retained = answerUnits(account["balance"]);
+            }
         }
+        const Json sheet = books.accounting("GET", "/reports/balance-sheet?asOf=2027-01-03");
+        for (const Json& line : sheet["equity"][0]["lines"]) day.equity[line.value("key", "")] = answerUnits(line["amount"]);
+        EXPECT_EQ(sheet["totals"]["difference"], "0.0000");
+        EXPECT_EQ(answerUnits(day.totals["opening"]), 0) << "the opening balances";
+        EXPECT_EQ(day.totals["debit"], day.totals["credit"]);
+        return day;
+    };
+
+    const Day open = read();
+    EXPECT_EQ(open.opening.at("4100"), -sold) << "sales open the new year with last year's until it is closed";
+    EXPECT_FALSE(open.opening.contains("3201"));
+    EXPECT_EQ(open.retained, 0);
+    EXPECT_EQ(open.equity.at("PROFIT_EARLIER_YEARS"), profit);
+    EXPECT_FALSE(open.equity.contains("3201"));
+
+    // The owner settles December, locks it and closes 2026, as Periods sends it.
+    books.accounting("POST", "/attention/att-1/dismiss", {{"reason", "Checked with the branch"}});
+    books.accounting("POST", "/periods/2026-12-01/lock", Json::object());
+    books.accounting("POST", "/years/2026/close", Json::object());
+    const Day closed = read();
+    for (const char* yearly : {"4100", "5100", "7101"}) {
+        const auto held = closed.opening.find(yearly);
+        EXPECT_TRUE(held == closed.opening.end() || held->second == 0) << yearly;
     }
-    EXPECT_NE(retained, 0) << "the seed earned something last year";
-    EXPECT_EQ(opening["3201"], retained);
-    EXPECT_EQ(answerUnits(trial["totals"]["opening"]), 0) << "the opening still balances";
-    EXPECT_EQ(trial["totals"]["debit"], trial["totals"]["credit"]);
-    const Json sheet = books.accounting("GET", "/reports/balance-sheet?asOf=2027-01-03");
-    for (const Json& line : sheet["equity"][0]["lines"]) {
-        if (line.value("key", "") == "PROFIT_EARLIER_YEARS") EXPECT_EQ(answerUnits(line["amount"]), -retained);
-    }
+    EXPECT_EQ(closed.opening.at("3201"), -profit) << "retained earnings, a credit";
+    EXPECT_EQ(closed.retained, -profit) << "as the chart holds them";
+    EXPECT_EQ(closed.equity.at("3201"), profit);
+    EXPECT_FALSE(closed.equity.contains("PROFIT_EARLIER_YEARS"));
+    EXPECT_EQ(answerUnits(books.accounting("GET", lastYear)["netProfit"]), profit) << "the close is none of the year's business";
+    const Json entry = books.office().books().journalEntries().back();
+    EXPECT_EQ(entry["sourceType"], "YEAR_CLOSE");
+    EXPECT_EQ(entry["entryDate"], "2026-12-31");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct SoldDays {
 };
 
 SoldDays soldDays(const test::SeededBackOffice& office, const std::string& from, const std::string& to) {
-    SoldDays sold{from, to, office.books().sales(from, to), office.books().balance("5100", from, to), {}};
+    SoldDays sold{from, to, office.books().sales(from, to), office.books().earned("5100", from, to), {}};
     for (const test::SalesDay& day : office.salesDays()) {
         if (day.day >= from && day.day <= to) sold.days.push_back(day);
     }

@@ -185,8 +185,10 @@ int main(int argc, char** argv) {
                                    "transfer and its echo taken in at the next sync, the shift's cash "
                                    "was counted as expected, the Main accepted a call-centre order the owner sent and its "
                                    "counter offered a lot at the discount the owner set, the dismissed attention item let the "
-                                   "month be locked, the trial balance of the year to date opened with last year's result "
-                                   "on retained earnings, and after a logout a new Main "
+                                   "month be locked, a manual cash entry in Custom mode reached the drawer's ledger and the "
+                                   "cash flow, Periods offered to close last year and until then the trial balance of the "
+                                   "year to date opened with last year's sales and nothing on retained earnings, and after "
+                                   "a logout a new Main "
                                    "session found the day's sales in its report, the stock as it was left and the next "
                                    "order numbered after the day's last; receipt saved as ") +
                     cloud->receipts().front());

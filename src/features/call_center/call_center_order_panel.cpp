@@ -51,8 +51,48 @@ QString summary(const HumanCallCenterController& controller) {
     return parts.join(kDot);
 }
 
+QString moneyOf(const HumanCallCenterController& controller, const Money& amount) {
+    const std::optional<std::string> currency = controller.currency();
+    return currency ? displayMoney(q(*currency), amount, L::isArabic()) : displayDecimal(q(amount.toWire()));
+}
+
+TextView* amountText(const QString& text, const QString& key) {
+    TextView* amount = callCenterText(text, 15, &ToveraColors::text, QFont::DemiBold, key);
+    amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    return amount;
+}
+
+// A label at the start and an amount at the end, under the lines.
+QWidget* sumRow(const QString& key, const QString& label, const QString& amount) {
+    auto* row = new QWidget;
+    row->setObjectName(key);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(callCenterText(label, 15, &ToveraColors::text, QFont::DemiBold), 1);
+    layout->addWidget(amountText(amount, key + QStringLiteral("-amount")));
+    return row;
+}
+
+// What the lines come to at the branch's prices, with the delivery fee; Main prices the order itself when it approves.
+void addTotal(const HumanCallCenterController& controller, std::vector<QWidget*>& children) {
+    if (const std::optional<DeliveryFee> fee = controller.deliveryFee()) {
+        children.push_back(sumRow(QStringLiteral("cc-order-fee"), L::tr(QStringLiteral("Delivery fee"), QStringLiteral("رسوم التوصيل")),
+                                  moneyOf(controller, Money::fromUnits(fee->units()))));
+    }
+    const std::optional<Money> total = controller.total();
+    children.push_back(sumRow(QStringLiteral("cc-order-total"), L::tr(QStringLiteral("Total"), QStringLiteral("الإجمالي")),
+                              total ? moneyOf(controller, *total) : QStringLiteral("—")));
+    children.push_back(noteText(total ? L::tr(QStringLiteral("At the branch's prices, before any discount. Main sets the final total when it approves."),
+                                              QStringLiteral("بأسعار الفرع قبل أي خصم. تحدد المحطة الرئيسية الإجمالي النهائي عند الاعتماد."))
+                                      : L::tr(QStringLiteral("The branch has no price for a batch in the order, so there is no total yet."),
+                                              QStringLiteral("لا يوجد لدى الفرع سعر لإحدى تشغيلات الطلب، لذا لا يوجد إجمالي بعد.")),
+                                QStringLiteral("cc-order-total-note")));
+}
+
 QWidget* lineRow(HumanCallCenterController& controller, std::size_t index) {
-    const CallCenterLineLabel& label = controller.lines()[index].label;
+    const CallCenterCartLine& line = controller.lines()[index];
+    const CallCenterLineLabel& label = line.label;
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("cc-line-") + QString::number(index));
     auto* layout = new QHBoxLayout(row);
@@ -63,6 +103,8 @@ QWidget* lineRow(HumanCallCenterController& controller, std::size_t index) {
                                   callCenterText(q(label.quantity) + QStringLiteral(" × ") + unit, 13, &ToveraColors::mutedText)},
                                  2),
                       1);
+    layout->addWidget(amountText(line.amount ? moneyOf(controller, *line.amount) : L::tr(QStringLiteral("No price"), QStringLiteral("بلا سعر")),
+                                 QStringLiteral("cc-line-") + QString::number(index) + QStringLiteral("-amount")));
     layout->addWidget(callCenterTextButton(QStringLiteral("cc-line-") + QString::number(index) + QStringLiteral("-remove"),
                                            L::tr(QStringLiteral("Remove"), QStringLiteral("إزالة")), &ToveraColors::red,
                                            !controller.busy(), [&controller, index] { controller.removeLine(index); }));
@@ -201,6 +243,7 @@ QWidget* callCenterOrderPanel(CallCenterPageState& state) {
                                     QStringLiteral("cc-no-lines")));
     }
     for (std::size_t index = 0; index < controller.lines().size(); ++index) children.push_back(lineRow(controller, index));
+    if (!controller.lines().empty()) addTotal(controller, children);
     children.push_back(thinDivider());
     auto* send = new TvButton(tvButton(TvButtonKind::primary, true),
                               L::tr(QStringLiteral("Send order to Main"), QStringLiteral("إرسال الطلب للمحطة الرئيسية")));

@@ -19,6 +19,7 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
 #include "protocol/core/utc_text.h"
+#include "protocol/sales/box_pricing.h"
 #include "protocol/sales/counter_order_view.h"
 #include "transport/human_cloud_client.h"
 
@@ -449,10 +450,43 @@ bool HumanCallCenterController::addLine(const CallCenterChoice& choice, const Tr
     }
     problem_.reset();
     lines_.push_back({choice.row.stockId(), unit.id(), text,
-                      CallCenterLineLabel{product_ ? product_->name() : std::string(), unit.name(), text}, product_});
+                      CallCenterLineLabel{product_ ? product_->name() : std::string(), unit.name(), text}, product_,
+                      amountOf(choice, unit, text)});
     keepWarnings();
     notify();
     return true;
+}
+
+std::optional<Money> HumanCallCenterController::amountOf(const CallCenterChoice& choice, const TransferCatalogUnit& unit,
+                                                         const std::string& quantity) const {
+    const std::optional<Money>& boxPrice = choice.row.boxPrice();
+    if (!boxPrice) return std::nullopt;
+    // The box is the unit coded BOX, else the base unit, as Main prices it.
+    std::vector<const TransferCatalogUnit*> boxes;
+    for (const TransferCatalogUnit& each : units_) {
+        if (each.code() == "BOX") boxes.push_back(&each);
+    }
+    if (boxes.empty()) {
+        for (const TransferCatalogUnit& each : units_) {
+            if (each.baseUnit()) boxes.push_back(&each);
+        }
+    }
+    if (boxes.size() != 1) return std::nullopt;
+    try {
+        return quotedAmount(Quantity(quantity), unitPriceFromBox(*boxPrice, unit.factor(), boxes.front()->factor()));
+    } catch (const FormatException&) {
+        return std::nullopt;  // a unit price beyond money's bounds: Main could not sell it either
+    }
+}
+
+std::optional<Money> HumanCallCenterController::total() const {
+    BigInteger units = 0;
+    for (const CallCenterCartLine& line : lines_) {
+        if (!line.amount) return std::nullopt;
+        units += line.amount->units();
+    }
+    if (const std::optional<DeliveryFee> fee = deliveryFee()) units += fee->units();
+    return Money::fromUnits(std::move(units));
 }
 
 void HumanCallCenterController::removeLine(std::size_t index) {

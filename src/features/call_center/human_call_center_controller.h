@@ -42,6 +42,8 @@ struct CallCenterCartLine {
     std::string quantity;
     CallCenterLineLabel label;
     std::optional<TransferCatalogProduct> product;
+    // The quantity at the branch's price of the batch in its unit; none when the branch has no price for it.
+    std::optional<Money> amount;
 };
 
 // One sellable stock row of the chosen medicine at the chosen branch.
@@ -157,6 +159,8 @@ public:
     std::vector<std::pair<std::string, std::string>> branchChoices() const { return setup_.branchChoices(); }
 
     std::optional<DeliveryFee> deliveryFee() const;
+    // The lines at the branch's prices and the delivery fee; none while a line has no price.
+    std::optional<Money> total() const;
     const CreditCompany* insuranceCompany() const;
     // "COPAY", "CARD", "APPROVAL" or none.
     std::optional<std::string> insuranceMissing() const;
@@ -230,6 +234,8 @@ private:
     QCoro::Task<void> doSelectMedicine(std::string scope, std::string productId);
     QCoro::Task<void> doSend();
     void workOutChoices();
+    // The batch's box price in the chosen unit, for the quantity; none without a price or a single box unit.
+    std::optional<Money> amountOf(const CallCenterChoice& choice, const TransferCatalogUnit& unit, const std::string& quantity) const;
     std::vector<std::string> orderProducts() const;
     void keepWarnings();
     QCoro::Task<void> interactionCheck(int generation, std::string branchId, std::vector<std::string> products);

@@ -6,6 +6,7 @@
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/sales/box_pricing.h"
 
 // Selling prices of the sale catalogue: prices are kept per box and any other
 // packaging unit is priced from the box price.
@@ -89,12 +90,7 @@ Money SaleCatalogueSnapshot::priceOf(std::string_view source, const std::string&
     if (!price || price->units().sign() < 0) {
         throw StateError("Authoritative selling price unavailable");
     }
-    if (sold.conversionFactor().units() == boxFactor.units()) {
-        return *price;
-    }
-    const BigInteger hundredths =
-        roundQuotient(price->units() * sold.conversionFactor().units(), boxFactor.units() * 100, Rounding::halfAwayFromZero);
-    return Money(moneyText(hundredths * 100));
+    return unitPriceFromBox(*price, sold.conversionFactor(), boxFactor);
 }
 
 std::set<BigInteger> SaleCatalogueSnapshot::earlierBoxPrices(const std::string& stockId,

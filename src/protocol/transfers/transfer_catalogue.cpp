@@ -91,7 +91,8 @@ TransferCatalogUnit::Fields TransferCatalogUnit::read(const Json& answer, std::s
         throw FormatException("Positive packaging factor required");
     }
     optionalOf(answer, "created_at", responseInstantField);
-    return Fields{std::move(id), std::move(name), std::move(code), std::move(factor)};
+    const bool baseUnit = memberIsTrue(answer, "is_base_unit");
+    return Fields{std::move(id), std::move(name), std::move(code), std::move(factor), baseUnit};
 }
 
 Quantity TransferCatalogUnit::baseQuantity(std::string_view typed) const {

@@ -54,6 +54,7 @@ public:
     const std::string& code() const noexcept { return fields_.code; }
     // Base units in one of this unit.
     const Quantity& factor() const noexcept { return fields_.factor; }
+    bool baseUnit() const noexcept { return fields_.baseUnit; }
 
     // The typed quantity of this unit in base units, exact to 6 decimals.
     Quantity baseQuantity(std::string_view typed) const;
@@ -64,6 +65,7 @@ private:
         std::string name;
         std::string code;
         Quantity factor;
+        bool baseUnit;
     };
     static Fields read(const Json& answer, std::string_view scope, const std::string& pharmacyId,
                        const std::string& productId);

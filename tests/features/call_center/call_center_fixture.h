@@ -63,7 +63,7 @@ protected:
     }
     std::string medicine(const std::string& name, std::string& unit, std::string& batch) {
         const std::string id = catalogue_.addProduct(name);
-        unit = catalogue_.addUnit(id, "Box", "1");
+        unit = catalogue_.addUnit(id, "Box", "1", "BOX");
         batch = catalogue_.addBatch(id, name.substr(0, 1) + "-1");
         return id;
     }

@@ -111,6 +111,8 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     EXPECT_EQ(fieldText(QStringLiteral("cc-quantity")), QStringLiteral("1"));
     EXPECT_TRUE(enabled(QStringLiteral("cc-add-line"))) << "the row and unit stay chosen";
     EXPECT_TRUE(showsText(QStringLiteral("2 × ") + firstStrongIsolate(QStringLiteral("Box"))));
+    EXPECT_EQ(textOf(QStringLiteral("cc-line-0-amount")), QStringLiteral("EGP 50.00")) << "two boxes at the branch's 25.00";
+    EXPECT_EQ(textOf(QStringLiteral("cc-order-total-amount")), QStringLiteral("EGP 50.00"));
     EXPECT_FALSE(enabled(QStringLiteral("cc-send")));
     EXPECT_TRUE(shown(QStringLiteral("cc-send-needs"))) << "a line but no customer";
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QSignalSpy>
 
 #include "call_center_fixture.h"
 #include "features/auth/login_bound_page.h"
@@ -163,6 +164,70 @@ TEST_F(HumanCallCenterControllerTest, OnlyAQuantityOfTheAcceptedShapeAddsALine) 
     }
     EXPECT_EQ(cc().lines()[0].quantity, "12");
     EXPECT_EQ(cc().lines()[0].label.medicine, "Warfarin");
+}
+
+TEST_F(HumanCallCenterControllerTest, EachLineIsPricedFromTheBranchsBoxPriceAndTheOrderAddsThemWithTheFee) {
+    // Calmol: a box of 20 tablets at 93.00. Fevrex: a box of 3 at 10.00, a tablet 3.33 before the quantity.
+    // Sachet: no unit coded BOX, so its base unit of 2 is the box. Dolo: the branch has no price.
+    struct Medicine {
+        std::string id;
+        std::map<std::string, std::string> units;
+    };
+    const auto stocked = [&](const std::string& name, const std::vector<std::tuple<std::string, std::string, bool>>& units,
+                             const std::string& stock, std::optional<std::string> price) {
+        Medicine medicine{catalogue_.addProduct(name), {}};
+        for (const auto& [unit, factor, base] : units) {
+            const std::optional<std::string> code = unit == "Box" ? std::optional<std::string>("BOX") : std::nullopt;
+            medicine.units[unit] = catalogue_.addUnit(medicine.id, unit, factor, code, base);
+        }
+        callCenter().addStock(branch_, stock, catalogue_.addBatch(medicine.id, name.substr(0, 1) + "-9"), "1000", true, std::move(price));
+        return medicine;
+    };
+    const Medicine calmol = stocked("Calmol", {{"Box", "20", false}, {"Strip", "10", false}, {"Tablet", "1", false}},
+                                    "5a000000-0000-4000-8000-000000000011", "93.0000");
+    const Medicine fevrex = stocked("Fevrex", {{"Box", "3", false}, {"Tablet", "1", false}}, "5a000000-0000-4000-8000-000000000012", "10.0000");
+    const Medicine sachet = stocked("Sachet", {{"Pair", "2", true}, {"Carton", "10", false}}, "5a000000-0000-4000-8000-000000000013", "4.0000");
+    const Medicine dolo = stocked("Dolo", {{"Box", "10", false}}, "5a000000-0000-4000-8000-000000000014", std::nullopt);
+    // A crate priced beyond what money can hold is no price either.
+    const Medicine giant = stocked("Giant", {{"Box", "0.000001", false}, {"Crate", "1", false}}, "5a000000-0000-4000-8000-000000000015",
+                                   "999999999999999.0000");
+    accounts_.addDeliveryFee("Near", "15.00", "0", "5");
+    ready();
+    struct Case {
+        const Medicine* medicine;
+        std::string unit;
+        std::string quantity;
+        std::optional<std::string> amount;
+    };
+    const std::vector<Case> cases = {
+        {&calmol, "Box", "2", "186.0000"},    {&calmol, "Strip", "3", "139.5000"}, {&calmol, "Tablet", "0.5", "2.3250"},
+        {&fevrex, "Tablet", "2", "6.6600"},  {&sachet, "Carton", "1", "20.0000"}, {&giant, "Crate", "1", std::nullopt},
+        {&dolo, "Box", "1", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit + " × " + c.quantity);
+        runStep([&] { return cc().selectMedicine("CENTRAL", c.medicine->id); });
+        ASSERT_EQ(cc().choices().size(), 1u) << problem();
+        const auto unit = std::ranges::find_if(cc().units(), [&](const TransferCatalogUnit& each) { return each.id() == c.medicine->units.at(c.unit); });
+        ASSERT_NE(unit, cc().units().end());
+        ASSERT_TRUE(cc().addLine(cc().choices().front(), *unit, c.quantity));
+        const std::optional<Money>& amount = cc().lines().back().amount;
+        EXPECT_EQ(amount ? std::optional(amount->toWire()) : std::nullopt, c.amount);
+    }
+    for (int unpriced = 2; unpriced > 0; --unpriced) {
+        EXPECT_FALSE(cc().total()) << "a line without a price leaves the order without a total";
+        cc().removeLine(cc().lines().size() - 1);
+    }
+    ASSERT_TRUE(cc().total());
+    EXPECT_EQ(cc().total()->toWire(), "354.4850");
+    cc().chooseOrderType("DELIVERY");
+    ASSERT_TRUE(cc().total());
+    EXPECT_EQ(cc().total()->toWire(), "369.4850") << "the delivery fee is the order's too";
+    cc().chooseOrderType("PICK_UP");
+    EXPECT_EQ(cc().total()->toWire(), "354.4850");
+    // The order's interaction check runs out, as it does on the page.
+    QSignalSpy checked(&cc(), &HumanCallCenterController::changed);
+    pass(HumanCallCenterController::kWarningsDelay);
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
 }
 
 TEST_F(HumanCallCenterControllerTest, DeliveryAndInsuranceDecideWhetherTheOrderCanGoAndWhatItCarries) {
