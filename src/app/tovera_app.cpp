@@ -45,6 +45,7 @@
 #include "features/orders/main_orders_screen.h"
 #include "features/pairing/till_host.h"
 #include "features/printing/payment_voucher.h"
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/printer_panel.h"
 #include "features/tills/main_tills_screen.h"
 #include "features/waste/main_waste_activity_host.h"
@@ -188,7 +189,11 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     printerLinks_ = standardPrinterLinks(*printerScheduler_);
     receiptPrinter_ = std::make_unique<DeviceReceiptPrinter>(preferences.store(), printerLinks_);
     MainScreen::OpenPrinter openPrinter = [this](QWidget* context) {
-        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_);
+        // The test receipt reads on the Main's pharmacy clock once the Main knows it.
+        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_, [this] {
+            const std::optional<MainRuntimeSnapshot>& snapshot = main_->snapshot();
+            return pharmacyDateTime(snapshot ? snapshot->pharmacyClock : std::nullopt, SystemMainClock().now());
+        });
     };
     std::vector<Route> routes = appRoutes(AppRouteInputs{.preferences = preferences});
     routes.push_back(Route{

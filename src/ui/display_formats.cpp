@@ -47,12 +47,6 @@ int daysInMonth(int year, int month) {
 
 QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
 
-QDateTime localTime(const ProtocolInstant& instant) {
-    const std::int64_t micros = instant.microseconds();
-    const std::int64_t millis = micros / 1000 - (micros % 1000 < 0 ? 1 : 0);
-    return QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
-}
-
 bool rightToLeftCodePoint(char32_t c) {
     return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
@@ -157,17 +151,23 @@ QString formatMonthYear(const QString& text, bool arabic) {
     return monthName(month, arabic) + u' ' + text.left(4);
 }
 
+QDateTime localDateTime(const ProtocolInstant& instant) {
+    const std::int64_t micros = instant.microseconds();
+    const std::int64_t millis = micros / 1000 - (micros % 1000 < 0 ? 1 : 0);
+    return QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
+}
+
 QString formatLocalTime(const ProtocolInstant& instant) {
-    const QTime time = localTime(instant).time();
+    const QTime time = localDateTime(instant).time();
     return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
 }
 
 QString formatLocalDate(const ProtocolInstant& instant, bool arabic) {
-    return formatBusinessDate(localTime(instant).date().toString(QStringLiteral("yyyy-MM-dd")), arabic);
+    return formatBusinessDate(localDateTime(instant).date().toString(QStringLiteral("yyyy-MM-dd")), arabic);
 }
 
 QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
-    const QDate date = localTime(instant).date();
+    const QDate date = localDateTime(instant).date();
     QString text = QString::number(date.day()) + u' ' + monthName(date.month(), arabic);
     if (date.year() != QDate::currentDate().year()) text += u' ' + QString::number(date.year());
     return text + u' ' + formatLocalTime(instant);

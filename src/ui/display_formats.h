@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -47,6 +48,8 @@ QString weekdayName(int day, bool arabic);
 QString formatBusinessDate(const QString& day, bool arabic);
 // A text that begins "YYYY-MM-DD" (month 01 to 12) as "Mar 2024" / "مارس 2024".
 QString formatMonthYear(const QString& text, bool arabic);
+// The instant in the computer's local time, to the millisecond.
+QDateTime localDateTime(const ProtocolInstant& instant);
 // In the computer's local time: "14:07".
 QString formatLocalTime(const ProtocolInstant& instant);
 // The computer's local day of the instant as a business date: "5 Mar 2025".

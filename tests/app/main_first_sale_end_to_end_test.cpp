@@ -130,15 +130,18 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     const CounterView* view = counterScreen()->state().view();
     ASSERT_TRUE(view != nullptr && view->order);
     EXPECT_EQ(view->order->status(), OrderState::closed);
-    const ReceiptPicture expected = runTask(renderReceipt(
-        ReceiptDocument::fromOrder(view->order->order(), QString::fromStdString(view->currency),
-                                   CounterPaymentActions::heading(*view)),
-        false, kPaperDots));
+    const ReceiptDocument receipt = ReceiptDocument::fromOrder(view->order->order(), QString::fromStdString(view->currency),
+                                                               CounterPaymentActions::heading(*view));
+    // The note handed over and the change reach the receipt from the payment the Main recorded.
+    EXPECT_EQ(receipt.fields().cashReceived, QStringLiteral("100.0000"));
+    EXPECT_EQ(receipt.change(), QStringLiteral("50.0000"));
+    const ReceiptPicture expected = runTask(renderReceipt(receipt, false, kPaperDots));
     const QImage printed = FakePrinter::printedPage(printer_.jobs().front());
     const QImage rendered = printedDots(expected);
     EXPECT_EQ(printed.size(), rendered.size());
     EXPECT_TRUE(printed == rendered.convertToFormat(printed.format())) << "the paper is not the closed order's receipt";
     saveLooks(QStringLiteral("main-sale-paid"), kSaleWide, kSaleNarrow);
+    saveLooks(QStringLiteral("main-sale-receipt"));
 
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))

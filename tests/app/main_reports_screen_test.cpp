@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QTime>
 #include <QTimeEdit>
@@ -18,6 +19,11 @@
 
 namespace tovera::test {
 namespace {
+
+// "HH:MM" of the minute after now at the seeded pharmacy, two hours ahead of UTC all year.
+std::string pharmacyMinuteAfterNow() {
+    return QDateTime::currentDateTimeUtc().addSecs(2 * 3600 + 60).toString(QStringLiteral("HH:mm")).toStdString();
+}
 
 // The Main's Reports page in the app's window, on a freshly installed pharmacy.
 class MainReportsScreenTest : public MainFirstSaleEndToEndTest {
@@ -64,13 +70,16 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::expiration && shown(QStringLiteral("report-loaded")); }));
     saveLooks(QStringLiteral("main-reports-expiration"));
 
-    // The first switch to the closing shift reads the days and starts From at the day start; nothing is loaded.
+    // The first switch to the closing shift reads the days, starts From at the day start and ends To a minute
+    // after now, both on the pharmacy's clock; nothing is loaded.
+    const std::string endBefore = pharmacyMinuteAfterNow();
     click(QStringLiteral("report-kind-closingShift"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && !screen()->days().empty(); }));
+    const std::string endAfter = pharmacyMinuteAfterNow();
     EXPECT_EQ(screen()->from(), "06:00");
-    EXPECT_EQ(screen()->to(), "15:00");
+    EXPECT_TRUE(screen()->to() == endBefore || screen()->to() == endAfter) << screen()->to();
     EXPECT_EQ(filterLabel(QStringLiteral("shift-from")), QStringLiteral("6:00 AM"));
-    EXPECT_EQ(filterLabel(QStringLiteral("shift-to")), QStringLiteral("3:00 PM"));
+    EXPECT_EQ(filterLabel(QStringLiteral("shift-to")), shiftTimeText(QString::fromStdString(screen()->to())));
     EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
     EXPECT_FALSE(shown(QStringLiteral("shift-print")));
     EXPECT_EQ(textOf(QStringLiteral("shift-day-hint")),

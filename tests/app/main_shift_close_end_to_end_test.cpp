@@ -15,6 +15,7 @@
 #include "features/printing/printed_pictures.h"
 #include "features/printing/receipt_document.h"
 #include "features/reports/local_main_report_data.h"
+#include "features/reports/main_report_screen.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/payment_capture.h"
@@ -122,6 +123,33 @@ protected:
         });
     }
 
+    // "05/03/2025 09:07": the test's clock on the pharmacy's, two hours ahead of UTC all year, whatever
+    // zone the computer is set to; `ahead` later.
+    QString pharmacyNow(seconds ahead = seconds(0)) const {
+        return QDateTime::fromMSecsSinceEpoch(
+                   duration_cast<milliseconds>((clock_->at() + ahead).time_since_epoch()).count(),
+                   QTimeZone(2 * 3600))
+            .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    }
+
+    // Whether the printed page is the slip of `shift` printed at one of `printedAt`.
+    static bool printedSlip(const QImage& paper, const ClosingShift& shift, std::optional<ReportAmount> counted,
+                            std::initializer_list<QString> printedAt) {
+        for (const QString& at : printedAt) {
+            const ReceiptPicture picture = runTask(renderPrintable(
+                [&](double width) {
+                    return closingShiftSlip(shift, false, counted,
+                                            ReceiptHeader{QStringLiteral("Tovera Pharmacy"), QStringLiteral("Downtown"),
+                                                          std::nullopt, 1},
+                                            at, width);
+                },
+                384));
+            const QImage rendered = printedDots(picture);
+            if (paper.size() == rendered.size() && paper == rendered.convertToFormat(paper.format())) return true;
+        }
+        return false;
+    }
+
     // Moves the clock a minute past the next day start.
     void turnTheDay() { clock_->set(nextDayStart_ + minutes(1)); }
 
@@ -207,12 +235,12 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
     EXPECT_EQ(textOf(QStringLiteral("count-chip")), QStringLiteral("Over EGP ") + QString::fromStdString(over.show()));
     saveLooks(QStringLiteral("main-reports-counting"));
 
-    const QString printedBefore = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString printedBefore = pharmacyNow();
     const std::size_t failuresBeforeSave = failures_.entries().size();
     click(QStringLiteral("count-save"));
     ASSERT_TRUE(waitUntil([this] { return counts_.applied().size() == 1 && printer_.jobs().size() == 1; }))
         << "the count was not uploaded and printed";
-    const QString printedAfter = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString printedAfter = pharmacyNow();
     const Json& applied = counts_.applied().front();
     EXPECT_EQ(applied.at("counted_cash"), "15870.50");
     EXPECT_EQ(applied.at("expected_cash"), expected.toWire());
@@ -221,22 +249,9 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
         << textOf(QStringLiteral("count-state")).toStdString();
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("report-note")) == QStringLiteral("Sent to the printer."); }));
 
-    // The slip on the paper is the counted shift's.
-    const QImage paper = FakePrinter::printedPage(printer_.jobs().front());
-    bool matched = false;
-    for (const QString& printedAt : {printedBefore, printedAfter}) {
-        const ReceiptPicture picture = runTask(renderPrintable(
-            [&](double width) {
-                return closingShiftSlip(shown, false, counted,
-                                        ReceiptHeader{QStringLiteral("Tovera Pharmacy"), QStringLiteral("Downtown"),
-                                                      std::nullopt, 1},
-                                        printedAt, width);
-            },
-            384));
-        const QImage rendered = printedDots(picture);
-        matched = matched || (paper.size() == rendered.size() && paper == rendered.convertToFormat(paper.format()));
-    }
-    EXPECT_TRUE(matched) << "the paper is not the counted shift's slip";
+    // The slip on the paper is the counted shift's, printed at the pharmacy's time.
+    EXPECT_TRUE(printedSlip(FakePrinter::printedPage(printer_.jobs().front()), shown, counted, {printedBefore, printedAfter}))
+        << "the paper is not the counted shift's slip";
 
     // The requirement clears and the new day starts once.
     ASSERT_TRUE(waitUntil([this] { return main().snapshot() && !main().snapshot()->shiftToClose && newDayRuns() == 1; }))
@@ -245,6 +260,49 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
         << ", its error " << (main().snapshot() && main().snapshot()->error ? failureSummary(main().snapshot()->error) : "none")
         << ", failures logged since the save: " << loggedSince(failuresBeforeSave);
     EXPECT_EQ(newDayRuns(), 1);
+}
+
+// A sale twenty minutes before the pharmacy's next day start is in the small hours of its business day
+// (05:40 at the pharmacy, 03:40 UTC, hours away from the 15:00 the page once offered): the shift the page
+// first offers runs from the day start to the minute after now on the pharmacy's clock, so it holds the
+// day's payments, and its slip is printed at that time.
+TEST_F(MainShiftCloseEndToEndTest, TheFirstShiftOfferedHoldsTheDaysPaymentsOnThePharmacysClock) {
+    startApp();
+    ASSERT_NO_FATAL_FAILURE(signInAndInstall());
+    ASSERT_NO_FATAL_FAILURE(choosePrinter());
+    clock_->set(nextDayStart_ - minutes(20));
+    ASSERT_NO_FATAL_FAILURE(sellOneBoxForCash());
+    const std::string businessDate = runTask(runtime().mainSaleContext()).businessDate();
+    app_->router().go(QStringLiteral("/main/reports"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-kind-closingShift")); }));
+    // "HH:MM" of the minute after the test's clock at the pharmacy.
+    const auto minuteAfter = [this] { return pharmacyNow(minutes(1)).right(5).toStdString(); };
+    const std::string before = minuteAfter();
+    click(QStringLiteral("report-kind-closingShift"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && shown(QStringLiteral("shift-to")); }));
+    auto* screen = app_->window()->findChild<MainReportScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->from(), "06:00");
+    EXPECT_TRUE(screen->to() == before || screen->to() == minuteAfter()) << screen->to();
+    click(QStringLiteral("shift-show"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("count-field")); }))
+        << textOf(QStringLiteral("report-failure")).toStdString();
+    EXPECT_FALSE(shown(QStringLiteral("shift-empty"))) << "the day's sale is outside the offered shift";
+    EXPECT_TRUE(textOf(QStringLiteral("count-expected")).startsWith(
+        QStringLiteral("Expected cash EGP ") + QString::fromStdString(cashTaken_.show())))
+        << textOf(QStringLiteral("count-expected")).toStdString();
+    saveLooks(QStringLiteral("main-reports-closing-shift-offered"));
+
+    const QString printedBefore = pharmacyNow();
+    click(QStringLiteral("shift-print"));
+    ASSERT_TRUE(waitUntil([this] { return printer_.jobs().size() == 1; })) << "nothing was printed";
+    const QString printedAfter = pharmacyNow();
+    LocalMainReportData data(runtime(), []() -> QCoro::Task<ReceiptPrinter*> { co_return nullptr; });
+    const ClosingShift offered = runTask(data.closingShift(businessDate, "06:00", screen->to()));
+    EXPECT_EQ(offered.expectedCash(), cashTaken_);
+    EXPECT_TRUE(printedSlip(FakePrinter::printedPage(printer_.jobs().front()), offered, std::nullopt,
+                            {printedBefore, printedAfter}))
+        << "the paper is not the offered shift's slip printed at the pharmacy's time";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "features/counter/payment_step.h"
 #include "features/counter/sale_notice.h"
 #include "features/credit/credit_phone_page.h"
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/receipt_printer.h"
 #include "platform/desktop/dialog_result.h"
 #include "protocol/core/failure_log.h"
@@ -328,6 +329,7 @@ std::optional<ReceiptHeader> CounterPaymentActions::heading(const CounterView& v
     if (view.branchName) header.branchName = QString::fromStdString(*view.branchName);
     if (view.branchAddress) header.branchAddress = QString::fromStdString(*view.branchAddress);
     header.branchCount = static_cast<int>(view.branchCount);
+    header.clock = pharmacyClockOf(view.pharmacyClock);
     return header;
 }
 

@@ -10,11 +10,10 @@ namespace tovera {
 
 namespace {
 
-QString shownAmount(QChar sign, const BigInteger& units) {
-    return sign + displayDecimal(roundedMoney(QString::fromStdString(moneyText(units))));
-}
+QString shownAmount(const BigInteger& units) { return displayDecimal(roundedMoney(QString::fromStdString(moneyText(units)))); }
 
-QString discountAmount(const BigInteger& units) { return shownAmount(QChar(0x2212), units); }
+// Signed as every discount the counter, the orders and the receipt show.
+QString discountAmount(const BigInteger& units) { return negatedDecimal(shownAmount(units)); }
 
 // The sign stays in front of the amount on an Arabic line.
 QString arabicAmount(const QString& amount) { return ltrIsolate(amount); }
@@ -54,7 +53,7 @@ std::optional<QString> lineDiscountLabel(const std::optional<Json>& snapshot) {
 std::optional<QString> lineTaxOnTopLabel(const CounterOrderLine& line) {
     const BigInteger added = OrderMoney::taxOnTop(line);
     if (added <= 0) return std::nullopt;
-    const QString amount = shownAmount(u'+', added);
+    const QString amount = u'+' + shownAmount(added);
     return ToveraLanguage::tr(QStringLiteral("Tax on top %1").arg(amount), QStringLiteral("ضريبة مضافة %1").arg(arabicAmount(amount)));
 }
 

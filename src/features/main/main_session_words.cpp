@@ -1,6 +1,7 @@
 #include "features/main/main_session_words.h"
 
 #include "features/main/main_status_words.h"
+#include "features/printing/pharmacy_time.h"
 #include "frames/main_status.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/exact_values.h"
@@ -204,9 +205,7 @@ QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic)
 }
 
 QString pharmacyTime(const MainRuntimeSnapshot& snapshot, const UtcDateTime& at) {
-    const ProtocolInstant instant = ProtocolInstant::parse(utcIsoText(at));
-    if (snapshot.pharmacyClock) return QString::fromStdString(snapshot.pharmacyClock->clockTimeOf(instant));
-    return formatLocalTime(instant);
+    return pharmacyTime(snapshot.pharmacyClock, ProtocolInstant::parse(utcIsoText(at)));
 }
 
 }  // namespace tovera

@@ -17,6 +17,7 @@
 #include "features/counter/order_type_fields.h"
 #include "features/counter/sale_notice.h"
 #include "features/main/main_auth_controller.h"
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/scanning/camera_scan_button.h"
 #include "features/scanning/scanner_listener.h"
@@ -622,7 +623,8 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
                                 money(currency, order.subtotal()), false, QStringLiteral("orders-detail-subtotal")));
     if (nonZero(order.discountTotal())) {
         column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Discount before tax"), QStringLiteral("الخصم قبل الضريبة")),
-                                    money(currency, order.discountTotal())));
+                                    money(currency, negatedDecimal(fromStd(order.discountTotal())).toStdString()), false,
+                                    QStringLiteral("orders-detail-discount")));
     }
     if (nonZero(order.taxTotal())) {
         column->addWidget(amountRow(ToveraLanguage::tr(QStringLiteral("Tax"), QStringLiteral("الضريبة")),
@@ -749,7 +751,7 @@ QWidget* MainOrdersView::paymentsSection(const CounterOrder& order, const Counte
         try {
             const ProtocolInstant closed = ProtocolInstant::parse(closedAt.toStdString());
             const QString day = order.businessDate() ? formatBusinessDate(fromStd(order.businessDate()), isArabic) : QString();
-            const QString time = formatLocalTime(closed);
+            const QString time = pharmacyTime(pharmacyClockOf(view.pharmacyClock), closed);
             column->addWidget(noteText(ToveraLanguage::tr(QStringLiteral("Paid and closed ") + day + QStringLiteral(" · ") + time,
                                                           QStringLiteral("دُفع وأُغلق ") + day + QStringLiteral(" · ") + time),
                                        QStringLiteral("orders-detail-closed")));

@@ -202,7 +202,8 @@ void PrinterPanel::refreshPrinters() {
 
 bool printerPanelInDialog(QSize screen) { return std::min(screen.width(), screen.height()) >= 600; }
 
-QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& device, PrinterLink& links) {
+QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& device, PrinterLink& links,
+                                   PrinterPanelController::Now now) {
     const QPointer<QWidget> caller(context);
     auto finding = device.forThisDevice();
     ReceiptPrinter* printer = co_await std::move(finding);
@@ -210,7 +211,7 @@ QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& devic
 
     QPointer<QDialog> dialog = new QDialog(caller->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* controller = new PrinterPanelController(printer->settings(), links, *printer, dialog);
+    auto* controller = new PrinterPanelController(printer->settings(), links, *printer, std::move(now), dialog);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new PrinterPanel(*controller), 1);

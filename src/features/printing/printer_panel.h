@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/printing/printer_panel_controller.h"
+
 class QLineEdit;
 class QVBoxLayout;
 
@@ -56,7 +58,8 @@ bool printerPanelInDialog(QSize screen);
 
 // Opens the panel over the context's window for the device's printer;
 // nothing in a headless run or when the context is gone by then. Completes
-// once the panel is closed.
-QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& device, PrinterLink& links);
+// once the panel is closed. The test receipt is dated by `now`.
+QCoro::Task<void> showPrinterPanel(QWidget* context, DeviceReceiptPrinter& device, PrinterLink& links,
+                                   PrinterPanelController::Now now = {});
 
 }  // namespace tovera

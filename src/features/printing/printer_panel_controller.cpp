@@ -16,12 +16,13 @@ namespace {
 
 constexpr const char* kLogTag = "printer_panel";
 
-// The test receipt, in the language shown now.
-ReceiptDocument testReceipt() {
+}  // namespace
+
+ReceiptDocument PrinterPanelController::testReceipt(const QDateTime& closedAt) {
     ReceiptDocument::Fields fields;
     fields.pharmacyName = ToveraLanguage::tr(QStringLiteral("Test receipt"), QStringLiteral("إيصال تجريبي"));
     fields.orderNumber = QStringLiteral("TEST-000001");
-    fields.closedAt = QDateTime::currentDateTime();
+    fields.closedAt = closedAt;
     fields.currency = QStringLiteral("EGP");
     fields.orderType = QStringLiteral("PICK_UP");
     fields.lines = {{ToveraLanguage::tr(QStringLiteral("Paracetamol 500 mg"), QStringLiteral("باراسيتامول 500 مجم")),
@@ -34,15 +35,13 @@ ReceiptDocument testReceipt() {
     return ReceiptDocument(fields);
 }
 
-}  // namespace
-
 void runPanelStep(QCoro::Task<void> step) {
     std::move(step).then([] {}, [](const std::exception& error) { logFailure(kLogTag, error); });
 }
 
 PrinterPanelController::PrinterPanelController(PrinterSettings& settings, PrinterLink& links, ReceiptPrinter& printer,
-                                               QObject* parent)
-    : QObject(parent), settings_(settings), links_(links), printer_(printer) {
+                                               Now now, QObject* parent)
+    : QObject(parent), settings_(settings), links_(links), printer_(printer), now_(std::move(now)) {
     connect(&settings_, &PrinterSettings::changed, this, &PrinterPanelController::changed);
     if (const auto& current = settings_.choice(); current && current->kind == PrinterKind::lan) address_ = current->address;
     runPanelStep(load());
@@ -128,7 +127,8 @@ QCoro::Task<void> PrinterPanelController::test() {
     const QPointer<PrinterPanelController> self(this);
     Words outcome;
     try {
-        auto printing = printer_.print(testReceipt(), ToveraLanguage::isArabic());
+        auto printing =
+            printer_.print(testReceipt(now_ ? now_() : QDateTime::currentDateTime()), ToveraLanguage::isArabic());
         co_await std::move(printing);
         outcome = {QStringLiteral("The test receipt was sent."), QStringLiteral("أُرسل الإيصال التجريبي.")};
     } catch (const PrinterFailure& failure) {

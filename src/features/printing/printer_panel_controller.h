@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QCoro/QCoroTask>
 
 #include "features/printing/printer_choice.h"
+#include "features/printing/receipt_document.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -22,9 +25,12 @@ class ReceiptPrinter;
 class PrinterPanelController : public QObject {
     Q_OBJECT
 public:
+    // The present time on the pharmacy's clock; none gives the computer's.
+    using Now = std::function<QDateTime()>;
+
     // Starts the first search at once; a chosen network printer's address is
     // put into the address field.
-    PrinterPanelController(PrinterSettings& settings, PrinterLink& links, ReceiptPrinter& printer,
+    PrinterPanelController(PrinterSettings& settings, PrinterLink& links, ReceiptPrinter& printer, Now now = {},
                            QObject* parent = nullptr);
 
     // None until the first search ends.
@@ -50,6 +56,8 @@ public:
     QCoro::Task<void> paper(int dots);
     QCoro::Task<void> test();
 
+    // The test receipt, in the language shown now, dated `closedAt`.
+    static ReceiptDocument testReceipt(const QDateTime& closedAt);
     static Words kindLabel(PrinterKind kind);
     static Words explain(const QString& code);
 
@@ -60,6 +68,7 @@ private:
     PrinterSettings& settings_;
     PrinterLink& links_;
     ReceiptPrinter& printer_;
+    Now now_;
     std::optional<std::vector<PrinterChoice>> printers_;
     std::optional<QString> problem_;
     bool searching_ = false;

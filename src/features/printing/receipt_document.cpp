@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "features/printing/pharmacy_time.h"
 #include "main_runtime/sales/order_payments.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/exact_values.h"
@@ -102,9 +103,13 @@ std::map<std::string, QString> lineNames(const Json& order) {
     return names;
 }
 
-QDateTime closedAtOf(const Json& receipt) {
-    const QDateTime parsed = QDateTime::fromString(textAt(receipt, "closed_at", ""), Qt::ISODateWithMs);
-    return (parsed.isValid() ? parsed : QDateTime::currentDateTime()).toLocalTime();
+// On the pharmacy's clock; a time that does not read is the present one.
+QDateTime closedAtOf(const Json& receipt, const std::optional<MainPharmacyClock>& clock) {
+    try {
+        return pharmacyDateTime(clock, ProtocolInstant::parse(textAt(receipt, "closed_at", "").toStdString()));
+    } catch (const FormatException&) {
+        return pharmacyDateTime(clock, SystemMainClock().now());
+    }
 }
 
 QString orderNumberOf(const Json& order, const Json& snapshot) {
@@ -127,6 +132,18 @@ std::vector<ReceiptPayment> paymentsOf(const Json& receipt, const Json& snapshot
                             optionalText(line.name)});
     }
     return payments;
+}
+
+// What the cash captures took, the change handed back included; none when no
+// cash was taken.
+std::optional<QString> cashTakenOf(const Json& receipt) {
+    std::optional<BigInteger> taken;
+    for (const Json* capture : objectsIn(receipt, "payments")) {
+        if (!memberIs(*capture, "method", "CASH")) continue;
+        taken = taken.value_or(0) + unitsOrZero(writtenAsText(*capture, "amount"));
+    }
+    if (!taken) return std::nullopt;
+    return qText(moneyText(*taken));
 }
 
 std::vector<ReceiptLine> linesOf(const Json& order, const Json& receipt) {
@@ -176,7 +193,7 @@ ReceiptDocument ReceiptDocument::fromOrder(const Json& order, const QString& cur
     fields.loyalty = loyaltyOf(*receipt);
     fields.orderNumber = orderNumberOf(order, snapshot);
     fields.currency = currency;
-    fields.closedAt = closedAtOf(*receipt);
+    fields.closedAt = closedAtOf(*receipt, header ? header->clock : std::nullopt);
     if (header) {
         fields.pharmacyName = header->pharmacyName;
         fields.branchName = header->printedBranch();
@@ -188,6 +205,7 @@ ReceiptDocument ReceiptDocument::fromOrder(const Json& order, const QString& cur
     fields.deliveryFee = DeliveryFee::of(snapshot);
     if (!fields.deliveryFee) fields.deliveryFee = DeliveryFee::of(order);
     fields.payments = paymentsOf(*receipt, snapshot);
+    fields.cashReceived = cashTakenOf(*receipt);
     fields.lines = linesOf(order, *receipt);
     fields.subtotal = textAt(snapshot, "subtotal", "0");
     fields.discountTotal = discountOf(fields.lines);
@@ -219,11 +237,18 @@ QString ReceiptDocument::clientDue() const {
 
 QString ReceiptDocument::linesTotal() const {
     BigInteger total = 0;
-    for (const ReceiptLine& line : fields_.lines) {
-        total += unitsOrZero(line.total.toStdString());
-        if (line.discount) total -= unitsOrZero(line.discount->toStdString());
-    }
+    for (const ReceiptLine& line : fields_.lines) total += unitsOrZero(line.total.toStdString());
     return qText(moneyText(total));
+}
+
+std::optional<QString> ReceiptDocument::change() const {
+    if (!fields_.cashReceived) return std::nullopt;
+    // On the printed amounts, so the change and the two rows above it agree on paper.
+    BigInteger change = shownUnits(unitsOrZero(fields_.cashReceived->toStdString()));
+    for (const ReceiptPayment& payment : clientPayments()) {
+        if (payment.method == u"CASH" && !payment.credit) change -= shownUnits(unitsOrZero(payment.amount.toStdString()));
+    }
+    return qText(moneyText(change));
 }
 
 bool ReceiptDocument::isZero(const QString& text) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/json.h"
 #include "protocol/sales/delivery_fee.h"
 
@@ -18,6 +19,8 @@ struct ReceiptHeader {
     std::optional<QString> branchName;
     std::optional<QString> branchAddress;
     int branchCount = 1;
+    // The clock the receipt's time reads on; the computer's while it is not known.
+    std::optional<MainPharmacyClock> clock;
 
     // The trimmed branch name, only for a pharmacy with several branches.
     std::optional<QString> printedBranch() const;
@@ -63,6 +66,7 @@ public:
         std::optional<ReceiptLoyalty> loyalty;
         QString orderNumber;
         QString currency;
+        // On the pharmacy's clock, with its offset.
         QDateTime closedAt;
         std::optional<QString> pharmacyName;
         std::optional<QString> branchName;
@@ -73,6 +77,8 @@ public:
         QString orderType;
         std::optional<DeliveryFee> deliveryFee;
         std::vector<ReceiptPayment> payments;
+        // The cash handed over, on a receipt a cash payment paid part of.
+        std::optional<QString> cashReceived;
         std::vector<ReceiptLine> lines;
         QString subtotal;
         // From an order, the sum of the lines' discounts as printed.
@@ -95,9 +101,13 @@ public:
     // The grand total less the insurance shares, as money text; a grand total
     // or share that is no money text fails with its FormatException.
     QString clientDue() const;
-    // What the printed lines come to: their amounts less their discounts, as
-    // money text; an amount that is no money text counts as nothing.
+    // What the printed lines come to before their discounts, as money text;
+    // an amount that is no money text counts as nothing. Less the discount
+    // total, it gives what they came to.
     QString linesTotal() const;
+    // The cash handed back: the cash received less the customer's cash
+    // payments, at the printed places; none without a cash received.
+    std::optional<QString> change() const;
 
     // Zero for printing: "-0", "0.000", ".", "" and the like.
     static bool isZero(const QString& text);

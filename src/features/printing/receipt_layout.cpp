@@ -16,6 +16,8 @@ constexpr qreal kDesignWidth = 384;
 
 // Every amount on the paper, at the places money is shown.
 QString printedMoney(const QString& amount) { return displayDecimal(roundedMoney(amount)); }
+// A discount reads as what it takes off, on the line and in the totals alike.
+QString printedDiscount(const QString& amount) { return negatedDecimal(printedMoney(amount)); }
 
 // The receipt's language and scale, and the three ways it writes text.
 class ReceiptPaper {
@@ -106,10 +108,11 @@ QWidget* linesTable(const ReceiptPaper& paper, const ReceiptDocument& document) 
                        paper.cell(line.quantity, false, true), paper.cell(printedMoney(line.total), false, true)});
         if (line.discount) {
             table->addRow({paper.cell(paper.t(u"Discount", u"الخصم")), paper.cell({}), paper.cell({}),
-                           paper.cell(QStringLiteral("-") + printedMoney(*line.discount), false, true)});
+                           paper.cell(printedDiscount(*line.discount), false, true)});
         }
     }
-    // "Total" is the grand total's, as on the counter; this row is what the lines come to.
+    // "Total" is the grand total's, as on the counter; this row is what the lines come to before
+    // their discounts, so it, the discount and the total under it add up.
     table->addRow({paper.cell(paper.t(u"Lines total", u"إجمالي السطور"), true), paper.cell({}), paper.cell({}),
                    paper.cell(printedMoney(document.linesTotal()), true, true)});
     return table;
@@ -122,13 +125,14 @@ void addTotals(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDocum
                                     printedMoney(QString::fromStdString(fields.deliveryFee->price())), {}));
     }
     if (!ReceiptDocument::isZero(fields.discountTotal)) {
-        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), printedMoney(fields.discountTotal), {}));
-    }
-    if (!ReceiptDocument::isZero(fields.taxTotal)) {
-        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), printedMoney(fields.taxTotal), {}));
+        column->addWidget(paper.row(paper.t(u"Discount", u"الخصم"), printedDiscount(fields.discountTotal), {}));
     }
     // The counter's own word for the grand total: its "Net subtotal" is the amount before tax.
     column->addWidget(paper.row(paper.t(u"Total", u"الإجمالي"), printedMoney(fields.grandTotal), {}));
+    // Under the total: the lines' amounts hold their tax, so it is part of the total, not added to it.
+    if (!ReceiptDocument::isZero(fields.taxTotal)) {
+        column->addWidget(paper.row(paper.t(u"Tax", u"الضريبة"), printedMoney(fields.taxTotal), {}));
+    }
     column->addWidget(paper.row(paper.t(u"Due", u"المطلوب"),
                                 printedMoney(document.clientDue()) + u' ' + fields.currency, {.bold = true}));
 }
@@ -142,6 +146,11 @@ void addPayments(QBoxLayout* column, const ReceiptPaper& paper, const ReceiptDoc
         const QString label = payment.credit == u"ON_ACCOUNT" ? paper.t(u"On account", u"على الحساب (آجل)")
                                                               : payment.name.value_or(paymentLabel(payment.method, arabic));
         column->addWidget(paper.row(label, printedMoney(payment.amount), {}));
+    }
+    if (const std::optional<QString> change = document.change()) {
+        column->addWidget(paper.row(paper.t(u"Cash received", u"النقد المستلم"),
+                                    printedMoney(*document.fields().cashReceived), {}));
+        column->addWidget(paper.row(paper.t(u"Change to give back", u"الباقي للعميل"), printedMoney(*change), {}));
     }
 }
 
@@ -199,7 +208,7 @@ QWidget* receiptWidget(const ReceiptDocument& document, bool arabic, double widt
     addBarcode(column, paper, fields, width);
     addPaperSpace(column, 4 * paper.s());
     column->addWidget(paper.row(paper.t(u"Receipt date", u"تاريخ الفاتورة"),
-                                fields.closedAt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy  HH:mm")), {}));
+                                fields.closedAt.toString(QStringLiteral("dd/MM/yyyy  HH:mm")), {}));
     if (fields.branchAddress) {
         addPaperSpace(column, 4 * paper.s());
         column->addWidget(paper.centred(*fields.branchAddress, 16));

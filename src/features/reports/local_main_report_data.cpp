@@ -1,12 +1,11 @@
 #include "features/reports/local_main_report_data.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <exception>
 #include <set>
 
 #include "features/printing/closing_shift_slip.h"
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/printing/receipt_printer.h"
 #include "main_runtime/data/local_documents.h"
@@ -53,11 +52,6 @@ std::optional<ShiftManagementPayout> payoutEntry(const Json& row) {
     } catch (const FormatException&) {
         return std::nullopt;
     }
-}
-
-// "05/03/2025 09:07" in the device's local time.
-QString printedAtNow() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QCoro::Task<void> startNewDay(QPointer<MainRuntime> runtime) {
@@ -115,6 +109,13 @@ QCoro::Task<std::string> LocalMainReportData::dayStart() {
     QCoro::Task<MainPharmacyClock> reading = clock();
     const MainPharmacyClock pharmacy = co_await std::move(reading);
     co_return pharmacy.dayStart();
+}
+
+QCoro::Task<std::string> LocalMainReportData::shiftEndNow() {
+    QCoro::Task<MainPharmacyClock> reading = clock();
+    const MainPharmacyClock pharmacy = co_await std::move(reading);
+    const QString now = pharmacyTime(pharmacy, live().services().environment().clock->now());
+    co_return clockText((shiftMinute(now.toStdString(), "00:00") + 1) % (24 * 60));
 }
 
 QCoro::Task<LocalMainReportData::Names> LocalMainReportData::names() {
@@ -360,7 +361,11 @@ QCoro::Task<std::optional<bool>> LocalMainReportData::print(ClosingShift shift, 
         .branchName = QString::fromStdString(named.branch),
         .branchCount = named.branches,
     };
-    const QString printedAt = printedAtNow();
+    QCoro::Task<MainPharmacyClock> reading = clock();
+    const MainPharmacyClock pharmacy = co_await std::move(reading);
+    // "05/03/2025 09:07" on the pharmacy's clock.
+    const QString printedAt = pharmacyDateTime(pharmacy, live().services().environment().clock->now())
+                                  .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     QCoro::Task<bool> printing = printer->printWidget([shift, arabic, counted, header, printedAt](double width) {
         return closingShiftSlip(shift, arabic, counted, header, printedAt, width);
     });

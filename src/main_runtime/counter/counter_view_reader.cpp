@@ -20,6 +20,7 @@
 #include "main_runtime/sales/quote_builder.h"
 #include "main_runtime/storage/main_storage.h"
 #include "main_runtime/write/business_day.h"
+#include "main_runtime/write/main_clock.h"
 #include "main_runtime/write/main_sale_context.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
@@ -551,6 +552,7 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
         }
     }
     view.branchAddress = branchAddress(branch);
+    view.pharmacyClock = MainPharmacyClock::configurationOf(*pharmacy);
     view.forceFirstExpiryFirstOut = forceFirstExpiryFirstOut(display);
     const MedicalSwitches switches = medicalSwitches(display);
     view.alternativesEnabled = switches.alternatives;

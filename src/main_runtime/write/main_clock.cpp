@@ -111,6 +111,14 @@ ProtocolInstant SystemMainClock::now() const {
     return ProtocolInstant::parse(isoSeconds(current) + fraction);
 }
 
+Json MainPharmacyClock::configurationOf(const Json& pharmacyRow) {
+    Json configuration = Json::object();
+    for (const char* key : {"country_code", "business_day_start_time", "dst_enabled", "dst_periods"}) {
+        if (const Json* value = findMember(pharmacyRow, key)) configuration[key] = *value;
+    }
+    return configuration;
+}
+
 MainPharmacyClock::MainPharmacyClock(const Json& pharmacyRow) {
     const Json* country = findMember(pharmacyRow, "country_code");
     if (country == nullptr || !country->is_string()) unsupportedConfiguration();

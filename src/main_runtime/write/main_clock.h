@@ -44,6 +44,8 @@ class MainPharmacyClock {
 public:
     // Fails with a FormatException naming what the row gets wrong.
     explicit MainPharmacyClock(const Json& pharmacyRow);
+    // The members of a pharmacy row the clock reads, so a screen can make it again.
+    static Json configurationOf(const Json& pharmacyRow);
 
     std::string calendarDate(const ProtocolInstant& instant) const;
     // An instant before the day's start time belongs to the previous date.

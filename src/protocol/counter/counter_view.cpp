@@ -37,6 +37,7 @@ Json counterViewToJson(const CounterView& view) {
             {"branch_name", textOrNull(view.branchName)},
             {"branch_count", view.branchCount},
             {"branch_address", textOrNull(view.branchAddress)},
+            {"pharmacy_clock", view.pharmacyClock.value_or(Json(nullptr))},
             {"force_first_expiry_first_out", view.forceFirstExpiryFirstOut},
             {"alternatives_enabled", view.alternativesEnabled},
             {"warnings_enabled", view.warningsEnabled},
@@ -62,6 +63,9 @@ CounterView counterViewFromJson(const Json& object) {
     view.branchName = textOrNone(object, "branch_name");
     view.branchCount = jsonInt64Member(object, "branch_count").value_or(1);
     view.branchAddress = textOrNone(object, "branch_address");
+    if (const Json* clock = findMember(object, "pharmacy_clock"); clock != nullptr && clock->is_object()) {
+        view.pharmacyClock = *clock;
+    }
     view.forceFirstExpiryFirstOut = unlessFalse(object, "force_first_expiry_first_out");
     view.paysHere = unlessFalse(object, "pays_here");
     view.alternativesEnabled = memberIsTrue(object, "alternatives_enabled");

@@ -30,6 +30,9 @@ struct CounterView {
     std::optional<std::string> branchName;
     std::int64_t branchCount = 1;
     std::optional<std::string> branchAddress;
+    // The pharmacy's time configuration, so receipts and times read on the
+    // pharmacy's clock; none when the Main sent none.
+    std::optional<Json> pharmacyClock;
     bool forceFirstExpiryFirstOut = true;
     bool alternativesEnabled = false;
     bool warningsEnabled = false;

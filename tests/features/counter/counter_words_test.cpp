@@ -76,7 +76,8 @@ TEST_F(CounterWords, LotDiscountLabels) {
     choice.price = "1234.5000";
     EXPECT_EQ(lineDiscountLabel(Json{{"amount", "5"}, {"quoted_amount", "5"}}), std::nullopt);
     EXPECT_EQ(lineDiscountLabel(std::nullopt), std::nullopt);
-    const QString minus = QString(QChar(0x2212));
+    // The sign every discount reads with, on the counter, the orders and the receipt.
+    const QString minus = QStringLiteral("-");
     EXPECT_EQ(lineDiscountLabel(Json{{"lot_quoted_amount", "5"}, {"lot_percent", "10"}, {"customer_amount", "2.5"}}),
               "Lot discount 10% " + minus + "5.00 · customer " + minus + "2.50");
     // Shown at the places money is shown, as the line total beside it.

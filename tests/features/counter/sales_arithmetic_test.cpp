@@ -41,11 +41,13 @@ struct ArithmeticCase {
     std::vector<std::pair<const char*, const char*>> screenRows;
     const char* lineTotal;
     std::vector<const char*> lineNotes;
-    // The receipt's line, its discount ("" for none), the table's last row and the rows under it.
+    // The receipt's line, its discount ("" for none), the table's last row (the lines before their
+    // discounts), the rows under it in print order, and the change from the 200.00 handed over.
     const char* receiptLine;
     const char* receiptDiscount;
     const char* linesTotal;
     std::vector<std::pair<const char*, const char*>> receiptRows;
+    const char* change;
 };
 
 const std::string kArithmeticFee = R"({"id":"fee-1","name":"Near","price":"15.0000"})";
@@ -79,9 +81,15 @@ Json arithmeticOrder(const ArithmeticCase& c) {
     order["status"] = "CLOSED";
     order["lines"] = priced.at("lines");
     order["lines"][0]["name"] = "Calmol";
+    // Paid from a 200.00 note, as the Main records a cash share: what was handed over and the share it paid.
     order["receipt"] = {{"order", priced.at("order")},
                         {"lines", priced.at("lines")},
-                        {"payments", Json::array({{{"method", "CASH"}, {"amount", priced.at("order").at("grand_total")}}})}};
+                        {"payments", Json::array({{{"id", countedId(0xc, 1)},
+                                                   {"method", "CASH"},
+                                                   {"amount", "200.0000"},
+                                                   {"name", "Cash"},
+                                                   {"kind", "CASH"},
+                                                   {"share", priced.at("order").at("grand_total")}}})}};
     return order;
 }
 
@@ -108,25 +116,25 @@ TEST_F(SalesArithmeticTest, TheCounterAndTheReceiptAgreeWithTheOrdersArithmetic)
         {"tax included, a lot discount", false, {kBox, "1", "5.0000"}, false,
          {{"Net subtotal", "EGP 43.86"}, {"Discount before tax", "EGP -4.39"}, {"Includes lot discounts", "EGP -4.39"},
           {"Tax", "EGP 5.53"}, {"Total", "EGP 45.00"}},
-         "EGP 45.00", {"Lot discount 10% −5.00"},
-         "50.00", "-5.00", "45.00", {{"Discount :", "5.00"}, {"Tax :", "5.53"}, {"Total :", "45.00"}}},
+         "EGP 45.00", {"Lot discount 10% -5.00"},
+         "50.00", "-5.00", "50.00", {{"Discount :", "-5.00"}, {"Total :", "45.00"}, {"Tax :", "5.53"}}, "155.00"},
         {"a tax on top, a lot discount", true, {kBox, "1", "5.0000"}, false,
          {{"Net subtotal", "EGP 43.86"}, {"Discount before tax", "EGP -4.39"}, {"Includes lot discounts", "EGP -4.39"},
           {"Tax", "EGP 7.78"}, {"Total", "EGP 47.25"}},
-         "EGP 47.25", {"Lot discount 10% −5.00", "Tax on top +2.25"},
+         "EGP 47.25", {"Lot discount 10% -5.00", "Tax on top +2.25"},
          // The box is 52.50 with its stamp; the discount took 5.00 and the stamp on it.
-         "52.50", "-5.25", "47.25", {{"Discount :", "5.25"}, {"Tax :", "7.78"}, {"Total :", "47.25"}}},
+         "52.50", "-5.25", "52.50", {{"Discount :", "-5.25"}, {"Total :", "47.25"}, {"Tax :", "7.78"}}, "152.75"},
         {"lot and customer discounts, a delivery fee", false, {kBox, "2", "10.0000", "4.5000"}, true,
          {{"Net subtotal", "EGP 87.72"}, {"Discount before tax", "EGP -12.72"}, {"Includes lot discounts", "EGP -8.77"},
           {"Includes customer discount", "EGP -3.95"}, {"Tax", "EGP 10.50"}, {"Delivery fee · Near", "EGP 15.00"},
           {"Total", "EGP 100.50"}},
-         "EGP 85.50", {"Lot discount 10% −10.00 · customer −4.50"},
-         "100.00", "-14.50", "85.50",
-         {{"Delivery fees :", "15.00"}, {"Discount :", "14.50"}, {"Tax :", "10.50"}, {"Total :", "100.50"}}},
+         "EGP 85.50", {"Lot discount 10% -10.00 · customer -4.50"},
+         "100.00", "-14.50", "100.00",
+         {{"Delivery fees :", "15.00"}, {"Discount :", "-14.50"}, {"Total :", "100.50"}, {"Tax :", "10.50"}}, "99.50"},
         {"a tablet whose total has four decimals", true, {kTablet, "1"}, false,
          {{"Net subtotal", "EGP 2.19"}, {"Discount before tax", "EGP 0.00"}, {"Tax", "EGP 0.43"}, {"Total", "EGP 2.63"}},
          "EGP 2.63", {"Tax on top +0.13"},
-         "2.63", "", "2.63", {{"Tax :", "0.43"}, {"Total :", "2.63"}}},
+         "2.63", "", "2.63", {{"Total :", "2.63"}, {"Tax :", "0.43"}}, "197.37"},
     };
     CounterView view;
     view.currency = "EGP";
@@ -164,11 +172,25 @@ TEST_F(SalesArithmeticTest, TheCounterAndTheReceiptAgreeWithTheOrdersArithmetic)
         EXPECT_EQ(cells[cells.size() - 4].toStdString(), "Lines total");
         EXPECT_EQ(cells.back().toStdString(), c.linesTotal);
         const QStringList shown = arithmeticTexts(*page);
+        qsizetype previous = -1;
         for (const auto& [label, value] : c.receiptRows) {
             EXPECT_EQ(printedAfter(shown, QString::fromUtf8(label)).toStdString(), value) << label;
+            EXPECT_GT(shown.indexOf(QString::fromUtf8(label)), previous) << label << " is out of its place";
+            previous = shown.indexOf(QString::fromUtf8(label));
         }
         EXPECT_EQ(shown.contains(QStringLiteral("Discount :")), discounted);
-        EXPECT_EQ(printedAfter(shown, QStringLiteral("Due :")).toStdString(), std::string(c.receiptRows.back().second) + " EGP");
+        // Read down the paper, the lines, the fee and the discount add up to the total: nothing is taken twice.
+        const auto printed = [&](const char* label) {
+            const QString text = printedAfter(shown, QString::fromUtf8(label)).remove(u',');
+            return shown.contains(QString::fromUtf8(label)) ? Money(text.toStdString()).units() : BigInteger(0);
+        };
+        const BigInteger total = printed("Total :");
+        EXPECT_EQ(Money(std::string(c.linesTotal)).units() + printed("Delivery fees :") + printed("Discount :"), total);
+        EXPECT_EQ(printedAfter(shown, QStringLiteral("Due :")), printedAfter(shown, QStringLiteral("Total :")) + " EGP");
+        // A cash receipt says what was handed over and what went back.
+        EXPECT_EQ(printedAfter(shown, QStringLiteral("Cash :")), printedAfter(shown, QStringLiteral("Total :")));
+        EXPECT_EQ(printedAfter(shown, QStringLiteral("Cash received :")).toStdString(), "200.00");
+        EXPECT_EQ(printedAfter(shown, QStringLiteral("Change to give back :")).toStdString(), c.change);
         for (const bool arabic : {false, true}) {
             const QString name = QStringLiteral("receipt-arithmetic-%1-%2").arg(&c - cases.data()).arg(arabic ? "ar" : "en");
             EXPECT_TRUE(savePrinted(runTask(renderReceipt(document, arabic, 384)), name));

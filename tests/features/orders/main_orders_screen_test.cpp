@@ -210,10 +210,17 @@ TEST_F(MainOrdersViewTest, TodayAndTheFiltersListTheirOrdersNewestFirst) {
     EXPECT_EQ(listed().size(), 3u);
 }
 
-TEST_F(MainOrdersViewTest, TheDetailShowsEveryAmountAtTheCurrencysPlaces) {
+// The order was closed late in the evening by UTC, the small hours of the next morning at a pharmacy three hours
+// ahead, still inside its business day of 1 March: the time is the pharmacy's, whatever the computer's zone.
+TEST_F(MainOrdersViewTest, TheDetailShowsEveryAmountAtTheCurrencysPlacesAndItsTimeOnThePharmacysClock) {
     backend_.nextView.currency = "EGP";
+    backend_.nextView.pharmacyClock = Json{{"country_code", "SA"}, {"business_day_start_time", "06:00"}, {"dst_enabled", false}};
     backend_.nextView.orders = {order("o-1", "CLOSED", "M-20250301-1", "2025-03-01",
-                                      {{"subtotal", "21.0526"}, {"tax_total", "2.9474"}, {"grand_total", "24.0000"}})};
+                                      {{"subtotal", "21.0526"}, {"discount_total", "2.1053"}, {"tax_total", "2.9474"},
+                                       {"grand_total", "24.0000"},
+                                       {"receipt",
+                                        {{"closed_at", "2025-03-01T22:41:30Z"},
+                                         {"payments", Json::array({{{"method", "CASH"}, {"amount", "24.0000"}}})}}}})};
     for (const bool arabic : {false, true}) {
         showArabic(arabic);
         open(OrdersFilter::today);
@@ -221,6 +228,10 @@ TEST_F(MainOrdersViewTest, TheDetailShowsEveryAmountAtTheCurrencysPlaces) {
         for (int turn = 0; turn < 20; ++turn) QCoreApplication::processEvents();
         EXPECT_EQ(text("orders-detail-subtotal"), arabic ? QStringLiteral("21.05 ج.م") : QStringLiteral("EGP 21.05"));
         EXPECT_EQ(text("orders-detail-tax"), arabic ? QStringLiteral("2.95 ج.م") : QStringLiteral("EGP 2.95"));
+        // A discount reads as what it takes off, as on the counter and the receipt.
+        EXPECT_EQ(text("orders-detail-discount"), arabic ? QStringLiteral("-2.11 ج.م") : QStringLiteral("EGP -2.11"));
+        EXPECT_EQ(text("orders-detail-closed"), arabic ? QStringLiteral("دُفع وأُغلق 1 مارس 2025 · 01:41")
+                                                       : QStringLiteral("Paid and closed 1 Mar 2025 · 01:41"));
     }
     showArabic(false);
 }

@@ -4,11 +4,14 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include "features/printing/device_printer_links.h"
 #include "features/printing/lan_printer_link.h"
+#include "features/printing/off_screen_render.h"
 #include "features/printing/printer_panel.h"
 #include "features/printing/printer_panel_controller.h"
+#include "features/printing/printed_pictures.h"
 #include "features/printing/printer_settings.h"
 #include "features/printing/receipt_printer.h"
 #include "features/printing/scripted_printer_link.h"
@@ -46,14 +49,15 @@ protected:
         std::unique_ptr<PrinterPanelController> controller;
         std::unique_ptr<PrinterPanel> panel;
     };
-    Shown open(std::vector<PrinterChoice> printers, std::optional<QString> failure = std::nullopt) {
+    Shown open(std::vector<PrinterChoice> printers, std::optional<QString> failure = std::nullopt,
+               PrinterPanelController::Now now = {}) {
         Shown shown;
         const auto local = std::make_shared<test::ScriptedLink>(std::move(printers), std::move(failure));
         shown.links = std::make_shared<DevicePrinterLinks>(DevicePrinterLinks::Links{
             {PrinterKind::usb, local}, {PrinterKind::bluetooth, local},
             {PrinterKind::lan, std::make_shared<LanPrinterLink>(scheduler, std::chrono::seconds(6))}});
         shown.printer = std::make_unique<ReceiptPrinter>(settings, shown.links);
-        shown.controller = std::make_unique<PrinterPanelController>(*settings, *shown.links, *shown.printer);
+        shown.controller = std::make_unique<PrinterPanelController>(*settings, *shown.links, *shown.printer, std::move(now));
         shown.panel = std::make_unique<PrinterPanel>(*shown.controller);
         shown.panel->resize(520, 860);
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -202,6 +206,20 @@ TEST_F(PrinterPanelTest, TheTestReceiptGoesToTheChosenPrinter) {
     runTask(shown.controller->test());
     EXPECT_EQ(shown.controller->testResult()->en,
               u"The printer at this address did not answer. Check it is on and on the same network.");
+}
+
+// The test receipt is dated by the clock the panel is given, the pharmacy's on the Main.
+TEST_F(PrinterPanelTest, TheTestReceiptIsDatedOnTheClockItIsGiven) {
+    test::FakePrinter device;
+    choose({QStringLiteral("Network printer"), device.address(), 384, PrinterKind::lan});
+    const QDateTime pharmacyNow(QDate(2026, 3, 2), QTime(1, 41), QTimeZone(3 * 3600));
+    Shown shown = open({}, std::nullopt, [pharmacyNow] { return pharmacyNow; });
+    runTask(shown.controller->test());
+    while (device.jobs().empty()) QCoreApplication::processEvents();
+    const QImage printed = test::FakePrinter::printedPage(device.jobs().front());
+    const QImage expected = test::printedDots(
+        runTask(renderReceipt(PrinterPanelController::testReceipt(pharmacyNow), false, 384)));
+    EXPECT_TRUE(printed == expected.convertToFormat(printed.format())) << "the test receipt is not dated 02/03/2026  01:41";
 }
 
 TEST(PrinterPanelPlace, ADialogFrom600OnAFullPageBelow) {

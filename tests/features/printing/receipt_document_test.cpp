@@ -170,6 +170,9 @@ TEST(ReceiptDocumentTest, FromOrderTakesTheReceiptsOwnCopyOfTheOrder) {
     ASSERT_EQ(fields.payments.size(), 1u);
     EXPECT_EQ(fields.payments[0].method, "CASH");
     EXPECT_EQ(fields.payments[0].amount, "90.0000");
+    // The note handed over and the change it left, on the cash receipt.
+    EXPECT_EQ(fields.cashReceived, QStringLiteral("100.0000"));
+    EXPECT_EQ(document.change(), QStringLiteral("10.0000"));
 
     ASSERT_EQ(fields.lines.size(), 2u);
     EXPECT_EQ(fields.lines[0].name, "Panadol 500");
@@ -185,6 +188,22 @@ TEST(ReceiptDocumentTest, FromOrderTakesTheReceiptsOwnCopyOfTheOrder) {
     EXPECT_EQ(fields.loyalty->earned, "9");
     EXPECT_EQ(fields.loyalty->spent, "0");
     EXPECT_EQ(fields.loyalty->balance, "120");
+}
+
+// The receipt's time is the pharmacy's, whatever zone the computer is set to: a sale late in the evening
+// by UTC is the small hours of the next day at a pharmacy three hours ahead.
+TEST(ReceiptDocumentTest, TheReceiptIsDatedOnThePharmacysClock) {
+    Json order = paidOrder();
+    order["receipt"]["closed_at"] = "2026-03-01T22:41:00.250Z";
+    ReceiptHeader header{QStringLiteral("Nile Pharmacy")};
+    header.clock = MainPharmacyClock(Json{{"country_code", "SA"}, {"business_day_start_time", "06:00"}, {"dst_enabled", false}});
+    const ReceiptDocument document = ReceiptDocument::fromOrder(order, "EGP", header);
+    EXPECT_EQ(document.fields().closedAt.toString(QStringLiteral("dd/MM/yyyy  HH:mm")), QStringLiteral("02/03/2026  01:41"));
+    EXPECT_EQ(document.fields().closedAt.offsetFromUtc(), 3 * 3600);
+    // Until the pharmacy's clock is known, the computer's.
+    const QDateTime computer = ReceiptDocument::fromOrder(order, "EGP", nullopt).fields().closedAt;
+    EXPECT_EQ(computer, QDateTime(QDate(2026, 3, 1), QTime(22, 41, 0, 250), Qt::UTC));
+    EXPECT_EQ(computer.timeSpec(), Qt::LocalTime);
 }
 
 TEST(ReceiptDocumentTest, FromOrderDefaultsAndRefusals) {

@@ -50,8 +50,9 @@ TEST_F(ReceiptLayoutTest, ShowsTheDocumentsTexts) {
     const QStringList shown = texts(*page);
     for (const char* expected : {"Wishing you good health", "Nile Pharmacy", "Heliopolis", "Customer :",
                                  "Mona Adel...4567", "Receipt no. :", "MN-20260305-0042", "Pick-up", "Items :", "3",
-                                 "25.50", "-2.00", "77.50", "Discount :", "Tax :", "10.14", "Total :",
-                                 "Due :", "57.50 EGP", "Cash :", "50.00", "Visa :", "7.50",
+                                 "25.50", "-2.00", "79.50", "Discount :", "Tax :", "10.14", "Total :", "77.50",
+                                 "Due :", "57.50 EGP", "Cash :", "50.00", "Visa :", "7.50", "Cash received :",
+                                 "100.00", "Change to give back :",
                                  "Points used :", "120 (12.00 EGP)", "Points earned :", "12", "Points balance :",
                                  "340", "Receipt date :", "05/03/2026  14:07", "12 Baghdad St, Heliopolis, Cairo",
                                  "Returns only with this receipt", "Tovera · توفيرا"}) {
@@ -75,7 +76,7 @@ ReceiptDocument taxedOneLineReceipt() {
     return ReceiptDocument(fields);
 }
 
-TEST_F(ReceiptLayoutTest, TheTablesTotalRowAddsUpTheLinesAboveIt) {
+TEST_F(ReceiptLayoutTest, TheTablesTotalRowAddsUpTheLinesAmountsAboveIt) {
     struct Case {
         const char* name;
         ReceiptDocument document;
@@ -84,7 +85,8 @@ TEST_F(ReceiptLayoutTest, TheTablesTotalRowAddsUpTheLinesAboveIt) {
     };
     const std::vector<Case> cases{
         {"taxed", taxedOneLineReceipt(), QStringLiteral("24.00"), QStringLiteral("24.00")},
-        {"discounted", test::sampleReceipt(), QStringLiteral("77.50"), QStringLiteral("77.50")},
+        // Before the discount: 25.50 + 26.50 + 27.50; the discount row under it takes the 2.00 off.
+        {"discounted", test::sampleReceipt(), QStringLiteral("79.50"), QStringLiteral("77.50")},
     };
     for (const Case& c : cases) {
         for (const bool arabic : {false, true}) {

@@ -6,8 +6,8 @@
 
 namespace tovera::test {
 
-// A paid receipt with a customer, a discounted line, tax, loyalty and two
-// payments, one an insurance share.
+// A paid receipt with a customer, a discounted line, tax, loyalty, a cash
+// payment with change and two card payments, one an insurance share.
 inline ReceiptDocument sampleReceipt(int lineCount = 3) {
     ReceiptDocument::Fields fields;
     fields.orderNumber = QStringLiteral("MN-20260305-0042");
@@ -37,6 +37,8 @@ inline ReceiptDocument sampleReceipt(int lineCount = 3) {
     fields.payments = {{std::nullopt, QStringLiteral("CASH"), QStringLiteral("50.0000"), std::nullopt},
                        {QStringLiteral("INSURANCE"), QStringLiteral("CARD"), QStringLiteral("20.0000"), std::nullopt},
                        {std::nullopt, QStringLiteral("CARD"), QStringLiteral("7.5000"), QStringLiteral("Visa")}};
+    // The cash share was paid from a 100.00 note.
+    fields.cashReceived = QStringLiteral("100.0000");
     fields.loyalty = ReceiptLoyalty{QStringLiteral("12"), QStringLiteral("120"), QStringLiteral("12.0000"),
                                     QStringLiteral("340")};
     return ReceiptDocument(fields);

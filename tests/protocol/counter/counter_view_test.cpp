@@ -66,6 +66,7 @@ Json fullView() {
             {"branch_name", "Dokki"},
             {"branch_count", 3},
             {"branch_address", "12 Tahrir St"},
+            {"pharmacy_clock", {{"country_code", "EG"}, {"business_day_start_time", "06:00"}, {"dst_enabled", true}}},
             {"force_first_expiry_first_out", false},
             {"alternatives_enabled", true},
             {"warnings_enabled", true},
@@ -111,6 +112,7 @@ TEST(CounterViewJson, AbsentMembersReadAsTheCounterExpects) {
     least["branch_count"] = "3";
     least["alternatives_enabled"] = "true";
     least["pharmacy_name"] = 5;
+    least["pharmacy_clock"] = "EG";
     least["delivery_fees"] = {{{"name", ""}}, {{"name", "Far"}, {"price", "9"}}};
     least["payment_methods"] = {{{"id", "x"}}};
     least["points"] = {{"method", method(sample::kTerminal.c_str(), "ON_ACCOUNT")}};
@@ -120,6 +122,7 @@ TEST(CounterViewJson, AbsentMembersReadAsTheCounterExpects) {
     EXPECT_FALSE(view.alternativesEnabled);
     EXPECT_EQ(view.branchCount, 1);
     EXPECT_FALSE(view.pharmacyName);
+    EXPECT_FALSE(view.pharmacyClock) << "times then read on the till's own clock";
     EXPECT_FALSE(view.order);
     EXPECT_TRUE(view.warnings.empty());
     ASSERT_EQ(view.deliveryFees.size(), 1u);
@@ -134,7 +137,7 @@ TEST(CounterViewJson, AbsentMembersReadAsTheCounterExpects) {
     for (const auto& [key, value] : written.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{
                         "customers", "choices", "orders", "order", "currency", "blocked", "pharmacy_name",
-                        "branch_name", "branch_count", "branch_address", "force_first_expiry_first_out",
+                        "branch_name", "branch_count", "branch_address", "pharmacy_clock", "force_first_expiry_first_out",
                         "alternatives_enabled", "warnings_enabled", "warnings", "warnings_need_medical_data",
                         "payment_methods", "pays_here", "delivery_fees", "credit", "credit_snapshot", "points"}));
     EXPECT_EQ(written["order"], nullptr);
