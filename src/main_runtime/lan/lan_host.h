@@ -52,8 +52,11 @@ class ScheduledTimer;
 // for a newcomer whose address holds fewer (or a till's own address), so a
 // device that opens a few connections is never pushed out by one that opens
 // many, and a flood's own newcomers are refused at no cost; among those it
-// could drop, one never answered goes first. A connection keeps its place
-// while it waits for a pairing's answer, and while it holds one of the few
+// could drop, one never answered goes first. When no address holds more
+// than one, a stranger's newcomer spares those taken moments ago and not yet
+// answered: a crowd of one connection per address cannot push out a device
+// pairing, or a till on a new lease, before its first request. A connection
+// keeps its place while it waits for a pairing's answer, and while it holds one of the few
 // places of a live session whose terminal was admitted at its latest
 // request, both checked when room is needed: the first connections to show
 // a session take its places, so copies of a stolen token take none from the
@@ -75,6 +78,8 @@ public:
     static constexpr std::size_t kAdmissionsPerTurn = 128;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::seconds kHandshakeLimit{10};
+    // A newcomer alone at its address has this long to be answered before another address's newcomer can push it out.
+    static constexpr std::chrono::seconds kNewcomerGrace{2};
     // A kept-alive connection left silent this long, or one whose answers are left untaken, is dropped.
     static constexpr std::chrono::seconds kIdleLimit{30};
     // From its first byte, a request's whole head and body arrive within this.
