@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslEllipticCurve>
 #include <QSslKey>
 
 #include <openssl/bn.h>
@@ -164,6 +165,14 @@ QSslConfiguration LanIdentity::securityContext() const {
     configuration.setPrivateKey(QSslKey(QByteArray::fromStdString(privateKey_), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // Key exchange on curves with fast code, the one tills offer first leading: left to the library, a
+    // handshake took a curve many times slower, and a crowd's handshakes held the host's thread.
+    QList<QSslEllipticCurve> curves;
+    for (const char* name : {"X25519", "prime256v1"}) {
+        const QSslEllipticCurve curve = QSslEllipticCurve::fromShortName(QString::fromLatin1(name));
+        if (curve.isValid()) curves << curve;
+    }
+    configuration.setEllipticCurves(curves);
     return configuration;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QSslConfiguration>
+#include <QSslEllipticCurve>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -498,6 +501,30 @@ TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten
     const std::string token = paired.at("token").get<std::string>();
     EXPECT_EQ(paired.at("confirmation"), key.mainConfirmation(token));
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOffersFirst) {
+    // A till offers its library's default; a hostile device may offer a slow curve alone.
+    struct Case {
+        const char* offered;
+        bool encrypted;
+    };
+    for (const Case& row : {Case{nullptr, true}, Case{"prime256v1", true}, Case{"secp384r1", false},
+                            Case{"secp521r1", false}}) {
+        SCOPED_TRACE(row.offered ? row.offered : "the default");
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (row.offered) {
+            QSslConfiguration offer = socket.sslConfiguration();
+            offer.setEllipticCurves({QSslEllipticCurve::fromShortName(QString::fromLatin1(row.offered))});
+            socket.setSslConfiguration(offer);
+        }
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+        ASSERT_TRUE(waitUntil(
+            [&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(socket.isEncrypted(), row.encrypted);
+        if (socket.isEncrypted()) EXPECT_LE(socket.sslConfiguration().ephemeralServerKey().length(), 256);
+    }
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
