@@ -78,8 +78,10 @@ public:
     static constexpr std::size_t kAdmissionsPerTurn = 128;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::seconds kHandshakeLimit{10};
-    // A newcomer alone at its address has this long to be answered before another address's newcomer can push it out.
-    static constexpr std::chrono::seconds kNewcomerGrace{2};
+    // A newcomer alone at its address has this long to be answered before another address's newcomer can push
+    // it out: a terminal's handshake and first request on a busy Main, and no more, since a crowd's newcomers
+    // have it too and are refused while every place is in it.
+    static constexpr std::chrono::milliseconds kNewcomerGrace{500};
     // A kept-alive connection left silent this long, or one whose answers are left untaken, is dropped.
     static constexpr std::chrono::seconds kIdleLimit{30};
     // From its first byte, a request's whole head and body arrive within this.
