@@ -56,11 +56,11 @@ class ScheduledTimer;
 // than one, a stranger's newcomer spares those taken moments ago and not yet
 // answered: a crowd of one connection per address cannot push out a device
 // pairing, or a till on a new lease, before its first request. A connection
-// keeps its place while it waits for a pairing's answer, and while it holds one of the few
-// places of a live session whose terminal was admitted at its latest
-// request, both checked when room is needed: the first connections to show
-// a session take its places, so copies of a stolen token take none from the
-// till. The address a session last showed from on one of its places keeps
+// keeps its place while it waits for a pairing's answer, and while it holds
+// one of the few places of a live session whose terminal was admitted at its
+// latest request, both checked when room is needed: the first connections to
+// show a session take its places, so copies of a stolen token take none from
+// the till. The address a session last showed from on one of its places keeps
 // its first few other connections against newcomers from elsewhere.
 // Pairing checks take microseconds (see MainLanPairing), so no proof waits
 // for another.

@@ -167,12 +167,8 @@ QSslConfiguration LanIdentity::securityContext() const {
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     // Key exchange on curves with fast code, the one tills offer first leading: left to the library, a
     // handshake took a curve many times slower, and a crowd's handshakes held the host's thread.
-    QList<QSslEllipticCurve> curves;
-    for (const char* name : {"X25519", "prime256v1"}) {
-        const QSslEllipticCurve curve = QSslEllipticCurve::fromShortName(QString::fromLatin1(name));
-        if (curve.isValid()) curves << curve;
-    }
-    configuration.setEllipticCurves(curves);
+    configuration.setEllipticCurves({QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
+                                     QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
     return configuration;
 }
 
