@@ -148,6 +148,7 @@ public:
         connect(socket_, &QSslSocket::disconnected, this, &Connection::leave);
         connect(socket_, &QSslSocket::errorOccurred, this, &Connection::leave);
         deadline_ = host_.parts_.scheduler.once(kHandshakeLimit, [this] { drop(); });
+        grace_ = host_.parts_.scheduler.once(kNewcomerGrace, [this] { grace_.reset(); });
     }
 
     const std::string& peer() const noexcept { return peer_; }
@@ -164,6 +165,8 @@ public:
     bool answered() const noexcept { return answered_; }
     // Its last answer refused it: it has shown itself no till of this Main.
     bool refused() const noexcept { return refused_; }
+    // Just taken and not yet answered: it may still be on its way to its first request.
+    bool settling() const noexcept { return grace_ && !answered_; }
     // A pairing is checked for it: its answer is still to be written.
     bool pairing() const noexcept { return pairing_; }
     void awaitPairing() noexcept { pairing_ = true; }
@@ -309,6 +312,7 @@ private:
     std::optional<std::string> session_;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
+    std::unique_ptr<ScheduledTimer> grace_;
 };
 
 MainLanHost::MainLanHost(Parts parts, QObject* parent)
@@ -396,7 +400,13 @@ bool MainLanHost::roomFor(const std::string& peer) {
     }
     // Only a swap that evens the addresses out, or a device's first connection: churn between equals costs no handshakes.
     if (held[peer] + 1 < most || (held[peer] == 0 && most > 0)) {
-        const auto heaviest = [&](const Connection& open) { return held[open.peer()] == most && !kept.contains(&open); };
+        // When no address holds more than one, a stranger's newcomer cannot push out another still settling: a
+        // crowd of one connection per address would otherwise push out a device pairing, or a till on a new
+        // lease, before its first request. A till's own address comes back whatever the crowd holds.
+        const bool spare = most == 1 && !standings_->known(peer);
+        const auto heaviest = [&](const Connection& open) {
+            return held[open.peer()] == most && !kept.contains(&open) && !(spare && open.settling());
+        };
         // Among them, one refused goes first, then one never answered: a device that has been served is never
         // the cheapest to drop, and a crowd sending wrong proofs pushes out its own before a device pairing.
         return dropOldest([&](const Connection& open) { return heaviest(open) && open.refused(); }) ||

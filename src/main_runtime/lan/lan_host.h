@@ -52,12 +52,15 @@ class ScheduledTimer;
 // for a newcomer whose address holds fewer (or a till's own address), so a
 // device that opens a few connections is never pushed out by one that opens
 // many, and a flood's own newcomers are refused at no cost; among those it
-// could drop, one never answered goes first. A connection keeps its place
-// while it waits for a pairing's answer, and while it holds one of the few
-// places of a live session whose terminal was admitted at its latest
-// request, both checked when room is needed: the first connections to show
-// a session take its places, so copies of a stolen token take none from the
-// till. The address a session last showed from on one of its places keeps
+// could drop, one never answered goes first. When no address holds more
+// than one, a stranger's newcomer spares those taken moments ago and not yet
+// answered: a crowd of one connection per address cannot push out a device
+// pairing, or a till on a new lease, before its first request. A connection
+// keeps its place while it waits for a pairing's answer, and while it holds
+// one of the few places of a live session whose terminal was admitted at its
+// latest request, both checked when room is needed: the first connections to
+// show a session take its places, so copies of a stolen token take none from
+// the till. The address a session last showed from on one of its places keeps
 // its first few other connections against newcomers from elsewhere.
 // Pairing checks take microseconds (see MainLanPairing), so no proof waits
 // for another.
@@ -75,6 +78,10 @@ public:
     static constexpr std::size_t kAdmissionsPerTurn = 128;
     static constexpr int kListenBacklog = 1024;
     static constexpr std::chrono::seconds kHandshakeLimit{10};
+    // A newcomer alone at its address has this long to be answered before another address's newcomer can push
+    // it out: a terminal's handshake and first request on a busy Main, and no more, since a crowd's newcomers
+    // have it too and are refused while every place is in it.
+    static constexpr std::chrono::milliseconds kNewcomerGrace{500};
     // A kept-alive connection left silent this long, or one whose answers are left untaken, is dropped.
     static constexpr std::chrono::seconds kIdleLimit{30};
     // From its first byte, a request's whole head and body arrive within this.

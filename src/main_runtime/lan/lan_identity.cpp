@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <QSslEllipticCurve>
 #include <QSslKey>
 
 #include <openssl/bn.h>
@@ -164,6 +165,10 @@ QSslConfiguration LanIdentity::securityContext() const {
     configuration.setPrivateKey(QSslKey(QByteArray::fromStdString(privateKey_), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // Key exchange on curves with fast code, the one tills offer first leading: left to the library, a
+    // handshake took a curve many times slower, and a crowd's handshakes held the host's thread.
+    configuration.setEllipticCurves({QSslEllipticCurve::fromShortName(QStringLiteral("X25519")),
+                                     QSslEllipticCurve::fromShortName(QStringLiteral("prime256v1"))});
     return configuration;
 }
 

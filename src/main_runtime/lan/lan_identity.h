@@ -31,7 +31,8 @@ public:
 
     // {"certificate", "private_key", "fingerprint"}.
     Json toJson() const;
-    // The server side of the LAN service: this certificate and key, no trusted roots, no client certificate.
+    // The server side of the LAN service: this certificate and key, no trusted roots, no client certificate,
+    // and key exchange only on curves whose handshakes cost the Main little, so a crowd's cannot hold it.
     QSslConfiguration securityContext() const;
 
 private:

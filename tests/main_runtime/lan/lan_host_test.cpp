@@ -2,6 +2,9 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QSslConfiguration>
+#include <QSslEllipticCurve>
+#include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -408,6 +411,7 @@ TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrow
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
     ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+    scheduler_.advance(MainLanHost::kNewcomerGrace);
 
     // Newcomers, one from each address, take every other place.
     const std::size_t newcomers = MainLanHost::kMaxConnections - reserve;
@@ -423,6 +427,48 @@ TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrow
     // The till coming back to its address gets in.
     TillConnection back(QStringLiteral("127.0.0.2"), host_->port());
     EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(MainLanHostTest, ANewcomerAloneAtItsAddressIsSparedByACrowdOfOneConnectionPerAddressUntilItsFirstRequest) {
+    constexpr std::size_t places = MainLanHost::kMaxConnections;
+    const auto crowd = [&](int block, std::size_t count) {
+        for (std::size_t n = 0; n < count; ++n) openSilent(QStringLiteral("127.0.%1.%2").arg(block).arg(10 + n), 1);
+    };
+    const std::string known = secondaryToken();
+    {
+        TillConnection before(QStringLiteral("127.0.0.1"), host_->port());
+        EXPECT_EQ(statusOf(before.ask("GET", "/local/v1/view", known)), "200");
+    }
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
+    crowd(1, places);
+    ASSERT_TRUE(taken(places, 0));
+    scheduler_.advance(MainLanHost::kNewcomerGrace);
+
+    // Another till on a new lease, its handshake done, its first request not yet sent.
+    const std::string terminal = testUuid(9400);
+    addSecondary(terminal);
+    TillConnection newcomer(QStringLiteral("127.0.0.200"), host_->port());
+    ASSERT_TRUE(taken(places, 1));
+    // As many newcomers again, one per address: those past their grace make room, then there is none.
+    crowd(2, places);
+    ASSERT_TRUE(waitUntil([&] {
+        return host_->held().connections == places && closedSilent() + (newcomer.connected() ? 0 : 1) == 1 + places;
+    }));
+    ASSERT_TRUE(newcomer.connected());
+    EXPECT_EQ(silent_.back()->state(), QAbstractSocket::UnconnectedState) << "the last newcomer was refused";
+    EXPECT_EQ(statusOf(newcomer.ask("GET", "/local/v1/view", sessions().open({terminal, "SECONDARY"}))), "200");
+
+    // A till coming back to its own address gets in whatever the crowd is still settling.
+    TillConnection back(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", known)), "200");
+    ASSERT_TRUE(taken(places, 2 + places));
+
+    // The grace is a moment, not a place: once it is over, a stranger's newcomer gets in again.
+    scheduler_.advance(MainLanHost::kNewcomerGrace);
+    crowd(3, 1);
+    ASSERT_TRUE(taken(places, 3 + places));
+    EXPECT_NE(silent_.back()->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(newcomer.connected() && back.connected());
 }
 
 TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten) {
@@ -455,6 +501,30 @@ TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten
     const std::string token = paired.at("token").get<std::string>();
     EXPECT_EQ(paired.at("confirmation"), key.mainConfirmation(token));
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOffersFirst) {
+    // A till offers its library's default; a hostile device may offer a slow curve alone.
+    struct Case {
+        const char* offered;
+        bool encrypted;
+    };
+    for (const Case& row : {Case{nullptr, true}, Case{"prime256v1", true}, Case{"secp384r1", false},
+                            Case{"secp521r1", false}}) {
+        SCOPED_TRACE(row.offered ? row.offered : "the default");
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (row.offered) {
+            QSslConfiguration offer = socket.sslConfiguration();
+            offer.setEllipticCurves({QSslEllipticCurve::fromShortName(QString::fromLatin1(row.offered))});
+            socket.setSslConfiguration(offer);
+        }
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), host_->port());
+        ASSERT_TRUE(waitUntil(
+            [&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_EQ(socket.isEncrypted(), row.encrypted);
+        if (socket.isEncrypted()) EXPECT_LE(socket.sslConfiguration().ephemeralServerKey().length(), 256);
+    }
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {

@@ -29,11 +29,10 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// The promises are 1 s and 5 s. Under the sanitizers on a loaded machine a
-// fresh connection can find the system's backlog full at the highest rates
-// and its SYN is then sent again 1 s and 3 s later, so a call is given 5 s;
-// the faults these cases catch cost 9 s and more, or every call.
-constexpr milliseconds kCallBound{5000};
+// The promises, as the host's header states them. A host that falls behind
+// a churn lets the system's backlog fill, and a till's connection then waits
+// 1 s and 3 s for its SYN to be sent again.
+constexpr milliseconds kCallBound{1000};
 constexpr milliseconds kPairingBound{5000};
 // A call or pairing that never ends is a broken promise, told well before the runner's timeout.
 constexpr milliseconds kGiveUp{20'000};
