@@ -133,6 +133,8 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
         QString lot;
         std::optional<QString> expiry;
         std::optional<QString> base;
+        // One of several lots its line took: the narrow item says its own base units.
+        bool split = false;
     };
     std::vector<Row> rows;
     for (std::size_t at = 0; at < order.lines().size(); ++at) {
@@ -150,7 +152,24 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
                                                      : ToveraLanguage::tr(QStringLiteral("No batch"), QStringLiteral("بدون تشغيلة"));
         if (choice != nullptr) row.expiry = qOpt(choice->firstExpiry);
         row.base = base;
-        rows.push_back(std::move(row));
+        // Once approved, a row for each lot the line took, dated by that lot: the stock's first lot may be another now.
+        bool first = true;
+        const auto ofLine = [&line](const CounterTakenLot& taken) { return line.id() && taken.orderLineId == line.id(); };
+        const bool split = std::count_if(order.lotsTaken().begin(), order.lotsTaken().end(), ofLine) > 1;
+        for (const CounterTakenLot& taken : order.lotsTaken()) {
+            if (!ofLine(taken)) continue;
+            Row lot = row;
+            lot.split = split;
+            if (!first) {
+                lot.key += QStringLiteral("-") + q(taken.lotId);
+                lot.units.clear();
+            }
+            lot.expiry = qOpt(taken.sellsUntil);
+            lot.base = taken.baseUnitQuantity ? std::optional(displayDecimal(q(taken.baseUnitQuantity), 0)) : std::nullopt;
+            rows.push_back(std::move(lot));
+            first = false;
+        }
+        if (first) rows.push_back(std::move(row));
     }
 
     auto* holder = new QWidget;
@@ -159,8 +178,13 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
     column->setSpacing(12);
     if (narrow) {
         for (const Row& row : rows) {
-            auto* item = new TwoLine(row.name, QStringList{row.units, row.lot, CounterScreenState::expiry(row.expiry)}.join(
-                                                   QStringLiteral(" · ")));
+            QStringList parts{row.units, row.lot, CounterScreenState::expiry(row.expiry)};
+            if (row.split && row.base) {
+                parts << ToveraLanguage::tr(QStringLiteral("%1 base units"), QStringLiteral("%1 وحدة أساسية"))
+                             .arg(CounterScreenState::iso(*row.base));
+            }
+            parts.removeAll(QString());
+            auto* item = new TwoLine(row.name, parts.join(QStringLiteral(" · ")));
             item->setObjectName(row.key);
             column->addWidget(item);
         }

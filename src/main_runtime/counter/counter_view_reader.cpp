@@ -302,7 +302,41 @@ Json orderRow(const SaleCatalogueSnapshot& snapshot, const LocalDocument& stored
         lines.push_back(std::move(line));
     }
     row["lines"] = std::move(lines);
+    // What the approval took, lot by lot; the lots' dates are added for the shown order alone.
+    if (const Json* allocations = findMember(document, "allocations"); allocations != nullptr && allocations->is_array()) {
+        Json taken = Json::array();
+        for (const Json& allocation : *allocations) {
+            if (!allocation.is_object()) continue;
+            taken.push_back({{"order_line_id", memberOrNull(allocation, "order_line_id")},
+                             {"inventory_lot_id", memberOrNull(allocation, "inventory_lot_id")},
+                             {"base_unit_quantity", memberOrNull(allocation, "base_unit_quantity")}});
+        }
+        row["lots_taken"] = std::move(taken);
+    }
     return row;
+}
+
+// The order with the date each lot it took sells until on the day, as the counter dates a stock's first lot: the
+// lots themselves, since the stock's first lot is another once the approval emptied one.
+CounterOrder withTakenLotDates(const StorageTransaction& transaction, const MainSaleLots& saleLots, const CounterOrder& order,
+                               const std::string& day) {
+    if (order.lotsTaken().empty()) return order;
+    std::set<std::string> stockIds;
+    for (const CounterOrderLine& line : order.lines()) {
+        if (line.branchBatchStockId()) stockIds.insert(*line.branchBatchStockId());
+    }
+    CounterStock stock(transaction, saleLots, day, {stockIds.begin(), stockIds.end()});
+    std::unordered_map<std::string, std::optional<std::string>> sellsUntil;
+    for (const std::string& stockId : stockIds) {
+        for (const FefoLot& lot : stock.lots(stockId)) sellsUntil.emplace(lot.lotId(), lot.sellsUntil(day));
+    }
+    Json dated = order.order();
+    for (Json& taken : dated.at("lots_taken")) {
+        const std::optional<std::string> lotId = textOrNone(taken, "inventory_lot_id");
+        const auto found = lotId ? sellsUntil.find(*lotId) : sellsUntil.end();
+        taken["sells_until"] = found != sellsUntil.end() ? textOrNull(found->second) : Json();
+    }
+    return CounterOrder(std::move(dated));
 }
 
 // Where a tax rule starts or stops applying; a rule that does not read prices
@@ -524,6 +558,14 @@ CounterView CounterViewReader::read(const StorageTransaction& transaction,
         const auto shown = std::find_if(view.orders.begin(), view.orders.end(),
                                         [&](const CounterOrder& row) { return row.orderId() == *orderId; });
         if (shown != view.orders.end()) view.order = *shown;
+    }
+    if (view.order && context) {
+        try {
+            view.order = withTakenLotDates(transaction, MainSaleLots(storage_), *view.order, context->calendarDate());
+        } catch (const std::exception& error) {
+            // Undated, the review still lists the lots taken.
+            logFailure(kLogTag, error);
+        }
     }
 
     std::optional<Json> pharmacy;

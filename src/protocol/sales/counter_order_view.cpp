@@ -126,6 +126,13 @@ struct CounterOrder::Read {
                 }
             }
         }
+        if (const Json* found = findMember(this->order, "lots_taken"); found != nullptr && found->is_array()) {
+            for (const Json& lot : *found) {
+                if (!lot.is_object()) continue;
+                lotsTaken.push_back({textOrNone(lot, "order_line_id"), textOrNone(lot, "inventory_lot_id"),
+                                     textOrNone(lot, "base_unit_quantity"), textOrNone(lot, "sells_until")});
+            }
+        }
     }
 
     Json order;
@@ -147,6 +154,7 @@ struct CounterOrder::Read {
     std::optional<std::string> deliveryFeePrice;
     std::optional<Json> receipt;
     std::vector<CounterOrderLine> lines;
+    std::vector<CounterTakenLot> lotsTaken;
 };
 
 CounterOrder::CounterOrder(Json order) : read_(std::make_shared<const Read>(std::move(order))) {}
@@ -170,5 +178,6 @@ const std::optional<std::string>& CounterOrder::syncState() const noexcept { ret
 const std::optional<std::string>& CounterOrder::deliveryFeePrice() const noexcept { return read_->deliveryFeePrice; }
 const std::optional<Json>& CounterOrder::receipt() const noexcept { return read_->receipt; }
 const std::vector<CounterOrderLine>& CounterOrder::lines() const noexcept { return read_->lines; }
+const std::vector<CounterTakenLot>& CounterOrder::lotsTaken() const noexcept { return read_->lotsTaken; }
 
 }  // namespace tovera

@@ -62,6 +62,16 @@ private:
     bool medicineNoDiscount_;
 };
 
+// One lot an approved order took for one of its lines, read leniently: the
+// base units it took and the date the lot sells until, as the counter lists a
+// stock's first expiry.
+struct CounterTakenLot {
+    std::optional<std::string> orderLineId;
+    std::optional<std::string> lotId;
+    std::optional<std::string> baseUnitQuantity;
+    std::optional<std::string> sellsUntil;
+};
+
 // An order as the Main's order service reports it, read leniently: nothing
 // is refused, and a member of another type reads as absent. Copies share the
 // one read, so a list of orders handed out again costs no decoding.
@@ -88,6 +98,8 @@ public:
     const std::optional<std::string>& deliveryFeePrice() const noexcept;
     const std::optional<Json>& receipt() const noexcept;
     const std::vector<CounterOrderLine>& lines() const noexcept;
+    // The lots its approval took ("lots_taken"), in the order it took them; none before approval.
+    const std::vector<CounterTakenLot>& lotsTaken() const noexcept;
 
 private:
     struct Read;

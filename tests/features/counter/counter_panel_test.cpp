@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "counter_panel_fixture.h"
@@ -328,6 +329,59 @@ TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
     EXPECT_TRUE(missing.contains(QStringLiteral("No batch")));
     EXPECT_TRUE(missing.contains(QStringLiteral("—")));
     EXPECT_FALSE(missing.contains(QStringLiteral("base units")));
+}
+
+// Approved, the line took its box from the March lot and one from June, while the stock's first lot is June's now:
+// the review lists both lots, each with its own date and base units, wide and narrow.
+TEST_F(CounterPanelTest, TheReviewListsEachLotTheApprovedLineTookWithItsDate) {
+    Json order = panelOrder("APPROVED", "100.0000", "0.0000",
+                            Json::array({panelLine("line-1", "stock-1", "unit-box", "2.000000", "100.0000")}));
+    order["lots_taken"] = Json::array({{{"order_line_id", "line-1"}, {"inventory_lot_id", "lot-mar"},
+                                        {"base_unit_quantity", "20.000000"}, {"sells_until", "2031-03-31"}},
+                                       {{"order_line_id", "line-1"}, {"inventory_lot_id", "lot-jun"},
+                                        {"base_unit_quantity", "20.000000"}, {"sells_until", "2031-06-30"}}});
+    CounterView view;
+    view.currency = "EGP";
+    CounterChoice box;
+    box.stockId = "stock-1";
+    box.unitId = "unit-box";
+    box.unit = "BOX";
+    box.unitName = "Box";
+    box.batch = "1001";
+    box.factor = "20.000000";
+    box.firstExpiry = "2031-06-30";
+    view.choices = {box};
+    view.order = CounterOrder(order);
+
+    CounterReviewPanel wide;
+    wide.render(view, *view.order, false, 0);
+    const auto rowText = [&wide](const char* key) {
+        const auto* row = wide.findChild<TvTableRowView*>(QString::fromLatin1(key));
+        return row != nullptr ? textsUnder(row) : QStringLiteral("<none>");
+    };
+    const QString march = rowText("counter-review-line-1");
+    EXPECT_TRUE(march.contains(QStringLiteral("2 × \u2068Box\u2069 = 40 base units"))) << march.toStdString();
+    EXPECT_TRUE(march.contains(QStringLiteral("Mar 2031")) && !march.contains(QStringLiteral("Jun 2031"))) << march.toStdString();
+    // The allocated cell holds the lot's share, not the line's 40.
+    const auto cells = [](QString texts) {
+        texts.remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]")));
+        return texts.split(QStringLiteral(" | "));
+    };
+    EXPECT_TRUE(cells(march).contains(QStringLiteral("20")) && !cells(march).contains(QStringLiteral("40"))) << march.toStdString();
+    const QString june = rowText("counter-review-line-1-lot-jun");
+    EXPECT_TRUE(june.contains(QStringLiteral("1001")) && june.contains(QStringLiteral("Jun 2031"))) << june.toStdString();
+    EXPECT_TRUE(cells(june).contains(QStringLiteral("20"))) << june.toStdString();
+    EXPECT_FALSE(june.contains(QStringLiteral("base units"))) << june.toStdString();
+
+    CounterReviewPanel narrow;
+    narrow.render(view, *view.order, true, 0);
+    QStringList items;
+    for (const char* key : {"counter-review-line-1", "counter-review-line-1-lot-jun"}) {
+        const auto* item = narrow.findChild<QWidget*>(QString::fromLatin1(key));
+        items << (item != nullptr ? textsUnder(item) : QStringLiteral("<none>"));
+    }
+    EXPECT_TRUE(items[0].contains(QStringLiteral("1001 · Mar 2031 · 20 base units"))) << items[0].toStdString();
+    EXPECT_TRUE(items[1].contains(QStringLiteral("1001 · Jun 2031 · 20 base units"))) << items[1].toStdString();
 }
 
 TEST_F(CounterPanelTest, ThePaidPanelShowsWhatWasPaidAndTheChange) {

@@ -504,6 +504,32 @@ TEST_F(MainCounterBackendTest, TheNextViewShowsEachStepOfASaleAndWhatItTakes) {
     }
 }
 
+// Two boxes take the early lot's one and one of the middle lot: the approved order shows each lot with its own
+// date, though the stock's first lot is the middle one once the early one is empty.
+TEST_F(MainCounterBackendTest, AnApprovedOrderShowsEachLotItTookWithThatLotsDate) {
+    MainCounterBackend backend(counterServices(open()));
+    const CounterAction opened = runTask(backend.prepare(openSale(nextAction(), {box(kCentralStock, "2")})));
+    runTask(backend.execute(opened));
+    const auto taken = [&] {
+        const CounterView view = runTask(backend.read(opened.orderId()));
+        std::vector<std::string> lots;
+        for (const CounterTakenLot& lot : view.order->lotsTaken()) {
+            lots.push_back((lot.orderLineId == view.order->lines().at(0).id() ? "" : "other line ") + lot.lotId.value_or("-") +
+                           " " + lot.baseUnitQuantity.value_or("-") + " " + lot.sellsUntil.value_or("-"));
+        }
+        return lots;
+    };
+    EXPECT_EQ(taken(), std::vector<std::string>{}) << "nothing is taken before the approval";
+    runTask(backend.execute(runTask(backend.prepare(
+        {.kind = "APPROVE", .actionId = nextAction(), .expectedVersion = "1", .orderId = opened.orderId()}))));
+    EXPECT_EQ(taken(), (std::vector<std::string>{kEarlyLot + " 20.000000 2026-03-31", kMiddleLot + " 20.000000 2026-06-30"}));
+    const CounterView view = runTask(backend.read(opened.orderId()));
+    const auto stock = std::find_if(view.choices.begin(), view.choices.end(),
+                                    [](const CounterChoice& choice) { return choice.stockId == kCentralStock; });
+    ASSERT_NE(stock, view.choices.end());
+    EXPECT_EQ(stock->firstExpiry, "2026-06-30");
+}
+
 // The screen tells a new view's choices from the last ones by identity first,
 // so reads that nothing moved hand out the very same list, and a read after a
 // stock change a list of its own.
