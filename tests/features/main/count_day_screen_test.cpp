@@ -490,9 +490,18 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
     ASSERT_TRUE(inView(*record));
     const QString line = record->objectName().mid(QStringLiteral("count-record-").size());
     const std::size_t sent = counts_->statusesOf("line").size();
-    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("-1"));
+    const auto placed = [&] { return QRect(record->mapTo(window_.get(), QPoint()), record->size()); };
+    const QRect before = placed();
+    // Typed as a person does, so the check under the field shows as well.
+    QLineEdit* quantity = field(QStringLiteral("count-quantity-") + line);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("-1"));
+    settlePage();
+    ASSERT_TRUE(window_->findChild<TextView*>(QStringLiteral("count-quantity-check-") + line)->isVisible());
+    EXPECT_EQ(placed(), before) << "the check under the field moves the button";
     ASSERT_NO_FATAL_FAILURE(click(record->objectName()));
     settlePage();
+    EXPECT_EQ(placed(), before) << "the refusal moves the button";
     auto* refusal = window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"));
     ASSERT_NE(refusal, nullptr);
     EXPECT_TRUE(inView(*refusal));
