@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -206,6 +207,13 @@ protected:
                     ToveraLook::instance().setTextScaler(ToveraTextScaler(1, ToveraTextScaler::stepForWidth(window)));
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
+                    expectWordsWhole(*window_);
+                    // Beside a count's words, its start button keeps its label on one line.
+                    for (TvButton* start : window_->findChildren<TvButton*>(QRegularExpression(QStringLiteral("^count-start-")))) {
+                        if (size.width() >= 900 && start->isVisible()) {
+                            EXPECT_GE(start->width(), start->sizeHint().width()) << start->text().toStdString() << " wraps";
+                        }
+                    }
                     const char* variant = size.width() < 900 ? "narrow" : size.width() < 1280 ? "desk" : "wide";
                     ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, variant));
                 }
