@@ -180,6 +180,12 @@ TextView* fieldEndMark(QLineEdit* field, const QString& text, const TvTextStyle&
     return mark;
 }
 
+void keepRoomWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment) {
     if (next == held) return;
     delete held;

@@ -59,6 +59,10 @@ void wordsDirection(QLineEdit* field);
 // the mark, for its owner to refresh on a language change.
 TextView* fieldEndMark(QLineEdit* field, const QString& text, const TvTextStyle& style);
 
+// Keeps the room of `widget` in its layout while it is hidden, so a message
+// line that comes and goes never moves the controls under it.
+void keepRoomWhenHidden(QWidget* widget);
+
 // Deletes the widget `held` and adds `next` at the end of `layout` in its
 // place; nothing when `next` is the one held already or, for a null `next`,
 // only the deletion.

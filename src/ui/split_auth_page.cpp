@@ -250,7 +250,7 @@ void SplitAuthPage::rebuild() {
         auto* toggles = new ThemeLocaleButtons(preferences_, false, page);
         toggles->adjustSize();
         toggles->raise();
-        // Where the card lands is known once the card area has laid it out.
+        // Where the form side ends is known once the row has laid it out.
         cardArea->installEventFilter(this);
         next = page;
         split_ = {.introPanel = introPanel,
@@ -274,37 +274,37 @@ void SplitAuthPage::placeSplit() {
     const int end = compactSplit ? 24 : 32;
     // The room below keeps the last part off the window's bottom band where the window is short.
     split_.cardLayout->setContentsMargins(start, 24, end, 16);
+    // The full split's card, standing at the start of its capped width, may reach across under the buttons. The
+    // side they stand on is settled here, at the window's size, never by the card growing with its words, so they
+    // never move while a person signs in: over the form side with the card kept below them where it fits the
+    // window so, else over the intro's blank top.
+    const int cardEnd = start + std::min(cardMaxWidth, formSide - start - end);
+    const bool underToggles = !compactSplit && cardEnd > formSide - togglesEnd - split_.toggles->width();
+    togglesOverIntro_ = false;
+    if (underToggles) {
+        const int top = togglesTop + split_.toggles->height() + togglesClearance;
+        split_.cardLayout->setContentsMargins(start, top, end, 16);
+        // The card as laid out holds the words it shows now; a new arrangement has only its measure.
+        const int card = split_.cardBox->height() > 0 ? split_.cardBox->height()
+                                                      : split_.cardBox->heightForWidth(cardEnd - start);
+        togglesOverIntro_ = top + card + 16 > height();
+        if (togglesOverIntro_) split_.cardLayout->setContentsMargins(start, 24, end, 16);
+    }
     placeToggles();
 }
 
 bool SplitAuthPage::eventFilter(QObject* watched, QEvent* event) {
-    // The card area's layout has placed the card by the time its resize or layout request reaches here.
-    if (watched == split_.cardArea && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        placeToggles();
+    // The sides have their widths by the time the card area inside the form side is resized.
+    if (watched == split_.cardArea && event->type() == QEvent::Resize) placeToggles();
     return QWidget::eventFilter(watched, event);
 }
 
 void SplitAuthPage::placeToggles() {
     if (split_.toggles == nullptr) return;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const auto atEndOf = [&](const QRect& side) {
-        const int width = split_.toggles->width();
-        return QRect(QPoint(rtl ? side.left() + togglesEnd : side.right() + 1 - togglesEnd - width, togglesTop),
-                     split_.toggles->size());
-    };
-    QRect place = atEndOf(split_.formPanel->geometry());
-    // Only the full split's intro keeps a blank above its logo as tall as the buttons.
-    if (builtFor_->first == Form::fullSplit && cardReachesUnder(place)) place = atEndOf(split_.introPanel->geometry());
-    split_.toggles->move(place.topLeft());
-}
-
-bool SplitAuthPage::cardReachesUnder(const QRect& place) const {
-    // Where the card area places the card, unscrolled; the card stands at the start of its capped width.
-    const QRect box = split_.cardBox->geometry().translated(split_.formPanel->pos());
-    const int width = std::min(cardMaxWidth, box.width());
-    const QRect card(layoutDirection() == Qt::RightToLeft ? box.right() + 1 - width : box.left(), box.top(), width,
-                     box.height());
-    return card.intersects(place.adjusted(0, 0, 0, togglesClearance));
+    const QRect side = (togglesOverIntro_ ? split_.introPanel : split_.formPanel)->geometry();
+    const int x = layoutDirection() == Qt::RightToLeft ? side.left() + togglesEnd
+                                                       : side.right() + 1 - togglesEnd - split_.toggles->width();
+    split_.toggles->move(x, togglesTop);
 }
 
 }  // namespace tovera

@@ -44,10 +44,9 @@ private:
     void rebuild();
     // The split's side widths and the card's start spacing follow the page's width.
     void placeSplit();
-    // The language and theme buttons stand at the form side's top end corner. Where the full split's card
-    // would reach up under them, as in a short window, they stand over the intro's blank top instead.
+    // The language and theme buttons stand at the top end corner of the form side, or of the intro where the
+    // full split's card could not keep clear below them.
     void placeToggles();
-    bool cardReachesUnder(const QRect& place) const;
     QWidget* intro(Form form);
     QWidget* card(bool wideForm);
 
@@ -66,6 +65,7 @@ private:
         QWidget* toggles = nullptr;
     };
     SplitParts split_;
+    bool togglesOverIntro_ = false;
     std::optional<std::pair<Form, bool>> builtFor_;
 };
 

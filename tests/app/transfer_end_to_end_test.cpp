@@ -156,5 +156,42 @@ TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyO
     EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "receipt-recovered"));
 }
 
+// The chooser of the user account's transfers page, in the real window at 1280x720, once a transfer is open: it
+// keeps its field's height, Open transfer and Refresh list show whole, and so does the open transfer's
+// Cancel source reservation.
+TEST_F(TransferEndToEndTest, TheChooserStaysWholeOnceATransferIsOpen) {
+    const std::string id = transfers_.addTransfer(downtown_, warehouse_, "REQUESTED", {"2.000000"});
+    service_.addStaff("sami", "sami-password", {"transfers"}, {downtown_, warehouse_});
+    click("mode-human");
+    signIn("sami", "sami-password");
+    click("human-nav-transfers");
+    click("transfer-management-open");
+    pick("transfer-detail-reference", id);
+    click("transfer-detail-read");
+    ASSERT_TRUE(waitUntil([this] {
+        dropReplacedPages();
+        return shown("transfer-cancel") && !human().busy();
+    }));
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ASSERT_TRUE(useLook(*preferences_, arabic, dark));
+            ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 720)));
+            dropReplacedPages();
+            SCOPED_TRACE(arabic ? "ar" : "en");
+            auto* chooser = visible<QComboBox>("transfer-detail-reference");
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_GE(chooser->height(), 44) << "the chooser shrinks";
+            EXPECT_GE(chooser->width(), chooser->minimumSizeHint().width());
+            for (const char* key : {"transfer-detail-read", "transfer-list-refresh", "transfer-cancel"}) {
+                EXPECT_TRUE(shown(key)) << key;
+            }
+            expectButtonLabelsFit(*window_);
+            expectWordsWhole(*window_);
+            EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "chooser-open"));
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -285,10 +285,10 @@ TEST_F(SplitAuthPageTest, ASplitFollowsANewWidthWithinItsForm) {
     }
 }
 
-TEST_F(SplitAuthPageTest, TheButtonsStandOverTheIntroWhereTheCardWouldReachUpUnderThem) {
-    // A form as tall as the Main's sign-in: at 800 high the card, centred, stays clear below the buttons at the
-    // form side's top end corner; at 640, or grown as by a notice, it reaches up under them, and they stand at
-    // the intro's top end corner.
+TEST_F(SplitAuthPageTest, TheButtonsTakeTheirSideFromTheWindowAndKeepItWhileTheCardGrows) {
+    // A form nearly as tall as the Main's sign-in: at 800 high the card keeps clear below the buttons at the form
+    // side's top end corner; at 640 it cannot, and they stand at the intro's top end corner. The form then grows,
+    // as by its "Required" lines: the buttons stay where they are, the card kept clear below them.
     struct Case {
         int height;
         int formHeight;
@@ -299,16 +299,17 @@ TEST_F(SplitAuthPageTest, TheButtonsStandOverTheIntroWhereTheCardWouldReachUpUnd
         auto shown = page(false);
         showAt(*shown, 1280, 800);
         settle();
-        // The form made tall, the window resized shorter and back, as a window is; then the form grows.
-        for (const Case& window :
-             {Case{800, 440, false}, Case{640, 440, true}, Case{800, 440, false}, Case{800, 600, true}}) {
+        // The window resized shorter and back, as a window is, the form growing at each size.
+        for (const Case& window : {Case{800, 300, false}, Case{800, 440, false}, Case{640, 300, true},
+                                   Case{640, 440, true}, Case{800, 300, false}}) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3")
                              .arg(QLatin1String(arabic ? "ar" : "en"))
                              .arg(window.height)
                              .arg(window.formHeight)
                              .toStdString());
-            shown->resize(1280, window.height);
             shown->findChild<QLineEdit*>(QStringLiteral("login-field"))->setFixedHeight(window.formHeight);
+            settle();
+            shown->resize(1280, window.height);
             settle();
             test::layOutPending();
             auto* intro = shown->findChild<QWidget*>(QStringLiteral("auth-intro"));

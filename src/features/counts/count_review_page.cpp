@@ -148,7 +148,9 @@ CountReviewPanel::LineName CountReviewPanel::lineName(int index, const Json& lin
             const QString day = QString::fromStdString(date->get<std::string>());
             const Json* precision = member(expiry, "expiry_precision");
             const bool month = precision != nullptr && precision->is_string() && precision->get<std::string>() == "MONTH";
-            expiries.push_back(month ? formatMonthYear(day, arabic) : formatBusinessDate(day, arabic));
+            // A day never breaks across lines: "Mar" at a line's end with "2028" under it reads as two things.
+            QString shown = month ? formatMonthYear(day, arabic) : formatBusinessDate(day, arabic);
+            expiries.push_back(shown.replace(u' ', QChar::Nbsp));
         }
     }
     QStringList parts;
@@ -467,11 +469,16 @@ QWidget* CountReviewPanel::decisionPanel() {
                                       QStringLiteral("بعد قرارك تطبق المحطة الرئيسية الجرد في مزامنتها التالية. يبقى الفرع "
                                                      "مغلقًا حتى يُحسم الجرد."))));
     if (state.inDoubt) {
-        auto* recover = new TvButton(tvButton(TvButtonKind::secondary));
+        // The decision's column at a desk window is narrower than the label: it wraps whole rather than cut.
+        TvButtonStyle twoLines = tvButton(TvButtonKind::secondary);
+        twoLines.maxLines = 2;
+        auto* recover = new TvButton(twoLines);
         recover->setObjectName(QStringLiteral("count-review-recover"));
         recover->setText(L::tr(QStringLiteral("Send the same decision again"), QStringLiteral("أرسل القرار نفسه مرة أخرى")));
         recover->setEnabled(state.ready);
-        recover->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        QSizePolicy asWide = recover->sizePolicy();
+        asWide.setHorizontalPolicy(QSizePolicy::Maximum);
+        recover->setSizePolicy(asWide);
         const std::string decision = state.retained->request.decision();
         const std::string branch = branchId_;
         connect(recover, &QPushButton::clicked, this, [&controller, decision, branch] {

@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 #include "features/main/main_page_parts.h"
 #include "features/main/main_session_words.h"
 #include "features/main/main_status_words.h"
@@ -89,7 +91,8 @@ private:
         const bool beside = width >= kCardSideBySideFrom;
         layout_->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         if (beside) {
-            button_->setFixedWidth(kCardButtonWidth);
+            // Its label on one line where the card has room for it; the words beside it take the rest.
+            button_->setFixedWidth(std::clamp(button_->sizeHint().width(), kCardButtonWidth, width / 2));
         } else {
             button_->setMinimumWidth(0);
             button_->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -305,7 +308,7 @@ QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyBut
         auto* button = new BusyButton(option.button, recommended ? TvButtonKind::primary : TvButtonKind::secondary,
                                       can ? begin(option.type) : BusyButton::Action{});
         button->setButtonKey(QStringLiteral("count-start-") + QString::fromStdString(option.type));
-        // Its label wraps inside the card's 150 px column, whose room the tighter insets leave to the words.
+        // Its label wraps only where the card leaves it less than its line, the tighter insets leaving room to the words.
         TvButtonStyle style = tvButton(recommended ? TvButtonKind::primary : TvButtonKind::secondary);
         style.paddingStart = 12;
         style.paddingEnd = 12;

@@ -118,6 +118,8 @@ public:
                                     u"أدخل كمية غير سالبة بست خانات عشرية كحد أقصى"),
                               TvTextStyle{13, QFont::Normal, &ToveraColors::red});
         check_->setObjectName(QStringLiteral("count-quantity-check-") + id);
+        // Its line is kept while it is hidden, so its showing never moves Record quantity under the pointer.
+        keepRoomWhenHidden(check_);
         check_->hide();
         layout->addWidget(check_);
         if (price) {

@@ -538,14 +538,19 @@ QWidget* PaidReturnScreen::notices() {
             shown.push_back(column({paused, row({status}, 0, Qt::AlignLeading)}, 8));
         }
     }
-    if (controller.failure()) {
-        const auto [headline, second] = failureWords(controller.failure());
-        NoticeBanner* failed = notice(TvTone::error, headline, second, QStringLiteral("return-failure"));
-        announceAlert(failed, headline);
-        shown.push_back(failed);
-    }
     if (shown.empty()) return nullptr;
     return column(shown, 8);
+}
+
+// Under the refund panel's buttons, where the refused press was: above them it would push the lines and buttons
+// the person is about to press.
+QWidget* PaidReturnScreen::failureNotice() {
+    const std::exception_ptr failure = inputs_.controller.failure();
+    if (!failure) return nullptr;
+    const auto [headline, second] = failureWords(failure);
+    NoticeBanner* failed = notice(TvTone::error, headline, second, QStringLiteral("return-failure"));
+    announceAlert(failed, headline);
+    return failed;
 }
 
 // The lines panel of a sale or of the active return: its parts, then the note that stock and refund go together.
@@ -981,6 +986,7 @@ QWidget* PaidReturnScreen::refundPanel(const Json* active, const Json* sale) {
     } else {
         parts.push_back(draftActions(sale));
     }
+    if (QWidget* failed = failureNotice()) parts.push_back(failed);
     parts.push_back(recovery(active));
     parts.push_back(muted(ToveraLanguage::tr("A whole order goes back the way it was paid; anything else is refunded in cash. "
                                              "Recording a refund is not proof from a payment machine.",

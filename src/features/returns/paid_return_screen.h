@@ -75,6 +75,7 @@ private:
     QWidget* page();
     QWidget* toolbar(const Json* active);
     QWidget* notices();
+    QWidget* failureNotice();
     QWidget* linesPanelOf(std::vector<QWidget*> parts);
     QWidget* linesPanel(const Json* sale);
     QWidget* activeLinesPanel(const Json& active);

@@ -240,7 +240,8 @@ PageBody* SupplierReturnsPage::body() {
         gated_.clear();
         busyButtons_.clear();
         figures_ = std::make_unique<Figures>();
-        QWidget* built = panelColumns({{880, workPanel()}, {300, historyPanel()}}, size.wide, 0);
+        // The history's share keeps a return's number on one line beside its amount at a desk window.
+        QWidget* built = panelColumns({{640, workPanel()}, {440, historyPanel()}}, size.wide, 0);
         applyBusy();
         return built;
     };

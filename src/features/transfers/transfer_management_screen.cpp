@@ -649,9 +649,14 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                                      L::tr(QStringLiteral("Cancellation or release reason"),
                                            QStringLiteral("سبب الإلغاء أو التحرير")),
                                      {.enabled = !busy}));
-    children.push_back(row({actionButton(L::tr(QStringLiteral("Cancel source reservation"), QStringLiteral("إلغاء حجز المصدر")),
-                                         QStringLiteral("transfer-cancel"), TvButtonKind::delete_, controller_.canCancel(),
-                                         [this] { controller_.cancel(state_.reasonText->text().toStdString()); })}));
+    TvButton* cancel = actionButton(L::tr(QStringLiteral("Cancel source reservation"), QStringLiteral("إلغاء حجز المصدر")),
+                                    QStringLiteral("transfer-cancel"), TvButtonKind::delete_, controller_.canCancel(),
+                                    [this] { controller_.cancel(state_.reasonText->text().toStdString()); });
+    // The detail's column can be narrower than its label: it wraps whole rather than cut.
+    TvButtonStyle twoLines = cancel->buttonStyle();
+    twoLines.maxLines = 2;
+    cancel->setButtonStyle(twoLines);
+    children.push_back(row({cancel}));
     const std::optional<OwnerBranch> source = controller_.branch(detail.sourceBranchId());
     if (source && source->locationType() == "WAREHOUSE") {
         children.push_back(noteText(L::tr(QStringLiteral("A Warehouse transfer cannot be cancelled here. Release what was "

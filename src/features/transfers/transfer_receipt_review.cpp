@@ -35,6 +35,9 @@ using receiving::q;
 
 namespace {
 
+// Room for "Receipt number" on one line beside its value.
+constexpr int kFigureLabelWidth = 140;
+
 // A confirm panel value under its "transfer-" key.
 QWidget* keyed(QWidget* value, const char* key) {
     value->setObjectName(QStringLiteral("transfer-") + QLatin1String(key));
@@ -164,7 +167,7 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
     const std::optional<TransferReceivingView>& view = controller.view();
     std::vector<QWidget*> parts;
     // The figures of what is being typed follow each keystroke in place.
-    if (!controller.pending()) parts.push_back(typed_.add([this] { return new KeyValueRows(typedFigures(), 110, 0); }));
+    if (!controller.pending()) parts.push_back(typed_.add([this] { return new KeyValueRows(typedFigures(), kFigureLabelWidth, 0); }));
     std::vector<KeyValueRows::Row> rows;
     if (controller.pending() && review) rows = reviewedFigures(*review);
     if (view) {
@@ -178,7 +181,7 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
         line->addStretch();
         rows.push_back({ToveraLanguage::tr("Main status", "حالة المحطة"), holder});
     }
-    if (!rows.empty()) parts.push_back(new KeyValueRows(std::move(rows), 110, 0));
+    if (!rows.empty()) parts.push_back(new KeyValueRows(std::move(rows), kFigureLabelWidth, 0));
     parts.push_back(column(actions(isLocked), 12));
     parts.push_back(thinDivider(4));
     parts.push_back(noteText(ToveraLanguage::tr(

@@ -75,7 +75,7 @@ TEST(CountReviewWordsTest, ALineIsNamedByItsProductOrMedicineWithBatchExpiriesAn
     const std::vector<Row> rows = {
         {"everything", {{"product_name", " Panadol "}, {"batch_number", "B-7"}, {"expiries", twoExpiries},
                         {"base_unit_name", "Tablet"}},
-         0, "Panadol", "Batch B-7 · Expires Mar 2026, 15 Jul 2026 · Tablet"},
+         0, "Panadol", QStringLiteral("Batch B-7 · Expires Mar\u00A02026, 15\u00A0Jul\u00A02026 · Tablet")},
         {"medicine when the product is blank", {{"product_name", "  "}, {"medicine_name", "Paracetamol"}}, 2,
          "Paracetamol", std::nullopt},
         {"no name at index 0", {{"base_unit_name", "Box"}}, 0, "Line 1", "Box"},
@@ -317,13 +317,16 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
         for (const bool arabic : {false, true}) {
             for (const bool dark : {false, true}) {
                 ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-                for (const auto& [width, form] : {std::pair{520, "narrow"}, std::pair{1400, "wide"}}) {
+                // "desk": beside the user account's sidebar in a 1280x720 window.
+                for (const auto& [width, form] : {std::pair{520, "narrow"}, std::pair{1040, "desk"}, std::pair{1400, "wide"}}) {
                     SCOPED_TRACE(name.toStdString() + " " + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
                     showAt(page, width, 1000);
                     settle();
                     ASSERT_TRUE(resizeForImage(page, QSize(width, 1000)));
                     expectButtonLabelsFit(page);
                     expectTextsWhole(page);
+                    expectWordsWhole(page);
+                    expectTableTextsWhole(page);
                     EXPECT_TRUE(saveScreenImage(&page, name, QString::fromLatin1(form)));
                 }
             }

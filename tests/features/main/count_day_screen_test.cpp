@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -206,6 +207,13 @@ protected:
                     ToveraLook::instance().setTextScaler(ToveraTextScaler(1, ToveraTextScaler::stepForWidth(window)));
                     ASSERT_TRUE(resizeForImage(*window_, size));
                     expectButtonLabelsFit(*window_);
+                    expectWordsWhole(*window_);
+                    // Beside a count's words, its start button keeps its label on one line.
+                    for (TvButton* start : window_->findChildren<TvButton*>(QRegularExpression(QStringLiteral("^count-start-")))) {
+                        if (size.width() >= 900 && start->isVisible()) {
+                            EXPECT_GE(start->width(), start->sizeHint().width()) << start->text().toStdString() << " wraps";
+                        }
+                    }
                     const char* variant = size.width() < 900 ? "narrow" : size.width() < 1280 ? "desk" : "wide";
                     ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, variant));
                 }
@@ -490,9 +498,18 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
     ASSERT_TRUE(inView(*record));
     const QString line = record->objectName().mid(QStringLiteral("count-record-").size());
     const std::size_t sent = counts_->statusesOf("line").size();
-    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("-1"));
+    const auto placed = [&] { return QRect(record->mapTo(window_.get(), QPoint()), record->size()); };
+    const QRect before = placed();
+    // Typed as a person does, so the check under the field shows as well.
+    QLineEdit* quantity = field(QStringLiteral("count-quantity-") + line);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("-1"));
+    settlePage();
+    ASSERT_TRUE(window_->findChild<TextView*>(QStringLiteral("count-quantity-check-") + line)->isVisible());
+    EXPECT_EQ(placed(), before) << "the check under the field moves the button";
     ASSERT_NO_FATAL_FAILURE(click(record->objectName()));
     settlePage();
+    EXPECT_EQ(placed(), before) << "the refusal moves the button";
     auto* refusal = window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"));
     ASSERT_NE(refusal, nullptr);
     EXPECT_TRUE(inView(*refusal));

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "features/returns/paid_return_controller.h"
@@ -283,6 +285,36 @@ TEST_F(PaidReturnScreenTest, AReturnWhoseSaleTheListHoldsByNumberAloneShowsItsLi
     EXPECT_TRUE(all.contains(u"Panadol Extra")) << all.toStdString();
     EXPECT_TRUE(all.contains(u"30.00")) << all.toStdString();
     EXPECT_FALSE(all.contains(u"A line")) << all.toStdString();
+}
+
+// At 1280x720 the page stands beside the Main's sidebar, 1000 px wide and scrolled to its button.
+TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
+    open();
+    ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
+    press("return-add-portion");
+    auto* reason = find<QComboBox>("return-reason");
+    reason->setFocus();
+    QTest::keyClick(reason, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    press("return-pack-SEALED");
+    auto* scroll = find<QScrollArea>("return-scroll");
+    ASSERT_TRUE(scroll);
+    // Scrolled to its end, as a person reaching the button does.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(inView(find("return-prepare")));
+    const auto placed = [this](const char* key) {
+        QWidget* button = find(QString::fromLatin1(key));
+        return button ? QRect(button->mapTo(screen_.get(), QPoint()), button->size()) : QRect();
+    };
+    const QRect prepare = placed("return-prepare");
+    const QRect add = placed("return-add-portion");
+    script_->failNext = std::make_exception_ptr(ProblemFailure(ProblemDetails::fromJson(409, Json::object())));
+    press("return-prepare");
+    ASSERT_TRUE(find<NoticeBanner>("return-failure"));
+    EXPECT_TRUE(inView(find("return-failure")));
+    EXPECT_EQ(placed("return-prepare"), prepare);
+    EXPECT_EQ(placed("return-add-portion"), add);
 }
 
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {

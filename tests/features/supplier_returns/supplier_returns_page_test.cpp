@@ -321,6 +321,25 @@ TEST(SupplierReturnTexts, UnitsTimesAndHeaders) {
     EXPECT_THROW(supplierReturnHeader(Json{{"receipt", {{"pharmacy_name", "Nile"}, {"branch_name", 7}}}}), TypeError);
 }
 
+// Beside the sidebar of a 1280x720 window the page is 1000 px wide.
+TEST_F(SupplierReturnsPageTest, AtTheDeskEachReturnMadeShowsItsNumberOnOneLineAndItsDetailWhole) {
+    backend_.records.push_back(recordOf("r-1", "CAI01-SR-20261219-0001", 3, "pending"));
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        open(1000);
+        ASSERT_TRUE(resizeForImage(*page_, QSize(1000, 720)));
+        auto* card = keyed<ListItemCard>(*page_, "supplier-return-history-r-1");
+        ASSERT_NE(card, nullptr);
+        const QList<TextView*> texts = card->findChildren<TextView*>();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_GE(texts.front()->width(), texts.front()->sizeHint().width()) << "the number wraps";
+        for (TextView* text : texts) EXPECT_GE(text->width(), text->leastWholeWidth()) << text->text().toStdString();
+        expectWordsWhole(*page_);
+        expectButtonLabelsFit(*page_);
+        EXPECT_TRUE(saveScreenImage(page_.get(), QStringLiteral("supplier-returns-history"), QStringLiteral("desk")));
+    }
+}
+
 TEST_F(SupplierReturnsPageTest, Images) {
     for (int i = 0; i < 3; ++i) backend_.records.push_back(recordOf("r-" + std::to_string(i), "CAI01-SR-20261219-000" + std::to_string(i + 1), i + 1, i == 0 ? "pending" : "applied"));
     for (const char* locale : {"en", "ar"}) {

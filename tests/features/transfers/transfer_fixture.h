@@ -102,12 +102,15 @@ protected:
         for (const bool arabic : {false, true}) {
             for (const bool dark : {false, true}) {
                 ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
-                for (const auto& [size, form] : {std::pair{QSize(420, 1400), "narrow"}, std::pair{QSize(1280, 1100), "wide"}}) {
+                // "desk": the page beside the user account's sidebar in a 1280x720 window.
+                for (const auto& [size, form] : {std::pair{QSize(420, 1400), "narrow"}, std::pair{QSize(1040, 720), "desk"},
+                                                 std::pair{QSize(1280, 1100), "wide"}}) {
                     SCOPED_TRACE(name.toStdString() + " " + form + (arabic ? " ar" : " en") + (dark ? " dark" : " light"));
                     EXPECT_TRUE(resizeForImage(screen, size));
                     expectButtonLabelsFit(screen);
                     expectTextsWhole(screen);
                     expectFieldsShowText(screen);
+                    expectWordsWhole(screen);
                     EXPECT_TRUE(saveScreenImage(&screen, name, QString::fromLatin1(form)));
                 }
             }

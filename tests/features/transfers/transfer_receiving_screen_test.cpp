@@ -30,6 +30,7 @@
 #include "support/person_typing.h"
 #include "support/screen_images.h"
 #include "ui/controls/fitted_text.h"
+#include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -526,6 +527,19 @@ TEST_F(TransferReceivingScreenTest, TheReceiptNumberAndQuantitiesTypedLikeAPerso
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("transfer-portion-L1"))->hasFocus());
     EXPECT_EQ(textOf(QStringLiteral("transfer-lines-received")), QStringLiteral("1")) << "the figures follow the keys";
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 60) << "typing moves nothing";
+    // The figure's label reads on one line beside the number typed.
+    for (const bool arabic : {false, true}) {
+        ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), false);
+        settle();
+        const QString words = arabic ? QStringLiteral("رقم الإيصال") : QStringLiteral("Receipt number");
+        TextView* label = nullptr;
+        for (TextView* text : window_->findChildren<TextView*>()) {
+            if (text->isVisible() && text->text() == words && qobject_cast<KeyValueRows*>(text->parentWidget())) label = text;
+        }
+        ASSERT_NE(label, nullptr) << words.toStdString();
+        EXPECT_GE(label->width(), label->sizeHint().width()) << words.toStdString() << " wraps";
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(TransferReceivingScreenTest, ConfirmWaitsForTheTickWhichEveryNewReviewClears) {

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -447,6 +449,36 @@ TEST_F(HumanWasteScreenTest, TheDecisionButtonsFollowTheStatusAndTheTick) {
     EXPECT_FALSE(enabled("waste-confirm"));
     EXPECT_FALSE(enabled("waste-cancel"));
     EXPECT_FALSE(enabled("waste-retry"));
+}
+
+// At 1280x720 the page stands beside the user account's sidebar, 1040 px wide and scrolled to the decision.
+TEST_F(HumanWasteScreenTest, TheTickLeavesConfirmWhereThePointerIs) {
+    open(1040);
+    createDraft();
+    showAt(*screen_, 1040, 720);
+    // Active, so the press gives the tick the keyboard as it does for a person.
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+    settle();
+    auto* scroll = find<QScrollArea>(QStringLiteral("page-body-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(find(QStringLiteral("waste-confirm")), 0, 40);
+    settle();
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the decision is below the first screen";
+    const auto placed = [this] {
+        QWidget* confirm = find(QStringLiteral("waste-confirm"));
+        return QRect(confirm->mapTo(screen_.get(), QPoint()), confirm->size());
+    };
+    const QRect before = placed();
+    for (const bool on : {true, false}) {
+        auto* box = find<QCheckBox>(QStringLiteral("waste-decision-review"));
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        settle();
+        settle();
+        EXPECT_EQ(find<QCheckBox>(QStringLiteral("waste-decision-review"))->isChecked(), on);
+        EXPECT_EQ(enabled(QStringLiteral("waste-confirm")), on);
+        EXPECT_EQ(placed(), before) << (on ? "ticked" : "unticked");
+    }
 }
 
 TEST_F(HumanWasteScreenTest, FiftySavedActionsAreListedNewestFirstThenShowMore) {
