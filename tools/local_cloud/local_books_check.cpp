@@ -202,8 +202,8 @@ std::optional<QString> manualCashEntry(LocalCloud& cloud, test::WindowDriver& wi
     const BigInteger owner = [&] {
         const Json flow = cloud.backOffice().books().cashFlow({{"from", today.left(8).toStdString() + "01"}, {"to", today.toStdString()}});
         for (const Json& section : flow["sections"]) {
-            for (const Json& flow : section["lines"]) {
-                if (flow["key"] == "OWNER") return amountUnits(flow["amount"].get<std::string>());
+            for (const Json& shown : section["lines"]) {
+                if (shown["key"] == "OWNER") return amountUnits(shown["amount"].get<std::string>());
             }
         }
         return BigInteger(0);
