@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "support/seeded_pharmacy.h"
 #include "support/untimed_transport_clock.h"
 #include "support/window_driver.h"
+#include "ui/preferences_fixture.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -141,7 +143,25 @@ TEST_F(MainFirstSaleEndToEndTest, AMainInstallsItsPharmacyAndSellsOneOrderFromSc
     EXPECT_EQ(printed.size(), rendered.size());
     EXPECT_TRUE(printed == rendered.convertToFormat(printed.format())) << "the paper is not the closed order's receipt";
     saveLooks(QStringLiteral("main-sale-paid"), kSaleWide, kSaleNarrow);
-    saveLooks(QStringLiteral("main-sale-receipt"));
+    // The receipt on the paid page, its totals, tender and change in view, in every language and theme.
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ASSERT_TRUE(useLook(*preferences_, arabic, dark));
+            ASSERT_TRUE(resizeForImage(*window_, QSize(1280, 720)));
+            QWidget* paper = visible(QStringLiteral("receipt-paper"));
+            ASSERT_NE(paper, nullptr);
+            auto* barcode = paper->findChild<QWidget*>(QStringLiteral("receipt-barcode"));
+            ASSERT_NE(barcode, nullptr);
+            for (QWidget* up = paper->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                    area->ensureWidgetVisible(barcode, 0, 0);
+                    break;
+                }
+            }
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("main-sale-receipt")));
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
 
     // The sale's commands reach the cloud and the bar says so.
     ASSERT_TRUE(waitUntil([this] { return barChips().contains(QStringLiteral("Synced")); }))
