@@ -10,14 +10,14 @@
 namespace tovera {
 namespace {
 
-std::vector<std::vector<CounterChoice>> byProduct(const std::vector<CounterChoice>& choices) {
+std::vector<std::vector<CounterChoice>> byProduct(std::vector<CounterChoice> choices) {
     // Groups in the order their first choice comes, found by key.
     std::map<std::string, std::size_t> groupOf;
     std::vector<std::vector<CounterChoice>> groups;
-    for (const CounterChoice& choice : choices) {
+    for (CounterChoice& choice : choices) {
         const auto [found, added] = groupOf.try_emplace(counterProductKey(choice), groups.size());
         if (added) groups.emplace_back();
-        groups[found->second].push_back(choice);
+        groups[found->second].push_back(std::move(choice));
     }
     return groups;
 }
@@ -102,9 +102,10 @@ std::size_t CounterProductRow::batches() const {
     return stocks.size();
 }
 
-std::vector<CounterChoice> boxFirst(const std::vector<CounterChoice>& choices) {
+std::vector<CounterChoice> boxFirst(std::vector<CounterChoice> choices) {
     std::vector<CounterChoice> ordered;
-    for (std::vector<CounterChoice>& group : byProduct(choices)) {
+    ordered.reserve(choices.size());
+    for (std::vector<CounterChoice>& group : byProduct(std::move(choices))) {
         std::vector<std::pair<std::optional<BigInteger>, CounterChoice>> sized;
         for (CounterChoice& choice : group) sized.emplace_back(sizeOf(choice), std::move(choice));
         std::stable_sort(sized.begin(), sized.end(), [](const auto& left, const auto& right) {

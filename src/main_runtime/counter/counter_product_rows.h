@@ -36,7 +36,7 @@ private:
 // What tells the choices of one product from another's: its central or own product, else its name.
 const std::string& counterProductKey(const CounterChoice& choice);
 // Grouped by product in first-seen order, the largest unit first in each.
-std::vector<CounterChoice> boxFirst(const std::vector<CounterChoice>& choices);
+std::vector<CounterChoice> boxFirst(std::vector<CounterChoice> choices);
 std::vector<CounterProductRow> productRows(const std::vector<CounterChoice>& choices);
 
 // The first active walk-in customer with an id.

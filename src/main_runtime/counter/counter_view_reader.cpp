@@ -387,8 +387,7 @@ std::optional<CounterChoice> figuredChoice(const CataloguedChoice& part, Counter
 }
 
 // The choices with their figures, grouped as the view lists them.
-std::vector<CounterChoice> groupedChoices(const std::vector<CounterChoice>& choices,
-                                          const SaleCatalogueSnapshot& snapshot) {
+std::vector<CounterChoice> groupedChoices(std::vector<CounterChoice> choices, const SaleCatalogueSnapshot& snapshot) {
     const auto receivedAt = [&snapshot](const std::vector<std::string>& stockIds) {
         // In bounded lists of ids; the latest receipt does not depend on the order lots come in.
         constexpr std::size_t kIdsPerRead = 500;
@@ -402,7 +401,7 @@ std::vector<CounterChoice> groupedChoices(const std::vector<CounterChoice>& choi
         }
         return latestReceipts(lots);
     };
-    return boxFirst(stockedChoices(choices, receivedAt));
+    return boxFirst(stockedChoices(std::move(choices), receivedAt));
 }
 
 std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalogued, CounterStock& stock,
@@ -411,7 +410,7 @@ std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalo
     for (const CataloguedChoice& part : catalogued) {
         if (auto choice = figuredChoice(part, stock)) choices.push_back(std::move(*choice));
     }
-    return groupedChoices(choices, snapshot);
+    return groupedChoices(std::move(choices), snapshot);
 }
 
 }  // namespace
@@ -461,7 +460,7 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
                 }
                 return figures;
             },
-        .grouped = [&](const std::vector<CounterChoice>& choices) { return groupedChoices(choices, snapshot); },
+        .grouped = [&](std::vector<CounterChoice> choices) { return groupedChoices(std::move(choices), snapshot); },
         .taxBoundaries = [&] { return taxBoundaries(snapshot); },
     };
     return HeldCounterChoices::of(transaction.connection(), context.calendarDate(), context.at(), makers);

@@ -48,6 +48,10 @@ std::optional<std::set<std::string>> HeldCounterChoices::stocksOf(const std::set
 }
 
 void HeldCounterChoices::keepLotsOf(Figures& figures) {
+    if (stockOfLot_.empty()) {
+        stockOfLot_ = std::move(figures.stockOfLot);
+        return;
+    }
     for (auto& [lot, stock] : figures.stockOfLot) stockOfLot_.insert_or_assign(lot, std::move(stock));
 }
 
@@ -69,7 +73,7 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
         for (std::optional<CounterChoice>& choice : makers.figured(makers.catalogue(), true).choices) {
             if (choice) choices.push_back(std::move(*choice));
         }
-        return makers.grouped(choices);
+        return makers.grouped(std::move(choices));
     }
     HeldCounterChoices& held = db.attached<HeldCounterChoices>();
     const auto [catalogueInputs, stockInputs] = inputsOf(db, calendarDate);

@@ -19,7 +19,7 @@ void ProductChoiceBlocks::listAll(const std::vector<std::optional<CounterChoice>
     }
     std::unordered_map<std::string, std::size_t> blockOfProduct;
     std::vector<std::vector<CounterChoice>> listed;
-    for (CounterChoice& choice : listing(present)) {
+    for (CounterChoice& choice : listing(std::move(present))) {
         const auto [found, added] = blockOfProduct.try_emplace(counterProductKey(choice), listed.size());
         if (added) listed.emplace_back();
         listed[found->second].push_back(std::move(choice));
@@ -48,7 +48,7 @@ bool ProductChoiceBlocks::listAgain(const std::vector<std::optional<CounterChoic
     for (const std::size_t block : blocks) {
         std::vector<CounterChoice> choices;
         for (const std::size_t place : placesOfBlock_[block]) choices.push_back(*figured[place]);
-        blocks_[block] = std::make_shared<const std::vector<CounterChoice>>(listing(choices));
+        blocks_[block] = std::make_shared<const std::vector<CounterChoice>>(listing(std::move(choices)));
     }
     return true;
 }

@@ -20,7 +20,7 @@ namespace tovera {
 class ProductChoiceBlocks {
 public:
     // The choices with their figures, listed as a view lists them.
-    using Listing = std::function<std::vector<CounterChoice>(const std::vector<CounterChoice>&)>;
+    using Listing = std::function<std::vector<CounterChoice>(std::vector<CounterChoice>)>;
 
     // Every block listed from the figured choices, one for each place of the
     // catalogue (none where its figures failed).

@@ -6,6 +6,7 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/sales/bucket_overlay.h"
+#include "main_runtime/sales/decoded_rows.h"
 #include "main_runtime/sales/flat_rows.h"
 #include "main_runtime/sales/local_catalogue.h"
 #include "main_runtime/sales/lot_row.h"
@@ -22,10 +23,11 @@
 namespace tovera {
 namespace {
 
+// Decoded side by side: every stock's lots are tens of thousands of rows.
 std::vector<Json> installedRowsOf(SqliteConnection& db, const std::string& kind) {
-    std::vector<Json> rows;
-    for (const ReplicaRow& row : currentRows(db, std::vector<std::string>{kind})) rows.push_back(decodedRow(row.rawJson));
-    return rows;
+    std::vector<std::string> texts;
+    for (ReplicaRow& row : currentRows(db, std::vector<std::string>{kind})) texts.push_back(std::move(row.rawJson));
+    return decodedRowTexts(std::move(texts));
 }
 
 // The rows of receipts of the kind that the installed checkpoint does not hold yet.

@@ -60,10 +60,15 @@ std::shared_ptr<const std::vector<Json>> SaleCatalogueSnapshot::decodedRecords(s
 }
 
 std::shared_ptr<const Json> SaleCatalogueSnapshot::soleById(std::string_view kind, const std::string& id) const {
+    for (const FoundRecord& recent : recentRecords_) {
+        if (recent.record && recent.id == id && recent.kind == kind) return recent.record;
+    }
     std::vector<std::shared_ptr<const Json>> found = records_.sharedWhere(kind, RowMember::id, {id});
     if (found.size() != 1) {
         return nullptr;
     }
+    recentRecords_[nextRecentRecord_] = FoundRecord{std::string(kind), id, found.front()};
+    nextRecentRecord_ = (nextRecentRecord_ + 1) % recentRecords_.size();
     return std::move(found.front());
 }
 
@@ -102,6 +107,7 @@ Json SaleCatalogueSnapshot::customer(const std::string& customerId) const {
 }
 
 std::vector<std::shared_ptr<const Json>> SaleCatalogueSnapshot::adoptionsOf(const std::string& centralProductId) const {
+    if (lastAdoptions_ && lastAdoptions_->first == centralProductId) return lastAdoptions_->second;
     std::vector<std::shared_ptr<const Json>> adoptions;
     for (std::shared_ptr<const Json>& record :
          records_.sharedWhere("catalog.pharmacy_products", RowMember::productId, {centralProductId})) {
@@ -109,6 +115,7 @@ std::vector<std::shared_ptr<const Json>> SaleCatalogueSnapshot::adoptionsOf(cons
             adoptions.push_back(std::move(record));
         }
     }
+    lastAdoptions_.emplace(centralProductId, adoptions);
     return adoptions;
 }
 
@@ -253,8 +260,10 @@ bool SaleCatalogueSnapshot::initializedLocally(const std::string& pharmacyProduc
 }
 
 bool SaleCatalogueSnapshot::initialized(const std::string& pharmacyProductId) const {
+    if (lastInitialized_ && lastInitialized_->first == pharmacyProductId) return lastInitialized_->second;
     const bool byServer = initializedByServer(pharmacyProductId);
     const bool locally = initializedLocally(pharmacyProductId);
+    lastInitialized_.emplace(pharmacyProductId, byServer || locally);
     return byServer || locally;
 }
 

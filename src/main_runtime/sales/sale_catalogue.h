@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -185,6 +186,19 @@ private:
     // Filled as lines are asked, though the snapshot is const to its readers.
     std::shared_ptr<SaleLineReads> lineReads_ = std::make_shared<SaleLineReads>();
     mutable std::optional<ProductNames> productNames_;
+
+    // The last records found by id, and the last adoptions and initialization
+    // asked: the units of one stock read the same ancestry, and every price the
+    // same pharmacy, one after another.
+    struct FoundRecord {
+        std::string kind;
+        std::string id;
+        std::shared_ptr<const Json> record;
+    };
+    mutable std::array<FoundRecord, 8> recentRecords_;
+    mutable std::size_t nextRecentRecord_ = 0;
+    mutable std::optional<std::pair<std::string, std::vector<std::shared_ptr<const Json>>>> lastAdoptions_;
+    mutable std::optional<std::pair<std::string, bool>> lastInitialized_;
 };
 
 }  // namespace tovera
