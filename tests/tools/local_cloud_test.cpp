@@ -368,16 +368,16 @@ TEST_F(LocalCloudTest, TheMainsFullCountListsTheStockItsSaleLeftAndIsCountedAndS
     runTask(cloud->shutDown());
 }
 
-// The whole way of a Full Count started at the Main during its day, through the window: counted a base unit short,
-// sealed, approved by the owner on the user account's count review and applied when the Main opens its day again.
-// The count is finished, nothing holds the branch, the branch holds the counted stock, and a new session after a
-// logout goes on from it.
+// The whole way of a Full Count started at the Main during its day, through the window, after a supplier's new batch
+// was received and partly sent back: counted a base unit short, sealed, approved by the owner on the user account's
+// count review and applied when the Main opens its day again. The count is finished, nothing holds the branch, the
+// branch holds the counted stock with what is left of the new batch, and a new session after a logout goes on from it.
 TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpeningAndReleasesTheBranch) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     const std::optional<QString> sold = local::checkFirstSale(*cloud);
     ASSERT_FALSE(sold.has_value()) << sold->toStdString();
     std::vector<QString> steps;
-    const std::optional<QString> counted = local::checkMainCount(*cloud, [&](const QString& step) {
+    const std::optional<QString> counted = local::checkSuppliersLotThroughCount(*cloud, [&](const QString& step) {
         steps.push_back(step);
         // The count's lines and the entry of the line chosen under them; the count open on the count review.
         static const std::multimap<QString, std::pair<QString, QString>> shownBy{
@@ -392,8 +392,8 @@ TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpen
         }
     });
     ASSERT_FALSE(counted.has_value()) << counted->toStdString();
-    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("count"), QStringLiteral("review"), QStringLiteral("applied"),
-                                           QStringLiteral("counter")}));
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("received"), QStringLiteral("count"), QStringLiteral("review"),
+                                           QStringLiteral("applied"), QStringLiteral("counter"), QStringLiteral("kept")}));
 
     // The service holds the counted stock: the short stock a unit less than expected, every other as expected.
     const std::vector<std::string> counts = cloud->mainWork().counts().countIds();

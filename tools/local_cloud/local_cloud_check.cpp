@@ -259,12 +259,25 @@ QString nextOrderNumber(const QString& number) {
     return number.left(dash + 1) + QStringLiteral("%1").arg(counter + 1, 6, 10, QLatin1Char('0'));
 }
 
-// The Main's sales report total, as its Reports page shows it; empty when it does not show.
-QString mainSalesTotal(ToveraApp& app, const test::WindowDriver& window) {
+// The Main's sales report of the day as it reads: its total, its gross line and each share ("Cash", "Card", the
+// delivery fees, ...) with its figure, in the order shown; empty while it shows none.
+QStringList mainSalesReport(ToveraApp& app, const test::WindowDriver& window) {
     app.router().go(QStringLiteral("/main/reports"));
-    QString total;
-    test::waitUntil([&] { return !(total = shownText(window, QStringLiteral("sales-total"))).isEmpty(); });
-    return total;
+    QStringList reading;
+    test::waitUntil([&] {
+        const QString total = shownText(window, QStringLiteral("sales-total"));
+        if (total.isEmpty()) return false;
+        reading = {total, shownText(window, QStringLiteral("sales-gross"))};
+        for (const QWidget* share : app.window()->findChildren<QWidget*>(
+                 QRegularExpression(QStringLiteral("^sales-share-")))) {
+            if (!share->isVisible()) continue;
+            QStringList texts;
+            for (const TextView* text : share->findChildren<TextView*>()) texts << text->text();
+            reading << texts.join(QStringLiteral(": "));
+        }
+        return true;
+    });
+    return reading;
 }
 
 // The owner puts 20 % on Calmol's first batch on Lot discounts, where the Main's own 10 % is listed; after "Sync
@@ -509,7 +522,7 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     if (!test::waitUntil([&] { return !(stockBefore = drawnStock(*app.window(), product->stockId)).isEmpty(); })) {
         return failed("the counter does not list the sold product");
     }
-    const QString reported = mainSalesTotal(app, window);
+    const QStringList reported = mainSalesReport(app, window);
     if (reported.isEmpty()) return failed("the Main's sales report did not show");
 
     app.router().go(QStringLiteral("/main"));
@@ -541,10 +554,16 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
     test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
     if (!installed()) return QStringLiteral("the new session did not install the pharmacy: ") + problemOf(main);
+    // Signed in and installed, the new session has nothing to say of a step that failed.
+    if (const std::optional<Words> said = main.localizedFailure()) {
+        return QStringLiteral("the new session says \"%1\" after its Full Sync went through: %2").arg(said->en, problemOf(main));
+    }
 
-    const QString reportedAgain = mainSalesTotal(app, window);
+    // The same day reads the same, line by line.
+    const QStringList reportedAgain = mainSalesReport(app, window);
     if (reportedAgain != reported) {
-        return QStringLiteral("the Main's sales report reads %1 in the new session, %2 before it").arg(reportedAgain, reported);
+        return QStringLiteral("the Main's sales report reads \"%1\" in the new session, \"%2\" before it")
+            .arg(reportedAgain.join(QStringLiteral(" | ")), reported.join(QStringLiteral(" | ")));
     }
     if (const std::optional<QString> problem = openPickUpOrder(app)) return problem;
     const QStringList stock = drawnStock(*app.window(), product->stockId);

@@ -80,8 +80,9 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 // "staff" at each. Answers the step that failed, or none.
 // What the pharmacist does at the end of a shift, after the first sale and
 // whatever else of the day, by the window's controls: logs the Main out,
-// starts a new Main session, signs in and installs the pharmacy again, and
-// finds the day where it was: the Main's sales report as before the logout,
+// starts a new Main session, signs in and installs the pharmacy again with no
+// failure to tell, and finds the day where it was: the Main's sales report
+// reading line by line as before the logout,
 // the counter's stock of the sold product as the Main held it before the
 // logout, and the next order numbered after the day's last. Answers the step
 // that failed, or none.
@@ -114,6 +115,26 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
 // Count and day, "review" when the count shows on the count review, "applied" and "counter". Answers the step that
 // failed, or none.
 std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
+// A supplier's new batch the Main received: its branch stock, and the base units of it left after what went back to
+// the supplier, as the Main's pages write them.
+struct SuppliersLot {
+    std::string stockId;
+    QString left;
+};
+
+// By the window's controls: on Receive supplier goods the pharmacist receives 5 boxes of a new batch "R-500" of the
+// shelf's first medicine from the seeded supplier, finds the receipt taken in by the service after "Sync now", and
+// sends 2 of the boxes back on Supplier returns. Fills `lot`. Answers the step that failed, or none.
+std::optional<QString> receiveSuppliersLot(LocalCloud& cloud, SuppliersLot& lot);
+// After the Full Count and the day's opening that applied it: the count had a line of the batch's stock, the
+// counter's row of the medicine names a second batch, and Supplier returns lists what is left of the batch. Answers
+// the step that failed, or none.
+std::optional<QString> checkSuppliersLotKept(LocalCloud& cloud, const SuppliersLot& lot);
+// The supplier's lot followed through the day's Full Count: receiveSuppliersLot, checkMainCount, then
+// checkSuppliersLotKept. `reached` is told "received", then checkMainCount's steps, then "kept". Answers the step that
+// failed, or none.
+std::optional<QString> checkSuppliersLotThroughCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 // The owner's books after the day's work (after checkWorkspaces, which finishes the bank's statement), by the window's
 // controls: signed in beside the Main, she dismisses the attention item with a reason and finds Periods letting the

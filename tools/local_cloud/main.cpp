@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
                 });
             }
             if (!failure) {
-                failure = tovera::local::checkMainCount(*cloud, [&](const QString& step) {
-                    say(QStringLiteral("Main's Full Count: %1 followed after %2 s").arg(step, seconds()));
+                failure = tovera::local::checkSuppliersLotThroughCount(*cloud, [&](const QString& step) {
+                    say(QStringLiteral("Main's Full Count with a supplier's new batch: %1 followed after %2 s").arg(step, seconds()));
                 });
             }
             if (!failure) {
@@ -178,8 +178,10 @@ int main(int argc, char** argv) {
                                    "amount, found a customer put on account in Credit and insurance and the reconciled "
                                    "statement on Banks and cash, accounting stayed closed to the staff member and leaving it "
                                    "signed her out, the counter warned of two medicines that interact and the order sold "
-                                   "for cash, a Full Count with a unit short was approved on the user account's count "
-                                   "review and applied as the Main opened the day again, a box of the sale came back on a "
+                                   "for cash, a supplier's new batch was received and partly sent back, a Full Count with a "
+                                   "unit short was approved on the user account's count review and applied as the Main "
+                                   "opened the day again, which still held the rest of the batch on the counter and on "
+                                   "Supplier returns, a box of the sale came back on a "
                                    "return the owner approved and synced, a Waste from the user account was applied on the "
                                    "Main, a transfer from the warehouse of the batch the Main sold was received at Receive "
                                    "transfer and its echo taken in at the next sync, the shift's cash "
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
                                    "cash flow, Periods offered to close last year and until then the trial balance of the "
                                    "year to date opened with last year's sales and nothing on retained earnings, and after "
                                    "a logout a new Main "
-                                   "session found the day's sales in its report, the stock as it was left and the next "
+                                   "session found the day's sales report reading as before, the stock as it was left and the next "
                                    "order numbered after the day's last; receipt saved as ") +
                     cloud->receipts().front());
             }
