@@ -315,6 +315,18 @@ TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
     EXPECT_TRUE(inView(find("return-failure")));
     EXPECT_EQ(placed("return-prepare"), prepare);
     EXPECT_EQ(placed("return-add-portion"), add);
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
+            scroll = find<QScrollArea>("return-scroll");
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            expectButtonLabelsFit(*screen_);
+            expectWordsWhole(*screen_);
+            EXPECT_TRUE(saveScreenImage(screen_.get(), "main-paid-return-refused", "desk"));
+        }
+    }
 }
 
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {
