@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -156,10 +157,10 @@ TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyO
     EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "receipt-recovered"));
 }
 
-// The chooser of the user account's transfers page, in the real window at 1280x720, once a transfer is open: it
-// keeps its field's height, Open transfer and Refresh list show whole, and so does the open transfer's
-// Cancel source reservation.
-TEST_F(TransferEndToEndTest, TheChooserStaysWholeOnceATransferIsOpen) {
+// The user account's transfers page in the real window at 1280x720, once a transfer is open: the detail panel
+// has the height its parts need, the chooser its field's height, and every button its label whole, Cancel source
+// reservation too.
+TEST_F(TransferEndToEndTest, AnOpenTransferHasItsPanelsHeightAndItsButtonsLabelsWhole) {
     const std::string id = transfers_.addTransfer(downtown_, warehouse_, "REQUESTED", {"2.000000"});
     service_.addStaff("sami", "sami-password", {"transfers"}, {downtown_, warehouse_});
     click("mode-human");
@@ -187,6 +188,15 @@ TEST_F(TransferEndToEndTest, TheChooserStaysWholeOnceATransferIsOpen) {
             }
             expectButtonLabelsFit(*window_);
             expectWordsWhole(*window_);
+            // Scrolled to the chooser, which the image shows with the open transfer under it.
+            for (QWidget* up = chooser; up != nullptr; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(chooser, 0, 120);
+            }
+            QCoreApplication::processEvents();
+            QWidget* detail = visible("transfer-detail");
+            ASSERT_NE(detail, nullptr);
+            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "the open transfer squeezes its panel";
+            expectTextsApart(*window_);
             EXPECT_TRUE(saveScreenImage(window_.get(), "transfers-e2e", "chooser-open"));
         }
     }

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSignalSpy>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
@@ -31,9 +33,11 @@
 #include "ui/controls/modal_spinner.h"
 #include "ui/controls/tv_calendar.h"
 #include "ui/controls/tv_dialogs.h"
+#include "ui/controls/time_picker.h"
 #include "ui/controls/tv_spinner.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
+#include "ui/design/tovera_look.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -287,6 +291,47 @@ TEST_F(InteractiveControls, ConfirmYieldsTrueOnlyFromItsConfirmButton) {
         }
         EXPECT_EQ(runTask(std::move(answer)), c.confirmed) << static_cast<int>(c.close);
     }
+}
+
+// The closing shift's page reads "3:00 PM", the new-day setting "06:00": the picker reads as its page does, its
+// buttons are the kit's, and one digit typed into the minutes is taken.
+TEST_F(InteractiveControls, TheTimePickerReadsAsItsPageAndTakesWhatIsTyped) {
+    struct Case {
+        bool arabic;
+        ClockFace face;
+        QString shown;
+        QString typed;
+        QTime chosen;
+    };
+    const Case cases[] = {
+        {false, ClockFace::twelveHour, QStringLiteral("3:00 PM"), QStringLiteral("45"), QTime(15, 45)},
+        {true, ClockFace::twelveHour, QStringLiteral("3:00 م"), QStringLiteral("5"), QTime(15, 5)},
+        {false, ClockFace::twentyFourHour, QStringLiteral("15:00"), QStringLiteral("5"), QTime(15, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        ToveraLook::instance().apply(QLocale(c.arabic ? QStringLiteral("ar") : QStringLiteral("en")), false);
+        QWidget window;
+        showAt(window, 600, 400);
+        auto chosen = pickTime(&window, QTime(15, 0), QStringLiteral("To"), QStringLiteral("shift-time-picker"), c.face);
+        auto* dialog = openDialog<TvFormDialog>(window);
+        ASSERT_NE(dialog, nullptr);
+        auto* field = dialog->findChild<QTimeEdit*>(QStringLiteral("shift-time-picker-field"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), c.shown);
+        auto* ok = dialog->findChild<TvButton*>(QStringLiteral("shift-time-picker-ok"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), c.arabic ? QStringLiteral("موافق") : QStringLiteral("OK"));
+        EXPECT_TRUE(dialog->findChildren<QDialogButtonBox*>().isEmpty()) << "buttons outside the kit's look";
+        EXPECT_TRUE(test::saveScreenImage(dialog, QStringLiteral("time-picker"),
+                                    c.face == ClockFace::twelveHour ? QStringLiteral("twelve") : QStringLiteral("twenty-four")));
+        field->setFocus();
+        field->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClicks(field, c.typed);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(runTask(std::move(chosen)), std::optional(c.chosen));
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(InteractiveControls, ConfirmCancelSaysCancelInTheLanguageInForce) {

@@ -74,7 +74,7 @@ QCoro::Task<void> NewDayTimePanel::choose() {
     const QPointer<NewDayTimePanel> alive(this);
     QCoro::Task<std::optional<QTime>> picking =
         pickTime(this, initial, L::tr(QStringLiteral("New-day time"), QStringLiteral("وقت بدء اليوم الجديد")),
-                 QStringLiteral("new-day-time-picker"));
+                 QStringLiteral("new-day-time-picker"), ClockFace::twentyFourHour);
     const std::optional<QTime> chosen = co_await std::move(picking);
     if (!chosen || !alive) co_return;
     const QString time = clockText(chosen->hour(), chosen->minute());

@@ -427,7 +427,14 @@ void HumanRecallScreen::renderSaved() {
         TvCellPart reason = TvCellPart::textOf(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold}, 0);
         reason.key = QStringLiteral("recall-reason-") + q(issue.id());
         TvRowCell recall{.lines = {{.parts = {std::move(reason)}}}};
-        if (const std::optional<QString> at = issuedAt(issue)) recall.lines.push_back({.parts = {TvCellPart::textOf(*at, muted)}});
+        if (std::optional<QString> at = issuedAt(issue)) {
+            // The day stays whole on its line; in a narrow column the time goes under it.
+            at->replace(u' ', QChar::Nbsp);
+            if (const qsizetype beforeTime = at->lastIndexOf(QChar::Nbsp); beforeTime > 0) (*at)[beforeTime] = u' ';
+            TvCellPart issued = TvCellPart::textOf(*at, muted, 2);
+            issued.key = QStringLiteral("recall-issued-") + q(issue.id());
+            recall.lines.push_back({.parts = {std::move(issued)}});
+        }
         const QString chip = L::tr(recallChip(state));
         TvRowCell stateCell{.lines = {{.parts = {TvCellPart::chipOf(chip, recallTone(state))}}}, .spacing = 4};
         const QString full = L::tr(recallState(state));

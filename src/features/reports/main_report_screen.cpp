@@ -241,7 +241,7 @@ QCoro::Task<void> MainReportScreen::chooseTime(bool from) {
     QCoro::Task<std::optional<QTime>> picking =
         pickTime(this, initial,
                  from ? L::tr(QStringLiteral("From"), QStringLiteral("من")) : L::tr(QStringLiteral("To"), QStringLiteral("إلى")),
-                 QStringLiteral("shift-time-picker"));
+                 QStringLiteral("shift-time-picker"), ClockFace::twelveHour);
     const std::optional<QTime> chosen = co_await std::move(picking);
     if (!self || !chosen) co_return;
     (from ? self->from_ : self->to_) = chosen->toString(QStringLiteral("HH:mm")).toStdString();

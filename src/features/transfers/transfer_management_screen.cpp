@@ -365,13 +365,9 @@ void TransferManagementScreen::fillContent() {
         columns_->hold(panelColumns({{kMainFlex, transfers}, {kSideFlex, detailPanel()}}, size_.wide, 0));
         return;
     }
-    auto* side = new QWidget;
-    auto* column = new QVBoxLayout(side);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kPanelGap);
-    column->addWidget(panels_->confirmPanel());
-    column->addWidget(detailPanel());
-    column->addStretch(1);
+    // One under the other, each measured at its width as it grows: a box layout kept the detail's height from
+    // before a transfer was opened and squeezed the chooser to a sliver.
+    QWidget* side = panelColumns({{1, panels_->confirmPanel()}, {1, detailPanel()}}, false, 0);
     columns_->hold(panelColumns({{kMainFlex, panels_->addLinePanel(mainWidth)}, {kSideFlex, side}}, size_.wide, 0));
 }
 

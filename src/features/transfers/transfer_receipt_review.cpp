@@ -35,8 +35,10 @@ using receiving::q;
 
 namespace {
 
-// Room for "Receipt number" on one line beside its value.
-constexpr int kFigureLabelWidth = 140;
+// The figures' labels, and the panel width under which each stands over its value: the panel's narrow column
+// at a desk window keeps "Receipt number" and the chips beside it whole.
+constexpr int kFigureLabelWidth = 110;
+constexpr int kFiguresStackBelow = 340;
 
 // A confirm panel value under its "transfer-" key.
 QWidget* keyed(QWidget* value, const char* key) {
@@ -167,7 +169,7 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
     const std::optional<TransferReceivingView>& view = controller.view();
     std::vector<QWidget*> parts;
     // The figures of what is being typed follow each keystroke in place.
-    if (!controller.pending()) parts.push_back(typed_.add([this] { return new KeyValueRows(typedFigures(), kFigureLabelWidth, 0); }));
+    if (!controller.pending()) parts.push_back(typed_.add([this] { return new KeyValueRows(typedFigures(), kFigureLabelWidth, kFiguresStackBelow); }));
     std::vector<KeyValueRows::Row> rows;
     if (controller.pending() && review) rows = reviewedFigures(*review);
     if (view) {
@@ -181,7 +183,7 @@ QWidget* TransferReceivingScreen::confirmPanel(const std::optional<Json>& review
         line->addStretch();
         rows.push_back({ToveraLanguage::tr("Main status", "حالة المحطة"), holder});
     }
-    if (!rows.empty()) parts.push_back(new KeyValueRows(std::move(rows), kFigureLabelWidth, 0));
+    if (!rows.empty()) parts.push_back(new KeyValueRows(std::move(rows), kFigureLabelWidth, kFiguresStackBelow));
     parts.push_back(column(actions(isLocked), 12));
     parts.push_back(thinDivider(4));
     parts.push_back(noteText(ToveraLanguage::tr(

@@ -1,47 +1,55 @@
 #include "ui/controls/time_picker.h"
 
-#include <QBoxLayout>
-#include <QDialog>
-#include <QDialogButtonBox>
+#include <QLocale>
 #include <QPointer>
 #include <QTimeEdit>
 
 #include "platform/desktop/dialog_result.h"
+#include "ui/controls/tv_dialogs.h"
+#include "ui/tovera_language.h"
 
 namespace tovera {
 
 namespace {
 
-class TimePicker : public QDialog {
-public:
-    TimePicker(QWidget* parent, QTime initial, const QString& title, const QString& key)
-        : QDialog(parent), edit_(new QTimeEdit(initial, this)) {
-        setObjectName(key);
-        setWindowTitle(title);
-        edit_->setDisplayFormat(QStringLiteral("HH:mm"));
-        edit_->setLayoutDirection(Qt::LeftToRight);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        auto* column = new QVBoxLayout(this);
-        column->addWidget(edit_);
-        column->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+QTimeEdit* timeField(QTime initial, const QString& key, ClockFace face) {
+    auto* edit = new QTimeEdit(initial);
+    edit->setObjectName(key + QStringLiteral("-field"));
+    edit->setLayoutDirection(Qt::LeftToRight);
+    edit->setMinimumHeight(44);
+    if (face == ClockFace::twelveHour) {
+        // AM and PM in the app's language, with the Latin digits the pages show.
+        edit->setLocale(ToveraLanguage::isArabic() ? QLocale(QLocale::Arabic, QLocale::Tunisia)
+                                                   : QLocale(QLocale::English, QLocale::UnitedStates));
+        edit->setDisplayFormat(QStringLiteral("h:mm AP"));
+    } else {
+        edit->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
     }
-
-    QTime chosen() const { return edit_->time(); }
-
-private:
-    QTimeEdit* edit_;
-};
+    // One digit typed into the minutes is those minutes, not the time before it.
+    edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    return edit;
+}
 
 }  // namespace
 
-QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, QString title, QString key) {
-    QPointer<TimePicker> picker = new TimePicker(context->window(), initial, title, key);
+QCoro::Task<std::optional<QTime>> pickTime(QWidget* context, QTime initial, QString title, QString key, ClockFace face) {
+    const QPointer<QTimeEdit> edit = timeField(initial, key, face);
+    const TvForm form{.title = title,
+                      .submitLabel = ToveraLanguage::tr(QStringLiteral("OK"), QStringLiteral("موافق")),
+                      .width = 280,
+                      .submitKey = key + QStringLiteral("-ok")};
+    QPointer<TvFormDialog> picker =
+        new TvFormDialog(form, edit, [](TvFormDialog& shown) { shown.accept(); }, context->window());
+    picker->setObjectName(key);
     picker->open();
     const int result = co_await dialogResult(picker);
-    const std::optional<QTime> chosen =
-        picker && result == QDialog::Accepted ? std::optional<QTime>(picker->chosen()) : std::nullopt;
+    std::optional<QTime> chosen;
+    if (picker && edit && result == QDialog::Accepted) {
+        // What is still being typed in a section is taken before the time is read.
+        edit->interpretText();
+        chosen = edit->time();
+    }
     if (picker) picker->deleteLater();
     co_return chosen;
 }

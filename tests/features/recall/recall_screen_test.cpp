@@ -150,7 +150,7 @@ TEST_F(RecallScreenTest, ASavedRecallsReasonShowsWholeInItsColumn) {
     // The width a desk window leaves the page beside the sidebar.
     open(new HumanRecallHost(*controller_), 1040);
     ASSERT_TRUE(waitUntil([this] { return ready(); }));
-    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier notice: walk the shelves and take every box of this batch off today")));
+    ASSERT_NO_FATAL_FAILURE(prepare(0, QStringLiteral("Supplier quality notice: walk the shelves and take every box of this batch off today")));
     press("recall-issue");
     ASSERT_TRUE(waitUntil([&] { return ready() && saved().size() == 1u; }));
     ASSERT_TRUE(waitUntil([this] { return shown("recall-table"); }));
@@ -168,6 +168,18 @@ TEST_F(RecallScreenTest, ASavedRecallsReasonShowsWholeInItsColumn) {
         EXPECT_GE(placed.rect.height(), whole.heightForWidth(placed.rect.width())) << "the reason is cut in " << placed.rect.width() << " px";
     }
     EXPECT_EQ(seen, 1);
+    // At 1280x720 in each language and theme no word of the list breaks, and no cell shows cut.
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            ASSERT_TRUE(resizeForImage(window_, QSize(1040, 720)));
+            expectWordsWhole(window_);
+            expectTableTextsWhole(window_);
+            expectButtonLabelsFit(window_);
+            EXPECT_TRUE(saveScreenImage(&window_, QStringLiteral("recall-saved"), QStringLiteral("desk")));
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(RecallScreenTest, UnverifiedRecallsAreCountedAndSentAgainNewestFirst) {

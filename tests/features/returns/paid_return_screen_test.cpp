@@ -134,6 +134,15 @@ protected:
         button->click();
         settle();
     }
+    // The lot's quantity added to the return with its first reason and a sealed pack, ready to record.
+    void draftPortion() {
+        press("return-add-portion");
+        auto* reason = find<QComboBox>("return-reason");
+        reason->setFocus();
+        QTest::keyClick(reason, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        press("return-pack-SEALED");
+    }
     int callsOf(const std::string& name) const {
         return static_cast<int>(std::count(backend_->calls().begin(), backend_->calls().end(), name));
     }
@@ -291,12 +300,7 @@ TEST_F(PaidReturnScreenTest, AReturnWhoseSaleTheListHoldsByNumberAloneShowsItsLi
 TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
     open();
     ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
-    press("return-add-portion");
-    auto* reason = find<QComboBox>("return-reason");
-    reason->setFocus();
-    QTest::keyClick(reason, Qt::Key_Down);
-    QCoreApplication::processEvents();
-    press("return-pack-SEALED");
+    draftPortion();
     auto* scroll = find<QScrollArea>("return-scroll");
     ASSERT_TRUE(scroll);
     // Scrolled to its end, as a person reaching the button does.
@@ -315,6 +319,18 @@ TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
     EXPECT_TRUE(inView(find("return-failure")));
     EXPECT_EQ(placed("return-prepare"), prepare);
     EXPECT_EQ(placed("return-add-portion"), add);
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
+            scroll = find<QScrollArea>("return-scroll");
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            expectButtonLabelsFit(*screen_);
+            expectWordsWhole(*screen_);
+            EXPECT_TRUE(saveScreenImage(screen_.get(), "main-paid-return-refused", "desk"));
+        }
+    }
 }
 
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {
@@ -364,12 +380,7 @@ TEST_F(PaidReturnScreenTest, RecordReturnAsksOnceWithTheRefundAndRecordsOnlyWhen
         prepared["intent"]["refund_method"] = row.method;
         script_->returns = {prepared};
         open();
-        press("return-add-portion");
-        auto* reason = find<QComboBox>("return-reason");
-        reason->setFocus();
-        QTest::keyClick(reason, Qt::Key_Down);
-        QCoreApplication::processEvents();
-        press("return-pack-SEALED");
+        draftPortion();
         press("return-prepare");
         TvConfirmDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil([&] {

@@ -110,7 +110,6 @@ protected:
                     expectButtonLabelsFit(screen);
                     expectTextsWhole(screen);
                     expectFieldsShowText(screen);
-                    expectWordsWhole(screen);
                     EXPECT_TRUE(saveScreenImage(&screen, name, QString::fromLatin1(form)));
                 }
             }

@@ -538,6 +538,8 @@ TEST_F(TransferReceivingScreenTest, TheReceiptNumberAndQuantitiesTypedLikeAPerso
         }
         ASSERT_NE(label, nullptr) << words.toStdString();
         EXPECT_GE(label->width(), label->sizeHint().width()) << words.toStdString() << " wraps";
+        expectWordsWhole(*window_);
+        EXPECT_TRUE(saveScreenImage(window_.get(), "transfer-receiving-typed", "desk"));
     }
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }

@@ -479,6 +479,17 @@ TEST_F(HumanWasteScreenTest, TheTickLeavesConfirmWhereThePointerIs) {
         EXPECT_EQ(enabled(QStringLiteral("waste-confirm")), on);
         EXPECT_EQ(placed(), before) << (on ? "ticked" : "unticked");
     }
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            ASSERT_TRUE(resizeForImage(*screen_, QSize(1040, 720)));
+            find<QScrollArea>(QStringLiteral("page-body-scroll"))->ensureWidgetVisible(find(QStringLiteral("waste-confirm")), 0, 40);
+            settle();
+            expectButtonLabelsFit(*screen_);
+            expectWordsWhole(*screen_);
+            EXPECT_TRUE(saveScreenImage(screen_.get(), QStringLiteral("human-waste-decision"), QStringLiteral("desk")));
+        }
+    }
 }
 
 TEST_F(HumanWasteScreenTest, FiftySavedActionsAreListedNewestFirstThenShowMore) {
