@@ -1,6 +1,5 @@
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDateTime>
 #include <QDialog>
 #include <QTime>
 #include <QTimeEdit>
@@ -20,11 +19,6 @@
 namespace tovera::test {
 namespace {
 
-// "HH:MM" of the minute after now at the seeded pharmacy, two hours ahead of UTC all year.
-std::string pharmacyMinuteAfterNow() {
-    return QDateTime::currentDateTimeUtc().addSecs(2 * 3600 + 60).toString(QStringLiteral("HH:mm")).toStdString();
-}
-
 // The Main's Reports page in the app's window, on a freshly installed pharmacy.
 class MainReportsScreenTest : public MainFirstSaleEndToEndTest {
 protected:
@@ -36,26 +30,6 @@ protected:
             << textOf(QStringLiteral("report-failure")).toStdString();
     }
     MainReportScreen* screen() const { return app_->window()->findChild<MainReportScreen*>(); }
-    QString filterLabel(const QString& key) const {
-        auto* button = visible<FilterButton>(key);
-        return button ? button->label() : QString();
-    }
-    // Picks the time and waits until the field shows it, as a person would before going on.
-    void pick(const QString& key, QTime time) {
-        ASSERT_NO_FATAL_FAILURE(click(key));
-        ASSERT_TRUE(waitUntil([] { return activeTimeEdit() != nullptr; }));
-        activeTimeEdit()->setTime(time);
-        qobject_cast<QDialog*>(activeTimeEdit()->window())->accept();
-        const QString label = shiftTimeText(time.toString(QStringLiteral("HH:mm")));
-        ASSERT_TRUE(waitUntil([&] { return filterLabel(key) == label; })) << label.toStdString();
-    }
-    static QTimeEdit* activeTimeEdit() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->objectName() == QStringLiteral("shift-time-picker")) return top->findChild<QTimeEdit*>();
-        }
-        return nullptr;
-    }
-
     FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
 };
@@ -70,16 +44,13 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::expiration && shown(QStringLiteral("report-loaded")); }));
     saveLooks(QStringLiteral("main-reports-expiration"));
 
-    // The first switch to the closing shift reads the days, starts From at the day start and ends To a minute
-    // after now, both on the pharmacy's clock; nothing is loaded.
-    const std::string endBefore = pharmacyMinuteAfterNow();
+    // The first switch to the closing shift reads the days and starts From at the day start; nothing is loaded.
     click(QStringLiteral("report-kind-closingShift"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && !screen()->days().empty(); }));
-    const std::string endAfter = pharmacyMinuteAfterNow();
     EXPECT_EQ(screen()->from(), "06:00");
-    EXPECT_TRUE(screen()->to() == endBefore || screen()->to() == endAfter) << screen()->to();
+    EXPECT_EQ(screen()->to(), "15:00");
     EXPECT_EQ(filterLabel(QStringLiteral("shift-from")), QStringLiteral("6:00 AM"));
-    EXPECT_EQ(filterLabel(QStringLiteral("shift-to")), shiftTimeText(QString::fromStdString(screen()->to())));
+    EXPECT_EQ(filterLabel(QStringLiteral("shift-to")), QStringLiteral("3:00 PM"));
     EXPECT_FALSE(shown(QStringLiteral("report-loaded")));
     EXPECT_FALSE(shown(QStringLiteral("shift-print")));
     EXPECT_EQ(textOf(QStringLiteral("shift-day-hint")),

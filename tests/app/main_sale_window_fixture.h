@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTime>
+#include <QTimeEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -15,6 +17,8 @@
 #include "features/counter/counter_controller.h"
 #include "features/counter/counter_screen.h"
 #include "features/main/main_auth_controller.h"
+#include "features/reports/closing_shift_view.h"
+#include "features/reports/filter_button.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_branch_service.h"
@@ -53,6 +57,28 @@ protected:
         branch_.hint("SYNC_CHANGES");
         ASSERT_TRUE(waitUntil([&] { return branch_.acknowledged() >= revision; })) << "the feed change was not read";
     }
+
+    // The label a report filter button shows, empty while it is not shown.
+    QString filterLabel(const QString& key) const {
+        auto* button = visible<FilterButton>(key);
+        return button ? button->label() : QString();
+    }
+    // Picks a closing shift time and waits until the field shows it, as a person would before going on.
+    void pick(const QString& key, QTime time) {
+        ASSERT_NO_FATAL_FAILURE(click(key));
+        ASSERT_TRUE(waitUntil([] { return activeTimeEdit() != nullptr; }));
+        activeTimeEdit()->setTime(time);
+        qobject_cast<QDialog*>(activeTimeEdit()->window())->accept();
+        const QString label = shiftTimeText(time.toString(QStringLiteral("HH:mm")));
+        ASSERT_TRUE(waitUntil([&] { return filterLabel(key) == label; })) << label.toStdString();
+    }
+    static QTimeEdit* activeTimeEdit() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->objectName() == QStringLiteral("shift-time-picker")) return top->findChild<QTimeEdit*>();
+        }
+        return nullptr;
+    }
+
 
     void wedgeScan(const QString& code) { ASSERT_TRUE(driver().wedgeScan(code)) << code.toStdString(); }
 

@@ -263,10 +263,10 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
 }
 
 // A sale twenty minutes before the pharmacy's next day start is in the small hours of its business day
-// (05:40 at the pharmacy, 03:40 UTC, hours away from the 15:00 the page once offered): the shift the page
-// first offers runs from the day start to the minute after now on the pharmacy's clock, so it holds the
-// day's payments, and its slip is printed at that time.
-TEST_F(MainShiftCloseEndToEndTest, TheFirstShiftOfferedHoldsTheDaysPaymentsOnThePharmacysClock) {
+// (05:40 at the pharmacy, 03:40 UTC): the page first offers the day start to 15:00, and a shift of 05:00-05:45
+// chosen on the pharmacy's clock holds the sale, which that shift on the computer's clock would not, and its
+// slip is printed at the pharmacy's time.
+TEST_F(MainShiftCloseEndToEndTest, AShiftChosenOnThePharmacysClockHoldsItsPaymentsAndItsSlipReadsThatClock) {
     startApp();
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     ASSERT_NO_FATAL_FAILURE(choosePrinter());
@@ -275,34 +275,33 @@ TEST_F(MainShiftCloseEndToEndTest, TheFirstShiftOfferedHoldsTheDaysPaymentsOnThe
     const std::string businessDate = runTask(runtime().mainSaleContext()).businessDate();
     app_->router().go(QStringLiteral("/main/reports"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-kind-closingShift")); }));
-    // "HH:MM" of the minute after the test's clock at the pharmacy.
-    const auto minuteAfter = [this] { return pharmacyNow(minutes(1)).right(5).toStdString(); };
-    const std::string before = minuteAfter();
     click(QStringLiteral("report-kind-closingShift"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && shown(QStringLiteral("shift-to")); }));
     auto* screen = app_->window()->findChild<MainReportScreen*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->from(), "06:00");
-    EXPECT_TRUE(screen->to() == before || screen->to() == minuteAfter()) << screen->to();
+    EXPECT_EQ(screen->to(), "15:00");
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-from"), QTime(5, 0)));
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-to"), QTime(5, 45)));
     click(QStringLiteral("shift-show"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("count-field")); }))
         << textOf(QStringLiteral("report-failure")).toStdString();
-    EXPECT_FALSE(shown(QStringLiteral("shift-empty"))) << "the day's sale is outside the offered shift";
+    EXPECT_FALSE(shown(QStringLiteral("shift-empty"))) << "the day's sale is outside the chosen shift";
     EXPECT_TRUE(textOf(QStringLiteral("count-expected")).startsWith(
         QStringLiteral("Expected cash EGP ") + QString::fromStdString(cashTaken_.show())))
         << textOf(QStringLiteral("count-expected")).toStdString();
-    saveLooks(QStringLiteral("main-reports-closing-shift-offered"));
+    saveLooks(QStringLiteral("main-reports-closing-shift-small-hours"));
 
     const QString printedBefore = pharmacyNow();
     click(QStringLiteral("shift-print"));
     ASSERT_TRUE(waitUntil([this] { return printer_.jobs().size() == 1; })) << "nothing was printed";
     const QString printedAfter = pharmacyNow();
     LocalMainReportData data(runtime(), []() -> QCoro::Task<ReceiptPrinter*> { co_return nullptr; });
-    const ClosingShift offered = runTask(data.closingShift(businessDate, "06:00", screen->to()));
-    EXPECT_EQ(offered.expectedCash(), cashTaken_);
-    EXPECT_TRUE(printedSlip(FakePrinter::printedPage(printer_.jobs().front()), offered, std::nullopt,
+    const ClosingShift chosen = runTask(data.closingShift(businessDate, "05:00", "05:45"));
+    EXPECT_EQ(chosen.expectedCash(), cashTaken_);
+    EXPECT_TRUE(printedSlip(FakePrinter::printedPage(printer_.jobs().front()), chosen, std::nullopt,
                             {printedBefore, printedAfter}))
-        << "the paper is not the offered shift's slip printed at the pharmacy's time";
+        << "the paper is not the chosen shift's slip printed at the pharmacy's time";
 }
 
 }  // namespace

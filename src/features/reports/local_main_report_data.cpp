@@ -111,13 +111,6 @@ QCoro::Task<std::string> LocalMainReportData::dayStart() {
     co_return pharmacy.dayStart();
 }
 
-QCoro::Task<std::string> LocalMainReportData::shiftEndNow() {
-    QCoro::Task<MainPharmacyClock> reading = clock();
-    const MainPharmacyClock pharmacy = co_await std::move(reading);
-    const QString now = pharmacyTime(pharmacy, live().services().environment().clock->now());
-    co_return clockText((shiftMinute(now.toStdString(), "00:00") + 1) % (24 * 60));
-}
-
 QCoro::Task<LocalMainReportData::Names> LocalMainReportData::names() {
     MainStorage& storage = live().services().storage();
     auto job = [&storage, scope = storage.scope()](StorageTransaction& transaction) {

@@ -46,9 +46,6 @@ public:
     QCoro::Task<std::vector<std::string>> shiftDays();
     // "HH:MM".
     QCoro::Task<std::string> dayStart();
-    // "HH:MM" on the pharmacy's clock of the minute after this one: a shift
-    // that ends there holds every payment taken so far.
-    QCoro::Task<std::string> shiftEndNow();
     QCoro::Task<std::optional<ShiftToClose>> shiftToCloseNow();
     QCoro::Task<CountedCashStatus> status(ClosingShift shift) override;
     // A kept count starts the automatic new day, without waiting for it.

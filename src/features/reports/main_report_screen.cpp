@@ -69,11 +69,10 @@ std::vector<std::string> withDay(const std::string& day, const std::vector<std::
     return {all.begin(), all.end()};
 }
 
-// The days, the day start and the end of a shift closed now, read one after the other.
+// The days and the day start, read one after the other.
 struct ShiftChoices {
     std::vector<std::string> days;
     std::string dayStart;
-    std::string endNow;
 };
 
 QCoro::Task<ShiftChoices> readChoices(std::shared_ptr<LocalMainReportData> data) {
@@ -81,9 +80,7 @@ QCoro::Task<ShiftChoices> readChoices(std::shared_ptr<LocalMainReportData> data)
     std::vector<std::string> days = co_await std::move(listing);
     QCoro::Task<std::string> starting = data->dayStart();
     std::string dayStart = co_await std::move(starting);
-    QCoro::Task<std::string> ending = data->shiftEndNow();
-    std::string endNow = co_await std::move(ending);
-    co_return ShiftChoices{std::move(days), std::move(dayStart), std::move(endNow)};
+    co_return ShiftChoices{std::move(days), std::move(dayStart)};
 }
 
 // Empties the layout; its widgets go after the current event, since the press
@@ -181,9 +178,7 @@ QCoro::Task<void> MainReportScreen::open(MainReport kind) {
         if (!self || !self->days_.empty()) co_return;
         self->days_ = choices.days;
         self->day_ = choices.days.empty() ? std::nullopt : std::optional<std::string>(choices.days.front());
-        // Today's shift so far, on the pharmacy's clock, is what a pharmacist closes.
         self->from_ = choices.dayStart;
-        self->to_ = choices.endNow;
         self->dayStart_ = choices.dayStart;
         self->render();
     } catch (...) {

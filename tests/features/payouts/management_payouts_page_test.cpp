@@ -116,7 +116,9 @@ TEST_F(ManagementPayoutsPageTest, TheFormDrawsAConfirmedAmountAndTheChecksPanelH
     ASSERT_TRUE(waitUntil([&] { return !notice("payouts-drawn").isEmpty(); }));
     EXPECT_EQ(notice("payouts-drawn"), QStringLiteral("EGP 12.50 drawn. Main's closing shift shows it."));
     ASSERT_EQ(payouts_.payouts().size(), 1u);
-    EXPECT_TRUE(shown(QStringLiteral("payout-") + QString::fromStdString(payouts_.payouts().front().at("id"))));
+    // The list is read again after the notice shows.
+    const QString drawn = QStringLiteral("payout-") + QString::fromStdString(payouts_.payouts().front().at("id"));
+    EXPECT_TRUE(waitUntil([&] { return shown(drawn); })) << "the drawn payout is not listed";
     EXPECT_EQ(find<QLineEdit>("payout-amount")->text(), QString()) << "the form is cleared";
 }
 
