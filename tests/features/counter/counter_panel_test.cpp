@@ -35,6 +35,19 @@
 namespace tovera::test {
 namespace {
 
+// A box of stock-1 (20 base units) of batch `batch`, whose first lot sells until `firstExpiry`.
+CounterChoice boxOfStockOne(const std::string& batch, const std::string& firstExpiry) {
+    CounterChoice box;
+    box.stockId = "stock-1";
+    box.unitId = "unit-box";
+    box.unit = "BOX";
+    box.unitName = "Box";
+    box.batch = batch;
+    box.factor = "20.000000";
+    box.firstExpiry = firstExpiry;
+    return box;
+}
+
 // Every text shown under the widget, in order, joined by " | ".
 QString textsUnder(const QWidget* widget) {
     QStringList texts;
@@ -302,15 +315,7 @@ TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
                                       panelLine("line-2", "stock-9", "unit-box", "1.000000", "50.0000")}));
     CounterView view;
     view.currency = "EGP";
-    CounterChoice box;
-    box.stockId = "stock-1";
-    box.unitId = "unit-box";
-    box.unit = "BOX";
-    box.unitName = "Box";
-    box.batch = "LOT-7";
-    box.factor = "20.000000";
-    box.firstExpiry = QDate::currentDate().addDays(10).toString(Qt::ISODate).toStdString();
-    view.choices = {box};
+    view.choices = {boxOfStockOne("LOT-7", QDate::currentDate().addDays(10).toString(Qt::ISODate).toStdString())};
     view.order = CounterOrder(order);
     const CounterOrderLine& first = view.order->lines()[0];
     const CounterOrderLine& second = view.order->lines()[1];
@@ -342,15 +347,7 @@ TEST_F(CounterPanelTest, TheReviewListsEachLotTheApprovedLineTookWithItsDate) {
                                         {"base_unit_quantity", "20.000000"}, {"sells_until", "2031-06-30"}}});
     CounterView view;
     view.currency = "EGP";
-    CounterChoice box;
-    box.stockId = "stock-1";
-    box.unitId = "unit-box";
-    box.unit = "BOX";
-    box.unitName = "Box";
-    box.batch = "1001";
-    box.factor = "20.000000";
-    box.firstExpiry = "2031-06-30";
-    view.choices = {box};
+    view.choices = {boxOfStockOne("1001", "2031-06-30")};
     view.order = CounterOrder(order);
 
     CounterReviewPanel wide;
