@@ -260,7 +260,7 @@ FakeAnswer FakeFullSyncService::complete(Run& run, const Json& body) {
                       {"incoming_revision", revision},
                       {"checkpoint_id", checkpointId},
                       {"checkpoint_hash", checkpointHash},
-                      {"completed_at", completedAt_}};
+                      {"completed_at", completedAt_()}};
     return runAnswer(200, run);
 }
 

@@ -78,7 +78,11 @@ public:
     void branchDayChanged(Json control) { branchDay_ = std::move(control); }
     const std::optional<Json>& branchDay() const { return branchDay_; }
     // The instant the runs completed from now on report; 2025-03-05T12:00:00Z unless set.
-    void completeAt(std::string instant) { completedAt_ = std::move(instant); }
+    void completeAt(std::string instant) {
+        completeBy([instant = std::move(instant)] { return instant; });
+    }
+    // Each run completed from now on reports the instant `clock` reads as it completes.
+    void completeBy(std::function<std::string()> clock) { completedAt_ = std::move(clock); }
     // The business date the branch works on until a day opening opens another; kBusinessDate unless set.
     void workOn(std::string businessDate) { businessDate_ = std::move(businessDate); }
     // The next call of this name is served, its work done, and its answer
@@ -183,7 +187,7 @@ private:
     std::optional<Json> branchDay_;
     std::function<void(const Json&)> announceDay_;
     std::function<void(const std::string&)> dayOpened_;
-    std::string completedAt_ = "2025-03-05T12:00:00Z";
+    std::function<std::string()> completedAt_ = [] { return std::string("2025-03-05T12:00:00Z"); };
     std::string businessDate_ = kBusinessDate;
     // Oldest first; a deque keeps a run in place while a successor is added.
     std::deque<Run> runs_;

@@ -356,9 +356,9 @@ void serveSellingDay(FakeBranchService& branch, FakeMainLogin& login, FakeFullSy
     // A Main that signs in again after a release starts from what the branch already holds of it.
     login.committedThrough([&branch] { return branch.appliedThrough(); });
     // A sale needs a Full Sync of today by the Main's clock, which is the computer's; the service's
-    // receipts read that clock as each comes, so a long day shows no skew.
+    // runs and receipts read that clock as each comes, so a long day shows no skew and tomorrow's sync is tomorrow's.
     const auto now = [] { return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString(); };
-    fullSync.completeAt(now());
+    fullSync.completeBy(now);
     branch.serveBy(now);
     products.display(pharmacyDisplay());
 }

@@ -111,6 +111,15 @@ TEST_F(FullSyncServiceTest, AUserRunIsPausedReconciledAndCompletedAgainstItsChec
                                         "complete", "complete"}));
 }
 
+TEST_F(FullSyncServiceTest, EachRunReportsTheServicesTimeAsItCompletes) {
+    std::string now = "2026-03-05T10:00:00Z";
+    service_.completeBy([&now] { return now; });
+    const auto completedAt = [this] { return succeed(contextFor(FullSyncReason::user)).result()->at("completed_at"); };
+    EXPECT_EQ(completedAt(), "2026-03-05T10:00:00Z");
+    now = "2026-03-06T08:00:00Z";
+    EXPECT_EQ(completedAt(), "2026-03-06T08:00:00Z") << "the next day's sync is of the next day, so its sales may go on";
+}
+
 // Spends a held proof for `consumerId`; answers the consumer's answer text.
 using Consumer = std::function<std::string(MainCloudClient&, const MainLoginResponse&, const FullSyncRun&,
                                            const std::string& consumerId)>;
