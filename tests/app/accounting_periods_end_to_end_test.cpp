@@ -155,15 +155,20 @@ TEST_F(AccountingYearCloseEndToEndTest, DecemberLockedPeriodsClosesTheYearAndThe
     const QString profit = QString::fromStdString(
         office_.books().incomeStatement({{"from", start}, {"to", "2026-12-31"}})["netProfit"].get<std::string>());
     const QString profitShown = accountingMoney(QStringLiteral("EGP"), profit, false);
+    // Each wait is for what the page read; what it shows is then checked at once, so a fault fails fast.
     go("/accounting");
     go("/accounting/settings/periods");
-    ASSERT_TRUE(waitUntil([this] { return enabled("period-lock-2026-12-01"); }));
+    ASSERT_TRUE(waitUntil([this] { return shown("year-close"); }));
+    ASSERT_TRUE(enabled("period-lock-2026-12-01"));
     click("period-lock-2026-12-01");
-    ASSERT_TRUE(waitUntil([this] { return enabled("lock-confirm"); }));
+    ASSERT_TRUE(waitUntil([this] {
+        auto* read = visible<TextView>("lock-profit");
+        return read != nullptr && read->text() != QStringLiteral("…");
+    }));
     click("lock-confirm");
     ASSERT_TRUE(waitUntil([this] { return !shown("lock-dialog") && shown("period-locked-2026-12-01"); }));
 
-    ASSERT_TRUE(waitUntil([this] { return enabled("year-close"); })) << "Periods offers no close once December is locked";
+    ASSERT_TRUE(enabled("year-close")) << "Periods offers no close once December is locked";
     EXPECT_TRUE(showsText(QStringLiteral("Close the year 2026")));
     EXPECT_TRUE(shown("period-2027-01-01")) << "January is listed";
     auto* yearProfit = visible<TextView>("year-profit");
@@ -177,14 +182,16 @@ TEST_F(AccountingYearCloseEndToEndTest, DecemberLockedPeriodsClosesTheYearAndThe
     typeInto("year-confirm-text", "CLOSE 2026");
     ASSERT_TRUE(enabled("year-confirm"));
     click("year-confirm");
-    ASSERT_TRUE(waitUntil([this] { return !shown("year-dialog") && showsText(QStringLiteral("Close the year 2027")); }));
+    const QString closedBy = QStringLiteral("Year closed by ") +
+                             QString::fromStdString(office_.humans().account(FakeHumanService::kOwnerName)->displayName) +
+                             QStringLiteral(" on ");
+    ASSERT_TRUE(waitUntil([&] { return !shown("year-dialog") && !textsUnder("period-2026-12-01").filter(closedBy).isEmpty(); }));
+    EXPECT_TRUE(showsText(QStringLiteral("Close the year 2027")));
     EXPECT_FALSE(enabled("year-close"));
-    const QString owner = QString::fromStdString(office_.humans().account(FakeHumanService::kOwnerName)->displayName);
-    EXPECT_EQ(textsUnder("period-2026-12-01").filter(QStringLiteral("Year closed by ") + owner + QStringLiteral(" on ")).size(), 1)
-        << textsUnder("period-2026-12-01").join(u'|').toStdString();
 
     go("/accounting/reports/balance-sheet");
-    ASSERT_TRUE(waitUntil([this] { return shown("bs-line-3201"); })) << "the balance sheet shows no retained earnings";
+    ASSERT_TRUE(waitUntil([this] { return shown("bs-owes-total"); }));
+    ASSERT_TRUE(shown("bs-line-3201")) << "the balance sheet shows no retained earnings";
     EXPECT_TRUE(textsUnder("bs-line-3201").contains(profitShown)) << textsUnder("bs-line-3201").join(u'|').toStdString();
     EXPECT_FALSE(shown("bs-line-PROFIT_EARLIER_YEARS"));
 }

@@ -158,6 +158,9 @@ std::optional<QString> closeLastYear(LocalCloud& cloud, test::WindowDriver& wind
         return QStringLiteral("Periods did not lock %1").arg(december);
     }
     const QString year = lastYearEnd.left(4);
+    // The months shown locked were read with the year's panel.
+    const QWidget* close = window.visible(QStringLiteral("year-close"));
+    if (close == nullptr || !close->isEnabled()) return QStringLiteral("Periods offers no close of %1 once December is locked").arg(year);
     if (!window.click(QStringLiteral("year-close")) || !window.typeInto(QStringLiteral("year-confirm-text"), QStringLiteral("CLOSE ") + year) ||
         !window.click(QStringLiteral("year-confirm")) ||
         !test::waitUntil([&] { return showsText(cloud, closeTitle(QString::number(year.toInt() + 1))); })) {
