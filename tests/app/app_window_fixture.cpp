@@ -62,7 +62,7 @@ void AppWindowTest::stopApp() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow, Shows shows) {
+void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow, Shows shows, const std::function<void()>& arrange) {
     struct Look {
         bool arabic;
         bool dark;
@@ -71,6 +71,10 @@ void AppWindowTest::saveLooks(const QString& name, QSize wide, QSize narrow, Sho
         ASSERT_TRUE(useLook(*preferences_, look.arabic, look.dark));
         for (const auto& [variant, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {
             EXPECT_TRUE(resizeForImage(*window_, size, shows));
+            if (arrange) {
+                arrange();
+                QCoreApplication::processEvents();
+            }
             EXPECT_TRUE(saveScreenImage(window_.get(), name, variant));
             expectButtonLabelsFit(*window_);
             expectTextsWhole(*window_);

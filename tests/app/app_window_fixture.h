@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,8 +37,9 @@ protected:
     void stopApp();
     // Saves what the window shows in every language and theme, wide and
     // narrow, checking that labels and texts fit; ends in English, light, wide.
+    // `arrange` runs on each look before its image, to scroll to what it shows.
     void saveLooks(const QString& name, QSize wide = QSize(1280, 720), QSize narrow = QSize(420, 860),
-                   Shows shows = Shows::whatItRead);
+                   Shows shows = Shows::whatItRead, const std::function<void()>& arrange = {});
 
     // The window's driver, made once the app runs, so that scan stamps keep rising.
     WindowDriver& driver() const {

@@ -240,6 +240,8 @@ void SeededBackOffice::seedAccounts() {
     accounting_->setSettings(settings);
     books.settings.setSettings(settings);
     books.periods.setToday(today);
+    // Only the owner may lock and close.
+    books.periods.setUserName(owner().name);
     books.periods.closeBooksWith([&posted = books.posted](const std::string& lastDay) { posted.closeYear(lastDay); });
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});

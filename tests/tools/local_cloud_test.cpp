@@ -590,8 +590,8 @@ TEST_F(LocalCloudTest, TheOwnersListsAtTheWindowsSizeShowTheirWordsAndAmountsWho
 // The owner's books in the window: once the owner's first steps finished the bank's statement, the dismissed attention
 // item lets its month be locked; in Custom mode a manual cash entry reaches the drawer's ledger and the cash flow; and
 // while Periods offers to close last year, the year's first days open with last year's sales and nothing on retained
-// earnings.
-TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockPostsCashByHandAndFindsLastYearStillToClose) {
+// earnings, until the owner locks December and closes the year in Periods, which moves it to retained earnings.
+TEST_F(LocalCloudTest, TheOwnerDismissesTheLastAttentionItemToTheLockPostsCashByHandAndClosesLastYear) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     std::optional<QString> failure = local::checkWorkspaces(*cloud);
     ASSERT_FALSE(failure.has_value()) << failure->toStdString();

@@ -1,6 +1,6 @@
 // The owner's books followed through the window: the attention list to the month's lock, a manual cash entry to
-// the drawer's ledger and the cash flow, and last year's result, which Periods offers to close, still on its sales
-// and costs in the trial balance of the year's first days.
+// the drawer's ledger and the cash flow, and last year's result, which Periods offers to close, on its sales and
+// costs in the trial balance of the year's first days until the owner closes the year there.
 #include <QComboBox>
 #include <QDate>
 #include <QRegularExpression>
@@ -105,27 +105,37 @@ private:
 
 BigInteger magnitude(const BigInteger& units) { return units < 0 ? -units : units; }
 
+// Last year's net profit in the books, from their first day to `lastYearEnd`.
+BigInteger lastYearsProfit(const LocalCloud& cloud, const QString& lastYearEnd) {
+    const std::string start = cloud.backOffice().accountingStart().toString(Qt::ISODate).toStdString();
+    const Json statement = cloud.backOffice().books().incomeStatement({{"from", start}, {"to", lastYearEnd.toStdString()}});
+    return amountUnits(statement["netProfit"].get<std::string>());
+}
+
+bool showsText(LocalCloud& cloud, const QString& shown) {
+    const QList<TextView*> texts = cloud.app().window()->findChildren<TextView*>();
+    return std::ranges::any_of(texts, [&](const TextView* text) { return text->isVisible() && text->text() == shown; });
+}
+
+QString closeTitle(const QString& year) { return QStringLiteral("Close the year ") + year; }
+
 // Periods offers to close last year, whose profit so far the close would move to retained earnings; until then the
 // trial balance of the year to date opens its sales with last year's, and retained earnings hold none of it, as the
 // chart holds them.
 std::optional<QString> unclosedYear(LocalCloud& cloud, test::WindowDriver& window, const QString& lastYearEnd) {
-    const test::SeededBooks& books = cloud.backOffice().books();
-    const std::string start = cloud.backOffice().accountingStart().toString(Qt::ISODate).toStdString();
-    const BigInteger profit = amountUnits(books.incomeStatement({{"from", start}, {"to", lastYearEnd.toStdString()}})["netProfit"].get<std::string>());
+    const BigInteger profit = lastYearsProfit(cloud, lastYearEnd);
     cloud.app().router().go(QStringLiteral("/accounting/settings/periods"));
-    const QString title = QStringLiteral("Close the year ") + lastYearEnd.left(4);
+    const QString title = closeTitle(lastYearEnd.left(4));
     if (!test::waitUntil([&] {
             auto* shown = window.visible<TextView>(QStringLiteral("year-profit"));
-            const QList<TextView*> texts = cloud.app().window()->findChildren<TextView*>();
-            return shown != nullptr && shownUnits(shown->text()) == magnitude(profit) &&
-                   std::ranges::any_of(texts, [&](const TextView* text) { return text->isVisible() && text->text() == title; });
+            return shown != nullptr && shownUnits(shown->text()) == magnitude(profit) && showsText(cloud, title);
         })) {
         return QStringLiteral("Periods does not offer \"%1\" with last year's profit %2")
             .arg(title, QString::fromStdString(moneyText(profit)));
     }
     YearToDate trial(cloud, window);
     if (const std::optional<QString> problem = trial.show()) return problem;
-    const BigInteger sold = books.sales({}, lastYearEnd.toStdString());
+    const BigInteger sold = cloud.backOffice().books().sales({}, lastYearEnd.toStdString());
     if (trial.opening(QStringLiteral("4100")).value_or(0) != sold) {
         return QStringLiteral("before the year's close medicine sales open the year at %1, not last year's %2")
             .arg(QString::fromStdString(moneyText(trial.opening(QStringLiteral("4100")).value_or(0))),
@@ -133,6 +143,39 @@ std::optional<QString> unclosedYear(LocalCloud& cloud, test::WindowDriver& windo
     }
     if (trial.opening(QStringLiteral("3201")).value_or(0) != 0 || retainedOn(cloud, trial.yearStart()) != 0) {
         return QStringLiteral("retained earnings hold last year's result before the year is closed");
+    }
+    return std::nullopt;
+}
+
+// The owner locks last December in Periods, where this year's January is listed too, and closes last year there:
+// Periods then offers this year, and the trial balance of the year to date opens sales at nothing and retained
+// earnings at last year's result, as the chart holds them.
+std::optional<QString> closeLastYear(LocalCloud& cloud, test::WindowDriver& window, const QString& lastYearEnd) {
+    cloud.app().router().go(QStringLiteral("/accounting/settings/periods"));
+    const QString december = lastYearEnd.left(8) + QStringLiteral("01");
+    if (!window.click(QStringLiteral("period-lock-") + december) || !window.click(QStringLiteral("lock-confirm")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("period-locked-") + december); })) {
+        return QStringLiteral("Periods did not lock %1").arg(december);
+    }
+    const QString year = lastYearEnd.left(4);
+    // The months shown locked were read with the year's panel.
+    const QWidget* close = window.visible(QStringLiteral("year-close"));
+    if (close == nullptr || !close->isEnabled()) return QStringLiteral("Periods offers no close of %1 once December is locked").arg(year);
+    if (!window.click(QStringLiteral("year-close")) || !window.typeInto(QStringLiteral("year-confirm-text"), QStringLiteral("CLOSE ") + year) ||
+        !window.click(QStringLiteral("year-confirm")) ||
+        !test::waitUntil([&] { return showsText(cloud, closeTitle(QString::number(year.toInt() + 1))); })) {
+        return QStringLiteral("Periods did not close the year %1 once December was locked").arg(year);
+    }
+    YearToDate trial(cloud, window);
+    if (const std::optional<QString> problem = trial.show()) return problem;
+    if (trial.opening(QStringLiteral("4100")).value_or(0) != 0) {
+        return QStringLiteral("after the year's close medicine sales open the year at %1, not at nothing")
+            .arg(QString::fromStdString(moneyText(*trial.opening(QStringLiteral("4100")))));
+    }
+    const BigInteger profit = magnitude(lastYearsProfit(cloud, lastYearEnd));
+    if (trial.opening(QStringLiteral("3201")).value_or(0) != profit || magnitude(retainedOn(cloud, trial.yearStart())) != profit) {
+        return QStringLiteral("after the year's close retained earnings do not hold last year's result %1")
+            .arg(QString::fromStdString(moneyText(profit)));
     }
     return std::nullopt;
 }
@@ -239,6 +282,8 @@ std::optional<QString> checkBooks(LocalCloud& cloud, const std::function<void(co
         const QString lastYearEnd = QDate(QDate::currentDate().year() - 1, 12, 31).toString(Qt::ISODate);
         if (const std::optional<QString> problem = unclosedYear(cloud, window, lastYearEnd)) return problem;
         if (reached) reached(QStringLiteral("year-start"));
+        if (const std::optional<QString> problem = closeLastYear(cloud, window, lastYearEnd)) return problem;
+        if (reached) reached(QStringLiteral("year-close"));
     }
     return std::nullopt;
 }

@@ -138,9 +138,10 @@ std::optional<QString> checkSuppliersLotThroughCount(LocalCloud& cloud, const st
 
 // The owner's books after the day's work (after checkWorkspaces, which finishes the bank's statement), by the window's
 // controls: signed in beside the Main, she dismisses the attention item with a reason and finds Periods letting the
-// month at stake be locked; the trial balance of the year
-// to date opens retained earnings at last year's result, as the chart holds it, and sales at nothing. `reached` is
-// told "lock" and "year-start". Answers the step that failed, or none.
+// month at stake be locked, and posts a manual cash entry. Books begun last year: the trial balance of the year to
+// date opens sales with last year's and retained earnings at nothing until she locks December and closes the year in
+// Periods, then sales at nothing and retained earnings at last year's result, as the chart holds it. `reached` is
+// told "lock", "manual-entry", "year-start" and "year-close". Answers the step that failed, or none.
 std::optional<QString> checkBooks(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
 
 }  // namespace tovera::local

@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
                                    "counter offered a lot at the discount the owner set, the dismissed attention item let the "
                                    "month be locked, a manual cash entry in Custom mode reached the drawer's ledger and the "
                                    "cash flow, Periods offered to close last year and until then the trial balance of the "
-                                   "year to date opened with last year's sales and nothing on retained earnings, and after "
+                                   "year to date opened with last year's sales and nothing on retained earnings until December "
+                                   "was locked and the year closed there, which moved its result to retained earnings, and after "
                                    "a logout a new Main "
                                    "session found the day's sales report reading as before, the stock as it was left and the next "
                                    "order numbered after the day's last; receipt saved as ") +

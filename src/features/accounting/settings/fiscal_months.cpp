@@ -85,20 +85,29 @@ std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int
     }
     if (rows.empty()) return std::nullopt;
     const std::vector<PeriodRow> sorted = byMonth(rows);
-    const std::string first = sorted.front().month;
-    const auto open = std::ranges::find_if_not(sorted, isLocked);
-    const std::string pivot = open != sorted.end() ? open->month : sorted.back().month;
-    FiscalYear year;
-    year.year = yearOf(pivot) - (monthNumberOf(pivot) < startMonth ? 1 : 0);
-    year.start = std::to_string(year.year) + (startMonth < 10 ? "-0" : "-") + std::to_string(startMonth) + "-01";
-    for (int at = 0; at < 12; ++at) {
-        std::string month = addMonths(year.start, at);
-        if (month >= first) year.months.push_back(std::move(month));
-    }
+    std::set<std::string> locked;
     for (const PeriodRow& row : sorted) {
-        if (isLocked(row)) year.locked.insert(row.month);
+        if (isLocked(row)) locked.insert(row.month);
     }
-    return year;
+    const auto yearHolding = [&](const std::string& month) {
+        FiscalYear year;
+        year.year = yearOf(month) - (monthNumberOf(month) < startMonth ? 1 : 0);
+        year.start = std::to_string(year.year) + (startMonth < 10 ? "-0" : "-") + std::to_string(startMonth) + "-01";
+        for (int at = 0; at < 12; ++at) {
+            std::string each = addMonths(year.start, at);
+            if (each >= sorted.front().month) year.months.push_back(std::move(each));
+        }
+        year.locked = locked;
+        return year;
+    };
+    // December is locked once January has begun and is listed: the locked year is still to close.
+    const auto unclosed = std::ranges::find_if(sorted, [](const PeriodRow& row) { return !row.closedAt; });
+    if (unclosed != sorted.end()) {
+        FiscalYear earliest = yearHolding(unclosed->month);
+        if (earliest.ready()) return earliest;
+    }
+    const auto open = std::ranges::find_if_not(sorted, isLocked);
+    return yearHolding(open != sorted.end() ? open->month : sorted.back().month);
 }
 
 QString monthName(const std::string& month) {

@@ -22,8 +22,10 @@ std::string addMonths(const std::string& month, int n);
 // The calendar day after a "YYYY-MM-DD" day.
 std::string dayAfter(const std::string& day);
 
-// The fiscal year that holds the earliest open month (the latest month when
-// every month is locked), starting in `startMonth`.
+// The fiscal year, starting in `startMonth`, whose close the owner is offered:
+// the earliest one the service has not closed when all its months are locked,
+// else the one that holds the earliest open month (the latest month when every
+// month is locked).
 struct FiscalYear {
     // The calendar year the fiscal year begins in.
     int year = 0;

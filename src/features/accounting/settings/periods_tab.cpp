@@ -23,6 +23,7 @@
 #include "ui/controls/tovera_panel.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
+#include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -77,11 +78,15 @@ TextView* endLine(const QString& shown, const QString& key, qreal size) {
     return line;
 }
 
+// A name or a date keeps its own direction beside Arabic words.
+QString apart(const QString& shown) { return ToveraLanguage::isArabic() ? firstStrongIsolate(shown) : shown; }
+QString nameOf(const std::string& name) { return apart(text(name)); }
+
 // Who locked the month and when, and the year's close when it has one.
 QWidget* lockedAction(const PeriodRow& row) {
     QString locked;
     if (row.lockedByName && row.lockedAt) {
-        locked = text(*row.lockedByName) + QStringLiteral(" · ") + showDate(text(*row.lockedAt));
+        locked = nameOf(*row.lockedByName) + QStringLiteral(" · ") + apart(showDate(text(*row.lockedAt)));
     } else if (!row.lockedAt) {
         locked = say(QStringLiteral("Locked"), QStringLiteral("مقفل"));
     } else {
@@ -92,7 +97,7 @@ QWidget* lockedAction(const PeriodRow& row) {
         const QString day = showDate(text(*row.closedAt));
         lines.push_back(endLine(row.closedByName ? say(QStringLiteral("Year closed by %1 on %2"),
                                                        QStringLiteral("أغلق %1 السنة في %2"))
-                                                       .arg(text(*row.closedByName), day)
+                                                       .arg(nameOf(*row.closedByName), day)
                                                  : say(QStringLiteral("Year closed on %1"), QStringLiteral("أُغلقت السنة في %1"))
                                                        .arg(day),
                                 {}, 12));

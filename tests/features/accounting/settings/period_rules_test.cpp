@@ -22,6 +22,13 @@ PeriodRow period(const std::string& month, bool locked = false) {
     return row;
 }
 
+// A locked month of a year the service has closed.
+PeriodRow closed(const std::string& month) {
+    PeriodRow row = period(month, true);
+    row.closedAt = "2026-01-05T11:00:00Z";
+    return row;
+}
+
 // January to May 2025, the first `locked` of them locked.
 std::vector<PeriodRow> early2025(int locked, int months = 5) {
     std::vector<PeriodRow> rows;
@@ -73,8 +80,8 @@ TEST_F(PeriodRules, TheFiscalYearIsTheOneOfTheEarliestOpenMonth) {
         {"July start, March open", {period("2025-02-01", true), period("2025-03-01")}, 7, 2024, "2024-07-01", 5, 4, "2025-06-30"},
         {"books begun in October", {period("2024-10-01"), period("2024-11-01"), period("2024-12-01")}, 1, 2024, "2024-01-01", 3, 3,
          "2024-12-31"},
-        {"every row locked: the latest row's year", {period("2024-12-01", true), period("2025-01-01", true)}, 1, 2025,
-         "2025-01-01", 12, 11, "2025-12-31"},
+        {"every row locked, the earlier year closed: the latest row's year", {closed("2024-12-01"), period("2025-01-01", true)}, 1,
+         2025, "2025-01-01", 12, 11, "2025-12-31"},
     };
     for (const Case& row : cases) {
         const std::optional<FiscalYear> year = FiscalYear::of(row.rows, row.startMonth);
@@ -102,7 +109,32 @@ TEST_F(PeriodRules, AYearBegunLateIsReadyOnceItsFewMonthsAreLocked) {
     EXPECT_EQ(closeMonthsLine(year), u"3 of 3");
 
     rows.push_back(period("2025-01-01"));
-    EXPECT_EQ(FiscalYear::of(rows, 1)->year, 2025);
+    EXPECT_EQ(FiscalYear::of(rows, 1)->year, 2024) << "January listed does not hide the year still to close";
+}
+
+// Once December is locked the next year's months are listed too: the year offered stays the locked one until the
+// service answers it closed, and it is the earliest such year.
+TEST_F(PeriodRules, ALockedYearIsOfferedUntilTheServiceHasClosedIt) {
+    struct Case {
+        const char* name;
+        std::vector<PeriodRow> rows;
+        int startMonth;
+        int year;
+        bool ready;
+    };
+    const std::vector<Case> cases{
+        {"December locked, January open", {period("2026-11-01", true), period("2026-12-01", true), period("2027-01-01")}, 1, 2026, true},
+        {"December closed", {closed("2026-11-01"), closed("2026-12-01"), period("2027-01-01")}, 1, 2027, false},
+        {"two years locked, none closed", {period("2025-12-01", true), period("2026-01-01", true), period("2026-02-01")}, 1, 2025, true},
+        {"the earlier of them closed", {closed("2025-12-01"), period("2026-01-01", true), period("2026-02-01")}, 1, 2026, false},
+        {"July start, June locked", {period("2025-05-01", true), period("2025-06-01", true), period("2025-07-01")}, 7, 2024, true},
+        {"a month of the year not listed", {period("2026-11-01", true), period("2027-01-01")}, 1, 2027, false},
+    };
+    for (const Case& row : cases) {
+        const FiscalYear year = *FiscalYear::of(row.rows, row.startMonth);
+        EXPECT_EQ(year.year, row.year) << row.name;
+        EXPECT_EQ(year.ready(), row.ready) << row.name;
+    }
 }
 
 TEST_F(PeriodRules, TheYearPanelNamesTheLockedAndTheOpenMonths) {

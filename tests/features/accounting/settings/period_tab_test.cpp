@@ -208,6 +208,14 @@ TEST_F(PeriodsTab, TheYearClosesOnlyAfterTheExactTextWithEveryMonthLocked) {
         }
         return false;
     }));
+
+    // In Arabic the name keeps its own direction beside the Arabic words.
+    ToveraLook::instance().apply(QLocale(u"ar"_s), false);
+    openTab();
+    QStringList closeLines;
+    for (const TextView* view : find(u"period-2025-12-01"_s)->findChildren<TextView*>()) closeLines.push_back(view->text());
+    EXPECT_EQ(closeLines.filter(u"أغلق \u2068Hala Saad\u2069 السنة في "_s).size(), 1) << closeLines.join(u'|').toStdString();
+    ToveraLook::instance().apply(QLocale(u"en"_s), false);
 }
 
 class PeriodsImages : public PeriodsTab {};
