@@ -190,10 +190,8 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     receiptPrinter_ = std::make_unique<DeviceReceiptPrinter>(preferences.store(), printerLinks_);
     MainScreen::OpenPrinter openPrinter = [this](QWidget* context) {
         // The test receipt reads on the Main's pharmacy clock once the Main knows it.
-        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_, [this] {
-            const std::optional<MainRuntimeSnapshot>& snapshot = main_->snapshot();
-            return pharmacyDateTime(snapshot ? snapshot->pharmacyClock : std::nullopt, SystemMainClock().now());
-        });
+        return showPrinterPanel(context, *receiptPrinter_, *printerLinks_,
+                                [this] { return pharmacyDateTime(main_->pharmacyClock(), SystemMainClock().now()); });
     };
     std::vector<Route> routes = appRoutes(AppRouteInputs{.preferences = preferences});
     routes.push_back(Route{

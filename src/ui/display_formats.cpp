@@ -151,26 +151,36 @@ QString formatMonthYear(const QString& text, bool arabic) {
     return monthName(month, arabic) + u' ' + text.left(4);
 }
 
+QString formatClockTime(const QDateTime& at) {
+    const QTime time = at.time();
+    return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
+}
+
+QString formatDate(const QDateTime& at, bool arabic) {
+    return formatBusinessDate(at.date().toString(QStringLiteral("yyyy-MM-dd")), arabic);
+}
+
+QString formatDateAndTime(const QDateTime& at, bool arabic) { return formatDate(at, arabic) + u' ' + formatClockTime(at); }
+
+QString formatDayTime(const QDateTime& at, bool arabic) {
+    const QDate date = at.date();
+    QString text = QString::number(date.day()) + u' ' + monthName(date.month(), arabic);
+    if (date.year() != QDate::currentDate().year()) text += u' ' + QString::number(date.year());
+    return text + u' ' + formatClockTime(at);
+}
+
 QDateTime localDateTime(const ProtocolInstant& instant) {
     const std::int64_t micros = instant.microseconds();
     const std::int64_t millis = micros / 1000 - (micros % 1000 < 0 ? 1 : 0);
     return QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
 }
 
-QString formatLocalTime(const ProtocolInstant& instant) {
-    const QTime time = localDateTime(instant).time();
-    return twoDigits(time.hour()) + u':' + twoDigits(time.minute());
-}
+QString formatLocalTime(const ProtocolInstant& instant) { return formatClockTime(localDateTime(instant)); }
 
-QString formatLocalDate(const ProtocolInstant& instant, bool arabic) {
-    return formatBusinessDate(localDateTime(instant).date().toString(QStringLiteral("yyyy-MM-dd")), arabic);
-}
+QString formatLocalDate(const ProtocolInstant& instant, bool arabic) { return formatDate(localDateTime(instant), arabic); }
 
 QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
-    const QDate date = localDateTime(instant).date();
-    QString text = QString::number(date.day()) + u' ' + monthName(date.month(), arabic);
-    if (date.year() != QDate::currentDate().year()) text += u' ' + QString::number(date.year());
-    return text + u' ' + formatLocalTime(instant);
+    return formatDayTime(localDateTime(instant), arabic);
 }
 
 QString daysLeft(int days) {

@@ -48,6 +48,15 @@ QString weekdayName(int day, bool arabic);
 QString formatBusinessDate(const QString& day, bool arabic);
 // A text that begins "YYYY-MM-DD" (month 01 to 12) as "Mar 2024" / "مارس 2024".
 QString formatMonthYear(const QString& text, bool arabic);
+// The wall-clock time a date-time reads, in whatever zone it carries: "14:07".
+QString formatClockTime(const QDateTime& at);
+// Its day as a business date: "5 Mar 2025".
+QString formatDate(const QDateTime& at, bool arabic);
+// Both: "5 Mar 2025 14:07".
+QString formatDateAndTime(const QDateTime& at, bool arabic);
+// "5 Mar 14:07", with the year when it is not this year.
+QString formatDayTime(const QDateTime& at, bool arabic);
+
 // The instant in the computer's local time, to the millisecond.
 QDateTime localDateTime(const ProtocolInstant& instant);
 // In the computer's local time: "14:07".

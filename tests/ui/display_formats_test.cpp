@@ -177,6 +177,16 @@ TEST(LocalTimes, ShowTheLocalClockAndTheYearOnlyWhenItIsNotThisOne) {
               QStringLiteral("31 Dec %1 09:05").arg(thisYear - 1));
 }
 
+// A date-time shows the wall clock of the zone it carries, not the computer's: 22:41 UTC at three hours ahead.
+TEST(DateTimeTexts, ShowTheWallClockOfTheirOwnZone) {
+    const QDateTime ahead = QDateTime(QDate(2025, 3, 1), QTime(22, 41, 30), Qt::UTC).toOffsetFromUtc(3 * 3600);
+    EXPECT_EQ(formatClockTime(ahead), q("01:41"));
+    EXPECT_EQ(formatDate(ahead, false), q("2 Mar 2025"));
+    EXPECT_EQ(formatDateAndTime(ahead, false), q("2 Mar 2025 01:41"));
+    EXPECT_EQ(formatDateAndTime(ahead, true), q("2 مارس 2025 01:41"));
+    EXPECT_EQ(formatDayTime(ahead, false), q("2 Mar 2025 01:41")) << "another year than this one";
+}
+
 TEST(LocalTimes, ReadMicrosecondsBeforeTheEpochDownwards) {
     // 1969-12-31T23:59:59.999500Z is still the minute 23:59 in UTC.
     const ProtocolInstant instant = ProtocolInstant::parse("1969-12-31T23:59:59.9995Z");

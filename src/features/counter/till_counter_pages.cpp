@@ -20,6 +20,7 @@
 #include "features/counter/order_type_fields.h"
 #include "features/counter/order_words.h"
 #include "features/counter/payment_step.h"
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "main_runtime/sales/order_payments.h"
 #include "protocol/core/plain_json.h"
@@ -397,7 +398,8 @@ QWidget* CounterTillPaymentPanel::receiptRows(const CounterView& view, const Cou
     if (const auto closed = receipt.find("closed_at"); closed != receipt.end() && closed->is_string()) {
         try {
             const ProtocolInstant at = ProtocolInstant::parse(closed->get<std::string>());
-            rows.push_back({ToveraLanguage::tr(QStringLiteral("Closed at"), QStringLiteral("أُغلق في")), isolatedText(formatLocalTime(at))});
+            rows.push_back({ToveraLanguage::tr(QStringLiteral("Closed at"), QStringLiteral("أُغلق في")),
+                            isolatedText(pharmacyTime(pharmacyClockOf(view.pharmacyClock), at))});
         } catch (const std::exception&) {
             // A closing time that does not read is left out.
         }

@@ -88,6 +88,10 @@ void MainAuthController::endBusy(int generation) {
     notify();
 }
 
+std::optional<MainPharmacyClock> MainAuthController::pharmacyClock() const {
+    return snapshot_ ? snapshot_->pharmacyClock : std::nullopt;
+}
+
 bool MainAuthController::uploadsPaused() const {
     const std::optional<ProblemDetails> problem = problemOf(failure_);
     return (problem && problem->uploadsPaused()) || (snapshot_ && snapshot_->uploadsPaused);

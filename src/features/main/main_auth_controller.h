@@ -82,6 +82,8 @@ public:
     MainCloudClient* client() const noexcept { return client_; }
     MainRuntime* runtime() const noexcept { return runtime_.get(); }
     const std::optional<MainRuntimeSnapshot>& snapshot() const noexcept { return snapshot_; }
+    // The clock the Main's pages show their times on; none until a snapshot knows it.
+    std::optional<MainPharmacyClock> pharmacyClock() const;
     const std::exception_ptr& failure() const noexcept { return failure_; }
     bool busy() const noexcept { return busy_; }
     const std::optional<MainLoginResponse>& loginResponse() const noexcept { return loginResponse_; }

@@ -331,7 +331,8 @@ QWidget* MainSessionPage::sessionPanel() {
                                   : ToveraLanguage::tr(QStringLiteral("Not yet since the app started"),
                                                        QStringLiteral("لم تتم بعد منذ تشغيل التطبيق")))});
     rows.push_back({ToveraLanguage::tr(QStringLiteral("Medical data"), QStringLiteral("البيانات الدوائية")),
-                    valueText(medicalDataLine(controller.medicalStatus(), ToveraLanguage::isArabic()),
+                    valueText(medicalDataLine(controller.medicalStatus(), controller.pharmacyClock(),
+                                              ToveraLanguage::isArabic()),
                               QStringLiteral("main-medical-data"))});
     if (snapshot) {
         const std::optional<RecordedBusinessDay>& day = snapshot->businessDay;

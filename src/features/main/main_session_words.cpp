@@ -191,9 +191,10 @@ QString workOwnerWords(const std::string& operationType) {
     return ToveraLanguage::tr(QStringLiteral("Sync work"), QStringLiteral("عمل مزامنة"));
 }
 
-QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic) {
+QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::optional<MainPharmacyClock>& clock,
+                        bool arabic) {
     if (!status) return arabic ? QStringLiteral("لم يتم التنزيل بعد") : QStringLiteral("Not downloaded yet");
-    const QString at = formatLocalDayTime(ProtocolInstant::parse(status->downloadedAt), arabic);
+    const QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), arabic);
     const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
     const std::int64_t count = status->products;
     if (count == 0) return downloaded;

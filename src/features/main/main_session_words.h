@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main_runtime/medical/medical_store.h"
+#include "main_runtime/write/main_clock.h"
 #include "protocol/core/business_days.h"
 #include "ui/design/tv_tone.h"
 
@@ -49,7 +50,9 @@ std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const B
 // Who owns a required work item, by its operation type.
 QString workOwnerWords(const std::string& operationType);
 
-// The one-line summary of the Main's medical data: when it was downloaded and how many medicines.
-QString medicalDataLine(const std::optional<MedicalStatus>& status, bool arabic);
+// The one-line summary of the Main's medical data: when it was downloaded, on the pharmacy's clock, and how
+// many medicines.
+QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::optional<MainPharmacyClock>& clock,
+                        bool arabic);
 
 }  // namespace tovera

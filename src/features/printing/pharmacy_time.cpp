@@ -13,7 +13,7 @@ QDateTime pharmacyDateTime(const std::optional<MainPharmacyClock>& clock, const 
 }
 
 QString pharmacyTime(const std::optional<MainPharmacyClock>& clock, const ProtocolInstant& instant) {
-    return pharmacyDateTime(clock, instant).toString(QStringLiteral("HH:mm"));
+    return formatClockTime(pharmacyDateTime(clock, instant));
 }
 
 std::optional<MainPharmacyClock> pharmacyClockOf(const std::optional<Json>& configuration) {

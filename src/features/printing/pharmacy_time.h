@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "main_runtime/write/main_clock.h"
@@ -14,7 +15,12 @@ namespace tovera {
 // whatever zone the computer is set to. While the pharmacy's clock is not
 // known they read on the computer's.
 
-// The instant with the pharmacy's offset in force then.
+// Where a Main page reads the pharmacy's clock each time it shows a time:
+// the clock may become known, or change, while the page stands.
+using PharmacyClockSource = std::function<std::optional<MainPharmacyClock>()>;
+
+// The instant with the pharmacy's offset in force then; the formatters of
+// ui/display_formats.h show it.
 QDateTime pharmacyDateTime(const std::optional<MainPharmacyClock>& clock, const ProtocolInstant& instant);
 // Its time of day: "14:07".
 QString pharmacyTime(const std::optional<MainPharmacyClock>& clock, const ProtocolInstant& instant);

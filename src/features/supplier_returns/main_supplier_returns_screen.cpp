@@ -42,9 +42,10 @@ namespace {
 // One runtime's page, with the pharmacy's currency once it is read.
 class SupplierReturnsHost : public QWidget {
 public:
-    SupplierReturnsHost(MainRuntime& runtime, MainSupplierReturnsScreen::Printer printer)
+    SupplierReturnsHost(MainRuntime& runtime, MainSupplierReturnsScreen::Printer printer,
+                        PharmacyClockSource pharmacyClock)
         : runtime_(runtime), backend_(std::make_unique<MainSupplierReturnBackend>(runtime)),
-          printer_(std::move(printer)), layout_(new QVBoxLayout(this)) {
+          printer_(std::move(printer)), pharmacyClock_(std::move(pharmacyClock)), layout_(new QVBoxLayout(this)) {
         setObjectName(QStringLiteral("supplier-returns-host"));
         layout_->setContentsMargins(0, 0, 0, 0);
         build();
@@ -64,7 +65,8 @@ private:
             },
             .recordedNote = Words{QStringLiteral("It uploads to the server at the next sync."),
                                   QStringLiteral("يُرفع إلى الخادم في المزامنة التالية.")},
-            .printer = printer_};
+            .printer = printer_,
+            .pharmacyClock = pharmacyClock_};
         page_ = new SupplierReturnsPage(std::move(inputs));
         layout_->addWidget(page_);
     }
@@ -98,6 +100,7 @@ private:
     MainRuntime& runtime_;
     std::unique_ptr<MainSupplierReturnBackend> backend_;
     MainSupplierReturnsScreen::Printer printer_;
+    PharmacyClockSource pharmacyClock_;
     QVBoxLayout* layout_;
     SupplierReturnsPage* page_ = nullptr;
     QString currency_ = QStringLiteral("EGP");
@@ -126,7 +129,8 @@ void MainSupplierReturnsScreen::render() {
         replaceHeld(layout_, shown_, waiting, Qt::AlignCenter);
         return;
     }
-    replaceHeld(layout_, shown_, new SupplierReturnsHost(*runtime, printer_));
+    replaceHeld(layout_, shown_,
+                new SupplierReturnsHost(*runtime, printer_, [&main = main_] { return main.pharmacyClock(); }));
 }
 
 }  // namespace tovera

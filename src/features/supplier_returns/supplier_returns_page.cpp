@@ -147,10 +147,17 @@ void SupplierReturnsPage::setCurrencyCode(const QString& code) {
     rebuild();
 }
 
-QString SupplierReturnsPage::when(const QString& value) {
-    const QDateTime at = QDateTime::fromString(value, Qt::ISODateWithMs);
-    if (!at.isValid()) return value;
-    return at.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+QString SupplierReturnsPage::when(const QString& value, const std::optional<MainPharmacyClock>& clock) {
+    try {
+        return pharmacyDateTime(clock, ProtocolInstant::parseResponse(value.toStdString()))
+            .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    } catch (const std::exception&) {
+        return value;
+    }
+}
+
+QString SupplierReturnsPage::slipTime(const SupplierReturnRecord& record) const {
+    return when(text(record.at()), inputs_.pharmacyClock ? inputs_.pharmacyClock() : std::nullopt);
 }
 
 QString SupplierReturnsPage::inUnit(const Quantity& quantity, const std::optional<ReturnUnit>& unit) {
@@ -473,7 +480,7 @@ QWidget* SupplierReturnsPage::lineCard(std::size_t position) {
 
 QWidget* SupplierReturnsPage::doneView() {
     UserPanelSetup panel{.title = bilingual("Return slip", "إيصال المرتجع"), .subtitle = text(done_->supplierName())};
-    auto* preview = supplierReturnSlip(*done_, ToveraLanguage::isArabic(), header_, when(text(done_->at())), 384);
+    auto* preview = supplierReturnSlip(*done_, ToveraLanguage::isArabic(), header_, slipTime(*done_), 384);
     preview->setObjectName(QStringLiteral("supplier-return-slip"));
     preview->setFixedWidth(384);
     panel.children.push_back(preview);
@@ -688,7 +695,7 @@ QCoro::Task<std::optional<bool>> SupplierReturnsPage::print(SupplierReturnRecord
     const bool arabic = ToveraLanguage::isArabic();
     QCoro::Task<ReceiptHeader> loading = inputs_.header();
     const ReceiptHeader header = co_await std::move(loading);
-    const QString at = when(text(record.at()));
+    const QString at = slipTime(record);
     QCoro::Task<bool> printing = printer->printWidget(
         [record, arabic, header, at](double width) { return supplierReturnSlip(record, arabic, header, at, width); });
     const bool printed = co_await std::move(printing);

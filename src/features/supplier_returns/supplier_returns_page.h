@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "features/printing/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/supplier_returns/supplier_return_backend.h"
 #include "protocol/core/new_id.h"
@@ -38,6 +39,8 @@ struct SupplierReturnsInputs {
     std::optional<Words> recordedNote;
     // The device's receipt printer; none when it has none.
     std::function<QCoro::Task<ReceiptPrinter*>()> printer;
+    // The clock the returns' times read on; none reads them on the computer's.
+    PharmacyClockSource pharmacyClock;
 };
 
 // Sends stock back to the supplier it was bought from: find a batch, say
@@ -58,8 +61,9 @@ public:
     // The id the next confirm sends; none before a return is started.
     const std::optional<std::string>& requestId() const noexcept { return requestId_; }
 
-    // A record's time for the slip: local "dd/MM/yyyy HH:mm", or the text as it came.
-    static QString when(const QString& text);
+    // A record's time for the slip, "dd/MM/yyyy HH:mm" on the pharmacy's clock (the computer's while it is not
+    // known), or the text as it came.
+    static QString when(const QString& text, const std::optional<MainPharmacyClock>& clock);
     // A base-unit quantity in a unit: 25 in a unit of factor 10 is "2.5 " + its name.
     static QString inUnit(const Quantity& quantity, const std::optional<ReturnUnit>& unit);
     // The failure text of a refusal code.
@@ -101,6 +105,8 @@ private:
     void removeLine(std::size_t position);
     std::optional<std::vector<SupplierReturnDraftLine>> draftLines() const;
     QString money(const Money& amount) const;
+    // The record's time on the slip.
+    QString slipTime(const SupplierReturnRecord& record) const;
 
     SupplierReturnsInputs inputs_;
     QVBoxLayout* layout_;

@@ -49,8 +49,6 @@ std::optional<int> portOf(const QString& text) {
     return port;
 }
 
-QString localTime(UtcDateTime at) { return formatLocalTime(ProtocolInstant::parse(utcIsoText(at))); }
-
 std::optional<std::string> roleOf(const Json* row) {
     if (row == nullptr) return std::nullopt;
     const auto role = row->find("role");
@@ -130,8 +128,9 @@ struct MainTillsScreen::Parts {
 bool MainTillsScreen::invalidPort(const std::exception_ptr& failure) { return failure == invalidPortFailure(); }
 
 MainTillsScreen::MainTillsScreen(MainLanController& controller, Addresses addresses, const Clock& clock,
-                                 Scheduler& scheduler, QWidget* parent)
-    : QWidget(parent), controller_(controller), addresses_(std::move(addresses)), clock_(clock) {
+                                 PharmacyClockSource pharmacyClock, Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent), controller_(controller), addresses_(std::move(addresses)), clock_(clock),
+      pharmacyClock_(std::move(pharmacyClock)) {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &MainLanController::changed, this, [this] { render(); });
@@ -412,7 +411,7 @@ void MainTillsScreen::renderCode(const std::optional<LanPairingCode>& waiting, c
     const QString id = QString::fromStdString(waiting->terminalId);
     QString title = ToveraLanguage::tr(QStringLiteral("Pairing code"), QStringLiteral("رمز الربط"));
     if (waitingRow) title += QStringLiteral(" · ") + tillShownName(*waitingRow);
-    const QString until = localTime(waiting->expiresAt);
+    const QString until = pharmacyTime(pharmacyClock_(), ProtocolInstant::parse(utcIsoText(waiting->expiresAt)));
     auto* value = selectableValue(groupedPairingCode(waiting->code), QStringLiteral("tills-code-value-") + id);
     QFont large = TvTextStyle{32, QFont::Bold}.font();
     large.setLetterSpacing(QFont::AbsoluteSpacing, 2);
@@ -575,9 +574,9 @@ MainTillsHost::MainTillsHost(MainAuthController& auth, ControllerOf controllerOf
                              QWidget* parent)
     : MainRuntimeHost(
           auth, QStringLiteral("tills-unavailable"),
-          [controllerOf = std::move(controllerOf), &scheduler](MainRuntime& runtime) {
+          [&auth, controllerOf = std::move(controllerOf), &scheduler](MainRuntime& runtime) {
               return new MainTillsScreen(controllerOf(runtime), [] { return MainLanController::localAddresses(); },
-                                         systemClock(), scheduler);
+                                         systemClock(), [&auth] { return auth.pharmacyClock(); }, scheduler);
           },
           parent) {}
 

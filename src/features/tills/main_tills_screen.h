@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "features/main/main_runtime_host.h"
+#include "features/printing/pharmacy_time.h"
 #include "main_runtime/lan/lan_pairing.h"
 #include "protocol/core/json.h"
 
@@ -42,8 +43,9 @@ class MainTillsScreen : public QWidget {
 public:
     using Addresses = std::function<QCoro::Task<std::vector<std::string>>()>;
 
-    MainTillsScreen(MainLanController& controller, Addresses addresses, const Clock& clock, Scheduler& scheduler,
-                    QWidget* parent = nullptr);
+    // The pairing code's end reads on `pharmacyClock`.
+    MainTillsScreen(MainLanController& controller, Addresses addresses, const Clock& clock,
+                    PharmacyClockSource pharmacyClock, Scheduler& scheduler, QWidget* parent = nullptr);
     ~MainTillsScreen() override;
 
     // The failure the switch stores in the controller for a port it will not try.
@@ -66,6 +68,7 @@ private:
     MainLanController& controller_;
     Addresses addresses_;
     const Clock& clock_;
+    PharmacyClockSource pharmacyClock_;
     QString portText_ = QStringLiteral("47470");
     std::vector<Json> rows_;
     bool loading_ = true;

@@ -16,7 +16,8 @@ void start(QCoro::Task<void> load) { Q_UNUSED(load); }
 
 }  // namespace
 
-BoundMainWaste::BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCurrent, QWidget* parent)
+BoundMainWaste::BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCurrent, PharmacyClockSource pharmacyClock,
+                               QWidget* parent)
     : QWidget(parent),
       controller_(std::make_unique<MainWasteActivityController>(
           runtime.services().storage(), std::move(isCurrent), [&runtime]() -> QCoro::Task<void> {
@@ -26,7 +27,7 @@ BoundMainWaste::BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCur
           })) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MainWasteActivityScreen(*controller_));
+    layout->addWidget(new MainWasteActivityScreen(*controller_, std::move(pharmacyClock)));
     start(controller_->load());
     connect(&runtime, &MainRuntime::updated, this, [this] { start(controller_->load()); });
 }
@@ -36,7 +37,9 @@ BoundMainWaste::~BoundMainWaste() { controller_->dispose(); }
 MainWasteActivityHost::MainWasteActivityHost(MainAuthController& main, QWidget* parent)
     : MainRuntimeHost(main, QStringLiteral("main-waste-service-unavailable"),
                       [&main](MainRuntime& runtime) {
-                          return new BoundMainWaste(runtime, [&main, current = &runtime] { return main.runtime() == current; });
+                          return new BoundMainWaste(
+                              runtime, [&main, current = &runtime] { return main.runtime() == current; },
+                              [&main] { return main.pharmacyClock(); });
                       },
                       parent) {
     setObjectName(QStringLiteral("main-waste-host"));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "features/main/main_runtime_host.h"
+#include "features/printing/pharmacy_time.h"
 
 namespace tovera {
 
@@ -18,8 +19,9 @@ class MainWasteActivityController;
 class BoundMainWaste : public QWidget {
     Q_OBJECT
 public:
-    // `isCurrent`: whether the Main still holds this very runtime.
-    BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCurrent, QWidget* parent = nullptr);
+    // `isCurrent`: whether the Main still holds this very runtime; times read on `pharmacyClock`.
+    BoundMainWaste(MainRuntime& runtime, std::function<bool()> isCurrent, PharmacyClockSource pharmacyClock,
+                   QWidget* parent = nullptr);
     ~BoundMainWaste() override;
 
     MainWasteActivityController& controller() const noexcept { return *controller_; }

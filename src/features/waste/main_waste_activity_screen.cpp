@@ -35,7 +35,7 @@ TvButton* actionButton(TvButtonKind kind, int width, const QString& key, const W
 }
 
 // The row's first cell: the title over the summary, each on one line.
-QWidget* medicineCell(const MainWasteActivityRecord& record, bool arabic) {
+QWidget* medicineCell(const MainWasteActivityRecord& record, const std::optional<MainPharmacyClock>& clock, bool arabic) {
     auto* cell = new QWidget;
     auto* layout = new QVBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +43,7 @@ QWidget* medicineCell(const MainWasteActivityRecord& record, bool arabic) {
     auto* title = new TextView(wasteActivityTitle(record, arabic), {.size = 15, .weight = QFont::DemiBold});
     title->setMaxLines(1);
     layout->addWidget(title);
-    const QString summary = wasteActivitySummary(record, arabic);
+    const QString summary = wasteActivitySummary(record, clock, arabic);
     if (!summary.isEmpty()) {
         auto* line = new TextView(summary, {.size = 13, .color = &ToveraColors::mutedText});
         line->setMaxLines(1);
@@ -59,8 +59,9 @@ StatusChip* stateChip(const MainWasteActivityRecord& record) {
 
 }  // namespace
 
-MainWasteActivityScreen::MainWasteActivityScreen(MainWasteActivityController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
+MainWasteActivityScreen::MainWasteActivityScreen(MainWasteActivityController& controller,
+                                                 PharmacyClockSource pharmacyClock, QWidget* parent)
+    : QWidget(parent), controller_(controller), pharmacyClock_(std::move(pharmacyClock)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("main-waste-activity"));
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(&controller_, &MainWasteActivityController::changed, this, &MainWasteActivityScreen::render);
@@ -147,11 +148,12 @@ QWidget* MainWasteActivityScreen::list(const std::vector<const MainWasteActivity
                              QStringLiteral("main-waste-no-match"));
     }
     const bool arabic = L::isArabic();
+    const std::optional<MainPharmacyClock> clock = pharmacyClock_();
     std::vector<TvTableRow> rows;
     for (const MainWasteActivityRecord* record : shown) {
         const std::string id = record->requestId;
         rows.push_back(TvTableRow{.key = QStringLiteral("main-waste-row-") + QString::fromStdString(id),
-                                  .cells = {medicineCell(*record, arabic), stateChip(*record)},
+                                  .cells = {medicineCell(*record, clock, arabic), stateChip(*record)},
                                   .selected = record == chosen,
                                   .onTap = [this, id] {
                                       chosenId_ = id;
@@ -202,7 +204,7 @@ std::vector<QWidget*> MainWasteActivityScreen::detail(const MainWasteActivityRec
                           value(QString::fromStdString(std::string(trimWhiteSpace(*record->notes))),
                                 "main-waste-detail-notes")});
     }
-    if (const std::optional<Words> when = wasteActivityWhen(record->at)) {
+    if (const std::optional<Words> when = wasteActivityWhen(record->at, pharmacyClock_())) {
         values.push_back({L::tr(QStringLiteral("When"), QStringLiteral("الوقت")), value(say(*when), "main-waste-detail-when")});
     }
     values.push_back({L::tr(QStringLiteral("On Main"), QStringLiteral("على المحطة الرئيسية")),

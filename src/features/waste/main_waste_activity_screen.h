@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "features/printing/pharmacy_time.h"
 #include "features/waste/main_waste_activity_words.h"
 
 class QVBoxLayout;
@@ -20,7 +21,9 @@ class MainWasteActivityController;
 class MainWasteActivityScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWasteActivityScreen(MainWasteActivityController& controller, QWidget* parent = nullptr);
+    // Times read on `pharmacyClock`.
+    MainWasteActivityScreen(MainWasteActivityController& controller, PharmacyClockSource pharmacyClock,
+                            QWidget* parent = nullptr);
 
 private:
     void render();
@@ -32,6 +35,7 @@ private:
     const MainWasteActivityRecord* chosen(const std::vector<const MainWasteActivityRecord*>& shown) const;
 
     MainWasteActivityController& controller_;
+    PharmacyClockSource pharmacyClock_;
     WasteFilter filter_ = WasteFilter::all;
     std::optional<std::string> chosenId_;
     QVBoxLayout* layout_;

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "features/printing/pharmacy_time.h"
 #include "features/waste/waste_words.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"
@@ -90,12 +91,12 @@ Words wasteActivityBatch(const std::optional<std::string>& batch) {
     return {QStringLiteral("Batch ") + number, QStringLiteral("تشغيلة ") + number};
 }
 
-std::optional<Words> wasteActivityWhen(const std::optional<std::string>& at) {
+std::optional<Words> wasteActivityWhen(const std::optional<std::string>& at,
+                                       const std::optional<MainPharmacyClock>& clock) {
     if (!at) return std::nullopt;
     try {
-        const ProtocolInstant instant = ProtocolInstant::parse(*at);
-        const QString time = formatLocalTime(instant);
-        return Words{formatLocalDate(instant, false) + u' ' + time, formatLocalDate(instant, true) + u' ' + time};
+        const QDateTime shown = pharmacyDateTime(clock, ProtocolInstant::parse(*at));
+        return Words{formatDateAndTime(shown, false), formatDateAndTime(shown, true)};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -112,12 +113,13 @@ QString wasteActivityTitle(const MainWasteActivityRecord& record, bool arabic) {
     return trimmed.empty() ? pick({"Waste", "هالك"}, arabic) : q(trimmed);
 }
 
-QString wasteActivitySummary(const MainWasteActivityRecord& record, bool arabic) {
+QString wasteActivitySummary(const MainWasteActivityRecord& record, const std::optional<MainPharmacyClock>& clock,
+                             bool arabic) {
     QStringList parts;
     if (record.name) parts << pick(wasteActivityBatch(record.batch), arabic);
     if (record.quantity) parts << pick(wasteActivityQuantity(*record.quantity), arabic);
     if (!isBlankOrNone(record.reasonCode)) parts << pick(wasteActivityReason(*record.reasonCode), arabic);
-    if (const std::optional<Words> when = wasteActivityWhen(record.at)) parts << pick(*when, arabic);
+    if (const std::optional<Words> when = wasteActivityWhen(record.at, clock)) parts << pick(*when, arabic);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main_runtime/waste/main_waste_activity_read.h"
+#include "main_runtime/write/main_clock.h"
 #include "ui/design/tv_tone.h"
 #include "ui/tovera_language.h"
 
@@ -45,13 +46,15 @@ Words wasteActivityReason(const std::string& code);
 // The quantity without trailing fraction zeros, in base units.
 Words wasteActivityQuantity(const std::string& quantity);
 Words wasteActivityBatch(const std::optional<std::string>& batch);
-// The local day and time of the instant; none when it does not read as one.
-std::optional<Words> wasteActivityWhen(const std::optional<std::string>& at);
+// The day and time of the instant on the pharmacy's clock; none when it does not read as one.
+std::optional<Words> wasteActivityWhen(const std::optional<std::string>& at,
+                                       const std::optional<MainPharmacyClock>& clock);
 
 // The medicine's name in the language, trimmed; "Waste" without one.
 QString wasteActivityTitle(const MainWasteActivityRecord& record, bool arabic);
 // Batch, quantity, reason and time joined with " · ", each where it applies.
-QString wasteActivitySummary(const MainWasteActivityRecord& record, bool arabic);
+QString wasteActivitySummary(const MainWasteActivityRecord& record, const std::optional<MainPharmacyClock>& clock,
+                             bool arabic);
 
 // The "On Main" and "Void request" rows of the detail panel.
 Words wasteActivityMainWords(const std::optional<std::string>& mainState);

@@ -37,7 +37,7 @@ public:
         controller_ = new MainWriteOffController([&storage] { return WriteOffLog(storage).load(); },
                                                  [&main, current = &runtime] { return main.runtime() == current; },
                                                  this);
-        screen_ = new MainWriteOffScreen(*controller_);
+        screen_ = new MainWriteOffScreen(*controller_, [&main] { return main.pharmacyClock(); });
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(screen_);

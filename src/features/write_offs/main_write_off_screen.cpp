@@ -103,11 +103,10 @@ QString noExpiryText() { return L::tr(QStringLiteral("No expiry"), QStringLitera
 
 QString quantityText(const std::string& quantity) { return displayDecimal(q(quantity), 0); }
 
-// When the record was applied or asked for, in local time; "—" for a time that does not read.
-QString when(const std::string& at) {
+// When the record was applied or asked for, on the pharmacy's clock; "—" for a time that does not read.
+QString when(const std::string& at, const std::optional<MainPharmacyClock>& clock) {
     try {
-        const ProtocolInstant instant = ProtocolInstant::parseResponse(at);
-        return formatLocalDate(instant, L::isArabic()) + QLatin1Char(' ') + formatLocalTime(instant);
+        return formatDateAndTime(pharmacyDateTime(clock, ProtocolInstant::parseResponse(at)), L::isArabic());
     } catch (const std::exception&) {
         return QStringLiteral("—");
     }
@@ -152,10 +151,10 @@ QWidget* besideLines(const std::vector<QString>& values, bool end) {
     return stack(entries, 0, {}, alignment);
 }
 
-TvTableRow logRow(const WriteOffRecord& record, int position) {
+TvTableRow logRow(const WriteOffRecord& record, int position, const std::optional<MainPharmacyClock>& clock) {
     const QString key = QStringLiteral("write-off-") + QString::number(position);
     std::vector<QWidget*> type{text(L::tr(writeOffTitle(record)), style(14, false, QFont::DemiBold))};
-    if (record.at()) type.push_back(text(when(*record.at()), style(12, true)));
+    if (record.at()) type.push_back(text(when(*record.at(), clock), style(12, true)));
     const bool several = record.lines().size() > 1;
     std::vector<QWidget*> medicines;
     std::vector<QString> expiries;
@@ -251,8 +250,9 @@ QWidget* nearCards(const std::vector<NearExpiryLot>& lots) {
 
 }  // namespace
 
-MainWriteOffScreen::MainWriteOffScreen(MainWriteOffController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), layout_(new QVBoxLayout(this)) {
+MainWriteOffScreen::MainWriteOffScreen(MainWriteOffController& controller, PharmacyClockSource pharmacyClock,
+                                       QWidget* parent)
+    : QWidget(parent), controller_(controller), pharmacyClock_(std::move(pharmacyClock)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("write-offs-screen"));
     layout_->setContentsMargins(0, 0, 0, 0);
     build();
@@ -345,9 +345,10 @@ QWidget* MainWriteOffScreen::listContent() const {
                                    QStringLiteral("لا يوجد شطب منتهي الصلاحية أو مرتجعات موردين بعد.")),
                              QStringLiteral("write-offs-empty"));
     }
+    const std::optional<MainPharmacyClock> clock = pharmacyClock_();
     std::vector<TvTableRow> rows;
     for (std::size_t n = 0; n < records.size(); ++n) {
-        if (writeOffFilterKeeps(filter_, records[n].kind())) rows.push_back(logRow(records[n], static_cast<int>(n)));
+        if (writeOffFilterKeeps(filter_, records[n].kind())) rows.push_back(logRow(records[n], static_cast<int>(n), clock));
     }
     if (rows.empty()) {
         return activityEmpty(L::tr(QStringLiteral("Nothing matches this filter."), QStringLiteral("لا شيء يطابق هذا الاختيار.")));

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "features/printing/pharmacy_time.h"
 #include "features/write_offs/write_off_words.h"
 #include "main_runtime/waste/near_expiry.h"
 
@@ -26,7 +27,8 @@ class MainWriteOffScreen : public QWidget {
 public:
     static constexpr int kTableFrom = 600;
 
-    explicit MainWriteOffScreen(MainWriteOffController& controller, QWidget* parent = nullptr);
+    // The records' times read on `pharmacyClock`.
+    MainWriteOffScreen(MainWriteOffController& controller, PharmacyClockSource pharmacyClock, QWidget* parent = nullptr);
 
     void setLots(std::vector<NearExpiryLot> lots);
     WriteOffFilter filter() const noexcept { return filter_; }
@@ -41,6 +43,7 @@ private:
     QWidget* listContent() const;
 
     MainWriteOffController& controller_;
+    PharmacyClockSource pharmacyClock_;
     std::vector<NearExpiryLot> lots_;
     WriteOffFilter filter_ = WriteOffFilter::all;
     QVBoxLayout* layout_;

@@ -23,6 +23,7 @@
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
+#include "support/pharmacy_clock_sample.h"
 #include "transport/lan_failures.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/status_chip.h"
@@ -31,6 +32,7 @@
 #include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
 
 namespace tovera::test {
 namespace {
@@ -531,6 +533,21 @@ TEST_F(TillPaymentPanelTest, TakePaymentOpensTheStepAndAnOrderClosedElsewhereSho
     EXPECT_TRUE(showing("counter-next-sale"));
     panel.findChild<TvButton*>(QStringLiteral("counter-next-sale"))->click();
     EXPECT_FALSE(state.payingOrderId);
+}
+
+// A Payment terminal shows the closing time on the pharmacy's clock the Main sent with its view, whatever the
+// till's own zone: 22:41 UTC reads 01:41 three hours ahead.
+TEST_F(TillPaymentPanelTest, TheClosingTimeReadsOnThePharmacysClock) {
+    backend.nextView.pharmacyClock = threeHoursAheadClockRow();
+    Json order = paidOrder("100.0000", "100.0000");
+    order["receipt"]["closed_at"] = "2025-03-05T22:41:30Z";
+    show(order);
+    render();
+    QStringList shown;
+    for (const TextView* view : panel.findChildren<TextView*>()) shown << view->text();
+    const qsizetype label = shown.indexOf(QStringLiteral("Closed at"));
+    ASSERT_GE(label, 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.value(label + 1), firstStrongIsolate(QStringLiteral("01:41")));
 }
 
 // The Main's insurance section over an open order, with a store that keeps each call.

@@ -13,6 +13,7 @@
 #include "protocol/core/wire_json.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_medical_service.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/design/text_view.h"
@@ -23,14 +24,17 @@
 namespace tovera::test {
 namespace {
 
-TEST(MedicalDataLine, WordsTheDownloadAndTheMedicines) {
-    const auto line = [](std::int64_t products, bool arabic) {
-        return medicalDataLine(MedicalStatus{"2025-03-05T12:00:00.000000Z", products}, arabic);
+// The download time reads on the pharmacy's clock: 22:41 UTC is 01:41 of the next day three hours ahead.
+TEST(MedicalDataLine, WordsTheDownloadOnThePharmacysClockAndTheMedicines) {
+    const std::optional<MainPharmacyClock> clock = threeHoursAheadClock();
+    const MedicalStatus late{"2025-03-05T22:41:30.000000Z", 0};
+    const auto line = [&](std::int64_t products, bool arabic) {
+        return medicalDataLine(MedicalStatus{late.downloadedAt, products}, clock, arabic);
     };
-    const QString at = formatLocalDayTime(ProtocolInstant::parse("2025-03-05T12:00:00.000000Z"), false);
-    const QString atAr = formatLocalDayTime(ProtocolInstant::parse("2025-03-05T12:00:00.000000Z"), true);
-    EXPECT_EQ(medicalDataLine(std::nullopt, false), QStringLiteral("Not downloaded yet"));
-    EXPECT_EQ(medicalDataLine(std::nullopt, true), QStringLiteral("لم يتم التنزيل بعد"));
+    const QString at = QStringLiteral("6 Mar 2025 01:41");
+    const QString atAr = QStringLiteral("6 مارس 2025 01:41");
+    EXPECT_EQ(medicalDataLine(std::nullopt, clock, false), QStringLiteral("Not downloaded yet"));
+    EXPECT_EQ(medicalDataLine(std::nullopt, clock, true), QStringLiteral("لم يتم التنزيل بعد"));
     const std::vector<std::tuple<std::int64_t, bool, QString>> cases{
         {0, false, QStringLiteral("Downloaded ") + at},
         {1, false, QStringLiteral("Downloaded ") + at + QStringLiteral(" · 1 medicine")},
@@ -42,6 +46,9 @@ TEST(MedicalDataLine, WordsTheDownloadAndTheMedicines) {
         {1200, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · 1,200 دواء")},
     };
     for (const auto& [products, arabic, expected] : cases) EXPECT_EQ(line(products, arabic), expected) << products;
+    // Until the pharmacy's clock is known, the computer's.
+    EXPECT_EQ(medicalDataLine(late, std::nullopt, false),
+              QStringLiteral("Downloaded ") + formatLocalDayTime(ProtocolInstant::parse(late.downloadedAt), false));
 }
 
 // A signed-in Main against the fake cloud that offers the seven medical parts.

@@ -22,6 +22,7 @@
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
 #include "support/fake_printer.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "support/seeded_main_database.h"
@@ -304,8 +305,12 @@ TEST(SupplierReturnTexts, UnitsTimesAndHeaders) {
     EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("25"), ReturnUnit("u", "BOX", Quantity("10"))), "2.5 \u2068boxes\u2069");
     EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("7"), ReturnUnit("u", "PACK", Quantity("3"))), "2.333333 \u2068packs\u2069");
     EXPECT_EQ(SupplierReturnsPage::inUnit(Quantity("1250.5"), std::nullopt), "1,250.5");
-    EXPECT_EQ(SupplierReturnsPage::when("yesterday"), "yesterday");
-    EXPECT_EQ(SupplierReturnsPage::when("2026-12-19T09:05:00Z"),
+    const std::optional<MainPharmacyClock> clock = threeHoursAheadClock();
+    EXPECT_EQ(SupplierReturnsPage::when("yesterday", clock), "yesterday");
+    // On the pharmacy's clock: 22:41 UTC is 01:41 of the next day three hours ahead.
+    EXPECT_EQ(SupplierReturnsPage::when("2026-12-19T22:41:00Z", clock), "20/12/2026 01:41");
+    // Until it is known (and for the warehouse, which has none), the computer's.
+    EXPECT_EQ(SupplierReturnsPage::when("2026-12-19T09:05:00Z", std::nullopt),
               QDateTime(QDate(2026, 12, 19), QTime(9, 5), Qt::UTC).toLocalTime().toString("dd/MM/yyyy HH:mm"));
 
     const ReceiptHeader fallback = supplierReturnHeader(Json{{"receipt", {{"branch_name", "Heliopolis"}}}});
@@ -411,7 +416,8 @@ TEST_F(MainSupplierReturnsTest, AReturnFromQuarantineIsRecordedPrintedAndReprint
             co_return shown;
         },
         .recordedNote = Words{QStringLiteral("It uploads to the server at the next sync."), QString()},
-        .printer = [&printer]() -> QCoro::Task<ReceiptPrinter*> { co_return &printer; }});
+        .printer = [&printer]() -> QCoro::Task<ReceiptPrinter*> { co_return &printer; },
+        .pharmacyClock = [] { return threeHoursAheadClock(); }});
     showAt(page, 1300, 1000);
     WindowDriver driver(&page);
     const auto idle = [&] {
@@ -446,7 +452,8 @@ TEST_F(MainSupplierReturnsTest, AReturnFromQuarantineIsRecordedPrintedAndReprint
     auto* done = driver.visible<NoticeBanner>("supplier-return-done");
     EXPECT_EQ(done->detail()->text(), "Return " + QString::fromStdString(made[0].number()) + " recorded. The stock is out.");
     const SupplierReturnRecord record = made[0];
-    const QString at = SupplierReturnsPage::when(QString::fromStdString(record.at()));
+    // The slip is dated on the pharmacy's clock.
+    const QString at = SupplierReturnsPage::when(QString::fromStdString(record.at()), threeHoursAheadClock());
     const PrintableBuilder slip = [&](double width) { return supplierReturnSlip(record, false, header, at, width); };
     EXPECT_EQ(FakePrinter::printedPage(device.jobs().front()), printedDots(runTask(renderPrintable(slip, 384))));
 

@@ -13,6 +13,7 @@
 #include "main_runtime/runtime/main_runtime.h"
 #include "support/event_loop_wait.h"
 #include "support/memory_secure_store.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/busy_button.h"
@@ -89,7 +90,8 @@ protected:
     void openPage() {
         screen_.reset();
         screen_ = std::make_unique<MainTillsScreen>(
-            *controller_, [this] { return listed(addresses_); }, utc_, scheduler_);
+            *controller_, [this] { return listed(addresses_); }, utc_, [] { return threeHoursAheadClock(); },
+            scheduler_);
         screen_->resize(1200, 900);
         screen_->show();
         QCoreApplication::processEvents();
@@ -223,6 +225,8 @@ TEST_F(MainTillsScreenTest, TheWaitingCodeCountsDownAndGoesByItself) {
     EXPECT_EQ(value->text(), groupedPairingCode(code.code));
     EXPECT_EQ(value->text().split(u'-').size(), 3);
     EXPECT_EQ(text("tills-code-expiry"), "Expires in 5:00");
+    // Five minutes after 12:00 UTC, on the clock of a pharmacy three hours ahead.
+    EXPECT_TRUE(rowsText().contains("Enter this code on the terminal. It works once, until 15:05.")) << rowsText().toStdString();
     const QString port = QString::number(*controller_->port());
     EXPECT_EQ(text("tills-code-note"), "On the terminal: choose Secondary terminal, enter the Main address "
                                        "192.168.1.7:" + port + " and this code.");

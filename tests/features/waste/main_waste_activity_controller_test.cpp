@@ -166,7 +166,7 @@ TEST_F(MainWasteActivityTest, AResultForARuntimeNoLongerCurrentOrADisposedContro
 TEST_F(MainWasteActivityTest, TheBoundPageReadsAtStartAndAfterEachSnapshotButNeverTwiceAtOnce) {
     waste_->waste(kActivityWaste, kActivityCommand, lateLot(), "6.000000");
     std::optional<HeldStorage> held(std::in_place, runtime_->services().storage());
-    BoundMainWaste bound(*runtime_, [] { return true; });
+    BoundMainWaste bound(*runtime_, [] { return true; }, [] { return std::nullopt; });
     MainWasteActivityController& activity = bound.controller();
     QSignalSpy changes(&activity, &MainWasteActivityController::changed);
     EXPECT_TRUE(activity.loading()) << "the load at start waits behind the held queue";

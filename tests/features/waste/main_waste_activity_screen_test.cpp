@@ -9,6 +9,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "support/event_loop_wait.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
@@ -31,7 +32,7 @@ protected:
             QCoro::Task<MainRuntimeSnapshot> pass = runtime_->refresh();
             co_await std::move(pass);
         });
-        screen_ = std::make_unique<MainWasteActivityScreen>(*activity_);
+        screen_ = std::make_unique<MainWasteActivityScreen>(*activity_, [] { return threeHoursAheadClock(); });
         showAt(*screen_, 1280, 1400);
         load();
     }
@@ -120,6 +121,8 @@ TEST_F(MainWasteActivityScreenTest, EachStateOfTheListAndTheDetailsShowsAsTheMai
     EXPECT_EQ(text("main-waste-detail-reason"), "Damaged");
     EXPECT_EQ(text("main-waste-detail-notes"), "Dropped box");
     EXPECT_EQ(text("main-waste-detail-quantity"), "6 base units");
+    // Made by the service at 08:00 UTC: 11:00 on the clock of a pharmacy three hours ahead.
+    EXPECT_EQ(text("main-waste-detail-when"), "1 Jan 2025 11:00");
     shoot("waiting");
     click("main-waste-filter-executed");
     EXPECT_EQ(text("main-waste-no-match"), "Nothing matches this filter.") << "a waiting row shows under All only";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "features/waste/main_waste_activity_words.h"
+#include "support/pharmacy_clock_sample.h"
 
 namespace tovera::test {
 namespace {
@@ -91,9 +92,14 @@ TEST(MainWasteActivityWords, TitleSummaryQuantityBatchAndTime) {
     EXPECT_EQ(wasteActivityQuantity("3.000000").ar, QString::fromUtf8("3 وحدة أساسية"));
     EXPECT_EQ(wasteActivityBatch(std::nullopt).en, "No batch number");
     EXPECT_EQ(wasteActivityBatch(std::string("B-7")).en, QString::fromUtf8("Batch \u2066B-7\u2069"));
-    EXPECT_FALSE(wasteActivityWhen(std::string("yesterday")));
-    EXPECT_FALSE(wasteActivityWhen(std::nullopt));
-    ASSERT_TRUE(wasteActivityWhen(std::string("2025-01-01T08:00:00Z")));
+    const std::optional<MainPharmacyClock> clock = threeHoursAheadClock();
+    EXPECT_FALSE(wasteActivityWhen(std::string("yesterday"), clock));
+    EXPECT_FALSE(wasteActivityWhen(std::nullopt, clock));
+    // 22:41 UTC is the small hours of the next day at a pharmacy three hours ahead.
+    const std::optional<Words> late = wasteActivityWhen(std::string("2025-03-01T22:41:00Z"), clock);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->en, "2 Mar 2025 01:41");
+    EXPECT_EQ(late->ar, QString::fromUtf8("2 مارس 2025 01:41"));
 
     MainWasteActivityRecord named = record();
     named.name = " Panadol ";
@@ -104,7 +110,7 @@ TEST(MainWasteActivityWords, TitleSummaryQuantityBatchAndTime) {
     named.at = "not a time";
     EXPECT_EQ(wasteActivityTitle(named, false), "Panadol");
     EXPECT_EQ(wasteActivityTitle(named, true), "Panadol") << "a blank Arabic name falls back to the English one";
-    EXPECT_EQ(wasteActivitySummary(named, false), QString::fromUtf8("Batch \u2066B-7\u2069 · 2 base units · Broken"));
+    EXPECT_EQ(wasteActivitySummary(named, clock, false), QString::fromUtf8("Batch \u2066B-7\u2069 · 2 base units · Broken"));
     named.nameAr = "بانادول";
     EXPECT_EQ(wasteActivityTitle(named, true), QString::fromUtf8("بانادول"));
 
@@ -112,10 +118,10 @@ TEST(MainWasteActivityWords, TitleSummaryQuantityBatchAndTime) {
     MainWasteActivityRecord unnamed = record();
     unnamed.batch = "B-7";
     unnamed.reasonCode = " ";
-    unnamed.at = "2025-01-01T08:00:00Z";
+    unnamed.at = "2025-03-01T22:41:00Z";
     EXPECT_EQ(wasteActivityTitle(unnamed, false), "Waste");
     EXPECT_EQ(wasteActivityTitle(unnamed, true), QString::fromUtf8("هالك"));
-    EXPECT_EQ(wasteActivitySummary(unnamed, false), wasteActivityWhen(unnamed.at)->en);
+    EXPECT_EQ(wasteActivitySummary(unnamed, clock, false), "2 Mar 2025 01:41");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "support/event_loop_wait.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
 #include "ui/controls/list_item_card.h"
@@ -49,7 +50,7 @@ std::vector<WriteOffRecord> sampleLog() {
                         .lines = {line("Panadol Extra", "12.000000", std::nullopt, true)},
                         .status = "WAITING_FOR_SYNC",
                         .at = "not a time"}),
-        manual("2026-03-04T23:00:00Z"),
+        manual("2026-03-04T22:41:00Z"),
         WriteOffRecord({.kind = "SUPPLIER_RETURN",
                         .lines = {line("Calmol 500", "1.500000", "2026-06-30"), line("", "2.000000", std::nullopt),
                                   line("Augmentin 1 g", "0.500000", "2027-01-31")},
@@ -97,7 +98,7 @@ protected:
                 co_return records_;
             },
             [] { return true; });
-        screen_ = std::make_unique<MainWriteOffScreen>(*controller_);
+        screen_ = std::make_unique<MainWriteOffScreen>(*controller_, [] { return threeHoursAheadClock(); });
         screen_->setLots(std::move(lots));
         showAt(*screen_, width, 2000);
         runTask(controller_->load());
@@ -178,7 +179,8 @@ TEST_F(MainWriteOffScreenTest, RowsSayWhatHappenedAndWhereItStands) {
     EXPECT_TRUE(manualRow.contains(QStringLiteral("Expiry write-off (by hand)")));
     EXPECT_TRUE(manualRow.contains(QStringLiteral("Mar 2026")));
     EXPECT_TRUE(manualRow.contains(QStringLiteral("4 base units · expires 31 Mar 2026")));
-    EXPECT_TRUE(manualRow.contains(formatLocalDate(ProtocolInstant::parse("2026-03-04T23:00:00Z"), false)));
+    // 22:41 UTC on the clock of a pharmacy three hours ahead.
+    EXPECT_TRUE(manualRow.contains(QStringLiteral("5 Mar 2026 01:41"))) << manualRow.toStdString();
     const QString sweepRow = rowText(QStringLiteral("write-off-1"));
     EXPECT_TRUE(sweepRow.contains(QStringLiteral("—"))) << "a time that does not read";
     EXPECT_TRUE(sweepRow.contains(QStringLiteral("12 base units · No expiry")));
