@@ -96,7 +96,8 @@ private:
     QCoro::Task<RoutineReport> cycle();
     // Upload, pull and acknowledge; the first failure ends them and goes into the report.
     QCoro::Task<RoutineReport> exchange(RoutineReport report);
-    QCoro::Task<bool> fullSyncHeld();
+    // A Full Sync holds the branch, or the store waits for the one that installs it.
+    QCoro::Task<bool> awaitsFullSync();
 
     MainStorage& storage_;
     FeedApplier applier_;
