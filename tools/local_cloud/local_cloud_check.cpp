@@ -565,6 +565,10 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
     if (!installed()) return QStringLiteral("the new session did not install the pharmacy: ") + problemOf(main);
     if (const std::optional<QString> said = saidFailure("after its Full Sync went through")) return said;
+    // Its routine sync goes on from the installed pharmacy, so the page gives the last sync's time.
+    if (!test::waitUntil([&] { return main.snapshot() && main.snapshot()->lastCleanSync; })) {
+        return QStringLiteral("the new session's routine sync did not end clean after its Full Sync: ") + problemOf(main);
+    }
 
     // The same day reads the same, line by line.
     const QStringList reportedAgain = mainSalesReport(app, window);
