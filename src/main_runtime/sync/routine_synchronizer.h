@@ -48,7 +48,8 @@ struct RoutineReport {
 // change feed, acknowledge the applied revision, refresh the catalogue when
 // due. One cycle runs at a time; a wake during a cycle makes one more follow,
 // and a call made during a cycle joins it. Nothing moves while a Full Sync
-// holds the FULL_SYNC gate. Close it before destroying it: a running cycle uses it.
+// holds the FULL_SYNC gate, nor in a new session's store until the Full Sync
+// that installs it. Close it before destroying it: a running cycle uses it.
 class RoutineSynchronizer final : public QObject {
     Q_OBJECT
 
