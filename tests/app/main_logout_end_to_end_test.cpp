@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -209,6 +210,27 @@ TEST_F(MainLogoutEndToEndTest, ANewSessionWaitsForACheckpointWithItsLastWork) {
     EXPECT_EQ(main().failure(), nullptr) << failureWords();
     EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
     EXPECT_EQ(fullSyncOwner(), std::nullopt);
+}
+
+// A service whose clock is 41 minutes behind the computer's, as one whose
+// clock stood still shows after a while: the clock's difference stops no step
+// of the new session, and the page says only that the clock is off.
+TEST_F(MainLogoutEndToEndTest, ANewSessionBesideAServiceClockFarBehindSaysOnlyThatTheClockIsOff) {
+    branch_.serveBy([] { return QDateTime::currentDateTimeUtc().addSecs(-41 * 60).toString(Qt::ISODate).toStdString(); });
+    ASSERT_NO_FATAL_FAILURE(sellAndSend());
+    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+    ASSERT_NO_FATAL_FAILURE(expectReleased());
+
+    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
+    EXPECT_EQ(main().failure(), nullptr) << failureWords();
+    ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
+    EXPECT_EQ(main().failure(), nullptr) << failureWords();
+    EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
+    EXPECT_TRUE(main().snapshot()->clockOff());
+    EXPECT_TRUE(waitUntil([this] {
+        return textOf(QStringLiteral("main-clock-off")).startsWith(QStringLiteral("This computer's clock is 41 minutes ahead"));
+    })) << textOf(QStringLiteral("main-clock-off")).toStdString();
 }
 
 }  // namespace

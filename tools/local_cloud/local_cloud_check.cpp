@@ -550,13 +550,24 @@ std::optional<QString> checkNewSession(LocalCloud& cloud) {
     if (!test::waitUntil([&] { return main.runtime() != nullptr && !main.busy() && enabled("main-full-sync"); })) {
         return QStringLiteral("the new Main session did not sign in: ") + problemOf(main);
     }
+    // Signed in, the new session has nothing to say of a step that failed.
+    const auto saidFailure = [&main](const char* when) -> std::optional<QString> {
+        const std::optional<Words> said = main.localizedFailure();
+        if (!said) return std::nullopt;
+        return QStringLiteral("the new session says \"%1\" %2: %3").arg(said->en, QString::fromLatin1(when), problemOf(main));
+    };
+    // Its status pass before the install takes in none of the earlier session's work from the branch's feed.
+    if (!window.click(QStringLiteral("main-sync-refresh"))) return failed("no Resume / refresh status before the Full Sync");
+    test::waitUntil([&] { return !main.busy(); });
+    if (const std::optional<QString> said = saidFailure("before its Full Sync")) return said;
     window.click(QStringLiteral("main-full-sync"));
     const auto installed = [&] { return main.snapshot() && main.snapshot()->bootstrapReady; };
     test::waitUntil([&] { return !main.busy() && (installed() || main.failure()); });
     if (!installed()) return QStringLiteral("the new session did not install the pharmacy: ") + problemOf(main);
-    // Signed in and installed, the new session has nothing to say of a step that failed.
-    if (const std::optional<Words> said = main.localizedFailure()) {
-        return QStringLiteral("the new session says \"%1\" after its Full Sync went through: %2").arg(said->en, problemOf(main));
+    if (const std::optional<QString> said = saidFailure("after its Full Sync went through")) return said;
+    // Its routine sync goes on from the installed pharmacy, so the page gives the last sync's time.
+    if (!test::waitUntil([&] { return main.snapshot() && main.snapshot()->lastCleanSync; })) {
+        return QStringLiteral("the new session's routine sync did not end clean after its Full Sync: ") + problemOf(main);
     }
 
     // The same day reads the same, line by line.

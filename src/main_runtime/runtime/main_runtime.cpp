@@ -183,7 +183,12 @@ QCoro::Task<MainRuntimeSnapshot> MainRuntime::synchronize(FullSyncReason reason,
     Action fullSync = [this, reason, requestId = std::move(requestId), countType = std::move(countType)] {
         return services_->controls().synchronize(reason, requestId, countType);
     };
-    return execute(std::move(fullSync));
+    QCoro::Task<MainRuntimeSnapshot> running = execute(std::move(fullSync));
+    MainRuntimeSnapshot answered = co_await std::move(running);
+    // The branch is free again and no local command may follow soon to wake
+    // routine sync: it goes on now from what the Full Sync left.
+    if (started_ && !closed_ && !answered.error && !answered.released) services_->routine().wake();
+    co_return answered;
 }
 
 QCoro::Task<MainRuntimeSnapshot> MainRuntime::refreshHeldControl() {

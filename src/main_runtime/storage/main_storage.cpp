@@ -242,6 +242,13 @@ bool StorageTransaction::startFreshAtZero(const std::optional<ProtocolInt64>& se
     return true;
 }
 
+bool StorageTransaction::freshAfterEarlierSession() const {
+    auto marker = connection().prepare("SELECT 1 FROM local_runtime_state WHERE state_key='FRESH_AFTER_EARLIER_SESSION'");
+    if (!marker.step()) return false;
+    auto checkpoint = connection().prepare("SELECT checkpoint_id FROM main_metadata WHERE id=1");
+    return !checkpoint.step() || checkpoint.isNull(0);
+}
+
 // ---- MainStorage ----
 
 MainStorage::MainStorage(QString file, MainStoreScope scope, std::unique_ptr<OwnerClaim> claim)

@@ -57,6 +57,9 @@ public:
     // Establishes the sequence boundary of a database that never held anything
     // at the sequence the server already holds; false, changing nothing, otherwise.
     bool startFreshAtZero(const std::optional<ProtocolInt64>& serverSequence) const;
+    // Set up afresh after an earlier session and no checkpoint installed yet: the
+    // branch's feed holds that session's work, which only the checkpoint brings.
+    bool freshAfterEarlierSession() const;
 
 private:
     struct Validity;

@@ -40,15 +40,6 @@ LocalBaseline baselineOf(const StorageTransaction& transaction) {
     return {transaction.lastSequence(), ProtocolInt64::parse(row.text(0)), ProtocolInt64::parse(row.text(1))};
 }
 
-// A database set up afresh after an earlier session, with no checkpoint installed yet.
-bool freshAfterEarlierSession(const StorageTransaction& transaction) {
-    SqliteConnection& db = transaction.connection();
-    auto marker = db.prepare("SELECT 1 FROM local_runtime_state WHERE state_key='FRESH_AFTER_EARLIER_SESSION'");
-    if (!marker.step()) return false;
-    auto checkpoint = db.prepare("SELECT checkpoint_id FROM main_metadata WHERE id=1");
-    return !checkpoint.step() || checkpoint.isNull(0);
-}
-
 }  // namespace
 
 QCoro::Task<FullSyncProgress> FullSyncCoordinator::attemptLoop(std::string runId) {
@@ -108,7 +99,7 @@ QCoro::Task<FullSyncProgress> FullSyncCoordinator::attemptSteps(FullSyncEntry en
     co_await work_.reconcile(run, permit);
     co_await store_.stage(runId, "SECOND_DRAIN");
     co_await work_.drain(entry.context);
-    auto readFresh = [](StorageTransaction& transaction) { return freshAfterEarlierSession(transaction); };
+    auto readFresh = [](StorageTransaction& transaction) { return transaction.freshAfterEarlierSession(); };
     const bool freshRestart = co_await storage_.read(std::move(readFresh));
     if (!freshRestart) co_await work_.incoming(run);
     co_return co_await checkpointTries(runId, run);

@@ -103,7 +103,7 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::cycle() {
     RoutineReport report;
     bool held = false;
     try {
-        held = co_await fullSyncHeld();
+        held = co_await awaitsFullSync();
     } catch (...) {
         report.failure = std::current_exception();
     }
@@ -143,9 +143,9 @@ QCoro::Task<RoutineReport> RoutineSynchronizer::exchange(RoutineReport report) {
     co_return report;
 }
 
-QCoro::Task<bool> RoutineSynchronizer::fullSyncHeld() {
+QCoro::Task<bool> RoutineSynchronizer::awaitsFullSync() {
     auto job = [](StorageTransaction& transaction) {
-        return gateOwner(transaction.connection(), "FULL_SYNC").has_value();
+        return gateOwner(transaction.connection(), "FULL_SYNC").has_value() || transaction.freshAfterEarlierSession();
     };
     co_return co_await storage_.read(std::move(job));
 }

@@ -48,7 +48,8 @@ struct RoutineReport {
 // change feed, acknowledge the applied revision, refresh the catalogue when
 // due. One cycle runs at a time; a wake during a cycle makes one more follow,
 // and a call made during a cycle joins it. Nothing moves while a Full Sync
-// holds the FULL_SYNC gate. Close it before destroying it: a running cycle uses it.
+// holds the FULL_SYNC gate, nor in a new session's store until the Full Sync
+// that installs it. Close it before destroying it: a running cycle uses it.
 class RoutineSynchronizer final : public QObject {
     Q_OBJECT
 
@@ -96,7 +97,8 @@ private:
     QCoro::Task<RoutineReport> cycle();
     // Upload, pull and acknowledge; the first failure ends them and goes into the report.
     QCoro::Task<RoutineReport> exchange(RoutineReport report);
-    QCoro::Task<bool> fullSyncHeld();
+    // A Full Sync holds the branch, or the store waits for the one that installs it.
+    QCoro::Task<bool> awaitsFullSync();
 
     MainStorage& storage_;
     FeedApplier applier_;

@@ -29,7 +29,7 @@ class RoutineSynchronizerTest : public test::SyncCloudFixture {
 protected:
     void SetUp() override {
         SyncCloudFixture::SetUp();
-        install();
+        prepareStore();
         services_ = std::make_unique<test::MainFeedServices>(*storage_, mainClock_);
         catalogue_ = CatalogueSync::forMain(*storage_, login_, client_, test::catalogueSchemas(), clock_);
         sync_ = synchronizerFor(login_);
@@ -41,6 +41,9 @@ protected:
         if (sync_) runTask(sync_->close());
         SyncCloudFixture::TearDown();
     }
+
+    // The seeded pharmacy installed, as a cycle most often finds it.
+    virtual void prepareStore() { install(); }
 
     std::unique_ptr<RoutineSynchronizer> synchronizerFor(const MainLoginResponse& login) {
         RoutineSynchronizer::Drain drain = [this](int limit) -> QCoro::Task<UploadProgress> {
@@ -142,6 +145,39 @@ TEST_F(RoutineSynchronizerTest, WhatACycleMeetsEndsUpInItsReportNeverInAFailedCy
     EXPECT_EQ(mismatch.acknowledgedRevision.value(), 0);
     EXPECT_FALSE(mismatch.clean());
     EXPECT_EQ(reports_.size(), 4u);
+}
+
+// The store of a new session after an earlier one on this computer, before
+// the Full Sync that installs the pharmacy: the service already holds three of
+// the earlier session's commands, whose echoes only the checkpoint brings.
+class FreshStoreRoutineSynchronizerTest : public RoutineSynchronizerTest {
+protected:
+    // The mark a claim after an earlier session leaves, as the seeded store has its boundary already.
+    void prepareStore() override {
+        inJob([](StorageTransaction& transaction) {
+            transaction.connection().exec("INSERT INTO local_runtime_state(state_key,raw_json) "
+                                          "VALUES('FRESH_AFTER_EARLIER_SESSION','{\"committed_local_sequence\":\"3\"}')");
+        });
+    }
+};
+
+TEST_F(FreshStoreRoutineSynchronizerTest, ACycleLeavesTheFeedToTheFullSyncThatInstallsThePharmacy) {
+    const RoutineReport waiting = runTask(sync_->synchronize());
+    EXPECT_EQ(waiting.upload.state, UploadState::awaitingResolution);
+    EXPECT_EQ(failureOf(waiting), "none");
+    EXPECT_FALSE(waiting.clean()) << "nothing was synced";
+    EXPECT_TRUE(drains_.empty());
+    EXPECT_TRUE(cloud_.requests().empty()) << "the feed was pulled onto a store without its pharmacy";
+
+    install();
+    cloud_.answer(changes({lotPriceFeedChange(1)}));
+    cloud_.answer(changes({}));
+    cloud_.answer(FakeAnswer::json(200, cursorAnswer(1)));
+    cloud_.answer(notFound());
+    EXPECT_TRUE(runTask(sync_->synchronize()).clean());
+    ASSERT_FALSE(cloud_.requests().empty());
+    EXPECT_EQ(target(0), pullAfter(0));
+    EXPECT_EQ(appliedPrices(), 1);
 }
 
 TEST_F(RoutineSynchronizerTest, ACycleThatCannotReadItsStorageStillEndsWithAReport) {
