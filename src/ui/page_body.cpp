@@ -155,6 +155,14 @@ bool PageBody::eventFilter(QObject* watched, QEvent* event) {
 
 void PageBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // A body hidden by its holder, such as a replaced page awaiting deletion, builds nothing: its content would
+    // take the parts the page that replaced it keeps (a grab sends it the resize it never had).
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    arrange();
+}
+
+void PageBody::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     arrange();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tv_button.h"
+#include "ui/layout_helpers.h"
 #include "ui/page_body.h"
 #include "ui/preferences_fixture.h"
 #include "ui/service_address_notice.h"
@@ -110,6 +111,38 @@ TEST_F(PageBodyTest, ContentHandedBackAcrossTheWideWidthStaysShown) {
         ASSERT_FALSE(built.isNull());
         EXPECT_TRUE(built->isVisibleTo(&body));
     }
+}
+
+// A screen that builds its page again hands the field it keeps to each build. A body replaced before it was
+// shown, still waiting for its deletion, never builds: a grab of the window would give it the resize it never had,
+// and its build would take the field out of the page shown.
+TEST_F(PageBodyTest, ABodyReplacedBeforeItShowedLeavesTheKeptFieldInThePageShown) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    showAt(window, 1280, 700);
+    QLineEdit kept;
+    kept.setObjectName(QStringLiteral("kept"));
+    const auto holdingKept = [&kept] {
+        PageBodySetup setup = pageWithActions();
+        setup.content = [&kept](PageContentSize) -> QWidget* {
+            auto* content = new QWidget;
+            (new QVBoxLayout(content))->addWidget(&kept);
+            return content;
+        };
+        return new PageBody(std::move(setup));
+    };
+    QWidget* held = nullptr;
+    replacePage(column, held, holdingKept());
+    // Laid out, not yet shown.
+    column->activate();
+    QPointer<QWidget> replaced = held;
+    replacePage(column, held, holdingKept());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(replaced.isNull()) << "its deletion waits for the loop";
+    ASSERT_TRUE(held->isAncestorOf(&kept));
+    ASSERT_FALSE(window.grab().isNull());
+    EXPECT_TRUE(held->isAncestorOf(&kept));
+    EXPECT_TRUE(kept.isVisibleTo(&window));
 }
 
 // A page that keeps a place for its notices shows its content where a page without notices does while the place

@@ -338,8 +338,12 @@ QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay
     auto* open = new BusyButton(words(u"Synchronize and open business day", u"مزامنة وفتح يوم العمل"),
                                 TvButtonKind::primary, opens ? std::move(openDay) : BusyButton::Action{});
     open->setButtonKey(QStringLiteral("main-open-day"));
-    // The day panel is the narrower column: its long label breaks rather than being cut.
+    // The day panel is the narrower column: a 14 px label between 12 px insets keeps the long label on one line
+    // beside the Main's sidebar at 1280 px, and narrower it breaks rather than being cut.
     TvButtonStyle openStyle = tvButton(TvButtonKind::primary);
+    openStyle.fontSize = 14;
+    openStyle.paddingStart = 12;
+    openStyle.paddingEnd = 12;
     openStyle.maxLines = 2;
     open->setButtonStyle(openStyle);
     children.push_back(open);

@@ -59,6 +59,8 @@ constexpr int kToolbarRowFrom = 620;
 constexpr int kWideTableFrom = 560;
 constexpr int kEditorRowFrom = 680;
 constexpr int kWideNoticesFrom = 600;
+// Room kept between a refusal scrolled into sight and the window's edge.
+constexpr int kFailureMargin = 16;
 // The refund panel's share of a wide page: room at a desk window for its longest reason, "Doctor changed the medicine".
 constexpr int kMainShare = 960;
 constexpr int kRefundShare = 570;
@@ -271,12 +273,12 @@ PaidReturnScreen::PaidReturnScreen(Inputs inputs, QWidget* parent) : QWidget(par
     auto* inner = new QWidget;
     layout_ = new QVBoxLayout(inner);
     layout_->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("return-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(inner);
-    auto* listener = new ScannerListener(scroll, [this](const QString& code) { findScanned(code); }, true);
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("return-scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(inner);
+    auto* listener = new ScannerListener(scroll_, [this](const QString& code) { findScanned(code); }, true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(listener);
@@ -416,6 +418,24 @@ void PaidReturnScreen::render() {
     shown_->show();
     if (quantityField_ && quantityField_->parent() != this) quantityField_->show();
     if (noteField_ && noteField_->parent() != this) noteField_->show();
+    bringNewFailureIntoView();
+}
+
+// The notice stands under the buttons, where the press was: with the button at the window's bottom edge it would
+// show out of sight. Scrolled only as far as it needs, the button stays in view above it.
+void PaidReturnScreen::bringNewFailureIntoView() {
+    const std::exception_ptr failure = inputs_.controller.failure();
+    revealFailure_ = failure && (revealFailure_ || failure != shownFailure_);
+    shownFailure_ = failure;
+    if (!revealFailure_) return;
+    // Once this build is laid out and given back the place kept across it; a later build takes the turn.
+    const int build = ++revealTurn_;
+    QTimer::singleShot(0, this, [this, build] {
+        if (build != revealTurn_ || !revealFailure_) return;
+        revealFailure_ = false;
+        auto* notice = shown_ != nullptr ? shown_->findChild<NoticeBanner*>(QStringLiteral("return-failure")) : nullptr;
+        if (notice != nullptr) scroll_->ensureWidgetVisible(notice, 0, kFailureMargin);
+    });
 }
 
 QWidget* PaidReturnScreen::page() {

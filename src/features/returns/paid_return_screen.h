@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tovera {
@@ -76,6 +78,8 @@ private:
     QWidget* toolbar(const Json* active);
     QWidget* notices();
     QWidget* failureNotice();
+    // A refusal new since the last render is scrolled into sight once the page is laid out.
+    void bringNewFailureIntoView();
     QWidget* linesPanelOf(std::vector<QWidget*> parts);
     QWidget* linesPanel(const Json* sale);
     QWidget* activeLinesPanel(const Json& active);
@@ -128,7 +132,12 @@ private:
     // What follows the quantity and the note as they are typed.
     TypedParts typed_;
     QVBoxLayout* layout_;
+    QScrollArea* scroll_;
     QWidget* shown_ = nullptr;
+    // The failure the page last showed, so that only a new one is scrolled to, after the last build that shows it.
+    std::exception_ptr shownFailure_;
+    bool revealFailure_ = false;
+    int revealTurn_ = 0;
     Shape shape_;
     // Ensures actions of a closed screen are dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -36,7 +36,6 @@ constexpr int kCellSpacing = 16;
 constexpr int kHeaderMinimum = 40;
 constexpr int kSelectionMark = 3;
 constexpr int kFocusRing = 2;
-constexpr int kCellMargin = 4;
 constexpr qsizetype kHeightsKept = 20000;
 // Kilobytes of drawn parts kept, for every table together: the rows of a few screens.
 constexpr qsizetype kImagesKeptKb = 24 * 1024;
@@ -683,7 +682,7 @@ bool TvRowsDelegate::fixEstimate() const {
 
 int TvRowsDelegate::measuredHeight(const TvRowData& row, int width, Qt::LayoutDirection direction) const {
     const int inner = cards_ ? width - cards_->padding.left() - cards_->padding.right() : width;
-    const int around = cards_ ? cards_->padding.top() + cards_->padding.bottom() + cards_->gap : 2 * kCellMargin;
+    const int around = cards_ ? cards_->padding.top() + cards_->padding.bottom() + cards_->gap : 2 * kTvCellMargin;
     const auto placed = columnPlaces(inner);
     int height = rowHeight_;
     for (std::size_t i = 0; i < row.cells.size() && i < placed.size(); ++i) {

@@ -114,7 +114,8 @@ TvTableRowView::TvTableRowView(const std::vector<TvColumn>& columns, TvTableRow 
     installRowAccessible();
     setObjectName(row.key);
     setMinimumHeight(rowHeight);
-    slotsLayout(this, columns, cells_);
+    // A cell taller than the row leaves stretches it, keeping the margin: it never touches the row's edges.
+    slotsLayout(this, columns, cells_)->setContentsMargins(cellSpacing, kTvCellMargin, cellSpacing, kTvCellMargin);
     feedback_->setAction(onTap_);
     onLookChanged(this, [this] { update(); });
 }

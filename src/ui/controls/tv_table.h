@@ -12,6 +12,9 @@ namespace tovera {
 class TapFeedback;
 class TextView;
 
+// The room a table's body row leaves above and below its cells.
+inline constexpr int kTvCellMargin = 4;
+
 struct TvColumn {
     QString label;
     // Relative width, positive.
@@ -56,7 +59,8 @@ private:
 };
 
 // A table of columns with relative widths: a header row, then the body rows
-// in order, each at least `rowHeight` high.
+// in order, each at least `rowHeight` high and as high as its tallest cell
+// needs with kTvCellMargin above and below it.
 class TvTable : public QWidget {
     Q_OBJECT
 public:

@@ -24,6 +24,26 @@ Json line(Json members) {
     return base;
 }
 
+// Every cell of every row of the visible tables lies inside its row, the kit's margin above and below it.
+void expectCellsInsideRows(QWidget& page) {
+    for (TvTable* table : page.findChildren<TvTable*>()) {
+        if (!table->isVisibleTo(&page)) continue;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            TvTableRowView* row = table->rowAt(r);
+            const QRect room = row->rect().adjusted(0, kTvCellMargin, 0, -kTvCellMargin);
+            for (int c = 0; c < row->layout()->count(); ++c) {
+                QWidget* slot = row->layout()->itemAt(c)->widget();
+                QLayoutItem* held = slot != nullptr ? slot->layout()->itemAt(0) : nullptr;
+                QWidget* cell = held != nullptr ? held->widget() : nullptr;
+                if (cell == nullptr || !cell->isVisibleTo(&page)) continue;
+                const QRect placed(cell->mapTo(row, QPoint()), cell->size());
+                EXPECT_TRUE(room.contains(placed)) << "row " << r << " cell " << c << " at " << placed.y() << " to "
+                                                   << placed.bottom() << " in a row " << row->height() << " high";
+            }
+        }
+    }
+}
+
 TEST(CountReviewWordsTest, NumbersAndDifferencesAreTheServiceValuesFormattedWithTheirTone) {
     struct Row {
         std::optional<Json> value;
@@ -327,6 +347,7 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
                     expectTextsWhole(page);
                     expectWordsWhole(page);
                     expectTableTextsWhole(page);
+                    expectCellsInsideRows(page);
                     EXPECT_TRUE(saveScreenImage(&page, name, QString::fromLatin1(form)));
                 }
             }

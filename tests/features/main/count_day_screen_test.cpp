@@ -200,8 +200,8 @@ protected:
         for (const bool dark : {false, true})
             for (const char* locale : {"en", "ar"}) {
                 ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
-                // 1000: the page beside the Main's sidebar in a 1280 px window.
-                for (const QSize size : {QSize(560, 1300), QSize(1000, 1000), QSize(1280, 1000)}) {
+                // 1032: the page beside the Main's 240 px sidebar in a 1280 px window, less the frame's scroll bar.
+                for (const QSize size : {QSize(560, 1300), QSize(1032, 1000), QSize(1280, 1000)}) {
                     // The text grows with the window the page stands in, the sidebar's 240 px beside a wide page.
                     const int window = size.width() < 900 ? size.width() : size.width() + 240;
                     ToveraLook::instance().setTextScaler(ToveraTextScaler(1, ToveraTextScaler::stepForWidth(window)));
@@ -213,6 +213,12 @@ protected:
                         if (size.width() >= 900 && start->isVisible()) {
                             EXPECT_GE(start->width(), start->sizeHint().width()) << start->text().toStdString() << " wraps";
                         }
+                    }
+                    // The day's button keeps its label on one line from the desk's width.
+                    if (size.width() >= 1032) {
+                        auto* open = window_->findChild<TvButton*>(QStringLiteral("main-open-day"));
+                        ASSERT_TRUE(open);
+                        EXPECT_GE(open->width(), open->sizeHint().width()) << open->text().toStdString() << " wraps";
                     }
                     const char* variant = size.width() < 900 ? "narrow" : size.width() < 1280 ? "desk" : "wide";
                     ASSERT_TRUE(saveScreenImage(window_.get(), "count-day-" + name, variant));

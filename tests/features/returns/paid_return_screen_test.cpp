@@ -143,6 +143,12 @@ protected:
         QCoreApplication::processEvents();
         press("return-pack-SEALED");
     }
+    // At 1280x720 the page stands beside the Main's sidebar, 1000 px wide; a portion drafted.
+    void draftAtTheDesk() {
+        open();
+        ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
+        draftPortion();
+    }
     int callsOf(const std::string& name) const {
         return static_cast<int>(std::count(backend_->calls().begin(), backend_->calls().end(), name));
     }
@@ -296,11 +302,9 @@ TEST_F(PaidReturnScreenTest, AReturnWhoseSaleTheListHoldsByNumberAloneShowsItsLi
     EXPECT_FALSE(all.contains(u"A line")) << all.toStdString();
 }
 
-// At 1280x720 the page stands beside the Main's sidebar, 1000 px wide and scrolled to its button.
+// Scrolled to its button at the desk.
 TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
-    open();
-    ASSERT_TRUE(resizeForImage(*screen_, QSize(1000, 720)));
-    draftPortion();
+    ASSERT_NO_FATAL_FAILURE(draftAtTheDesk());
     auto* scroll = find<QScrollArea>("return-scroll");
     ASSERT_TRUE(scroll);
     // Scrolled to its end, as a person reaching the button does.
@@ -331,6 +335,31 @@ TEST_F(PaidReturnScreenTest, ARefusedRecordLeavesEveryButtonWhereThePressWas) {
             EXPECT_TRUE(saveScreenImage(screen_.get(), "main-paid-return-refused", "desk"));
         }
     }
+}
+
+// Scrolled just far enough to reach the button, so that it sits at the window's bottom edge: the refusal said
+// under it is scrolled into sight, the button still in view above it and where it was on the page.
+TEST_F(PaidReturnScreenTest, ARefusalUnderAButtonAtTheWindowsBottomIsScrolledIntoSight) {
+    ASSERT_NO_FATAL_FAILURE(draftAtTheDesk());
+    auto* scroll = find<QScrollArea>("return-scroll");
+    ASSERT_TRUE(scroll);
+    QWidget* button = find("return-prepare");
+    ASSERT_TRUE(button);
+    const int bottom = button->mapTo(scroll->widget(), QPoint(0, button->height())).y();
+    scroll->verticalScrollBar()->setValue(std::max(0, bottom - scroll->viewport()->height()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(inView(button));
+    ASSERT_LE(scroll->viewport()->height() - (bottom - scroll->verticalScrollBar()->value()), 8)
+        << "the button sits at the window's bottom";
+    const QPoint onPage = button->mapTo(scroll->widget(), QPoint());
+    script_->failNext = std::make_exception_ptr(ProblemFailure(ProblemDetails::fromJson(409, Json::object())));
+    press("return-prepare");
+    ASSERT_TRUE(find<NoticeBanner>("return-failure"));
+    EXPECT_TRUE(inView(find("return-failure")));
+    button = find("return-prepare");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(inView(button));
+    EXPECT_EQ(button->mapTo(scroll->widget(), QPoint()), onPage);
 }
 
 TEST_F(PaidReturnScreenTest, TheExecuteButtonWaitsForTheBoxAndANewQuoteClearsIt) {

@@ -540,6 +540,10 @@ TEST_F(TransferReceivingScreenTest, TheReceiptNumberAndQuantitiesTypedLikeAPerso
         EXPECT_GE(label->width(), label->sizeHint().width()) << words.toStdString() << " wraps";
         expectWordsWhole(*window_);
         EXPECT_TRUE(saveScreenImage(window_.get(), "transfer-receiving-typed", "desk"));
+        // Taking the image leaves every field on the page it shows.
+        for (const char* key : {"transfer-portion-L1", "transfer-portion-L2", "transfer-number"}) {
+            EXPECT_TRUE(shown(QString::fromLatin1(key))) << key;
+        }
     }
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
