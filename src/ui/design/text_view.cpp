@@ -276,6 +276,8 @@ QSize TextView::minimumSizeHint() const {
 
 int TextView::leastWholeWidth() const { return qCeil(narrowestWhole(text_, style_.font(), direction(), maxLines_)); }
 
+int TextView::widestWordWidth() const { return qCeil(widestWord(text_, style_.font(), direction())); }
+
 bool TextView::hasHeightForWidth() const { return true; }
 
 int TextView::heightForWidth(int width) const {

@@ -43,6 +43,8 @@ public:
 
     // Narrower than this, a wrapping line breaks inside a word or, with a line limit, the text is cut.
     int leastWholeWidth() const;
+    // Narrower than this, a word breaks inside itself or, with a line limit, is cut.
+    int widestWordWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
