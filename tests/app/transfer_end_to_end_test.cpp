@@ -188,11 +188,23 @@ TEST_F(TransferEndToEndTest, AnOpenTransferHasItsPanelsHeightAndItsButtonsLabels
             }
             expectButtonLabelsFit(*window_);
             expectWordsWhole(*window_);
-            // Scrolled to the chooser, which the image shows with the open transfer under it.
-            for (QWidget* up = chooser; up != nullptr; up = up->parentWidget()) {
-                if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(chooser, 0, 120);
+            // Scrolled to the chooser's column, which the image shows with the open transfer under it.
+            QWidget* field = chooser->parentWidget();
+            QWidget* column = field->parentWidget();
+            for (QWidget* up = column; up != nullptr; up = up->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(column, 0, 60);
             }
             QCoreApplication::processEvents();
+            // The chooser's column and its labelled field get the height their width needs: squeezed, the label
+            // lay over the box and "Refresh list" was cut off below.
+            for (QWidget* part : {column, field}) {
+                const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+                EXPECT_GE(part->height(), needed) << "the chooser's column is squeezed";
+            }
+            auto* label = field->findChild<TextView*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_NE(label, nullptr);
+            EXPECT_LE(label->geometry().bottom(), chooser->geometry().top()) << "the label lies over the chooser";
+            EXPECT_TRUE(inView(visible("transfer-list-refresh")));
             QWidget* detail = visible("transfer-detail");
             ASSERT_NE(detail, nullptr);
             EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "the open transfer squeezes its panel";

@@ -1,6 +1,7 @@
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -175,6 +176,23 @@ TEST_F(SharedControls, ChipCutsALongLabelAtTwoLinesUnlessItWraps) {
     showAt(brief, brief.sizeHint().width(), brief.heightForWidth(brief.sizeHint().width()));
     EXPECT_GE(brief.height(), 28);
     EXPECT_LT(brief.width(), 100) << "a chip shrinks to its label";
+}
+
+// Beside a text that takes the rest of a narrow row, a chip gives way only between its words, never inside one.
+TEST_F(SharedControls, AChipBesideAWideTextKeepsEachWordWhole) {
+    const QFontMetricsF metrics(TvTextStyle{.size = 13, .weight = QFont::DemiBold}.font());
+    for (const QString& label : {QStringLiteral("Confirmed"), QStringLiteral("Not confirmed")}) {
+        QWidget host;
+        auto* row = new QHBoxLayout(&host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new TextView(QStringLiteral("Warehouse receipt of the central store"), {.size = 14}), 1);
+        auto* chip = new StatusChip(label, TvTone::ok);
+        row->addWidget(chip);
+        showAt(host, 120, 200);
+        for (const QString& word : label.split(QLatin1Char(' '))) {
+            EXPECT_LE(metrics.horizontalAdvance(word), chip->label()->width() + 0.5) << word.toStdString();
+        }
+    }
 }
 
 TEST_F(SharedControls, FigureColourTellsOnlyOkWarnAndError) {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtMath>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,40 @@ TEST_F(TvButtonWidget, AWrappingLabelThatFitsItsRoomIsDrawnOnOneLine) {
         const int line = QFontMetrics(ToveraDesign::font(14, QFont::DemiBold)).lineSpacing();
         const int ink = inkExtent(button, Qt::Vertical);
         EXPECT_EQ(ink <= line, c.oneLine) << c.label << ": " << ink << " px of ink";
+    }
+}
+
+// In a column narrower than its one line, a wrapping button gives way to the room its lines need, each word
+// whole, rather than hold its one-line width and squeeze what stands beside it; a one-line button does not.
+TEST_F(TvButtonWidget, AWrappingButtonNarrowsToItsLinesAndKeepsEachWordWhole) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        for (const char* label : {"Receive full remainder at Warehouse", "Cancel source reservation",
+                                  "استلام المتبقي كاملًا في المستودع", "إلغاء حجز المصدر"}) {
+            SCOPED_TRACE(std::string(label) + " in " + locale);
+            TvButtonStyle style = tvButton(TvButtonKind::primary);
+            style.maxLines = 2;
+            auto* wrapping = new TvButton(style, QString::fromUtf8(label));
+            auto* oneLine = new TvButton(tvButton(TvButtonKind::primary), QString::fromUtf8(label));
+            const int least = wrapping->minimumSizeHint().width();
+            ASSERT_LT(least, wrapping->sizeHint().width());
+            QWidget columns[2];
+            for (int at = 0; at < 2; ++at) {
+                auto* layout = new QVBoxLayout(&columns[at]);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(at == 0 ? wrapping : oneLine);
+                columns[at].resize(least, 300);
+                columns[at].show();
+            }
+            QApplication::processEvents();
+            EXPECT_EQ(wrapping->width(), least);
+            EXPECT_GE(wrapping->height(), wrapping->heightForWidth(least));
+            const int line = QFontMetrics(ToveraDesign::font(style.fontSize, style.fontWeight)).lineSpacing();
+            EXPECT_GT(inkExtent(*wrapping, Qt::Vertical), line) << "the label wraps";
+            EXPECT_LE(inkExtent(*wrapping, Qt::Vertical), 2 * line);
+            EXPECT_LE(inkWidth(*wrapping), least - style.paddingStart - style.paddingEnd + 1) << "a word runs past its room";
+            EXPECT_EQ(oneLine->width(), oneLine->sizeHint().width());
+        }
     }
 }
 

@@ -27,7 +27,6 @@ BusyButton::BusyButton(const QString& label, TvButtonKind kind, Action onPressed
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);
-    setSizePolicy(button_->sizePolicy());
     connect(button_, &QPushButton::clicked, this, [this] { static_cast<void>(pressFromClick(this)); });
     refresh();
 }
@@ -80,6 +79,7 @@ void BusyButton::refresh() {
     const bool busy = isBusy();
     const TvButtonStyle style = style_.value_or(tvButton(kind_));
     button_->setButtonStyle(style);
+    setSizePolicy(button_->sizePolicy());
     button_->setEnabled(!busy && onPressed_);
     // The leading view is made again only when what it shows changes.
     const Leading leading{busy, busy ? QString() : icon_};

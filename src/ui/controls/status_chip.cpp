@@ -33,6 +33,11 @@ void StatusChip::setWrap(bool wrap) {
 
 void StatusChip::setLabelKey(const QString& key) { label_->setObjectName(key); }
 
+QSize StatusChip::minimumSizeHint() const {
+    const QMargins margins = layout_->contentsMargins();
+    return {label_->widestWordWidth() + margins.left() + margins.right(), QWidget::minimumSizeHint().height()};
+}
+
 void StatusChip::paintEvent(QPaintEvent*) {
     // Without wrap the ends are fully round: a radius of half the height.
     const qreal radius = std::min(wrap_ ? 14.0 : 999.0, height() / 2.0);

@@ -26,6 +26,9 @@ public:
     void setLabelKey(const QString& key);
     TextView* label() const noexcept { return label_; }
 
+    // No narrower than its widest word: its label breaks between words, never inside one.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

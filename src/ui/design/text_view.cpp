@@ -69,8 +69,8 @@ qreal widestWord(const QString& text, const QFont& font, Qt::LayoutDirection dir
     return widest;
 }
 
-// The least width at which a text breaks between its words into at most `lines`
-// lines, or into as many as it needs when 0: narrower, it breaks a word or is cut.
+}  // namespace
+
 qreal narrowestWhole(const QString& text, const QFont& font, Qt::LayoutDirection direction, int lines) {
     const qreal widest = widestWord(text, font, direction);
     if (lines <= 0) return widest;
@@ -102,6 +102,8 @@ qreal narrowestWhole(const QString& text, const QFont& font, Qt::LayoutDirection
     shared->insert(whole, narrowest);
     return narrowest;
 }
+
+namespace {
 
 // The extra line height is shared evenly above and below the glyphs.
 void placeOnLine(QTextLine line, qreal top, qreal lineHeight, const QFontMetricsF& metrics) {
@@ -273,6 +275,8 @@ QSize TextView::minimumSizeHint() const {
 }
 
 int TextView::leastWholeWidth() const { return qCeil(narrowestWhole(text_, style_.font(), direction(), maxLines_)); }
+
+int TextView::widestWordWidth() const { return qCeil(widestWord(text_, style_.font(), direction())); }
 
 bool TextView::hasHeightForWidth() const { return true; }
 

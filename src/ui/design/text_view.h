@@ -14,6 +14,10 @@ class QTextLayout;
 
 namespace tovera {
 
+// The least width at which a text breaks between its words into at most `lines`
+// lines, or into as many as it needs when 0: narrower, it breaks a word or is cut.
+qreal narrowestWhole(const QString& text, const QFont& font, Qt::LayoutDirection direction, int lines);
+
 // A read-only text in a TvTextStyle, with the line height of the theme in
 // force, wrapping to the width it is given and, with a line limit, cut with an
 // ellipsis. Its colour and size follow theme and text-size changes by
@@ -39,6 +43,8 @@ public:
 
     // Narrower than this, a wrapping line breaks inside a word or, with a line limit, the text is cut.
     int leastWholeWidth() const;
+    // Narrower than this, a word breaks inside itself or, with a line limit, is cut.
+    int widestWordWidth() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

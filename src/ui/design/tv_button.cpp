@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tovera_theme.h"
 
@@ -22,6 +23,14 @@ QColor withOpacity(QColor colour, qreal opacity) {
 
 int wrapFlags(const TvButtonStyle& style) {
     return style.maxLines > 1 ? Qt::TextWordWrap | Qt::AlignHCenter : Qt::TextSingleLine | Qt::AlignHCenter;
+}
+
+// A one-line label holds the button at its natural width; a wrapping one lets
+// the layout narrow it down to the least width its lines take.
+QSizePolicy policyFor(const TvButtonStyle& style) {
+    QSizePolicy policy(style.maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Minimum, QSizePolicy::Fixed);
+    policy.setHeightForWidth(style.maxLines > 1);
+    return policy;
 }
 
 }  // namespace
@@ -100,18 +109,16 @@ TvButton::TvButton(const TvButtonStyle& style, const QString& label, QWidget* pa
     // Keyboard focus only: a click does not leave the focus overlay behind.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    policy.setHeightForWidth(style_.maxLines > 1);
-    setSizePolicy(policy);
+    setSizePolicy(policyFor(style_));
     onLookChanged(this, [this] { restyle(); });
     restyle();
 }
 
 void TvButton::setButtonStyle(const TvButtonStyle& style) {
+    const bool wrapped = style_.maxLines > 1;
     style_ = style;
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(style_.maxLines > 1);
-    setSizePolicy(policy);
+    // A policy set by the owner stays while the label keeps to one line or keeps wrapping.
+    if (wrapped != (style_.maxLines > 1)) setSizePolicy(policyFor(style_));
     restyle();
 }
 
@@ -161,6 +168,10 @@ int TvButton::labelHeight(int labelWidth) const {
     return std::min(wrapped, metrics.lineSpacing() * (style_.maxLines - 1) + metrics.height());
 }
 
+int TvButton::leastLabelWidth() const {
+    return qCeil(narrowestWhole(text(), labelFont(), layoutDirection(), style_.maxLines));
+}
+
 int TvButton::shapeHeightFor(int width) const {
     const int leadingHeight = leadingSize().height();
     return std::max({style_.minimumHeight, labelHeight(labelWidthFor(width)), leadingHeight});
@@ -175,7 +186,11 @@ QSize TvButton::sizeHint() const {
 }
 
 QSize TvButton::minimumSizeHint() const {
-    const int width = style_.paddedTapTarget ? std::max(style_.minimumWidth, tapTarget) : style_.minimumWidth;
+    int width = style_.paddedTapTarget ? std::max(style_.minimumWidth, tapTarget) : style_.minimumWidth;
+    if (style_.maxLines > 1) {
+        const int least = style_.paddingStart + leadingSpace() + leastLabelWidth() + style_.paddingEnd;
+        width = std::max(width, std::min(least, sizeHint().width()));
+    }
     return {width, heightForWidth(sizeHint().width())};
 }
 

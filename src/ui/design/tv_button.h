@@ -89,6 +89,8 @@ private:
     QSize leadingSize() const;
     int leadingSpace() const;
     int naturalLabelWidth() const;
+    // The least label width at which a wrapping label keeps to its lines.
+    int leastLabelWidth() const;
     int labelWidthFor(int buttonWidth) const;
     int labelHeight(int labelWidth) const;
     int shapeHeightFor(int width) const;

@@ -97,7 +97,7 @@ protected:
     }
     std::string code() const { return management_->problemCode().value_or("none"); }
     // Saves what the screen shows in both languages and themes, narrow and wide, checking that
-    // labels and texts fit; ends in English, light.
+    // labels and texts fit and no word breaks; ends in English, light.
     static void saveLooks(QWidget& screen, const QString& name) {
         for (const bool arabic : {false, true}) {
             for (const bool dark : {false, true}) {
@@ -110,6 +110,7 @@ protected:
                     expectButtonLabelsFit(screen);
                     expectTextsWhole(screen);
                     expectFieldsShowText(screen);
+                    expectWordsWhole(screen);
                     EXPECT_TRUE(saveScreenImage(&screen, name, QString::fromLatin1(form)));
                 }
             }
