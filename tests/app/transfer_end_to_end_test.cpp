@@ -161,7 +161,7 @@ TEST_F(TransferEndToEndTest, ARequestApprovalAndReceiptWithLostAnswersEachApplyO
 // has the height its parts need, the chooser its field's height, and every button its label whole, Cancel source
 // reservation too.
 TEST_F(TransferEndToEndTest, AnOpenTransferHasItsPanelsHeightAndItsButtonsLabelsWhole) {
-    const std::string id = transfers_.addTransfer(downtown_, warehouse_, "REQUESTED", {"2.000000"});
+    const std::string id = transfers_.addTransfer(downtown_, warehouse_, "DRAFT", {"2.000000"});
     service_.addStaff("sami", "sami-password", {"transfers"}, {downtown_, warehouse_});
     click("mode-human");
     signIn("sami", "sami-password");
