@@ -130,6 +130,13 @@ protected:
         ASSERT_FALSE(main().snapshot()->released);
     }
 
+    // The logout released the session, then a new one signed in.
+    void releaseAndStartNewSession() {
+        ASSERT_NO_FATAL_FAILURE(press("main-logout"));
+        ASSERT_NO_FATAL_FAILURE(expectReleased());
+        ASSERT_NO_FATAL_FAILURE(startNewSession());
+    }
+
     FailureLogCapture failures_;
 };
 
@@ -180,10 +187,7 @@ TEST_F(MainLogoutEndToEndTest, ALogoutTheServiceCannotYetProveWaitsForItAndThenF
 // A new session after the release installs the pharmacy afresh and is ready.
 TEST_F(MainLogoutEndToEndTest, ANewSessionAfterTheReleaseStartsClean) {
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
-    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
-    ASSERT_NO_FATAL_FAILURE(expectReleased());
-
-    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
     ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
     EXPECT_EQ(main().failure(), nullptr) << failureWords();
     EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
@@ -195,10 +199,7 @@ TEST_F(MainLogoutEndToEndTest, ANewSessionAfterTheReleaseStartsClean) {
 TEST_F(MainLogoutEndToEndTest, ANewSessionWaitsForACheckpointWithItsLastWork) {
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
     const std::int64_t beforeSale = branch_.appliedThrough() - 1;
-    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
-    ASSERT_NO_FATAL_FAILURE(expectReleased());
-
-    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
     branch_.lagCheckpoints(beforeSale);
     ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
     EXPECT_FALSE(main().snapshot()->bootstrapReady);
@@ -216,12 +217,12 @@ TEST_F(MainLogoutEndToEndTest, ANewSessionWaitsForACheckpointWithItsLastWork) {
 // clock stood still shows after a while: the clock's difference stops no step
 // of the new session, and the page says only that the clock is off.
 TEST_F(MainLogoutEndToEndTest, ANewSessionBesideAServiceClockFarBehindSaysOnlyThatTheClockIsOff) {
-    branch_.serveBy([] { return QDateTime::currentDateTimeUtc().addSecs(-41 * 60).toString(Qt::ISODate).toStdString(); });
+    // Half a minute past 41, so neither the reply's whole seconds nor the call's midpoint can make the gap read 40.
+    branch_.serveBy([] {
+        return QDateTime::currentDateTimeUtc().addSecs(-(41 * 60 + 30)).toString(Qt::ISODate).toStdString();
+    });
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
-    ASSERT_NO_FATAL_FAILURE(press("main-logout"));
-    ASSERT_NO_FATAL_FAILURE(expectReleased());
-
-    ASSERT_NO_FATAL_FAILURE(startNewSession());
+    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
     ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
     EXPECT_EQ(main().failure(), nullptr) << failureWords();
     ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
