@@ -193,13 +193,27 @@ void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignmen
     if (held != nullptr) layout->addWidget(held, 0, alignment);
 }
 
+namespace {
+
+void retireAfterEvent(QBoxLayout* layout, QWidget* held) {
+    if (held == nullptr) return;
+    layout->removeWidget(held);
+    held->hide();
+    held->deleteLater();
+}
+
+}  // namespace
+
+void replaceHeldLater(QBoxLayout* layout, QWidget*& held, QWidget* next) {
+    if (next == held) return;
+    retireAfterEvent(layout, held);
+    held = next;
+    if (held != nullptr) layout->addWidget(held);
+}
+
 void replacePage(QBoxLayout* layout, QWidget*& held, QWidget* next) {
     if (next == held) return;
-    if (held != nullptr) {
-        layout->removeWidget(held);
-        held->hide();
-        held->deleteLater();
-    }
+    retireAfterEvent(layout, held);
     held = next;
     if (held != nullptr) layout->addWidget(held, 1);
 }

@@ -68,6 +68,12 @@ void keepRoomWhenHidden(QWidget* widget);
 // only the deletion.
 void replaceHeld(QBoxLayout* layout, QWidget*& held, QWidget* next, Qt::Alignment alignment = {});
 
+// The same for a widget laid out again at each width: the replaced one is
+// hidden at once and deleted after the current event, since a style, font or
+// palette change resizes it while Qt still walks every widget, the replaced
+// one among them.
+void replaceHeldLater(QBoxLayout* layout, QWidget*& held, QWidget* next);
+
 // Puts the page `next` in place of `held` at the end of `layout`, stretched.
 // The replaced page is deleted after the current event, since the tap that
 // navigated away may come from inside it.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,23 @@ TEST_F(LayoutHelpers, ATextViewWrapsAndCutsItsLastLineWithAnEllipsis) {
 
     show("ar", false);
     EXPECT_EQ(view.heightForWidth(10000), qCeil(15 * 1.4)) << "the line height of Arabic";
+}
+
+TEST_F(LayoutHelpers, AWidgetReplacedLaterLeavesItsLayoutAtOnceAndIsDeletedAfterTheEvent) {
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    QWidget* held = nullptr;
+    replaceHeldLater(column, held, new QLabel(q("first")));
+    holder.show();
+    const QPointer<QWidget> replaced(held);
+    replaceHeldLater(column, held, new QLabel(q("second")));
+
+    ASSERT_FALSE(replaced.isNull()) << "alive for whoever walks the widgets now";
+    EXPECT_TRUE(replaced->isHidden());
+    EXPECT_EQ(column->indexOf(replaced.data()), -1);
+    EXPECT_EQ(column->indexOf(held), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(replaced.isNull());
 }
 
 }  // namespace

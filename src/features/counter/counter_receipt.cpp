@@ -87,16 +87,14 @@ void CounterReceipt::resizeEvent(QResizeEvent* event) {
 void CounterReceipt::layPaper(int width) {
     if (width == laidWidth_) return;
     laidWidth_ = width;
-    delete paper_;
-    paper_ = nullptr;
+    QWidget* paper = nullptr;
     try {
-        paper_ = receiptWidget(ReceiptDocument::fromOrder(order_, currency_, header_), ToveraLanguage::isArabic(), width);
+        paper = receiptWidget(ReceiptDocument::fromOrder(order_, currency_, header_), ToveraLanguage::isArabic(), width);
+        paper->setFixedWidth(width);
     } catch (const std::exception& failure) {
         logFailure("counter_screen", failure);
-        return;
     }
-    paper_->setFixedWidth(width);
-    paperColumn_->addWidget(paper_);
+    replaceHeldLater(paperColumn_, paper_, paper);
 }
 
 }  // namespace tovera

@@ -110,7 +110,7 @@ private:
 
     void layOut(int width) {
         laidAt_ = width;
-        replaceHeld(layout_, shown_, voucher_(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
+        replaceHeldLater(layout_, shown_, voucher_(payment_, ToveraLanguage::isArabic(), currency_, basis_, width));
     }
 
     AccountingDevice::PaymentVoucher voucher_;

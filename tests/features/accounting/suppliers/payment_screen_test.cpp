@@ -1,4 +1,8 @@
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "features/accounting/suppliers/supplier_payments_fixture.h"
 #include "features/accounting/suppliers/suppliers_parts.h"
@@ -190,6 +194,23 @@ TEST_F(PaymentScreenTest, ALostReversalCannotBeSentAgainAndClosingReadsThePaymen
     click(QStringLiteral("reverse-cancel"));
     ASSERT_TRUE(waitFor(QStringLiteral("payment-reversed")));
     EXPECT_EQ(textOf(QStringLiteral("payment-status")), "Reversed on 30 Jun 2026");
+}
+
+TEST_F(PaymentScreenTest, TheVoucherLaidOutAgainAtANewWidthKeepsItsLastLayoutUntilTheEventEnds) {
+    openPayment(payBills({earlier_}));
+    QWidget* preview = find(QStringLiteral("payment-voucher-preview"));
+    ASSERT_NE(preview, nullptr);
+    const QWidget* laidOut = preview->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    // A look change resizes the page while Qt walks every widget there was before it.
+    std::vector<QPointer<QWidget>> walked;
+    for (QWidget* widget : QApplication::allWidgets()) walked.emplace_back(widget);
+    view_->resize(view_->width() - 200, view_->height());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_NE(preview->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).back(), laidOut)
+        << "the voucher was laid out again";
+    EXPECT_EQ(std::ranges::count_if(walked, [](const QPointer<QWidget>& widget) { return widget.isNull(); }), 0);
+    settle();
+    EXPECT_EQ(preview->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST_F(PaymentScreenTest, ImagesOfThePageAndTheReversalDialog) {
