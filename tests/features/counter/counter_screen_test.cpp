@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include "counter_screen_fixture.h"
 #include "support/screen_images.h"
 #include "features/counter/counter_catalogue_panel.h"
+#include "features/counter/counter_receipt.h"
 #include "features/counter/counter_notices.h"
 #include "features/counter/counter_review_panel.h"
 #include "features/counter/counter_toggles.h"
@@ -316,29 +319,44 @@ std::string tooWide(QWidget& page, int width) {
     return named;
 }
 
-TEST_F(CounterScreenTest, TheNarrowPageFitsItsWindowInEveryState) {
-    const Json lines = Json::array({lineOf("l-1", "s-1", "u-1", "2")});
-    const Json receipt{{"closed_at", "2025-03-05T12:30:00Z"},
+// Mona's sale of two boxes, paid half in cash and half by card.
+const Json& monasLines() {
+    static const Json lines = Json::array({lineOf("l-1", "s-1", "u-1", "2")});
+    return lines;
+}
+
+const Json& monasMoney() {
+    static const Json money{{"customer_name", "Mona Adel"}, {"customer_id", "c-mona"}, {"order_number", "CAI01-20250305-000017"},
+                            {"subtotal", "87.7193"}, {"discount_total", "8.7719"}, {"tax_total", "11.0526"},
+                            {"grand_total", "90.0000"}, {"captured_total", "100.0000"}, {"business_date", "2025-03-05"}};
+    return money;
+}
+
+// The same sale closed, with its receipt on its way to the cloud.
+CounterOrder monasPaidSale() {
+    Json paid = monasMoney();
+    paid["receipt"] = {{"closed_at", "2025-03-05T12:30:00Z"},
                        {"payments", Json::array({{{"method", "CASH"}, {"amount", "50.0000"}},
                                                  {{"method", "CARD"}, {"amount", "50.0000"}}})},
-                       {"lines", lines},
+                       {"lines", monasLines()},
                        {"order", {{"subtotal", "87.7193"}, {"discount_total", "8.7719"}, {"tax_total", "11.0526"},
                                   {"grand_total", "90.0000"}}}};
-    const Json money{{"customer_name", "Mona Adel"}, {"customer_id", "c-mona"}, {"order_number", "CAI01-20250305-000017"},
-                     {"subtotal", "87.7193"}, {"discount_total", "8.7719"}, {"tax_total", "11.0526"},
-                     {"grand_total", "90.0000"}, {"captured_total", "100.0000"}, {"business_date", "2025-03-05"}};
+    paid["sync_state"] = "pending";
+    return orderOf("CLOSED", monasLines(), paid);
+}
+
+TEST_F(CounterScreenTest, TheNarrowPageFitsItsWindowInEveryState) {
+    const Json& lines = monasLines();
+    const Json& money = monasMoney();
     struct Case {
         const char* name;
         std::optional<CounterOrder> order;
         const char* shownPart;
     };
-    Json paid = money;
-    paid["receipt"] = receipt;
-    paid["sync_state"] = "pending";
     const std::vector<Case> cases = {{"draft", std::nullopt, "counter-new-order"},
                                      {"open", orderOf("OPEN", lines, money), "counter-approve"},
                                      {"review", orderOf("APPROVED", lines, money), "counter-review-l-1"},
-                                     {"paid", orderOf("CLOSED", lines, paid), "receipt-paper"}};
+                                     {"paid", monasPaidSale(), "receipt-paper"}};
     for (const char* locale : {"en", "ar"})
         for (const Case& each : cases) {
             SCOPED_TRACE(std::string(locale) + " " + each.name);
@@ -372,6 +390,23 @@ TEST_F(CounterScreenTest, TheNarrowPageFitsItsWindowInEveryState) {
                 EXPECT_LE(paper->width(), paper->parentWidget()->width()) << "the receipt is laid wider than its room";
             }
         }
+}
+
+TEST_F(CounterScreenTest, TheReceiptLaidOutAgainAtANewWidthKeepsItsLastPaperUntilTheEventEnds) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.order = monasPaidSale();
+    open({}, {1280, 860});
+    ASSERT_TRUE(shows(QStringLiteral("receipt-paper")));
+    const auto* receipt = window().findChild<CounterReceipt*>();
+    ASSERT_NE(receipt, nullptr);
+    const int laidAt = receipt->laidWidth();
+    // A look change resizes the page while Qt walks every widget there was before it.
+    std::vector<QPointer<QWidget>> walked;
+    for (QWidget* widget : QApplication::allWidgets()) walked.emplace_back(widget);
+    window().resize(420, 860);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_NE(receipt->laidWidth(), laidAt) << "the paper was laid out again";
+    EXPECT_EQ(std::ranges::count_if(walked, [](const QPointer<QWidget>& widget) { return widget.isNull(); }), 0);
 }
 
 TEST_F(CounterScreenTest, UpdatesWaitWhileAnOrderIsOpenOrBeingPaid) {
