@@ -162,10 +162,10 @@ QString formatDate(const QDateTime& at, bool arabic) {
 
 QString formatDateAndTime(const QDateTime& at, bool arabic) { return formatDate(at, arabic) + u' ' + formatClockTime(at); }
 
-QString formatDayTime(const QDateTime& at, bool arabic) {
+QString formatDayTime(const QDateTime& at, const QDate& today, bool arabic) {
     const QDate date = at.date();
     QString text = QString::number(date.day()) + u' ' + monthName(date.month(), arabic);
-    if (date.year() != QDate::currentDate().year()) text += u' ' + QString::number(date.year());
+    if (date.year() != today.year()) text += u' ' + QString::number(date.year());
     return text + u' ' + formatClockTime(at);
 }
 
@@ -180,7 +180,7 @@ QString formatLocalTime(const ProtocolInstant& instant) { return formatClockTime
 QString formatLocalDate(const ProtocolInstant& instant, bool arabic) { return formatDate(localDateTime(instant), arabic); }
 
 QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic) {
-    return formatDayTime(localDateTime(instant), arabic);
+    return formatDayTime(localDateTime(instant), QDate::currentDate(), arabic);
 }
 
 QString daysLeft(int days) {

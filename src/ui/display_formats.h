@@ -54,8 +54,9 @@ QString formatClockTime(const QDateTime& at);
 QString formatDate(const QDateTime& at, bool arabic);
 // Both: "5 Mar 2025 14:07".
 QString formatDateAndTime(const QDateTime& at, bool arabic);
-// "5 Mar 14:07", with the year when it is not this year.
-QString formatDayTime(const QDateTime& at, bool arabic);
+// "5 Mar 14:07", with the year when it is not the year of `today`, a day on
+// the same clock as the date-time.
+QString formatDayTime(const QDateTime& at, const QDate& today, bool arabic);
 
 // The instant in the computer's local time, to the millisecond.
 QDateTime localDateTime(const ProtocolInstant& instant);

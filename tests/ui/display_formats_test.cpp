@@ -184,7 +184,34 @@ TEST(DateTimeTexts, ShowTheWallClockOfTheirOwnZone) {
     EXPECT_EQ(formatDate(ahead, false), q("2 Mar 2025"));
     EXPECT_EQ(formatDateAndTime(ahead, false), q("2 Mar 2025 01:41"));
     EXPECT_EQ(formatDateAndTime(ahead, true), q("2 مارس 2025 01:41"));
-    EXPECT_EQ(formatDayTime(ahead, false), q("2 Mar 2025 01:41")) << "another year than this one";
+    EXPECT_EQ(formatDayTime(ahead, QDate(2026, 3, 2), false), q("2 Mar 2025 01:41")) << "another year than today's";
+}
+
+// The year shows when the date-time's year is not today's at the pharmacy: around its new year, three hours
+// ahead of UTC, the pharmacy's today and UTC's fall in different years.
+TEST(DateTimeTexts, ShowTheYearOnlyWhenItIsNotThePharmacysYear) {
+    const auto atPharmacy = [](const char* utc) {
+        return QDateTime::fromString(QString::fromLatin1(utc), Qt::ISODate).toOffsetFromUtc(3 * 3600);
+    };
+    struct Case {
+        const char* at;
+        const char* now;
+        bool arabic;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 1 January at the pharmacy, still 31 December by UTC.
+        {"2025-12-31T22:41:00Z", "2025-12-31T21:30:00Z", false, "1 Jan 01:41"},
+        {"2025-12-31T22:41:00Z", "2025-12-31T21:30:00Z", true, "1 يناير 01:41"},
+        {"2025-12-31T20:00:00Z", "2025-12-31T21:30:00Z", false, "31 Dec 2025 23:00"},
+        // An hour before the pharmacy's new year.
+        {"2025-12-31T20:00:00Z", "2025-12-31T20:00:00Z", false, "31 Dec 23:00"},
+        {"2025-12-31T22:41:00Z", "2025-12-31T20:00:00Z", false, "1 Jan 2026 01:41"},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(formatDayTime(atPharmacy(each.at), atPharmacy(each.now).date(), each.arabic), q(each.shown))
+            << each.at << " at " << each.now;
+    }
 }
 
 TEST(LocalTimes, ReadMicrosecondsBeforeTheEpochDownwards) {

@@ -165,9 +165,11 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
                                      index_.widened() ? "w" : "", view.alternativesEnabled ? "a" : "",
                                      view.choices.empty() ? "0" : ""}
                              .join(QChar(0x1f));
-    // What the rows, the count and the hits show: only other choices or other rows change what the rows say.
+    // What the rows, the count and the hits show: only other choices, other rows or another day (the
+    // days left to an expiry) change what the rows say.
+    const QDate today = state_.today(view);
     QStringList signature{QString::number(index_.generation()), QString::number(total), state_.hitsStale ? "s" : "",
-                          state_.hitsFromScan ? "f" : "", "|"};
+                          state_.hitsFromScan ? "f" : "", today.toString(Qt::ISODate), "|"};
     for (const auto& row : rows) signature << idsOf(row.shown());
     signature << "|";
     for (const auto& hit : state_.hits) signature << fromStd(hit.productId);
@@ -188,7 +190,7 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
         // A keystroke: the kept table takes the new rows, the count and the hits follow.
         tableRows_ = rows;
         tableEditable_ = input.editable;
-        table_->setRows(shownRows(view, rows, input.editable));
+        table_->setRows(shownRows(view, rows, today, input.editable));
         if (count_) count_->setText(countText(rows.size(), total));
         fillHits(rows, cards_);
         return;
@@ -202,7 +204,7 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     if (insured) {
         next = insurancePrices(view, *view.credit->pricedCompany, input.minHeight);
     } else {
-        QWidget* content = body(view, rows, input);
+        QWidget* content = body(view, rows, today, input);
         const QString title = ToveraLanguage::tr("Available medicines", "الأدوية المتاحة");
         auto* count = muted(countText(rows.size(), total));
         count->setObjectName(QStringLiteral("counter-catalogue-count"));
@@ -252,7 +254,7 @@ void CounterCataloguePanel::render(const CounterView& view, const CataloguePanel
     }
 }
 
-QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows,
+QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<CounterProductRow>& rows, const QDate& today,
                                      const CataloguePanelInput& input) {
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
@@ -271,7 +273,7 @@ QWidget* CounterCataloguePanel::body(const CounterView& view, const std::vector<
         if (cards_) table_->setCards({});
         tableRows_ = rows;
         tableEditable_ = input.editable;
-        table_->setRows(shownRows(view, rows, input.editable));
+        table_->setRows(shownRows(view, rows, today, input.editable));
         column->addWidget(table_);
     }
     hitsHolder_ = new QWidget;
@@ -345,16 +347,16 @@ TvRowsTable* CounterCataloguePanel::table(bool compact, bool widened) {
 }
 
 std::vector<TvRowData> CounterCataloguePanel::shownRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
-                                                        bool editable) const {
-    if (!cards_) return tableRows(view, rows, compact_, editable);
+                                                        const QDate& today, bool editable) const {
+    if (!cards_) return tableRows(view, rows, today, compact_, editable);
     std::vector<TvRowData> shown;
     shown.reserve(rows.size());
-    for (const auto& row : rows) shown.push_back(cardRow(view, row, editable));
+    for (const auto& row : rows) shown.push_back(cardRow(view, row, today, editable));
     return shown;
 }
 
 std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows,
-                                                        bool compact, bool editable) const {
+                                                        const QDate& today, bool compact, bool editable) const {
     const bool arabic = ToveraLanguage::isArabic();
     const TvTextStyle title{.size = 15, .weight = QFont::DemiBold};
     const TvTextStyle detail{.size = 13, .color = &ToveraColors::mutedText};
@@ -386,7 +388,7 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
             if (choice.blocked) {
                 nameText.lines.push_back({.parts = {std::move(cutName)}});
             } else {
-                nameText.lines = {{.parts = {TvCellPart::textOf(name, title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row), detail, 2)}}};
+                nameText.lines = {{.parts = {TvCellPart::textOf(name, title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row, today), detail, 2)}}};
             }
             line.cells = {nameCell(choice, std::move(nameText)),
                           {.lines = {{.parts = {TvCellPart::textOf(rowUnits(row), CounterScreenState::style(13), 2)}}}},
@@ -396,7 +398,7 @@ std::vector<TvRowData> CounterCataloguePanel::tableRows(const CounterView& view,
             if (choice.blocked) {
                 unitBatch.lines.push_back({.parts = {TvCellPart::textOf(rowUnits(row), CounterScreenState::style(14), 2)}});
             } else {
-                unitBatch.lines = {{.parts = {TvCellPart::textOf(rowUnits(row), title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row), detail, 2)}}};
+                unitBatch.lines = {{.parts = {TvCellPart::textOf(rowUnits(row), title, 2)}}, {.parts = {TvCellPart::textOf(rowBatches(row, today), detail, 2)}}};
             }
             TvRowCell nameText;
             nameText.lines.push_back({.parts = {std::move(cutName)}});
@@ -495,15 +497,16 @@ QString CounterCataloguePanel::rowUnits(const CounterProductRow& row) {
     return units.join(QStringLiteral(" · "));
 }
 
-QString CounterCataloguePanel::rowBatches(const CounterProductRow& row) {
+QString CounterCataloguePanel::rowBatches(const CounterProductRow& row, const QDate& today) {
     const std::size_t batches = row.batches();
     const CounterChoice& shown = row.shown();
-    if (batches <= 1) return CounterScreenState::batchLine(fromStd(shown.batch), fromStd(shown.firstExpiry));
+    if (batches <= 1) return CounterScreenState::batchLine(fromStd(shown.batch), fromStd(shown.firstExpiry), today);
     return ToveraLanguage::tr("%1 batches · %2", "%1 تشغيلات · %2")
-        .arg(QString::number(batches), CounterScreenState::expiry(fromStd(shown.firstExpiry)));
+        .arg(QString::number(batches), CounterScreenState::expiry(fromStd(shown.firstExpiry), today));
 }
 
-TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterProductRow& row, bool editable) const {
+TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterProductRow& row, const QDate& today,
+                                         bool editable) const {
     const CounterChoice& choice = row.shown();
     const QString ids = idsOf(choice);
     const QString name = fromStd(choice.shownName(ToveraLanguage::isArabic()));
@@ -524,7 +527,7 @@ TvRowData CounterCataloguePanel::cardRow(const CounterView& view, const CounterP
         room.stretch = true;
         card.lines.push_back({.parts = {std::move(room), std::move(was)}});
     }
-    card.lines.push_back({.parts = {TvCellPart::textOf(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row), quiet, 0)}});
+    card.lines.push_back({.parts = {TvCellPart::textOf(choice.blocked ? rowUnits(row) : rowUnits(row) + " · " + rowBatches(row, today), quiet, 0)}});
     card.lines.push_back({.parts = {TvCellPart::textOf(
                               choice.blocked ? ToveraLanguage::tr("No stock", "نفد المخزون")
                                              : ToveraLanguage::tr("%1 available", "%1 متاح").arg(CounterCatalogue::availableIn(choice)),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -83,24 +84,27 @@ public:
     // The insurance prices panel that takes the catalogue's place while an insurer prices the open order.
     std::function<QWidget*(const CounterView&, const CreditCompany&, int minHeight)> insurancePrices;
 
-    // The unit words of a row, and its batch line: its one batch, or how many and the earliest expiry.
+    // The unit words of a row, and its batch line: its one batch, or how many and the earliest expiry,
+    // its days left counted from `today`.
     static QString rowUnits(const CounterProductRow& row);
-    static QString rowBatches(const CounterProductRow& row);
+    static QString rowBatches(const CounterProductRow& row, const QDate& today);
 
     // Held, it asks for no more than its heading and count: the page gives it the rest of its height.
     bool hasHeightForWidth() const override { return !held_ && QWidget::hasHeightForWidth(); }
     QSize sizeHint() const override { return held_ ? minimumSizeHint() : QWidget::sizeHint(); }
 
 private:
-    QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const CataloguePanelInput& input);
+    QWidget* body(const CounterView& view, const std::vector<CounterProductRow>& rows, const QDate& today,
+                  const CataloguePanelInput& input);
     // The hits of products without stock here, after the rows; the keys of both kept.
     void fillHits(const std::vector<CounterProductRow>& rows, bool narrow);
     TvRowsTable* table(bool compact, bool widened);
     // The rows in the built form: table rows, or cards when narrow.
-    std::vector<TvRowData> shownRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool editable) const;
-    std::vector<TvRowData> tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows, bool compact,
+    std::vector<TvRowData> shownRows(const CounterView& view, const std::vector<CounterProductRow>& rows, const QDate& today,
                                      bool editable) const;
-    TvRowData cardRow(const CounterView& view, const CounterProductRow& row, bool editable) const;
+    std::vector<TvRowData> tableRows(const CounterView& view, const std::vector<CounterProductRow>& rows, const QDate& today,
+                                     bool compact, bool editable) const;
+    TvRowData cardRow(const CounterView& view, const CounterProductRow& row, const QDate& today, bool editable) const;
     // A row's Alternatives, when offered, and its Add, at the end of `line`.
     void addButtons(const CounterProductRow& row, bool editable, TvCellLine& line) const;
     TvRowCell nameCell(const CounterChoice& choice, TvRowCell cell) const;

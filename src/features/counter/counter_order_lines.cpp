@@ -126,6 +126,7 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
     std::set<std::string> shown;
     int index = 0;
     const std::vector<const CounterChoice*> choices = lineChoices_.of(view, order.lines());
+    const QDate today = state_.today(view);
     for (const CounterOrderLine& line : order.lines()) {
         const CounterChoice* choice = choices[static_cast<std::size_t>(index)];
         const std::string id = line.id().value_or(std::to_string(index));
@@ -139,7 +140,8 @@ void CounterOrderLines::render(const CounterView& view, const CounterOrder& orde
         if (choice != nullptr) {
             if (choice->batch) detail << CounterScreenState::iso(QString::fromStdString(*choice->batch));
             near = CounterScreenState::soon(choice->firstExpiry ? std::optional<QString>(QString::fromStdString(*choice->firstExpiry))
-                                                                : std::nullopt);
+                                                                : std::nullopt,
+                                            today);
             if (near) detail << *near;
         }
         // The Remove button comes and goes with every busy step; the texts stay.

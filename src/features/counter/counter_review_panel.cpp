@@ -97,10 +97,11 @@ CounterReviewPanel::CounterReviewPanel(QWidget* parent) : QWidget(parent), colum
     setObjectName(QStringLiteral("counter-review"));
 }
 
-void CounterReviewPanel::render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight) {
-    // Made again only when the order, its choices, the width class, the height or the language change.
-    QString shown = QString::fromStdString(plainJsonText(order.order())) + (narrow ? u'n' : u'w') +
-                    (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
+void CounterReviewPanel::render(const CounterView& view, const CounterOrder& order, const QDate& today, bool narrow,
+                                int minHeight) {
+    // Made again only when the order, its choices, the day, the width class, the height or the language change.
+    QString shown = QString::fromStdString(plainJsonText(order.order())) + today.toString(Qt::ISODate) +
+                    (narrow ? u'n' : u'w') + (ToveraLanguage::isArabic() ? u'a' : u'e') + QString::number(minHeight);
     const std::vector<const CounterChoice*> choices = lineChoices_.of(view, order.lines());
     for (const CounterChoice* choice : choices)
         if (choice != nullptr)
@@ -109,7 +110,7 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
     if (shown == shown_ && panel_ != nullptr) return;
     shown_ = shown;
     QWidget* next = counterPanel(
-        rows(view, order, choices, narrow),
+        rows(view, order, choices, today, narrow),
         ToveraLanguage::tr(QStringLiteral("Main allocates lots first-expiry-first. Approval consumes stock exactly once; nothing "
                                           "is reserved before it."),
                            QStringLiteral("تخصص المحطة الرئيسية التشغيلات الأقرب انتهاءً أولاً. الاعتماد يستهلك المخزون مرة "
@@ -124,7 +125,7 @@ void CounterReviewPanel::render(const CounterView& view, const CounterOrder& ord
 }
 
 QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& order,
-                                  const std::vector<const CounterChoice*>& choices, bool narrow) const {
+                                  const std::vector<const CounterChoice*>& choices, const QDate& today, bool narrow) const {
     const bool arabic = ToveraLanguage::isArabic();
     struct Row {
         QString key;
@@ -178,7 +179,7 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
     column->setSpacing(12);
     if (narrow) {
         for (const Row& row : rows) {
-            QStringList parts{row.units, row.lot, CounterScreenState::expiry(row.expiry)};
+            QStringList parts{row.units, row.lot, CounterScreenState::expiry(row.expiry, today)};
             if (row.split && row.base) {
                 parts << ToveraLanguage::tr(QStringLiteral("%1 base units"), QStringLiteral("%1 وحدة أساسية"))
                              .arg(CounterScreenState::iso(*row.base));
@@ -194,10 +195,10 @@ QWidget* CounterReviewPanel::rows(const CounterView& view, const CounterOrder& o
     std::vector<TvTableRow> tableRows;
     for (const Row& row : rows) {
         QWidget* expiry = nullptr;
-        if (const auto near = CounterScreenState::soon(row.expiry)) {
+        if (const auto near = CounterScreenState::soon(row.expiry, today)) {
             expiry = new StatusChip(*near, TvTone::warn);
         } else {
-            expiry = cellText(CounterScreenState::expiry(row.expiry), 2);
+            expiry = cellText(CounterScreenState::expiry(row.expiry, today), 2);
         }
         auto* allocated = isolatedText(row.base.value_or(QStringLiteral("—")), TvTextStyle{14, QFont::DemiBold}, 1);
         allocated->setAlignment(Qt::AlignTrailing);

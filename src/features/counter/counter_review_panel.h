@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 
@@ -42,11 +43,12 @@ class CounterReviewPanel final : public QWidget {
 
 public:
     explicit CounterReviewPanel(QWidget* parent = nullptr);
-    void render(const CounterView& view, const CounterOrder& order, bool narrow, int minHeight);
+    // The days left to each lot's expiry count from `today`.
+    void render(const CounterView& view, const CounterOrder& order, const QDate& today, bool narrow, int minHeight);
 
 private:
     QWidget* rows(const CounterView& view, const CounterOrder& order, const std::vector<const CounterChoice*>& choices,
-                  bool narrow) const;
+                  const QDate& today, bool narrow) const;
 
     OrderLineChoices lineChoices_;
     QVBoxLayout* column_;

@@ -317,7 +317,7 @@ void CounterScreen::renderPage(const CounterView& view) {
         // Filling the window, the catalogue takes the room under its top: its rows scroll inside it, not the page.
         catalogue_->render(view, CataloguePanelInput{state_->editable(), isNarrow, minimum(132), nullptr, fill > 0});
     } else if (inReview) {
-        review_->render(view, *view.order, isNarrow, minimum(60));
+        review_->render(view, *view.order, state_->today(view), isNarrow, minimum(60));
     } else {
         paid_->render(view, *view.order, minimum(60));
     }

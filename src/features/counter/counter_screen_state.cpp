@@ -9,8 +9,10 @@
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/order_words.h"
+#include "features/printing/pharmacy_time.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/utc_text.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/design/tv_button.h"
 #include "ui/display_formats.h"
@@ -142,23 +144,26 @@ QString CounterScreenState::iso(const QString& text) {
     return ToveraLanguage::isArabic() ? ltrIsolate(text) : text;
 }
 
-std::optional<QString> CounterScreenState::soon(const std::optional<QString>& date) {
+QDate CounterScreenState::today(const CounterView& view) const { return pharmacyToday(view, *config_.clock); }
+
+std::optional<QString> CounterScreenState::soon(const std::optional<QString>& date, const QDate& today) {
     if (!date) return std::nullopt;
-    const auto days = daysUntil(*date);
+    const auto days = daysUntil(*date, today);
     if (!days || *days >= 31) return std::nullopt;
     return daysLeft(*days);
 }
 
-QString CounterScreenState::expiry(const std::optional<QString>& date) {
+QString CounterScreenState::expiry(const std::optional<QString>& date, const QDate& today) {
     if (!date) return ToveraLanguage::tr("No expiry", "لا ينتهي");
-    if (auto near = soon(date)) return *near;
+    if (auto near = soon(date, today)) return *near;
     return formatMonthYear(*date, ToveraLanguage::isArabic());
 }
 
-QString CounterScreenState::batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiryDate) {
+QString CounterScreenState::batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiryDate,
+                                      const QDate& today) {
     // The code keeps its own order beside the Arabic days left.
     const QString shown = batch ? firstStrongIsolate(*batch) : ToveraLanguage::tr("No batch", "بدون تشغيلة");
-    return shown + " · " + expiry(expiryDate);
+    return shown + " · " + expiry(expiryDate, today);
 }
 
 void runCounterStep(QCoro::Task<void> step) {
@@ -198,7 +203,12 @@ std::optional<QString> counterNumberOf(const CounterOrder& order) {
     return number;
 }
 
-std::optional<int> daysUntil(const QString& date) {
+QDate pharmacyToday(const CounterView& view, const Clock& clock) {
+    const ProtocolInstant now = ProtocolInstant::parse(utcIsoText(clock.now()));
+    return pharmacyDateTime(pharmacyClockOf(view.pharmacyClock), now).date();
+}
+
+std::optional<int> daysUntil(const QString& date, const QDate& today) {
     static const QRegularExpression shape(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}))"));
     const auto match = shape.match(date);
     if (!match.hasMatch()) return std::nullopt;
@@ -206,7 +216,7 @@ std::optional<int> daysUntil(const QString& date) {
     const QDate target = QDate(match.captured(1).toInt(), 1, 1)
                              .addMonths(match.captured(2).toInt() - 1)
                              .addDays(match.captured(3).toInt() - 1);
-    return static_cast<int>(QDate::currentDate().daysTo(target));
+    return static_cast<int>(today.daysTo(target));
 }
 
 bool zeroAmount(const std::optional<QString>& amount) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFont>
 #include <QFuture>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/scheduler.h"
 #include "protocol/counter/counter_view.h"
 #include "protocol/sales/counter_order_view.h"
@@ -54,6 +56,8 @@ struct CounterScreenConfig {
     // Opens the printer choice over the given screen. Only the Main gives it:
     // its counter has no Printer button of its own, the till's has.
     std::function<QCoro::Task<void>(QWidget*)> openPrinter;
+    // Where the counter reads the present, for the days left to an expiry.
+    const Clock* clock = &systemClock();
 };
 
 // The text of one field the screen's parts share; a bound QLineEdit follows it.
@@ -137,6 +141,8 @@ public:
     Scheduler& scheduler() const noexcept { return scheduler_; }
     // The controller's view; none before the first load.
     const CounterView* view() const;
+    // Today on the pharmacy's clock the view carries.
+    QDate today(const CounterView& view) const;
 
     bool locked() const;
     bool editable() const;
@@ -155,9 +161,10 @@ public:
     static TvTextStyle style(qreal size, TvColor color = &ToveraColors::text, QFont::Weight weight = QFont::Normal);
     static QString iso(const QString& text);
     RowKey rowKey(const QString& rowId) { return rowKeys[rowId]; }
-    static std::optional<QString> soon(const std::optional<QString>& date);
-    static QString expiry(const std::optional<QString>& date);
-    static QString batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiry);
+    // The days left from `today` under 31 days; the expiry's month and year after that.
+    static std::optional<QString> soon(const std::optional<QString>& date, const QDate& today);
+    static QString expiry(const std::optional<QString>& date, const QDate& today);
+    static QString batchLine(const std::optional<QString>& batch, const std::optional<QString>& expiry, const QDate& today);
 
 signals:
     void changed();
@@ -177,8 +184,11 @@ TvButton* counterRefreshButton(CounterScreenState& state, const QString& key, Tv
 QString shortCounterNumber(const QString& number);
 // The order number when it is not blank.
 std::optional<QString> counterNumberOf(const CounterOrder& order);
-// Whole days from today's local date to the date the text starts with; none when it starts with no date.
-std::optional<int> daysUntil(const QString& date);
+// Today's date on the pharmacy's clock the view carries; on the computer's
+// while the view carries none.
+QDate pharmacyToday(const CounterView& view, const Clock& clock);
+// Whole days from `today` to the date the text starts with; none when it starts with no date.
+std::optional<int> daysUntil(const QString& date, const QDate& today);
 // Empty, 0, -0, 0.0000, "." and "-" are zero.
 bool zeroAmount(const std::optional<QString>& amount);
 // An amount fit for typing back into a field: 1234.5000 gives 1234.50.

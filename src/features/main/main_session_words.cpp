@@ -194,7 +194,8 @@ QString workOwnerWords(const std::string& operationType) {
 QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::optional<MainPharmacyClock>& clock,
                         bool arabic) {
     if (!status) return arabic ? QStringLiteral("لم يتم التنزيل بعد") : QStringLiteral("Not downloaded yet");
-    const QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), arabic);
+    const QDate today = pharmacyDateTime(clock, SystemMainClock().now()).date();
+    const QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), today, arabic);
     const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
     const std::int64_t count = status->products;
     if (count == 0) return downloaded;

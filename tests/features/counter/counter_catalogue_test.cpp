@@ -12,6 +12,7 @@
 #include "features/counter/counter_catalogue_cells.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "protocol/core/wire_json.h"
+#include "support/pharmacy_clock_sample.h"
 #include "ui/display_formats.h"
 
 namespace tovera::test {
@@ -281,7 +282,8 @@ TEST_F(CounterCatalogueTest, AvailabilityIsWholeUnitsWhenTheUnitHasAFactor) {
 }
 
 TEST_F(CounterCatalogueTest, BatchLinesCountTheSaleableBatches) {
-    const QString later = QDate::currentDate().addYears(3).toString(Qt::ISODate);
+    const QDate today(2025, 3, 5);
+    const QString later = QStringLiteral("2028-03-05");
     std::vector<CounterChoice> batches;
     for (const char* stock : {"s-1", "s-2", "s-3"}) {
         CounterChoice choice = choiceOf(stock, "u-1", "Panadol", "p-1");
@@ -291,9 +293,52 @@ TEST_F(CounterCatalogueTest, BatchLinesCountTheSaleableBatches) {
     }
     const auto three = productRows(batches);
     ASSERT_EQ(three.size(), 1u);
-    EXPECT_EQ(CounterCataloguePanel::rowBatches(three[0]), "3 batches · " + CounterScreenState::expiry(later));
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(three[0], today), QStringLiteral("3 batches · Mar 2028"));
     const auto one = productRows({batches[0]});
-    EXPECT_EQ(CounterCataloguePanel::rowBatches(one[0]), QStringLiteral("\u2068Bs-1\u2069 · ") + CounterScreenState::expiry(later));
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(one[0], today), QStringLiteral("\u2068Bs-1\u2069 · Mar 2028"));
+    batches[0].firstExpiry = "2025-03-07";
+    EXPECT_EQ(CounterCataloguePanel::rowBatches(productRows({batches[0]})[0], today), QStringLiteral("\u2068Bs-1\u2069 · 2 days"));
+}
+
+// The catalogue's batch line and the cart's line count the days left from the pharmacy's today the view carries:
+// 22:41 UTC three hours ahead is already 6 March there, so a lot of 16 March has 10 days left, not 11.
+TEST_F(CounterCatalogueTest, TheDaysLeftCountFromThePharmacysTodayTheViewCarries) {
+    clock.set(UtcDateTime{std::chrono::sys_days{std::chrono::year{2025} / 3 / 5} + std::chrono::hours{22} +
+                          std::chrono::minutes{41}});
+    CounterChoice panadol = choiceOf("s-1", "u-1", "Panadol", "p-1");
+    panadol.batch = "B7";
+    panadol.firstExpiry = "2025-03-16";
+    backend.nextView.choices = {panadol};
+    backend.nextView.order = orderOf("OPEN", Json::array({lineOf("l-1", "s-1", "u-1", "1.000000")}));
+    backend.nextView.pharmacyClock = threeHoursAheadClockRow();
+    CounterScreenConfig config;
+    config.clock = &clock;
+    open(config);
+    const auto catalogueRow = [this] {
+        settle();
+        QStringList texts;
+        auto* table = keyed<TvRowsTable>(window(), "counter-catalogue-table");
+        if (table == nullptr || table->model().rowCount() == 0) return QStringLiteral("<no row>");
+        for (const TvRowCell& cell : table->model().row(0).cells)
+            for (const TvCellLine& line : cell.lines)
+                for (const TvCellPart& part : line.parts) texts << part.text;
+        return texts.join(QStringLiteral(" | "));
+    };
+    const auto cartLine = [this] {
+        auto* line = keyed<QWidget>(window(), "counter-line-l-1");
+        if (line == nullptr) return QStringLiteral("<no line>");
+        QStringList texts;
+        for (const TextView* text : line->findChildren<TextView*>()) texts << text->text();
+        return texts.join(QStringLiteral(" | "));
+    };
+    EXPECT_TRUE(catalogueRow().contains(QStringLiteral("\u2068B7\u2069 · 10 days"))) << catalogueRow().toStdString();
+    EXPECT_TRUE(cartLine().contains(QStringLiteral("B7 · 10 days"))) << cartLine().toStdString();
+
+    // Past the pharmacy's next midnight, though not UTC's, the same view read again counts a day fewer.
+    clock.advance(std::chrono::hours{22} + std::chrono::minutes{20});
+    runTask(controller().refresh());
+    EXPECT_TRUE(catalogueRow().contains(QStringLiteral("\u2068B7\u2069 · 9 days"))) << catalogueRow().toStdString();
+    EXPECT_TRUE(cartLine().contains(QStringLiteral("B7 · 9 days"))) << cartLine().toStdString();
 }
 
 TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBesideADisabledAdd) {

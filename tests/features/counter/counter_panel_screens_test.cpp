@@ -108,7 +108,7 @@ TEST_F(CounterPanelScreens, ReviewAndPaid) {
         show(panelOrder("APPROVED", "150.0000", "0.0000", twoLines()));
         for (const auto& [width, narrow] : {std::pair{820, false}, std::pair{420, true}}) {
             CounterReviewPanel review;
-            review.render(*controller.view(), *controller.view()->order, narrow, 0);
+            review.render(*controller.view(), *controller.view()->order, state.today(*controller.view()), narrow, 0);
             EXPECT_NE(review.findChild<QWidget*>(QStringLiteral("counter-review-line-1")), nullptr);
             save(review, width, QStringLiteral("counter-review"), narrow ? QStringLiteral("narrow") : QStringLiteral("wide"));
         }

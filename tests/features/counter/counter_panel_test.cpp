@@ -317,7 +317,7 @@ TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
                                       panelLine("line-2", "stock-9", "unit-box", "1.000000", "50.0000")}));
     CounterView view;
     view.currency = "EGP";
-    view.choices = {boxOfStockOne("LOT-7", QDate::currentDate().addDays(10).toString(Qt::ISODate).toStdString())};
+    view.choices = {boxOfStockOne("LOT-7", "2025-03-15")};
     view.order = CounterOrder(order);
     const CounterOrderLine& first = view.order->lines()[0];
     const CounterOrderLine& second = view.order->lines()[1];
@@ -325,7 +325,7 @@ TEST_F(CounterPanelTest, TheReviewShowsTheLotsAndTheirBaseUnits) {
     EXPECT_EQ(quantityLine(view, second), QStringLiteral("1 × \u2068Box\u2069"));
 
     CounterReviewPanel panel;
-    panel.render(view, *view.order, false, 0);
+    panel.render(view, *view.order, QDate(2025, 3, 5), false, 0);
     auto* known = panel.findChild<TvTableRowView*>(QStringLiteral("counter-review-line-1"));
     ASSERT_NE(known, nullptr);
     const QString spoken = textsUnder(known);
@@ -353,7 +353,7 @@ TEST_F(CounterPanelTest, TheReviewListsEachLotTheApprovedLineTookWithItsDate) {
     view.order = CounterOrder(order);
 
     CounterReviewPanel wide;
-    wide.render(view, *view.order, false, 0);
+    wide.render(view, *view.order, QDate(2025, 3, 5), false, 0);
     const auto rowText = [&wide](const char* key) {
         const auto* row = wide.findChild<TvTableRowView*>(QString::fromLatin1(key));
         return row != nullptr ? textsUnder(row) : QStringLiteral("<none>");
@@ -373,7 +373,7 @@ TEST_F(CounterPanelTest, TheReviewListsEachLotTheApprovedLineTookWithItsDate) {
     EXPECT_FALSE(june.contains(QStringLiteral("base units"))) << june.toStdString();
 
     CounterReviewPanel narrow;
-    narrow.render(view, *view.order, true, 0);
+    narrow.render(view, *view.order, QDate(2025, 3, 5), true, 0);
     QStringList items;
     for (const char* key : {"counter-review-line-1", "counter-review-line-1-lot-jun"}) {
         const auto* item = narrow.findChild<QWidget*>(QString::fromLatin1(key));

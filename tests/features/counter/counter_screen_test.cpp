@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "counter_screen_fixture.h"
+#include "support/manual_clock.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/screen_images.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_receipt.h"
@@ -25,8 +27,6 @@
 
 namespace tovera::test {
 namespace {
-
-QString dayFromToday(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
 
 TEST(CounterScreenHelpers, ShortNumbersZeroAmountsAndPlainAmounts) {
     EXPECT_EQ(shortCounterNumber("BR1-20250305-17"), QStringLiteral("BR1-…17"));
@@ -100,20 +100,66 @@ TEST(CounterScreenHelpers, OrderLineChoicesAreTheViewsOwnWhereverTheyStand) {
 }
 
 TEST(CounterScreenHelpers, DaysRollOverAndExpiryTexts) {
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(daysUntil(dayFromToday(30)), 30);
-    EXPECT_EQ(daysUntil(dayFromToday(-3) + "T10:00:00Z"), -3);
+    const QDate today(2025, 3, 5);
+    const auto dayFromToday = [&today](int days) { return today.addDays(days).toString(Qt::ISODate); };
+    EXPECT_EQ(daysUntil(dayFromToday(30), today), 30);
+    EXPECT_EQ(daysUntil(dayFromToday(-3) + "T10:00:00Z", today), -3);
     // Month 13 is January of the next year, day 0 the last day of the month before.
-    EXPECT_EQ(daysUntil(QString::number(today.year()) + "-13-01"), today.daysTo(QDate(today.year() + 1, 1, 1)));
-    EXPECT_EQ(daysUntil(QString::number(today.year()) + "-03-00"), today.daysTo(QDate(today.year(), 3, 1).addDays(-1)));
-    EXPECT_EQ(daysUntil("soon"), std::nullopt);
+    EXPECT_EQ(daysUntil("2025-13-01", today), today.daysTo(QDate(2026, 1, 1)));
+    EXPECT_EQ(daysUntil("2025-03-00", today), -5);
+    EXPECT_EQ(daysUntil("soon", today), std::nullopt);
 
-    EXPECT_EQ(CounterScreenState::soon(dayFromToday(30)), QStringLiteral("30 days"));
-    EXPECT_EQ(CounterScreenState::soon(dayFromToday(-2)), daysLeft(-2));
-    EXPECT_EQ(CounterScreenState::soon(dayFromToday(31)), std::nullopt);
-    EXPECT_EQ(CounterScreenState::expiry(dayFromToday(31)), formatMonthYear(dayFromToday(31), false));
-    EXPECT_EQ(CounterScreenState::expiry(std::nullopt), QStringLiteral("No expiry"));
-    EXPECT_EQ(CounterScreenState::batchLine(std::nullopt, std::nullopt), QStringLiteral("No batch · No expiry"));
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(30), today), QStringLiteral("30 days"));
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(-2), today), daysLeft(-2));
+    EXPECT_EQ(CounterScreenState::soon(dayFromToday(31), today), std::nullopt);
+    EXPECT_EQ(CounterScreenState::expiry(dayFromToday(31), today), QStringLiteral("Apr 2025"));
+    EXPECT_EQ(CounterScreenState::expiry(std::nullopt, today), QStringLiteral("No expiry"));
+    EXPECT_EQ(CounterScreenState::batchLine(std::nullopt, std::nullopt, today), QStringLiteral("No batch · No expiry"));
+}
+
+UtcDateTime utcAt(const char* text) {
+    return UtcDateTime{std::chrono::microseconds{ProtocolInstant::parse(text).microseconds()}};
+}
+
+// The days left count from the pharmacy's today, whatever date UTC or the
+// computer has reached: 22:41 UTC three hours ahead is already the next day.
+TEST(CounterScreenHelpers, DaysLeftCountFromThePharmacysToday) {
+    const Json egypt{{"country_code", "EG"}, {"business_day_start_time", "06:00"}, {"dst_enabled", true}};
+    struct Case {
+        const char* now;
+        std::optional<Json> clock;
+        const char* expires;
+        std::optional<QString> soon;
+        QString expiry;
+    };
+    const std::vector<Case> cases{
+        {"2025-03-05T22:41:30Z", threeHoursAheadClockRow(), "2025-03-05", QStringLiteral("Expired"), QStringLiteral("Expired")},
+        {"2025-03-05T22:41:30Z", threeHoursAheadClockRow(), "2025-03-06", QStringLiteral("Today"), QStringLiteral("Today")},
+        {"2025-03-05T22:41:30Z", threeHoursAheadClockRow(), "2025-03-16", QStringLiteral("10 days"), QStringLiteral("10 days")},
+        // 31 days by UTC, 30 at the pharmacy.
+        {"2025-03-05T22:41:30Z", threeHoursAheadClockRow(), "2025-04-05", QStringLiteral("30 days"), QStringLiteral("30 days")},
+        {"2025-03-05T22:41:30Z", threeHoursAheadClockRow(), "2025-04-06", std::nullopt, QStringLiteral("Apr 2025")},
+        // A minute before the pharmacy's midnight, and on it.
+        {"2025-03-05T20:59:00Z", threeHoursAheadClockRow(), "2025-03-06", QStringLiteral("1 day"), QStringLiteral("1 day")},
+        {"2025-03-05T21:00:00Z", threeHoursAheadClockRow(), "2025-03-06", QStringLiteral("Today"), QStringLiteral("Today")},
+        // Cairo is two hours ahead in winter and three in summer.
+        {"2025-01-15T21:30:00Z", egypt, "2025-01-16", QStringLiteral("1 day"), QStringLiteral("1 day")},
+        {"2025-07-01T21:30:00Z", egypt, "2025-07-02", QStringLiteral("Today"), QStringLiteral("Today")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.now) + " to " + each.expires);
+        const ManualClock clock(utcAt(each.now));
+        CounterView view;
+        view.pharmacyClock = each.clock;
+        const QDate today = pharmacyToday(view, clock);
+        EXPECT_EQ(CounterScreenState::soon(QString(each.expires), today), each.soon);
+        EXPECT_EQ(CounterScreenState::expiry(QString(each.expires), today), each.expiry);
+    }
+
+    // Until the pharmacy's clock is known, the computer's.
+    const ManualClock late(utcAt("2025-03-05T22:41:30Z"));
+    const QDate computers = QDateTime(QDate(2025, 3, 5), QTime(22, 41, 30), Qt::UTC).toLocalTime().date();
+    EXPECT_EQ(pharmacyToday(CounterView{}, late), computers);
 }
 
 TEST(CounterScreenHelpers, AlternativesAreOfferedOnlyForProductsWithNothingSaleable) {
