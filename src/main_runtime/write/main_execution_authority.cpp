@@ -193,7 +193,7 @@ std::optional<std::chrono::microseconds> MainExecutionAuthority::clockBehind(Sql
         requireWithinSession(now, now, "Authenticated Main execution context required");
     } catch (const ClockBehindService& behind) {
         return behind.behind();
-    } catch (const ToveraFailure&) {
+    } catch (const std::exception&) {
         // Held up by something else, which the step that meets it reports.
     }
     return std::nullopt;
