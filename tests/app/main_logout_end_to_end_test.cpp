@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "features/main/main_auth_controller.h"
 #include "main_runtime/write/business_gates.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/utc_text.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
 #include "ui/design/tv_button.h"
@@ -137,6 +139,17 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startNewSession());
     }
 
+    // The logout released the session, then a new one signed in, and its
+    // routine sync and Full Sync went through and finished its first setup.
+    void releaseAndSetUpNewSession() {
+        ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
+        ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
+        EXPECT_EQ(main().failure(), nullptr) << failureWords();
+        ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
+        EXPECT_EQ(main().failure(), nullptr) << failureWords();
+        EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
+    }
+
     FailureLogCapture failures_;
 };
 
@@ -222,16 +235,42 @@ TEST_F(MainLogoutEndToEndTest, ANewSessionBesideAServiceClockFarBehindSaysOnlyTh
         return QDateTime::currentDateTimeUtc().addSecs(-(41 * 60 + 30)).toString(Qt::ISODate).toStdString();
     });
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
-    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
-    ASSERT_NO_FATAL_FAILURE(press("main-sync-refresh"));
-    EXPECT_EQ(main().failure(), nullptr) << failureWords();
-    ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
-    EXPECT_EQ(main().failure(), nullptr) << failureWords();
-    EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";
+    ASSERT_NO_FATAL_FAILURE(releaseAndSetUpNewSession());
     EXPECT_TRUE(main().snapshot()->clockOff());
     EXPECT_TRUE(waitUntil([this] {
         return textOf(QStringLiteral("main-clock-off")).startsWith(QStringLiteral("This computer's clock is 41 minutes ahead"));
     })) << textOf(QStringLiteral("main-clock-off")).toStdString();
+}
+
+// A service whose clock is 20 minutes ahead of the computer's, and stamps the
+// token and the new session by it: the session signs in and sets itself up,
+// but records no sale until this computer's clock is right, and the page says
+// so in the clock's words, never as a step that stopped.
+TEST_F(MainLogoutEndToEndTest, ANewSessionBesideAServiceClockAheadSaysTheClockHoldsSalesUp) {
+    ASSERT_NO_FATAL_FAILURE(sellAndSend());
+    // Half a minute past 20, so the gap reads 20 whatever the call's midpoint.
+    const auto ahead = [] { return std::chrono::system_clock::now() + std::chrono::seconds(20 * 60 + 30); };
+    const auto aheadText = [ahead] { return utcIsoText(std::chrono::floor<UtcDateTime::duration>(ahead())); };
+    login_.serveBy(ahead);
+    branch_.serveBy(aheadText);
+    fullSync_.completeBy(aheadText);
+    ASSERT_NO_FATAL_FAILURE(releaseAndSetUpNewSession());
+
+    // The counter opens blocked and sends the pharmacist to the Main's page.
+    app_->router().go(QStringLiteral("/main/sale"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-search")); })) << "the counter did not load";
+    ASSERT_NO_FATAL_FAILURE(counterSettles());
+    EXPECT_TRUE(shown(QStringLiteral("counter-blocked")));
+
+    app_->router().go(QStringLiteral("/main"));
+    const QString held =
+        "This computer's clock is 20 minutes behind the server.\nMain cannot record sales or any other step until "
+        "this computer's clock is right.";
+    EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("main-clock-off")).startsWith(held); }))
+        << textOf(QStringLiteral("main-clock-off")).toStdString();
+    EXPECT_EQ(textOf(QStringLiteral("main-clock-off")).indexOf(QStringLiteral("Selling goes on")), -1);
+    EXPECT_FALSE(shown(QStringLiteral("main-error"))) << failureWords();
+    EXPECT_EQ(main().snapshot()->pendingUploads, 0) << "the first session's sale no longer waits to sync";
 }
 
 }  // namespace

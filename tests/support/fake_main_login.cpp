@@ -2,6 +2,7 @@
 
 #include "protocol/core/new_id.h"
 #include "protocol/core/text.h"
+#include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
 #include "support/main_login_answer.h"
 #include "support/signed_token.h"
@@ -49,7 +50,10 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                          sent.value("password", "") != credentials_->password)) {
         return FakeAnswer::problem(401, "INVALID_CREDENTIALS", "Invalid credentials");
     }
-    const auto issued = std::chrono::floor<std::chrono::seconds>(now_()).time_since_epoch();
+    const auto at = now_();
+    const auto issued = std::chrono::floor<std::chrono::seconds>(at).time_since_epoch();
+    const std::optional<std::string> stamp =
+        stampsSessions_ ? std::optional(utcIsoText(std::chrono::floor<UtcDateTime::duration>(at))) : std::nullopt;
     const Json claims{{"sub", scope_.terminalId()},
                       {"principalType", "TERMINAL"},
                       {"terminalRole", "MAIN"},
@@ -66,7 +70,9 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                                                            .token = signedToken(kToken, claims),
                                                            .username = username_,
                                                            .bootstrapState = bootstrapState_,
-                                                           .committedLocalSequence = std::to_string(committed_())})));
+                                                           .committedLocalSequence = std::to_string(committed_()),
+                                                           .createdAt = stamp})));
+    if (stamp) accepted.with("x-server-time", *stamp);
     if (std::exchange(holdNext_, false)) accepted.delivered(FakeAnswer::Delivery::held);
     ++accepted_;
     return accepted;

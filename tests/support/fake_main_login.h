@@ -44,6 +44,12 @@ public:
     void committedThrough(std::function<std::int64_t()> sequence) { committed_ = std::move(sequence); }
     // Tokens are issued at this clock's time in place of the computer's.
     void issueAt(std::function<std::chrono::system_clock::time_point()> now) { now_ = std::move(now); }
+    // Accepted logins are made at this clock's time, as the service's own:
+    // the token issued, the session opened and the answer's "x-server-time" stamped then.
+    void serveBy(std::function<std::chrono::system_clock::time_point()> now) {
+        now_ = std::move(now);
+        stampsSessions_ = true;
+    }
     // The session every accepted login opens.
     const std::string& sessionId() const noexcept { return sessionId_; }
     int logins() const noexcept { return logins_; }
@@ -69,6 +75,7 @@ private:
     int accepted_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";
+    bool stampsSessions_ = false;
     std::function<std::int64_t()> committed_ = [] { return std::int64_t{0}; };
     std::function<std::chrono::system_clock::time_point()> now_ = [] { return std::chrono::system_clock::now(); };
 };

@@ -17,7 +17,7 @@ Json mainLoginAnswer(const MainStoreScope& scope, const MainLoginAnswerIds& ids)
                        {"state", "ACTIVE"},
                        {"bootstrap_state", ids.bootstrapState},
                        {"bootstrap_run_id", nullptr},
-                       {"created_at", "2026-03-01 08:00:00.123+02"},
+                       {"created_at", ids.createdAt.value_or("2026-03-01 08:00:00.123+02")},
                        {"committed_local_sequence", ids.committedLocalSequence},
                        {"terminal_role", "MAIN"}};
     return Json{{"token", ids.token}, {"terminal", terminal}, {"session", session}};

@@ -20,6 +20,8 @@ struct MainLoginAnswerIds {
     std::string bootstrapState = "READY";
     // The highest local sequence of this terminal the service already holds.
     std::string committedLocalSequence = "0";
+    // When the service opened the session; 2026-03-01 08:00:00.123+02 unless given.
+    std::optional<std::string> createdAt;
 };
 
 // The cloud's answer to a terminal login: an active Main session of this

@@ -14,6 +14,7 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
+#include "ui/clock_notice.h"
 
 namespace tovera {
 namespace {
@@ -194,18 +195,31 @@ bool isUploadsPaused(const std::exception_ptr& failure) {
     }
 }
 
+// A step this computer's clock held up, in the clock notice's words.
+Words clockBehindWords(const ClockBehindService& refused, const MainRuntimeSnapshot* snapshot) {
+    const Words headline = clockOffHeadline(clockGapToName(refused.behind(), snapshot));
+    const Words advice = clockHoldsBusinessWords();
+    return {headline.en + " " + advice.en, headline.ar + " " + advice.ar};
+}
+
 // The unfinished transition's sentence, followed on a new line by the words of
 // the failure that held it up when the table has its own for it.
-Words unfinishedWords(const TransitionUnfinished& unfinished);
+Words unfinishedWords(const TransitionUnfinished& unfinished, const MainRuntimeSnapshot* snapshot);
 
 // The words of the table's named rows; none for the catch-all rows.
-std::optional<Words> knownWords(const std::exception_ptr& failure) {
+std::optional<Words> knownWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
     if (!failure || isUploadsPaused(failure)) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ClockBehindService& refused) {
+        return clockBehindWords(refused, snapshot);
+    } catch (...) {
+    }
     if (std::optional<Words> store = mainStoreFailureWords(failure)) return store;
     try {
         std::rethrow_exception(failure);
     } catch (const TransitionUnfinished& unfinished) {
-        return unfinishedWords(unfinished);
+        return unfinishedWords(unfinished, snapshot);
     } catch (const BranchBusinessBlocked& blocked) {
         return businessBlockedWords(blocked.blocker());
     } catch (const AuthFailure& own) {
@@ -234,13 +248,13 @@ std::optional<Words> knownWords(const std::exception_ptr& failure) {
     return std::nullopt;
 }
 
-Words unfinishedWords(const TransitionUnfinished& unfinished) {
+Words unfinishedWords(const TransitionUnfinished& unfinished, const MainRuntimeSnapshot* snapshot) {
     const bool newDay = unfinished.reason() == FullSyncReason::newDay;
     Words words = {"Main has not finished " + QString(newDay ? "opening the new day" : "starting the Count") +
                        " it started earlier, so Full Sync and Log out wait until it is done.",
                    "لم تُكمل المحطة الرئيسية " + QString(newDay ? "فتح اليوم الجديد" : "بدء الجرد") +
                        " الذي بدأ من قبل، فتنتظر المزامنة الكاملة وتسجيل الخروج حتى يكتمل."};
-    if (const std::optional<Words> cause = knownWords(unfinished.cause())) {
+    if (const std::optional<Words> cause = knownWords(unfinished.cause(), snapshot)) {
         words.en += "\n" + cause->en;
         words.ar += "\n" + cause->ar;
     }
@@ -263,11 +277,24 @@ Words feedRefusalWords(const FeedRefusal& refusal) {
                 "الحالة» للمحاولة مجددًا؛ وإذا توقفت عند التغيير نفسه فتواصل مع دعم توفيرا وأعطهم هذه الكلمات."};
 }
 
-std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure); }
+std::chrono::microseconds clockGapToName(std::chrono::microseconds proved, const MainRuntimeSnapshot* snapshot) {
+    if (snapshot && snapshot->serverOffset && *snapshot->serverOffset > proved) return *snapshot->serverOffset;
+    return proved;
+}
+
+Words clockHoldsBusinessWords() {
+    const Words setTheClock = setTheClockWords();
+    return {"Main cannot record sales or any other step until this computer's clock is right. Nothing saved on this "
+            "computer was lost. " + setTheClock.en + " Then try again.",
+            "لا يمكن للمحطة الرئيسية تسجيل المبيعات أو أي خطوة أخرى قبل أن تُضبط ساعة هذا الجهاز. لم يُفقد شيء مما حُفظ "
+            "على هذا الجهاز. " + setTheClock.ar + " ثم حاول مجددًا."};
+}
+
+std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure, nullptr); }
 
 std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {
     if (!failure) return std::nullopt;
-    if (const std::optional<Words> known = knownWords(failure)) return known;
+    if (const std::optional<Words> known = knownWords(failure, snapshot)) return known;
     if (isUploadsPaused(failure)) return std::nullopt;
     // Only a Main without a snapshot has not started.
     if (snapshot == nullptr) return kCouldNotStart;

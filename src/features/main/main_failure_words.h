@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -21,6 +22,14 @@ std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const M
 // The words of the failures the table names (a held transition, a blocked
 // branch, a paid return left open, ...); none for any other failure.
 std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure);
+
+// The gap between this computer's clock and the service's to name: the one
+// measured from the service's answers, or the one a refusal proved when that
+// is larger.
+std::chrono::microseconds clockGapToName(std::chrono::microseconds proved, const MainRuntimeSnapshot* snapshot);
+// What a clock behind the service's holds up and what to do, after the clock
+// notice's headline.
+Words clockHoldsBusinessWords();
 
 // What stopped the feed, and what the pharmacist does about it.
 Words feedRefusalWords(const FeedRefusal& refusal);

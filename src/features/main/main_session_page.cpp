@@ -150,7 +150,14 @@ private:
     QWidget* under_;
 };
 
-
+// "main-clock-off" while the clock holds business up: the clock's gap, and that nothing can be recorded until it is right.
+NoticeBanner* clockHoldsBusinessNotice(const MainRuntimeSnapshot& snapshot) {
+    const std::chrono::microseconds gap = clockGapToName(*snapshot.clockHoldsBusiness, &snapshot);
+    auto* notice = new NoticeBanner(TvTone::error, ToveraLanguage::tr(clockOffHeadline(gap)),
+                                    ToveraLanguage::tr(clockHoldsBusinessWords()));
+    notice->setObjectName(QStringLiteral("main-clock-off"));
+    return notice;
+}
 
 }  // namespace
 
@@ -233,7 +240,11 @@ std::vector<QWidget*> MainSessionPage::notices() {
     const MainRuntimeSnapshot* snapshot = controller.snapshot() ? &*controller.snapshot() : nullptr;
     std::vector<QWidget*> shown;
     if (controller.uploadsPaused()) shown.push_back(uploadsPausedNotice());
-    if (snapshot && snapshot->clockOff()) shown.push_back(clockOffNotice(*snapshot->serverOffset));
+    if (snapshot && snapshot->clockHoldsBusiness) {
+        shown.push_back(clockHoldsBusinessNotice(*snapshot));
+    } else if (snapshot && snapshot->clockOff()) {
+        shown.push_back(clockOffNotice(*snapshot->serverOffset));
+    }
 
     MainRuntime* runtime = controller.runtime();
     const std::vector<QString> reasons = salesBlockers();

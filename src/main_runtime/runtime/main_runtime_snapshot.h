@@ -57,6 +57,9 @@ struct MainRuntimeSnapshot {
     bool unresolvedPaidReturn = false;
     // Server time minus local time; none before any answer carried a server time.
     std::optional<std::chrono::microseconds> serverOffset;
+    // This computer's clock reads earlier than a time the service stamped, by
+    // at least this much: no sale or other business can be recorded.
+    std::optional<std::chrono::microseconds> clockHoldsBusiness;
 
     // More than the server clock's limit away either way; exactly the limit is not off.
     bool clockOff() const noexcept;

@@ -211,7 +211,7 @@ const MainStatusReader& MainServices::status() {
     return status_.get([this] {
         return std::make_unique<MainStatusReader>(storage_, login_, *days_, syncHealth(), client_.serverClock(),
                                                   [this] { return controls().newDayDue(); },
-                                                  [this] { return callCenter().status(); });
+                                                  [this] { return callCenter().status(); }, *execution_);
     });
 }
 

@@ -91,19 +91,23 @@ StoredStatus readStored(const StorageTransaction& transaction, const MainStoreSc
 
 MainStatusReader::MainStatusReader(MainStorage& storage, MainLoginResponse login, MainBusinessDay days,
                                    const MainSyncHealth& health, const MainServerClock& serverClock,
-                                   NewDayDue newDayDue, CallCenterStatus callCenter)
+                                   NewDayDue newDayDue, CallCenterStatus callCenter,
+                                   std::optional<MainExecutionAuthority> execution)
     : storage_(storage),
       login_(std::move(login)),
       days_(std::move(days)),
       health_(health),
       serverClock_(serverClock),
       newDayDue_(std::move(newDayDue)),
-      callCenter_(std::move(callCenter)) {}
+      callCenter_(std::move(callCenter)),
+      execution_(std::move(execution)) {}
 
 QCoro::Task<MainRuntimeSnapshot> MainStatusReader::read(std::exception_ptr lastFailure) const {
-    auto job = [scope = storage_.scope(), days = days_,
-                sessionId = login_.session().id()](StorageTransaction& transaction) {
-        return readStored(transaction, scope, days, sessionId);
+    auto job = [scope = storage_.scope(), days = days_, sessionId = login_.session().id(),
+                execution = execution_](StorageTransaction& transaction) {
+        StoredStatus stored = readStored(transaction, scope, days, sessionId);
+        if (execution) stored.snapshot.clockHoldsBusiness = execution->clockBehind(transaction.connection());
+        return stored;
     };
     StoredStatus stored = co_await storage_.read(std::move(job));
     MainRuntimeSnapshot snapshot = std::move(stored.snapshot);

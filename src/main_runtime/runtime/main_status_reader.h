@@ -4,9 +4,11 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/write/business_day.h"
+#include "main_runtime/write/main_execution_authority.h"
 #include "protocol/sync/main_login.h"
 
 namespace tovera {
@@ -27,7 +29,7 @@ public:
 
     MainStatusReader(MainStorage& storage, MainLoginResponse login, MainBusinessDay days,
                      const MainSyncHealth& health, const MainServerClock& serverClock, NewDayDue newDayDue,
-                     CallCenterStatus callCenter);
+                     CallCenterStatus callCenter, std::optional<MainExecutionAuthority> execution = std::nullopt);
 
     // `lastFailure` becomes the snapshot's error. Any failing step fails the read.
     QCoro::Task<MainRuntimeSnapshot> read(std::exception_ptr lastFailure) const;
@@ -40,6 +42,8 @@ private:
     const MainServerClock& serverClock_;
     NewDayDue newDayDue_;
     CallCenterStatus callCenter_;
+    // Asked whether the clock holds business up; without it the snapshot never says so.
+    std::optional<MainExecutionAuthority> execution_;
 };
 
 }  // namespace tovera

@@ -132,9 +132,9 @@ void MainExecutionAuthority::acceptedTokenAt(const ProtocolInstant& instant) con
     const std::int64_t issued = tokenMicroseconds(claims, "iat");
     const std::int64_t expires = tokenMicroseconds(claims, "exp");
     const std::int64_t at = instant.microseconds();
-    if (expires <= issued || expires - issued > kDayMicroseconds || at < issued || at >= expires) {
-        throw StateError("Main token expired or clock outside accepted window");
-    }
+    constexpr const char* refused = "Main token expired or clock outside accepted window";
+    if (expires <= issued || expires - issued > kDayMicroseconds || at >= expires) throw StateError(refused);
+    if (at < issued) throw ClockBehindService(refused, std::chrono::microseconds(issued - at));
 }
 
 std::optional<FullSyncEntry> MainExecutionAuthority::bootstrapProof(SqliteConnection& db) const {
@@ -186,6 +186,19 @@ void MainExecutionAuthority::verifyLease(SqliteConnection& db, const std::string
     requireInstalledPrincipal(db);
 }
 
+std::optional<std::chrono::microseconds> MainExecutionAuthority::clockBehind(SqliteConnection& db) const {
+    try {
+        verifyLease(db, session().id());
+        const ProtocolInstant now = clock_->now();
+        requireWithinSession(now, now, "Authenticated Main execution context required");
+    } catch (const ClockBehindService& behind) {
+        return behind.behind();
+    } catch (const std::exception&) {
+        // Held up by something else, which the step that meets it reports.
+    }
+    return std::nullopt;
+}
+
 void MainExecutionAuthority::requireVerifiedSync(SqliteConnection& db, const BootstrapRun& bootstrap) const {
     auto runs = db.prepare(
         "SELECT run_id FROM local_full_sync_runs WHERE stage IN ('SUCCEEDED','CONSUMED') ORDER BY rowid DESC");
@@ -209,9 +222,9 @@ void MainExecutionAuthority::requireVerifiedSync(SqliteConnection& db, const Boo
     const std::int64_t completedAt = ProtocolInstant::parseResponse(stringField(result ? *result : Json(), "completed_at"))
                                          .microseconds();
     const std::int64_t age = clock_->now().microseconds() - completedAt;
-    if (age < -kFiveMinutesMicroseconds || age >= kDayMicroseconds) {
-        throw StateError("Daily verified synchronization expired");
-    }
+    constexpr const char* expired = "Daily verified synchronization expired";
+    if (age >= kDayMicroseconds) throw StateError(expired);
+    if (age < -kFiveMinutesMicroseconds) throw ClockBehindService(expired, std::chrono::microseconds(-age));
 
     const FullSyncCompletion& completion = *evidence->completion;
     auto installed = db.prepare(
@@ -342,17 +355,22 @@ MainSaleContext MainExecutionAuthority::childContextInTransaction(SqliteConnecti
     return contextFor(db, childActor(terminalId), terminalId);
 }
 
-bool MainExecutionAuthority::withinSession(const ProtocolInstant& instant, const ProtocolInstant& now) const {
-    return instant.compareTo(now) <= 0 && instant.compareTo(session().createdAt()) >= 0;
+void MainExecutionAuthority::requireWithinSession(const ProtocolInstant& instant, const ProtocolInstant& now,
+                                                  const char* refused) const {
+    const ProtocolInstant& created = session().createdAt();
+    if (now.compareTo(created) < 0) {
+        throw ClockBehindService(refused, std::chrono::microseconds(created.microseconds() - now.microseconds()));
+    }
+    if (instant.compareTo(now) > 0 || instant.compareTo(created) < 0) throw StateError(refused);
 }
 
 void MainExecutionAuthority::verifyContext(SqliteConnection& db, const MainSaleContext& context) const {
     verifyLease(db, session().id());
     const bool child = context.terminalId() != scope_.terminalId();
     const std::string expectedActor = child ? childActor(context.terminalId()) : actorKey();
-    if (context.actor() != expectedActor || !withinSession(context.at(), clock_->now())) {
-        throw StateError("Authenticated Main execution context required");
-    }
+    constexpr const char* unauthenticated = "Authenticated Main execution context required";
+    if (context.actor() != expectedActor) throw StateError(unauthenticated);
+    requireWithinSession(context.at(), clock_->now(), unauthenticated);
     if (child) childTerminal(db, context.terminalId(), true);
     const RecordedBusinessDay day = businessDay_.execution(db, context.at());
     if (day.control.businessDate() != context.businessDate() ||
@@ -395,7 +413,7 @@ void MainExecutionAuthority::commandContextCheck(SqliteConnection& db, const Pro
                                                  bool technical) const {
     const ProtocolInstant now = clock_->now();
     acceptedTokenAt(now);
-    if (!withinSession(instant, now)) throw StateError("Owned Main technical application context required");
+    requireWithinSession(instant, now, "Owned Main technical application context required");
     const std::vector<BusinessGate> gates = businessGates(db);
     const bool admitted = gatesNamed(gates, "LEASE", session().id()) == 1 &&
                           (technical ? onlyGates(gates, {"LEASE", "FULL_SYNC"}) : onlyGates(gates, {"LEASE"}));
@@ -453,9 +471,9 @@ void MainExecutionAuthority::verifyRetailDirectiveContext(SqliteConnection& db, 
     }
     const ProtocolInstant now = clock_->now();
     acceptedTokenAt(now);
-    if (session().bootstrapState() != "REQUIRED" || bootstrapProof(db) || !withinSession(instant, now)) {
-        throw StateError("Current REQUIRED Main BOOTSTRAP authority required");
-    }
+    constexpr const char* unauthorized = "Current REQUIRED Main BOOTSTRAP authority required";
+    if (session().bootstrapState() != "REQUIRED" || bootstrapProof(db)) throw StateError(unauthorized);
+    requireWithinSession(instant, now, unauthorized);
     if (initialRecall) {
         if (!initialRecallAllowed(db)) throw StateError("Initial Recall cannot replace a recorded opening");
         return;

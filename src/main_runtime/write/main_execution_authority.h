@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ public:
     static std::string childActor(const std::string& terminalId) { return "LAN/" + terminalId; }
 
     void verifyLease(SqliteConnection& db, const std::string& owner) const;
+    // How far this computer's clock is at least behind the service's while it
+    // reads earlier than a time the service stamped, so that this Main can
+    // record no business; none when the clock holds nothing up.
+    std::optional<std::chrono::microseconds> clockBehind(SqliteConnection& db) const;
     // The branch writer's lease verifier.
     LeaseCheck leaseVerifier() const;
     // True once the bootstrap proof exists and this session's BOOTSTRAP gate is gone.
@@ -82,8 +87,9 @@ private:
     Json childTerminal(SqliteConnection& db, const std::string& terminalId, bool sessionCheck) const;
     bool isOwnChild(const Json& terminal) const;
     MainSaleContext contextFor(SqliteConnection& db, std::string actor, std::string terminalId) const;
-    // Within the device session: from its creation up to now.
-    bool withinSession(const ProtocolInstant& instant, const ProtocolInstant& now) const;
+    // Within the device session, from its creation up to now, or `refused`;
+    // ClockBehindService while now itself reads before the creation.
+    void requireWithinSession(const ProtocolInstant& instant, const ProtocolInstant& now, const char* refused) const;
     void commandContextCheck(SqliteConnection& db, const ProtocolInstant& instant, bool technical) const;
     bool initialRecallAllowed(SqliteConnection& db) const;
 

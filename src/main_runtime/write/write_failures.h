@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "protocol/core/failures.h"
 
 // The write path's failures without a message of their own: callers catch
@@ -36,6 +38,21 @@ public:
 
 private:
     BusinessBlocker blocker_;
+};
+
+// A refusal because this computer's clock reads earlier than a time the
+// service stamped (the session's start, the token's issue, a verified sync's
+// completion): the clock is at least `behind` behind the service's. The
+// message is the refusing check's own.
+class ClockBehindService : public StateError {
+public:
+    ClockBehindService(std::string message, std::chrono::microseconds behind)
+        : StateError(std::move(message)), behind_(behind) {}
+    const char* typeName() const noexcept override { return "ClockBehindService"; }
+    std::chrono::microseconds behind() const noexcept { return behind_; }
+
+private:
+    std::chrono::microseconds behind_;
 };
 
 }  // namespace tovera

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -207,6 +208,50 @@ TEST(MainFailureWords, AnUnknownFailureOnAMainWithoutLocalSequenceAsksForFullSyn
     EXPECT_EQ(mainFailureWords(failureOf(DayCountRequired()), &snapshot)->en,
               "The next day cannot open until the Count on Main is finished.");
     EXPECT_FALSE(mainFailureWords(problem(503, {{"code", "UPLOADS_PAUSED"}}), &snapshot));
+}
+
+// A step this computer's clock held up says so in the clock notice's words, never as a step that stopped,
+// naming the larger of the measured gap and the one the refusal proved, even inside an unfinished transition.
+TEST(MainFailureWords, AStepTheClockHeldUpSaysHowFarBehindTheClockIsAndWhatToDo) {
+    using std::chrono::minutes;
+    MainRuntimeSnapshot snapshot;
+    snapshot.lastSequence = "12";
+    const std::exception_ptr token =
+        failureOf(ClockBehindService("Main token expired or clock outside accepted window", minutes(20)));
+    const QString advice =
+        " Main cannot record sales or any other step until this computer's clock is right. Nothing saved on this "
+        "computer was lost. Set the date and time on this computer: open the system's date and time settings, then "
+        "turn on Set time automatically. Then try again.";
+    struct Row {
+        const char* name;
+        std::optional<minutes> measured;
+        std::exception_ptr failure;
+        QString english;
+    };
+    const std::vector<Row> rows{
+        {"proved only", std::nullopt, token, "This computer's clock is 20 minutes behind the server." + advice},
+        {"measured larger", minutes(25), token, "This computer's clock is 25 minutes behind the server." + advice},
+        {"measured smaller", minutes(3), token, "This computer's clock is 20 minutes behind the server." + advice},
+        {"session start", std::nullopt,
+         failureOf(ClockBehindService("Authenticated Main execution context required", minutes(150))),
+         "This computer's clock is 3 hours behind the server." + advice},
+    };
+    for (const Row& row : rows) {
+        snapshot.serverOffset = row.measured;
+        const std::optional<Words> words = mainFailureWords(row.failure, &snapshot);
+        ASSERT_TRUE(words) << row.name;
+        EXPECT_EQ(words->en, row.english) << row.name;
+    }
+    snapshot.serverOffset.reset();
+    EXPECT_TRUE(mainFailureWords(token, nullptr)->ar.startsWith("ساعة هذا الجهاز متأخرة 20 دقيقة عن الخادم."));
+    const std::optional<Words> unfinished =
+        mainFailureWords(failureOf(TransitionUnfinished(FullSyncReason::newDay, token)), &snapshot);
+    ASSERT_TRUE(unfinished);
+    EXPECT_TRUE(unfinished->en.endsWith("\nThis computer's clock is 20 minutes behind the server." + advice))
+        << unfinished->en.toStdString();
+    // The same check's text with a clock that is not behind keeps its sign-in words.
+    EXPECT_TRUE(mainFailureWords(failureOf(StateError("Main token expired or clock outside accepted window")), &snapshot)
+                    ->en.startsWith("This computer's clock is off by more than the service allows"));
 }
 
 // A step that stopped while the feed is stopped at a refused change names the change, why and what to do.

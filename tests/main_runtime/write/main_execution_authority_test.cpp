@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,62 @@ TEST_F(MainExecutionAuthorityTest, TheVerifiedSyncMustBeLessThanADayOldAndAtMost
         clock_->set(c.now);
         EXPECT_EQ(leaseRefusal(), c.expected) << c.completedAt << " at " << c.now;
     }
+}
+
+// A clock that reads earlier than a time the service stamped is told apart
+// from any other refusal, with the gap that stamp proves; the check's own text stays.
+TEST_F(MainExecutionAuthorityTest, AClockBehindTheServicesStampsIsRefusedWithTheGapItProves) {
+    struct Case {
+        const char* name;
+        Json issuedAt;
+        const char* completedAt;
+        const char* now;
+        const char* contextAt;
+        const char* expected;
+    };
+    // The session opened at 07:00; the token below it at 08:00 unless a case issues it at 06:00.
+    const std::vector<Case> cases{
+        {"token issued later", 1740816000, "2025-03-01T05:00:00Z", "2025-03-01T07:30:00Z", "2025-03-01T07:30:00Z",
+         "Main token expired or clock outside accepted window, 30 minutes behind"},
+        {"sync completed later", 1740808800, "2025-03-01T07:45:00Z", "2025-03-01T07:30:00Z", "2025-03-01T07:30:00Z",
+         "Daily verified synchronization expired, 15 minutes behind"},
+        {"session opened later", 1740808800, "2025-03-01T05:00:00Z", "2025-03-01T06:40:00Z", "2025-03-01T06:40:00Z",
+         "Authenticated Main execution context required, 20 minutes behind"},
+        {"context of an earlier session", 1740816000, "2025-03-01T05:00:00Z", "2025-03-01T10:00:00Z",
+         "2025-03-01T06:30:00Z", "Authenticated Main execution context required"},
+    };
+    for (const Case& c : cases) {
+        setCompletedAt(c.completedAt);
+        clock_->set(c.now);
+        const MainExecutionAuthority checked =
+            authorityWith(login(c.issuedAt, c.issuedAt.get<std::int64_t>() + 86'400));
+        const MainSaleContext context(checked.actorKey(), scope().terminalId(), "2025-03-01", kOpening, "2025-03-01",
+                                      ProtocolInstant::parse(c.contextAt));
+        std::string refusal = "admitted";
+        try {
+            runTask(storage_->read([&](StorageTransaction& transaction) {
+                checked.verifyContext(transaction.connection(), context);
+            }));
+        } catch (const ClockBehindService& behind) {
+            refusal = behind.message() + ", " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::minutes>(behind.behind()).count()) +
+                      " minutes behind";
+        } catch (const ToveraFailure& failure) {
+            refusal = failure.message();
+        }
+        EXPECT_EQ(refusal, c.expected) << c.name;
+        // The status reads the same hold from the clock alone, before any context is made.
+        const std::optional<std::chrono::microseconds> held = runTask(storage_->read(
+            [&](StorageTransaction& transaction) { return checked.clockBehind(transaction.connection()); }));
+        EXPECT_EQ(held.has_value(), refusal.ends_with("behind")) << c.name;
+    }
+    // A routine command stamped now is refused the same way while the session's start is still ahead.
+    clock_->set("2025-03-01T06:40:00Z");
+    const MainExecutionAuthority early = authorityWith(login(1740808800, 1740895200));
+    EXPECT_THROW(runTask(storage_->read([&](StorageTransaction& transaction) {
+                     early.verifyRoutineCommand(transaction.connection(), clock_->now());
+                 })),
+                 ClockBehindService);
 }
 
 // The bootstrap run is the evidence only while no later verified run stands before it.
