@@ -271,6 +271,7 @@ TEST_F(MainLogoutEndToEndTest, ANewSessionBesideAServiceClockAheadSaysTheClockHo
     EXPECT_EQ(textOf(QStringLiteral("main-clock-off")).indexOf(QStringLiteral("Selling goes on")), -1);
     EXPECT_FALSE(shown(QStringLiteral("main-error"))) << failureWords();
     EXPECT_EQ(main().snapshot()->pendingUploads, 0) << "the first session's sale no longer waits to sync";
+    ASSERT_NO_FATAL_FAILURE(saveLooks(QStringLiteral("main-clock-holds-business")));
 }
 
 }  // namespace
