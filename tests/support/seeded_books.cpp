@@ -281,7 +281,7 @@ BigInteger SeededBooks::balance(const std::string& account, const std::string& f
     return sum;
 }
 
-BigInteger SeededBooks::opening(const std::string& account, const std::string& day) const {
+BigInteger SeededBooks::openingBalance(const std::string& account, const std::string& day) const {
     BigInteger sum = 0;
     for (const Entry& entry : entries_) {
         if (entry.day >= day) continue;
@@ -596,7 +596,7 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
                 moved[1] += line.credit;
             }
         }
-        const BigInteger start = opening(account.code, period.from);
+        const BigInteger start = openingBalance(account.code, period.from);
         if (start == 0 && moved[0] == 0 && moved[1] == 0) continue;
         rows.push_back({{"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                         {"nameAr", account.nameAr}, {"type", account.type}, {"opening", moneyText(start)}, {"debit", moneyText(moved[0])},

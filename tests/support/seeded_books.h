@@ -137,7 +137,7 @@ public:
     BigInteger balance(const std::string& account, const std::string& from, const std::string& to) const;
     // Debits less credits of `account` on every entry dated before `day`: what a period from that day opens with,
     // the close of the year before among them.
-    BigInteger opening(const std::string& account, const std::string& day) const;
+    BigInteger openingBalance(const std::string& account, const std::string& day) const;
     // The same of the business the entries record: a year close's entry left out, so a closed year's sales,
     // costs and profit read as they were.
     BigInteger earned(const std::string& account, const std::string& from, const std::string& to) const;

@@ -1000,6 +1000,17 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
         << "a box of each at the Main's price";
     EXPECT_TRUE(order.at("order_number").is_string()) << order.dump();
+
+    // The next order holds the two medicines the Main's medical data says interact: it is warned before it goes.
+    for (const ShelfProduct* product : {&pharmacyShelf().at(0), &pharmacyShelf().at(1)}) {
+        step(cc.search(product->name));
+        step(cc.selectMedicine("CENTRAL", product->productId));
+        ASSERT_FALSE(cc.choices().empty()) << product->name;
+        ASSERT_FALSE(cc.units().empty()) << product->name;
+        ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    }
+    scheduler.advance(HumanCallCenterController::kWarningsDelay);
+    EXPECT_TRUE(waitUntil([&cc] { return !cc.warnings().empty(); })) << "the service's check knows what the Main knows";
     runTask(cloud->shutDown());
 }
 

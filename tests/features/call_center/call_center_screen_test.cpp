@@ -341,9 +341,8 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
 TEST_F(CallCenterScreenTest, AmountsReadInTheBranchsCurrencyRoundedToTheCent) {
     callCenter().setStockPrice(branch_, warfarinStock_, "12.3450");
     open(1400, 2600);
-    ready();
-    addMedicine(warfarin_, "3");
-    idle();
+    ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin"), QStringLiteral("3")));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-0")); }));
     EXPECT_TRUE(showsText(QStringLiteral("EGP 12.35"))) << "the box price";
     EXPECT_EQ(textOf(QStringLiteral("cc-line-0-amount")), QStringLiteral("EGP 37.04")) << "3 × 12.345";
     EXPECT_EQ(textOf(QStringLiteral("cc-order-total-amount")), QStringLiteral("EGP 37.04"));
