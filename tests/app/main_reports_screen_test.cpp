@@ -32,13 +32,13 @@ protected:
             << textOf(QStringLiteral("report-failure")).toStdString();
     }
     MainReportScreen* screen() const { return app_->window()->findChild<MainReportScreen*>(); }
-    // The scroll area of the report shown.
+    // The scroll area of the report shown; null while none shows.
     QScrollArea* reportScroll() const {
-        for (QScrollArea* area : screen()->findChildren<QScrollArea*>()) {
-            if (area->isVisible() && area->objectName().startsWith(u"report-scroll-")) return area;
-        }
-        for (QScrollArea* area : screen()->findChildren<QScrollArea*>()) {
-            if (area->isVisible()) return area;
+        for (const MainReportScreen* shown : app_->window()->findChildren<MainReportScreen*>()) {
+            if (!shown->isVisible()) continue;
+            for (QScrollArea* area : shown->findChildren<QScrollArea*>()) {
+                if (area->isVisible()) return area;
+            }
         }
         return nullptr;
     }
@@ -53,6 +53,7 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     saveLooks(QStringLiteral("main-reports-sales"));
 
     // Scrolled down the sales report, the pharmacist chooses another from the keyboard.
+    ASSERT_TRUE(waitUntil([this] { return reportScroll() != nullptr; }));
     QScrollBar* sales = reportScroll()->verticalScrollBar();
     sales->setValue(sales->maximum());
     const int scrolled = sales->value();
@@ -63,6 +64,7 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     // The page puts back what the person held once its new build is laid out.
     QApplication::processEvents();
     QApplication::processEvents();
+    ASSERT_NE(reportScroll(), nullptr);
     EXPECT_EQ(reportScroll()->verticalScrollBar()->value(), 0) << "the report opens at its top, not at the sales report's "
                                                                 << scrolled;
     EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-expiration"))->hasFocus()) << "the toolbar keeps the keyboard";

@@ -716,10 +716,10 @@ TEST(SeededBooksActionsTest, TheChartHoldsEachAccountAsTheTrialBalanceClosesItBe
     const auto agree = [&books, &start](const std::string& asOf) {
         SCOPED_TRACE(asOf);
         std::map<std::string, BigInteger> closing;
-        for (const Json& row : books.accounting("GET", "/reports/trial-balance?from=" + start + "&to=" + asOf)["rows"]) {
-            closing[row["code"].get<std::string>()] = answerUnits(row["closing"]);
-        }
-        for (const Json& root : books.accounting("GET", "/accounts?asOf=" + asOf)["items"]) {
+        const Json trial = books.accounting("GET", "/reports/trial-balance?from=" + start + "&to=" + asOf);
+        for (const Json& row : trial["rows"]) closing[row["code"].get<std::string>()] = answerUnits(row["closing"]);
+        const Json chart = books.accounting("GET", "/accounts?asOf=" + asOf);
+        for (const Json& root : chart["items"]) {
             for (const Json& account : root["children"]) {
                 const auto shown = closing.find(account["code"].get<std::string>());
                 EXPECT_EQ(answerUnits(account["balance"]), shown == closing.end() ? BigInteger(0) : shown->second)

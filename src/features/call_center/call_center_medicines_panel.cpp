@@ -68,7 +68,7 @@ TextView* radioMark(bool chosen) {
 
 TextView* priceText(const CallCenterInventoryRow& row, const std::string& currency) {
     auto* price = callCenterText(row.boxPrice() ? shownMoney(q(currency), *row.boxPrice(), L::isArabic()) : QStringLiteral("—"), 15);
-    price->setTextDirection(moneyDirection());
+    price->setTextDirection(Qt::LeftToRight);
     price->setAlignment(L::isArabic() ? Qt::AlignRight : Qt::AlignLeft);
     return price;
 }
