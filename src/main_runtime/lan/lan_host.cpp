@@ -586,6 +586,40 @@ void MainLanHost::acceptFailed(int error) {
     if (parts_.stopped) parts_.stopped(std::make_exception_ptr(StateError("LAN service stopped: " + reason)));
 }
 
+class MainLanHost::LargeBodyTurn {
+public:
+    LargeBodyTurn(QPointer<MainLanHost> host, std::string token) : host_(std::move(host)), token_(std::move(token)) {}
+    LargeBodyTurn(const LargeBodyTurn&) = delete;
+    LargeBodyTurn& operator=(const LargeBodyTurn&) = delete;
+    ~LargeBodyTurn() {
+        if (host_) host_->largeBodyDone(token_);
+    }
+
+private:
+    QPointer<MainLanHost> host_;
+    std::string token_;
+};
+
+QFuture<void> MainLanHost::largeBodyTurn(const std::string& token) {
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    std::deque<std::shared_ptr<QPromise<void>>>& waiting = largeBodies_[token];
+    waiting.push_back(turn);
+    if (waiting.size() == 1) turn->finish();
+    return turn->future();
+}
+
+void MainLanHost::largeBodyDone(const std::string& token) {
+    const auto found = largeBodies_.find(token);
+    if (found == largeBodies_.end()) return;
+    found->second.pop_front();
+    if (found->second.empty()) {
+        largeBodies_.erase(found);
+    } else {
+        found->second.front()->finish();
+    }
+}
+
 QCoro::Task<void> MainLanHost::serve(QPointer<Connection> connection, LanRequestHead head) {
     const bool keepAlive = head.keepAlive;
     QCoro::Task<Answer> answering = answer(connection, std::move(head));
@@ -685,6 +719,15 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
     const std::optional<LanChild> found = sessions.authenticate(token);
     if (connection) showed(*connection, found ? std::optional<std::string>(token) : std::nullopt);
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
+    // Read, parsed and worked on one at a time for each session: a device sending large bodies on many
+    // connections holds the host's thread no longer than one of them does.
+    std::optional<LargeBodyTurn> turn;
+    if (head.contentLength > kInlineBodyBytes) {
+        QFuture<void> waited = largeBodyTurn(token);
+        co_await waited;
+        turn.emplace(alive, token);
+        if (!alive || !connection) throw TerminalGone("Terminal went away");
+    }
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
     // Only a connection holding one of the session's places, and no copy elsewhere while the till is still

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QPromise>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <exception>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,6 +175,10 @@ private:
     template <typename Result>
     QCoro::Task<Result> judged(std::string token, std::optional<std::string> address, QCoro::Task<Result> work);
     void acceptFailed(int error);
+    // A session's requests with a large body go one at a time: the next waits for its turn.
+    class LargeBodyTurn;
+    QFuture<void> largeBodyTurn(const std::string& token);
+    void largeBodyDone(const std::string& token);
     QCoro::Task<void> serve(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Answer> answer(QPointer<Connection> connection, LanRequestHead head);
     QCoro::Task<Body> route(QPointer<Connection> connection, LanRequestHead head);
@@ -196,6 +203,8 @@ private:
     std::map<std::string, std::uint64_t> lastHandshake_;
     std::uint64_t handshakesStarted_ = 0;
     std::unique_ptr<QThreadPool> parsing_;
+    // Per session: the request with a large body now served first, then those waiting for their turn.
+    std::map<std::string, std::deque<std::shared_ptr<QPromise<void>>>> largeBodies_;
     QElapsedTimer handshakeToldAt_;
 };
 

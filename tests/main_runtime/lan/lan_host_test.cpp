@@ -443,28 +443,30 @@ TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrow
 }
 
 TEST_F(MainLanHostTest, ADeviceAtAnAddressOfItsOwnIsNeverPushedOutByACrowdFromFewerAddressesThanPlaces) {
-    // Three quarters of the places' worth of addresses, each coming back for more.
-    constexpr std::size_t addresses = kLimits.connections * 3 / 4;
-    const auto crowd = [&] {
-        for (std::size_t n = 0; n < addresses; ++n) openSilent(QStringLiteral("127.0.1.%1").arg(10 + n), 1);
-    };
-    crowd();
-    ASSERT_TRUE(taken(addresses, 0));
+    // Twenty addresses holding two answered connections each.
+    std::vector<std::unique_ptr<TillConnection>> answered;
+    for (int n = 0; n < 40; ++n) {
+        answered.push_back(std::make_unique<TillConnection>(QStringLiteral("127.0.1.%1").arg(10 + n / 2), host_->port()));
+        EXPECT_EQ(statusOf(answered.back()->ask("GET", "/local/v1/status")), "200");
+    }
     // A till on a new lease with its handshake done, and a device asking the status before its proof.
     const std::string terminal = testUuid(9400);
     addSecondary(terminal);
     TillConnection newcomer(QStringLiteral("127.0.0.200"), host_->port());
     TillConnection pairing(QStringLiteral("127.0.0.201"), host_->port());
     EXPECT_EQ(statusOf(pairing.ask("GET", "/local/v1/status")), "200");
-    crowd();
-    crowd();
-    const std::size_t turnedAway = 3 * addresses + 2 - kLimits.connections;
-    ASSERT_TRUE(waitUntil([&] {
-        return host_->held().connections == kLimits.connections &&
-               closedSilent() + (newcomer.connected() ? 0 : 1) + (pairing.connected() ? 0 : 1) == turnedAway;
-    }));
+    // Newcomers from as many addresses again fill the host and then make room: fewer addresses than places in
+    // all, so each comes from an address holding two, never from one holding the device's one.
+    for (int n = 0; n < 41; ++n) openSilent(QStringLiteral("127.0.2.%1").arg(10 + n), 1);
+    const auto gone = [&] {
+        return closedSilent() + (newcomer.connected() ? 0 : 1) + (pairing.connected() ? 0 : 1) +
+               static_cast<std::size_t>(std::count_if(answered.begin(), answered.end(),
+                                                      [](const auto& one) { return !one->connected(); }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == kLimits.connections && gone() == 19; }));
     ASSERT_TRUE(newcomer.connected());
     ASSERT_TRUE(pairing.connected());
+    EXPECT_EQ(closedSilent(), 0u);
     EXPECT_EQ(statusOf(newcomer.ask("GET", "/local/v1/view", sessions().open({terminal, "SECONDARY"}))), "200");
     EXPECT_EQ(statusOf(pairing.ask("GET", "/local/v1/status")), "200");
 }
@@ -612,6 +614,7 @@ TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOf
         const char* offered;
         bool encrypted;
     };
+    FailureLogCapture log;
     for (const Case& row : {Case{nullptr, true}, Case{"prime256v1", true}, Case{"secp384r1", false},
                             Case{"secp521r1", false}}) {
         SCOPED_TRACE(row.offered ? row.offered : "the default");
@@ -628,6 +631,13 @@ TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOf
         EXPECT_EQ(socket.isEncrypted(), row.encrypted);
         if (socket.isEncrypted()) EXPECT_LE(socket.sslConfiguration().ephemeralServerKey().length(), 256);
     }
+    // The Main's log says why, once however often it happens.
+    ASSERT_TRUE(waitUntil([&] { return !log.entries().empty(); }));
+    const std::vector<FailureLogEntry> told = log.entries();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].channel, "tovera.lan_host");
+    EXPECT_EQ(told[0].summary,
+              "A terminal's TLS handshake was refused: it offers no key exchange or version this Main takes");
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
