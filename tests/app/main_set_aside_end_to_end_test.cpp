@@ -1,5 +1,7 @@
 #include <QDirIterator>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/main_sale_window_fixture.h"
 #include "main_runtime/storage/main_store_faults.h"
@@ -77,6 +79,14 @@ TEST_F(MainSetAsideEndToEndTest, AStoreSetAsideAfterItsSalesWereSentIsReplacedBy
 
     // Signing in again sets it aside and opens a new store; Full Sync installs it.
     app_->router().go(QStringLiteral("/main"));
+    ASSERT_TRUE(waitUntil([this] { return app_->window()->findChild<QWidget*>(QStringLiteral("main-reauthenticate")); }));
+    for (auto* page : app_->window()->findChildren<QScrollArea*>()) {
+        if (page->isVisible()) page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    }
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-reauthenticate")); }));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-reauthenticate")));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("main-login-password")); }))
+        << "the sign-in form did not open";
     ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
     ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().runtime() != nullptr; })) << failureWords();
     EXPECT_TRUE(QFileInfo::exists(unreadableFolder(store))) << "the damaged store is kept beside the new one";
