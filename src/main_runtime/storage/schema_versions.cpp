@@ -613,12 +613,14 @@ constexpr std::string_view version33[] = {
     "CREATE TABLE local_counter_choices(place INTEGER PRIMARY KEY,stock_id TEXT NOT NULL,unit_id TEXT NOT NULL,"
     "name TEXT NOT NULL,name_ar TEXT,unit TEXT NOT NULL,unit_name TEXT,price TEXT NOT NULL,codes TEXT NOT NULL,"
     "batch TEXT,factor TEXT NOT NULL,storage_place TEXT,product_id TEXT,local_product_id TEXT,lot_percent TEXT)",
-    // Its one row comes with the first write counted or the first rows kept, so an upgrade adds no row.
+    // Its one row comes with the first write counted or the first rows kept, so an upgrade adds no row;
+    // added only where missing, as a statement's own conflict policy would overrule the trigger's.
     "CREATE TABLE local_counter_choice_state(id INTEGER PRIMARY KEY CHECK(id=1),writes INTEGER NOT NULL,"
     "format INTEGER,made_writes INTEGER,made_at TEXT)",
 #define TOVERA_CHOICE_WRITES(name, event, table, when)                                                   \
     "CREATE TRIGGER counter_choice_" name " AFTER " event " ON " table " " when " BEGIN "                  \
-    "INSERT OR IGNORE INTO local_counter_choice_state(id,writes) VALUES(1,0); "                          \
+    "INSERT INTO local_counter_choice_state(id,writes) SELECT 1,0 "                                     \
+    "WHERE NOT EXISTS (SELECT 1 FROM local_counter_choice_state WHERE id=1); "                          \
     "UPDATE local_counter_choice_state SET writes=writes+1 WHERE id=1; END"
     TOVERA_CHOICE_WRITES("replica_insert", "INSERT", "local_replica_rows", "WHEN NEW.kind<>'inventory.inventory_lots'"),
     TOVERA_CHOICE_WRITES("replica_update", "UPDATE", "local_replica_rows",
