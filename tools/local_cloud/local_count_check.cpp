@@ -312,7 +312,9 @@ std::optional<QString> checkUnappliedCount(LocalCloud& cloud) {
         return QStringLiteral("the cancelled count still holds the branch");
     }
 
-    // And the counter sells.
+    // And the counter sells, the first sale's paid order giving way to a new one.
+    app.router().go(QStringLiteral("/main/sale"));
+    if (!counterSearchShown(window)) return QStringLiteral("the counter does not show its catalogue");
     if (std::optional<QString> problem = openPickUpOrder(app)) return problem;
     return sellForCash(cloud, countedShort());
 }

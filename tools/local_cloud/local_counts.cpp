@@ -126,11 +126,13 @@ test::FakeAnswer LocalCounts::notApplied(const std::string& commandId, const tes
                          sent.value("terminal_id", Json()) == failed.at("terminal_id");
     if (!attempt) return test::FakeAnswer::problem(409, "STALE_ATTEMPT", "Report does not name the current attempt");
     const Json answer{{"id", failed.at("id")}, {"state", "FAILED"}, {"retry_count", failed.at("retry_count")}};
-    if (memberIs(failed, "state", "FAILED")) return jsonAnswer(answer);
+    if (notApplied_.contains(commandId)) return jsonAnswer(answer);
     if (!memberIs(failed, "state", "PENDING") && !memberIs(failed, "state", "SENT")) {
         return test::FakeAnswer::problem(409, "COMMAND_NOT_OPEN", "The command is no longer open");
     }
-    failed["state"] = "FAILED";
+    // Failed, the command is withdrawn with its count: the Main finds it cancelled from now on.
+    notApplied_.insert(commandId);
+    failed["state"] = "CANCELLED";
     const std::string countId = stringField(failed, "aggregate_id");
     Json cancel = counts_.notApplied(countId);
     cancel["expires_at"] = utcIsoText(serviceNow() + std::chrono::days(1));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,8 @@ namespace tovera::local {
 // Waste's); once the Main's application of it is applied, the count is
 // confirmed (or stays cancelled) with its echoes, and the day opens again
 // with a successor opening on the same business date. A COUNT command the
-// Main reports it can never apply fails, and the count is cancelled with a
-// command of its own. Made after the back
+// Main reports it can never apply fails and is withdrawn, and the count is
+// cancelled with a command of its own. Made after the back
 // office: it answers the terminal operations before every other handler.
 class LocalCounts {
 public:
@@ -73,6 +74,8 @@ private:
     test::FakeHumanService& humans_;
     // The COUNT commands for the Main, in the order the owner decided them.
     std::vector<Json> commands_;
+    // The COUNT commands the Main reported it can never apply.
+    std::set<std::string> notApplied_;
     // The branch's business day openings, the first one the day the Main installs.
     std::vector<Json> openings_;
     // The feed revision of the day's last lock.

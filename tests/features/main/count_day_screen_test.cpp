@@ -537,7 +537,25 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
 // how many lines are not counted and what becomes of them.
 TEST_F(MainCountDayScreenTest, AFullCountLineWhoseLotChangesMissItsDifferenceIsRefusedBesideRecord) {
     static constexpr const char* kSecond = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0102";
-    recordedDay_ = true;
+    // The branch's open day, as its checkpoint proves it.
+    const std::string opening = newId();
+    moreDatasets_["inventory.branch_day_controls"] = {{{"id", newId()},
+                                                       {"pharmacy_id", scope_.pharmacyId()},
+                                                       {"branch_id", scope_.branchId()},
+                                                       {"state", "OPEN"},
+                                                       {"current_business_date", "2025-03-05"},
+                                                       {"active_stock_count_id", nullptr},
+                                                       {"business_day_opening_id", opening},
+                                                       {"opened_at", "2025-03-05T04:00:00Z"},
+                                                       {"row_version", "3"},
+                                                       {"count_workflow_version", 2}}};
+    moreDatasets_["inventory.business_day_openings"] = {{{"id", opening},
+                                                         {"pharmacy_id", scope_.pharmacyId()},
+                                                         {"branch_id", scope_.branchId()},
+                                                         {"main_terminal_id", scope_.terminalId()},
+                                                         {"business_date", "2025-03-05"},
+                                                         {"opened_at", "2025-03-05T04:00:00Z"},
+                                                         {"opening_kind", "BOUNDARY"}}};
     counts_->holdStocks([] {
         return std::vector<Json>{{{"id", kStock}, {"physical_on_hand_projection", "90.000000"}},
                                  {{"id", kSecond}, {"physical_on_hand_projection", "4.000000"}}};
@@ -606,7 +624,7 @@ TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTyped
         }
         return shown != nullptr;
     }));
-    ASSERT_EQ(shown->objectName(), QStringLiteral("count-quantity-") + third);
+    ASSERT_EQ(shown->objectName().toStdString(), (QStringLiteral("count-quantity-") + third).toStdString());
     EXPECT_EQ(shown->text(), QStringLiteral("7"));
     EXPECT_EQ(field(QStringLiteral("count-quantity-6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0101")), nullptr);
     lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
