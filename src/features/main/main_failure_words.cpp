@@ -341,14 +341,6 @@ std::chrono::microseconds clockGapToName(std::chrono::microseconds proved, const
     return proved;
 }
 
-Words clockHoldsBusinessWords() {
-    const Words setTheClock = setTheClockWords();
-    return {"Main cannot record sales or any other step until this computer's clock is right. Nothing saved on this "
-            "computer was lost. " + setTheClock.en + " Then try again.",
-            "لا يمكن للمحطة الرئيسية تسجيل المبيعات أو أي خطوة أخرى قبل أن تُضبط ساعة هذا الجهاز. لم يُفقد شيء مما حُفظ "
-            "على هذا الجهاز. " + setTheClock.ar + " ثم حاول مجددًا."};
-}
-
 std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure, nullptr); }
 
 std::optional<Words> mainFailureWords(const std::exception_ptr& failure, const MainRuntimeSnapshot* snapshot) {

@@ -1,7 +1,7 @@
 #include "features/main/main_session_words.h"
 
 #include "features/main/main_status_words.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "frames/main_status.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/exact_values.h"
@@ -22,6 +22,16 @@ long long unresolvedWork(const MainRuntimeSnapshot& snapshot) {
 TonedWords feedStopped() {
     const ChipWords words = feedStoppedChipWords();
     return {words.text, words.tone};
+}
+
+// "Synced" only once a sync went through clean since the app started, as "Last sync" says.
+TonedWords syncedOrWaiting(const MainRuntimeSnapshot& snapshot) {
+    if (snapshot.waitsForSync()) {
+        return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
+                                   QStringLiteral("بانتظار المزامنة التالية")),
+                TvTone::warn};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
 }
 
 }  // namespace
@@ -85,12 +95,7 @@ TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
                 TvTone::error};
     }
     if (snapshot->feedRefusal) return feedStopped();
-    if (snapshot->waitsForSync()) {
-        return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
-                                   QStringLiteral("بانتظار المزامنة التالية")),
-                TvTone::warn};
-    }
-    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+    return syncedOrWaiting(*snapshot);
 }
 
 TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
@@ -117,7 +122,7 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
                                                 QStringLiteral(" من التغييرات")),
                 TvTone::warn};
     }
-    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+    return syncedOrWaiting(*snapshot);
 }
 
 std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const BlocksSales& blocksSales) {

@@ -6,7 +6,9 @@
 #include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/owner_lock.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/write_failures.h"
 #include "platform/secure_store.h"
+#include "ui/clock_notice.h"
 
 namespace tovera {
 namespace {
@@ -28,24 +30,12 @@ const Words kKeyUnreadable = {
     "تعذر على المحطة الرئيسية قراءة مفتاح مخزنها من التخزين الآمن لهذا الجهاز. لم يُفقد شيء مما حُفظ على هذا الجهاز. "
     "افتح التخزين الآمن لهذا الجهاز (سجّل الخروج من حساب الجهاز ثم الدخول مجددًا)، ثم سجّل الدخول إلى المحطة "
     "الرئيسية مرة أخرى."};
-const Words kClockOutsideSignIn = {
-    "This computer's clock is off by more than the service allows, or Main's sign-in has run out. Set the date, time "
-    "and time zone of this computer right, then sign in again. Nothing saved on this computer was lost.",
-    "ساعة هذا الجهاز بعيدة عن وقت الخادم أكثر مما يسمح به، أو انتهت صلاحية تسجيل دخول المحطة الرئيسية. اضبط تاريخ "
-    "هذا الجهاز ووقته ومنطقته الزمنية، ثم سجّل الدخول مرة أخرى. لم يُفقد شيء مما حُفظ على هذا الجهاز."};
 const Words kDailySyncExpired = {
     "Main has not completed its daily verified synchronization with the service, so it cannot record this step. "
     "Nothing saved on this computer was lost. Connect to the internet and press Full Sync; if this computer's clock "
     "is wrong, set it right first.",
     "لم تُكمل المحطة الرئيسية مزامنتها اليومية الموثّقة مع الخادم، فلا يمكنها تسجيل هذه الخطوة. لم يُفقد شيء مما "
     "حُفظ على هذا الجهاز. اتصل بالإنترنت واضغط «مزامنة كاملة»؛ وإذا كانت ساعة هذا الجهاز غير مضبوطة فاضبطها أولًا."};
-
-// The authority's refusals that the clock or the day's synchronization explain.
-std::optional<Words> stateWords(const StateError& refused) {
-    if (refused.message() == "Main token expired or clock outside accepted window") return kClockOutsideSignIn;
-    if (refused.message() == "Daily verified synchronization expired") return kDailySyncExpired;
-    return std::nullopt;
-}
 
 Words goneWords(std::int64_t saved) {
     const QString n = QString::number(saved);
@@ -150,8 +140,10 @@ std::optional<Words> mainStoreFailureWords(const std::exception_ptr& failure) {
         return kKeyUnreadable;
     } catch (const SqliteError& sqlite) {
         if (diskFull(sqlite)) return kDiskFull;
-    } catch (const StateError& refused) {
-        return stateWords(refused);
+    } catch (const MainTokenOutsideWindow&) {
+        return clockOutsideSignInWords();
+    } catch (const DailySyncExpired&) {
+        return kDailySyncExpired;
     } catch (...) {
     }
     return std::nullopt;

@@ -82,6 +82,8 @@ private:
     void buildForm();
     void showPage();
     void render();
+    // The buttons of the Mains heard, changed in place: a button stays while its Main is heard.
+    void renderFound();
 
     Inputs inputs_;
     std::unique_ptr<QObject> discovery_;
@@ -97,7 +99,8 @@ private:
     TextView* addressLabel_;
     QLineEdit* address_;
     QWidget* foundHolder_;
-    QVBoxLayout* foundLayout_;
+    QLayout* foundFlow_;
+    std::vector<std::pair<std::string, TvButton*>> foundButtons_;
     TextView* codeLabel_;
     QLineEdit* code_;
     TextView* codeHint_;

@@ -9,6 +9,7 @@
 #include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/owner_lock.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/write_failures.h"
 #include "platform/secure_store.h"
 #include "ui/tovera_language.h"
 
@@ -42,11 +43,11 @@ TEST(MainStoreFailureWords, SayWhatHappenedWhatToDoAndWhetherAnythingWasLost) {
          "again), then sign in to Main again.",
          "تعذر على المحطة الرئيسية قراءة مفتاح مخزنها"},
         {"clock outside the sign-in",
-         std::make_exception_ptr(StateError("Main token expired or clock outside accepted window")),
+         std::make_exception_ptr(MainTokenOutsideWindow()),
          "This computer's clock is off by more than the service allows, or Main's sign-in has run out. Set the date, "
          "time and time zone of this computer right, then sign in again. Nothing saved on this computer was lost.",
          "ساعة هذا الجهاز بعيدة عن وقت الخادم"},
-        {"daily synchronization", std::make_exception_ptr(StateError("Daily verified synchronization expired")),
+        {"daily synchronization", std::make_exception_ptr(DailySyncExpired()),
          "Main has not completed its daily verified synchronization with the service, so it cannot record this step. "
          "Nothing saved on this computer was lost. Connect to the internet and press Full Sync; if this computer's "
          "clock is wrong, set it right first.",
@@ -115,7 +116,10 @@ TEST(MainStoreFailureWords, ThePathKeepsItsOwnDirectionInArabic) {
 TEST(MainStoreFailureWords, OtherSqliteAndStateFailuresKeepTheGeneralSentence) {
     for (const std::exception_ptr& failure :
          {std::make_exception_ptr(SqliteError(SQLITE_IOERR_FSYNC, "disk I/O error")),
-          std::make_exception_ptr(StateError("No active Count"))}) {
+          std::make_exception_ptr(StateError("No active Count")),
+          // A refusal is known by its kind, never by its words.
+          std::make_exception_ptr(StateError(MainTokenOutsideWindow::kMessage)),
+          std::make_exception_ptr(StateError(DailySyncExpired::kMessage))}) {
         const std::optional<Words> words = mainFailureWords(failure, nullptr);
         ASSERT_TRUE(words);
         EXPECT_TRUE(words->en.startsWith("Main could not start.")) << words->en.toStdString();

@@ -260,6 +260,9 @@ TEST(MainFailureWords, AStepTheClockHeldUpSaysHowFarBehindTheClockIsAndWhatToDo)
         {"session start", std::nullopt,
          failureOf(ClockBehindService("Authenticated Main execution context required", minutes(150))),
          "This computer's clock is 3 hours behind the server." + advice},
+        {"a second behind the token's issue", std::nullopt,
+         failureOf(ClockBehindService(MainTokenOutsideWindow::kMessage, std::chrono::seconds(1))),
+         "This computer's clock is less than a minute behind the server." + advice},
     };
     for (const Row& row : rows) {
         snapshot.serverOffset = row.measured;
@@ -275,7 +278,7 @@ TEST(MainFailureWords, AStepTheClockHeldUpSaysHowFarBehindTheClockIsAndWhatToDo)
     EXPECT_TRUE(unfinished->en.endsWith("\nThis computer's clock is 20 minutes behind the server." + advice))
         << unfinished->en.toStdString();
     // The same check's text with a clock that is not behind keeps its sign-in words.
-    EXPECT_TRUE(mainFailureWords(failureOf(StateError("Main token expired or clock outside accepted window")), &snapshot)
+    EXPECT_TRUE(mainFailureWords(failureOf(MainTokenOutsideWindow()), &snapshot)
                     ->en.startsWith("This computer's clock is off by more than the service allows"));
 }
 

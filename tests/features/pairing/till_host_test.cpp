@@ -143,6 +143,18 @@ TEST_F(TillHostTest, EachPairingFailureHasItsWords) {
          "This computer could not confirm it reached your Main. Check the address and show a new code."},
         {"SECONDARY", std::make_exception_ptr(MainLanDisconnected("refused")),
          "Main could not be reached at that address."},
+        {"SECONDARY",
+         std::make_exception_ptr(MainLanDisconnected("x", false, MainLanDisconnected::Handshake::termsRefused)),
+         "This computer and Main could not agree on a secure connection. Update this computer's system, then try "
+         "again."},
+        {"SECONDARY",
+         std::make_exception_ptr(MainLanDisconnected("x", false, MainLanDisconnected::Handshake::certificateRefused)),
+         "The computer at that address is not the Main this terminal talked to first. Check the address and show a "
+         "new code."},
+        {"SECONDARY", std::make_exception_ptr(MainPairingVersion(1, 2)),
+         "Main runs an earlier version that pairs another way. Update Main, then pair again."},
+        {"PAYMENT", std::make_exception_ptr(MainPairingVersion(3, 2)),
+         "This terminal runs an earlier version than Main. Update this terminal, then pair again."},
         {"PAYMENT", std::make_exception_ptr(MainLanRefused(409, "ROLE_MISMATCH", "x")),
          "This code is for a Secondary terminal. Open Secondary terminal instead."},
         {"SECONDARY", std::make_exception_ptr(MainLanRefused(409, "ROLE_MISMATCH", "x")),

@@ -34,6 +34,9 @@ protected:
     // Installs `terminalId` as one more active Secondary of the branch.
     void addSecondary(const std::string& terminalId);
 
+    // Set before SetUp: what the host holds, and the timers it runs on (the manual scheduler when none).
+    MainLanHost::Limits limits_;
+    Scheduler* hostScheduler_ = nullptr;
     std::optional<LanIdentity> identity_;
     std::shared_ptr<MainLanCounterService> counter_;
     std::shared_ptr<MainLanPairing> pairing_;

@@ -89,9 +89,12 @@ std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int
     for (const PeriodRow& row : sorted) {
         if (isLocked(row)) locked.insert(row.month);
     }
+    const auto yearNumberOf = [startMonth](const std::string& month) {
+        return yearOf(month) - (monthNumberOf(month) < startMonth ? 1 : 0);
+    };
     const auto yearHolding = [&](const std::string& month) {
         FiscalYear year;
-        year.year = yearOf(month) - (monthNumberOf(month) < startMonth ? 1 : 0);
+        year.year = yearNumberOf(month);
         year.start = std::to_string(year.year) + (startMonth < 10 ? "-0" : "-") + std::to_string(startMonth) + "-01";
         for (int at = 0; at < 12; ++at) {
             std::string each = addMonths(year.start, at);
@@ -100,8 +103,14 @@ std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int
         year.locked = locked;
         return year;
     };
+    // A year is closed once any of its months says so: a service may mark only some of them.
+    std::set<int> closed;
+    for (const PeriodRow& row : sorted) {
+        if (row.closedAt) closed.insert(yearNumberOf(row.month));
+    }
     // December is locked once January has begun and is listed: the locked year is still to close.
-    const auto unclosed = std::ranges::find_if(sorted, [](const PeriodRow& row) { return !row.closedAt; });
+    const auto unclosed =
+        std::ranges::find_if(sorted, [&](const PeriodRow& row) { return !closed.contains(yearNumberOf(row.month)); });
     if (unclosed != sorted.end()) {
         FiscalYear earliest = yearHolding(unclosed->month);
         if (earliest.ready()) return earliest;

@@ -129,6 +129,9 @@ TEST_F(PeriodRules, ALockedYearIsOfferedUntilTheServiceHasClosedIt) {
         {"the earlier of them closed", {closed("2025-12-01"), period("2026-01-01", true), period("2026-02-01")}, 1, 2026, false},
         {"July start, June locked", {period("2025-05-01", true), period("2025-06-01", true), period("2025-07-01")}, 7, 2024, true},
         {"a month of the year not listed", {period("2026-11-01", true), period("2027-01-01")}, 1, 2027, false},
+        {"only some months marked closed", {closed("2026-11-01"), period("2026-12-01", true), period("2027-01-01")}, 1, 2027, false},
+        {"July start, June alone marked closed", {period("2025-05-01", true), closed("2025-06-01"), period("2025-07-01")}, 7, 2025,
+         false},
     };
     for (const Case& row : cases) {
         const FiscalYear year = *FiscalYear::of(row.rows, row.startMonth);
