@@ -1,5 +1,7 @@
 #include "features/pairing/till_host.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -168,6 +170,11 @@ TillHost::~TillHost() {
 
 void TillHost::heard(const std::vector<FoundMain>& mains) {
     found_ = mains;
+    const auto paired = [this](const FoundMain& main) {
+        return pairedOrigin_ && QString::fromStdString(main.host) == pairedOrigin_->host() &&
+               main.port == pairedOrigin_->port();
+    };
+    if (counter_ && std::any_of(found_.begin(), found_.end(), paired)) counter_->mainHeard();
     if (isBlankText(address_->text()) && found_.size() == 1) {
         address_->setText(QString::fromStdString(found_.front().address()));
     }
@@ -399,6 +406,7 @@ QCoro::Task<void> TillHost::pair() {
     }
     code_->clear();
     backend_ = std::move(opened);
+    pairedOrigin_ = origin;
     showPage();
 }
 

@@ -89,6 +89,8 @@ private:
     std::unique_ptr<QObject> discovery_;
     std::vector<FoundMain> found_;
     std::unique_ptr<CounterBackend> backend_;
+    // Where the backend reaches its Main, whose announcement makes an unreachable counter try at once.
+    std::optional<QUrl> pairedOrigin_;
     std::optional<Words> problem_;
     bool pairing_ = false;
     QVBoxLayout* layout_;

@@ -10,7 +10,10 @@ namespace tovera::test {
 
 void LanHostTest::SetUp(SeededMainDatabase seed) {
     CounterRuntimeTest::SetUp(std::move(seed));
-    MainRuntime& runtime = open();
+    serve(open());
+}
+
+void LanHostTest::serve(MainRuntime& runtime) {
     identity_ = LanIdentity::generate(utc_);
     counter_ = lanCounterService(runtime, [] { return true; });
     pairing_ = lanPairing(runtime, LanPairingKey::kMinimumIterations);

@@ -23,6 +23,8 @@ protected:
     // The seed as given, with the counter's batches added.
     void SetUp(SeededMainDatabase seed);
     void TearDown() override;
+    // The runtime's LAN host started, with an identity of its own.
+    void serve(MainRuntime& runtime);
 
     QUrl origin() const;
     LanSessionTable& sessions() const;
