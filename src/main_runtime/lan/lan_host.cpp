@@ -448,7 +448,11 @@ std::size_t MainLanHost::connectionsFrom(const std::string& peer) const {
 }
 
 bool MainLanHost::paced(const std::string& peer) {
-    if (standings_->known(peer)) return true;
+    // A till's address, or one where a connection shows a till's live session, is no stranger's.
+    const bool tills = std::any_of(open_.begin(), open_.end(), [&](const Connection* open) {
+        return open->peer() == peer && open->session() && standings_->holds(*open->session());
+    });
+    if (tills || standings_->known(peer)) return true;
     const bool first = strangerAddressesThisSecond_[peer]++ == 0;
     if (!first && strangersThisSecond_ >= parts_.limits.strangersPerSecond) return false;
     ++strangersThisSecond_;
@@ -674,6 +678,8 @@ QCoro::Task<Json> MainLanHost::body(QPointer<Connection> connection, LanRequestH
             }
         });
     std::pair<Json, std::exception_ptr> parsed = co_await parsing;
+    // A host closed meanwhile took its connections with it: nothing of it may be touched now.
+    if (!connection) throw TerminalGone("Terminal went away");
     if (parsed.second) std::rethrow_exception(parsed.second);
     co_return std::move(parsed.first);
 }

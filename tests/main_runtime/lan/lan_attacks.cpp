@@ -153,8 +153,8 @@ PromiseFigures LanPromisesRun::during(const Attack& attack) {
     const Attackers attackers = attack.start(host_->port(), token_, paired_);
     const Clock::time_point start = Clock::now();
     bool paired = false;
-    // New leases from addresses no device of the attack uses.
-    const auto newLease = [&] { return loopbackAddresses(1, 200 + lease_++ % 40).front(); };
+    // New leases, each from an address never used before, none of the attack's.
+    const auto newLease = [&] { return loopbackAddresses(1, 200 + lease_++).front(); };
     do {
         keptAliveCall(figures.keptAlive);
         freshCall(QStringLiteral("127.0.0.1"), figures.ownAddress);
