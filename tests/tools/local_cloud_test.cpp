@@ -417,6 +417,17 @@ TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpen
     runTask(cloud->shutDown());
 }
 
+// A Full Count approved without a lot change its line needs can never be applied: the day's opening says which count
+// and line and what to press, the press opens the day without it and the counter sells.
+TEST_F(LocalCloudTest, AnApprovedFullCountThatCanNeverApplyIsCancelledAtTheDaysOpeningAndTheCounterSells) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    const std::optional<QString> walked = local::checkUnappliedCount(*cloud);
+    EXPECT_FALSE(walked.has_value()) << walked->toStdString();
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();

@@ -135,12 +135,6 @@ QString blockersText(std::int64_t items, std::int64_t statements) {
     return phrases.join(say(QStringLiteral(" and "), QStringLiteral(" و")));
 }
 
-QString firstBlocker(std::int64_t items, std::int64_t statements) {
-    if (items > 0) return itemsPhrase(items);
-    if (statements > 0) return statementsPhrase(statements);
-    return {};
-}
-
 std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64_t items, std::int64_t statements,
                                   const std::string& today, bool canClose) {
     const std::vector<PeriodRow> sorted = byMonth(rows);
@@ -156,7 +150,7 @@ std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64
             line.attention = say(QStringLiteral("Counted once %1 is locked"), QStringLiteral("يُحسب بعد قفل %1")).arg(name);
             line.reason = say(QStringLiteral("Lock %1 first"), QStringLiteral("اقفل %1 أولًا")).arg(name);
         } else {
-            line.attention = blockers == 0 ? nothingNeedsAttention() : firstBlocker(items, statements);
+            line.attention = blockers == 0 ? nothingNeedsAttention() : blockersText(items, statements);
             const std::string lastDay = row->lastDay();
             if (lastDay >= today) {
                 line.reason = say(QStringLiteral("%1 has not ended: it can be locked from %2"),
@@ -164,7 +158,8 @@ std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64
                                   .arg(monthName(row->month), showDate(QString::fromStdString(dayAfter(lastDay))));
             } else if (blockers > 0) {
                 line.reason = blockersText(items, statements);
-                line.toFix = blockers;
+                line.itemsToFix = items;
+                line.statementsToFinish = statements;
             } else if (!canClose) {
                 line.reason = say(QStringLiteral("Locking needs the \"Lock months and close the year\" permission"),
                                   QStringLiteral("القفل يحتاج صلاحية \"قفل الشهور وإغلاق السنة\""));

@@ -181,21 +181,24 @@ TEST_F(PeriodRules, OnlyTheNextMonthMayBeLockedOnceItHasEndedAndNothingBlocksIt)
     EXPECT_TRUE(marchOn("2025-03-31", 0, 0, true).reason);
     EXPECT_FALSE(marchOn("2025-04-01", 0, 0, true).reason);
 
+    // Every blocker is named, each with its own way to be cleared.
     const MonthLine blocked = marchOn("2025-04-01", 2, 1, true);
     EXPECT_EQ(blocked.reason, u"2 items need attention and 1 statement is being matched"_s);
-    EXPECT_EQ(blocked.toFix, 3);
-    EXPECT_EQ(blocked.attention, u"2 items need attention");
+    EXPECT_EQ(blocked.attention, u"2 items need attention and 1 statement is being matched");
+    EXPECT_EQ(blocked.itemsToFix, 2);
+    EXPECT_EQ(blocked.statementsToFinish, 1);
     EXPECT_EQ(marchOn("2025-04-01", 0, 3, true).attention, u"3 statements are being matched");
     EXPECT_EQ(marchOn("2025-04-01", 0, 0, false).reason,
               u"Locking needs the \"Lock months and close the year\" permission"_s);
     // An unended month says so before it speaks of blockers.
-    EXPECT_EQ(marchOn("2025-03-20", 2, 0, true).toFix, 0);
+    EXPECT_EQ(marchOn("2025-03-20", 2, 0, true).itemsToFix, 0);
     // One blocker is enough to stop an ended month.
     for (const auto& [items, statements, words] : {std::tuple{1, 0, u"1 item needs attention"_s},
                                                    std::tuple{0, 1, u"1 statement is being matched"_s}}) {
         const MonthLine one = marchOn("2025-04-01", items, statements, true);
         EXPECT_EQ(one.reason, words);
-        EXPECT_EQ(one.toFix, 1);
+        EXPECT_EQ(one.itemsToFix, items);
+        EXPECT_EQ(one.statementsToFinish, statements);
     }
 
     ToveraLook::instance().apply(QLocale(u"ar"_s), false);
