@@ -276,9 +276,10 @@ TEST_F(MainShiftCloseEndToEndTest, AShiftChosenOnThePharmacysClockHoldsItsPaymen
     app_->router().go(QStringLiteral("/main/reports"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-kind-closingShift")); }));
     click(QStringLiteral("report-kind-closingShift"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && shown(QStringLiteral("shift-to")); }));
     auto* screen = app_->window()->findChild<MainReportScreen*>();
     ASSERT_NE(screen, nullptr);
+    // The controls show at once; the day start comes with the days' read.
+    ASSERT_TRUE(waitUntil([this, screen] { return !screen->days().empty() && shown(QStringLiteral("shift-to")); }));
     EXPECT_EQ(screen->from(), "06:00");
     EXPECT_EQ(screen->to(), "15:00");
     ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-from"), QTime(5, 0)));
