@@ -255,8 +255,8 @@ QCoro::Task<void> MainReportScreen::printSlip(ClosingShift shift, std::optional<
         } else if (*sent) {
             note = L::tr(QStringLiteral("Sent to the printer."), QStringLiteral("أُرسل إلى الطابعة."));
         } else {
-            note = L::tr(QStringLiteral("Choose a receipt printer first (printer button at the top)."),
-                         QStringLiteral("اختر طابعة الإيصالات أولًا (زر الطابعة في الأعلى)."));
+            note = L::tr(QStringLiteral("Choose a receipt printer first, on Sync and recovery."),
+                         QStringLiteral("اختر طابعة الإيصالات أولًا، من المزامنة والاسترداد."));
         }
     } catch (...) {
         logFailure(kTag, std::current_exception());
@@ -264,6 +264,11 @@ QCoro::Task<void> MainReportScreen::printSlip(ClosingShift shift, std::optional<
                      QStringLiteral("لم تطبع الطابعة. افحصها وحاول مرة أخرى."));
     }
     if (!self) co_return;
+    // Beside the panel's save that asked for the slip, rather than above it pushing the page down.
+    if (counted && self->panel_) {
+        self->panel_->showPrintNote(note);
+        co_return;
+    }
     self->note_ = note;
     self->render();
 }

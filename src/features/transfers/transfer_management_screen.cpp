@@ -24,6 +24,7 @@
 #include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_bar.h"
+#include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
@@ -33,6 +34,7 @@
 #include "ui/display_formats.h"
 #include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -484,11 +486,11 @@ QWidget* TransferManagementScreen::detailPanel() {
 
 QWidget* TransferManagementScreen::chooser() {
     const std::vector<Choice> entries = choices();
-    auto* box = new QComboBox;
+    // As wide as its longest entry, so no number or state is cut in the box.
+    auto* box = new ContentWidthComboBox;
     box->setObjectName(QStringLiteral("transfer-detail-reference"));
     box->setMinimumHeight(44);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const QString hint = !entries.empty()            ? L::tr(QStringLiteral("Choose a transfer"), QStringLiteral("اختر تحويلًا"))
                          : controller_.loadingTransfers() ? L::tr(QStringLiteral("Loading transfers…"),
                                                                   QStringLiteral("جارٍ تحميل التحويلات…"))
@@ -573,9 +575,16 @@ void TransferManagementScreen::drawDetail(std::vector<QWidget*>& children) {
           isolatedText(requested.join(kDot), TvTextStyle{.size = 14, .weight = QFont::DemiBold})}},
         150, 280));
     std::vector<TransferAllocationsModel::Row> rows;
+    // The cost is the source's, in its currency.
+    const std::optional<OwnerBranch> source = controller_.branch(detail.sourceBranchId());
+    const std::optional<std::string> currency = source ? source->currency() : std::nullopt;
     for (const Json& allocation : detail.allocations()) {
         const Json* cost = member(allocation, "unit_cost_snapshot");
-        const QString costText = cost && cost->is_string() ? displayDecimal(text(cost->get<std::string>())) : QString();
+        QString costText;
+        if (cost && cost->is_string()) {
+            costText = currency ? displayMoney(text(*currency), text(cost->get<std::string>()), L::isArabic())
+                                : displayDecimal(text(cost->get<std::string>()));
+        }
         rows.push_back({.setAside = ltrIsolate(units.inUnit(allocation, member(allocation, "base_unit_quantity")) + kDot +
                                                transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
                                                L::tr(QStringLiteral("Cost"), QStringLiteral("التكلفة")) +
@@ -694,7 +703,7 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                 const std::optional<std::string> id = idOf(allocation);
                 if (!id) continue;
                 const std::optional<TransferUnit> unit = units.unitOf(*id);
-                const QString unitName = unit ? text(unit->name()) : transfer_words::baseUnits();
+                const QString unitName = unit ? unitWord(L::isArabic(), text(unit->name())) : transfer_words::baseUnits();
                 children.push_back(transferField(
                     state_.receiveQuantity(*id, this),
                     L::tr(QStringLiteral("Receive"), QStringLiteral("استلام")) + QStringLiteral(" (") + unitName +

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "features/auth/human_screen.h"
 #include "features/auth/overview_insights.h"
@@ -88,6 +89,39 @@ TEST_F(HumanScreenTest, OnlyAnEmptyFieldIsRequiredAndOnlyOnSubmit) {
     EXPECT_EQ(find<TextView>("human-login-password-required")->text(), "Required");
     EXPECT_TRUE(cloud_.requests().empty());
     EXPECT_EQ(screen_->form().accountNumber()->text(), "1001");
+}
+
+// "Required" comes in a room kept for it and goes once its field is typed in; a refused sign-in says so under
+// the button: the fields and the button stay where they were pressed.
+TEST_F(HumanScreenTest, RefusalsMoveNeitherTheFieldsNorTheButton) {
+    show();
+    auto* submit = find<QAbstractButton>("human-login-submit");
+    const auto place = [this](const QWidget* part) { return QRect(part->mapTo(screen_.get(), QPoint()), part->size()); };
+    const QRect pressed = place(submit);
+    const QRect password = place(screen_->form().password());
+    auto dbg = [&] { QWidget* card = find("auth-card"); fprintf(stderr, "DBG card %d,%d %dx%d parent %s %d,%d %dx%d\n", card->mapTo(screen_.get(), QPoint()).x(), card->mapTo(screen_.get(), QPoint()).y(), card->width(), card->height(), card->parentWidget()->parentWidget()->metaObject()->className(), card->parentWidget()->parentWidget()->y(), card->parentWidget()->parentWidget()->x(), card->parentWidget()->parentWidget()->width(), card->parentWidget()->parentWidget()->height()); };
+    dbg();
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    settle();
+    dbg();
+    for (const char* key : {"human-login-account-required", "human-login-username-required", "human-login-password-required"}) {
+        EXPECT_FALSE(find(key)->isHidden()) << key;
+    }
+    EXPECT_EQ(place(submit), pressed);
+    EXPECT_EQ(place(screen_->form().password()), password);
+
+    QTest::keyClicks(screen_->form().username(), QStringLiteral("owner"));
+    EXPECT_TRUE(find("human-login-username-required")->isHidden()) << "filled in, it is no longer required";
+    EXPECT_FALSE(find("human-login-password-required")->isHidden());
+
+    type("1001", "owner", "wrong password");
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    ASSERT_TRUE(waitUntil([this] { return !controller_->busy(); }));
+    settle();
+    ASSERT_FALSE(error().isEmpty());
+    EXPECT_EQ(place(submit), pressed);
+    EXPECT_EQ(place(screen_->form().password()), password);
+    EXPECT_GT(find("auth-error")->mapTo(screen_.get(), QPoint()).y(), pressed.bottom()) << "the refusal stands under the button";
 }
 
 TEST_F(HumanScreenTest, AWrongPasswordKeepsTheOtherFieldsAndClearsThePassword) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "features/counter/payment_step.h"
 #include "payment_fixture.h"
@@ -21,8 +22,12 @@ protected:
             confirmed_ = std::move(lines);
             co_return;
         };
-        step_ = std::make_unique<PaymentStep>(std::move(config));
-        showAt(*step_, 560, 1400);
+        // In a scrolling body shorter than its rows, as the payment dialog holds it.
+        host_ = std::make_unique<QScrollArea>();
+        host_->setWidgetResizable(true);
+        step_ = new PaymentStep(std::move(config));
+        host_->setWidget(step_);
+        showAt(*host_, 560, 600);
         return *step_;
     }
     PaymentStepConfig basic(std::string due = "150.0000") {
@@ -35,7 +40,8 @@ protected:
     QString status() { return shownText(*step_, "payment-status"); }
     bool reviewable() { return keyed<TvButton>(*step_, "payment-review")->isEnabled(); }
 
-    std::unique_ptr<PaymentStep> step_;
+    std::unique_ptr<QScrollArea> host_;
+    PaymentStep* step_ = nullptr;
     std::optional<std::vector<PaymentLine>> confirmed_;
 };
 
@@ -68,10 +74,20 @@ TEST_F(PaymentStepTest, CashFirstCoversTheAmountDueAndShowsTheChange) {
         {"abc", "Type the cash received as an amount, like 200."},
         {"1000000000", "That gives back more than EGP 10,000.00 in change. Check the cash received."},
     };
+    // The words stand under the cash field itself, in a room kept for them: the quick cash buttons under it stay put.
+    const auto placed = [&step](const char* key) {
+        auto* part = keyed<QWidget>(step, key);
+        return QRect(part->mapTo(&step, QPoint()), part->size());
+    };
+    const QRect quick = placed("payment-quick-0-200");
     for (const Case& c : refused) {
         typeInto(field("payment-received-0"), c.received);
         EXPECT_EQ(status(), c.words) << c.received;
+        EXPECT_EQ(shownText(step, "payment-cash-words-0"), c.words) << c.received;
         EXPECT_FALSE(reviewable()) << c.received;
+        const int gap = placed("payment-cash-words-0").top() - placed("payment-received-0").bottom();
+        EXPECT_TRUE(gap > 0 && gap <= 12) << c.received << ": the words stand " << gap << " px from the field";
+        EXPECT_EQ(placed("payment-quick-0-200"), quick) << c.received;
     }
     typeInto(field("payment-received-0"), "10150");
     EXPECT_TRUE(reviewable()) << "change of exactly the bound is given";
