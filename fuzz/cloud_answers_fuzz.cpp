@@ -26,6 +26,7 @@
 #include "protocol/sync/operation_envelope.h"
 #include "transport/main_cloud_answers.h"
 #include "transport/main_commerce_answers.h"
+#include "transport/main_server_clock.h"
 #include "transport/main_work_answers.h"
 
 namespace {
@@ -153,6 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ownFailuresOnly([&] { MainCommerceAnswers::loyaltySnapshot(answer); });
     ownFailuresOnly([&] { MainCommerceAnswers::incomingTransfers(text); });
     ownFailuresOnly([&] { MainCommerceAnswers::alsoAt(answer, {kId}); });
+
+    // The body as the answer's x-server-time header, which sets the clock gap.
+    ownFailuresOnly([&] {
+        MainServerClock clock;
+        const WallTime sent{std::chrono::microseconds(1714550400000000)};
+        clock.observe(text, sent + std::chrono::milliseconds(data[0]), sent);
+        clock.off();
+    });
 
     // The event stream as chunks, split where the status byte says.
     ownFailuresOnly([&] {

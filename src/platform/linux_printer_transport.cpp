@@ -7,6 +7,7 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include "platform/device_names.h"
 #include "platform/spooler_listing.h"
 
 namespace tovera {
@@ -103,7 +104,7 @@ std::vector<FoundPrinter> LinuxPrinterTransport::usb() const {
     for (const QString& device : devices.entryList({QStringLiteral("lp*")}, QDir::System | QDir::Files, QDir::Name)) {
         QFile product(QDir(places_.usbClass).filePath(device + QStringLiteral("/device/../product")));
         QString name;
-        if (product.open(QIODevice::ReadOnly)) name = QString::fromUtf8(product.read(1024)).trimmed();
+        if (product.open(QIODevice::ReadOnly)) name = shownDeviceName(QString::fromUtf8(product.read(1024)));
         found.push_back({LocalPrinterKind::usb, name.isEmpty() ? QStringLiteral("USB printer") : name,
                          devices.filePath(device)});
     }
@@ -115,9 +116,10 @@ std::vector<FoundPrinter> LinuxPrinterTransport::bluetooth() const {
     for (const SerialPortEntry& port : places_.serialPorts()) {
         const QString base = port.portName.section(u'/', -1);
         if (!base.startsWith(u"rfcomm")) continue;
-        const QString device = port.description.trimmed();
+        const QString device = shownDeviceName(port.description);
         found.push_back({LocalPrinterKind::bluetooth,
-                         (device.isEmpty() ? QStringLiteral("Bluetooth") : device) + QStringLiteral(" (") + base + u')',
+                         (device.isEmpty() ? QStringLiteral("Bluetooth") : device) + QStringLiteral(" (") +
+                             shownDeviceName(base) + u')',
                          port.portName});
     }
     return found;

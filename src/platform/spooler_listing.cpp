@@ -2,7 +2,24 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
+#include "platform/device_names.h"
+
 namespace tovera {
+namespace {
+
+// A name the spooler gives a queue: 1 to 127 printable characters, none of them
+// a space, "/", "\\", a quote or "#". Anything else in the listing is no queue
+// of its own and is never shown or sent to.
+bool isQueueName(const QString& queue) {
+    if (queue.isEmpty() || queue.size() > 127 || shownDeviceName(queue) != queue) return false;
+    return std::none_of(queue.begin(), queue.end(), [](QChar c) {
+        return c.isSpace() || QStringView(u"/\\'\"#").contains(c);
+    });
+}
+
+}  // namespace
 
 std::vector<FoundPrinter> spoolerQueues(const QByteArray& listing) {
     std::vector<FoundPrinter> found;
@@ -12,7 +29,7 @@ std::vector<FoundPrinter> spoolerQueues(const QByteArray& listing) {
         if (!line.startsWith(prefix) || colon < 0) continue;
         const QString queue = line.mid(prefix.size(), colon - prefix.size());
         const QString device = line.mid(colon + 2).trimmed().toLower();
-        if (queue.isEmpty() || device.startsWith(u"file:") || device == u"/dev/null") continue;
+        if (!isQueueName(queue) || device.startsWith(u"file:") || device == u"/dev/null") continue;
         found.push_back({LocalPrinterKind::spooler, queue, queue});
     }
     return found;

@@ -1,6 +1,7 @@
 #include "updates/release_manifest.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -42,6 +43,34 @@ std::optional<ReleaseFile> releaseFile(const Json& manifest, std::string_view ke
     std::string checksum = lowerAscii(sha256->get_ref<const std::string&>());
     if (!isUpdatesUrl(address) || !isSha256Hex(checksum)) return std::nullopt;
     return ReleaseFile{address, std::move(checksum)};
+}
+
+bool isDeviceName(QString stem) {
+    while (stem.endsWith(u' ')) stem.chop(1);
+    stem = stem.toUpper();
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                     QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (devices.contains(stem)) return true;
+    // COM1 to COM9 and LPT1 to LPT9, and with a superscript 1, 2 or 3.
+    if (stem.size() != 4 || !(stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) return false;
+    const char16_t last = stem.back().unicode();
+    return (last >= u'1' && last <= u'9') || last == u'\u00B9' || last == u'\u00B2' || last == u'\u00B3';
+}
+
+// A name the installer can be saved under as it reads: no control character,
+// none a Windows file system gives a meaning (":" opens a stream or names a
+// drive, a trailing space or dot is dropped, a device name opens the device)
+// and no direction override that would show it under another extension.
+bool isPlainFileName(const QString& name) {
+    // "." and ".." end in a dot too.
+    if (name.isEmpty() || name.endsWith(u' ') || name.endsWith(u'.')) return false;
+    const auto refused = [](QChar c) {
+        const char16_t unit = c.unicode();
+        return unit < 0x20 || unit == 0x7F || QStringView(u"/\\:*?\"<>|").contains(c) || unit == 0x061C ||
+               unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+    };
+    if (std::any_of(name.begin(), name.end(), refused)) return false;
+    return !isDeviceName(name.section(u'.', 0, 0));
 }
 
 }  // namespace
@@ -86,11 +115,7 @@ bool isUpdatesUrl(std::string_view text) {
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("https")) return false;
     if (url.host().toLower().toStdString() != updatesHost()) return false;
     if (!url.userInfo().isEmpty() || (url.port() != -1 && url.port() != 443)) return false;
-    const QString name = QUrl::fromPercentEncoding(lastSegment(url).toUtf8());
-    // A control character would end or bend the name the installer is saved under.
-    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/') &&
-           !name.contains(u'\\') && std::none_of(name.begin(), name.end(), control);
+    return isPlainFileName(QUrl::fromPercentEncoding(lastSegment(url).toUtf8()));
 }
 
 std::string updateFileName(std::string_view url) {

@@ -49,8 +49,9 @@ std::optional<std::array<std::uint64_t, 3>> parseVersion(std::string_view text);
 // True when `version` is a later version than the one this build runs.
 bool isNewerVersion(std::string_view version);
 // True for an https address on the updates host (port 443 or none, no user
-// information) whose last path segment is a plain file name, free of control
-// characters once percent-decoded.
+// information) whose last path segment, percent-decoded, is a plain file name
+// on Windows too: no control character, path or stream separator, reserved
+// character, device name, trailing space or dot, or direction control.
 bool isUpdatesUrl(std::string_view text);
 // That file name, percent-decoded; empty when the address has none.
 std::string updateFileName(std::string_view url);

@@ -64,6 +64,27 @@ TEST_F(LinuxPrinterTransportTest, FindsQueuesThenUsbThenBluetoothPrinters) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(LinuxPrinterTransportTest, NamesFromTheSystemAreShownWithoutControlsAndNoQueueIsAPath) {
+    write(QStringLiteral("bin/lpstat"),
+          "#!/bin/sh\n"
+          "printf 'device for ../../etc/passwd: socket://a\\n'\n"
+          "printf 'device for Bell\\007: socket://a\\n'\n"
+          "printf 'device for Two Words: socket://a\\n'\n"
+          "printf 'device for Back\\342\\200\\256wards: socket://a\\n'\n"
+          "printf 'device for Kitchen\\r\\n'\n"
+          "printf 'device for Kitchen: ipp://k/\\r\\n'\n",
+          true);
+    write(QStringLiteral("dev/usb/lp0"), {});
+    write(QStringLiteral("sys/usbmisc/lp0/product"), "POS\x1b[2J-80\r\nThermal\xe2\x80\xae\n");
+    QDir().mkpath(path(QStringLiteral("sys/usbmisc/lp0/device")));
+    const LinuxPrinterTransport transport(
+        places({{QStringLiteral("/dev/rfcomm0"), QStringLiteral("\u202EMTP\tII\x07 ")}}));
+    std::vector<QString> names;
+    for (const FoundPrinter& printer : transport.findAll()) names.push_back(printer.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Kitchen"), QStringLiteral("POS[2J-80Thermal"),
+                                           QStringLiteral("MTPII (rfcomm0)")}));
+}
+
 TEST_F(LinuxPrinterTransportTest, WithoutCupsThereAreNoQueues) {
     const LinuxPrinterTransport transport(places());
     EXPECT_TRUE(transport.findAll().empty());

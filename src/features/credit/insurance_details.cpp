@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
+#include "protocol/core/few_digits.h"
+#include "protocol/core/shapes.h"
 #include "protocol/core/text.h"
 
 namespace tovera {
 
 namespace {
 
-// The quantity's digits over 10 to the number of its fraction digits.
-std::pair<BigInteger, BigInteger> quantityRatio(const std::string& quantity) {
-    const std::size_t point = quantity.find('.');
-    if (point == std::string::npos) return {integerFromDigits(quantity), 1};
-    const std::string digits = quantity.substr(0, point) + quantity.substr(point + 1);
+// The quantity's digits over 10 to the number of its fraction digits; none
+// for a text that is no plain decimal within the digit bound.
+std::optional<std::pair<BigInteger, BigInteger>> quantityRatio(const std::string& quantity) {
+    const std::optional<DecimalParts> parts = matchDecimal(quantity);
+    if (!parts || parts->integerDigits.size() + parts->fractionDigits.size() > kMaxDecimalDigits) return std::nullopt;
+    const std::string digits = std::string(parts->integerDigits) + std::string(parts->fractionDigits);
     BigInteger scale = 1;
-    for (std::size_t i = point + 1; i < quantity.size(); ++i) scale *= 10;
-    return {integerFromDigits(digits), scale};
+    for (std::size_t i = 0; i < parts->fractionDigits.size(); ++i) scale *= 10;
+    return std::pair<BigInteger, BigInteger>(integerFromFewDigits(digits), scale);
 }
 
 }  // namespace
@@ -32,8 +35,10 @@ std::optional<std::vector<MarketLine>> marketLines(const std::vector<InsuranceOr
     std::vector<MarketLine> priced;
     for (const InsuranceOrderLine& line : lines) {
         if (!line.lastBatchPrice || line.boxPrice <= 0) return std::nullopt;
+        const auto ratio = quantityRatio(line.quantity);
+        if (!ratio) return std::nullopt;
+        const auto& [digits, scale] = *ratio;
         const InsuranceLinePrice price = insuranceLinePrice(*line.lastBatchPrice, line.marketPrice);
-        const auto [digits, scale] = quantityRatio(line.quantity);
         const BigInteger total = ratio2(line.unitPrice * digits, price.price, line.boxPrice * scale);
         priced.push_back({line, price.rule, total});
     }

@@ -32,7 +32,8 @@ struct MarketLine {
     BigInteger total;  // whole piastres
 };
 
-// None when a line has no last batch price or no box price above 0.
+// None when a line has no last batch price, no box price above 0, or a
+// quantity that is no plain decimal of at most kMaxDecimalDigits digits.
 std::optional<std::vector<MarketLine>> marketLines(const std::vector<InsuranceOrderLine>& lines);
 
 // The details the order already carries on the Main, complete enough to pay

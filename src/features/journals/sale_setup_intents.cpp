@@ -37,7 +37,7 @@ Json identityOf(const std::string& kind, const Json& productId, const Json& rawR
 
 const Json& lastOutcome(const Json& entry) { return entry.at("outcomes").back(); }
 
-std::string stateOf(const Json& entry) { return lastOutcome(entry).at("state").get<std::string>(); }
+std::string stateOf(const Json& entry) { return stringField(lastOutcome(entry), "state"); }
 
 std::string trimmed(const std::string& text) { return std::string(trimWhiteSpace(text)); }
 

@@ -61,7 +61,7 @@ WasteRetryRequest wasteRetryRequestOf(const Json& body) {
     const int version = retryNumber(body, "payload_version");
     const int expected = retryNumber(body, "expected_retry_count");
     if (!body.at("payload_hash").is_string()) throw FormatException("Invalid Full Sync attempt");
-    return WasteRetryRequest(std::move(operationId), version, body.at("payload_hash").get<std::string>(), expected);
+    return WasteRetryRequest(std::move(operationId), version, stringField(body, "payload_hash"), expected);
 }
 
 namespace {
@@ -125,26 +125,26 @@ void checkEntry(const Json& entry, const HumanLoginResponse& login) {
 
 // Fails unless the entry's recorded answer is the one its request asked for.
 void verifyAnswer(const Json& entry, const HumanLoginResponse& login) {
-    const std::string kind = entry.at("kind").get<std::string>();
-    const std::string branchId = entry.at("branch_id").get<std::string>();
+    const std::string kind = stringField(entry, "kind");
+    const std::string branchId = stringField(entry, "branch_id");
     const std::string& pharmacyId = login.user().pharmacyId();
     const std::string& userId = login.user().id();
     const std::string* response = textMember(entry, "raw_response");
     const std::optional<std::int64_t> status = jsonInt64Member(entry, "http_status");
     if (response == nullptr || !status) throw FormatException(kEvidence);
     const Json answer = parsedText(*response);
-    const Json body = parsedText(entry.at("raw_request").get<std::string>());
-    const std::string id = entry.at("id").get<std::string>();
+    const Json body = parsedText(stringField(entry, "raw_request"));
+    const std::string id = stringField(entry, "id");
     if (kind == "CREATE") {
         if (*status != 201) throw FormatException("Waste create201 required");
         WasteOperation(answer, branchId, pharmacyId).verifyCreate(createRequestOf(body, branchId, login), userId);
     } else if (kind == "CONFIRM") {
         WasteConfirmation(answer, userId, branchId, static_cast<int>(*status), pharmacyId, confirmRequestOf(body, id),
-                          entry.at("waste_id").get<std::string>());
+                          stringField(entry, "waste_id"));
     } else if (kind == "CANCEL") {
         if (*status != 200) throw FormatException("Waste cancellation200 required");
         WasteCancellation(answer, userId, branchId, pharmacyId, cancelRequestOf(body, id),
-                          entry.at("waste_id").get<std::string>());
+                          stringField(entry, "waste_id"));
     } else {
         if (*status != 200) throw FormatException("Waste retry200 required");
         WasteRetryResult(answer, wasteRetryRequestOf(body));
@@ -176,10 +176,10 @@ Json failureOutcome(const std::exception_ptr& failure, bool firstDispatch) {
 }  // namespace
 
 StoredWasteAction::StoredWasteAction(const Json& entry)
-    : text_(WireJson::javascript(entry)), id_(entry.at("id").get<std::string>()),
-      kind_(entry.at("kind").get<std::string>()), branchId_(entry.at("branch_id").get<std::string>()),
-      wasteId_(entryWasteId(entry)), rawRequest_(entry.at("raw_request").get<std::string>()),
-      rawResponse_(nullableString(entry, "raw_response")), state_(entry.at("state").get<std::string>()) {
+    : text_(WireJson::javascript(entry)), id_(stringField(entry, "id")),
+      kind_(stringField(entry, "kind")), branchId_(stringField(entry, "branch_id")),
+      wasteId_(entryWasteId(entry)), rawRequest_(stringField(entry, "raw_request")),
+      rawResponse_(nullableString(entry, "raw_response")), state_(stringField(entry, "state")) {
     if (const std::optional<std::int64_t> status = jsonInt64Member(entry, "http_status")) {
         httpStatus_ = static_cast<int>(*status);
     }
@@ -214,7 +214,7 @@ QCoro::Task<HumanWasteIntents::Document> HumanWasteIntents::load(const HumanLogi
             std::vector<std::string> seen;
             for (const Json& entry : json.at("actions")) {
                 checkEntry(entry, login);
-                std::string id = lowerAscii(entry.at("id").get<std::string>());
+                std::string id = lowerAscii(stringField(entry, "id"));
                 if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
                     throw FormatException("Duplicate Waste action identity");
                 }
@@ -268,7 +268,7 @@ QCoro::Task<StoredWasteAction> HumanWasteIntents::perform(HumanLoginResponse log
         co_return document.stored(*index);
     }
     for (const Json& held : document.actions()) {
-        const std::string state = held.at("state").get<std::string>();
+        const std::string state = stringField(held, "state");
         const bool unsettled = state == "UNKNOWN" || state == "RECEIVED_UNVERIFIED";
         const bool bothCreate = kind == "CREATE" && memberIs(held, "kind", "CREATE");
         if (unsettled && (bothCreate || sameWaste(entryWasteId(held), wasteId))) {
@@ -362,7 +362,7 @@ QCoro::Task<StoredWasteAction> HumanWasteIntents::settleCreation(HumanLoginRespo
     candidate["outcomes"].push_back({{"state", "RECOVERY_STARTED"}});
     if (waste) {
         const Json answer = parsedText(*waste);
-        const WasteOperation operation(answer, candidate.at("branch_id").get<std::string>(), login.user().pharmacyId());
+        const WasteOperation operation(answer, stringField(candidate, "branch_id"), login.user().pharmacyId());
         if (operation.status() != "DRAFT") throw StateError("Only a Waste draft settles a creation");
         for (const Json& held : document.actions()) {
             const std::string* response = textMember(held, "raw_response");

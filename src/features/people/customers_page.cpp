@@ -337,7 +337,7 @@ QCoro::Task<void> CustomersPage::add() {
 
 QCoro::Task<void> CustomersPage::edit(Json row) {
     const QPointer<CustomersPage> shown(this);
-    const std::string id = row.at("id").get<std::string>();
+    const std::string id = stringField(row, "id");
     const CloudPeopleBackend backend = controller_.backend();
     std::vector<Json> saved;
     try {
@@ -387,7 +387,7 @@ QCoro::Task<void> CustomersPage::remove(Json row) {
                         .confirmStyle = tvButton(TvButtonKind::delete_)});
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !shown) co_return;
-    QCoro::Task<bool> deleting = controller_.deleteCustomer(row.at("id").get<std::string>());
+    QCoro::Task<bool> deleting = controller_.deleteCustomer(stringField(row, "id"));
     co_await std::move(deleting);
 }
 
@@ -409,7 +409,7 @@ QCoro::Task<void> CustomersPage::switchDiscount(Json row, bool on) {
         const bool confirmed = co_await std::move(asking);
         if (!confirmed || !shown) co_return;
     }
-    QCoro::Task<bool> changing = controller_.changeCustomer(row.at("id").get<std::string>(), Json{{"discount_active", on}});
+    QCoro::Task<bool> changing = controller_.changeCustomer(stringField(row, "id"), Json{{"discount_active", on}});
     co_await std::move(changing);
 }
 

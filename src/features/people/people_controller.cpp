@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
 #include "ui/display_formats.h"
 #include "ui/problem_text.h"
@@ -105,7 +106,7 @@ QCoro::Task<bool> PeopleController::addCustomer(Json fields, std::vector<Json> a
         if (ignored != row.end() && *ignored == true && note != row.end() && note->is_string()) {
             accountNote_ = note->get<std::string>();
         }
-        const std::string id = row.at("id").get<std::string>();
+        const std::string id = stringField(row, "id");
         for (const Json& address : addresses) {
             QCoro::Task<Json> saving = backend_.addAddress(id, address);
             co_await std::move(saving);

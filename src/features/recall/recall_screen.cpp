@@ -14,6 +14,7 @@
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/members.h"
 #include "protocol/core/json.h"
 #include "transport/human_cloud_client.h"
 #include "ui/controls/icon_glyph.h"
@@ -388,7 +389,7 @@ std::optional<QString> HumanRecallScreen::issuedAt(const StoredRecallIssue& issu
         if (!response) return std::nullopt;
         response->verify(issue.request(), controller_.login().user().id());
         const Json root = parseJsonText(response->rawResponse);
-        const ProtocolInstant at = ProtocolInstant::parseResponse(root.at("effective_at").get<std::string>());
+        const ProtocolInstant at = ProtocolInstant::parseResponse(stringField(root, "effective_at"));
         return formatLocalDate(at, L::isArabic()) + u' ' + formatLocalTime(at);
     } catch (...) {
         logFailure(kTag, std::current_exception());

@@ -30,6 +30,10 @@ std::vector<CameraRead> readBarcodes(const QImage& picture) {
                      ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::Code128);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    // The library asserts when it compares a second linear symbol with one
+    // already found (two like boxes side by side, a code seen both ways up), and
+    // the assertion aborts the program; with one symbol a frame it never compares.
+    hints.setMaxNumberOfSymbols(1);
     std::vector<CameraRead> reads;
     for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
         reads.push_back({symbologyOf(result.format()), result.text()});

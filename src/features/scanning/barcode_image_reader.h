@@ -8,8 +8,9 @@ class QImage;
 
 namespace tovera {
 
-// Every QR Code, Data Matrix, EAN-13, UPC-A and Code 128 symbol ZXing finds in
-// one picture, in the order it reports them, with the raw text it decodes.
+// The first QR Code, Data Matrix, EAN-13, UPC-A or Code 128 symbol ZXing finds
+// in one picture (2D codes are looked for first), with the raw text it decodes;
+// none when it finds none.
 std::vector<CameraRead> readBarcodes(const QImage& picture);
 
 }  // namespace tovera

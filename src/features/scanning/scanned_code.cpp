@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "features/scanning/gs1_field.h"
@@ -93,8 +94,11 @@ Readings plainReadings(std::string_view text, std::size_t start, const Gs1Readin
 }
 
 // "(AI)value" pairs; a value runs to the next "(" and loses its GS characters.
+// A repeated AI keeps its first place and takes the later value, found through
+// an index so that the read stays linear in the number of AIs.
 std::optional<Gs1Reading> bracketedReading(std::string_view text) {
-    Gs1Reading reading;
+    std::vector<Gs1Reading::Entry> entries;
+    std::unordered_map<std::string, std::size_t> places;
     std::size_t at = text.find('(');
     while (at != std::string_view::npos) {
         std::size_t close = at + 1;
@@ -105,14 +109,19 @@ std::optional<Gs1Reading> bracketedReading(std::string_view text) {
             const std::size_t next = std::min(text.find('(', valueStart), text.size());
             std::string value(text.substr(valueStart, next - valueStart));
             std::erase(value, kGroupSeparator);
-            reading.set(std::string(text.substr(at + 1, digits)), std::move(value));
+            const auto [place, added] = places.try_emplace(std::string(text.substr(at + 1, digits)), entries.size());
+            if (added) {
+                entries.emplace_back(place->first, std::move(value));
+            } else {
+                entries[place->second].second = std::move(value);
+            }
             at = next == text.size() ? std::string_view::npos : next;
         } else {
             at = text.find('(', at + 1);
         }
     }
-    if (reading.empty()) return std::nullopt;
-    return reading;
+    if (entries.empty()) return std::nullopt;
+    return Gs1Reading(std::move(entries));
 }
 
 bool validGtin(const std::string* value) {
@@ -203,6 +212,8 @@ ScannedCode ScannedCode::parse(std::string_view input) {
     ScannedCode code;
     const std::string_view text = withoutSymbologyIdentifier(trimWhiteSpace(input));
     code.text_ = std::string(text);
+
+    if (text.size() > kMostGs1Characters) return code;
 
     Readings readings;
     if (text.starts_with('(')) {

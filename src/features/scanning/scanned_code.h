@@ -14,6 +14,10 @@ class Gs1Reading {
 public:
     using Entry = std::pair<std::string, std::string>;
 
+    Gs1Reading() = default;
+    // Entries whose AIs are all distinct, in their order.
+    explicit Gs1Reading(std::vector<Entry> entries) : entries_(std::move(entries)) {}
+
     const std::vector<Entry>& entries() const noexcept { return entries_; }
     bool empty() const noexcept { return entries_.empty(); }
     const std::string* find(std::string_view ai) const;
@@ -32,8 +36,14 @@ private:
 // Texts are UTF-8.
 class ScannedCode {
 public:
-    // Never fails: a text that is no GS1 element string is a plain code.
+    // Never fails: a text that is no GS1 element string is a plain code, and so
+    // is one longer than kMostGs1Characters.
     static ScannedCode parse(std::string_view input);
+
+    // The most characters of a GS1 element string a scan is read for: a Data
+    // Matrix, the largest symbol read, holds at most 3,116 digits. A keyboard
+    // wedge sends text of any length.
+    static constexpr std::size_t kMostGs1Characters = 3116;
 
     // Every complete reading whose AI 01 holds a valid GTIN; empty for a plain code.
     const std::vector<Gs1Reading>& candidates() const noexcept { return candidates_; }

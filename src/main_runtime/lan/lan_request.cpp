@@ -68,7 +68,10 @@ std::string decoded(std::string_view text, bool plusIsSpace) {
             bytes += plusIsSpace && c == '+' ? ' ' : c;
         }
     }
-    if (!isValidUtf8(bytes)) invalidTarget();
+    // A control character, written or escaped (%00, %0d%0a, DEL, ESC), would reach
+    // the router and the logs as something else than the text it stands in.
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (!isValidUtf8(bytes) || std::any_of(bytes.begin(), bytes.end(), control)) invalidTarget();
     return bytes;
 }
 

@@ -95,7 +95,8 @@ private:
 
 // A request target's path split into percent-decoded segments (the leading
 // "/" gives none of its own) and its query parameters, "+" read as a space;
-// FormatException "Invalid request target" for a malformed escape or UTF-8.
+// FormatException "Invalid request target" for a malformed escape or UTF-8,
+// or a control character, written or escaped.
 struct LanTarget {
     std::vector<std::string> segments;
     std::map<std::string, std::string> query;

@@ -20,9 +20,11 @@ void setAmount(AmountMap& amounts, std::string key, std::string amount) {
 std::optional<MarginCheck> totalCheckOf(const Json& value) {
     const Json* check = findMember(value, "ledgerCheck");
     if (check == nullptr || !check->is_object()) return std::nullopt;
-    Json total = Json::object();
-    total["label"] = "Total";
-    for (const auto& [key, member] : objAt(*check, "total").items()) total[key] = member;
+    // Copied whole, not member by member: each insertion would search the
+    // members before it, and the answer decides how many there are.
+    Json total = objAt(*check, "total");
+    if (!total.is_object()) total = Json::object();
+    if (!total.contains("label")) total["label"] = "Total";
     return MarginCheck::fromJson(total);
 }
 

@@ -13,8 +13,11 @@ bool allDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Integer digits and `places` fraction digits (padded or cut) as one whole number.
+// Integer digits and `places` fraction digits (padded or cut) as one whole
+// number. The readers here promise a value for any text, so a number past the
+// digit bound is 0, as any other text that is no figure.
 BigInteger scaled(std::string_view whole, std::string_view fraction, std::size_t places) {
+    if (whole.size() + places > kMaxDecimalDigits) return 0;
     std::string digits(whole.empty() ? std::string_view("0") : whole);
     digits.append(fraction.substr(0, places));
     digits.append(places - std::min(places, fraction.size()), '0');

@@ -15,10 +15,11 @@
 namespace tovera {
 
 // A typed or wire amount as units: blanks around it allowed, fraction digits
-// past four cut; anything that is not a number is 0.
+// past four cut; anything that is not a number, or has more digits than
+// kMaxDecimalDigits, is 0. Never throws.
 BigInteger amountUnits(std::string_view text);
 
-// A rate fraction ("0.01") in millionths; 0 for anything else.
+// A rate fraction ("0.01") in millionths; 0 for anything else. Never throws.
 BigInteger rateMillionths(std::string_view rate);
 
 // A rate fraction as a percent with at most two decimals, cut: "0.0125" is "1.25".

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -174,38 +175,6 @@ std::string unmarkedText(const std::string& text) {
     return out;
 }
 
-Json unmarked(const Json& value) {
-    if (value.is_string()) {
-        return unmarkedText(value.get_ref<const std::string&>());
-    }
-    if (value.is_array()) {
-        Json list = Json::array();
-        for (const Json& element : value) {
-            list.push_back(unmarked(element));
-        }
-        return list;
-    }
-    if (value.is_object()) {
-        Json object = Json::object();
-        for (const auto& member : value.items()) {
-            object[unmarkedText(member.key())] = unmarked(member.value());
-        }
-        return object;
-    }
-    return value;
-}
-
-Json parseWellFormed(std::string_view text, const MarkedText* marked = nullptr) {
-    try {
-        return Json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        const std::size_t byte = marked != nullptr ? marked->originalByte(error.byte) : error.byte;
-        throw FormatException("Invalid JSON text at byte " + std::to_string(byte));
-    } catch (const nlohmann::json::exception&) {
-        throw FormatException("Invalid JSON text");
-    }
-}
-
 void refuseBeforeParsing(std::string_view text, int depth) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         throw FormatException("Invalid JSON text: byte-order mark");
@@ -216,7 +185,7 @@ void refuseBeforeParsing(std::string_view text, int depth) {
 }
 
 // The reader's events, with marked texts and keys turned back, and a malformed
-// text refused with the message parseWellFormed gives.
+// text refused with its byte in the marked text turned back to the original.
 class StrictEvents final : public JsonEvents {
 public:
     StrictEvents(JsonEvents& events, const MarkedText* marked) : events_(events), marked_(marked) {}
@@ -255,14 +224,124 @@ private:
     const MarkedText* marked_;
 };
 
+
+// Text that passed refuseBeforeParsing, told to `events` with its lone
+// surrogates turned back and its faults refused as FormatException.
+void readRefusedJsonEvents(std::string_view text, JsonEvents& events) {
+    const std::optional<MarkedText> marked = markLoneSurrogates(text);
+    StrictEvents strict(events, marked ? &*marked : nullptr);
+    try {
+        Json::sax_parse(marked ? std::string_view(marked->text) : text, &strict);
+    } catch (const nlohmann::json::exception&) {
+        throw FormatException("Invalid JSON text");
+    }
+}
+
+// Builds the document the events tell, each member appended in place. The
+// library's own builder looks every new key up among all the earlier ones, so an
+// object of n members cost n²: a LAN body of 100,000 members held the Main for
+// seconds. A later duplicate takes the earlier one's place, as the library does.
+class DocumentBuilder final : public JsonEvents {
+public:
+    Json take() { return std::move(root_); }
+
+    bool null() override { return place(nullptr); }
+    bool boolean(bool value) override { return place(value); }
+    bool number_integer(number_integer_t value) override { return place(value); }
+    bool number_unsigned(number_unsigned_t value) override { return place(value); }
+    bool number_float(number_float_t value, const string_t&) override { return place(value); }
+    bool string(string_t& value) override { return place(std::move(value)); }
+    bool binary(binary_t& value) override { return place(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& value) override {
+        OpenValue& object = open_.back();
+        Members& members = object.value->get_ref<Json::object_t&>();
+        if (const std::optional<std::size_t> known = object.find(members, value)) {
+            slot_ = &members[*known].second;
+            return true;
+        }
+        members.emplace_back(std::move(value), nullptr);
+        object.indexLast(members);
+        slot_ = &members.back().second;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    using Members = Json::object_t::Container;
+
+    // An object or array not closed yet; an object past a few members keeps
+    // where each key is, so a duplicate is found at once.
+    struct OpenValue {
+        static constexpr std::size_t kIndexedFrom = 32;
+
+        Json* value;
+        std::unordered_map<std::string, std::size_t> places;
+
+        std::optional<std::size_t> find(const Members& members, const std::string& key) {
+            if (members.size() < kIndexedFrom) {
+                for (std::size_t at = 0; at < members.size(); ++at) {
+                    if (members[at].first == key) return at;
+                }
+                return std::nullopt;
+            }
+            if (places.empty()) {
+                for (std::size_t at = 0; at < members.size(); ++at) places.emplace(members[at].first, at);
+            }
+            const auto found = places.find(key);
+            return found == places.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        }
+        void indexLast(const Members& members) {
+            if (!places.empty()) places.emplace(members.back().first, members.size() - 1);
+        }
+    };
+
+    // Where the next value goes: the top, the end of the open array, or the
+    // member whose key came last. Its ancestors stay put while it is open.
+    Json* slotFor(Json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& container = *open_.back().value;
+        if (container.is_array()) {
+            Json::array_t& list = container.get_ref<Json::array_t&>();
+            list.push_back(std::move(value));
+            return &list.back();
+        }
+        *slot_ = std::move(value);
+        return slot_;
+    }
+    bool place(Json value) {
+        slotFor(std::move(value));
+        return true;
+    }
+    bool open(Json empty) {
+        open_.push_back({slotFor(std::move(empty)), {}});
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    Json root_;
+    std::vector<OpenValue> open_;
+    Json* slot_ = nullptr;
+};
+
 }  // namespace
 
 Json parseJsonText(std::string_view text) { return parseJsonText(text, kMaxJsonDepth); }
 
 Json parseJsonText(std::string_view text, int depth) {
     refuseBeforeParsing(text, depth);
-    const std::optional<MarkedText> marked = markLoneSurrogates(text);
-    return marked ? unmarked(parseWellFormed(marked->text, &*marked)) : parseWellFormed(text);
+    DocumentBuilder document;
+    readRefusedJsonEvents(text, document);
+    return document.take();
 }
 
 Json parseJsonTextOrDiscarded(std::string_view text) {
@@ -275,9 +354,7 @@ Json parseJsonTextOrDiscarded(std::string_view text) {
 
 void readJsonEvents(std::string_view text, JsonEvents& events) {
     refuseBeforeParsing(text, kMaxJsonDepth);
-    const std::optional<MarkedText> marked = markLoneSurrogates(text);
-    StrictEvents strict(events, marked ? &*marked : nullptr);
-    Json::sax_parse(marked ? std::string_view(marked->text) : text, &strict);
+    readRefusedJsonEvents(text, events);
 }
 
 Json syncObject(std::string_view text) {

@@ -54,7 +54,7 @@ TEST_F(CreditTexts, SyncedWhenDropsTheYear) {
     EXPECT_EQ(syncedWhen("14:30", QStringLiteral("2025-03-05")), QStringLiteral("5 مارس 14:30"));
 }
 
-InsuranceOrderLine marketLine(const char* quantity, BigInteger unitPrice, BigInteger box, std::optional<BigInteger> last,
+InsuranceOrderLine marketLine(const std::string& quantity, BigInteger unitPrice, BigInteger box, std::optional<BigInteger> last,
                               std::optional<BigInteger> market) {
     InsuranceOrderLine line;
     line.name = "Line";
@@ -81,6 +81,12 @@ TEST(MarketLines, PriceEachLineAtTheCompanysBoxPriceInItsOwnUnit) {
     EXPECT_EQ((*marketLines({marketLine("1", 10000, 30000, 10000, std::nullopt)}))[0].total, 3300);
     EXPECT_FALSE(marketLines({marketLine("1", 1, 1, 1, 1), marketLine("1", 1, 1, std::nullopt, 1)}));
     EXPECT_FALSE(marketLines({marketLine("1", 1, 0, 1, 1)}));
+    // A quantity the Main sent that is no figure, or past the digit bound, prices nothing.
+    for (const std::string quantity : {std::string("abc"), std::string("1."), std::string(1001, '1'),
+                                       "1." + std::string(1000, '5')}) {
+        EXPECT_FALSE(marketLines({marketLine(quantity, 1, 1, 1, 1)})) << quantity.size();
+    }
+    EXPECT_TRUE(marketLines({marketLine(std::string(1000, '1'), 1, 1, 1, 1)}));
 }
 
 }  // namespace

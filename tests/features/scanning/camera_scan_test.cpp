@@ -68,6 +68,18 @@ QImage paintedCode128(const QString& text) {
     return inFrame(symbol);
 }
 
+// Two like boxes side by side in one frame, as on a shelf.
+QImage twoLikeBoxes(const QString& digits) {
+    const QImage box = writtenSymbol(ZXing::BarcodeFormat::EAN13, digits, 300, 120);
+    QImage pair(box.width() * 2 + 40, box.height(), QImage::Format_RGB32);
+    pair.fill(Qt::white);
+    QPainter painter(&pair);
+    painter.drawImage(0, 0, box);
+    painter.drawImage(box.width() + 40, 0, box);
+    painter.end();
+    return inFrame(pair);
+}
+
 QImage blankFrame() { return inFrame(QImage(300, 120, QImage::Format_RGB32)); }
 
 class CameraScanPageTest : public test::LookTest {
@@ -120,6 +132,13 @@ TEST_F(CameraScanPageTest, ABoxBarcodeIsTakenAfterThreeFramesInARow) {
     scanner->show(box);
     EXPECT_TRUE(closings.empty()) << "another box broke the run";
     scanner->show(box);
+    ASSERT_EQ(closings.size(), 1u);
+    EXPECT_EQ(closings[0], QStringLiteral("6223000123454"));
+}
+
+TEST_F(CameraScanPageTest, TwoLikeBoxesInOneFrameGiveTheirCode) {
+    open();
+    for (int frame = 0; frame < 3; ++frame) scanner->show(twoLikeBoxes("6223000123454"));
     ASSERT_EQ(closings.size(), 1u);
     EXPECT_EQ(closings[0], QStringLiteral("6223000123454"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,6 +104,33 @@ TEST(ScannedCodeTest, ReadsEveryShapeOfScan) {
         EXPECT_EQ(code.batches(), c.batches) << c.name;
         EXPECT_EQ(code.batchSure(), c.batches.size() <= 1) << c.name;
     }
+}
+
+// As long as a scan is read: many distinct AIs, the batch repeated last.
+std::string bracketedOfLength(std::size_t length) {
+    std::string text = "(01)" + unit + "(10)AB";
+    for (int ai = 7000; text.size() + 7 + 6 <= length; ++ai) text += "(" + std::to_string(ai) + ")X";
+    text += "(10)CD";
+    text.append(length - text.size(), 'Y');
+    return text;
+}
+
+TEST(ScannedCodeTest, ALongBracketedScanIsReadUpToTheBound) {
+    const ScannedCode longest = ScannedCode::parse(bracketedOfLength(ScannedCode::kMostGs1Characters));
+    ASSERT_EQ(longest.candidates().size(), 1u);
+    const Gs1Reading& reading = longest.candidates()[0];
+    EXPECT_GT(reading.entries().size(), 400u);
+    EXPECT_EQ(reading.entries()[1].first, "10") << "a repeated AI keeps its first place";
+    EXPECT_EQ(longest.batch(), "CDYYYYYY");
+    EXPECT_EQ(std::count_if(reading.entries().begin(), reading.entries().end(),
+                            [](const Gs1Reading::Entry& entry) { return entry.first == "10"; }),
+              1);
+
+    const std::string tooLong = bracketedOfLength(ScannedCode::kMostGs1Characters + 1);
+    const ScannedCode plain = ScannedCode::parse(tooLong);
+    EXPECT_TRUE(plain.candidates().empty());
+    EXPECT_EQ(plain.text(), tooLong);
+    EXPECT_EQ(plain.batch(), nullopt);
 }
 
 TEST(ScannedCodeTest, CandidatesKeepTheSerialOnlyInTheirReadings) {

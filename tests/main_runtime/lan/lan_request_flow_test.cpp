@@ -30,6 +30,16 @@ TEST(LanRequestReaderTest, ARequestTargetHoldingANulOrALoneLineEndIsRefused) {
     EXPECT_EQ(head->target, "/local/v1/status");
 }
 
+TEST(LanTargetTest, AControlCharacterWrittenOrEscapedIsNoTarget) {
+    for (const std::string_view target : {"/local/v1/orders/a%00b", "/local/v1/orders/a%0d%0aSet-Cookie:x",
+                                          "/local/v1/orders/a\x7F", "/local/v1/orders/\x1B[2J", "/local/v1/x?q=%1b",
+                                          "/local/v1/x?q=a%7Fb"}) {
+        EXPECT_THROW(LanTarget::parse(target), FormatException) << target;
+    }
+    const LanTarget plain = LanTarget::parse("/local/v1/orders/a%20b%C3%A9?q=x+y");
+    EXPECT_EQ(plain.segments, (std::vector<std::string>{"local", "v1", "orders", "a b\xC3\xA9"}));
+}
+
 TEST(LanRequestFlowTest, ServesOnePipelinedRequestAtATimeAndReadsNothingPastItsBounds) {
     LanRequestFlow flow;
     EXPECT_EQ(flow.turn(), Turn::terminalIdle);

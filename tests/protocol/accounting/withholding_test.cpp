@@ -23,6 +23,24 @@ TEST(Withholding, RatesAndAmountsReadExactly) {
     EXPECT_EQ(shareBeforeVat(1, 1, 2), 1);  // half a unit rounds up
 }
 
+// The readers promise a value for any text: a figure past the digit bound is
+// 0 rather than a failure that would reach the screen showing it.
+TEST(Withholding, FiguresPastTheDigitBoundReadAsZero) {
+    const std::string longest = std::string(996, '9');  // with four places, the bound itself
+    EXPECT_EQ(amountUnits(longest), BigInteger(longest + "0000"));
+    const std::string floor = std::string(997, '9');
+    for (const std::string& text : {floor, "-" + floor, floor + ".5"}) {
+        EXPECT_EQ(amountUnits(text), 0) << text.size();
+    }
+    EXPECT_EQ(rateMillionths(std::string(995, '1')), 0);
+    EXPECT_EQ(ratePercent(std::string(995, '1')), "0");
+
+    const WithholdingRates rates{std::string(995, '1'), std::nullopt, std::nullopt, floor};
+    const WithholdingPreview preview({{1000000, std::string("SUPPLIES")}}, rates);
+    EXPECT_EQ(preview.reason, "ABOVE_FLOOR");
+    EXPECT_EQ(preview.withheld, 0);
+}
+
 TEST(WithholdingPreview, ReasonsAndWithheldAmounts) {
     const WithholdingRates suppliesOnly{"0.01", std::nullopt, std::nullopt, std::nullopt};
     const auto withFloor = [&](const char* floor) {

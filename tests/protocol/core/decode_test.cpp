@@ -53,6 +53,35 @@ TEST(StrictJsonText, LoneSurrogateEscapesReadAsTheWritersThreeBytes) {
               formatRefusal([] { parseJsonText(R"(["\u0041\u0041"] x)"); }));
 }
 
+// Values read as the library builds them, its kinds kept apart; an object of
+// any width keeps its member order, and a later duplicate takes the first place.
+TEST(StrictJsonText, ReadsEveryValueAndEveryWidthOfObjectInOrder) {
+    const Json read = parseJsonText(R"([1, -2, 18446744073709551615, 1.0, 1e2, true, null, "x", [], {}, {"a":{"b":[{}]}}])");
+    EXPECT_TRUE(read[0].is_number_unsigned());
+    EXPECT_TRUE(read[1].is_number_integer() && !read[1].is_number_unsigned());
+    EXPECT_EQ(read[2].get<std::uint64_t>(), 18446744073709551615u);
+    EXPECT_TRUE(read[3].is_number_float() && read[4].is_number_float());
+    EXPECT_EQ(WireJson::javascript(read.at(10)), R"({"a":{"b":[{}]}})");
+    EXPECT_EQ(formatRefusal([] { parseJsonText("[1e999]"); }), "Invalid JSON text");
+
+    for (const int width : {3, 31, 32, 33, 200}) {
+        std::string text = "{";
+        for (int at = 0; at < width; ++at) text += "\"k" + std::to_string(width - at) + "\":" + std::to_string(at) + ",";
+        text += "\"k" + std::to_string(width / 2 + 1) + "\":\"again\",\"\\ud800\":{\"k1\":1,\"k1\":[2]}}";
+        const Json object = parseJsonText(text);
+        ASSERT_EQ(object.size(), static_cast<std::size_t>(width + 1)) << width;
+        std::size_t at = 0;
+        for (const auto& member : object.items()) {
+            if (at < static_cast<std::size_t>(width)) EXPECT_EQ(member.key(), "k" + std::to_string(width - at)) << width;
+            ++at;
+        }
+        const std::string again = "k" + std::to_string(width / 2 + 1);
+        EXPECT_EQ(object.at(again), "again") << width;
+        EXPECT_EQ(std::distance(object.begin(), object.find(again)), width - (width / 2 + 1)) << width;
+        EXPECT_EQ(WireJson::javascript(object.at("\xED\xA0\x80")), R"({"k1":[2]})") << width;
+    }
+}
+
 // The other forms refuse what the strict reader refuses, a lone surrogate included in what they read.
 TEST(StrictJsonText, TheOtherFormsReadAsTheStrictReaderDoes) {
     const std::string deeper = std::string(kMaxJsonDepth + 2, '[') + std::string(kMaxJsonDepth + 2, ']');

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "features/accounting/common/accounting_words.h"
+#include "protocol/core/few_digits.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
 
@@ -27,8 +28,10 @@ BigInteger applyPercent(const BigInteger& amount, const QString& percent) {
     static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)(?:\\.(\\d+))?")));
     const QRegularExpressionMatch match = plain.match(trimmedText(percent));
     if (!match.hasMatch()) return 0;
+    const QString digits = match.captured(1) + match.captured(2);
+    if (static_cast<std::size_t>(digits.size()) > kMaxDecimalDigits) return 0;
     const QString fraction = match.captured(2);
-    const BigInteger rate = integerFromDigits((match.captured(1) + fraction).toStdString());
+    const BigInteger rate = integerFromFewDigits(digits.toStdString());
     BigInteger scale = 100;
     for (qsizetype digit = 0; digit < fraction.size(); ++digit) scale *= 10;
     return roundQuotient(amount * rate, scale, Rounding::halfAwayFromZero);

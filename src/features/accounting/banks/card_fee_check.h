@@ -15,7 +15,7 @@ namespace tovera::banks {
 // part ÷ whole as a percentage with two decimals, halves away from zero; "0.00" for a whole of 0.
 QString percentOf(const BigInteger& part, const BigInteger& whole);
 // amount × percent ÷ 100 in the amount's units, halves away from zero; 0 when
-// the percent is not a plain non-negative decimal.
+// the percent is not a plain non-negative decimal of at most kMaxDecimalDigits digits.
 BigInteger applyPercent(const BigInteger& amount, const QString& percent);
 // A percentage without its trailing zeros: "2.50" is "2.5", "3.00" is "3"; none or empty is "0".
 QString trimPercent(const std::optional<QString>& percent);

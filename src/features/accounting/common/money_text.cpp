@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "protocol/core/exact_values.h"
+#include "protocol/core/few_digits.h"
 #include "protocol/core/text.h"
 #include "ui/tovera_language.h"
 
@@ -32,7 +33,8 @@ struct Figure {
     QStringView fraction;
 };
 
-// "-"? digits ("." digits)?
+// "-"? digits ("." digits)?, its whole digits and three decimals within the
+// digit bound: a longer figure is shown as it came, as any other text.
 std::optional<Figure> readFigure(QStringView text) {
     Figure figure;
     if (text.startsWith(u'-')) {
@@ -41,7 +43,9 @@ std::optional<Figure> readFigure(QStringView text) {
     }
     const qsizetype point = text.indexOf(u'.');
     figure.whole = point < 0 ? text : text.first(point);
-    if (!allDigits(figure.whole)) return std::nullopt;
+    if (!allDigits(figure.whole) || static_cast<std::size_t>(figure.whole.size()) + 3 > kMaxDecimalDigits) {
+        return std::nullopt;
+    }
     if (point >= 0) {
         figure.fraction = text.mid(point + 1);
         if (!allDigits(figure.fraction)) return std::nullopt;
@@ -64,7 +68,7 @@ BigInteger thousandths(const Figure& figure) {
     }
     std::string all = figure.whole.toLatin1().toStdString();
     all.append(digits, 3);
-    return integerFromDigits(all);
+    return integerFromFewDigits(all);
 }
 
 // Whole part grouped in threes, then the two decimals.

@@ -9,7 +9,8 @@ namespace tovera {
 // The one display form of accounting amounts: exactly two decimals, rounded
 // half away from zero (on the magnitude, so -0.005 shows -0.01), grouped by
 // ",", without a minus when it rounds to zero. White space around the number
-// is ignored; a text that is not a plain decimal comes back unchanged.
+// is ignored; a text that is not a plain decimal, or has more than
+// kMaxDecimalDigits digits before its third decimal, comes back unchanged.
 QString accountingAmount(const QString& text);
 
 // English: the code, a no-break space, the amount; Arabic: the amount, a

@@ -48,6 +48,10 @@ TEST(CardFeeCheckTest, APercentOfAnAmountRoundsInItsOwnUnitsAndRefusesAnythingBu
         SCOPED_TRACE(std::string(c.amount) + " at " + c.percent);
         EXPECT_EQ(moneyText(applyPercent(u(c.amount), QString::fromLatin1(c.percent))), c.result);
     }
+    // The service's percent past the digit bound is no percent.
+    EXPECT_EQ(applyPercent(u("100.00"), QString(1001, u'1')), 0);
+    EXPECT_EQ(applyPercent(u("100.00"), QStringLiteral("0.") + QString(1000, u'1')), 0);
+    EXPECT_EQ(moneyText(applyPercent(u("100.00"), QStringLiteral("1.") + QString(998, u'0'))), "1.0000");
     EXPECT_EQ(trimPercent(QStringLiteral("2.50")), QStringLiteral("2.5"));
     EXPECT_EQ(trimPercent(QStringLiteral("3.00")), QStringLiteral("3"));
     EXPECT_EQ(trimPercent(QStringLiteral("10")), QStringLiteral("10"));

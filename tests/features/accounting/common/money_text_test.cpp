@@ -25,6 +25,12 @@ TEST(AccountingMoney, RoundsByTheThirdDecimalAndGroups) {
              {"-", "-"}, {"1,000.00", "1,000.00"}, {"\u0661\u0662", "\u0661\u0662"}}) {
         EXPECT_EQ(accountingAmount(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
     }
+    // Past the digit bound an answer's figure is shown as it came, never read.
+    const QString longest = QString(997, u'9');
+    EXPECT_TRUE(accountingAmount(longest).endsWith(u"999.00"));
+    for (const QString& text : {QString(998, u'9'), QString(998, u'1') + QStringLiteral(".25")}) {
+        EXPECT_EQ(accountingAmount(text), text);
+    }
     EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), false), u"EGP\u00A0999.50");
     EXPECT_EQ(accountingMoney(QStringLiteral("EGP"), QStringLiteral("999.5"), true), u"999.50\u00A0ج.م");
     EXPECT_EQ(accountingMoney(QStringLiteral("SAR"), QStringLiteral("10"), true), u"10.00\u00A0SAR");
