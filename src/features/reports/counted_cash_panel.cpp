@@ -116,7 +116,6 @@ CountedCashPanel::CountedCashPanel(ClosingShift shift, std::shared_ptr<CountedCa
     counting->addWidget(row);
     counting->addWidget(reason_, 0, Qt::AlignLeading);
     counting->addWidget(overlap_, 0, Qt::AlignLeading);
-    counting->addWidget(state_, 0, Qt::AlignLeading);
     counting->addWidget(footnote_);
     counting->addSpacing(8);
     printNote_ = new TextView(QString(), {13, QFont::Normal, &ToveraColors::text});
@@ -124,9 +123,11 @@ CountedCashPanel::CountedCashPanel(ClosingShift shift, std::shared_ptr<CountedCa
     printNote_->hide();
     auto* saveRow = new QHBoxLayout;
     saveRow->setSpacing(12);
-    saveRow->addWidget(saveButton_, 0, Qt::AlignTop);
+    saveRow->addWidget(saveButton_, 0, Qt::AlignTop | Qt::AlignLeading);
     saveRow->addWidget(printNote_, 1, Qt::AlignVCenter);
     counting->addLayout(saveRow);
+    // What came of the save stands under its button, so the button stays where it was pressed.
+    counting->addWidget(state_, 0, Qt::AlignLeading);
     column->addWidget(counting_);
     // In a panel taller than its lines, the lines keep to its top.
     column->addStretch(1);

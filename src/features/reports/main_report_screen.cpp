@@ -315,6 +315,8 @@ void MainReportScreen::render() {
                   QStringLiteral("عُدّ النقدية لهذه الوردية. تفتح المحطة الرئيسية اليوم الجديد بعد حفظ العدّ.")));
         pageLayout_->addWidget(keyed(notice, QStringLiteral("shift-close-notice")));
     }
+    // Under the shift's controls, so the Show that failed stays where it was pressed.
+    if (kind_ == MainReport::closingShift) pageLayout_->addWidget(controls());
     if (const std::optional<std::string>& failure = controller_.failure()) {
         const bool badTimes = *failure == "INVALID_REPORT_RESPONSE" && kind_ == MainReport::closingShift;
         const QString text = badTimes ? L::tr(QStringLiteral("Choose a To time different from From."),
@@ -323,7 +325,6 @@ void MainReportScreen::render() {
                                               QStringLiteral("تعذر حساب التقرير. حاول مرة أخرى."));
         pageLayout_->addWidget(keyed(new NoticeBanner(TvTone::error, text), QStringLiteral("report-failure")));
     }
-    if (kind_ == MainReport::closingShift) pageLayout_->addWidget(controls());
     pageLayout_->addWidget(reportArea());
 }
 

@@ -96,14 +96,12 @@ TEST_F(HumanScreenTest, OnlyAnEmptyFieldIsRequiredAndOnlyOnSubmit) {
 TEST_F(HumanScreenTest, RefusalsMoveNeitherTheFieldsNorTheButton) {
     show();
     auto* submit = find<QAbstractButton>("human-login-submit");
-    const auto place = [this](const QWidget* part) { return QRect(part->mapTo(screen_.get(), QPoint()), part->size()); };
+    // Places inside the card, which holds the fields, the marks and the button.
+    const auto place = [this](const QWidget* part) { return QRect(part->mapTo(find("auth-card"), QPoint()), part->size()); };
     const QRect pressed = place(submit);
     const QRect password = place(screen_->form().password());
-    auto dbg = [&] { QWidget* card = find("auth-card"); fprintf(stderr, "DBG card %d,%d %dx%d parent %s %d,%d %dx%d\n", card->mapTo(screen_.get(), QPoint()).x(), card->mapTo(screen_.get(), QPoint()).y(), card->width(), card->height(), card->parentWidget()->parentWidget()->metaObject()->className(), card->parentWidget()->parentWidget()->y(), card->parentWidget()->parentWidget()->x(), card->parentWidget()->parentWidget()->width(), card->parentWidget()->parentWidget()->height()); };
-    dbg();
     QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
     settle();
-    dbg();
     for (const char* key : {"human-login-account-required", "human-login-username-required", "human-login-password-required"}) {
         EXPECT_FALSE(find(key)->isHidden()) << key;
     }
@@ -121,7 +119,7 @@ TEST_F(HumanScreenTest, RefusalsMoveNeitherTheFieldsNorTheButton) {
     ASSERT_FALSE(error().isEmpty());
     EXPECT_EQ(place(submit), pressed);
     EXPECT_EQ(place(screen_->form().password()), password);
-    EXPECT_GT(find("auth-error")->mapTo(screen_.get(), QPoint()).y(), pressed.bottom()) << "the refusal stands under the button";
+    EXPECT_GT(place(find("auth-error")).top(), pressed.bottom()) << "the refusal stands under the button";
 }
 
 TEST_F(HumanScreenTest, AWrongPasswordKeepsTheOtherFieldsAndClearsThePassword) {
