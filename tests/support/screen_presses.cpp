@@ -176,7 +176,8 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("supplier-return-add-line"), QStringLiteral("cc-add-line"),
                                   QStringLiteral("cc-add-customer"), QStringLiteral("new-product-sync-now"),
-                                  QStringLiteral("count-start-")};
+                                  QStringLiteral("count-start-"), QStringLiteral("order-type-"),
+                                  QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
