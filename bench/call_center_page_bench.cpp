@@ -63,7 +63,7 @@ void medicineSearch(benchmark::State& state) {
         CloudCallCenterPort(client, login), journal,
         HumanCallCenterSetup{.branchChoices = [branch] { return std::vector<std::pair<std::string, std::string>>{{branch, "Downtown"}}; },
                              .isCurrent = [] { return true; },
-                             .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+                             .currencyOf = [](const std::string&) { return std::string("EGP"); },
                              .readPoints = [&client, login](std::string id) { return client.customerLoyalty(login, std::move(id)); },
                              .clock = &systemClock(),
                              .scheduler = &scheduler});

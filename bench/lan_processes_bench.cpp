@@ -9,7 +9,7 @@
 //
 //   tovera_lan_processes_bench                  the benchmark, starting the processes below
 //   tovera_lan_processes_bench --main <products>
-//       seeds and opens the Main, prints "serving <origin> <pairing>..."
+//       seeds and opens the Main, serves once and opens it again, prints "serving <origin> <pairing>..."
 //       (a pairing: terminal,token,fingerprint) as it starts making its
 //       choices, then "made <seconds>"; quits when its input closes.
 //   tovera_lan_processes_bench --till
@@ -20,9 +20,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -84,6 +86,10 @@ QCoro::Task<void> madeAndTold(ServingMain& main, Clock::time_point opened) {
 
 int mainProcess(int products) {
     ServingMain main(products, 1);
+    // The Main has served its tills before, and kept their choices in its store: it opens again.
+    QCoro::Task<void> served = main.counter_->warm();
+    test::runTask(std::move(served), kLong);
+    main.reopen();
     std::string serving = "serving " + main.origin().toString().toStdString();
     for (std::size_t at = 0; at < bench::ShopMain::kTills; ++at) {
         const LanPairingResult pairing = main.pairing(at);
@@ -143,6 +149,44 @@ std::optional<std::string> nextLine(QProcess& process) {
     return process.readLine().trimmed().toStdString();
 }
 
+struct TimedLine {
+    std::string text;
+    double seconds;
+};
+
+// Each process's first line, timed from `since` as it comes, whichever
+// process it comes from; none for a process that ended or stayed silent.
+std::vector<std::optional<TimedLine>> linesAsTheyCome(const std::vector<std::unique_ptr<QProcess>>& processes,
+                                                      Clock::time_point since) {
+    std::vector<std::optional<TimedLine>> lines(processes.size());
+    // Settled: its line came, or it ended first.
+    std::vector<bool> settled(processes.size(), false);
+    std::size_t awaited = processes.size();
+    QEventLoop loop;
+    const auto settle = [&](std::size_t at, bool ended) {
+        QProcess& process = *processes[at];
+        if (settled[at]) return;
+        if (process.canReadLine()) {
+            lines[at] = TimedLine{process.readLine().trimmed().toStdString(), secondsSince(since)};
+        } else if (!ended) {
+            return;
+        }
+        settled[at] = true;
+        if (--awaited == 0) loop.quit();
+    };
+    std::vector<QMetaObject::Connection> heard;
+    for (std::size_t at = 0; at < processes.size(); ++at) {
+        QProcess* process = processes[at].get();
+        heard.push_back(QObject::connect(process, &QProcess::readyRead, &loop, [&settle, at] { settle(at, false); }));
+        heard.push_back(QObject::connect(process, &QProcess::finished, &loop, [&settle, at] { settle(at, true); }));
+        settle(at, false);
+    }
+    QTimer::singleShot(kLong, &loop, &QEventLoop::quit);
+    if (awaited > 0) loop.exec();
+    for (const QMetaObject::Connection& connection : heard) QObject::disconnect(connection);
+    return lines;
+}
+
 void ends(QProcess& process) {
     process.closeWriteChannel();
     if (!process.waitForFinished(60'000)) process.kill();
@@ -177,18 +221,15 @@ void FirstViewAcrossProcesses(benchmark::State& state) {
             told >> pairing;
             till->write(QByteArray::fromStdString(origin + " " + pairing + "\n"));
         }
-        // The tills' lines in the order they come: each is waited on while the others run too.
         first = 0;
         slowest = 0;
-        for (const std::unique_ptr<QProcess>& till : shop) {
-            const std::optional<std::string> line = nextLine(*till);
-            const double seconds = secondsSince(opened);
-            if (!line || !line->starts_with("painted ")) {
-                state.SkipWithError(("a till's first view did not come: " + line.value_or("ended")).c_str());
+        for (const std::optional<TimedLine>& line : linesAsTheyCome(shop, opened)) {
+            if (!line || !line->text.starts_with("painted ")) {
+                state.SkipWithError(("a till's first view did not come: " + (line ? line->text : "ended")).c_str());
                 return;
             }
-            first = first == 0 ? seconds : std::min(first, seconds);
-            slowest = std::max(slowest, seconds);
+            first = first == 0 ? line->seconds : std::min(first, line->seconds);
+            slowest = std::max(slowest, line->seconds);
         }
         const std::optional<std::string> making = nextLine(*main);
         made = making && making->starts_with("made ") ? std::stod(making->substr(5)) : 0;

@@ -19,6 +19,10 @@ public:
     ~ShopMain() override { TearDown(); }
     void TestBody() override {}
 
+    // Closed and opened again from its file, as a Main signed in again, its
+    // tills still active: what its store keeps stays, what it held in memory goes.
+    void reopen();
+
     using LanHostTest::origin;
     // The `at`-th Secondary's pairing, a session of its own opened.
     LanPairingResult pairing(std::size_t at);

@@ -1,13 +1,16 @@
 // The cold open of a Main runtime on an encrypted database holding 100,000
-// lots and 100,000 finished orders: the storage opened, the runtime attached
-// and started, to the first snapshot it answers; beside it, one snapshot of a
-// runtime already open and the storage's open alone to its first read.
+// lots and 100,000 finished orders (a year of sales): the storage opened, the
+// runtime attached and started, to the first snapshot it answers, after a clean
+// close and after a crash; the same on a store of about 200 MiB; beside it, one
+// snapshot of a runtime already open and the storage's open alone to its first read.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <regex>
 #include <span>
@@ -19,6 +22,7 @@
 #include "main_runtime/full_sync/staging_fixture.h"
 #include "main_runtime/main_login_sample.h"
 #include "main_runtime/runtime/open_main_runtime.h"
+#include "main_runtime/storage/saved_work_record.h"
 #include "main_runtime/storage/schema_versions.h"
 #include "support/memory_secure_store.h"
 #include "support/run_task.h"
@@ -31,15 +35,17 @@ using namespace tovera;
 using namespace tovera::bench;
 using namespace tovera::test;
 
-constexpr int kLots = 100000;
-constexpr int kFinishedOrders = 100000;
+// A year of sales: as many lots as finished orders.
+constexpr int kYear = 100000;
+// About 200 MiB of store.
+constexpr int kSmall = 16000;
 
-// The encrypted database, made once per run: the finished orders, then the
-// seed's checkpoint with kLots more lots of the central stock incorporating them.
+// The encrypted database, made once per run and size: the finished orders, then
+// the seed's checkpoint with as many more lots of the central stock incorporating them.
 struct SeededMain {
-    SeededMain() {
+    explicit SeededMain(int rows) {
         auto storage = runTask(MainStorage::open(file, SeededMainDatabase::scope(), keys), kLongJob);
-        const std::string last = writeFinishedSales(*storage, kFinishedOrders);
+        const std::string last = writeFinishedSales(*storage, rows);
         SeededMainDatabase seed;
         // The pharmacy's day, so the snapshot can tell whether a new day is due.
         seed.change([](SaleCatalogueRecords& records) {
@@ -49,7 +55,7 @@ struct SeededMain {
             pharmacy["business_day_start_time"] = "06:00:00";
             pharmacy["dst_enabled"] = false;
         });
-        for (int n = 1; n <= kLots; ++n) {
+        for (int n = 1; n <= rows; ++n) {
             seed.with("inventory.inventory_lots",
                       SeededMainDatabase::lot(countedId(0x6, n), kCentralStock, "2027-06-30", "10.000000"));
         }
@@ -65,18 +71,36 @@ struct SeededMain {
     QString file = folder.filePath("terminal/main.sqlite");
 };
 
-SeededMain& seededMain() {
-    static SeededMain made;
-    return made;
+SeededMain& seededMain(int rows = kYear) {
+    static std::map<int, std::unique_ptr<SeededMain>> made;
+    std::unique_ptr<SeededMain>& main = made[rows];
+    if (!main) main = std::make_unique<SeededMain>(rows);
+    return *main;
 }
 
-void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) {
-    SeededMain& main = seededMain();
+std::string sizeLabel(const SeededMain& main) {
+    return std::to_string(QFileInfo(main.file).size() >> 20) + " MiB";
+}
+
+// The store as a crash leaves it: its record says it is open, so the next open checks every page.
+void markOpen(const SeededMain& main) {
+    const std::optional<SavedRecord> record = readSavedRecord(main.file);
+    if (!record) throw StateError("The seeded store has no record");
+    SavedWorkRecord(main.file, record->storeId).opened(record->work);
+}
+
+void openToFirstSnapshot(benchmark::State& state, bool crashed) {
+    SeededMain& main = seededMain(static_cast<int>(state.range(0)));
     const MainLoginResponse login = activeMainLogin(SeededMainDatabase::scope());
     // Nothing answers there: the started runtime's calls fail and are retried later.
     MainCloudClient client("https://127.0.0.1:9");
-    state.SetLabel("goal: under 300 ms");
+    state.SetLabel(sizeLabel(main) + (crashed ? ", after a crash: every page checked" : ", goal: under 300 ms"));
     for (auto _ : state) {
+        if (crashed) {
+            state.PauseTiming();
+            markOpen(main);
+            state.ResumeTiming();
+        }
         std::unique_ptr<MainRuntime> runtime =
             runTask(openMainRuntime(main.file, login, client, stagingSchemas(), main.keys), kLongJob);
         runtime->start();
@@ -86,6 +110,10 @@ void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void ColdRuntimeOpenToFirstSnapshot(benchmark::State& state) { openToFirstSnapshot(state, false); }
+
+void ColdRuntimeOpenAfterACrash(benchmark::State& state) { openToFirstSnapshot(state, true); }
 
 // One snapshot of a runtime already open: what the cold open pays for each of its reads.
 void SnapshotOfAnOpenRuntime(benchmark::State& state) {
@@ -145,7 +173,13 @@ void UpgradeOfAVersion24File(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ColdRuntimeOpenToFirstSnapshot)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ColdRuntimeOpenToFirstSnapshot)
+    ->Arg(kYear)
+    ->Arg(kSmall)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ColdRuntimeOpenAfterACrash)->Arg(kYear)->Arg(kSmall)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(SnapshotOfAnOpenRuntime)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ColdStorageOpenToFirstRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UpgradeOfAVersion24File)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,7 +45,7 @@
 #include "features/orders/main_orders_screen.h"
 #include "features/pairing/till_host.h"
 #include "features/printing/payment_voucher.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/printer_panel.h"
 #include "features/tills/main_tills_screen.h"
 #include "features/waste/main_waste_activity_host.h"

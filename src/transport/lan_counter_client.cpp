@@ -160,8 +160,14 @@ QCoro::Task<LanPairingResult> LanCounterBackend::pairWithMain(QUrl origin, std::
     const std::string nonce = pairingNonce();
     const Options backendOptions{.client = client, .device = options.device, .timeout = options.timeout};
     LanCounterBackend status(origin, "", backendOptions);
-    co_await status.call("GET", "status", false);
+    const Json answered = co_await status.call("GET", "status", false);
     if (!pin->fingerprint()) throw MainNotProven();
+    // Before any key is derived: a proof of another version could only ever read as a wrong code.
+    const auto version = answered.find("pairing_proof");
+    const int mainVersion = version == answered.end() ? 1
+                            : version->is_number_integer() ? version->get<int>()
+                                                           : 0;
+    if (mainVersion != kLanPairingProofVersion) throw MainPairingVersion(mainVersion, kLanPairingProofVersion);
     const std::string fingerprint = *pin->fingerprint();
     const int iterations = options.iterations > 0 ? options.iterations : LanPairingKey::kIterations;
     QFuture<LanPairingKey> deriving = QtConcurrent::run(

@@ -28,14 +28,35 @@ private:
 // it is there, only busy.
 class MainLanDisconnected final : public ToveraFailure {
 public:
-    explicit MainLanDisconnected(std::string why, bool slowToAnswer = false);
+    // What ended the secure connection before any answer, where it was that.
+    enum class Handshake {
+        none,
+        certificateRefused,  // the computer at the address showed another certificate than the pinned one
+        termsRefused,        // the two sides share no protocol version or key exchange
+    };
+
+    explicit MainLanDisconnected(std::string why, bool slowToAnswer = false, Handshake handshake = Handshake::none);
     const char* typeName() const noexcept override { return "MainLanDisconnected"; }
     const std::string& why() const noexcept { return why_; }
     bool slowToAnswer() const noexcept { return slowToAnswer_; }
+    Handshake handshake() const noexcept { return handshake_; }
 
 private:
     std::string why_;
     bool slowToAnswer_;
+    Handshake handshake_;
+};
+
+// The Main pairs by another version of the pairing proof: the older of the two must be updated.
+class MainPairingVersion final : public ToveraFailure {
+public:
+    MainPairingVersion(int mainVersion, int ownVersion);
+    const char* typeName() const noexcept override { return "MainPairingVersion"; }
+    bool mainIsOlder() const noexcept { return mainVersion_ < ownVersion_; }
+
+private:
+    int mainVersion_;
+    int ownVersion_;
 };
 
 // Pairing could not prove that the answering computer is the Main that showed the code.

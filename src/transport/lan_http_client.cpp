@@ -18,6 +18,7 @@ namespace tovera {
 namespace {
 
 constexpr char kCertificateRefused[] = "Main certificate does not match";
+constexpr char kTermsRefused[] = "no secure connection could be agreed";
 
 // Follows one reply through its three waits and resumes its coroutine once,
 // from the application's queue, when the reply ends or disappears.
@@ -59,10 +60,14 @@ public:
         if (bodyLimit_.exceeded()) throw MainLanDisconnected("response too large");
         // A Main that proved itself or took the request is there, only slow to answer.
         if (timedOut_) throw MainLanDisconnected("timed out", proven_ || opened_);
-        if (certificateRefused_) throw MainLanDisconnected(kCertificateRefused);
+        using Handshake = MainLanDisconnected::Handshake;
+        if (certificateRefused_) throw MainLanDisconnected(kCertificateRefused, false, Handshake::certificateRefused);
         if (!reply_) throw MainLanDisconnected("connection closed");
         const QNetworkReply::NetworkError error = reply_->error();
-        if (error == QNetworkReply::SslHandshakeFailedError) throw MainLanDisconnected(kCertificateRefused);
+        // The certificate was never judged: the two sides agreed on no terms to show it under.
+        if (error == QNetworkReply::SslHandshakeFailedError) {
+            throw MainLanDisconnected(kTermsRefused, false, Handshake::termsRefused);
+        }
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Content and server errors are statuses with a whole answer, and so is a 400
         // (which Qt files under protocol errors); the rest broke the exchange.

@@ -18,6 +18,8 @@ Words countedWords(std::int64_t count, const EnglishCount& english, const Arabic
 Words gapWords(std::chrono::microseconds offset) {
     const std::int64_t signedMinutes = std::chrono::duration_cast<std::chrono::minutes>(offset).count();
     const std::int64_t minutes = signedMinutes < 0 ? -signedMinutes : signedMinutes;
+    // A clock one second behind is behind: it is never "0 minutes".
+    if (minutes == 0) return {"less than a minute", "أقل من دقيقة"};
     if (minutes < 120) {
         return countedWords(minutes, {"1 minute", "%1 minutes"},
                             {"دقيقة واحدة", "دقيقتين", "%1 دقائق", "%1 دقيقة", "%1 دقيقة"});
@@ -47,6 +49,21 @@ Words setTheClockWords() {
     return {"Set the date and time on this computer: open the system's date and time settings, then turn on Set time "
             "automatically.",
             "اضبط التاريخ والوقت على هذا الجهاز: افتح إعدادات التاريخ والوقت في النظام، ثم فعّل ضبط الوقت تلقائيًا."};
+}
+
+Words clockHoldsBusinessWords() {
+    const Words setTheClock = setTheClockWords();
+    return {"Main cannot record sales or any other step until this computer's clock is right. Nothing saved on this "
+            "computer was lost. " + setTheClock.en + " Then try again.",
+            "لا يمكن للمحطة الرئيسية تسجيل المبيعات أو أي خطوة أخرى قبل أن تُضبط ساعة هذا الجهاز. لم يُفقد شيء مما حُفظ "
+            "على هذا الجهاز. " + setTheClock.ar + " ثم حاول مجددًا."};
+}
+
+Words clockOutsideSignInWords() {
+    return {"This computer's clock is off by more than the service allows, or Main's sign-in has run out. Set the date, "
+            "time and time zone of this computer right, then sign in again. Nothing saved on this computer was lost.",
+            "ساعة هذا الجهاز بعيدة عن وقت الخادم أكثر مما يسمح به، أو انتهت صلاحية تسجيل دخول المحطة الرئيسية. اضبط "
+            "تاريخ هذا الجهاز ووقته ومنطقته الزمنية، ثم سجّل الدخول مرة أخرى. لم يُفقد شيء مما حُفظ على هذا الجهاز."};
 }
 
 NoticeBanner* clockOffNotice(std::chrono::microseconds offset) {

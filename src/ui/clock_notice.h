@@ -19,9 +19,15 @@ NoticeBanner* clockOffNotice(std::chrono::microseconds offset);
 Words clockOffHeadline(std::chrono::microseconds offset);
 // The notice's first advice: where on this computer the clock is set.
 Words setTheClockWords();
+// While the clock holds Main's steps back: nothing is recorded until it is
+// right, with where to set it.
+Words clockHoldsBusinessWords();
+// Main's sign-in has run out, or the clock lies outside the window its token
+// allows.
+Words clockOutsideSignInWords();
 
-// The size of the offset in words of the language in force: minutes below
-// 120, hours below 48, else days.
+// The size of the offset in words of the language in force: "less than a
+// minute", minutes below 120, hours below 48, else days.
 QString clockGapWords(std::chrono::microseconds offset);
 
 }  // namespace tovera

@@ -108,6 +108,23 @@ QString displayMoney(const QString& currency, const Money& amount, bool arabic) 
     return displayMoney(currency, QString::fromStdString(amount.toWire()), arabic);
 }
 
+QString shownMoney(const QString& currency, const QString& amount, bool arabic) {
+    return displayMoney(currency, roundedMoney(amount), arabic);
+}
+
+QString shownMoney(const QString& currency, const Money& amount, bool arabic) {
+    return shownMoney(currency, QString::fromStdString(amount.toWire()), arabic);
+}
+
+std::optional<int> daysUntil(const QString& day, const QDate& today) {
+    if (!startsWithIsoDay(day)) return std::nullopt;
+    const QStringView text(day);
+    const QDate target = QDate(digitsValue(text.mid(0, 4)), 1, 1)
+                             .addMonths(digitsValue(text.mid(5, 2)) - 1)
+                             .addDays(digitsValue(text.mid(8, 2)) - 1);
+    return static_cast<int>(today.daysTo(target));
+}
+
 QString monthName(int month, bool arabic) {
     static const std::array<QString, 12> english = {
         QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),

@@ -37,6 +37,10 @@ QString roundedMoney(const QString& amount);
 // as empty.
 QString displayMoney(const QString& currency, const QString& amount, bool arabic);
 QString displayMoney(const QString& currency, const Money& amount, bool arabic);
+// Money as an amount reads: rounded to the two places shown (roundedMoney), with
+// its currency (displayMoney): "EGP 2.33" for 2.3250.
+QString shownMoney(const QString& currency, const QString& amount, bool arabic);
+QString shownMoney(const QString& currency, const Money& amount, bool arabic);
 
 // "Jan" .. "Dec" or "يناير" .. "ديسمبر"; `month` runs from 1 to 12.
 QString monthName(int month, bool arabic);
@@ -70,6 +74,10 @@ QString formatLocalDayTime(const ProtocolInstant& instant, bool arabic);
 // "Expired", "Today", "1 day", "n days" in the language in force, with the
 // Arabic singular, dual and plural forms.
 QString daysLeft(int days);
+// Whole days from `today` to the day the text starts with ("YYYY-MM-DD", day
+// and month numbers out of range rolling over as a calendar adding them
+// would); none when it starts with no day.
+std::optional<int> daysUntil(const QString& day, const QDate& today);
 
 // The text between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE: a name
 // placed inside a sentence keeps its own direction.

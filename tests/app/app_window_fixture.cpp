@@ -34,6 +34,8 @@ void AppWindowTest::submitMainSignIn() {
 }
 
 void AppWindowTest::startApp() {
+    // A driver of an earlier window would reach into the window that went with it.
+    driver_.reset();
     window_ = std::make_unique<HostWindow>();
     window_->open(QStringLiteral("Tovera POS"), QPoint(10, 10), QSize(1280, 720));
     app_ = new ToveraApp(ToveraAppInputs{

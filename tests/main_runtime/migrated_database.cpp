@@ -1,5 +1,7 @@
 #include "main_runtime/migrated_database.h"
 
+#include <vector>
+
 #include "main_runtime/storage/storage_database.h"
 
 namespace tovera::test {
@@ -14,6 +16,14 @@ std::int64_t countOf(SqliteConnection& db, std::string_view sql) {
     auto statement = db.prepare(sql);
     statement.step();
     return statement.int64(0);
+}
+
+void dropCounterChoices(SqliteConnection& db) {
+    std::vector<std::string> triggers;
+    auto statement = db.prepare("SELECT name FROM sqlite_master WHERE type='trigger' AND name GLOB 'counter_choice_*'");
+    while (statement.step()) triggers.push_back(statement.text(0));
+    for (const std::string& trigger : triggers) db.exec("DROP TRIGGER " + trigger);
+    db.exec("DROP TABLE local_counter_choices; DROP TABLE local_counter_choice_state");
 }
 
 void MigratedDatabaseTest::SetUp() {

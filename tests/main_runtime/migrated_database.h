@@ -13,6 +13,9 @@ namespace tovera::test {
 std::optional<std::string> scalarOf(SqliteConnection& db, std::string_view sql);
 // The first column of the first row as a whole number.
 std::int64_t countOf(SqliteConnection& db, std::string_view sql);
+// Takes away the kept counter choices and their write count, as a file of
+// an earlier release lacks them, so that an upgrade adds them again.
+void dropCounterChoices(SqliteConnection& db);
 
 // A plain database file in a fresh folder, brought to the current schema.
 class MigratedDatabaseTest : public TempFolderTest {

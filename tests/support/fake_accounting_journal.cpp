@@ -1,6 +1,7 @@
 #include "support/fake_accounting_journal.h"
 
 #include <algorithm>
+#include <ranges>
 #include <regex>
 
 #include "protocol/accounting/withholding.h"
@@ -77,7 +78,8 @@ FakeAnswer FakeAccountingJournal::list(const RecordedRequest& request) const {
     const std::optional<std::string> kind = queryValue(request, "sourceType");
     const std::optional<std::string> branch = queryValue(request, "branchId");
     std::vector<Json> shown;
-    for (const Json& kept : entries_) {
+    // Newest first: the later day, and on one day the one posted later.
+    for (const Json& kept : std::ranges::reverse_view(entries_)) {
         const std::string day = kept["entryDate"];
         if (day < from || day > to || (kind && kept["sourceType"] != *kind)) continue;
         if (branch && std::ranges::none_of(kept["lines"], [&](const Json& line) {
@@ -125,10 +127,21 @@ Json FakeAccountingJournal::posted(Json entry) {
         }
         const Json numbered = postings_->post(entry["entryDate"].get<std::string>(), entry["sourceType"].get<std::string>(),
                                               entry.value("narration", ""), std::move(lines));
-        // The books gave their copy back; it keeps what the entry answers to besides its lines.
+        // The books gave their copy back; it keeps what the entry answers to besides its lines, and each line's
+        // branch as the entry names it: none for a line of all branches.
         if (!entries_.empty() && entries_.back()["id"] == numbered["id"]) {
+            Json& copy = entries_.back();
             for (const char* key : {"sourceId", "sourceRef"}) {
-                if (entry.contains(key)) entries_.back()[key] = entry[key];
+                if (entry.contains(key)) copy[key] = entry[key];
+            }
+            for (std::size_t at = 0; at < copy["lines"].size() && at < entry["lines"].size(); ++at) {
+                Json& line = copy["lines"][at];
+                const Json& named = entry["lines"][at];
+                if (named.contains("branch")) {
+                    line["branch"] = named["branch"];
+                } else {
+                    line.erase("branch");
+                }
             }
         }
         return {{"entryId", numbered["id"]}};

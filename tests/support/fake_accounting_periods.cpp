@@ -54,7 +54,7 @@ Json FakeAccountingPeriods::unposted(const std::string& month) const {
 
 Json FakeAccountingPeriods::preview(const std::string& month) const {
     const auto found = previews_.find(month);
-    const Json set = found == previews_.end() ? Json::object() : found->second;
+    const Json set = readDepreciation_ ? readDepreciation_(month) : found == previews_.end() ? Json::object() : found->second;
     return {{"month", month},
             {"lastDay", lastDayOf(month)},
             {"depreciation",

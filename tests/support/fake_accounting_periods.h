@@ -22,7 +22,8 @@ namespace tovera::test {
 // fiscal year listed and locked (409 "MONTHS_OPEN") and closes it once
 // ("YEAR_ALREADY_CLOSED"), marking its months closed and, once told, moving
 // the year's result in the books to retained earnings. GET
-// "/periods/<month>/lock-preview" answers the month's depreciation as set.
+// "/periods/<month>/lock-preview" answers the month's depreciation as the
+// books read it, else as set.
 class FakeAccountingPeriods : public FakeAccountingFamily {
 public:
     FakeAccountingPeriods();
@@ -41,6 +42,9 @@ public:
     void setUserName(std::string name) { userName_ = std::move(name); }
     // {"amount", "basis", "assets", "unposted": [...]}; none posted and none due unless set.
     void setLockPreview(const std::string& month, Json preview) { previews_[month] = std::move(preview); }
+    // From now on the month's depreciation ({"amount", "basis", "assets"}) is read here at each ask: from the
+    // books that hold the charges; what is not posted stays as set.
+    void readDepreciationWith(std::function<Json(const std::string& month)> read) { readDepreciation_ = std::move(read); }
     const std::set<int>& closedYears() const noexcept { return closed_; }
     // From now on a year closed here is closed in the books too, told the year's last day.
     void closeBooksWith(std::function<void(const std::string& lastDay)> close) { closeBooks_ = std::move(close); }
@@ -59,6 +63,7 @@ private:
     std::function<int()> openItems_;
     std::string userName_ = "Hala Saad";
     std::map<std::string, Json> previews_;
+    std::function<Json(const std::string& month)> readDepreciation_;
     std::set<int> closed_;
     std::function<void(const std::string& lastDay)> closeBooks_;
 };

@@ -167,6 +167,12 @@ FakeAnswer FakeBranchService::upload(const std::string& body) {
     if (uploadsPaused_) return FakeAnswer::problem(503, "UPLOADS_PAUSED", "Uploads are paused");
     const OperationEnvelope sent = OperationEnvelope::restore(body);
     const std::string& id = sent.id();
+    // The service keeps one envelope per local sequence of a terminal.
+    for (const auto& [knownId, known] : originals_) {
+        if (knownId != id && known.localSequence().value() == sent.localSequence().value()) {
+            return FakeAnswer::problem(409, "CONFLICT", "Local sequence already holds another envelope");
+        }
+    }
     const OperationEnvelope& envelope = originals_.try_emplace(id, sent).first->second;
     const auto last = answered_.find(id);
     const bool alreadyApplied = last != answered_.end() && last->second.status == "APPLIED";

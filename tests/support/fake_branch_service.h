@@ -21,7 +21,8 @@ namespace tovera::test {
 // heartbeats read as the service reads them, the event stream and lists of
 // required work. As the service does, it refuses a call without the Main's
 // bearer token, a feed or cursor of another branch or terminal, a cursor
-// beyond the feed's head and, while paused, uploads. Requests to other routes
+// beyond the feed's head, a second envelope at a local sequence it holds
+// another at and, while paused, uploads. Requests to other routes
 // go on to the cloud's script.
 class FakeBranchService {
 public:

@@ -11,6 +11,7 @@
 #include "protocol/core/new_id.h"
 #include "protocol/core/sha256.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/counts/count_lot_changes.h"
 #include "support/fake_full_sync_service.h"
 
 namespace tovera::test {
@@ -136,6 +137,19 @@ std::optional<Json> heldRow(const std::function<std::vector<Json>()>& rows, cons
     return std::nullopt;
 }
 
+// A line the service expects a quantity on, counted `counted` with these lot changes, could never be applied.
+bool cannotApply(const Json& line, const std::string& counted, const Json& changes) {
+    const std::string* expected = textMember(line, "expected_base_quantity_snapshot");
+    if (expected == nullptr) return false;
+    std::vector<const Json*> listed;
+    for (const Json& change : changes) listed.push_back(&change);
+    return countLotChangesOff(Quantity(*expected).units(), Quantity(counted).units(), listed).has_value();
+}
+
+FakeAnswer lotChangesRefused() {
+    return FakeAnswer::problem(422, "BUSINESS_RULE_VIOLATION", "Count allocations do not add up to the line variance");
+}
+
 // The manual rows of a source body; the service takes no CSV from this Main.
 const Json& manualRows(const Json& body) {
     if (!memberIs(body, "source_kind", "MANUAL")) throw FormatException("Only manual starting stock is served");
@@ -213,7 +227,15 @@ Json FakeCountService::command(const std::string& countId, Count& count, const s
 
 Json FakeCountService::decisionAsCounted(const std::string& countId) const {
     const Count& count = counts_.at(countId);
-    return memberIs(count.row, "count_type", "INITIAL") ? initialDecision(count) : adjustment(count);
+    Json decision = memberIs(count.row, "count_type", "INITIAL") ? initialDecision(count) : adjustment(count);
+    return decide_ ? decide_(std::move(decision)) : decision;
+}
+
+Json FakeCountService::notApplied(const std::string& countId) {
+    Count& count = counts_.at(countId);
+    if (!memberIs(count.row, "status", "PENDING_TERMINAL_APPLY")) throw std::logic_error("only an approved count fails");
+    count.row["status"] = "CANCELLED";
+    return command(countId, count, "CANCEL", {{"lines", Json::array()}, {"allocations", Json::array()}});
 }
 
 Json FakeCountService::adjustment(const Count& count) const {
@@ -416,6 +438,8 @@ FakeAnswer FakeCountService::edit(const std::string& editId, const Json& body, C
     if (int64Field(body, "expected_row_version").value() != count.version) {
         return conflict("ROW_VERSION_CONFLICT", "Count row version moved");
     }
+    if (call == "line" && !linesApply(body, count)) return lotChangesRefused();
+    if (call == "seal" && !linesApply(std::nullopt, count)) return lotChangesRefused();
     if (call == "line") applyLine(body, count);
     if (call == "import") applyImport(body, count);
     if (call == "seal") count.row["status"] = "PENDING_REVIEW";
@@ -425,6 +449,26 @@ FakeAnswer FakeCountService::edit(const std::string& editId, const Json& body, C
     edits_[editId] = Edit{canonical, answer};
     if (call == "seal" && sealed_) sealed_(Json::parse(answer.body));
     return answer;
+}
+
+bool FakeCountService::linesApply(const std::optional<Json>& entry, const Count& count) const {
+    if (memberIs(count.row, "count_type", "INITIAL")) return true;
+    for (const Json& line : count.lines) {
+        if (entry) {
+            if (memberIs(line, "branch_batch_stock_id", uuidField(*entry, "branch_batch_stock_id")) &&
+                cannotApply(line, stringField(*entry, "counted_base_quantity"), listField(*entry, "allocations"))) {
+                return false;
+            }
+            continue;
+        }
+        const std::string* counted = textMember(line, "counted_base_quantity");
+        const auto changes = count.allocated.find(stringField(line, "id"));
+        if (counted != nullptr && cannotApply(line, *counted, changes == count.allocated.end() ? Json::array()
+                                                                                              : changes->second)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void FakeCountService::applyLine(const Json& body, Count& count) const {

@@ -22,8 +22,10 @@ namespace tovera::test {
 // identity (a line by its entry id, an import by its import id, a
 // seal by the row version it sealed): a repeat answers what the first one was
 // answered, a changed body under a used identity is refused 409, and an edit
-// at another row version than the count's is refused 409. It refuses a call
-// without the Main's bearer token.
+// at another row version than the count's is refused 409. A line whose lot
+// changes do not add up to its difference, and a seal while one is held, are
+// refused 422, as the count could never be applied. It refuses a call without
+// the Main's bearer token.
 class FakeCountService {
 public:
     static constexpr const char* kCounts = "/api/v1/inventory/counts/";
@@ -67,6 +69,11 @@ public:
     // for another, each counted line moves its difference over the lots the
     // Main allocated it to when it recorded the line.
     Json decisionAsCounted(const std::string& countId) const;
+    // The decisions made from now on are `change` of the decision as counted, as an older service made them.
+    void decideWith(std::function<Json(Json)> change) { decide_ = std::move(change); }
+    // The Main reported that it can never apply the approved count: the service cancels it, and the answer is the
+    // Main's COUNT command of version 1 that records the cancellation.
+    Json notApplied(const std::string& countId);
     // The service applied the Main's application of the decided count's
     // command: the count is CONFIRMED (or stays CANCELLED), acknowledged at
     // the application's instant. Answers the changes the branch's feed echoes for it: its
@@ -102,6 +109,9 @@ private:
     std::optional<FakeAnswer> handle(const RecordedRequest& request);
     FakeAnswer serve(const std::string& call, Count& count, const RecordedRequest& request);
     FakeAnswer edit(const std::string& editId, const Json& body, Count& count, const std::string& call);
+    // The count's lines could each be applied, with `entry` recorded when given: none of them has lot changes that
+    // miss its difference, as the service refuses them.
+    bool linesApply(const std::optional<Json>& entry, const Count& count) const;
     void applyLine(const Json& body, Count& count) const;
     // The COUNT command of the decision `action` ("APPLY" or "CANCEL") on the count, which it moves a version on.
     Json command(const std::string& countId, Count& count, const std::string& action, Json decision);
@@ -118,6 +128,7 @@ private:
 
     FakeCloud& cloud_;
     FakeCloud::Handler next_;
+    std::function<Json(Json)> decide_;
     MainStoreScope scope_;
     std::string token_;
     std::function<std::vector<Json>()> stocks_;

@@ -80,6 +80,13 @@ std::vector<std::string> FakeFullSyncService::callNames() const {
     return names;
 }
 
+bool FakeFullSyncService::bootstrapConsumed() const {
+    for (const Run& run : runs_) {
+        if (run.reason == FullSyncReason::bootstrap && run.consumedRequestId) return true;
+    }
+    return false;
+}
+
 std::optional<FakeAnswer> FakeFullSyncService::handle(const RecordedRequest& request) {
     if (request.method == "POST" && request.path() == FakeBranchService::kBundles && holdsUploads()) {
         return problem(503, "UPLOADS_PAUSED", "A completed Full Sync holds the branch until its proof is spent");

@@ -96,6 +96,8 @@ public:
     // The run as the service would answer it now, or none for an unknown id.
     std::optional<FullSyncRun> run(const std::string& runId) const;
     const std::vector<Call>& calls() const { return calls_; }
+    // A bootstrap of the session was consumed: the service holds its first setup as done.
+    bool bootstrapConsumed() const;
     std::vector<std::string> callNames() const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "protocol/core/utc_text.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/medical/medical_knowledge.h"
 #include "support/fake_human_people.h"
 
 namespace tovera::test {
@@ -270,6 +271,70 @@ FakeAnswer FakeHumanCallCenter::place(const std::string& branchId, const std::st
     return view(requestId);
 }
 
+void FakeHumanCallCenter::knowMedicine(const std::vector<MedicalPartBody>& parts,
+                                       const std::map<std::string, std::string>& names) {
+    const auto rowsOf = [&parts](const char* name) {
+        const auto part = std::find_if(parts.begin(), parts.end(), [name](const MedicalPartBody& each) { return each.part == name; });
+        return part == parts.end() ? std::vector<Json>() : part->rows;
+    };
+    std::map<std::string, MedicalIngredient> ingredients;
+    for (const Json& row : rowsOf("INGREDIENTS")) {
+        MedicalIngredient ingredient = MedicalIngredient::fromJson(row);
+        ingredients.emplace(ingredient.ingredientId(), std::move(ingredient));
+    }
+    std::map<std::string, MedicalEffect> effects;
+    for (const Json& row : rowsOf("EFFECTS")) {
+        MedicalEffect effect = MedicalEffect::fromJson(row);
+        effects.emplace(effect.effectId(), std::move(effect));
+    }
+    std::map<std::string, bool> systemic;
+    for (const Json& row : rowsOf("USAGE_TYPES")) {
+        const MedicalUsageType type = MedicalUsageType::fromJson(row);
+        systemic[type.code()] = type.systemic();
+    }
+    for (const Json& row : rowsOf("PRODUCTS")) {
+        const MedicalProduct medical = MedicalProduct::fromJson(row);
+        const auto name = names.find(medical.productId());
+        CheckProduct product{lowerAscii(medical.productId()), name == names.end() ? std::string() : name->second,
+                             medical.nameAr(), true, {}, {}};
+        if (medical.usageTypeCode() && systemic.contains(*medical.usageTypeCode())) {
+            product.systemic = systemic.at(*medical.usageTypeCode());
+        }
+        for (const MedicalProductIngredient& entry : medical.ingredients()) {
+            if (const auto found = ingredients.find(entry.ingredientId()); found != ingredients.end()) {
+                const MedicalIngredient& ingredient = found->second;
+                product.ingredients.push_back(
+                    {ingredient.ingredientId(), ingredient.nameEn(), ingredient.nameAr(), ingredient.effectIds()});
+            }
+        }
+        for (const std::string& effectId : medical.effectIds()) {
+            if (const auto found = effects.find(effectId); found != effects.end()) {
+                product.effects.push_back({effectId, found->second.nameEn(), found->second.nameAr()});
+            }
+        }
+        medicines_.push_back(std::move(product));
+    }
+    for (const Json& row : rowsOf("INTERACTIONS")) {
+        const MedicalInteraction rule = MedicalInteraction::fromJson(row);
+        knowledge_.interactions.push_back({rule.subjectIngredientId(), rule.objectIngredientId(), rule.objectEffectId(),
+                                           rule.kind(), rule.severity(), rule.mechanism(), rule.effectEn(),
+                                           rule.effectAr(), rule.adviceEn(), rule.adviceAr()});
+    }
+    for (const Json& row : rowsOf("ENZYME_ROLES")) {
+        const MedicalEnzymeRole role = MedicalEnzymeRole::fromJson(row);
+        knowledge_.enzymeRoles.push_back({role.ingredientId(), role.enzyme(), role.role()});
+    }
+    for (const Json& row : rowsOf("EFFECT_TAGS")) {
+        const std::shared_ptr<const MedicalEffectTagRow> tag = MedicalEffectTagRow::fromJson(row);
+        if (const auto* rule = dynamic_cast<const MedicalTagRule*>(tag.get())) {
+            knowledge_.tagRules.push_back({rule->tagA(), rule->tagB(), rule->kind(), rule->severity(), rule->textEn(),
+                                           rule->textAr(), rule->adviceEn(), rule->adviceAr()});
+        } else if (const auto* held = dynamic_cast<const MedicalIngredientTag*>(tag.get())) {
+            knowledge_.effectTags.push_back({held->ingredientId(), held->tagCode()});
+        }
+    }
+}
+
 FakeAnswer FakeHumanCallCenter::interactionCheck(const std::string& body) {
     ++interactionChecks_;
     const Json asked = Json::parse(body, nullptr, false);
@@ -281,6 +346,14 @@ FakeAnswer FakeHumanCallCenter::interactionCheck(const std::string& body) {
         };
         if (holds(warning.at("products").at(0)) && holds(warning.at("products").at(1))) warnings.push_back(warning);
     }
+    std::vector<CheckProduct> checked;
+    for (const Json& id : products) {
+        const auto known = std::find_if(medicines_.begin(), medicines_.end(), [&id](const CheckProduct& medicine) {
+            return id.is_string() && medicine.productId == lowerAscii(id.get<std::string>());
+        });
+        if (known != medicines_.end()) checked.push_back(*known);
+    }
+    for (const InteractionWarning& warning : checkInteractions(checked, knowledge_).warnings) warnings.push_back(warning.toJson());
     return jsonAnswer({{"warnings", warnings}, {"skipped", Json::array()}, {"checkedAt", utcIsoText(clock_->now())}});
 }
 

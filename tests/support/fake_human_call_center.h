@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "protocol/medical/interaction_check.h"
 #include "platform/clock.h"
 #include "protocol/core/json.h"
 #include "support/fake_cloud.h"
 #include "support/fake_human_service.h"
+#include "support/medical_parts.h"
 
 namespace tovera::test {
 
@@ -21,7 +23,8 @@ namespace tovera::test {
 // kept first, never a second one), decided by the Main `decisionDelay` after
 // they were placed when one is set, the insurance companies and the delivery
 // fees in use. The interaction check of a branch answers the warnings it is
-// given, and its alternatives the answer set for the product.
+// given and those of the medical knowledge it knows, checked as the Main checks
+// its orders; its alternatives the answer set for the product.
 // The service's view of a call-centre request of the branch: "PENDING",
 // "APPROVED" (with its order) or "REJECTED" (short of stock).
 Json callCenterViewOf(const std::string& branchId, const Json& intent, const std::string& state);
@@ -66,6 +69,9 @@ public:
     void forwardOrders(std::string mainTerminalId, std::function<void(Json view)> forward);
     void addInsuranceCompany(Json company) { companies_.push_back(std::move(company)); }
     void setInteractions(Json warnings) { warnings_ = std::move(warnings); }
+    // The interaction check also knows the medical parts the Main downloads, its products named as the catalogue
+    // names them (id to English name).
+    void knowMedicine(const std::vector<MedicalPartBody>& parts, const std::map<std::string, std::string>& names);
     // The alternatives answer of the product (lower-case id), for every branch.
     void setAlternatives(const std::string& productId, Json answer) { alternatives_[productId] = std::move(answer); }
 
@@ -110,6 +116,8 @@ private:
     std::map<std::string, Json> orders_;
     std::vector<Json> companies_;
     Json warnings_ = Json::array();
+    std::vector<CheckProduct> medicines_;
+    InteractionKnowledge knowledge_;
     std::map<std::string, Json> alternatives_;
     int interactionChecks_ = 0;
     std::string forwardedMain_;

@@ -69,7 +69,9 @@ FakeAnswer FakeMainLogin::answer(const RecordedRequest& request) {
                                                            .deviceId = sent.at("deviceId"),
                                                            .token = signedToken(kToken, claims),
                                                            .username = username_,
-                                                           .bootstrapState = bootstrapState_,
+                                                           .bootstrapState = bootstrapDone_ && bootstrapDone_()
+                                                                                 ? std::string("READY")
+                                                                                 : bootstrapState_,
                                                            .committedLocalSequence = std::to_string(committed_()),
                                                            .createdAt = stamp})));
     if (stamp) accepted.with("x-server-time", *stamp);

@@ -38,6 +38,10 @@ public:
     void requireCredentials(std::string accountNumber, std::string username, std::string password);
     // Accepted logins open a session whose first setup is still to run.
     void requireBootstrap() { bootstrapState_ = "REQUIRED"; }
+    // From the moment `done` holds, accepted logins call the session READY, as
+    // the service answers for a terminal whose first setup it consumed, also
+    // when the Main has lost the store that setup installed.
+    void readyOnce(std::function<bool()> done) { bootstrapDone_ = std::move(done); }
     // Accepted logins carry the terminal's local sequence the service holds
     // as it is then, as the service does for a Main that signs in after an
     // earlier session; 0 unless set.
@@ -75,6 +79,7 @@ private:
     int accepted_ = 0;
     bool holdNext_ = false;
     std::string bootstrapState_ = "READY";
+    std::function<bool()> bootstrapDone_;
     bool stampsSessions_ = false;
     std::function<std::int64_t()> committed_ = [] { return std::int64_t{0}; };
     std::function<std::chrono::system_clock::time_point()> now_ = [] { return std::chrono::system_clock::now(); };

@@ -106,7 +106,7 @@ void FakeTransferService::addProduct(Product product) {
 }
 
 std::string FakeTransferService::addUnit(const std::string& productId, std::string name, std::string factor,
-                                         std::optional<std::string> code, bool base) {
+                                         std::optional<std::string> code, bool base, bool sellable) {
     const std::string id = newId();
     std::string unitCode = code.value_or(lower(name));
     products_.at(productId).units.push_back({{"id", id},
@@ -116,7 +116,7 @@ std::string FakeTransferService::addUnit(const std::string& productId, std::stri
                                             {"unit_code", std::move(unitCode)},
                                             {"base_unit_factor", std::move(factor)},
                                             {"is_base_unit", base},
-                                            {"is_sellable", true}});
+                                            {"is_sellable", sellable}});
     return id;
 }
 

@@ -50,7 +50,7 @@ public:
     void followChanges(std::function<void(const Json& row)> follower) { follower_ = std::move(follower); }
     // A packaging unit of `factor` base units, coded as its name in lower case unless told; returns its identifier.
     std::string addUnit(const std::string& productId, std::string name, std::string factor,
-                        std::optional<std::string> code = std::nullopt, bool base = false);
+                        std::optional<std::string> code = std::nullopt, bool base = false, bool sellable = true);
     // A batch of the product; returns its identifier.
     std::string addBatch(const std::string& productId, std::string number, std::string status = "ACTIVE");
 

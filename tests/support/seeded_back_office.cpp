@@ -243,6 +243,7 @@ void SeededBackOffice::seedAccounts() {
     // Only the owner may lock and close.
     books.periods.setUserName(owner().name);
     books.periods.closeBooksWith([&posted = books.posted](const std::string& lastDay) { posted.closeYear(lastDay); });
+    books.periods.readDepreciationWith([&posted = books.posted](const std::string& month) { return posted.depreciationOf(month); });
     books.periods.setPeriods({{{"month", iso(QDate(start_.year(), start_.month(), 1))}, {"status", "OPEN"}},
                               {{"month", iso(QDate(today_.year(), today_.month(), 1))}, {"status", "OPEN"}}});
 

@@ -81,10 +81,19 @@ QDate dateOf(const std::string& day) { return QDate::fromString(QString::fromStd
 std::string iso(const QDate& day) { return day.toString(Qt::ISODate).toStdString(); }
 // The first day of the fiscal year the day falls in: the pharmacy's year starts in January.
 std::string yearStartOf(const std::string& day) { return day.substr(0, 4) + "-01-01"; }
-// Revenue and expenses: what a year close moves to retained earnings; the chart shows them from the year's start.
+// Revenue and expenses: what a year close moves to retained earnings.
 bool yearly(const char* type) { return std::string(type) == "REVENUE" || std::string(type) == "EXPENSE"; }
 // The entry a year close posts: it moves the year's result, it is none of the year's business.
 constexpr const char* kYearClose = "YEAR_CLOSE";
+
+// Which entries a report of the days `from` (empty: the start) to `to` holds, for every figure: those dated in
+// them; a year close comes after the business of its day, the year's last, so only a report going on past that
+// day holds it. The closed year's reports read its result where it was earned; what the days before a period
+// left, its opening, holds the close of the year before.
+bool holds(const SeededBooks::Entry& entry, const std::string& from, const std::string& to) {
+    if (entry.day < from || entry.day > to) return false;
+    return entry.sourceType != kYearClose || entry.day < to;
+}
 
 Json accountLine(const char* key, const ChartAccount& account, const BigInteger& amount) {
     return {{"key", key}, {"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
@@ -230,7 +239,7 @@ Json SeededBooks::chart(const std::optional<std::string>& asOf) const {
         BigInteger total = 0;
         for (const ChartAccount& account : kChart) {
             if (account.code[0] != group.digit[0]) continue;
-            const BigInteger held = balance(account.code, yearly(account.type) ? yearStartOf(day) : std::string(), day);
+            const BigInteger held = balance(account.code, {}, day);
             total += held;
             children.push_back(node(account.code, account.name, account.nameAr, account.type, group.side, true, held));
         }
@@ -264,7 +273,18 @@ std::vector<FakeAccountingLedger::Line> SeededBooks::ledgerLines() const {
 BigInteger SeededBooks::balance(const std::string& account, const std::string& from, const std::string& to) const {
     BigInteger sum = 0;
     for (const Entry& entry : entries_) {
-        if (entry.day < from || entry.day > to) continue;
+        if (!holds(entry, from, to)) continue;
+        for (const Line& line : entry.lines) {
+            if (line.account == account) sum += line.debit - line.credit;
+        }
+    }
+    return sum;
+}
+
+BigInteger SeededBooks::openingBalance(const std::string& account, const std::string& day) const {
+    BigInteger sum = 0;
+    for (const Entry& entry : entries_) {
+        if (entry.day >= day) continue;
         for (const Line& line : entry.lines) {
             if (line.account == account) sum += line.debit - line.credit;
         }
@@ -275,7 +295,7 @@ BigInteger SeededBooks::balance(const std::string& account, const std::string& f
 BigInteger SeededBooks::earned(const std::string& account, const std::string& from, const std::string& to) const {
     BigInteger sum = 0;
     for (const Entry& entry : entries_) {
-        if (entry.day < from || entry.day > to || entry.sourceType == kYearClose) continue;
+        if (!holds(entry, from, to) || entry.sourceType == kYearClose) continue;
         for (const Line& line : entry.lines) {
             if (line.account == account) sum += line.debit - line.credit;
         }
@@ -284,6 +304,27 @@ BigInteger SeededBooks::earned(const std::string& account, const std::string& fr
 }
 
 BigInteger SeededBooks::sales(const std::string& from, const std::string& to) const { return -earned("4100", from, to); }
+
+Json SeededBooks::depreciationOf(const std::string& month) const {
+    const std::string lastDay = iso(dateOf(month).addMonths(1).addDays(-1));
+    BigInteger amount = 0;
+    int assets = 0;
+    std::string basis;
+    for (const Entry& entry : entries_) {
+        if (entry.sourceType != "FIXED_ASSET_DEPRECIATION" || !holds(entry, month, lastDay)) continue;
+        BigInteger charge = 0;
+        for (const Line& line : entry.lines) charge += line.debit;
+        amount += charge;
+        ++assets;
+        const std::string prefix = "Depreciation of ";
+        const std::string asset = entry.narration.starts_with(prefix) ? entry.narration.substr(prefix.size()) : entry.narration;
+        const BigInteger hundredths = roundUnits(charge, Money::kScale, 2, Rounding::halfAwayFromZero);
+        const std::string cents = BigInteger(hundredths % 100).str();
+        basis += (basis.empty() ? "" : " + ") + asset + " " + BigInteger(hundredths / 100).str() + "." +
+                 (cents.size() == 1 ? "0" : "") + cents;
+    }
+    return {{"amount", moneyText(amount)}, {"basis", basis}, {"assets", assets}};
+}
 
 void SeededBooks::closeYear(const std::string& lastDay) {
     std::vector<FakeAccountingPostings::Line> lines;
@@ -539,7 +580,6 @@ Json SeededBooks::incomeStatement(const ReportQuery& query) const {
 
 Json SeededBooks::trialBalance(const ReportQuery& query) const {
     const Period period = periodOf(query);
-    const std::string before = iso(dateOf(period.from).addDays(-1));
     Json rows = Json::array();
     BigInteger opening = 0;
     BigInteger debit = 0;
@@ -549,14 +589,14 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
     for (const ChartAccount& account : kChart) {
         BigInteger moved[2] = {0, 0};
         for (const Entry& entry : entries_) {
-            if (entry.day < period.from || entry.day > period.to) continue;
+            if (!holds(entry, period.from, period.to)) continue;
             for (const Line& line : entry.lines) {
                 if (line.account != account.code) continue;
                 moved[0] += line.debit;
                 moved[1] += line.credit;
             }
         }
-        const BigInteger start = balance(account.code, {}, before);
+        const BigInteger start = openingBalance(account.code, period.from);
         if (start == 0 && moved[0] == 0 && moved[1] == 0) continue;
         rows.push_back({{"accountId", std::string("acc-") + account.code}, {"code", account.code}, {"name", account.name},
                         {"nameAr", account.nameAr}, {"type", account.type}, {"opening", moneyText(start)}, {"debit", moneyText(moved[0])},
@@ -574,7 +614,6 @@ Json SeededBooks::trialBalance(const ReportQuery& query) const {
 Json SeededBooks::balanceSheet(const ReportQuery& query) const {
     const std::string asOf = valueOr(query, "asOf", today_);
     const std::string yearStart = yearStartOf(asOf);
-    const std::string lastYearEnd = iso(dateOf(yearStart).addDays(-1));
     Json groups[3] = {Json::array(), Json::array(), Json::array()};
     BigInteger owns = 0;
     BigInteger owes = 0;
@@ -586,23 +625,23 @@ Json SeededBooks::balanceSheet(const ReportQuery& query) const {
         groups[asset ? 0 : type == "LIABILITY" ? 1 : 2].push_back(accountLine(account.code, account, asset ? closing : -closing));
         (asset ? owns : owes) += asset ? closing : -closing;
     }
-    const auto profitOf = [this](const std::string& from, const std::string& to) {
-        BigInteger profit = 0;
-        for (const ChartAccount& account : kChart) {
-            if (yearly(account.type)) profit -= balance(account.code, from, to);
-        }
-        return profit;
-    };
+    // What revenue and expenses hold on the day: this year's business, and what no year close moved yet.
+    BigInteger unmoved = 0;
+    BigInteger thisYear = 0;
+    for (const ChartAccount& account : kChart) {
+        if (!yearly(account.type)) continue;
+        unmoved -= balance(account.code, {}, asOf);
+        thisYear -= earned(account.code, yearStart, asOf);
+    }
     const auto computed = [](const char* key, const char* name, const char* nameAr, const BigInteger& amount) {
         return Json{{"key", key}, {"name", name}, {"nameAr", nameAr}, {"amount", moneyText(amount)}, {"computed", true},
                     {"basis", "Sales and expense accounts (classes 4–7), credit − debit"}};
     };
     // What a year not closed yet earned stays on revenue and expenses; its close moves it to 3201.
-    if (const BigInteger earlier = profitOf({}, lastYearEnd); earlier != 0) {
+    if (const BigInteger earlier = unmoved - thisYear; earlier != 0) {
         groups[2].push_back(computed("PROFIT_EARLIER_YEARS", "Profit of earlier years", "أرباح السنوات السابقة", earlier));
         owes += earlier;
     }
-    const BigInteger thisYear = profitOf(yearStart, asOf);
     groups[2].push_back(computed("PROFIT_THIS_YEAR", "Profit this year", "ربح هذه السنة", thisYear));
     owes += thisYear;
     const auto group = [](const char* name, const char* nameAr, Json lines) {

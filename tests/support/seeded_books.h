@@ -123,20 +123,27 @@ public:
     const std::string& branchName() const { return branchName_; }
     // The chart the entries post to, as GET "/accounts" answers it: a root per
     // account class and under it each account, open to entries by hand, with
-    // its balance as of the day (none: today) on its own side, revenue and
-    // expenses from the start of that day's fiscal year; every one built in,
-    // as the pharmacy's chart comes. A year not closed yet leaves its result
-    // off the chart until its close moves it to retained earnings.
+    // its balance as of the day (none: today) on its own side; every one built
+    // in, as the pharmacy's chart comes. A year not closed yet keeps its result
+    // on revenue and expenses until its close moves it to retained earnings,
+    // so the chart adds up to nothing before and after.
     Json chart(const std::optional<std::string>& asOf = std::nullopt) const;
     // Every line of those entries, for the general ledger, in the entries' order.
     std::vector<FakeAccountingLedger::Line> ledgerLines() const;
     // The income statement's sales of a period, days included.
     BigInteger sales(const std::string& from, const std::string& to) const;
-    // Debits less credits of `account` on entries from `from` (empty: the start) to `to`, days included.
+    // Debits less credits of `account` on the entries a report from `from` (empty: the start) to `to`, days
+    // included, holds: a year close only when the report goes on past its day.
     BigInteger balance(const std::string& account, const std::string& from, const std::string& to) const;
+    // Debits less credits of `account` on every entry dated before `day`: what a period from that day opens with,
+    // the close of the year before among them.
+    BigInteger openingBalance(const std::string& account, const std::string& day) const;
     // The same of the business the entries record: a year close's entry left out, so a closed year's sales,
     // costs and profit read as they were.
     BigInteger earned(const std::string& account, const std::string& from, const std::string& to) const;
+    // The month's depreciation ("YYYY-MM-01") as a lock's preview reads it: the fixed assets' charges dated in
+    // it, their "amount", one per asset ("assets"), and each asset's charge as its "basis".
+    Json depreciationOf(const std::string& month) const;
     // The close of the fiscal year ending `lastDay`: one entry on that day moves what revenue and expenses hold
     // to 3201 Retained earnings, so the next year opens them at nothing.
     void closeYear(const std::string& lastDay);

@@ -417,6 +417,17 @@ TEST_F(LocalCloudTest, TheMainsFullCountApprovedByTheOwnerIsAppliedAtTheDaysOpen
     runTask(cloud->shutDown());
 }
 
+// A Full Count approved without a lot change its line needs can never be applied: the day's opening says which count
+// and line and what to press, the press opens the day without it and the counter sells.
+TEST_F(LocalCloudTest, AnApprovedFullCountThatCanNeverApplyIsCancelledAtTheDaysOpeningAndTheCounterSells) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    const std::optional<QString> walked = local::checkUnappliedCount(*cloud);
+    EXPECT_FALSE(walked.has_value()) << walked->toStdString();
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();
@@ -935,7 +946,7 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     HumanCallCenterController cc(CloudCallCenterPort(client, login), journal,
                                  {.branchChoices = [&branch] { return std::vector{branch}; },
                                   .isCurrent = [] { return true; },
-                                  .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+                                  .currencyOf = [](const std::string&) { return std::string("EGP"); },
                                   .readPoints = [&](std::string id) { return client.customerLoyalty(login, std::move(id)); },
                                   .clock = &clock,
                                   .scheduler = &scheduler});
@@ -1000,6 +1011,17 @@ TEST_F(LocalCloudTest, TheCallCentreFindsTheMainsMedicineAtTheMainsPriceAndSends
     EXPECT_EQ(amountUnits(order.at("grand_total").get<std::string>()), amountUnits(sold.boxPrice) + amountUnits("45.00"))
         << "a box of each at the Main's price";
     EXPECT_TRUE(order.at("order_number").is_string()) << order.dump();
+
+    // The next order holds the two medicines the Main's medical data says interact: it is warned before it goes.
+    for (const ShelfProduct* product : {&pharmacyShelf().at(0), &pharmacyShelf().at(1)}) {
+        step(cc.search(product->name));
+        step(cc.selectMedicine("CENTRAL", product->productId));
+        ASSERT_FALSE(cc.choices().empty()) << product->name;
+        ASSERT_FALSE(cc.units().empty()) << product->name;
+        ASSERT_TRUE(cc.addLine(cc.choices().front(), cc.units().front(), "1")) << cc.problem().value_or("no problem");
+    }
+    scheduler.advance(HumanCallCenterController::kWarningsDelay);
+    EXPECT_TRUE(waitUntil([&cc] { return !cc.warnings().empty(); })) << "the service's check knows what the Main knows";
     runTask(cloud->shutDown());
 }
 
@@ -1173,17 +1195,7 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
         SCOPED_TRACE(day.name);
         FakeCloud cloud;
         SeededBackOffice office(cloud, day.today);
-        const std::string lastYearEnd = iso(QDate(day.today.year() - 1, 12, 31));
-        BigInteger unclosed = 0;
-        if (day.today.year() > office.accountingStart().year()) {
-            const Json lastYear = office.books().incomeStatement({{"from", iso(office.accountingStart())}, {"to", lastYearEnd}});
-            unclosed = answerUnits(lastYear["netProfit"]);
-            ASSERT_NE(unclosed, 0) << "the books earned something last year";
-        }
-        if (day.lastYearClosed) {
-            office.books().closeYear(lastYearEnd);
-            unclosed = 0;
-        }
+        if (day.lastYearClosed) office.books().closeYear(iso(QDate(day.today.year() - 1, 12, 31)));
         std::map<std::string, BigInteger> groups;
         BigInteger sum = 0;
         for (const Json& root : office.books().chart()) {
@@ -1194,7 +1206,7 @@ TEST(SeededBooksTest, TheChartOfAccountsAddsUpAndEachGroupReadsOnItsOwnSide) {
             groups[group.code] = amountUnits(group.sideBalance());
             sum += amountUnits(group.balance);
         }
-        EXPECT_EQ(sum, unclosed) << "debits less credits of the chart are what no year close moved yet";
+        EXPECT_EQ(sum, 0) << "debits equal credits, before a year's close and after it";
         for (const char* group : {"1", "2", "3", "4", "5"}) EXPECT_GT(groups[group], 0) << "group " << group;
     }
 }

@@ -707,28 +707,32 @@ TEST(SeededBooksActionsTest, ACustomerSavedOnTheCustomersPageAsBuyingOnAccountIs
     EXPECT_EQ(books.ask("GET", "/api/v1/pos/credit/accounts")["customers"].size(), 3U);
 }
 
-// The chart's subtitle says revenue and expenses run from the year start and the rest from the start of the books.
-TEST(SeededBooksActionsTest, TheChartHoldsRevenueAndExpensesSinceTheYearStartAndTheOtherAccountsSinceTheBooksStarted) {
+// Each account of the chart is what the trial balance closes it at, before the last year's close and after it:
+// revenue and expenses hold the last year's result until the close moves it to retained earnings.
+TEST(SeededBooksActionsTest, TheChartHoldsEachAccountAsTheTrialBalanceClosesItBeforeAndAfterTheYearsClose) {
     // The books started on 9 Dec 2026; the year on 1 Jan 2027.
     OwnersBooks books(QDate(2027, 1, 9));
-    const SeededBooks& posted = books.office().books();
-    for (const char* code : {"4100", "5100", "1120", "1110"}) {
-        SCOPED_TRACE(code);
-        const bool yearly = code[0] == '4' || code[0] == '5';
-        // Debit − credit, as the service sends a balance; the page turns a credit account's to its side.
-        EXPECT_EQ(books.read(code).chart, posted.balance(code, yearly ? "2027-01-01" : "", books.today()));
-    }
-    EXPECT_NE(posted.balance("4100", "", books.today()), posted.balance("4100", "2027-01-01", books.today()))
-        << "the books hold no sales before the year start to leave out";
-    // As of a day of the year before, its own year's revenue.
-    Json chart = books.accounting("GET", "/accounts?asOf=2026-12-31");
-    for (const Json& root : chart["items"]) {
-        for (const Json& account : root["children"]) {
-            if (account["code"] == "4100") {
-                EXPECT_EQ(answerUnits(account["balance"]), posted.balance("4100", "2026-01-01", "2026-12-31"));
+    const std::string start = books.office().accountingStart().toString(Qt::ISODate).toStdString();
+    const auto agree = [&books, &start](const std::string& asOf) {
+        SCOPED_TRACE(asOf);
+        std::map<std::string, BigInteger> closing;
+        const Json trial = books.accounting("GET", "/reports/trial-balance?from=" + start + "&to=" + asOf);
+        for (const Json& row : trial["rows"]) closing[row["code"].get<std::string>()] = answerUnits(row["closing"]);
+        const Json chart = books.accounting("GET", "/accounts?asOf=" + asOf);
+        for (const Json& root : chart["items"]) {
+            for (const Json& account : root["children"]) {
+                const auto shown = closing.find(account["code"].get<std::string>());
+                EXPECT_EQ(answerUnits(account["balance"]), shown == closing.end() ? BigInteger(0) : shown->second)
+                    << account["code"];
             }
         }
-    }
+        return closing;
+    };
+    const BigInteger lastYearSales = agree("2026-12-31").at("4100");
+    EXPECT_LT(agree(books.today()).at("4100"), lastYearSales) << "last year's sales and this year's, until the close";
+    books.office().books().closeYear("2026-12-31");
+    EXPECT_EQ(agree("2026-12-31").at("4100"), lastYearSales) << "the closed year's own report is as it was";
+    EXPECT_EQ(agree(books.today()).at("4100"), -books.office().books().sales("2027-01-01", books.today()));
 }
 
 // Every section's total is the sum of the lines it shows, in whole piasters, and the profits follow from them.
@@ -854,12 +858,40 @@ TEST(SeededBooksActionsTest, TheYearsFirstDaysOpenLastYearsResultOnItsSalesUntil
         return day;
     };
 
+    // What the closed year's own reports read, the closing day among their days: its profit where it was earned.
+    const std::string start = books.office().accountingStart().toString(Qt::ISODate).toStdString();
+    const auto lastYearsReports = [&] {
+        return Json{{"trial", books.accounting("GET", "/reports/trial-balance?from=" + start + "&to=2026-12-31")},
+                    {"december", books.accounting("GET", "/reports/trial-balance?from=2026-12-01&to=2026-12-31")},
+                    {"sheet", books.accounting("GET", "/reports/balance-sheet?asOf=2026-12-31")},
+                    {"statement", books.accounting("GET", lastYear)}};
+    };
+    const Json before = lastYearsReports();
+    BigInteger thisYear = 0;
+    for (const Json& line : before["sheet"]["equity"][0]["lines"]) {
+        if (line["key"] == "PROFIT_THIS_YEAR") thisYear = answerUnits(line["amount"]);
+    }
+    EXPECT_EQ(thisYear, profit) << "the balance sheet on the year's last day and the income statement agree";
+
     const Day open = read();
     EXPECT_EQ(open.opening.at("4100"), -sold) << "sales open the new year with last year's until it is closed";
     EXPECT_FALSE(open.opening.contains("3201"));
     EXPECT_EQ(open.retained, 0);
     EXPECT_EQ(open.equity.at("PROFIT_EARLIER_YEARS"), profit);
     EXPECT_FALSE(open.equity.contains("3201"));
+
+    // December's lock previews the depreciation the journal holds for it.
+    BigInteger charged = 0;
+    for (const Json& entry : books.office().books().journalEntries()) {
+        if (entry["sourceType"] == "FIXED_ASSET_DEPRECIATION" && entry["entryDate"].get<std::string>() >= "2026-12-01" &&
+            entry["entryDate"].get<std::string>() <= "2026-12-31") {
+            charged += answerUnits(entry["totalDebit"]);
+        }
+    }
+    ASSERT_GT(charged, 0) << "the seed charges its assets in December";
+    const Json preview = books.accounting("GET", "/periods/2026-12-01/lock-preview")["depreciation"];
+    EXPECT_TRUE(preview["posted"].get<bool>());
+    EXPECT_EQ(answerUnits(preview["amount"]), charged);
 
     // The owner settles December, locks it and closes 2026, as Periods sends it.
     books.accounting("POST", "/attention/att-1/dismiss", {{"reason", "Checked with the branch"}});
@@ -875,6 +907,10 @@ TEST(SeededBooksActionsTest, TheYearsFirstDaysOpenLastYearsResultOnItsSalesUntil
     EXPECT_EQ(closed.equity.at("3201"), profit);
     EXPECT_FALSE(closed.equity.contains("PROFIT_EARLIER_YEARS"));
     EXPECT_EQ(answerUnits(books.accounting("GET", lastYear)["netProfit"]), profit) << "the close is none of the year's business";
+    const Json after = lastYearsReports();
+    for (const char* report : {"trial", "december", "sheet", "statement"}) {
+        EXPECT_EQ(WireJson::javascript(after[report]), WireJson::javascript(before[report])) << report << " of the closed year";
+    }
     const Json entry = books.office().books().journalEntries().back();
     EXPECT_EQ(entry["sourceType"], "YEAR_CLOSE");
     EXPECT_EQ(entry["entryDate"], "2026-12-31");

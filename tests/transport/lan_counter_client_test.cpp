@@ -58,7 +58,7 @@ protected:
     // except for the given faults.
     Outcome pair(const PairAnswer& faults, LanPairingResult* result = nullptr) {
         const std::size_t before = main_.requestCount();
-        main_.answer(jsonAnswer({{"state", "ready"}}));
+        main_.answer(jsonAnswer({{"protocol", "tovera.local.v1"}, {"ready", true}, {"pairing_proof", 2}}));
         main_.answer(jsonAnswer({}).delivered(Delivery::held));
         auto task = LanCounterBackend::pairWithMain(main_.origin(), "ab1c-o0il 2xyz", "SECONDARY",
                                                     {.device = kDevice, .clock = clock_});
@@ -118,6 +118,31 @@ TEST_F(LanPairingTest, AnAnswerThatDoesNotProveTheMainOrNamesAnotherTerminalIsRe
     for (const Case& c : cases) {
         const Outcome outcome = pair(c.answer);
         EXPECT_TRUE(outcome.type == c.failure || outcome.message == c.failure) << c.failure << ": " << outcome.message;
+    }
+}
+
+TEST_F(LanPairingTest, AMainOfAnotherProofVersionIsToldBeforeAnyProofIsSent) {
+    struct Case {
+        Json status;
+        bool mainIsOlder;
+    };
+    const Case cases[] = {
+        {{{"protocol", "tovera.local.v1"}, {"ready", true}}, true},
+        {{{"protocol", "tovera.local.v1"}, {"ready", true}, {"pairing_proof", 1}}, true},
+        {{{"protocol", "tovera.local.v1"}, {"ready", true}, {"pairing_proof", 3}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.dump());
+        const std::size_t before = main_.requestCount();
+        main_.answer(jsonAnswer(c.status));
+        try {
+            runTask(LanCounterBackend::pairWithMain(main_.origin(), "ABCD2345WXYZ", "SECONDARY",
+                                                    {.device = kDevice, .clock = clock_}));
+            ADD_FAILURE() << "paired";
+        } catch (const MainPairingVersion& version) {
+            EXPECT_EQ(version.mainIsOlder(), c.mainIsOlder);
+        }
+        EXPECT_EQ(main_.requestCount(), before + 1) << "only the status was asked";
     }
 }
 

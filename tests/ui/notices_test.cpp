@@ -31,7 +31,8 @@ TEST_F(NoticesTest, GapWordsInBothLanguages) {
         QString arabic;
     };
     const std::vector<Row> rows = {
-        {seconds(59), "0 minutes", "0 دقيقة"},
+        {seconds(1), "less than a minute", "أقل من دقيقة"},
+        {-seconds(59), "less than a minute", "أقل من دقيقة"},
         {minutes(1), "1 minute", "دقيقة واحدة"},
         {-minutes(2) - seconds(59), "2 minutes", "دقيقتين"},
         {minutes(10), "10 minutes", "10 دقائق"},
@@ -57,7 +58,7 @@ TEST_F(NoticesTest, GapWordsInBothLanguages) {
 TEST_F(NoticesTest, ClockNoticeSaysBehindOrAhead) {
     const std::unique_ptr<NoticeBanner> level(clockOffNotice(microseconds(0)));
     EXPECT_EQ(level->objectName(), "main-clock-off");
-    EXPECT_EQ(level->detail()->text(), "This computer's clock is 0 minutes behind the server.");
+    EXPECT_EQ(level->detail()->text(), "This computer's clock is less than a minute behind the server.");
     const std::unique_ptr<NoticeBanner> ahead(clockOffNotice(-minutes(30)));
     EXPECT_EQ(ahead->detail()->text(), "This computer's clock is 30 minutes ahead of the server.");
     show("ar", false);

@@ -73,6 +73,13 @@ TEST_F(PagePlaceTest, APageBuiltAgainKeepsTheFieldItsSelectionAndTheScrollWhileA
     EXPECT_EQ(field()->cursorPosition(), 2) << "the caret stays at the start of the selection";
     EXPECT_EQ(bar()->value(), 300);
 
+    field()->setCursorPosition(3);
+    rebuildPage(layout_, held_, tallPage(QStringLiteral("abcdefgh")));
+    settle();
+    ASSERT_TRUE(field()->hasFocus());
+    EXPECT_EQ(field()->cursorPosition(), 3) << "the caret is where it was typed, not at the end of the new field";
+    EXPECT_FALSE(field()->hasSelectedText());
+
     replacePage(layout_, held_, tallPage(QString()));
     settle();
     EXPECT_FALSE(field()->hasFocus()) << "another page is not the one being typed in";

@@ -208,9 +208,12 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     login_.requireCredentials(account_.accountNumber.toStdString(), account_.username.toStdString(),
                               account_.password.toStdString());
     const CounterAdvice advice = counterAdvice();
-    for (test::MedicalPartBody& part : test::sevenMedicalParts(advice.first->productId, advice.second->productId)) {
-        medical_.offer(std::move(part), "v1");
-    }
+    const std::vector<test::MedicalPartBody> medicalParts =
+        test::sevenMedicalParts(advice.first->productId, advice.second->productId);
+    for (const test::MedicalPartBody& part : medicalParts) medical_.offer(part, "v1");
+    // The call centre's interaction check knows what the Main downloads.
+    backOffice_.humans().callCenter().knowMedicine(
+        medicalParts, {{advice.first->productId, advice.first->name}, {advice.second->productId, advice.second->name}});
     fullSync_.checkpointContent([this](test::CheckpointPages& pages) {
         test::SeededMainDatabase held = heldThrough(branch_.checkpointedThrough());
         held.change([this](test::SaleCatalogueRecords& records) { counts_.holdDay(records); });

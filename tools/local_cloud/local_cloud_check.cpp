@@ -478,8 +478,18 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
 
     const test::ShelfProduct* product = singleUnitProduct();
     if (product == nullptr) return failed("no product to scan");
-    if (const std::optional<QString> problem = addScannedLine(app.window(), *product)) return problem;
+    if (const std::optional<QString> problem = sellForCash(cloud, *product)) return problem;
+    if (!QFileInfo(cloud.receipts().front()).isFile()) return failed("no receipt picture");
+    if (reached) reached(QStringLiteral("sale"));
+    return std::nullopt;
+}
 
+std::optional<QString> sellForCash(LocalCloud& cloud, const test::ShelfProduct& product) {
+    ToveraApp& app = cloud.app();
+    test::WindowDriver window(app.window());
+    auto failed = [](const char* step) { return std::optional<QString>(QString::fromLatin1(step)); };
+    const qsizetype printed = cloud.receipts().size();
+    if (const std::optional<QString> problem = addScannedLine(app.window(), product)) return problem;
     if (!window.click(QStringLiteral("counter-approve")) || !window.click(QStringLiteral("counter-approve-confirm")) ||
         !test::waitUntil([&] { return hasVisible(app.window(), QStringLiteral("counter-review-[0-9a-f-]{36}")); })) {
         return failed("the order was not approved");
@@ -495,11 +505,9 @@ std::optional<QString> checkFirstSale(LocalCloud& cloud, const std::function<voi
         !window.click(QStringLiteral("payment-review")) || !window.click(QStringLiteral("payment-summary-confirm"))) {
         return failed("the cash payment could not be confirmed");
     }
-    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-paid")) && !cloud.receipts().empty(); })) {
+    if (!test::waitUntil([&] { return window.shown(QStringLiteral("counter-paid")) && cloud.receipts().size() > printed; })) {
         return failed("the order was not paid and printed");
     }
-    if (!QFileInfo(cloud.receipts().front()).isFile()) return failed("no receipt picture");
-    if (reached) reached(QStringLiteral("sale"));
     return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "protocol/core/exact_values.h"
+
 class QWidget;
 
 namespace tovera {
@@ -59,6 +61,9 @@ QString firstBatchOffer(ToveraApp& app, const QString& expected);
 // its unit, the first offered) and waits for its line. Answers the step that
 // failed, or none.
 std::optional<QString> addScannedLine(QWidget* top, const test::ShelfProduct& product);
+// At the open counter: scans `product` (addScannedLine), approves the order, takes cash for it and waits for it paid
+// and its receipt printed. Answers the step that failed, or none.
+std::optional<QString> sellForCash(LocalCloud& cloud, const test::ShelfProduct& product);
 
 // What a new user does first, done by the window's controls: signs in with the
 // console's credentials, installs the pharmacy, picks the fake printer, scans
@@ -115,6 +120,24 @@ std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(
 // Count and day, "review" when the count shows on the count review, "applied" and "counter". Answers the step that
 // failed, or none.
 std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached = {});
+
+// The shelf product checkMainCount counts a base unit short.
+const test::ShelfProduct& countedShort();
+// A Full Count the owner approved, as the Main read the approval.
+struct ApprovedCount {
+    std::string countId;
+    // The base units counted of countedShort().
+    BigInteger shortCounted = -1;
+};
+// checkMainCount up to the Main reading the owner's approval, the day not opened yet. Fills `approved`; `reached` is
+// told "count" and "review". Answers the step that failed, or none.
+std::optional<QString> countAndApprove(LocalCloud& cloud, ApprovedCount& approved,
+                                       const std::function<void(const QString&)>& reached = {});
+// A Full Count approved as an older service decided it, without the lot the missing unit came off: the day's
+// opening refuses it, saying the count, its line and to press "Synchronize and open business day" again; pressed, the
+// day opens with the count cancelled, nothing holds the branch and the counter sells. Answers the step that failed,
+// or none.
+std::optional<QString> checkUnappliedCount(LocalCloud& cloud);
 
 // A supplier's new batch the Main received: its branch stock, and the base units of it left after what went back to
 // the supplier, as the Main's pages write them.

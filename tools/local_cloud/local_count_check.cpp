@@ -7,6 +7,7 @@
 #include "features/auth/auth_controller.h"
 #include "features/main/count_lines_list.h"
 #include "features/main/main_auth_controller.h"
+#include "features/main/main_failure_words.h"
 #include "local_cloud/local_cloud.h"
 #include "local_cloud/local_cloud_check.h"
 #include "protocol/core/exact_values.h"
@@ -130,15 +131,17 @@ std::optional<QString> approveOnCountReview(LocalCloud& cloud, test::WindowDrive
 
 }  // namespace
 
-std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+const test::ShelfProduct& countedShort() { return test::pharmacyShelf().at(2); }
+
+std::optional<QString> countAndApprove(LocalCloud& cloud, ApprovedCount& approved,
+                                       const std::function<void(const QString&)>& reached) {
     ToveraApp& app = cloud.app();
     MainAuthController& main = app.mainController();
     test::WindowDriver window(app.window());
     auto tell = [&reached](const char* step) {
         if (reached) reached(QString::fromLatin1(step));
     };
-    // One base unit of a shelf product is not on the shelf.
-    const test::ShelfProduct& missing = test::pharmacyShelf().at(2);
+    const test::ShelfProduct& missing = countedShort();
 
     app.router().go(QStringLiteral("/main/count"));
     if (!window.click(QStringLiteral("count-start-FULL")) ||
@@ -185,14 +188,32 @@ std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<voi
         return problem;
     }
 
-    // Back at the Main, the pharmacist reads the owner's decision and opens the day, which applies it.
+    // Back at the Main, the pharmacist reads the owner's decision.
     app.router().go(QStringLiteral("/main/count"));
-    const QString approved = QStringLiteral("Approved · applies at next sync");
+    const QString read = QStringLiteral("Approved · applies at next sync");
     if (!window.click(QStringLiteral("count-detail-read")) ||
-        !test::waitUntil([&] { return !main.busy() && (main.failure() || tileValue(window, "count-review-tile") == approved); }) ||
+        !test::waitUntil([&] { return !main.busy() && (main.failure() || tileValue(window, "count-review-tile") == read); }) ||
         main.failure()) {
         return QStringLiteral("the Main did not read the owner's approval: ") + problemOf(main);
     }
+    approved = {countId, shortCounted};
+    return std::nullopt;
+}
+
+std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    auto tell = [&reached](const char* step) {
+        if (reached) reached(QString::fromLatin1(step));
+    };
+    const test::ShelfProduct& missing = countedShort();
+    ApprovedCount approved;
+    if (std::optional<QString> problem = countAndApprove(cloud, approved, reached)) return problem;
+    const std::string& countId = approved.countId;
+    const BigInteger shortCounted = approved.shortCounted;
+
+    // The pharmacist opens the day, which applies the approved count.
     if (!window.click(QStringLiteral("main-open-day")) ||
         !test::waitUntil([&] { return !main.busy() && (main.failure() || main.snapshot()->businessDay); }) || main.failure()) {
         return QStringLiteral("the day did not open with the approved count: ") + problemOf(main);
@@ -244,6 +265,58 @@ std::optional<QString> checkMainCount(LocalCloud& cloud, const std::function<voi
     }
     tell("counter");
     return std::nullopt;
+}
+
+std::optional<QString> checkUnappliedCount(LocalCloud& cloud) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    // The owner's decision leaves out the lot the pharmacist took the missing unit off, as an older service did.
+    cloud.mainWork().counts().decideWith([](Json decision) {
+        decision["allocations"] = Json::array();
+        return decision;
+    });
+    ApprovedCount approved;
+    if (std::optional<QString> problem = countAndApprove(cloud, approved)) return problem;
+
+    // The day's opening cannot apply it: the page says which count and line, why, and what to press.
+    if (!window.click(QStringLiteral("main-open-day")) || !test::waitUntil([&] { return !main.busy(); })) {
+        return QStringLiteral("the day's opening did not end");
+    }
+    const std::optional<Words> said = mainFailureWords(main.failure(), main.snapshot() ? &*main.snapshot() : nullptr);
+    const QString line = QString::fromStdString(countedShort().name);
+    if (!said || !said->en.startsWith(QStringLiteral("Main cannot apply the Count of ")) || !said->en.contains(line) ||
+        !said->en.contains(QStringLiteral("Press Synchronize and open business day"))) {
+        return QStringLiteral("the refused count reads \"%1\"").arg(said ? said->en : problemOf(main));
+    }
+    if (!test::waitUntil([&] {
+            const QList<TextView*> texts = app.window()->findChildren<TextView*>();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const TextView* text) { return text->isVisible() && text->text().contains(said->en); });
+        })) {
+        return QStringLiteral("the page does not show why the count is not applied");
+    }
+
+    // Pressed as the words say, the day opens without the count, which the service cancelled.
+    if (!window.click(QStringLiteral("main-open-day")) ||
+        !test::waitUntil([&] { return !main.busy() && (main.failure() || main.snapshot()->businessDay); }) ||
+        main.failure()) {
+        return QStringLiteral("the day did not open without the count: ") + problemOf(main);
+    }
+    const std::optional<Json> served = cloud.mainWork().counts().count(approved.countId);
+    if (!served || served->value("status", "") != "CANCELLED") return QStringLiteral("the service did not cancel the count");
+    if (!test::waitUntil([&] {
+            const auto& gates = main.snapshot()->gates;
+            return !main.snapshot()->count && !gates.contains("COUNT") && !gates.contains("DAY");
+        })) {
+        return QStringLiteral("the cancelled count still holds the branch");
+    }
+
+    // And the counter sells, the first sale's paid order giving way to a new one.
+    app.router().go(QStringLiteral("/main/sale"));
+    if (!counterSearchShown(window)) return QStringLiteral("the counter does not show its catalogue");
+    if (std::optional<QString> problem = openPickUpOrder(app)) return problem;
+    return sellForCash(cloud, countedShort());
 }
 
 }  // namespace tovera::local

@@ -63,6 +63,15 @@ void LocalCounts::hintUntilLockRead() {
 std::optional<test::FakeAnswer> LocalCounts::handle(const test::RecordedRequest& request) {
     const std::string path = request.path();
     if (request.method == "POST" && path == test::FakeFullSyncService::kCountStart) return started(request);
+    const std::string failures = std::string(kOperations) + "/";
+    constexpr std::string_view failure = "/failure";
+    if (request.method == "POST" && path.starts_with(failures) && path.ends_with(failure)) {
+        const std::string commandId = path.substr(failures.size(), path.size() - failures.size() - failure.size());
+        if (command(commandId) != nullptr) {
+            if (auto refused = test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken)) return refused;
+            return notApplied(commandId, request);
+        }
+    }
     const bool operations = request.method == "GET" && path.starts_with(kOperations) &&
                             !test::FakeAnswer::refusedBearer(request, test::FakeMainLogin::kToken);
     if (!operations || commands_.empty()) return above_ ? above_(request) : std::nullopt;
@@ -106,6 +115,29 @@ const Json* LocalCounts::command(const std::string& commandId) const {
         if (sameIdText(stringField(each, "id"), commandId)) return &each;
     }
     return nullptr;
+}
+
+test::FakeAnswer LocalCounts::notApplied(const std::string& commandId, const test::RecordedRequest& request) {
+    Json& failed = *command(commandId);
+    const Json sent = syncObject(request.body);
+    const bool attempt = sent.value("payload_version", Json()) == failed.at("payload_version") &&
+                         sent.value("payload_hash", Json()) == failed.at("payload_hash") &&
+                         sent.value("retry_count", Json()) == failed.at("retry_count") &&
+                         sent.value("terminal_id", Json()) == failed.at("terminal_id");
+    if (!attempt) return test::FakeAnswer::problem(409, "STALE_ATTEMPT", "Report does not name the current attempt");
+    const Json answer{{"id", failed.at("id")}, {"state", "FAILED"}, {"retry_count", failed.at("retry_count")}};
+    if (notApplied_.contains(commandId)) return jsonAnswer(answer);
+    if (!memberIs(failed, "state", "PENDING") && !memberIs(failed, "state", "SENT")) {
+        return test::FakeAnswer::problem(409, "COMMAND_NOT_OPEN", "The command is no longer open");
+    }
+    // Failed, the command is withdrawn with its count: the Main finds it cancelled from now on.
+    notApplied_.insert(commandId);
+    failed["state"] = "CANCELLED";
+    const std::string countId = stringField(failed, "aggregate_id");
+    Json cancel = counts_.notApplied(countId);
+    cancel["expires_at"] = utcIsoText(serviceNow() + std::chrono::days(1));
+    commands_.push_back(std::move(cancel));
+    return jsonAnswer(answer);
 }
 
 void LocalCounts::sealed(const Json& count) {

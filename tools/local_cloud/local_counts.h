@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace tovera::local {
 // becomes the Main's COUNT command among its terminal operations (beside the
 // Waste's); once the Main's application of it is applied, the count is
 // confirmed (or stays cancelled) with its echoes, and the day opens again
-// with a successor opening on the same business date. Made after the back
+// with a successor opening on the same business date. A COUNT command the
+// Main reports it can never apply fails and is withdrawn, and the count is
+// cancelled with a command of its own. Made after the back
 // office: it answers the terminal operations before every other handler.
 class LocalCounts {
 public:
@@ -50,6 +53,9 @@ private:
     std::optional<test::FakeAnswer> handle(const test::RecordedRequest& request);
     // The count start as the service answers it, without the count's lines.
     std::optional<test::FakeAnswer> started(const test::RecordedRequest& request);
+    // The Main's report that it can never apply a COUNT command: the command FAILED, and the count's cancellation
+    // among the Main's commands.
+    test::FakeAnswer notApplied(const std::string& commandId, const test::RecordedRequest& request);
     void sealed(const Json& count);
     void decided(const Json& count, const std::string& decision);
     void reopenDay();
@@ -68,6 +74,8 @@ private:
     test::FakeHumanService& humans_;
     // The COUNT commands for the Main, in the order the owner decided them.
     std::vector<Json> commands_;
+    // The COUNT commands the Main reported it can never apply.
+    std::set<std::string> notApplied_;
     // The branch's business day openings, the first one the day the Main installs.
     std::vector<Json> openings_;
     // The feed revision of the day's last lock.

@@ -146,9 +146,8 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     auto* type = new OrderTypeField(orderType, [&controller](const QString& chosen) { controller.chooseOrderType(chosen.toStdString()); });
     children.push_back(narrowed(type, state.wide));
     if (controller.orderType() == "DELIVERY") {
-        const std::optional<std::string> currency = controller.currency();
-        DeliveryFeeField::Money money = [currency](const QString& price) {
-            return currency ? displayMoney(q(*currency), price, L::isArabic()) : displayDecimal(price);
+        DeliveryFeeField::Money money = [currency = q(controller.currency())](const QString& price) {
+            return shownMoney(currency, price, L::isArabic());
         };
         auto* fee = new DeliveryFeeField(controller.deliveryFees(), controller.deliveryFee(), std::move(money),
                                          [&controller](const DeliveryFee& chosen) {

@@ -21,8 +21,6 @@ using L = ToveraLanguage;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString shownMoney(const BigInteger& units) { return displayDecimal(q(moneyText(units))); }
-
 QString companyName(const Json& company, bool arabic) {
     const auto text = [&company](const char* key) {
         const auto found = company.find(key);
@@ -51,14 +49,16 @@ std::optional<QString> callCenterInsuranceLabel(bool arabic, const CallCenterOrd
     return QStringLiteral("Insurance · ") + name + QStringLiteral(" · Co-pay ") + copay + u'%';
 }
 
-std::optional<CallCenterShares> callCenterShares(const CallCenterOrderIntent& intent, const QString& total) {
+std::optional<CallCenterShares> callCenterShares(const CallCenterOrderIntent& intent, const QString& total,
+                                                 const std::string& currency) {
     const std::optional<CallCenterInsurance>& insurance = intent.insurance();
     if (!insurance) return std::nullopt;
     const BigInteger whole = Money(total.toStdString()).units();
     const BigInteger fee = intent.deliveryFee() ? intent.deliveryFee()->units() : BigInteger(0);
     const BigInteger copay = ratio2(whole - fee, BigInteger(insurance->copayHundredths()), BigInteger(10000));
     const BigInteger patient = copay + fee;
-    return CallCenterShares{.company = shownMoney(whole - patient), .patient = shownMoney(patient)};
+    const auto shown = [&currency](const BigInteger& units) { return shownMoney(q(currency), q(moneyText(units)), L::isArabic()); };
+    return CallCenterShares{.company = shown(whole - patient), .patient = shown(patient)};
 }
 
 CallCenterInsuranceField::CallCenterInsuranceField(HumanCallCenterController& controller, QWidget* parent)

@@ -19,13 +19,15 @@ class TextView;
 // insurance or without the service's copy of the company.
 std::optional<QString> callCenterInsuranceLabel(bool arabic, const CallCenterOrderIntent& intent);
 
-// What the company and the patient pay of an insured order's total: the
-// patient pays the co-pay of the goods and the whole delivery fee.
+// What the company and the patient pay of an insured order's total, as money
+// in `currency`: the patient pays the co-pay of the goods and the whole
+// delivery fee.
 struct CallCenterShares {
     QString company;
     QString patient;
 };
-std::optional<CallCenterShares> callCenterShares(const CallCenterOrderIntent& intent, const QString& total);
+std::optional<CallCenterShares> callCenterShares(const CallCenterOrderIntent& intent, const QString& total,
+                                                 const std::string& currency);
 
 // The order's insurance company and the details typed from the patient's
 // card; empty while the pharmacy has no active insurance company. The inputs

@@ -66,8 +66,8 @@ TextView* radioMark(bool chosen) {
     return mark;
 }
 
-TextView* priceText(const CallCenterInventoryRow& row) {
-    auto* price = callCenterText(row.boxPrice() ? displayDecimal(q(row.boxPrice()->toWire())) : QStringLiteral("—"), 15);
+TextView* priceText(const CallCenterInventoryRow& row, const std::string& currency) {
+    auto* price = callCenterText(row.boxPrice() ? shownMoney(q(currency), *row.boxPrice(), L::isArabic()) : QStringLiteral("—"), 15);
     price->setTextDirection(Qt::LeftToRight);
     price->setAlignment(L::isArabic() ? Qt::AlignRight : Qt::AlignLeft);
     return price;
@@ -108,7 +108,7 @@ QWidget* choiceRow(CallCenterPageState& state, std::size_t index) {
                                 2);
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(columns(batch, priceText(choice.row), radioMark(chosen)));
+    layout->addWidget(columns(batch, priceText(choice.row, state.controller.currency()), radioMark(chosen)));
     return row;
 }
 
@@ -172,7 +172,7 @@ QCoro::Task<void> openAlternatives(CallCenterPageState& state, QWidget* page) {
             return std::nullopt;
         },
         .changes = &controller,
-        .currency = controller.currency() ? std::optional(q(*controller.currency())) : std::nullopt,
+        .currency = q(controller.currency()),
         .load = [owner, branch, productId]() -> QCoro::Task<AlternativesAnswer> {
             if (!owner) throw std::runtime_error("The call centre page closed");
             QCoro::Task<AlternativesAnswer> loading = owner->alternatives(branch, productId);

@@ -52,8 +52,7 @@ QString summary(const HumanCallCenterController& controller) {
 }
 
 QString moneyOf(const HumanCallCenterController& controller, const Money& amount) {
-    const std::optional<std::string> currency = controller.currency();
-    return currency ? displayMoney(q(*currency), amount, L::isArabic()) : displayDecimal(q(amount.toWire()));
+    return shownMoney(q(controller.currency()), amount, L::isArabic());
 }
 
 TextView* amountText(const QString& text, const QString& key) {
@@ -117,8 +116,8 @@ std::optional<QString> textOf(const Json& object, const char* key) {
     return found->is_string() ? q(found->get<std::string>()) : q(found->dump());
 }
 
-// "Order 1042 · total EGP 110.00 · patient pays 35.00 · company pays 75.00"; empty without an order.
-QString approvalSummary(const CallCenterOrderView& view, const std::optional<std::string>& currency) {
+// "Order 1042 · total EGP 110.00 · patient pays EGP 35.00 · company pays EGP 75.00"; empty without an order.
+QString approvalSummary(const CallCenterOrderView& view, const std::string& currency) {
     const Json json = view.toJson();
     const auto order = json.find("order");
     if (order == json.end() || !order->is_object()) return {};
@@ -127,9 +126,8 @@ QString approvalSummary(const CallCenterOrderView& view, const std::optional<std
         parts << L::tr(QStringLiteral("Order "), QStringLiteral("الطلب ")) + q(number->get<std::string>());
     }
     if (const std::optional<QString> total = textOf(*order, "grand_total")) {
-        const QString amount = currency ? displayMoney(q(*currency), *total, L::isArabic()) : displayDecimal(*total);
-        parts << L::tr(QStringLiteral("total "), QStringLiteral("الإجمالي ")) + amount;
-        if (const std::optional<CallCenterShares> shares = callCenterShares(view.intent(), *total)) {
+        parts << L::tr(QStringLiteral("total "), QStringLiteral("الإجمالي ")) + shownMoney(q(currency), *total, L::isArabic());
+        if (const std::optional<CallCenterShares> shares = callCenterShares(view.intent(), *total, currency)) {
             parts << L::tr(QStringLiteral("patient pays ") + shares->patient + QStringLiteral(" · company pays ") + shares->company,
                            QStringLiteral("يدفع المريض ") + shares->patient + QStringLiteral(" · تدفع الشركة ") + shares->company);
         }
@@ -201,7 +199,7 @@ QString callCenterLinesWords(int count) {
     return L::tr(en, ar);
 }
 
-CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::optional<std::string>& currency) {
+CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::string& currency) {
     const std::string state = request.state();
     if (state == "PENDING") {
         return {L::tr(QStringLiteral("Waiting for Main"), QStringLiteral("بانتظار المحطة الرئيسية")),

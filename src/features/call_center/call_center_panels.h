@@ -27,7 +27,7 @@ struct CallCenterRequestState {
     std::optional<QString> note;
     TvTone tone;
 };
-// `currency` is the request's branch's, which its amounts are shown in; none shows them bare.
-CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::optional<std::string>& currency);
+// `currency` is the request's branch's, which its amounts are shown in.
+CallCenterRequestState callCenterRequestState(const SentCallCenterRequest& request, const std::string& currency);
 
 }  // namespace tovera

@@ -19,7 +19,6 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
 #include "protocol/core/utc_text.h"
-#include "protocol/sales/box_pricing.h"
 #include "protocol/sales/counter_order_view.h"
 #include "transport/human_cloud_client.h"
 
@@ -101,13 +100,10 @@ bool HumanCallCenterController::canSend() const {
            branchStatus_->availableForOrders() && !sendInDoubt_;
 }
 
-std::optional<std::string> HumanCallCenterController::currency() const {
-    if (!branchId_) return std::nullopt;
-    return currencyOf(*branchId_);
-}
+std::string HumanCallCenterController::currency() const { return currencyOf(branchId_.value_or(std::string())); }
 
-std::optional<std::string> HumanCallCenterController::currencyOf(const std::string& branchId) const {
-    return setup_.currencyOf ? setup_.currencyOf(branchId) : std::nullopt;
+std::string HumanCallCenterController::currencyOf(const std::string& branchId) const {
+    return setup_.currencyOf ? setup_.currencyOf(branchId) : pharmacyCurrency({}, branchId);
 }
 
 bool HumanCallCenterController::offersAlternatives() const {
@@ -408,10 +404,12 @@ QCoro::Task<void> HumanCallCenterController::selectMedicine(std::string scope, s
 QCoro::Task<void> HumanCallCenterController::doSelectMedicine(std::string scope, std::string productId) {
     product_.reset();
     units_.clear();
+    pricingUnits_.clear();
     choices_.clear();
     QCoro::Task<CloudCallCenterPort::Medicine> reading = port_.medicine(std::move(scope), std::move(productId));
     auto [product, units, batches] = co_await std::move(reading);
     product_ = std::move(product);
+    for (const TransferCatalogUnit& unit : units) pricingUnits_.push_back({unit.code() == "BOX", unit.baseUnit(), unit.factor()});
     std::erase_if(units, [](const TransferCatalogUnit& unit) {
         return !memberIsTrue(parseJsonText(unit.rawResult()), "is_sellable");
     });
@@ -461,21 +459,10 @@ std::optional<Money> HumanCallCenterController::amountOf(const CallCenterChoice&
                                                          const std::string& quantity) const {
     const std::optional<Money>& boxPrice = choice.row.boxPrice();
     if (!boxPrice) return std::nullopt;
-    // The box is the unit coded BOX, else the base unit, as Main prices it.
-    std::vector<const TransferCatalogUnit*> boxes;
-    for (const TransferCatalogUnit& each : units_) {
-        if (each.code() == "BOX") boxes.push_back(&each);
-    }
-    if (boxes.empty()) {
-        for (const TransferCatalogUnit& each : units_) {
-            if (each.baseUnit()) boxes.push_back(&each);
-        }
-    }
-    if (boxes.size() != 1) return std::nullopt;
     try {
-        return quotedAmount(Quantity(quantity), unitPriceFromBox(*boxPrice, unit.factor(), boxes.front()->factor()));
-    } catch (const FormatException&) {
-        return std::nullopt;  // a unit price beyond money's bounds: Main could not sell it either
+        return linePrice(*boxPrice, unit.factor(), pricingUnits_, Quantity(quantity));
+    } catch (const ToveraFailure&) {
+        return std::nullopt;  // no one box, or a price beyond money's bounds: Main could not sell it either
     }
 }
 

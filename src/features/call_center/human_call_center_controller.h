@@ -22,6 +22,7 @@
 #include "protocol/medical/interaction_warning.h"
 #include "protocol/medical/medical_features.h"
 #include "protocol/medical/product_medical.h"
+#include "protocol/sales/box_pricing.h"
 #include "protocol/sales/call_center_order.h"
 #include "protocol/sales/call_center_refresh.h"
 #include "protocol/sales/credit_snapshot.h"
@@ -93,7 +94,8 @@ struct HumanCallCenterSetup {
     std::function<std::vector<std::pair<std::string, std::string>>()> branchChoices;
     // True while the signed-in login is still the controller's.
     std::function<bool()> isCurrent;
-    std::function<std::optional<std::string>(const std::string& branchId)> currencyOf;
+    // The currency the branch's money is shown in (pharmacyCurrency).
+    std::function<std::string(const std::string& branchId)> currencyOf;
     std::function<QCoro::Task<CustomerLoyalty>(std::string customerId)> readPoints;
     const Clock* clock = nullptr;
     Scheduler* scheduler = nullptr;
@@ -168,9 +170,9 @@ public:
     bool canSend() const;
     // The request id of the cart's send whose answer never came, until its row settles.
     const std::optional<std::string>& sendInDoubt() const noexcept { return sendInDoubt_; }
-    std::optional<std::string> currency() const;
-    // The currency of this branch's money, as its pharmacy keeps it; none when not known.
-    std::optional<std::string> currencyOf(const std::string& branchId) const;
+    // The currency of the chosen branch's money, else of the pharmacy's.
+    std::string currency() const;
+    std::string currencyOf(const std::string& branchId) const;
     bool offersAlternatives() const;
 
     QCoro::Task<void> load();
@@ -267,6 +269,8 @@ private:
     std::vector<TransferCatalogProduct> medicines_;
     std::optional<TransferCatalogProduct> product_;
     std::vector<TransferCatalogUnit> units_;
+    // Every packaging unit of the medicine, sold by itself or not: the box its prices are kept for may be either.
+    std::vector<PricingUnit> pricingUnits_;
     std::vector<TransferCatalogBatch> batches_;
     std::vector<CallCenterChoice> choices_;
     std::vector<CallCenterCartLine> lines_;

@@ -28,12 +28,7 @@ BoundPages callCenterPages(HumanCallCenterJournal* journal, const Clock& clock, 
                             return retail;
                         },
                     .isCurrent = std::move(binding.isCurrent),
-                    .currencyOf = [branches](const std::string& branchId) -> std::optional<std::string> {
-                        for (const OwnerBranch& branch : branches()) {
-                            if (branch.id() == branchId) return branch.currency();
-                        }
-                        return std::nullopt;
-                    },
+                    .currencyOf = [branches](const std::string& branchId) { return pharmacyCurrency(branches(), branchId); },
                     .readPoints = [&client, login](std::string customerId) {
                         return client.customerLoyalty(*login, std::move(customerId));
                     },

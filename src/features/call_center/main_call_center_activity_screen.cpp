@@ -26,10 +26,10 @@ constexpr int kWideHeading = 760;
 
 const Words kTitle{QStringLiteral("Call Center orders"), QStringLiteral("طلبات مركز الاتصال")};
 const Words kSubtitle{
-    QStringLiteral("Delivery orders the Call Center placed for this branch. Main accepts each one by itself when the "
-                   "stock is there; the delivery payment is collected on Main."),
-    QStringLiteral("طلبات توصيل أرسلها مركز الاتصال لهذا الفرع. تقبل المحطة الرئيسية كل طلب تلقائيًا عند توفر "
-                   "المخزون؛ وتُحصّل دفعة التوصيل على المحطة الرئيسية.")};
+    QStringLiteral("Delivery and pick-up orders the Call Center placed for this branch. Main accepts each one by itself "
+                   "when the stock is there; the payment is collected on Main."),
+    QStringLiteral("طلبات توصيل واستلام أرسلها مركز الاتصال لهذا الفرع. تقبل المحطة الرئيسية كل طلب تلقائيًا عند توفر "
+                   "المخزون؛ وتُحصّل الدفعة على المحطة الرئيسية.")};
 const Words kProblem{
     QStringLiteral("The orders could not be read or synced right now. Nothing is lost; try again."),
     QStringLiteral("تعذرت قراءة الطلبات أو مزامنتها الآن. لم يُفقد شيء؛ حاول مجددًا.")};
@@ -55,7 +55,7 @@ NoticeBanner* notice(TvTone tone, const QString& key) {
 TvCellPart moneyPart(const CallCenterOrderRecord& record, const std::string& amount, const TvTextStyle& style,
                      bool arabic, const QString& key = {}) {
     TvCellPart part = TvCellPart::fittedOf(
-        displayMoney(QString::fromStdString(record.currencyCode), QString::fromStdString(amount), arabic), style,
+        shownMoney(QString::fromStdString(record.currencyCode), QString::fromStdString(amount), arabic), style,
         moneyDirection());
     part.key = key;
     return part;

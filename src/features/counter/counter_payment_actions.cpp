@@ -17,7 +17,7 @@
 #include "features/counter/payment_step.h"
 #include "features/counter/sale_notice.h"
 #include "features/credit/credit_phone_page.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/receipt_printer.h"
 #include "platform/desktop/dialog_result.h"
 #include "protocol/core/failure_log.h"

@@ -9,7 +9,7 @@
 
 #include "features/counter/counter_controller.h"
 #include "features/counter/order_words.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/utc_text.h"
@@ -54,11 +54,41 @@ void bindTextField(QLineEdit* field, TextController& text, FocusNode* focus) {
 }
 
 CounterScreenState::CounterScreenState(CounterScreenConfig config, Scheduler& scheduler, QObject* parent)
-    : QObject(parent), printQueue(QtFuture::makeReadyFuture()), config_(std::move(config)), scheduler_(scheduler) {}
+    : QObject(parent), printQueue(QtFuture::makeReadyFuture()), config_(std::move(config)), scheduler_(scheduler) {
+    followController();
+}
+
+void CounterScreenState::followController() {
+    disconnect(following_);
+    recountAtMidnight();
+    if (config_.controller == nullptr) return;
+    following_ = connect(config_.controller, &CounterController::changed, this, [this] {
+        const CounterView* shown = view();
+        if ((shown ? shown->pharmacyClock : std::optional<Json>()) != midnightClock_) recountAtMidnight();
+    });
+}
+
+void CounterScreenState::recountAtMidnight() {
+    const CounterView* shown = config_.controller ? view() : nullptr;
+    midnightClock_ = shown ? shown->pharmacyClock : std::optional<Json>();
+    const ProtocolInstant now = ProtocolInstant::parse(utcIsoText(config_.clock->now()));
+    const QTime wall = pharmacyDateTime(pharmacyClockOf(midnightClock_), now).time();
+    midnight_.reset();
+    if (!wall.isValid()) return;
+    const auto left = std::chrono::milliseconds(wall.msecsTo(QTime(23, 59, 59, 999)) + 1);
+    midnight_ = scheduler_.once(left, [this] {
+        notify();
+        // Armed again once this timer's call is over.
+        scheduler_.post(this, [this] { recountAtMidnight(); });
+    });
+}
 
 CounterScreenState::~CounterScreenState() = default;
 
-void CounterScreenState::setConfig(CounterScreenConfig config) { config_ = std::move(config); }
+void CounterScreenState::setConfig(CounterScreenConfig config) {
+    config_ = std::move(config);
+    followController();
+}
 
 const CounterView* CounterScreenState::view() const { return controller().view().get(); }
 
@@ -206,17 +236,6 @@ std::optional<QString> counterNumberOf(const CounterOrder& order) {
 QDate pharmacyToday(const CounterView& view, const Clock& clock) {
     const ProtocolInstant now = ProtocolInstant::parse(utcIsoText(clock.now()));
     return pharmacyDateTime(pharmacyClockOf(view.pharmacyClock), now).date();
-}
-
-std::optional<int> daysUntil(const QString& date, const QDate& today) {
-    static const QRegularExpression shape(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2}))"));
-    const auto match = shape.match(date);
-    if (!match.hasMatch()) return std::nullopt;
-    // Day and month numbers out of range roll over, as a calendar adding them would.
-    const QDate target = QDate(match.captured(1).toInt(), 1, 1)
-                             .addMonths(match.captured(2).toInt() - 1)
-                             .addDays(match.captured(3).toInt() - 1);
-    return static_cast<int>(today.daysTo(target));
 }
 
 bool zeroAmount(const std::optional<QString>& amount) {

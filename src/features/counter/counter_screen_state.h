@@ -170,8 +170,16 @@ signals:
     void changed();
 
 private:
+    // At the pharmacy's next midnight the parts that count days to a date count them again; the view
+    // may bring the pharmacy's clock, or another, at any change.
+    void followController();
+    void recountAtMidnight();
+
     CounterScreenConfig config_;
     Scheduler& scheduler_;
+    QMetaObject::Connection following_;
+    std::optional<Json> midnightClock_;
+    std::unique_ptr<ScheduledTimer> midnight_;
 };
 
 // Starts a step of the screen without waiting for it; a failure that escapes
@@ -187,8 +195,6 @@ std::optional<QString> counterNumberOf(const CounterOrder& order);
 // Today's date on the pharmacy's clock the view carries; on the computer's
 // while the view carries none.
 QDate pharmacyToday(const CounterView& view, const Clock& clock);
-// Whole days from `today` to the date the text starts with; none when it starts with no date.
-std::optional<int> daysUntil(const QString& date, const QDate& today);
 // Empty, 0, -0, 0.0000, "." and "-" are zero.
 bool zeroAmount(const std::optional<QString>& amount);
 // An amount fit for typing back into a field: 1234.5000 gives 1234.50.

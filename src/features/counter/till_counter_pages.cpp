@@ -20,7 +20,7 @@
 #include "features/counter/order_type_fields.h"
 #include "features/counter/order_words.h"
 #include "features/counter/payment_step.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "main_runtime/sales/order_payments.h"
 #include "protocol/core/plain_json.h"

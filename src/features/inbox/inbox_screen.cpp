@@ -88,14 +88,6 @@ QWidget* unreadDot() {
     return dot;
 }
 
-// Whole days from today's local midnight to the day's, cut toward zero.
-std::optional<int> daysUntil(const QString& day, const LocalClock& today) {
-    const QDate date = QDate::fromString(day.left(10), Qt::ISODate);
-    const QDate now = QDate::fromString(QString::fromStdString(todayIso(today)), Qt::ISODate);
-    if (!date.isValid() || !now.isValid()) return std::nullopt;
-    return static_cast<int>(now.daysTo(date));
-}
-
 QString batchWords(const QString& batch) {
     return L::tr(QStringLiteral("Batch ") + batch, QStringLiteral("التشغيلة ") + ltrIsolate(batch));
 }
@@ -412,7 +404,8 @@ QWidget* InboxScreen::nearExpiryLots(const HumanNotification& notification) {
                                     2),
                              1);
         if (const std::optional<QString> day = jsonText(lot, "effective_expiry_date")) {
-            if (const std::optional<int> days = daysUntil(*day, today_)) rowLayout->addWidget(muted(daysLeft(*days)));
+            const QDate today = QDate::fromString(QString::fromStdString(todayIso(today_)), Qt::ISODate);
+            if (const std::optional<int> days = daysUntil(*day, today)) rowLayout->addWidget(muted(daysLeft(*days)));
         }
         items.push_back(row);
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "protocol/core/failure_log.h"
+#include "protocol/core/exact_values.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/new_id.h"
 #include "ui/controls/busy_button.h"
@@ -95,21 +96,48 @@ QCoro::Task<void> CountAllocationState::load(LotLoader loader) {
     emit self->lotsChanged();
 }
 
+bool CountAllocationState::lotChosen(const CountAllocationRow& row) const {
+    if (!hasLoader_ || row.newLot) return true;
+    const std::string lot = row.lot.trimmed().toStdString();
+    return !loadingLots_ && !lotsFailed_ &&
+           std::any_of(lotOptions_.begin(), lotOptions_.end(),
+                       [&lot](const CountLotOption& option) { return option.lotId() == lot; });
+}
+
 std::vector<CountAllocationRequest> CountAllocationState::requests() const {
-    if (hasLoader_) {
-        const bool usable = !loadingLots_ && !lotsFailed_;
-        for (const CountAllocationRow& row : rows_) {
-            if (row.newLot) continue;
-            const std::string lot = row.lot.trimmed().toStdString();
-            const bool known = std::any_of(lotOptions_.begin(), lotOptions_.end(),
-                                           [&lot](const CountLotOption& option) { return option.lotId() == lot; });
-            if (!usable || !known) throw FormatException("Select an available scoped lot");
-        }
+    for (const CountAllocationRow& row : rows_) {
+        if (!lotChosen(row)) throw FormatException("Select an available scoped lot");
     }
     std::vector<CountAllocationRequest> requests;
     requests.reserve(rows_.size());
     for (const CountAllocationRow& row : rows_) requests.push_back(row.toRequest());
     return requests;
+}
+
+std::optional<CountAllocationFault> CountAllocationState::firstFault() const {
+    using Field = CountAllocationFault::Field;
+    const auto reads = [](const auto& read) {
+        try {
+            return read();
+        } catch (const FormatException&) {
+            return false;
+        }
+    };
+    for (std::size_t n = 0; n < rows_.size(); ++n) {
+        const CountAllocationRow& row = rows_[n];
+        if (!lotChosen(row)) return CountAllocationFault{n, Field::lot};
+        if (!reads([&] { return Quantity(row.quantity.toStdString()).units() > 0; })) {
+            return CountAllocationFault{n, Field::quantity};
+        }
+        if (row.newLot && !reads([&] { return Money(row.cost.toStdString()).units() >= 0; })) {
+            return CountAllocationFault{n, Field::cost};
+        }
+        // What is left to refuse is the new lot's expiry, or a typed lot id.
+        if (!reads([&] { return (row.toRequest(), true); })) {
+            return CountAllocationFault{n, row.newLot ? Field::expiry : Field::lot};
+        }
+    }
+    return std::nullopt;
 }
 
 QString CountAllocationState::lotLabel(std::size_t index) const {

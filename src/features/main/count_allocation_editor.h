@@ -38,6 +38,14 @@ struct CountAllocationRow {
     CountAllocationRequest toRequest() const;
 };
 
+// The field of a lot change row that does not read.
+struct CountAllocationFault {
+    enum class Field { lot, quantity, cost, expiry };
+    // The row, from 0.
+    std::size_t row;
+    Field field;
+};
+
 // The lot changes of one count line and the lots it may use. It outlives the
 // line's widgets (a language change builds them again) and lives as long as
 // the count editor that owns it, that is one row version of one count.
@@ -53,6 +61,8 @@ public:
     // The requests of the rows in row order; fails with a FormatException on
     // the first row that does not read.
     std::vector<CountAllocationRequest> requests() const;
+    // The first row and field that keeps requests() from reading; none when it reads.
+    std::optional<CountAllocationFault> firstFault() const;
     // The text of the lot at `index` of the loaded lots.
     QString lotLabel(std::size_t index) const;
 
@@ -68,6 +78,8 @@ signals:
 
 private:
     QCoro::Task<void> load(LotLoader loader);
+    // An existing lot row names a lot of the loaded lots; without lots to choose from, any lot.
+    bool lotChosen(const CountAllocationRow& row) const;
 
     std::vector<CountAllocationRow> rows_;
     std::vector<CountLotOption> lotOptions_;

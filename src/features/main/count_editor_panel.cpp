@@ -8,9 +8,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "features/main/count_allocation_editor.h"
+#include "features/main/count_entry_words.h"
 #include "features/main/count_lines_list.h"
 #include "features/main/count_numbers.h"
 #include "features/main/main_auth_controller.h"
@@ -89,6 +91,29 @@ std::exception_ptr countQuantityFailure(const QString& typed) {
     }
 }
 
+int uncountedLines(const StockCountReadback& count) {
+    const std::vector<Json>& lines = count.lines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const Json& line) {
+        return memberIs(line, "line_status", "UNCOUNTED");
+    }));
+}
+
+// Said before the count is sent: approving it leaves the lines not counted out, so their stock stays.
+QString uncountedWords(int uncounted, int lines) {
+    if (uncounted == 1) {
+        return words(u"1 of %1 lines is not counted yet. A line not counted changes nothing: when the Count is "
+                     u"applied, its stock stays as Main holds it. Count it first if its stock may differ.",
+                     u"سطر واحد من %1 سطرًا لم يُجرد بعد. السطر غير المجرود لا يغيّر شيئًا: عند تطبيق الجرد يبقى "
+                     u"مخزونه كما تحمله المحطة الرئيسية. اجرده أولًا إن كان مخزونه قد يختلف.")
+            .arg(QString::number(lines));
+    }
+    return words(u"%1 of %2 lines are not counted yet. A line not counted changes nothing: when the Count is applied, "
+                 u"its stock stays as Main holds it. Count those lines first if their stock may differ.",
+                 u"%1 من %2 سطرًا لم تُجرد بعد. السطر غير المجرود لا يغيّر شيئًا: عند تطبيق الجرد يبقى مخزونه كما "
+                 u"تحمله المحطة الرئيسية. اجرد هذه السطور أولًا إن كان مخزونها قد يختلف.")
+        .arg(QString::number(uncounted), QString::number(lines));
+}
+
 }  // namespace
 
 // The block of the chosen line: its title, fields, record button and warning.
@@ -137,8 +162,7 @@ public:
         recordRow->setContentsMargins(0, 0, 0, 0);
         recordRow->setSpacing(12);
         recordRow->addWidget(record_, 0, Qt::AlignTop);
-        refusal_ = new NoticeBanner(TvTone::error, words(u"Check the quantity, lot, cost and expiry fields",
-                                                      u"تحقق من حقول الكمية والدفعة والتكلفة والانتهاء"));
+        refusal_ = new NoticeBanner(TvTone::error, QString());
         refusal_->setObjectName(QStringLiteral("count-entry-problem"));
         refusal_->hide();
         recordRow->addWidget(refusal_, 1);
@@ -182,8 +206,11 @@ public:
         correct_->setOnPressed(editable ? std::move(correct) : BusyButton::Action{});
     }
 
-    // Whether the typed entry was refused before anything was sent.
-    void setRefused(bool refused) { refusal_->setVisible(refused); }
+    // Why the typed entry was refused before anything was sent; none takes the refusal away.
+    void setRefused(const std::optional<QString>& why) {
+        if (why) refusal_->setDetail(*why);
+        refusal_->setVisible(why.has_value());
+    }
 
     QString quantity() const { return quantity_->text(); }
     std::optional<QString> price() const {
@@ -292,6 +319,9 @@ void CountEditorPanel::build() {
                             u"يتاح إنهاء الجرد بعد عرض الأصناف. اضغط «عرض الأصناف المطلوب جردها» بالأعلى."),
                          QStringLiteral("count-seal-hint"));
     layout->addWidget(sealHint_);
+    uncounted_ = noteText(QString(), QStringLiteral("count-uncounted"));
+    uncounted_->hide();
+    layout->addWidget(uncounted_);
     seal_ = new BusyButton(words(u"Finish counting and send for approval", u"إنهاء الجرد وإرساله للاعتماد"),
                            TvButtonKind::primary);
     seal_->setButtonKey(QStringLiteral("count-seal"));
@@ -336,6 +366,9 @@ void CountEditorPanel::refresh() {
     hint_->setVisible(!fetched);
     sealHint_->setVisible(draft && !fetched);
     closing_->setVisible(!draft);
+    const int uncounted = draft && fetched ? uncountedLines(count) : 0;
+    if (uncounted > 0) uncounted_->setText(uncountedWords(uncounted, static_cast<int>(count.lines().size())));
+    uncounted_->setVisible(uncounted > 0);
     if (fetched) syncLines(count, editable());
 
     // The first display of a draft without its lines fetches them, once, after the frame.
@@ -464,22 +497,56 @@ void CountEditorPanel::record(const std::string& lineId) {
     auto [entry, added] = entryIds_.try_emplace(lineId);
     if (added) entry->second = newId();
     const std::optional<QString> price = count.type() == "INITIAL" ? block_->price() : std::nullopt;
+    const CountAllocationState& lots = *allocations_.at(lineId);
     std::optional<CountEntryRequest> request;
     try {
         std::vector<Json> allocations;
-        for (const CountAllocationRequest& allocation : allocations_.at(lineId)->requests()) {
-            allocations.push_back(allocation.toJson());
-        }
+        for (const CountAllocationRequest& allocation : lots.requests()) allocations.push_back(allocation.toJson());
         request.emplace(allocations, entry->second, count.rowVersion().toWire(), price.has_value(),
                         price ? std::optional(price->toStdString()) : std::nullopt,
                         block_->quantity().toStdString(), lineId);
     } catch (const FormatException&) {
         // Nothing is sent; the entry id stays reserved for the next try.
-        block_->setRefused(true);
+        block_->setRefused(ToveraLanguage::tr(entryFaultWords(block_->quantity(), price, lots)));
         return;
     }
-    block_->setRefused(false);
+    if (const std::optional<CountLotChangesOff> off = lotChangesOff(count, *request)) {
+        block_->setRefused(ToveraLanguage::tr(countLotChangesWords(*off)));
+        return;
+    }
+    block_->setRefused(std::nullopt);
     controller_.recordCountLine(std::move(*request));
+}
+
+Words CountEditorPanel::entryFaultWords(const QString& quantity, const std::optional<QString>& price,
+                                          const CountAllocationState& lots) {
+    if (countQuantityFailure(quantity)) return countQuantityFaultWords();
+    if (price) {
+        try {
+            if (Money(price->toStdString()).units() < 0) return countPriceFaultWords();
+        } catch (const FormatException&) {
+            return countPriceFaultWords();
+        }
+    }
+    if (const std::optional<CountAllocationFault> fault = lots.firstFault()) return countAllocationFaultWords(*fault);
+    return countQuantityFaultWords();
+}
+
+std::optional<CountLotChangesOff> CountEditorPanel::lotChangesOff(const StockCountReadback& count,
+                                                                  const CountEntryRequest& request) {
+    // A first count's lots are made by the count itself; the others apply each line against what Main holds.
+    if (count.type() == "INITIAL" || !count.hasLines()) return std::nullopt;
+    const Json entry = request.toJson();
+    for (const Json& line : count.lines()) {
+        if (!memberIs(line, "branch_batch_stock_id", stringField(entry, "branch_batch_stock_id"))) continue;
+        const std::optional<std::string> expected = textMember(line, "expected_base_quantity_snapshot");
+        if (!expected) return std::nullopt;
+        std::vector<const Json*> changes;
+        for (const Json& allocation : entry.at("allocations")) changes.push_back(&allocation);
+        return countLotChangesOff(Quantity(*expected).units(),
+                                  Quantity(stringField(entry, "counted_base_quantity")).units(), changes);
+    }
+    return std::nullopt;
 }
 
 CountAllocationState& CountEditorPanel::allocationState(const std::string& lineId, bool draft, const LotRead& lots) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "protocol/core/json.h"
+#include "protocol/counts/count_lot_changes.h"
 #include "ui/controls/tovera_panel.h"
+#include "ui/tovera_language.h"
 
 class QLineEdit;
 class QListView;
@@ -22,6 +24,7 @@ namespace tovera {
 
 class BusyButton;
 class CountAllocationState;
+class CountEntryRequest;
 class CountLinesModel;
 class CountLotBatch;
 class MainAuthController;
@@ -73,6 +76,12 @@ private:
     LotRead lotRead(std::vector<std::string> lineIds);
     void loadLabels(const std::string& lineIds);
     void record(const std::string& lineId);
+    // The words for the first field of the entry that does not read.
+    static Words entryFaultWords(const QString& quantity, const std::optional<QString>& price,
+                                   const CountAllocationState& lots);
+    // How the entry's lot changes miss its line's difference, where the count says what Main expected.
+    static std::optional<CountLotChangesOff> lotChangesOff(const StockCountReadback& count,
+                                                           const CountEntryRequest& request);
     bool editable() const;
 
     MainAuthController& controller_;
@@ -81,6 +90,8 @@ private:
     QVBoxLayout* blockLayout_;
     TextView* hint_;
     TextView* sealHint_;
+    // How many lines are not counted, said before the count is sent.
+    TextView* uncounted_;
     TextView* closing_;
     BusyButton* read_;
     BusyButton* recover_;

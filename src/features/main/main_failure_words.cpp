@@ -3,9 +3,12 @@
 #include <QRegularExpression>
 
 #include "features/main/auth_failure.h"
+#include "features/main/count_entry_words.h"
 #include "features/main/main_acquisition.h"
 #include "features/main/main_store_words.h"
 #include "features/main/starting_stock_failures.h"
+#include "main_runtime/counts/count_command_owner.h"
+#include "main_runtime/counts/count_editor.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/main_sync_controls.h"
@@ -15,6 +18,7 @@
 #include "protocol/core/problem_details.h"
 #include "protocol/core/text.h"
 #include "ui/clock_notice.h"
+#include "ui/display_formats.h"
 
 namespace tovera {
 namespace {
@@ -162,6 +166,57 @@ Words conflictWords(const MainAcquisitionConflict& conflict) {
                 ". سجّل الدخول بهذا الحساب. لاستخدام هذا الجهاز لفرع آخر، تواصل مع دعم توفيرا."};
 }
 
+// A count held back from approval by one of its lines, named as the lines list names it.
+Words lineLotsOffWords(const CountLineLotsOff& off) {
+    const Words line = countLineWords(off.position(), off.product(), off.batch());
+    const Words fix = countLotChangesWords(off.off());
+    return {"The Count was not sent for approval: " + line.en + " could never be applied as recorded. Choose it in "
+                "the list. " + fix.en + " Then press Finish counting and send for approval.",
+            "لم يُرسل الجرد للاعتماد: " + line.ar + " لا يمكن تطبيقه كما سُجل. اختره من القائمة. " + fix.ar +
+                " ثم اضغط «إنهاء الجرد وإرساله للاعتماد»."};
+}
+
+// Why an approved count's line cannot be applied, by the adjustment's refusal.
+Words notAppliedReasonWords(const std::string& reason) {
+    if (reason == "Count allocations do not replace exact target" ||
+        reason == "Count allocation lineage/direction differs") {
+        return {"has lot changes that do not add up to its counted difference",
+                "مجموع تغييرات دفعاته لا يساوي الفرق المعدود"};
+    }
+    if (reason == "Local Count snapshot changed") {
+        return {"had its stock on Main change after the Count started",
+                "تغيّر مخزونه على المحطة الرئيسية بعد بدء الجرد"};
+    }
+    if (reason == "Count deduction exceeds currently available stock") {
+        return {"takes out more than its lot has available", "يخصم أكثر مما هو متاح في دفعته"};
+    }
+    return {"does not match the stock Main holds", "لا يطابق المخزون الذي تحمله المحطة الرئيسية"};
+}
+
+// An approved count this Main can never apply: which one, which line and why, and the press that opens the day.
+Words notAppliedWords(const CountNotApplied& refused) {
+    const QString day = QString::fromStdString(refused.businessDate());
+    Words line = {"one of its lines", "أحد سطوره"};
+    if (const auto& known = refused.line()) line = countLineWords(known->position, known->product, known->batch);
+    const Words reason = notAppliedReasonWords(refused.reason());
+    Words words = {"Main cannot apply the Count of " + formatBusinessDate(day, false) + " that the owner approved: " +
+                       line.en + " " + reason.en + ". Nothing changed in stock. ",
+                   "لا يمكن للمحطة الرئيسية تطبيق جرد " + formatBusinessDate(day, true) + " الذي اعتمده المالك: " +
+                       line.ar + ": " + reason.ar + ". لم يتغير شيء في المخزون. "};
+    if (refused.told()) {
+        words.en += "Main told the service, which cancels this Count. Press Synchronize and open business day to open "
+                    "the day without it; the branch can count again on its next business day.";
+        words.ar += "أبلغت المحطة الرئيسية الخادم، فيُلغى هذا الجرد. اضغط «مزامنة وفتح يوم العمل» لفتح اليوم بدونه؛ "
+                    "ويمكن للفرع الجرد مجددًا في يوم العمل التالي.";
+    } else {
+        words.en += "Main could not tell the service yet. Check the connection, then press Synchronize and open business "
+                    "day to tell it and open the day.";
+        words.ar += "لم تتمكن المحطة الرئيسية من إبلاغ الخادم بعد. تحقق من الاتصال ثم اضغط «مزامنة وفتح يوم العمل» "
+                    "لإبلاغه وفتح اليوم.";
+    }
+    return words;
+}
+
 Words problemWords(const ProblemDetails& problem) {
     if (problem.code() == "COUNT_POLICY_REQUIRED") return kCountPolicyRequired;
     if (problem.code() == "FIRST_COUNT_AWAITS_OWNER") return kFirstCountAwaitsOwner;
@@ -229,6 +284,10 @@ std::optional<Words> knownWords(const std::exception_ptr& failure, const MainRun
         return problemWords(thrown.problem());
     } catch (const FirstCountAwaitsOwner&) {
         return kFirstCountAwaitsOwner;
+    } catch (const CountLineLotsOff& off) {
+        return lineLotsOffWords(off);
+    } catch (const CountNotApplied& refused) {
+        return notAppliedWords(refused);
     } catch (const DayCountRequired&) {
         return kDayCountRequired;
     } catch (const DaySettlementPending&) {
@@ -280,14 +339,6 @@ Words feedRefusalWords(const FeedRefusal& refusal) {
 std::chrono::microseconds clockGapToName(std::chrono::microseconds proved, const MainRuntimeSnapshot* snapshot) {
     if (snapshot && snapshot->serverOffset && *snapshot->serverOffset > proved) return *snapshot->serverOffset;
     return proved;
-}
-
-Words clockHoldsBusinessWords() {
-    const Words setTheClock = setTheClockWords();
-    return {"Main cannot record sales or any other step until this computer's clock is right. Nothing saved on this "
-            "computer was lost. " + setTheClock.en + " Then try again.",
-            "لا يمكن للمحطة الرئيسية تسجيل المبيعات أو أي خطوة أخرى قبل أن تُضبط ساعة هذا الجهاز. لم يُفقد شيء مما حُفظ "
-            "على هذا الجهاز. " + setTheClock.ar + " ثم حاول مجددًا."};
 }
 
 std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure) { return knownWords(failure, nullptr); }

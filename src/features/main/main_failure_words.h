@@ -27,9 +27,6 @@ std::optional<Words> namedMainFailureWords(const std::exception_ptr& failure);
 // measured from the service's answers, or the one a refusal proved when that
 // is larger.
 std::chrono::microseconds clockGapToName(std::chrono::microseconds proved, const MainRuntimeSnapshot* snapshot);
-// What a clock behind the service's holds up and what to do, after the clock
-// notice's headline.
-Words clockHoldsBusinessWords();
 
 // What stopped the feed, and what the pharmacist does about it.
 Words feedRefusalWords(const FeedRefusal& refusal);

@@ -1,7 +1,7 @@
 #include "features/main/main_session_words.h"
 
 #include "features/main/main_status_words.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "frames/main_status.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "protocol/core/exact_values.h"
@@ -29,6 +29,16 @@ QString arabicChanges(long long count) {
     if (count == 1) return QStringLiteral("تغيير واحد");
     if (count == 2) return QStringLiteral("تغييران");
     return number(count) + QStringLiteral(" من التغييرات");
+}
+
+// "Synced" only once a sync went through clean since the app started, as "Last sync" says.
+TonedWords syncedOrWaiting(const MainRuntimeSnapshot& snapshot) {
+    if (snapshot.waitsForSync()) {
+        return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
+                                   QStringLiteral("بانتظار المزامنة التالية")),
+                TvTone::warn};
+    }
+    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
 }
 
 }  // namespace
@@ -92,12 +102,7 @@ TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
                 TvTone::error};
     }
     if (snapshot->feedRefusal) return feedStopped();
-    if (snapshot->waitsForSync()) {
-        return {ToveraLanguage::tr(QStringLiteral("Waiting for the next sync"),
-                                   QStringLiteral("بانتظار المزامنة التالية")),
-                TvTone::warn};
-    }
-    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+    return syncedOrWaiting(*snapshot);
 }
 
 TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
@@ -123,7 +128,7 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
         return {ToveraLanguage::tr(english, QStringLiteral("بانتظار مزامنة ") + arabicChanges(waiting)),
                 TvTone::warn};
     }
-    return {ToveraLanguage::tr(QStringLiteral("Synced"), QStringLiteral("متزامن")), TvTone::ok};
+    return syncedOrWaiting(*snapshot);
 }
 
 std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const BlocksSales& blocksSales) {

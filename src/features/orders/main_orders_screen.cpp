@@ -14,10 +14,11 @@
 #include "features/counter/counter_screen.h"
 #include "features/counter/interaction_banner.h"
 #include "features/counter/main_counter_screen.h"
+#include "features/counter/counter_review_panel.h"
 #include "features/counter/order_type_fields.h"
 #include "features/counter/sale_notice.h"
 #include "features/main/main_auth_controller.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/scanning/camera_scan_button.h"
 #include "features/scanning/scanner_listener.h"
@@ -601,7 +602,6 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
 
     const bool isArabic = arabic();
     for (const CounterOrderLine& line : order.lines()) {
-        QString quantity = displayDecimal(fromStd(line.saleQuantity()), 0);
         QString name = QString::fromStdString(line.shownName(isArabic));
         QString batch;
         for (const CounterChoice& choice : view.choices) {
@@ -610,11 +610,9 @@ QWidget* MainOrdersView::detailPanel(const CounterOrder& order, const CounterVie
                 break;
             }
         }
-        if (isArabic) {
-            quantity = ltrIsolate(quantity);
-            if (!batch.isEmpty()) batch = ltrIsolate(batch);
-        }
-        QString label = quantity + QStringLiteral(" × ") + firstStrongIsolate(name);
+        if (isArabic && !batch.isEmpty()) batch = ltrIsolate(batch);
+        // "3 × Strip Dolinta 400 mg · 3002": the quantity in its unit, as the review reads it.
+        QString label = quantityLine(view, line) + u' ' + firstStrongIsolate(name);
         if (!batch.isEmpty()) label += QStringLiteral(" · ") + batch;
         column->addWidget(amountRow(label, money(currency, line.lineTotal())));
     }

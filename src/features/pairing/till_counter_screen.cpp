@@ -244,6 +244,12 @@ void TillCounterScreen::buildBar() {
     bar_ = bar;
 }
 
+void TillCounterScreen::mainHeard() {
+    if (shown() != Shown::unreachable || controller_->busy()) return;
+    retryTimer_.reset();
+    static_cast<void>(retry());
+}
+
 void TillCounterScreen::retryLater(Shown now) {
     if (now != Shown::unreachable && now != Shown::slow) {
         retryTimer_.reset();
@@ -359,8 +365,8 @@ QWidget* TillCounterScreen::card(Shown shown) {
             } else {
                 title = ToveraLanguage::tr(QStringLiteral("Main is not reachable."),
                                            QStringLiteral("يتعذر الوصول إلى المحطة الرئيسية."));
-                detail = ToveraLanguage::tr(QStringLiteral("Sales are paused until it is back."),
-                                            QStringLiteral("البيع متوقف حتى تعود."));
+                detail = ToveraLanguage::tr(QStringLiteral("Trying again by itself. Sales are paused until it is back."),
+                                            QStringLiteral("تتم إعادة المحاولة تلقائيًا. البيع متوقف حتى تعود."));
             }
             auto* again = new BusyButton(ToveraLanguage::tr(QStringLiteral("Try again"), QStringLiteral("إعادة المحاولة")),
                                          TvButtonKind::primary, [self]() -> QCoro::Task<void> {

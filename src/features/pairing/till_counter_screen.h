@@ -62,6 +62,8 @@ public:
     ~TillCounterScreen() override;
 
     CounterController& controller() const noexcept { return *controller_; }
+    // The Main announced itself: while it could not be reached, tries now rather than when its wait ends.
+    void mainHeard();
 
 private:
     enum class Shown { counter, unreachable, slow, sessionEnded, refused };

@@ -1,5 +1,7 @@
 #include "features/pairing/till_host.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -35,7 +37,29 @@ Words pairingProblem(const std::exception_ptr& failure, const std::string& role)
                                "new code."),
                 QStringLiteral("تعذر التأكد من الوصول إلى المحطة الرئيسية الصحيحة. تحقق من العنوان واعرض رمزاً "
                                "جديداً.")};
-    } catch (const MainLanDisconnected&) {
+    } catch (const MainPairingVersion& version) {
+        if (version.mainIsOlder()) {
+            return {QStringLiteral("Main runs an earlier version that pairs another way. Update Main, then pair "
+                                   "again."),
+                    QStringLiteral("تعمل المحطة الرئيسية بإصدار أقدم يربط بطريقة أخرى. حدّث المحطة الرئيسية ثم أعد "
+                                   "الربط.")};
+        }
+        return {QStringLiteral("This terminal runs an earlier version than Main. Update this terminal, then pair "
+                               "again."),
+                QStringLiteral("تعمل هذه المحطة بإصدار أقدم من المحطة الرئيسية. حدّث هذه المحطة ثم أعد الربط.")};
+    } catch (const MainLanDisconnected& disconnected) {
+        if (disconnected.handshake() == MainLanDisconnected::Handshake::termsRefused) {
+            return {QStringLiteral("This computer and Main could not agree on a secure connection. Update this "
+                                   "computer's system, then try again."),
+                    QStringLiteral("تعذر الاتفاق على اتصال آمن بين هذا الجهاز والمحطة الرئيسية. حدّث نظام هذا "
+                                   "الجهاز ثم حاول مرة أخرى.")};
+        }
+        if (disconnected.handshake() == MainLanDisconnected::Handshake::certificateRefused) {
+            return {QStringLiteral("The computer at that address is not the Main this terminal talked to first. "
+                                   "Check the address and show a new code."),
+                    QStringLiteral("الجهاز على هذا العنوان ليس المحطة الرئيسية التي اتصلت بها هذه المحطة أولاً. "
+                                   "تحقق من العنوان واعرض رمزاً جديداً.")};
+        }
         return {QStringLiteral("Main could not be reached at that address."),
                 QStringLiteral("تعذر الوصول إلى المحطة الرئيسية على هذا العنوان.")};
     } catch (const MainLanRefused& refused) {
@@ -146,6 +170,11 @@ TillHost::~TillHost() {
 
 void TillHost::heard(const std::vector<FoundMain>& mains) {
     found_ = mains;
+    const auto paired = [this](const FoundMain& main) {
+        return pairedOrigin_ && QString::fromStdString(main.host) == pairedOrigin_->host() &&
+               main.port == pairedOrigin_->port();
+    };
+    if (counter_ && std::any_of(found_.begin(), found_.end(), paired)) counter_->mainHeard();
     if (isBlankText(address_->text()) && found_.size() == 1) {
         address_->setText(QString::fromStdString(found_.front().address()));
     }
@@ -170,9 +199,7 @@ void TillHost::buildForm() {
     column->addWidget(addressLabel_);
     column->addWidget(address_);
     foundHolder_ = new QWidget;
-    foundLayout_ = new QVBoxLayout(foundHolder_);
-    foundLayout_->setContentsMargins(0, 0, 0, 0);
-    foundLayout_->setSpacing(6);
+    foundFlow_ = new WrapLayout(foundHolder_, 8);
     column->addWidget(foundHolder_);
     column->addSpacing(6);
     codeLabel_ = new TextView(QString(), fieldLabelStyle());
@@ -292,23 +319,7 @@ void TillHost::render() {
     code_->setEnabled(!pairing_);
     back_->setEnabled(!pairing_);
 
-    clearLayout(foundLayout_);
-    if (found_.size() > 1) {
-        auto* buttons = new QWidget;
-        auto* flow = new WrapLayout(buttons, 8);
-        for (const FoundMain& main : found_) {
-            const QString address = QString::fromStdString(main.address());
-            const QString label =
-                main.name.empty() ? address : QString::fromStdString(main.name) + QStringLiteral(" · ") + address;
-            auto* button = new TvButton(tvButton(TvButtonKind::secondary), label);
-            button->setObjectName(QStringLiteral("till-found-") + address);
-            button->setEnabled(!pairing_);
-            connect(button, &QPushButton::clicked, address_, [field = address_, address] { field->setText(address); });
-            flow->addWidget(button);
-        }
-        foundLayout_->addWidget(buttons);
-    }
-    foundHolder_->setVisible(found_.size() > 1);
+    renderFound();
 
     const QString problemText = problem_ ? ToveraLanguage::tr(*problem_) : QString();
     auto* shownNotice = qobject_cast<NoticeBanner*>(problemShown_);
@@ -324,6 +335,37 @@ void TillHost::render() {
         problemShown_ = notice;
     }
     problemHolder_->setVisible(problem_.has_value());
+}
+
+void TillHost::renderFound() {
+    const bool shown = found_.size() > 1;
+    // Mains no longer heard go; those still heard keep their buttons, and newcomers come last, as heard.
+    std::erase_if(foundButtons_, [&](const auto& entry) {
+        const bool heard = shown && std::any_of(found_.begin(), found_.end(), [&](const FoundMain& main) {
+                               return main.address() == entry.first;
+                           });
+        if (!heard) delete entry.second;
+        return !heard;
+    });
+    for (const FoundMain& main : shown ? found_ : std::vector<FoundMain>{}) {
+        const std::string key = main.address();
+        auto entry = std::find_if(foundButtons_.begin(), foundButtons_.end(),
+                                  [&](const auto& button) { return button.first == key; });
+        if (entry == foundButtons_.end()) {
+            const QString address = QString::fromStdString(key);
+            auto* button = new TvButton(tvButton(TvButtonKind::secondary));
+            button->setObjectName(QStringLiteral("till-found-") + address);
+            connect(button, &QPushButton::clicked, address_, [field = address_, address] { field->setText(address); });
+            foundFlow_->addWidget(button);
+            entry = foundButtons_.insert(foundButtons_.end(), {key, button});
+        }
+        const QString address = QString::fromStdString(key);
+        const QString label =
+            main.name.empty() ? address : QString::fromStdString(main.name) + QStringLiteral(" · ") + address;
+        if (entry->second->text() != label) entry->second->setText(label);
+        entry->second->setEnabled(!pairing_);
+    }
+    foundHolder_->setVisible(shown);
 }
 
 QCoro::Task<void> TillHost::pair() {
@@ -364,6 +406,7 @@ QCoro::Task<void> TillHost::pair() {
     }
     code_->clear();
     backend_ = std::move(opened);
+    pairedOrigin_ = origin;
     showPage();
 }
 

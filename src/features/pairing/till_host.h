@@ -82,11 +82,15 @@ private:
     void buildForm();
     void showPage();
     void render();
+    // The buttons of the Mains heard, changed in place: a button stays while its Main is heard.
+    void renderFound();
 
     Inputs inputs_;
     std::unique_ptr<QObject> discovery_;
     std::vector<FoundMain> found_;
     std::unique_ptr<CounterBackend> backend_;
+    // Where the backend reaches its Main, whose announcement makes an unreachable counter try at once.
+    std::optional<QUrl> pairedOrigin_;
     std::optional<Words> problem_;
     bool pairing_ = false;
     QVBoxLayout* layout_;
@@ -97,7 +101,8 @@ private:
     TextView* addressLabel_;
     QLineEdit* address_;
     QWidget* foundHolder_;
-    QVBoxLayout* foundLayout_;
+    QLayout* foundFlow_;
+    std::vector<std::pair<std::string, TvButton*>> foundButtons_;
     TextView* codeLabel_;
     QLineEdit* code_;
     TextView* codeHint_;

@@ -44,6 +44,11 @@ QWidget* paymentVoucher(const Payment& payment, bool arabic, const QString& curr
     const double t = slip.titleSize();
     const double b = slip.bodySize();
     const auto money = [&](const std::string& amount) { return accountingMoney(currency, text(amount), arabic); };
+    // An amount taken off reads with its minus, unless nothing was taken off.
+    const auto takenOff = [&](const std::string& amount) {
+        const QString shown = money(amount);
+        return shown == money("0") ? shown : kMinus + shown;
+    };
     SlipScaffold::Row plain;
     plain.endDirection = arabic ? Qt::RightToLeft : Qt::LeftToRight;
     const auto row = [&](const QString& label, const QString& value) { return slip.row(label, value, plain); };
@@ -75,7 +80,7 @@ QWidget* paymentVoucher(const Payment& payment, bool arabic, const QString& curr
         }
         for (const PaymentCreditNote& note : payment.creditNotes) {
             parts.push_back(row(slip.t(QStringLiteral("Credit note "), QStringLiteral("إشعار دائن ")) + text(note.number),
-                                kMinus + money(note.amount)));
+                                takenOff(note.amount)));
         }
         parts.push_back(slip.rule());
         const BigInteger less = unitsOf(payment.gross) - unitsOf(payment.creditUsed);
@@ -86,7 +91,7 @@ QWidget* paymentVoucher(const Payment& payment, bool arabic, const QString& curr
     withheld.sub = withholdingBasis;
     parts.push_back(slip.row(slip.t(QStringLiteral("Withholding kept for the tax authority"),
                                     QStringLiteral("الخصم تحت حساب الضريبة المحجوز لمصلحة الضرائب")),
-                             kMinus + money(payment.withholding), withheld));
+                             takenOff(payment.withholding), withheld));
     parts.push_back(slip.rule());
     SlipScaffold::Row bold = plain;
     bold.bold = true;

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "main_runtime/sales/order_payments.h"
 #include "main_runtime/sales/tax_snapshot.h"
 #include "protocol/core/exact_values.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "features/printing/closing_shift_slip.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/printing/receipt_printer.h"
 #include "main_runtime/data/local_documents.h"

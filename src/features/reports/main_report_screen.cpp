@@ -290,6 +290,8 @@ void MainReportScreen::build() {
     PageBodySetup setup{
         .title = L::tr(QStringLiteral("Reports"), QStringLiteral("التقارير")),
         .subtitle = L::tr(infoOf(kind_).subtitle),
+        // Each report keeps its own scroll: the one chosen opens at its top, the toolbar keeping the keyboard.
+        .scrollKey = QStringLiteral("report-scroll-") + QLatin1String(infoOf(kind_).key),
         .toolbar = toolbar,
         .content = keptPageContent([self = QPointer<MainReportScreen>(this), build = ++builds_]() -> QWidget* {
             return self && self->builds_ == build ? self->page_.data() : nullptr;

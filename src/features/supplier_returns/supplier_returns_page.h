@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/printing/receipt_document.h"
 #include "features/supplier_returns/supplier_return_backend.h"
 #include "protocol/core/new_id.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "features/main/main_runtime_host.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "main_runtime/lan/lan_pairing.h"
 #include "protocol/core/json.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "features/main/main_runtime_host.h"
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 
 namespace tovera {
 

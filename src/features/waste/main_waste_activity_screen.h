@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/waste/main_waste_activity_words.h"
 
 class QVBoxLayout;

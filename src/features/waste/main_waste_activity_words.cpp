@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/waste/waste_words.h"
 #include "protocol/core/exact_values.h"
 #include "protocol/core/text.h"

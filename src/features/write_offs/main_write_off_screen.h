@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 #include "features/write_offs/write_off_words.h"
 #include "main_runtime/waste/near_expiry.h"
 

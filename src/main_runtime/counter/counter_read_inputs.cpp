@@ -23,6 +23,8 @@ constexpr std::array<std::string_view, 13> kOrderTables{
     "local_report_orders"};
 // A sale's stock effects: read by the stock figures only.
 constexpr std::array<std::string_view, 2> kStockTables{"local_effects", "local_bucket_effects"};
+// What the choices keep of the catalogue and its count of writes: made from the catalogue, read by nothing else.
+constexpr std::array<std::string_view, 2> kKeptChoiceTables{"local_counter_choices", "local_counter_choice_state"};
 
 std::uint64_t otherDocumentWrites(SqliteConnection& db) {
     return db.rowWrites("local_documents") -
@@ -45,11 +47,12 @@ std::pair<CounterReadInputs, CounterReadInputs> CounterReadInputs::of(SqliteConn
     inputs.otherCommits = commits.int64(0);
 
     CounterReadInputs catalogue = inputs;
-    std::array<std::string_view, kOrderTables.size() + kStockTables.size()> orderAndStockTables{};
-    std::copy(kStockTables.begin(), kStockTables.end(),
-              std::copy(kOrderTables.begin(), kOrderTables.end(), orderAndStockTables.begin()));
-    catalogue.writes = db.rowWritesBeside(orderAndStockTables);
-    inputs.writes = db.rowWritesBeside(kOrderTables);
+    std::array<std::string_view, kOrderTables.size() + kKeptChoiceTables.size() + kStockTables.size()> besideCatalogue{};
+    const auto besideStock = std::copy(kKeptChoiceTables.begin(), kKeptChoiceTables.end(),
+                                       std::copy(kOrderTables.begin(), kOrderTables.end(), besideCatalogue.begin()));
+    std::copy(kStockTables.begin(), kStockTables.end(), besideStock);
+    catalogue.writes = db.rowWritesBeside(besideCatalogue);
+    inputs.writes = db.rowWritesBeside(std::span<const std::string_view>(besideCatalogue.begin(), besideStock));
     return {std::move(catalogue), std::move(inputs)};
 }
 

@@ -6,6 +6,7 @@
 
 #include "main_runtime/catalogue/current_rows.h"
 #include "main_runtime/catalogue/product_code_index.h"
+#include "main_runtime/counter/counter_choice_table.h"
 #include "main_runtime/counter/counter_credit_offers.h"
 #include "main_runtime/counter/counter_medical_advice.h"
 #include "main_runtime/counter/counter_product_rows.h"
@@ -370,15 +371,19 @@ std::set<std::string> stocksOfChoices(const std::vector<CataloguedChoice>& choic
     return stockIds;
 }
 
+// The latest lot receipt of each stock whose figures a read made, none for a stock without lots.
+using ReadReceipts = std::map<std::string, std::optional<ProtocolInstant>>;
+
 // One choice with the stock figures of this read laid over what it takes
-// from the catalogue; none where they fail.
-std::optional<CounterChoice> figuredChoice(const CataloguedChoice& part, CounterStock& stock) {
+// from the catalogue, its stock's latest receipt noted; none where they fail.
+std::optional<CounterChoice> figuredChoice(const CataloguedChoice& part, CounterStock& stock, ReadReceipts& receipts) {
     try {
         const StockOffer& offer = stock.figures(part.choice.stockId);
         CounterChoice choice = part.choice;
         choice.available = Quantity::fromUnits(offer.available).toWire();
         if (offer.available <= 0 || offer.available < part.factor) choice.blocked = "NO_AVAILABLE_STOCK";
         choice.firstExpiry = offer.firstExpiry;
+        receipts.try_emplace(part.choice.stockId, offer.latestReceipt);
         return choice;
     } catch (const std::exception& error) {
         logFailure(kLogTag, error);
@@ -386,20 +391,33 @@ std::optional<CounterChoice> figuredChoice(const CataloguedChoice& part, Counter
     }
 }
 
-// The choices with their figures, grouped as the view lists them.
-std::vector<CounterChoice> groupedChoices(std::vector<CounterChoice> choices, const SaleCatalogueSnapshot& snapshot) {
-    const auto receivedAt = [&snapshot](const std::vector<std::string>& stockIds) {
+// The choices with their figures, grouped as the view lists them: the latest
+// receipts from the lots the figures read, the lots of any other stock read here.
+std::vector<CounterChoice> groupedChoices(std::vector<CounterChoice> choices, const SaleCatalogueSnapshot& snapshot,
+                                          const ReadReceipts& receipts) {
+    const auto receivedAt = [&snapshot, &receipts](const std::vector<std::string>& stockIds) {
+        std::map<std::string, ProtocolInstant> latest;
+        std::vector<std::string> unread;
+        for (const std::string& stockId : stockIds) {
+            const auto read = receipts.find(stockId);
+            if (read == receipts.end()) {
+                unread.push_back(stockId);
+            } else if (read->second) {
+                latest.emplace(stockId, *read->second);
+            }
+        }
         // In bounded lists of ids; the latest receipt does not depend on the order lots come in.
         constexpr std::size_t kIdsPerRead = 500;
         std::vector<Json> lots;
-        for (std::size_t from = 0; from < stockIds.size(); from += kIdsPerRead) {
-            const std::vector<std::string> part(stockIds.begin() + from,
-                                                stockIds.begin() + std::min(stockIds.size(), from + kIdsPerRead));
+        for (std::size_t from = 0; from < unread.size(); from += kIdsPerRead) {
+            const std::vector<std::string> part(unread.begin() + from,
+                                                unread.begin() + std::min(unread.size(), from + kIdsPerRead));
             for (Json& lot : snapshot.recordsByMember("inventory.inventory_lots", RowMember::stockId, part)) {
                 lots.push_back(std::move(lot));
             }
         }
-        return latestReceipts(lots);
+        latest.merge(latestReceipts(lots));
+        return latest;
     };
     return boxFirst(stockedChoices(std::move(choices), receivedAt));
 }
@@ -407,10 +425,11 @@ std::vector<CounterChoice> groupedChoices(std::vector<CounterChoice> choices, co
 std::vector<CounterChoice> withStock(const std::vector<CataloguedChoice>& catalogued, CounterStock& stock,
                                      const SaleCatalogueSnapshot& snapshot) {
     std::vector<CounterChoice> choices;
+    ReadReceipts receipts;
     for (const CataloguedChoice& part : catalogued) {
-        if (auto choice = figuredChoice(part, stock)) choices.push_back(std::move(*choice));
+        if (auto choice = figuredChoice(part, stock, receipts)) choices.push_back(std::move(*choice));
     }
-    return groupedChoices(std::move(choices), snapshot);
+    return groupedChoices(std::move(choices), snapshot, receipts);
 }
 
 }  // namespace
@@ -437,8 +456,15 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
         CounterStock stock(transaction, saleLots, context.calendarDate(), sources.stockIds());
         return withStock(cataloguedChoices(transaction, snapshot, context, std::move(sources), units), stock, snapshot);
     }
+    // What the figures of this read found of their stocks' lots, for the grouping.
+    ReadReceipts receipts;
     const HeldCounterChoices::Makers makers{
-        .catalogue = [&] { return cataloguedChoices(transaction, snapshot, context, ChoiceSources::all(snapshot), std::nullopt); },
+        .catalogue =
+            [&] {
+                return CounterChoiceTable::keptOrMade(transaction.connection(), context.at(), taxBoundaries(snapshot), [&] {
+                    return cataloguedChoices(transaction, snapshot, context, ChoiceSources::all(snapshot), std::nullopt);
+                });
+            },
         .figured =
             [&](const std::vector<CataloguedChoice>& catalogued, bool everyStock) {
                 std::vector<std::string> stockIds;
@@ -452,7 +478,7 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
                 HeldCounterChoices::Figures figures;
                 figures.choices.reserve(catalogued.size());
                 for (const CataloguedChoice& part : catalogued) {
-                    figures.choices.push_back(figuredChoice(part, stock));
+                    figures.choices.push_back(figuredChoice(part, stock, receipts));
                     if (!figures.choices.back()) continue;
                     for (const std::string& lot : stock.figures(part.choice.stockId).lotIds) {
                         figures.stockOfLot.emplace(lot, part.choice.stockId);
@@ -460,7 +486,7 @@ CounterChoices counterChoices(const StorageTransaction& transaction, MainStorage
                 }
                 return figures;
             },
-        .grouped = [&](std::vector<CounterChoice> choices) { return groupedChoices(std::move(choices), snapshot); },
+        .grouped = [&](std::vector<CounterChoice> choices) { return groupedChoices(std::move(choices), snapshot, receipts); },
         .taxBoundaries = [&] { return taxBoundaries(snapshot); },
     };
     return HeldCounterChoices::of(transaction.connection(), context.calendarDate(), context.at(), makers);

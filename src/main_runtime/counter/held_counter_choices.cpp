@@ -25,16 +25,21 @@ std::pair<HeldCounterChoices::Inputs, HeldCounterChoices::Inputs> HeldCounterCho
     return {{std::move(catalogue), calendarDate}, {std::move(stock), calendarDate}};
 }
 
-bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& at) const {
-    if (!catalogueInputs_ || !madeAt_ || !(*catalogueInputs_ == inputs)) return false;
+bool sameTaxRulesAt(const ProtocolInstant& one, const ProtocolInstant& other,
+                    const std::vector<ProtocolInstant>& taxBoundaries) {
     // A rule is in force from its start (inclusive) to its end (exclusive): the
     // rules in force differ exactly when a boundary lies in (earlier, later].
-    const bool forward = madeAt_->compareTo(at) <= 0;
-    const ProtocolInstant& earlier = forward ? *madeAt_ : at;
-    const ProtocolInstant& later = forward ? at : *madeAt_;
-    return std::none_of(taxBoundaries_.begin(), taxBoundaries_.end(), [&](const ProtocolInstant& boundary) {
+    const bool forward = one.compareTo(other) <= 0;
+    const ProtocolInstant& earlier = forward ? one : other;
+    const ProtocolInstant& later = forward ? other : one;
+    return std::none_of(taxBoundaries.begin(), taxBoundaries.end(), [&](const ProtocolInstant& boundary) {
         return earlier.compareTo(boundary) < 0 && boundary.compareTo(later) <= 0;
     });
+}
+
+bool HeldCounterChoices::servesAt(const Inputs& inputs, const ProtocolInstant& at) const {
+    if (!catalogueInputs_ || !madeAt_ || !(*catalogueInputs_ == inputs)) return false;
+    return sameTaxRulesAt(*madeAt_, at, taxBoundaries_);
 }
 
 std::optional<std::set<std::string>> HeldCounterChoices::stocksOf(const std::set<std::string>& lots) const {
@@ -59,7 +64,7 @@ std::vector<std::size_t> HeldCounterChoices::figureAgain(const std::set<std::str
     std::vector<std::size_t> places = placesOf(placesOfStock_, stocks);
     std::vector<CataloguedChoice> parts;
     parts.reserve(places.size());
-    for (const std::size_t place : places) parts.push_back(catalogued_[place]);
+    for (const std::size_t place : places) parts.push_back((*catalogued_)[place]);
     Figures figures = figured(parts, false);
     for (std::size_t at = 0; at < places.size(); ++at) figured_[places[at]] = std::move(figures.choices[at]);
     keepLotsOf(figures);
@@ -70,7 +75,7 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
                                       const Makers& makers) {
     if (db.inWriteTransaction()) {
         std::vector<CounterChoice> choices;
-        for (std::optional<CounterChoice>& choice : makers.figured(makers.catalogue(), true).choices) {
+        for (std::optional<CounterChoice>& choice : makers.figured(*makers.catalogue(), true).choices) {
             if (choice) choices.push_back(std::move(*choice));
         }
         return makers.grouped(std::move(choices));
@@ -85,9 +90,10 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
         held.placesOfUnit_.clear();
         held.placesOfStock_.clear();
         held.catalogued_ = makers.catalogue();
-        for (std::size_t place = 0; place < held.catalogued_.size(); ++place) {
-            held.placesOfUnit_.emplace(held.catalogued_[place].choice.unitId, place);
-            held.placesOfStock_.emplace(held.catalogued_[place].choice.stockId, place);
+        const std::vector<CataloguedChoice>& catalogued = *held.catalogued_;
+        for (std::size_t place = 0; place < catalogued.size(); ++place) {
+            held.placesOfUnit_.emplace(catalogued[place].choice.unitId, place);
+            held.placesOfStock_.emplace(catalogued[place].choice.stockId, place);
         }
         held.taxBoundaries_ = makers.taxBoundaries();
         held.madeAt_ = at;
@@ -109,7 +115,7 @@ CounterChoices HeldCounterChoices::of(SqliteConnection& db, const std::string& c
             }
         } else {
             held.stockOfLot_.clear();
-            Figures figures = makers.figured(held.catalogued_, true);
+            Figures figures = makers.figured(*held.catalogued_, true);
             held.figured_ = std::move(figures.choices);
             held.keepLotsOf(figures);
             held.blocks_.listAll(held.figured_, makers.grouped);
@@ -131,7 +137,7 @@ std::optional<std::vector<CataloguedChoice>> HeldCounterChoices::keptIn(SqliteCo
     const std::vector<std::size_t> places = placesOf(held.placesOfUnit_, units);
     std::vector<CataloguedChoice> kept;
     kept.reserve(places.size());
-    for (const std::size_t place : places) kept.push_back(held.catalogued_[place]);
+    for (const std::size_t place : places) kept.push_back((*held.catalogued_)[place]);
     return kept;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,9 +37,14 @@ struct CataloguedChoice {
 // and payments move neither part; a sale's stock effects move the figures
 // only, and only those of the stocks whose lots the added effects name are
 // made, and their products listed, again. Choices read inside a write are made afresh and not kept.
+// Whether the same tax rules are in force at both instants, given the
+// instants at which a rule starts or stops applying.
+bool sameTaxRulesAt(const ProtocolInstant& one, const ProtocolInstant& other,
+                    const std::vector<ProtocolInstant>& taxBoundaries);
+
 class HeldCounterChoices {
 public:
-    using Catalogue = std::function<std::vector<CataloguedChoice>()>;
+    using Catalogue = std::function<std::shared_ptr<const std::vector<CataloguedChoice>>()>;
     // The choices with their stock figures.
     using Stocked = std::function<std::vector<CounterChoice>(const std::vector<CataloguedChoice>&)>;
     // One choice with its stock figures for each catalogued one, none where
@@ -108,7 +114,7 @@ private:
     std::optional<Inputs> catalogueInputs_;
     std::optional<ProtocolInstant> madeAt_;
     std::vector<ProtocolInstant> taxBoundaries_;
-    std::vector<CataloguedChoice> catalogued_;
+    std::shared_ptr<const std::vector<CataloguedChoice>> catalogued_ = std::make_shared<std::vector<CataloguedChoice>>();
     // Where each unit's choices stand in catalogued_, so a cart's check reads only its own.
     std::unordered_multimap<std::string, std::size_t> placesOfUnit_;
     // Where each stock's choices stand in catalogued_.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "main_runtime/counter/counter_choice_table.h"
 #include "main_runtime/counter/counter_line_pricing.h"
 #include "main_runtime/counter/counter_payments.h"
 #include "main_runtime/counter/counter_refusals.h"
@@ -35,6 +36,14 @@
 
 namespace tovera {
 namespace {
+
+// What the choices of the last read took from the catalogue, when made there
+// afresh, kept in the store for the next open to read.
+QCoro::Task<void> keepMadeChoices(MainStorage& storage) {
+    auto job = [](StorageTransaction& transaction) { CounterChoiceTable::writeHeld(transaction.connection()); };
+    QCoro::Task<void> keeping = storage.serialized(std::move(job));
+    co_await std::move(keeping);
+}
 
 constexpr const char* kOrderKind = "MAIN_LOCAL_ORDER";
 constexpr const char* kInsuranceKind = "MAIN_ORDER_INSURANCE_PRICE";
@@ -261,8 +270,15 @@ QCoro::Task<CounterView> MainCounterBackend::read(std::optional<std::string> ord
             return paymentPlace(db, execution, payments, context).paysHere;
         },
         *medical_, viewOrders_);
-    auto job = [&reader, &orderId](StorageTransaction& transaction) { return reader.read(transaction, orderId); };
-    co_return co_await storage.read(std::move(job));
+    auto job = [&reader, &orderId](StorageTransaction& transaction) {
+        CounterView view = reader.read(transaction, orderId);
+        return std::pair(std::move(view), CounterChoiceTable::holdsMade(transaction.connection()));
+    };
+    QCoro::Task<std::pair<CounterView, bool>> reading = storage.read(std::move(job));
+    std::pair<CounterView, bool> viewed = co_await std::move(reading);
+    // Choices made again from a changed catalogue are kept for the next open, once.
+    if (viewed.second) co_await keepMadeChoices(storage);
+    co_return std::move(viewed.first);
 }
 
 QCoro::Task<CounterChoices> MainCounterBackend::makeChoices() {
@@ -281,6 +297,7 @@ QCoro::Task<CounterChoices> MainCounterBackend::makeChoices() {
     };
     QCoro::Task<CounterChoices> making = storage.read(std::move(job));
     CounterChoices made = co_await std::move(making);
+    co_await keepMadeChoices(storage);
     co_return made;
 }
 

@@ -70,7 +70,8 @@ public:
 
     // Makes the choices a view lists, kept for the views after it, without
     // refreshing the display: what the first view would otherwise wait for.
-    // None when the Main cannot sell now.
+    // What they take from the catalogue is then kept in the store when it was
+    // made afresh. None when the Main cannot sell now.
     QCoro::Task<CounterChoices> makeChoices();
 
     // The Main's own counter only.

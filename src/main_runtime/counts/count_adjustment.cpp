@@ -18,6 +18,7 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
+#include "protocol/counts/count_lot_changes.h"
 #include "protocol/counts/count_requests.h"
 #include "protocol/sync/main_store_scope.h"
 
@@ -27,6 +28,18 @@ namespace {
 constexpr std::string_view kLotDocumentKind = "COUNT_ALLOCATION_LOT";
 
 [[noreturn]] void refuse(const char* message) { throw FormatException(message); }
+
+// Runs the checks of the line of `stockId`; what they refuse names the line.
+template <typename Checks>
+void onLine(const std::string& stockId, Checks checks) {
+    try {
+        checks();
+    } catch (const FormatException& refused) {
+        throw CountLineRefusal<FormatException>(stockId, refused.message());
+    } catch (const StateError& refused) {
+        throw CountLineRefusal<StateError>(stockId, refused.message());
+    }
+}
 
 BigInteger quantityOf(const Json& object, std::string_view key) { return Quantity(stringField(object, key)).units(); }
 
@@ -162,21 +175,21 @@ CountAdjustment::CountAdjustment(Json payload) : payload_(std::move(payload)) {
         if (!lineIds.insert(id).second) refuse("Duplicate Count adjustment line");
         const std::string stockId = uuidField(line, "branch_batch_stock_id");
         if (!stockIds.insert(stockId).second) refuse("Duplicate Count adjustment line");
-        const BigInteger expected = quantityOf(line, "expected_base_quantity_snapshot");
-        const BigInteger counted = quantityOf(line, "counted_base_quantity");
-        const BigInteger variance = quantityOf(line, "variance_base_quantity");
-        const char* status = counted == 0 ? "COUNTED_ZERO" : "COUNTED_POSITIVE";
-        if (expected < 0 || counted < 0 || counted - expected != variance || !memberIs(line, "line_status", status)) {
-            refuse("Count target and exact variance differ");
-        }
-        BigInteger allocated = 0;
-        for (const Json* allocation : allocationsOfLine[id]) {
-            checkAllocation(*allocation, stockId, variance, allocationIds, movementIds);
-            allocated += quantityOf(*allocation, "allocated_base_quantity");
-        }
-        if (allocated != (variance < 0 ? BigInteger(-variance) : variance)) {
-            refuse("Count allocations do not replace exact target");
-        }
+        onLine(stockId, [&] {
+            const BigInteger expected = quantityOf(line, "expected_base_quantity_snapshot");
+            const BigInteger counted = quantityOf(line, "counted_base_quantity");
+            const BigInteger variance = quantityOf(line, "variance_base_quantity");
+            const char* status = counted == 0 ? "COUNTED_ZERO" : "COUNTED_POSITIVE";
+            if (expected < 0 || counted < 0 || counted - expected != variance ||
+                !memberIs(line, "line_status", status)) {
+                refuse("Count target and exact variance differ");
+            }
+            const std::vector<const Json*>& changes = allocationsOfLine[id];
+            for (const Json* allocation : changes) {
+                checkAllocation(*allocation, stockId, variance, allocationIds, movementIds);
+            }
+            if (countLotChangesOff(expected, counted, changes)) refuse("Count allocations do not replace exact target");
+        });
     }
     if (allocationIds.size() != allocations->size()) refuse("Count has orphan allocations");
 }
@@ -203,42 +216,44 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
 
     for (const Json& line : payload_.at("lines")) {
         const std::string stockId = stringField(line, "branch_batch_stock_id");
-        const Json& stock = onlyOne(matching(stocks, [&](const Json& row) { return memberIs(row, "id", stockId); }),
-                                    "Count stock ancestor is unavailable");
-        if (!memberIs(stock, "pharmacy_id", pharmacyId) || !memberIs(stock, "branch_id", branchId)) {
-            throw StateError("Count stock ancestor is unavailable");
-        }
-        const std::string batchId = stringField(stock, "manufacturing_batch_id");
-        const Json& batch = onlyOne(matching(batches, [&](const Json& row) { return memberIs(row, "id", batchId); }),
-                                    "Count stock ancestor is unavailable");
-        std::string productId;
-        if (memberIs(batch, "catalog_scope", "PHARMACY")) {
-            if (!memberIs(batch, "local_pharmacy_id", pharmacyId)) {
-                throw StateError("Count item requires existing initialization evidence");
+        onLine(stockId, [&] {
+            const Json& stock = onlyOne(matching(stocks, [&](const Json& row) { return memberIs(row, "id", stockId); }),
+                                        "Count stock ancestor is unavailable");
+            if (!memberIs(stock, "pharmacy_id", pharmacyId) || !memberIs(stock, "branch_id", branchId)) {
+                throw StateError("Count stock ancestor is unavailable");
             }
-            productId = stringField(batch, "pharmacy_product_id");
-        } else {
-            const std::string centralId = stringField(batch, "product_id");
-            productId = stringField(onlyOne(matching(products,
-                                                     [&](const Json& row) {
-                                                         return memberIs(row, "product_id", centralId) &&
-                                                                memberIs(row, "pharmacy_id", pharmacyId);
-                                                     }),
-                                            "Count item requires existing initialization evidence"),
-                                    "id");
-        }
-        const bool initialized = !matching(initializations, [&](const Json& row) {
-                                       return memberIs(row, "pharmacy_product_id", productId) &&
-                                              memberIs(row, "pharmacy_id", pharmacyId) &&
-                                              memberIs(row, "branch_id", branchId);
-                                   }).empty();
-        if (!initialized) throw StateError("Count item requires existing initialization evidence");
-        BigInteger onHand = 0;
-        const auto [first, last] = lotsByStock.equal_range(stockId);
-        for (auto at = first; at != last; ++at) onHand += working.of(uuidField(*at->second, "id")).units();
-        if (onHand != quantityOf(line, "expected_base_quantity_snapshot")) {
-            throw StateError("Local Count snapshot changed");
-        }
+            const std::string batchId = stringField(stock, "manufacturing_batch_id");
+            const Json& batch = onlyOne(matching(batches, [&](const Json& row) { return memberIs(row, "id", batchId); }),
+                                        "Count stock ancestor is unavailable");
+            std::string productId;
+            if (memberIs(batch, "catalog_scope", "PHARMACY")) {
+                if (!memberIs(batch, "local_pharmacy_id", pharmacyId)) {
+                    throw StateError("Count item requires existing initialization evidence");
+                }
+                productId = stringField(batch, "pharmacy_product_id");
+            } else {
+                const std::string centralId = stringField(batch, "product_id");
+                productId = stringField(onlyOne(matching(products,
+                                                         [&](const Json& row) {
+                                                             return memberIs(row, "product_id", centralId) &&
+                                                                    memberIs(row, "pharmacy_id", pharmacyId);
+                                                         }),
+                                                "Count item requires existing initialization evidence"),
+                                        "id");
+            }
+            const bool initialized = !matching(initializations, [&](const Json& row) {
+                                           return memberIs(row, "pharmacy_product_id", productId) &&
+                                                  memberIs(row, "pharmacy_id", pharmacyId) &&
+                                                  memberIs(row, "branch_id", branchId);
+                                       }).empty();
+            if (!initialized) throw StateError("Count item requires existing initialization evidence");
+            BigInteger onHand = 0;
+            const auto [first, last] = lotsByStock.equal_range(stockId);
+            for (auto at = first; at != last; ++at) onHand += working.of(uuidField(*at->second, "id")).units();
+            if (onHand != quantityOf(line, "expected_base_quantity_snapshot")) {
+                throw StateError("Local Count snapshot changed");
+            }
+        });
     }
 
     std::map<std::string, BigInteger> outByLot;
@@ -251,34 +266,36 @@ void CountAdjustment::commit(const MainTransaction& transaction, MainStorage& ma
         return lotsOfStock.emplace(stockId, std::move(read)).first->second;
     };
     for (const Json& allocation : payload_.at("allocations")) {
-        const std::string lotId = uuidField(allocation, "inventory_lot_id");
-        const BigInteger onHand = working.of(lotId).units();
-        if (memberIsTrue(allocation, "is_new_lot")) {
-            if (onHand != 0) throw StateError("New Count lot already has stock");
-            continue;
-        }
-        const auto [first, last] = lotsById.equal_range(lotId);
-        if (std::distance(first, last) != 1) throw StateError("Count lot provenance changed");
-        const Json& lot = *first->second;
-        const std::string* cost = textMember(lot, "unit_acquisition_cost");
-        if (!memberIs(lot, "branch_batch_stock_id", stringField(allocation, "branch_batch_stock_id")) ||
-            !sameExpiry(lot, allocation) || cost == nullptr ||
-            Money(*cost).units() != Money(stringField(allocation, "unit_acquisition_cost")).units()) {
-            throw StateError("Count lot provenance changed");
-        }
-        if (memberIs(allocation, "direction", "OUT")) {
-            BigInteger& out = outByLot[lotId];
-            out += quantityOf(allocation, "allocated_base_quantity");
-            // Held and quarantined as the hold owner sees them: the local effects
-            // not yet in the checkpoint count too, so a count never takes held stock.
-            const std::string stockId = stringField(allocation, "branch_batch_stock_id");
-            const std::vector<FefoLot>& stockLots = saleLotsOf(stockId);
-            const auto current = std::find_if(stockLots.begin(), stockLots.end(),
-                                              [&](const FefoLot& candidate) { return candidate.lotId() == lotId; });
-            if (current == stockLots.end()) throw StateError("Count lot provenance changed");
-            const BigInteger available = onHand - current->onHold().units() - current->quarantine().units();
-            if (out > available) throw StateError("Count deduction exceeds currently available stock");
-        }
+        onLine(stringField(allocation, "branch_batch_stock_id"), [&] {
+            const std::string lotId = uuidField(allocation, "inventory_lot_id");
+            const BigInteger onHand = working.of(lotId).units();
+            if (memberIsTrue(allocation, "is_new_lot")) {
+                if (onHand != 0) throw StateError("New Count lot already has stock");
+                return;
+            }
+            const auto [first, last] = lotsById.equal_range(lotId);
+            if (std::distance(first, last) != 1) throw StateError("Count lot provenance changed");
+            const Json& lot = *first->second;
+            const std::string* cost = textMember(lot, "unit_acquisition_cost");
+            if (!memberIs(lot, "branch_batch_stock_id", stringField(allocation, "branch_batch_stock_id")) ||
+                !sameExpiry(lot, allocation) || cost == nullptr ||
+                Money(*cost).units() != Money(stringField(allocation, "unit_acquisition_cost")).units()) {
+                throw StateError("Count lot provenance changed");
+            }
+            if (memberIs(allocation, "direction", "OUT")) {
+                BigInteger& out = outByLot[lotId];
+                out += quantityOf(allocation, "allocated_base_quantity");
+                // Held and quarantined as the hold owner sees them: the local effects
+                // not yet in the checkpoint count too, so a count never takes held stock.
+                const std::string stockId = stringField(allocation, "branch_batch_stock_id");
+                const std::vector<FefoLot>& stockLots = saleLotsOf(stockId);
+                const auto current = std::find_if(stockLots.begin(), stockLots.end(),
+                                                  [&](const FefoLot& candidate) { return candidate.lotId() == lotId; });
+                if (current == stockLots.end()) throw StateError("Count lot provenance changed");
+                const BigInteger available = onHand - current->onHold().units() - current->quarantine().units();
+                if (out > available) throw StateError("Count deduction exceeds currently available stock");
+            }
+        });
     }
 
     LotDocumentText documents(Json{{"pharmacy_id", pharmacyId},

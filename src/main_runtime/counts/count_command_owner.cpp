@@ -16,6 +16,7 @@
 #include "protocol/core/business_days.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/exact_values.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/wire_json.h"
@@ -162,9 +163,13 @@ void checkMovement(const BranchChange& change, const FeedTransaction& transactio
 
 }  // namespace
 
-CountCommandOwner::CountCommandOwner(MainStorage& storage, CountReader countDetail, IdMaker newId,
-                                     const MainClock& clock)
-    : storage_(storage), countDetail_(std::move(countDetail)), newId_(std::move(newId)), clock_(clock) {}
+CountCommandOwner::CountCommandOwner(MainStorage& storage, CountReader countDetail, FailureReport report,
+                                     IdMaker newId, const MainClock& clock)
+    : storage_(storage),
+      countDetail_(std::move(countDetail)),
+      report_(std::move(report)),
+      newId_(std::move(newId)),
+      clock_(clock) {}
 
 Json CountCommandOwner::manifest(const RemoteRequiredWork& item) const {
     const MainStoreScope& scope = storage_.scope();
@@ -220,6 +225,8 @@ QCoro::Task<bool> CountCommandOwner::preparedWork(RemoteRequiredWork item) {
 }
 
 QCoro::Task<bool> CountCommandOwner::prepared(std::string commandId) {
+    // Told it can never be applied, the command is settled here: nothing of it is ever written.
+    if (co_await told(commandId)) co_return true;
     RequiredWorkStore work(storage_);
     auto listed = work.all();
     for (RemoteRequiredWork& item : co_await std::move(listed)) {
@@ -243,6 +250,86 @@ QCoro::Task<std::optional<StoredLocalResult>> CountCommandOwner::applyCommand(Re
 
 QCoro::Task<std::optional<StoredLocalResult>> CountCommandOwner::applyNow(RemoteRequiredWork item,
                                                                            FullSyncTechnicalPermit permit) {
+    auto reading = LocalDocuments::read(storage_, kFailureKind, item.id());
+    if (const std::optional<std::string> recorded = co_await std::move(reading)) {
+        const Json failure = syncObject(*recorded);
+        auto refusing = refuse(item, stringField(failure, "stock_id"), stringField(failure, "reason"));
+        co_await std::move(refusing);
+        co_return std::nullopt;
+    }
+    std::optional<std::pair<std::string, std::string>> fault;
+    try {
+        auto committing = commitNow(item, permit);
+        co_return co_await std::move(committing);
+    } catch (const CountLineFault& refused) {
+        // Only the adjustment's own checks name a line: they hold against this Main's stock, so no retry passes them.
+        fault.emplace(refused.stockId(), dynamic_cast<const std::exception&>(refused).what());
+    }
+    auto refusing = refuse(item, fault->first, fault->second);
+    co_await std::move(refusing);
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> CountCommandOwner::told(std::string commandId) const {
+    auto reading = LocalDocuments::read(storage_, kReceiptKind, commandId);
+    const std::optional<std::string> receipt = co_await std::move(reading);
+    co_return receipt.has_value();
+}
+
+QCoro::Task<void> CountCommandOwner::refuse(RemoteRequiredWork item, std::string stockId, std::string reason) {
+    if (co_await told(item.id())) co_return;
+    const Json command = syncObject(item.rawText());
+    const Json& payload = memberOrNull(command, "payload");
+    const std::string countId = textOrNone(payload, "count_id").value_or("");
+    const std::string businessDate = textOrNone(payload, "business_date").value_or("");
+    if (!item.retryCount()) throw StateError("Count command needs its exact supported pending attempt");
+    const MainCommandFailureRequest request(item.id(), item.payloadHash(), kFailureCode, reason, item.payloadVersion(),
+                                            *item.retryCount());
+    Json record = Json::object();
+    record["command_identity"] = item.identityText();
+    record["stock_id"] = stockId;
+    record["reason"] = reason;
+    record["request"] = request.toJson(storage_.scope().terminalId());
+    const std::string recordText = WireJson::javascript(record);
+    const std::string commandId = item.id();
+    // Recorded before anyone is told, with the count's line as Main last read it.
+    auto recording = storage_.serialized([commandId, countId, stockId, recordText](StorageTransaction& transaction) {
+        const LocalDocuments documents(transaction.connection());
+        documents.addIfMissing(kFailureKind, commandId, recordText);
+        std::optional<CountNotApplied::Line> line;
+        const std::optional<std::string> stored = documents.one(kCountKind, countId);
+        const Json count = stored ? syncObject(*stored) : Json::object();
+        const Json* lines = findMember(count, "lines");
+        if (lines == nullptr || !lines->is_array()) return line;
+        int position = 0;
+        for (const Json& each : *lines) {
+            ++position;
+            if (!memberIsSameId(each, "branch_batch_stock_id", stockId)) continue;
+            line.emplace(CountNotApplied::Line{position, textOrNone(each, "product_name"),
+                                               textOrNone(each, "batch_number")});
+            break;
+        }
+        return line;
+    });
+    const std::optional<CountNotApplied::Line> line = co_await std::move(recording);
+    bool delivered = false;
+    try {
+        auto reporting = report_(request);
+        const MainCommandFailureResult answer = co_await std::move(reporting);
+        auto keeping = storage_.serialized([commandId, text = answer.storedText()](StorageTransaction& transaction) {
+            LocalDocuments(transaction.connection()).addIfMissing(kReceiptKind, commandId, text);
+        });
+        co_await std::move(keeping);
+        delivered = true;
+    } catch (...) {
+        // Kept recorded: the next synchronization tells the service again.
+        logFailure("count_command_owner", std::current_exception());
+    }
+    throw CountNotApplied(businessDate, line, reason, delivered);
+}
+
+QCoro::Task<std::optional<StoredLocalResult>> CountCommandOwner::commitNow(RemoteRequiredWork item,
+                                                                            FullSyncTechnicalPermit permit) {
     const Json payload = manifest(item);
     if (co_await preparedWork(item)) {
         auto recovered = storage_.recover(std::string(kActorKey), item.id());

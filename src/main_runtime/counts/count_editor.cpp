@@ -9,7 +9,10 @@
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
 #include "protocol/core/problem_details.h"
+#include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
+
+#include <map>
 
 namespace tovera {
 namespace {
@@ -75,6 +78,43 @@ void appendOutcome(SqliteConnection& db, std::string_view requestId, std::string
         insert.bindNull(3);
     }
     insert.bindOptionalText(4, rawResponse).bindOptionalText(5, detail).run();
+}
+
+// The first line of the count as Main last read it whose lot changes, as Main
+// last recorded them, miss its difference; a first count makes its own lots.
+std::optional<CountLineLotsOff> firstLineOff(SqliteConnection& db, std::string_view countId) {
+    const auto stored = LocalDocuments(db).one(kCountDocument, countId);
+    if (!stored) return std::nullopt;
+    const Json count = syncObject(*stored);
+    const Json* lines = findMember(count, "lines");
+    if (memberIs(count, "count_type", "INITIAL") || lines == nullptr || !lines->is_array()) return std::nullopt;
+    std::map<std::string, Json> recorded;
+    auto rows = db.prepare(
+        "SELECT raw_request FROM local_count_editor_requests WHERE count_id=? AND kind='LINE' AND "
+        "raw_response IS NOT NULL ORDER BY rowid");
+    rows.bindText(1, countId);
+    while (rows.step()) {
+        Json entry = syncObject(rows.text(0));
+        const std::string stock = lowerAscii(stringField(entry, "branch_batch_stock_id"));
+        recorded[stock] = std::move(entry);
+    }
+    int position = 0;
+    for (const Json& line : *lines) {
+        ++position;
+        const std::string* stock = textMember(line, "branch_batch_stock_id");
+        const std::string* expected = textMember(line, "expected_base_quantity_snapshot");
+        const std::string* counted = textMember(line, "counted_base_quantity");
+        if (stock == nullptr || expected == nullptr || counted == nullptr) continue;
+        const auto entry = recorded.find(lowerAscii(*stock));
+        if (entry == recorded.end()) continue;
+        std::vector<const Json*> changes;
+        for (const Json& allocation : listField(entry->second, "allocations")) changes.push_back(&allocation);
+        auto off = countLotChangesOff(Quantity(*expected).units(), Quantity(*counted).units(), changes);
+        if (!off) continue;
+        return CountLineLotsOff(position, textOrNone(line, "product_name"), textOrNone(line, "batch_number"),
+                                std::move(*off));
+    }
+    return std::nullopt;
 }
 
 ProtocolInt64 expectedVersionOf(const Json& request) { return int64Field(request, "expected_row_version", true); }
@@ -253,6 +293,10 @@ QCoro::Task<StockCountReadback> MainCountEditor::seal(std::string countId, std::
         rawRequest = seals.front()["raw_request"].get<std::string>();
     }
     const ProtocolInt64 expected = expectedVersionOf(syncObject(rawRequest));
+    auto checking = storage_.read([countId](StorageTransaction& transaction) {
+        return firstLineOff(transaction.connection(), countId);
+    });
+    if (const std::optional<CountLineLotsOff> off = co_await std::move(checking)) throw *off;
     auto send = request(countId, requestId, "SEAL", rawRequest);
     std::string answer = co_await std::move(send);
     StockCountReadback count = decode(answer);

@@ -9,13 +9,42 @@
 
 #include "main_runtime/sync/owner_queue.h"
 #include "protocol/core/json.h"
+#include "protocol/core/failures.h"
 #include "protocol/counts/count_initialization_import_result.h"
+#include "protocol/counts/count_lot_changes.h"
 #include "protocol/counts/count_requests.h"
 #include "protocol/counts/stock_count_readback.h"
 
 namespace tovera {
 
 class MainStorage;
+
+// A count is not sent for approval while a line recorded on this Main has lot
+// changes that miss its difference: approved, it could never be applied.
+class CountLineLotsOff : public StateError {
+public:
+    CountLineLotsOff(int position, std::optional<std::string> product, std::optional<std::string> batch,
+                     CountLotChangesOff off)
+        : StateError("Count line lot changes do not add up to its difference"),
+          position_(position),
+          product_(std::move(product)),
+          batch_(std::move(batch)),
+          off_(std::move(off)) {}
+    const char* typeName() const noexcept override { return "CountLineLotsOff"; }
+
+    // The line's place in the count, from 1.
+    int position() const noexcept { return position_; }
+    // The product and batch number the count names the line by, where it does.
+    const std::optional<std::string>& product() const noexcept { return product_; }
+    const std::optional<std::string>& batch() const noexcept { return batch_; }
+    const CountLotChangesOff& off() const noexcept { return off_; }
+
+private:
+    int position_;
+    std::optional<std::string> product_;
+    std::optional<std::string> batch_;
+    CountLotChangesOff off_;
+};
 
 // Sends the Main's edits of its open stock count (counted lines, starting
 // stock imports, the seal) with durable evidence: each request is stored

@@ -102,20 +102,19 @@ bool MainFinder::heard(FoundMain found) {
     const UtcDateTime now = clock_->now();
     const bool forgot = forgetOld();
     const std::string key = found.address();
-    lastHeard_[key] = now;
     const auto known = mains_.find(key);
-    if (known != mains_.end() && known->second.name == found.name) return forgot;
-    if (known == mains_.end()) order_.push_back(key);
-    mains_.insert_or_assign(key, std::move(found));
-    while (order_.size() > kLimit) {
-        // The one heard longest ago; on a tie the earliest listed.
-        const auto oldest = std::min_element(order_.begin(), order_.end(), [&](const auto& left, const auto& right) {
-            return lastHeard_.at(left) < lastHeard_.at(right);
-        });
-        mains_.erase(*oldest);
-        lastHeard_.erase(*oldest);
-        order_.erase(oldest);
+    if (known != mains_.end()) {
+        lastHeard_[key] = now;
+        if (known->second.name == found.name) return forgot;
+        known->second = std::move(found);
+        return true;
     }
+    const auto sameSender = std::count_if(order_.begin(), order_.end(),
+                                          [&](const std::string& listed) { return mains_.at(listed).host == found.host; });
+    if (order_.size() >= kLimit || static_cast<std::size_t>(sameSender) >= kPerSender) return forgot;
+    lastHeard_[key] = now;
+    order_.push_back(key);
+    mains_.emplace(key, std::move(found));
     return true;
 }
 

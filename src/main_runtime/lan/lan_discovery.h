@@ -64,10 +64,14 @@ private:
     std::unique_ptr<ScheduledTimer> timer_;
 };
 
-// The Mains a terminal hears, at most 16, each dropped 10 to 12 s after it fell silent.
+// The Mains a terminal hears, at most 16 and two ports of one sender, each
+// dropped 10 to 12 s after it fell silent. A Main heard stays listed while it
+// announces: newcomers wait for room, so forged announcements, however many
+// and from whichever ports, never push the real Main off the list.
 class MainFinder final : public QObject {
 public:
     static constexpr std::size_t kLimit = 16;
+    static constexpr std::size_t kPerSender = 2;
     static constexpr std::chrono::seconds kForgetAfter{10};
     static constexpr std::chrono::seconds kSweepPeriod{2};
     using Changes = std::function<void(const std::vector<FoundMain>&)>;
@@ -84,7 +88,7 @@ public:
 
     // In the order first heard.
     std::vector<FoundMain> found() const;
-    // True when the list changed.
+    // True when the list changed; a newcomer finding no room is not listed.
     bool heard(FoundMain found);
     bool forgetOld();
 

@@ -14,6 +14,9 @@
 #include <map>
 #include <set>
 
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrent>
+
 #include <QCoro/QCoroFuture>
 
 #include "main_runtime/lan/lan_pairing.h"
@@ -146,9 +149,11 @@ public:
         connect(socket_, &QSslSocket::readyRead, this, &Connection::progress);
         connect(socket_, &QSslSocket::encryptedBytesWritten, this, &Connection::taken);
         connect(socket_, &QSslSocket::disconnected, this, &Connection::leave);
-        connect(socket_, &QSslSocket::errorOccurred, this, &Connection::leave);
+        connect(socket_, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (error == QAbstractSocket::SslHandshakeFailedError) host_.handshakeFailed(socket_->errorString());
+            leave();
+        });
         deadline_ = host_.parts_.scheduler.once(kHandshakeLimit, [this] { drop(); });
-        grace_ = host_.parts_.scheduler.once(kNewcomerGrace, [this] { grace_.reset(); });
     }
 
     const std::string& peer() const noexcept { return peer_; }
@@ -165,8 +170,6 @@ public:
     bool answered() const noexcept { return answered_; }
     // Its last answer refused it: it has shown itself no till of this Main.
     bool refused() const noexcept { return refused_; }
-    // Just taken and not yet answered: it may still be on its way to its first request.
-    bool settling() const noexcept { return grace_ && !answered_; }
     // A pairing is checked for it: its answer is still to be written.
     bool pairing() const noexcept { return pairing_; }
     void awaitPairing() noexcept { pairing_ = true; }
@@ -224,6 +227,11 @@ public:
         leave();
     }
 
+    void startHandshake() {
+        socket_->setSslConfiguration(host_.securityContext_);
+        socket_->startServerEncryption();
+    }
+
 private:
     void progress() { step(false); }
     // The terminal took answer bytes.
@@ -231,11 +239,10 @@ private:
 
     void step(bool answered) {
         if (!socket_->isEncrypted()) {
-            // The handshake starts with the terminal's first bytes, left unread
+            // The handshake waits for the terminal's first bytes, left unread
             // for it: a connection that sends nothing costs no TLS work.
-            if (socket_->mode() == QSslSocket::UnencryptedMode) {
-                socket_->setSslConfiguration(host_.securityContext_);
-                socket_->startServerEncryption();
+            if (socket_->mode() == QSslSocket::UnencryptedMode && !std::exchange(handshakeAsked_, true)) {
+                host_.wantsHandshake(*this);
             }
             return;
         }
@@ -309,14 +316,19 @@ private:
     bool placed_ = false;
     bool answered_ = false;
     bool refused_ = false;
+    bool handshakeAsked_ = false;
     std::optional<std::string> session_;
     std::unique_ptr<QPromise<void>> bodyArrived_;
     std::unique_ptr<ScheduledTimer> deadline_;
-    std::unique_ptr<ScheduledTimer> grace_;
 };
 
 MainLanHost::MainLanHost(Parts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), standings_(std::make_unique<LanSessionStandings>(parts_.sessions)) {}
+    : QObject(parent),
+      parts_(std::move(parts)),
+      standings_(std::make_unique<LanSessionStandings>(parts_.sessions)),
+      parsing_(std::make_unique<QThreadPool>()) {
+    parsing_->setMaxThreadCount(2);
+}
 
 MainLanHost::~MainLanHost() { close(); }
 
@@ -332,9 +344,66 @@ void MainLanHost::start(const QHostAddress& address, quint16 port, const QSslCon
     }
     securityContext_ = securityContext;
     server_ = server;
+    paceWindow_ = parts_.scheduler.every(std::chrono::seconds(1), [this] {
+        strangersThisSecond_ = 0;
+        strangerAddressesThisSecond_.clear();
+    });
 }
 
-void MainLanHost::left(const Connection* connection) { std::erase(open_, connection); }
+void MainLanHost::left(const Connection* connection) {
+    std::erase(open_, connection);
+    std::erase(handshakes_, connection);
+    if (connectionsFrom(connection->peer()) == 0) lastHandshake_.erase(connection->peer());
+}
+
+void MainLanHost::handshakeFailed(const QString& reason) {
+    // At most once a minute: a device failing every handshake must not fill the log.
+    if (handshakeToldAt_.isValid() && handshakeToldAt_.elapsed() < 60'000) return;
+    handshakeToldAt_.start();
+    // Only the host's own words: the library's text may name the device.
+    const bool noCommonTerms = reason.contains(QStringLiteral("key share"), Qt::CaseInsensitive) ||
+                               reason.contains(QStringLiteral("shared group"), Qt::CaseInsensitive) ||
+                               reason.contains(QStringLiteral("no shared cipher"), Qt::CaseInsensitive) ||
+                               reason.contains(QStringLiteral("unsupported protocol"), Qt::CaseInsensitive);
+    logNote("lan_host", noCommonTerms ? "A terminal's TLS handshake was refused: it offers no key exchange or "
+                                        "version this Main takes"
+                                      : "A terminal's TLS handshake failed");
+}
+
+void MainLanHost::wantsHandshake(Connection& connection) {
+    handshakes_.push_back(&connection);
+    if (std::exchange(handshakeTurnPosted_, true)) return;
+    QMetaObject::invokeMethod(this, [this] { startHandshakes(); }, Qt::QueuedConnection);
+}
+
+void MainLanHost::startHandshakes() {
+    handshakeTurnPosted_ = false;
+    for (std::size_t started = 0; started < parts_.limits.handshakesPerTurn && !handshakes_.empty(); ++started) {
+        // A till's known address first, then the address whose last handshake is the oldest; among equals the
+        // earliest asked. One address's crowd so waits its turn behind each other address.
+        const auto order = [&](const Connection* connection) {
+            const auto last = lastHandshake_.find(connection->peer());
+            return std::pair(!standings_->known(connection->peer()), last == lastHandshake_.end() ? 0 : last->second);
+        };
+        auto next = handshakes_.begin();
+        auto best = order(*next);
+        for (auto candidate = std::next(next); candidate != handshakes_.end(); ++candidate) {
+            const auto rank = order(*candidate);
+            if (rank < best) {
+                best = rank;
+                next = candidate;
+            }
+        }
+        Connection* connection = *next;
+        handshakes_.erase(next);
+        lastHandshake_[connection->peer()] = ++handshakesStarted_;
+        connection->startHandshake();
+    }
+    if (!handshakes_.empty() && !std::exchange(handshakeTurnPosted_, true)) {
+        // The next few after this turn's other events: the tills' requests come between.
+        QMetaObject::invokeMethod(this, [this] { startHandshakes(); }, Qt::QueuedConnection);
+    }
+}
 
 quint16 MainLanHost::port() const {
     if (!server_) throw StateError("Host not started");
@@ -343,10 +412,14 @@ quint16 MainLanHost::port() const {
 
 void MainLanHost::close() {
     resume_.reset();
+    paceWindow_.reset();
     if (!server_) return;
-    server_->close();
+    // Before the server closes: closing deletes the waiting sockets, which never took their descriptors.
     server_->refuseWaiting();
+    server_->close();
     delete std::exchange(server_, nullptr);
+    handshakes_.clear();
+    lastHandshake_.clear();
     const std::vector<Connection*> owned = std::exchange(open_, {});
     for (Connection* connection : owned) delete connection;
 }
@@ -363,7 +436,7 @@ MainLanHost::Held MainLanHost::held() const {
 
 void MainLanHost::admit(qintptr descriptor) {
     std::optional<std::string> peer = peerOf(descriptor);
-    if (!peer || !roomFor(*peer)) return refuse(descriptor);
+    if (!peer || !paced(*peer) || !roomFor(*peer)) return refuse(descriptor);
     auto socket = std::make_unique<QSslSocket>();
     if (!socket->setSocketDescriptor(descriptor)) return refuse(descriptor);
     open_.push_back(new Connection(*this, socket.release(), std::move(*peer)));
@@ -374,18 +447,31 @@ std::size_t MainLanHost::connectionsFrom(const std::string& peer) const {
         std::count_if(open_.begin(), open_.end(), [&](const Connection* open) { return open->peer() == peer; }));
 }
 
+bool MainLanHost::paced(const std::string& peer) {
+    // A till's address, or one where a connection shows a till's live session, is no stranger's.
+    const bool tills = std::any_of(open_.begin(), open_.end(), [&](const Connection* open) {
+        return open->peer() == peer && open->session() && standings_->holds(*open->session());
+    });
+    if (tills || standings_->known(peer)) return true;
+    const bool first = strangerAddressesThisSecond_[peer]++ == 0;
+    if (!first && strangersThisSecond_ >= parts_.limits.strangersPerSecond) return false;
+    ++strangersThisSecond_;
+    return true;
+}
+
 bool MainLanHost::roomFor(const std::string& peer) {
-    if (connectionsFrom(peer) >= kMaxConnectionsPerAddress) {
+    const Limits& limits = parts_.limits;
+    if (connectionsFrom(peer) >= limits.perAddress) {
         return dropOldest([&](const Connection& open) { return open.peer() == peer; });
     }
-    if (open_.size() < kMaxConnections) return true;
+    if (open_.size() < limits.connections) return true;
     // A till's address keeps its first few against newcomers from elsewhere:
     // a till coming back there gets in whatever a crowd of strangers does.
     std::map<std::string, std::size_t> reserved;
     std::set<const Connection*> kept;
     for (const Connection* open : open_) {
         if (open->peer() == peer || keepsPlace(*open) || !standings_->known(open->peer())) continue;
-        if (reserved[open->peer()]++ < kKnownAddressReserve) kept.insert(open);
+        if (reserved[open->peer()]++ < limits.knownAddressReserve) kept.insert(open);
     }
     // Room comes from the address holding the most, and only for a newcomer
     // whose own holds fewer: one that opens many connections never pushes
@@ -400,12 +486,8 @@ bool MainLanHost::roomFor(const std::string& peer) {
     }
     // Only a swap that evens the addresses out, or a device's first connection: churn between equals costs no handshakes.
     if (held[peer] + 1 < most || (held[peer] == 0 && most > 0)) {
-        // When no address holds more than one, a stranger's newcomer cannot push out another still settling: a
-        // crowd of one connection per address would otherwise push out a device pairing, or a till on a new
-        // lease, before its first request. A till's own address comes back whatever the crowd holds.
-        const bool spare = most == 1 && !standings_->known(peer);
         const auto heaviest = [&](const Connection& open) {
-            return held[open.peer()] == most && !kept.contains(&open) && !(spare && open.settling());
+            return held[open.peer()] == most && !kept.contains(&open);
         };
         // Among them, one refused goes first, then one never answered: a device that has been served is never
         // the cheapest to drop, and a crowd sending wrong proofs pushes out its own before a device pairing.
@@ -434,13 +516,34 @@ bool MainLanHost::keepsPlace(const Connection& connection) const {
 }
 
 void MainLanHost::showed(Connection& connection, std::optional<std::string> token) {
-    // Copies of a token beyond its first few connections take no place, so a stolen one holds little.
-    const bool placed =
-        token && (connection.placedWith(*token) ||
-                  static_cast<std::size_t>(std::count_if(open_.begin(), open_.end(), [&](const Connection* open) {
-                      return open->placedWith(*token);
-                  })) < kPlacesPerSession);
-    connection.carry(std::move(token), placed);
+    if (!token || connection.placedWith(*token)) {
+        const bool place = token.has_value();
+        return connection.carry(std::move(token), place);
+    }
+    std::vector<Connection*> placed;
+    for (Connection* open : open_) {
+        if (open->placedWith(*token)) placed.push_back(open);
+    }
+    // Copies of a token beyond its first few connections take no place, so a stolen one holds little; at the
+    // address the session is known at, a copy elsewhere gives its place up.
+    bool place = placed.size() < parts_.limits.placesPerSession;
+    const std::optional<std::string> known = standings_->addressOf(*token);
+    if (!place && known && connection.peer() == *known) {
+        const auto elsewhere =
+            std::find_if(placed.begin(), placed.end(), [&](const Connection* open) { return open->peer() != *known; });
+        if (elsewhere != placed.end()) {
+            (*elsewhere)->carry((*elsewhere)->session(), false);
+            place = true;
+        }
+    }
+    connection.carry(std::move(token), place);
+}
+
+bool MainLanHost::movesKnownAddress(const Connection& connection, const std::string& token) const {
+    if (!connection.placed()) return false;
+    const std::optional<std::string> known = standings_->addressOf(token);
+    // A copy elsewhere cannot take the address of a till still connected there.
+    return !known || *known == connection.peer() || connectionsFrom(*known) == 0;
 }
 
 template <typename Result>
@@ -482,8 +585,43 @@ void MainLanHost::acceptFailed(int error) {
     }
     // The listening socket itself failed: no terminal can connect any more.
     const std::string reason = server_->errorString().toStdString();
+    server_->refuseWaiting();
     server_->close();
     if (parts_.stopped) parts_.stopped(std::make_exception_ptr(StateError("LAN service stopped: " + reason)));
+}
+
+class MainLanHost::LargeBodyTurn {
+public:
+    LargeBodyTurn(QPointer<MainLanHost> host, std::string token) : host_(std::move(host)), token_(std::move(token)) {}
+    LargeBodyTurn(const LargeBodyTurn&) = delete;
+    LargeBodyTurn& operator=(const LargeBodyTurn&) = delete;
+    ~LargeBodyTurn() {
+        if (host_) host_->largeBodyDone(token_);
+    }
+
+private:
+    QPointer<MainLanHost> host_;
+    std::string token_;
+};
+
+QFuture<void> MainLanHost::largeBodyTurn(const std::string& token) {
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    std::deque<std::shared_ptr<QPromise<void>>>& waiting = largeBodies_[token];
+    waiting.push_back(turn);
+    if (waiting.size() == 1) turn->finish();
+    return turn->future();
+}
+
+void MainLanHost::largeBodyDone(const std::string& token) {
+    const auto found = largeBodies_.find(token);
+    if (found == largeBodies_.end()) return;
+    found->second.pop_front();
+    if (found->second.empty()) {
+        largeBodies_.erase(found);
+    } else {
+        found->second.front()->finish();
+    }
 }
 
 QCoro::Task<void> MainLanHost::serve(QPointer<Connection> connection, LanRequestHead head) {
@@ -528,8 +666,22 @@ QCoro::Task<Json> MainLanHost::body(QPointer<Connection> connection, LanRequestH
     QFuture<void> arrived = connection->awaitBody();
     co_await arrived;
     if (!connection || !arrived.isFinished() || arrived.isCanceled()) throw TerminalGone("Terminal went away");
-    const std::string bytes = connection->takeBody();
-    co_return jsonObjectBody(bytes);
+    std::string bytes = connection->takeBody();
+    if (bytes.size() <= kInlineBodyBytes) co_return jsonObjectBody(bytes);
+    // A large body would hold every terminal's requests for as long as it takes to parse.
+    QFuture<std::pair<Json, std::exception_ptr>> parsing =
+        QtConcurrent::run(parsing_.get(), [bytes = std::move(bytes)]() -> std::pair<Json, std::exception_ptr> {
+            try {
+                return {jsonObjectBody(bytes), nullptr};
+            } catch (...) {
+                return {Json(), std::current_exception()};
+            }
+        });
+    std::pair<Json, std::exception_ptr> parsed = co_await parsing;
+    // A host closed meanwhile took its connections with it: nothing of it may be touched now.
+    if (!connection) throw TerminalGone("Terminal went away");
+    if (parsed.second) std::rethrow_exception(parsed.second);
+    co_return std::move(parsed.first);
 }
 
 QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connection, LanRequestHead head) {
@@ -573,11 +725,22 @@ QCoro::Task<MainLanHost::Body> MainLanHost::route(QPointer<Connection> connectio
     const std::optional<LanChild> found = sessions.authenticate(token);
     if (connection) showed(*connection, found ? std::optional<std::string>(token) : std::nullopt);
     if (!found) throw LanProblem(401, "SESSION_INVALID", "Unknown or revoked session");
+    // Read, parsed and worked on one at a time for each session: a device sending large bodies on many
+    // connections holds the host's thread no longer than one of them does.
+    std::optional<LargeBodyTurn> turn;
+    if (head.contentLength > kInlineBodyBytes) {
+        QFuture<void> waited = largeBodyTurn(token);
+        co_await waited;
+        turn.emplace(alive, token);
+        if (!alive || !connection) throw TerminalGone("Terminal went away");
+    }
     const LanChild child = *found;
     sessions.noteDevice(child.terminalId, LanDevice::fromHeaders(head.headers));
-    // Only a connection holding one of the session's places moves the address it is known at.
-    const std::optional<std::string> peer =
-        connection && connection->placed() ? std::optional<std::string>(connection->peer()) : std::nullopt;
+    // Only a connection holding one of the session's places, and no copy elsewhere while the till is still
+    // connected at its address, moves the address the session is known at.
+    const std::optional<std::string> peer = connection && movesKnownAddress(*connection, token)
+                                                ? std::optional<std::string>(connection->peer())
+                                                : std::nullopt;
 
     if (method == "GET" && segmentsAre(route, {"view"})) {
         const std::optional<std::string> orderId = target.parameter("order_id");

@@ -9,6 +9,7 @@
 #include "main_runtime/lan/lan_pairing_request.h"
 #include "main_runtime/lan/lan_problem.h"
 #include "protocol/core/failure_log.h"
+#include "protocol/core/failures.h"
 #include "protocol/core/new_id.h"
 
 namespace tovera {
@@ -24,6 +25,7 @@ MainLanPairing::MainLanPairing(LanSessionTable& sessions, RoleOf roleOf, std::sh
 
 QCoro::Task<LanPairingCode> MainLanPairing::issue(std::string terminalId) {
     const std::shared_ptr<MainLanPairing> self = shared_from_this();
+    const std::pair<std::uint64_t, std::uint64_t> cancelsBefore{cancels_[terminalId], allCancels_};
     QCoro::Task<std::string> lookup = roleOf_(terminalId);
     std::string role = co_await std::move(lookup);
     const std::string text = drawCode();
@@ -37,7 +39,9 @@ QCoro::Task<LanPairingCode> MainLanPairing::issue(std::string terminalId) {
         LanPairingSecret stretched = co_await stretching;
         secret = std::make_shared<const LanPairingSecret>(std::move(stretched));
     }
-    cancel(terminalId);
+    // Cancelled while it was looked up or stretched: it must not open after all.
+    if (cancelsBefore != std::pair(cancels_[terminalId], allCancels_)) throw StateError("Pairing code cancelled");
+    drop(terminalId);
     failures_.clear();
     LanPairingCode code{text, terminalId, std::move(role), clock_->now() + kCodeLife};
     codes_.push_back(OpenCode{code, fingerprint, std::move(secret)});
@@ -65,12 +69,24 @@ std::vector<LanPairingCode> MainLanPairing::open() {
 }
 
 void MainLanPairing::cancel(const std::string& terminalId) {
+    ++cancels_[terminalId];
+    drop(terminalId);
+}
+
+void MainLanPairing::drop(const std::string& terminalId) {
     std::erase_if(codes_, [&](const OpenCode& open) { return open.code.terminalId == terminalId; });
 }
 
 void MainLanPairing::cancelAll() {
+    ++allCancels_;
     codes_.clear();
     failures_.clear();
+}
+
+void MainLanPairing::wrongProof() {
+    const std::size_t before = codes_.size();
+    std::erase_if(codes_, [](OpenCode& open) { return ++open.wrongProofs >= kWrongProofsPerCode; });
+    if (codes_.size() != before) logNote("lan_pairing", "A pairing code was used up by wrong proofs");
 }
 
 bool MainLanPairing::blocked(const std::optional<std::string>& address) const {
@@ -140,6 +156,7 @@ QCoro::Task<Json> MainLanPairing::pair(Json body, std::optional<std::string> add
     }
     if (!match) {
         failed(address);
+        wrongProof();
         throw refused();
     }
     std::erase_if(codes_, [&](const OpenCode& open) { return open.code.code == match->code.code; });

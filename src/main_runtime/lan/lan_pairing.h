@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ struct LanPairingCode {
 // certificate when it is issued, so a check costs microseconds whatever
 // others send: no proof waits for another. Wrong attempts are counted per
 // network address; an address with ten is refused until a new code is issued.
+// Whatever the addresses, every open code takes a bounded number of wrong
+// proofs in its life, after which it is used up and a new one must be shown.
 // Nothing is stored: a restart forgets every code and count.
 class MainLanPairing final : public std::enable_shared_from_this<MainLanPairing> {
 public:
@@ -38,6 +41,8 @@ public:
     static constexpr std::chrono::seconds kCodeLife{300};
     static constexpr int kFailureLimit = 10;
     static constexpr std::size_t kFailureTableSize = 256;
+    // Ten for each address the table holds: guessing a 60-bit code stays hopeless however many addresses try.
+    static constexpr int kWrongProofsPerCode = kFailureLimit * static_cast<int>(kFailureTableSize);
 
     // The terminal's role when it is an installed, active child of this Main
     // under a valid lease, read in one writer job; fails otherwise.
@@ -49,6 +54,7 @@ public:
     // The certificate's fingerprint while the service runs; none: pairing is not offered.
     void setFingerprint(std::optional<std::string> fingerprint) { fingerprint_ = std::move(fingerprint); }
 
+    // StateError "Pairing code cancelled" when the terminal's codes, or all, are cancelled while it is made.
     QCoro::Task<LanPairingCode> issue(std::string terminalId);
     // The unexpired codes, in issue order.
     std::vector<LanPairingCode> open();
@@ -68,10 +74,14 @@ private:
         LanPairingCode code;
         std::optional<std::string> fingerprint;
         std::shared_ptr<const LanPairingSecret> secret;
+        int wrongProofs = 0;
     };
 
     void expire();
     void failed(const std::optional<std::string>& address);
+    // A wrong proof may have aimed at any open code: each counts it.
+    void wrongProof();
+    void drop(const std::string& terminalId);
     void forgive(const std::optional<std::string>& address);
     std::string drawCode() const;
     // None, logged, when the terminal is no longer pairable.
@@ -85,6 +95,9 @@ private:
     int rounds_;
     std::optional<std::string> fingerprint_;
     std::vector<OpenCode> codes_;
+    // Cancellations so far, per terminal and of all codes, so a code being made learns of one.
+    std::map<std::string, std::uint64_t> cancels_;
+    std::uint64_t allCancels_ = 0;
     // Least recently failed first.
     std::vector<std::pair<std::string, int>> failures_;
 };

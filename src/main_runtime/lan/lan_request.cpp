@@ -227,7 +227,48 @@ bool isJsonContentType(const std::optional<std::string>& contentType) {
     return lowerAsciiText(type) == "application/json";
 }
 
+namespace {
+
+// Stops at the first object holding more members than the bound: the document
+// reader checks each new member against every earlier one of its object.
+class MemberBound final : public JsonEvents {
+public:
+    bool over() const noexcept { return over_; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        members_.push_back(0);
+        return true;
+    }
+    bool key(string_t&) override {
+        over_ = ++members_.back() > kMaxJsonBodyMembers;
+        return !over_;
+    }
+    bool end_object() override {
+        members_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    std::vector<std::size_t> members_;
+    bool over_ = false;
+};
+
+}  // namespace
+
 Json jsonObjectBody(std::string_view bytes) {
+    MemberBound bound;
+    readJsonEvents(bytes, bound);
+    if (bound.over()) throw FormatException("JSON object has too many members");
     Json value = parseJsonText(bytes);
     if (!value.is_object()) throw FormatException("JSON object required");
     return value;

@@ -108,7 +108,11 @@ struct LanTarget {
 // Whether the content type's MIME type is "application/json", parameters aside.
 bool isJsonContentType(const std::optional<std::string>& contentType);
 
-// Strict UTF-8 JSON whose value is an object; else FormatException "JSON object required".
+// The most members any object of a body may hold: a terminal's largest sends a few dozen.
+inline constexpr std::size_t kMaxJsonBodyMembers = 1000;
+
+// Strict UTF-8 JSON whose value is an object; else FormatException "JSON object required",
+// or "JSON object has too many members" past the bound, told before the document is built.
 Json jsonObjectBody(std::string_view bytes);
 
 }  // namespace tovera

@@ -19,6 +19,12 @@ bool LanSessionStandings::holds(const std::string& token) const {
     return found != standings_.end() && found->second.admitted && sessions_.live(token);
 }
 
+std::optional<std::string> LanSessionStandings::addressOf(const std::string& token) const {
+    const auto found = standings_.find(token);
+    if (found == standings_.end() || found->second.address.empty() || !sessions_.live(token)) return std::nullopt;
+    return found->second.address;
+}
+
 bool LanSessionStandings::known(const std::string& address) const {
     return std::any_of(standings_.begin(), standings_.end(), [&](const auto& entry) {
         return entry.second.admitted && entry.second.address == address && sessions_.live(entry.first);

@@ -23,6 +23,8 @@ public:
     bool holds(const std::string& token) const;
     // Such a session was last carried from the address.
     bool known(const std::string& address) const;
+    // Where the live session was last carried from on one of its places, admitted or not.
+    std::optional<std::string> addressOf(const std::string& token) const;
 
 private:
     struct Standing {

@@ -9,6 +9,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/lan/lan_counter_bodies.h"
 #include "main_runtime/lan/lan_problem.h"
+#include "protocol/identity/lan_pairing_proof.h"
 #include "main_runtime/sales/catalogue_authority.h"
 #include "main_runtime/sales/fefo.h"
 #include "main_runtime/storage/main_storage.h"
@@ -114,6 +115,7 @@ Json MainLanCounterService::status() const {
     Json answer = Json::object();
     answer["protocol"] = kProtocol;
     answer["ready"] = services_.ready();
+    answer["pairing_proof"] = kLanPairingProofVersion;
     return answer;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main_runtime/medical/interaction_knowledge.h"
+#include "protocol/medical/interaction_knowledge.h"
 #include "protocol/medical/medical_knowledge.h"
 
 // The read side of the downloaded medical knowledge. It never writes; a caller

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "main_runtime/medical/interaction_check.h"
+#include "protocol/medical/interaction_check.h"
 #include "main_runtime/medical/medical_store.h"
 #include "main_runtime/medical/medical_text.h"
 #include "main_runtime/sales/sale_catalogue.h"

@@ -23,7 +23,11 @@ MainCounts::MainCounts(MainStorage& storage, const MainLoginResponse& login, Mai
             [client = &client, login](std::string countId, CountInitializationSource source) {
                 return client->previewCountInitialization(login, std::move(countId), std::move(source));
             }),
-      commands_(storage, countDetailOf(client, login), std::move(newId), clock),
+      commands_(storage, countDetailOf(client, login),
+                [client = &client, login](MainCommandFailureRequest request) {
+                    return client->reportCommandFailure(login, std::move(request));
+                },
+                std::move(newId), clock),
       restorer_(storage, fullSyncs, login.session().id()) {}
 
 void MainCounts::route(MainFeedRouteOwners& routes) const {

@@ -7,6 +7,7 @@
 #include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_files.h"
+#include "main_runtime/storage/store_set_aside.h"
 #include "main_runtime/write/main_session_lease.h"
 #include "protocol/core/decode.h"
 #include "protocol/core/failure_log.h"
@@ -14,8 +15,6 @@
 
 namespace tovera {
 namespace {
-
-QString releasedFolder(const QString& file) { return QFileInfo(file).absolutePath() + QStringLiteral("/released"); }
 
 MainStoreScope scopeOf(const MainLoginResponse& login) {
     const MainTerminal& terminal = login.terminal();
@@ -136,16 +135,9 @@ QCoro::Task<QString> setAsideReleased(QString file, std::string earlierSession, 
     const QFileInfo info(file);
     const QString folder = storage_files::makeStampFolder(
         releasedFolder(file), QString::fromStdString(earlierSession) + QLatin1Char('-') + storage_files::utcStamp());
-    const QString copy = folder + QLatin1Char('/') + info.fileName();
-    QCoro::Task<void> copyingKey = keys.copy(file, copy);
-    co_await std::move(copyingKey);
     // The record of what was saved goes with the file it describes.
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal"),
-                                  savedWorkFile(QString()), damagedMarkerFile(QString())}) {
-        if (storage_files::exists(file + suffix)) storage_files::moveTo(file + suffix, copy + suffix);
-    }
-    QCoro::Task<void> forgetting = keys.forget(file);
-    co_await std::move(forgetting);
+    QCoro::Task<void> moving = moveStoreAside(file, folder + QLatin1Char('/') + info.fileName(), keys);
+    co_await std::move(moving);
     co_return folder;
 }
 

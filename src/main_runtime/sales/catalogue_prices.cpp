@@ -52,8 +52,7 @@ Money SaleCatalogueSnapshot::priceOf(std::string_view source, const std::string&
     }
     const SaleCatalogueLine sold = line(stockId, packagingUnitId);
     const std::optional<std::string>& centralId = sold.centralProductId();
-    std::vector<std::shared_ptr<const Json>> boxUnits;
-    std::vector<std::shared_ptr<const Json>> baseUnits;
+    std::vector<PricingUnit> units;
     for (const std::shared_ptr<const Json>& record : unitsOf(centralId, sold.pharmacyProductId())) {
         const Json& unit = *record;
         const bool rightScope =
@@ -61,20 +60,14 @@ Money SaleCatalogueSnapshot::priceOf(std::string_view source, const std::string&
                             absentOrNull(unit, "local_pharmacy_id")
                       : memberIs(unit, "pharmacy_product_id", sold.pharmacyProductId()) &&
                             memberIs(unit, "local_pharmacy_id", scope_.pharmacyId()) && absentOrNull(unit, "product_id");
-        if (rightScope && memberIs(unit, "unit_code", "BOX")) {
-            boxUnits.push_back(record);
-        } else if (rightScope && memberIsTrue(unit, "is_base_unit")) {
-            baseUnits.push_back(record);
+        const bool codedBox = memberIs(unit, "unit_code", "BOX");
+        const bool baseUnit = memberIsTrue(unit, "is_base_unit");
+        // Only a unit that could be the box has its factor read.
+        if (rightScope && (codedBox || baseUnit)) {
+            units.push_back({codedBox, baseUnit, Quantity(stringField(unit, "base_unit_factor"))});
         }
     }
-    const std::vector<std::shared_ptr<const Json>>& box = boxUnits.empty() ? baseUnits : boxUnits;
-    if (box.size() != 1) {
-        throw StateError("One authoritative BOX packaging unit required");
-    }
-    const Quantity boxFactor(stringField(*box.front(), "base_unit_factor"));
-    if (boxFactor.units().sign() <= 0) {
-        throw FormatException("Positive BOX factor required");
-    }
+    const Quantity boxFactor = boxFactorOf(units);
     std::optional<Money> price = boxPrice ? boxPrice : sold.boxSellingPrice();
     if (source == "PRINTED_PRICE") {
         const Json batch = *batchOfStock(stockId);

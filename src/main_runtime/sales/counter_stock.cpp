@@ -39,9 +39,12 @@ void CounterStock::read() {
 }
 
 StockOffer CounterStock::available(const std::string& stockId) {
-    StockOffer offer{0, std::nullopt, std::nullopt, {}};
+    StockOffer offer{0, std::nullopt, std::nullopt, {}, std::nullopt};
     for (const FefoLot& lot : lots(stockId)) {
         offer.lotIds.push_back(lot.lotId());
+        if (!offer.latestReceipt || lot.receivedAt().compareTo(*offer.latestReceipt) > 0) {
+            offer.latestReceipt = lot.receivedAt();
+        }
         if (!lot.sellable()) continue;
         const std::optional<std::string> until = lot.sellsUntil(day_);
         if (until && compareUtf16(*until, day_) <= 0) continue;

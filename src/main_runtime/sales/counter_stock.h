@@ -23,6 +23,8 @@ struct StockOffer {
     std::optional<std::string> firstExpiry;
     // Every lot of the stock, sellable or not: what can move the figures.
     std::vector<std::string> lotIds;
+    // The latest receipt of any of those lots.
+    std::optional<ProtocolInstant> latestReceipt;
 };
 
 // The stock figures of one counter read (one refresh or one search), inside

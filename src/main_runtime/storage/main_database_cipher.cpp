@@ -219,14 +219,31 @@ void mainCipherSetup(SqliteConnection& connection, const std::string& key) {
 
 // ---- MainDatabaseKeys ----
 
-std::string MainDatabaseKeys::nameFor(const QString& file) {
+namespace {
+
+// The last five path segments of `file`, lower-cased, hashed.
+std::string pathHash(const QString& file) {
     const QString lowered = QFileInfo(file).absoluteFilePath().toLower();
     const QStringList segments = QString(lowered).replace(QLatin1Char('\\'), QLatin1Char('/')).split(
         QLatin1Char('/'), Qt::SkipEmptyParts);
     const QStringList lastFive = segments.mid(std::max<qsizetype>(0, segments.size() - 5));
     const QByteArray hash =
         QCryptographicHash::hash(lastFive.join(QLatin1Char('/')).toUtf8(), QCryptographicHash::Sha256).toHex();
-    return "tovera.main.db.v1." + hash.toStdString();
+    return hash.toStdString();
+}
+
+}  // namespace
+
+std::string MainDatabaseKeys::nameFor(const QString& file) { return "tovera.main.db.v1." + pathHash(file); }
+
+std::string MainDatabaseKeys::savedNameFor(const QString& file) { return "tovera.main.saved.v1." + pathHash(file); }
+
+QCoro::Task<std::optional<std::string>> MainDatabaseKeys::readSaved(QString file) const {
+    co_return co_await store_->read(savedNameFor(file));
+}
+
+QCoro::Task<void> MainDatabaseKeys::writeSaved(QString file, std::string text) const {
+    co_await store_->write(savedNameFor(file), std::move(text));
 }
 
 QCoro::Task<std::optional<std::string>> MainDatabaseKeys::read(QString file) const {
@@ -246,9 +263,13 @@ QCoro::Task<std::string> MainDatabaseKeys::obtain(QString file) const {
 
 QCoro::Task<void> MainDatabaseKeys::copy(QString from, QString to) const {
     if (std::optional<std::string> key = co_await read(from)) co_await store_->write(nameFor(to), *key);
+    if (std::optional<std::string> saved = co_await readSaved(from)) co_await store_->write(savedNameFor(to), *saved);
 }
 
-QCoro::Task<void> MainDatabaseKeys::forget(QString file) const { co_await store_->remove(nameFor(file)); }
+QCoro::Task<void> MainDatabaseKeys::forget(QString file) const {
+    co_await store_->remove(nameFor(file));
+    co_await store_->remove(savedNameFor(file));
+}
 
 QCoro::Task<void> MainDatabaseKeys::proveStoreWorks() const {
     const std::string name = "tovera.main.db.probe";

@@ -63,14 +63,20 @@ public:
     explicit MainDatabaseKeys(SecureStore& store) : store_(&store) {}
 
     static std::string nameFor(const QString& file);
+    static std::string savedNameFor(const QString& file);
 
     // The stored key, or nothing when none is stored. A stored value that is
     // not 64 lower-case hexadecimal digits fails and is left in place.
     QCoro::Task<std::optional<std::string>> read(QString file) const;
     // The stored key, or a new one, kept and read back first.
     QCoro::Task<std::string> obtain(QString file) const;
-    // Stores the key of `from` under the name of `to` too, when there is one.
+    // The secure store's copy of the record of what was saved in the file
+    // (saved_work_record.h), beside its key; none when there is none.
+    QCoro::Task<std::optional<std::string>> readSaved(QString file) const;
+    QCoro::Task<void> writeSaved(QString file, std::string text) const;
+    // Stores the key of `from`, and the copy of its record, under the name of `to` too, when there is one.
     QCoro::Task<void> copy(QString from, QString to) const;
+    // Deletes the key and the copy of the record.
     QCoro::Task<void> forget(QString file) const;
     // Shows that secure storage works now by writing a fresh entry, reading it
     // back and deleting it; fails with SecureStoreFailure otherwise. A locked

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <coroutine>
@@ -17,6 +18,8 @@
 #include <thread>
 
 #include "main_runtime/storage/main_store_faults.h"
+#include "main_runtime/storage/saved_work_record.h"
+#include "main_runtime/storage/store_set_aside.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "main_runtime/storage/storage_database.h"
 #include "main_runtime/storage/storage_files.h"
@@ -147,8 +150,19 @@ void checkpointOnClose(SqliteConnection& connection, bool on) {
     sqlite3_db_config(connection.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
 }
 
-std::optional<std::int64_t> unsentIn(const std::optional<SavedWork>& saved) {
-    return saved ? std::optional<std::int64_t>(saved->unsent) : std::nullopt;
+std::optional<std::int64_t> unsentIn(const std::optional<SavedRecord>& record) {
+    return record ? std::optional<std::int64_t>(record->work.unsent) : std::nullopt;
+}
+
+// A store file that is gone while its record says steps were saved in it.
+void requireStoreNotGone(const std::optional<SavedRecord>& record) {
+    const std::int64_t saved = record ? record->work.lastSequence.value_or(0) : 0;
+    if (saved > 0) throw MainStoreDamaged(StoreDamage::gone, saved, std::nullopt, record->work.unsent);
+}
+
+bool logEmpty(const QString& file) {
+    const QFileInfo log(file + QStringLiteral("-wal"));
+    return !log.exists() || log.size() == 0;
 }
 
 void requireScope(StorageTransaction& transaction, const std::string& scopeKey) {
@@ -279,6 +293,7 @@ QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainSt
             requireScope(transaction, scopeKey);
         };
         co_await storage->run(Transaction::write, std::move(checkScope));
+        co_await storage->followSaved(keys);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -291,117 +306,173 @@ QCoro::Task<std::unique_ptr<MainStorage>> MainStorage::open(QString file, MainSt
 }
 
 QCoro::Task<void> MainStorage::prepareAndConnect(MainDatabaseKeys keys) {
-    const QString marker = damagedMarkerFile(file_);
-    const bool refusedBefore = storage_files::exists(marker);
+    const std::optional<StoreDamage> refusedBefore = readDamagedMarker(file_);
     co_await refuseEmptyFile(keys);
-    bool damaged = false;
+    bool setAside = false;
     try {
-        co_await connectOnce(keys);
-    } catch (const MainStoreDamaged&) {
-        if (!refusedBefore) {
-            // Written beside the files, which stay as they were.
-            QFile note(marker);
-            if (!note.open(QIODevice::WriteOnly) || note.write(storage_files::utcStamp().toUtf8()) < 0) {
-                throw StorageFileError("Cannot write " + marker.toStdString());
-            }
+        co_await connectOnce(keys, refusedBefore);
+    } catch (const MainStoreDamaged& damaged) {
+        // Refused once already, with words that said this comes next; any other
+        // damage is refused first, the files left as they are.
+        if (refusedBefore != damaged.damage()) {
+            writeDamagedMarker(file_, damaged.damage());
             throw;
         }
-        damaged = true;
+        setAside = true;
     }
-    if (damaged) {
-        // Refused once already, with words that said this comes next.
+    if (setAside) {
         co_await setAsideWithKey(keys);
-        co_await connectOnce(keys);
+        co_await connectOnce(keys, std::nullopt);
     }
-    storage_files::removeIfExists(marker);
+    storage_files::removeIfExists(damagedMarkerFile(file_));
 }
 
 QCoro::Task<void> MainStorage::refuseEmptyFile(MainDatabaseKeys keys) {
     if (!storage_files::exists(file_) || QFileInfo(file_).size() != 0) co_return;
-    const std::optional<SavedWork> saved = readSavedWork(file_);
+    const std::optional<SavedRecord> saved = readSavedRecord(file_);
     const QString folder = co_await setAsideWithKey(keys);
     throw MainStoreSetAside(SetAsideCause::emptyFile, folder, unsentIn(saved));
 }
 
 QCoro::Task<QString> MainStorage::setAsideWithKey(MainDatabaseKeys keys) {
-    const QString folder = setAsideUnreadable(file_);
-    const QString copy = folder + QLatin1Char('/') + QFileInfo(file_).fileName();
-    co_await keys.copy(file_, copy);
-    co_await keys.forget(file_);
+    const QString folder = storage_files::makeStampFolder(unreadableFolder(file_), storage_files::utcStamp());
+    co_await moveStoreAside(file_, folder + QLatin1Char('/') + QFileInfo(file_).fileName(), keys);
     co_return folder;
 }
 
-QCoro::Task<void> MainStorage::connectOnce(MainDatabaseKeys keys) {
+QCoro::Task<void> MainStorage::connectOnce(MainDatabaseKeys keys, std::optional<StoreDamage> accepted) {
     const bool existing = storage_files::exists(file_);
-    const std::optional<SavedWork> saved = readSavedWork(file_);
-    if (!existing) requireStoreNotGone(saved);
+    const std::optional<SavedRecord> record = readSavedRecord(file_);
+    if (!existing) requireStoreNotGone(record);
     std::optional<QString> setAside;
-    std::function<void()> setAsideHook = [this, &setAside] { setAside = setAsideUnreadable(file_); };
+    std::function<void()> setAsideHook = [this, &setAside] {
+        const QString folder = storage_files::makeStampFolder(unreadableFolder(file_), storage_files::utcStamp());
+        moveStoreFiles(file_, folder + QLatin1Char('/') + QFileInfo(file_).fileName());
+        setAside = folder;
+    };
     const std::string key = co_await prepareEncryptedMainFile(file_, keys, std::move(setAsideHook));
     // Without its key nothing of it can be read; only the record can tell that nothing was lost.
-    if (setAside && (!saved || saved->unsent != 0)) {
-        throw MainStoreSetAside(SetAsideCause::keyMissing, *setAside, unsentIn(saved));
+    if (setAside && (!record || record->work.unsent != 0)) {
+        throw MainStoreSetAside(SetAsideCause::keyMissing, *setAside, unsentIn(record));
     }
     // A file set aside here is gone: the connection makes a new one.
-    std::optional<std::optional<SavedWork>> check;
-    if (existing && !setAside) check = saved;
-    std::function<void()> connect = [this, key, check] { openConnection(key, check); };
+    std::optional<SavedEvidence> evidence;
+    if (existing && !setAside) {
+        QCoro::Task<std::optional<std::string>> readingCopy = keys.readSaved(file_);
+        const std::optional<std::string> copy = co_await std::move(readingCopy);
+        std::optional<ClosedStamp> stamp = closedStampOf(file_);
+        // The stamp counts only for a store that left no log behind: a log means it did not close.
+        if (!logEmpty(file_)) stamp.reset();
+        evidence = SavedEvidence{record, savedRecordFileExists(file_), readSavedCopy(copy), stamp, accepted};
+    }
+    std::function<void()> connect = [this, key, evidence] { openConnection(key, evidence); };
     co_await onWorker(std::move(connect));
 }
 
-void MainStorage::openConnection(const std::string& key, const std::optional<std::optional<SavedWork>>& check) {
-    const bool existing = check.has_value();
+void MainStorage::openConnection(const std::string& key, const std::optional<SavedEvidence>& evidence) {
+    const bool existing = evidence.has_value();
     auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open(sqlitePath(file_), sqliteVfs()));
     // Until the checks pass, closing must not fold the log's readable part into
     // the file and drop the rest: a refused store keeps its files as they are.
     if (existing) checkpointOnClose(*connection, false);
+    std::optional<std::int64_t> lostThrough;
     try {
         mainCipherSetup(*connection, key);
+        if (existing) lostThrough = checkExisting(*connection, *evidence);
+        // A commit syncs the log once, where the rollback journal syncs the journal and
+        // the file; with FULL every returned commit survives a power cut all the same.
+        connection->exec("PRAGMA journal_mode=WAL");
+        connection->exec("PRAGMA synchronous=FULL");
+        // Room for 16 MiB of decrypted pages: a lookup over a large catalogue touches more pages than
+        // the default 2 MiB holds, and every page read again is decrypted and checked again.
+        connection->exec("PRAGMA cache_size=-16384");
+        StorageDatabase::migrate(*connection);
     } catch (const SqliteError& failure) {
-        // Page 1 does not decrypt under the file's own key.
-        if (existing && (failure.code() & 0xff) == SQLITE_NOTADB) throw MainStoreDamaged();
+        // A page that does not decrypt, a file shorter than its pages or a failed read of one.
+        if (existing && unreadableStore(failure)) {
+            throw MainStoreDamaged(StoreDamage::unreadable, std::nullopt, std::nullopt, unsentIn(evidence->record));
+        }
         throw;
     }
-    if (existing) checkExisting(*connection, *check);
-    // A commit syncs the log once, where the rollback journal syncs the journal and
-    // the file; with FULL every returned commit survives a power cut all the same.
-    connection->exec("PRAGMA journal_mode=WAL");
-    connection->exec("PRAGMA synchronous=FULL");
-    // Room for 16 MiB of decrypted pages: a lookup over a large catalogue touches more pages than
-    // the default 2 MiB holds, and every page read again is decrypted and checked again.
-    connection->exec("PRAGMA cache_size=-16384");
-    StorageDatabase::migrate(*connection);
-    saved_ = std::make_unique<SavedWorkRecord>(file_);
-    saved_->note(savedWorkOf(*connection));
+    connection->exec("BEGIN IMMEDIATE");
+    const std::string storeId = ensureStoreId(*connection);
+    // Steps this computer saved past what the store kept are lost; their
+    // sequences are never handed out again.
+    if (lostThrough) {
+        connection->prepare("UPDATE main_metadata SET last_sequence=? WHERE id=1")
+            .bindText(1, std::to_string(*lostThrough))
+            .run();
+    }
+    connection->exec("COMMIT");
+    const SavedWork work = savedWorkOf(*connection);
+    saved_ = std::make_unique<SavedWorkRecord>(file_, storeId);
+    saved_->opened(work);
+    storeId_ = storeId;
+    latestSequence_.store(work.lastSequence.value_or(-1));
     connection_ = std::move(connection);
 }
 
-void MainStorage::checkExisting(SqliteConnection& connection, const std::optional<SavedWork>& saved) {
-    requireIntactStore(connection);
-    // Only the sequence: the rest of the schema may be older until the migration.
-    if (saved) requireSavedWork(saved, lastSequenceOf(connection));
+std::optional<std::int64_t> MainStorage::checkExisting(SqliteConnection& connection, const SavedEvidence& evidence) {
+    // Only what every schema since the first holds: the rest may be older until the migration.
+    const std::optional<std::string> storeId = storeIdOf(connection);
+    auto metadata = connection.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name='main_metadata'");
+    const std::optional<std::int64_t> held = metadata.step() ? lastSequenceOf(connection) : std::nullopt;
+    const auto ours = [&storeId](const std::string& id) { return storeId && id == *storeId; };
+    const std::optional<SavedRecord>& record = evidence.record;
+    const bool recordOurs = record && ours(record->storeId);
+    const bool copyOurs = evidence.copy && ours(evidence.copy->storeId);
+    std::optional<std::int64_t> saved;
+    if (recordOurs && record->work.lastSequence) saved = record->work.lastSequence;
+    if (copyOurs) saved = std::max(saved.value_or(0), evidence.copy->lastSequence);
+    const bool lost = saved && *saved > held.value_or(0);
+    const std::optional<std::int64_t> unsent = recordOurs ? unsentIn(record) : std::nullopt;
+
+    // The whole check reads every page: it runs where damage may have come, a store
+    // that did not close cleanly or whose file changed since it did, or that lost steps.
+    const bool closedAsLeft = recordOurs && record->closed && record->closed == evidence.stamp;
+    if (!closedAsLeft || lost) {
+        try {
+            requireIntactStore(connection);
+        } catch (const MainStoreDamaged&) {
+            throw MainStoreDamaged(StoreDamage::unreadable, std::nullopt, std::nullopt, unsentIn(record));
+        }
+    }
+    std::optional<std::int64_t> lostThrough;
+    if (lost) {
+        if (evidence.accepted != StoreDamage::stepsLost) {
+            throw MainStoreDamaged(StoreDamage::stepsLost, *saved - held.value_or(0), held.value_or(0), unsent);
+        }
+        lostThrough = saved;
+    } else if (held && !evidence.recordFile && !copyOurs && evidence.accepted != StoreDamage::recordMissing) {
+        // Nothing outside the store says what was saved in it: whether steps were lost cannot be told.
+        throw MainStoreDamaged(StoreDamage::recordMissing, std::nullopt, held, std::nullopt);
+    }
     checkpointOnClose(connection, true);
+    return lostThrough;
 }
 
 void MainStorage::noteSaved() noexcept {
     try {
-        saved_->note(savedWorkOf(*connection_));
+        const SavedWork work = savedWorkOf(*connection_);
+        saved_->note(work);
+        latestSequence_.store(work.lastSequence.value_or(-1));
     } catch (const std::exception& failure) {
         logFailure("saved_work_record", failure);
     }
 }
 
-QString MainStorage::setAsideUnreadable(const QString& file) {
-    const QFileInfo info(file);
-    const QString folder =
-        storage_files::makeStampFolder(info.absolutePath() + QStringLiteral("/unreadable"), storage_files::utcStamp());
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                  savedWorkFile(QString()), damagedMarkerFile(QString())}) {
-        if (storage_files::exists(file + suffix)) {
-            storage_files::moveTo(file + suffix, folder + QLatin1Char('/') + info.fileName() + suffix);
-        }
+QCoro::Task<void> MainStorage::followSaved(MainDatabaseKeys keys) {
+    copy_ = std::make_unique<SavedWorkCopy>(file_, keys, storeId_);
+    copySaved();
+    if (latestSequence_.load() < 0) {
+        QCoro::Task<std::optional<std::int64_t>> reading = keptStoresSequence(file_, keys);
+        keptSequence_ = co_await std::move(reading);
     }
-    return folder;
+}
+
+void MainStorage::copySaved() {
+    const std::int64_t latest = latestSequence_.load();
+    if (copy_ && latest >= 0) copy_->note(latest);
 }
 
 QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
@@ -410,12 +481,12 @@ QCoro::Task<void> MainStorage::erase(QString file, MainDatabaseKeys keys) {
     const bool folderExists = QFileInfo(folder).isDir();
     if (folderExists) {
         OwnerLock lock = OwnerLock::acquire(file + QStringLiteral(".owner"));
-        for (const char* suffix : {"", "-journal", "-wal", "-shm", ".encrypting", ".encrypting-journal", ".encrypted",
-                                   kRetentionScratchSuffix}) {
-            storage_files::removeIfExists(file + suffix);
+        storage_files::removeIfExists(file);
+        for (const QString& suffix : storeCompanionSuffixes()) storage_files::removeIfExists(file + suffix);
+        for (const QString& work : {encryptingFile(file), encryptingFile(file) + QStringLiteral("-journal"),
+                                    encryptedFile(file), file + QLatin1String(kRetentionScratchSuffix)}) {
+            storage_files::removeIfExists(work);
         }
-        storage_files::removeIfExists(savedWorkFile(file));
-        storage_files::removeIfExists(damagedMarkerFile(file));
         lock.release();
         storage_files::removeIfExists(file + QStringLiteral(".owner"));
     }
@@ -463,6 +534,7 @@ QCoro::Task<void> MainStorage::run(Transaction kind, std::function<void(StorageT
     if (closed_) throw StateError("Storage is closed");
     std::function<void()> work = [this, kind, job = std::move(job)] { transact(kind, job); };
     co_await onWorker(std::move(work));
+    if (kind == Transaction::write) copySaved();
 }
 
 QCoro::Task<void> MainStorage::runReadThenWrite(std::function<void(StorageTransaction&)> reading,
@@ -473,6 +545,7 @@ QCoro::Task<void> MainStorage::runReadThenWrite(std::function<void(StorageTransa
         transact(Transaction::write, writing);
     };
     co_await onWorker(std::move(work));
+    copySaved();
 }
 
 void MainStorage::publishCommitted() {
@@ -510,8 +583,15 @@ QCoro::Task<void> MainStorage::close() {
     if (closed_) co_return;
     closed_ = true;
     // Queued behind every accepted job, so each of them finishes first.
-    std::function<void()> closeConnection = [this] { connection_.reset(); };
+    std::function<void()> closeConnection = [this] {
+        const bool open = connection_ != nullptr;
+        connection_.reset();
+        // Only a connection that closed here left the file as the record's stamp says.
+        if (open && saved_) saved_->closed();
+        saved_.reset();
+    };
     co_await onWorker(std::move(closeConnection));
+    if (copy_) co_await copy_->settle();
     worker_.reset();
     lock_.release();
     claim_.reset();

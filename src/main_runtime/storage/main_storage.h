@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,15 +15,17 @@
 #include <vector>
 
 #include "main_runtime/storage/main_database_cipher.h"
+#include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/owner_lock.h"
+#include "main_runtime/storage/saved_work_record.h"
 #include "protocol/sync/main_store_scope.h"
 
 namespace tovera {
 
 class MainStorageWorker;
 class OperationEnvelope;
+class SavedWorkCopy;
 class SavedWorkRecord;
-struct SavedWork;
 class ProtocolInt64;
 class Quantity;
 class SqliteConnection;
@@ -119,6 +122,9 @@ public:
 
     const QString& file() const { return file_; }
     const MainStoreScope& scope() const { return scope_; }
+    // For a store that has not set its sequence boundary yet: the highest last
+    // sequence recorded by a store set aside beside it, after which it starts.
+    const std::optional<std::int64_t>& keptSequence() const { return keptSequence_; }
 
 signals:
     // One per committed local command, on the application thread.
@@ -130,23 +136,35 @@ private:
 
     MainStorage(QString file, MainStoreScope scope, std::unique_ptr<OwnerClaim> claim);
 
-    // Moves the file with its journals and records into a new stamp folder of
-    // "unreadable" beside it and answers that folder.
-    static QString setAsideUnreadable(const QString& file);
+    // What outside the store says was saved in it, taken before it opens.
+    struct SavedEvidence {
+        std::optional<SavedRecord> record;
+        bool recordFile = false;  // a file is there, whole or not
+        std::optional<SavedCopy> copy;
+        std::optional<ClosedStamp> stamp;  // of the file as it lies, when it left no log
+        // The damage an earlier open refused it for, which this open may act on.
+        std::optional<StoreDamage> accepted;
+    };
 
     // Key, encryption and connection, refusing what cannot be trusted; a
     // damaged store refused before is set aside and a new one made.
     QCoro::Task<void> prepareAndConnect(MainDatabaseKeys keys);
-    QCoro::Task<void> connectOnce(MainDatabaseKeys keys);
+    QCoro::Task<void> connectOnce(MainDatabaseKeys keys, std::optional<StoreDamage> accepted);
     // A file cut to nothing is set aside with its journals: SQLite would drop its log.
     QCoro::Task<void> refuseEmptyFile(MainDatabaseKeys keys);
-    // Sets the file aside with its key kept under the copy's name.
+    // Sets the file aside in a new stamp folder of "unreadable" beside it, with
+    // its key kept under the copy's name, and answers that folder.
     QCoro::Task<QString> setAsideWithKey(MainDatabaseKeys keys);
-    // The checks of a file that held a database before this open, against the
-    // record of what was saved in it.
-    static void checkExisting(SqliteConnection& connection, const std::optional<SavedWork>& saved);
+    // The checks of a file that held a database before this open, against what
+    // outside it says was saved in it. Answers the last sequence saved in it
+    // that it lost, when an earlier open refused it for that.
+    std::optional<std::int64_t> checkExisting(SqliteConnection& connection, const SavedEvidence& evidence);
     // After each write commit, on the worker.
     void noteSaved() noexcept;
+    // After the open: the secure store's copy of the record, and the kept stores' sequence.
+    QCoro::Task<void> followSaved(MainDatabaseKeys keys);
+    // On the application thread after a write job: the copy follows the record.
+    void copySaved();
 
     // Queues `job` in a transaction of the given kind and waits for it.
     QCoro::Task<void> run(Transaction kind, std::function<void(StorageTransaction&)> job);
@@ -157,9 +175,8 @@ private:
     void transact(Transaction kind, const std::function<void(StorageTransaction&)>& job);
     // Runs `work` on the worker after every earlier job and waits for it.
     QCoro::Task<void> onWorker(std::function<void()> work);
-    // `check` is given for a file that held a database before: the record of
-    // what was saved in it, or none when there is no record.
-    void openConnection(const std::string& key, const std::optional<std::optional<SavedWork>>& check);
+    // `evidence` is given for a file that held a database before.
+    void openConnection(const std::string& key, const std::optional<SavedEvidence>& evidence);
 
     template <typename Job>
     auto queue(Transaction kind, Job job) -> QCoro::Task<std::invoke_result_t<Job&, StorageTransaction&>>;
@@ -171,6 +188,11 @@ private:
     // Touched only on the worker.
     std::unique_ptr<SqliteConnection> connection_;
     std::unique_ptr<SavedWorkRecord> saved_;
+    // The last sequence the latest commit left, -1 for none; written on the worker.
+    std::atomic<std::int64_t> latestSequence_ = -1;
+    std::string storeId_;
+    std::unique_ptr<SavedWorkCopy> copy_;
+    std::optional<std::int64_t> keptSequence_;
     std::unique_ptr<MainStorageWorker> worker_;
     bool closed_ = false;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -14,8 +13,10 @@ namespace tovera {
 class SqliteConnection;
 class SqliteError;
 
-// SQLite could not write for want of room on the disk.
+// SQLite could not write for want of room on the disk, in the file or in its shared-memory index.
 bool diskFull(const SqliteError& failure);
+// The disk did not confirm that what was written reached it.
+bool syncFailed(const SqliteError& failure);
 
 // Why a Main database file was moved out of the way.
 enum class SetAsideCause {
@@ -52,73 +53,64 @@ private:
     std::optional<std::int64_t> unsentSales_;
 };
 
-// A store that fails its check, or holds fewer steps than this computer saved.
-// The first refusal leaves every file as it is; the next open sets the store
-// aside and starts a new one.
+// What is wrong with a store refused as damaged.
+enum class StoreDamage {
+    unreadable,     // a page fails its check or cannot be read
+    stepsLost,      // intact, but it lacks the last steps this computer saved in it
+    recordMissing,  // intact, but the record of what was saved in it is gone
+    gone,           // the file itself is gone; only the record of what was saved is left
+};
+
+// A store that cannot be trusted as it is. The first refusal leaves every file
+// as it is; the next open of the same damage acts: an unreadable or gone store
+// is set aside and a new one started, an intact one is opened with what it holds.
 class MainStoreDamaged : public ToveraFailure {
 public:
-    explicit MainStoreDamaged(std::optional<std::int64_t> missingSteps = std::nullopt, bool gone = false)
-        : ToveraFailure("Main store is damaged"), missingSteps_(missingSteps), gone_(gone) {}
+    explicit MainStoreDamaged(StoreDamage damage = StoreDamage::unreadable,
+                              std::optional<std::int64_t> missingSteps = std::nullopt,
+                              std::optional<std::int64_t> keptThrough = std::nullopt,
+                              std::optional<std::int64_t> unsentSteps = std::nullopt)
+        : ToveraFailure("Main store is damaged"),
+          damage_(damage),
+          missingSteps_(missingSteps),
+          keptThrough_(keptThrough),
+          unsentSteps_(unsentSteps) {}
     const char* typeName() const noexcept override { return "MainStoreDamaged"; }
 
+    StoreDamage damage() const noexcept { return damage_; }
     // Saved steps the store no longer holds, when that is what is wrong.
     const std::optional<std::int64_t>& missingSteps() const noexcept { return missingSteps_; }
-    // The store's file itself is gone; only the record of what was saved is left.
-    bool gone() const noexcept { return gone_; }
+    // The last local sequence the store still holds intact, where steps were lost.
+    const std::optional<std::int64_t>& keptThrough() const noexcept { return keptThrough_; }
+    // Steps not yet answered by the service as the record of what was saved last
+    // counted them; none without a record.
+    const std::optional<std::int64_t>& unsentSteps() const noexcept { return unsentSteps_; }
+    bool gone() const noexcept { return damage_ == StoreDamage::gone; }
 
 private:
+    StoreDamage damage_;
     std::optional<std::int64_t> missingSteps_;
-    bool gone_;
+    std::optional<std::int64_t> keptThrough_;
+    std::optional<std::int64_t> unsentSteps_;
 };
 
-// What the last committed write left in a database: its last local sequence
-// and its steps without a final answer from the service.
-struct SavedWork {
-    std::int64_t lastSequence = 0;
-    std::int64_t unsent = 0;
-    friend bool operator==(const SavedWork&, const SavedWork&) = default;
-};
-
-// The file beside the database that keeps SavedWork outside it, so that an
-// open which finds less than was saved knows steps were lost.
-QString savedWorkFile(const QString& file);
-// The marker left by a refusal of a damaged store, so the next open sets it aside.
+// The marker left by a refusal of a damaged store, naming the damage, so the
+// next open that finds the same damage acts on it.
 QString damagedMarkerFile(const QString& file);
+std::optional<StoreDamage> readDamagedMarker(const QString& file);
+void writeDamagedMarker(const QString& file, StoreDamage damage);
 
-// The record beside `file`; none when there is none or it cannot be read.
-std::optional<SavedWork> readSavedWork(const QString& file);
-// The database's last local sequence, and what it holds now; none before its
-// sequence boundary is set.
-std::optional<std::int64_t> lastSequenceOf(SqliteConnection& db);
-std::optional<SavedWork> savedWorkOf(SqliteConnection& db);
+// A failure of a read that means the store's file is damaged: a page that does
+// not decrypt or fails its check, a file shorter than its pages, a read error.
+bool unreadableStore(const SqliteError& failure);
+
 // Outbox steps, and closed sales among them, without a final answer from the service.
 std::int64_t unsentStepsOf(SqliteConnection& db);
 std::int64_t unsentSalesOf(SqliteConnection& db);
 
-// Fails with MainStoreDamaged when the record shows saved steps that `held`
-// (the database's last sequence; none before its boundary) lacks.
-void requireSavedWork(const std::optional<SavedWork>& record, std::optional<std::int64_t> held);
-// The same for a database file that is not there at all.
-void requireStoreNotGone(const std::optional<SavedWork>& record);
-
-// Runs SQLite's quick check over the open database; fails with MainStoreDamaged
-// on any finding or on a page that cannot be read.
+// SQLite's quick check over every page; MainStoreDamaged on any finding or on a
+// page that cannot be read. Its cost grows with the store: it runs only where
+// the store may have been left damaged (not closed cleanly, or changed since).
 void requireIntactStore(SqliteConnection& db);
-
-// Keeps the record of one open database up to date after each commit. The file
-// is rewritten in place, one short line, without a sync of its own: a power cut
-// can leave it behind the database but never ahead of it.
-class SavedWorkRecord {
-public:
-    explicit SavedWorkRecord(const QString& file) : file_(savedWorkFile(file)) {}
-
-    // Writes when it differs from what was written last. A failure is logged,
-    // never thrown: the commit it follows has happened.
-    void note(const std::optional<SavedWork>& work);
-
-private:
-    QFile file_;
-    std::optional<SavedWork> written_;
-};
 
 }  // namespace tovera

@@ -605,11 +605,65 @@ constexpr std::string_view version32[] = {
     "json_extract(raw_json,'$.stock_transfer_id')) WHERE kind='MAIN_LOCAL_TRANSFER_RECEIPT'",
 };
 
+// What the counter choices take from the catalogue, kept beside it, and a
+// count of the writes of everything they are made from: the kept rows stand
+// for the catalogue only while the count is the one they were made at. Lots
+// and orders move the stock figures only, which are made at every open.
+constexpr std::string_view version33[] = {
+    "CREATE TABLE local_counter_choices(place INTEGER PRIMARY KEY,stock_id TEXT NOT NULL,unit_id TEXT NOT NULL,"
+    "name TEXT NOT NULL,name_ar TEXT,unit TEXT NOT NULL,unit_name TEXT,price TEXT NOT NULL,codes TEXT NOT NULL,"
+    "batch TEXT,factor TEXT NOT NULL,storage_place TEXT,product_id TEXT,local_product_id TEXT,lot_percent TEXT)",
+    // Its one row comes with the first write counted or the first rows kept, so an upgrade adds no row;
+    // added only where missing, as a statement's own conflict policy would overrule the trigger's.
+    "CREATE TABLE local_counter_choice_state(id INTEGER PRIMARY KEY CHECK(id=1),writes INTEGER NOT NULL,"
+    "format INTEGER,made_writes INTEGER,made_at TEXT)",
+#define TOVERA_CHOICE_WRITES(name, event, table, when)                                                   \
+    "CREATE TRIGGER counter_choice_" name " AFTER " event " ON " table " " when " BEGIN "                  \
+    "INSERT INTO local_counter_choice_state(id,writes) SELECT 1,0 "                                     \
+    "WHERE NOT EXISTS (SELECT 1 FROM local_counter_choice_state WHERE id=1); "                          \
+    "UPDATE local_counter_choice_state SET writes=writes+1 WHERE id=1; END"
+    TOVERA_CHOICE_WRITES("replica_insert", "INSERT", "local_replica_rows", "WHEN NEW.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("replica_update", "UPDATE", "local_replica_rows",
+                         "WHEN OLD.kind<>'inventory.inventory_lots' OR NEW.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("replica_delete", "DELETE", "local_replica_rows", "WHEN OLD.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("catalogue_insert", "INSERT", "local_catalogue_rows",
+                         "WHEN NEW.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("catalogue_update", "UPDATE", "local_catalogue_rows",
+                         "WHEN OLD.kind<>'inventory.inventory_lots' OR NEW.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("catalogue_delete", "DELETE", "local_catalogue_rows",
+                         "WHEN OLD.kind<>'inventory.inventory_lots'"),
+    TOVERA_CHOICE_WRITES("document_insert", "INSERT", "local_documents",
+                         "WHEN NEW.kind NOT IN ('MAIN_LOCAL_ORDER','MAIN_ORDER_INSURANCE_PRICE','MAIN_LOYALTY_ORDER',"
+                         "'MAIN_LAN_PREPARED_ACTION')"),
+    TOVERA_CHOICE_WRITES("document_update", "UPDATE", "local_documents",
+                         "WHEN OLD.kind NOT IN ('MAIN_LOCAL_ORDER','MAIN_ORDER_INSURANCE_PRICE','MAIN_LOYALTY_ORDER',"
+                         "'MAIN_LAN_PREPARED_ACTION') OR NEW.kind NOT IN ('MAIN_LOCAL_ORDER',"
+                         "'MAIN_ORDER_INSURANCE_PRICE','MAIN_LOYALTY_ORDER','MAIN_LAN_PREPARED_ACTION')"),
+    TOVERA_CHOICE_WRITES("document_delete", "DELETE", "local_documents",
+                         "WHEN OLD.kind NOT IN ('MAIN_LOCAL_ORDER','MAIN_ORDER_INSURANCE_PRICE','MAIN_LOYALTY_ORDER',"
+                         "'MAIN_LAN_PREPARED_ACTION')"),
+    TOVERA_CHOICE_WRITES("initialization_insert", "INSERT", "local_initialization_items", ""),
+    TOVERA_CHOICE_WRITES("initialization_update", "UPDATE", "local_initialization_items", ""),
+    TOVERA_CHOICE_WRITES("initialization_delete", "DELETE", "local_initialization_items", ""),
+    TOVERA_CHOICE_WRITES("receipt_insert", "INSERT", "local_receipt_metadata", ""),
+    TOVERA_CHOICE_WRITES("receipt_update", "UPDATE", "local_receipt_metadata", ""),
+    TOVERA_CHOICE_WRITES("receipt_delete", "DELETE", "local_receipt_metadata", ""),
+    TOVERA_CHOICE_WRITES("installation_insert", "INSERT", "local_checkpoint_installations", ""),
+    TOVERA_CHOICE_WRITES("installation_update", "UPDATE", "local_checkpoint_installations", ""),
+    TOVERA_CHOICE_WRITES("installation_delete", "DELETE", "local_checkpoint_installations", ""),
+    TOVERA_CHOICE_WRITES("catalogue_state", "UPDATE", "local_catalogue_state", "WHEN OLD.cursor IS NOT NEW.cursor"),
+    TOVERA_CHOICE_WRITES("checkpoint", "UPDATE", "main_metadata",
+                         "WHEN OLD.checkpoint_id IS NOT NEW.checkpoint_id OR "
+                         "OLD.incorporated_sequence IS NOT NEW.incorporated_sequence"),
+#undef TOVERA_CHOICE_WRITES
+};
+
 constexpr std::array<std::span<const std::string_view>, mainSchemaVersion> versions = {
     version1,  version2,  version3,  version4,  version5,  version6,  version7,  version8,
     version9,  version10, version11, version12, version13, version14, version15, version16,
     version17, version18, version19, version20, version21, version22, version23, version24,
     version25, version26, version27, version28, version29, version30, version31, version32,
+    version33,
 };
 
 }  // namespace

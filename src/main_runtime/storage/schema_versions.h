@@ -6,7 +6,7 @@
 namespace tovera {
 
 // The schema version this build writes.
-inline constexpr int mainSchemaVersion = 32;
+inline constexpr int mainSchemaVersion = 33;
 
 // The statements that version `version` (1..mainSchemaVersion) adds, in the
 // order they run. These texts are part of the file format: a released

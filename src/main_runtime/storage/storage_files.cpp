@@ -5,6 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <system_error>
 
@@ -36,6 +43,32 @@ void replace(const QString& from, const QString& to) {
         throw StorageFileError("Cannot rename " + from.toStdString() + " to " + to.toStdString() + ": " +
                                error.message());
     }
+}
+
+void replaceWhole(const QString& file, const std::string& text, bool sync) {
+    QFile next(file + QStringLiteral(".next"));
+    if (!next.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        next.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !next.flush()) {
+        throw StorageFileError("Cannot write " + next.fileName().toStdString());
+    }
+#ifdef _WIN32
+    const bool synced = !sync || _commit(next.handle()) == 0;
+#else
+    const bool synced = !sync || ::fsync(next.handle()) == 0;
+#endif
+    next.close();
+    if (!synced) throw StorageFileError("Cannot sync " + next.fileName().toStdString());
+    replace(next.fileName(), file);
+#ifndef _WIN32
+    // The rename lasts through a power cut only once its folder is synced too.
+    if (sync) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY);
+        const bool folderSynced = folder >= 0 && ::fsync(folder) == 0;
+        if (folder >= 0) ::close(folder);
+        if (!folderSynced) throw StorageFileError("Cannot sync the folder of " + file.toStdString());
+    }
+#endif
 }
 
 void moveTo(const QString& from, const QString& to) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "protocol/core/failures.h"
 
 namespace tovera {
@@ -20,6 +22,9 @@ void makeFolders(const QString& folder);
 void removeIfExists(const QString& file);
 // Renames `from` to `to`, replacing `to` in one step when it exists.
 void replace(const QString& from, const QString& to);
+// Puts `text` in place of `file` in one step: a new file beside it renamed
+// over it, synced first when `sync`, so a crash leaves the old text or the new.
+void replaceWhole(const QString& file, const std::string& text, bool sync);
 // Renames `from` to `to`; fails rather than replace an existing `to`.
 void moveTo(const QString& from, const QString& to);
 // Whether the folder holds nothing at all, hidden entries included.

@@ -132,9 +132,8 @@ void MainExecutionAuthority::acceptedTokenAt(const ProtocolInstant& instant) con
     const std::int64_t issued = tokenMicroseconds(claims, "iat");
     const std::int64_t expires = tokenMicroseconds(claims, "exp");
     const std::int64_t at = instant.microseconds();
-    constexpr const char* refused = "Main token expired or clock outside accepted window";
-    if (expires <= issued || expires - issued > kDayMicroseconds || at >= expires) throw StateError(refused);
-    if (at < issued) throw ClockBehindService(refused, std::chrono::microseconds(issued - at));
+    if (expires <= issued || expires - issued > kDayMicroseconds || at >= expires) throw MainTokenOutsideWindow();
+    if (at < issued) throw ClockBehindService(MainTokenOutsideWindow::kMessage, std::chrono::microseconds(issued - at));
 }
 
 std::optional<FullSyncEntry> MainExecutionAuthority::bootstrapProof(SqliteConnection& db) const {
@@ -222,9 +221,8 @@ void MainExecutionAuthority::requireVerifiedSync(SqliteConnection& db, const Boo
     const std::int64_t completedAt = ProtocolInstant::parseResponse(stringField(result ? *result : Json(), "completed_at"))
                                          .microseconds();
     const std::int64_t age = clock_->now().microseconds() - completedAt;
-    constexpr const char* expired = "Daily verified synchronization expired";
-    if (age >= kDayMicroseconds) throw StateError(expired);
-    if (age < -kFiveMinutesMicroseconds) throw ClockBehindService(expired, std::chrono::microseconds(-age));
+    if (age >= kDayMicroseconds) throw DailySyncExpired();
+    if (age < -kFiveMinutesMicroseconds) throw ClockBehindService(DailySyncExpired::kMessage, std::chrono::microseconds(-age));
 
     const FullSyncCompletion& completion = *evidence->completion;
     auto installed = db.prepare(

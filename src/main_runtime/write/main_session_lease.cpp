@@ -22,6 +22,15 @@ std::optional<std::string> rawState(SqliteConnection& db, const std::string& key
     return row.text(0);
 }
 
+// Where a store that never held anything starts: after what the service holds of
+// this terminal and after every store this computer set aside, so that no
+// sequence is handed out twice.
+std::optional<ProtocolInt64> freshBoundary(const std::optional<ProtocolInt64>& service,
+                                           const std::optional<std::int64_t>& kept) {
+    if (!kept || (service && service->value() >= *kept)) return service;
+    return ProtocolInt64::fromValue(*kept);
+}
+
 }  // namespace
 
 MainSessionLease::MainSessionLease(MainStorage& storage, MainLoginResponse login, IdMaker newId)
@@ -41,7 +50,9 @@ bool MainSessionLease::verifiedSession(SqliteConnection& db, const std::string& 
 }
 
 QCoro::Task<void> MainSessionLease::claim() const {
-    auto job = [session = login_.session()](StorageTransaction& transaction) {
+    const std::optional<ProtocolInt64> boundary =
+        freshBoundary(login_.session().committedLocalSequence(), storage_.keptSequence());
+    auto job = [session = login_.session(), boundary](StorageTransaction& transaction) {
         SqliteConnection& db = transaction.connection();
         if (const auto owner = gateOwner(db, "LEASE"); owner && *owner != session.id()) {
             const std::string text = rawState(db, "MAIN_SESSION").value_or("{}");
@@ -52,10 +63,10 @@ QCoro::Task<void> MainSessionLease::claim() const {
             if (!verifiedSession(db, text, *owner)) throw StateError("Local release lacks original consumed proof");
         }
         holdGate(db, "LEASE", session.id());
-        if (!session.isBootstrapReady()) {
-            holdGate(db, "BOOTSTRAP", session.id());
-            transaction.startFreshAtZero(session.committedLocalSequence());
-        }
+        if (!session.isBootstrapReady()) holdGate(db, "BOOTSTRAP", session.id());
+        // Also for a session the service calls ready: a store set aside leaves a
+        // new one without a boundary, which would refuse every step and Full Sync.
+        transaction.startFreshAtZero(boundary);
         ScreenStates::saveInTransaction(db, "MAIN_AUTH_SESSION", session.object());
     };
     co_await storage_.serialized(std::move(job));

@@ -40,6 +40,21 @@ private:
     BusinessBlocker blocker_;
 };
 
+// The accepted Main token has run out, or this computer's clock reads outside
+// the window it was issued for.
+class MainTokenOutsideWindow : public StateError {
+public:
+    static constexpr const char* kMessage = "Main token expired or clock outside accepted window";
+    MainTokenOutsideWindow() : StateError(kMessage) {}
+};
+
+// The day's verified synchronization is more than a day old.
+class DailySyncExpired : public StateError {
+public:
+    static constexpr const char* kMessage = "Daily verified synchronization expired";
+    DailySyncExpired() : StateError(kMessage) {}
+};
+
 // A refusal because this computer's clock reads earlier than a time the
 // service stamped (the session's start, the token's issue, a verified sync's
 // completion): the clock is at least `behind` behind the service's. The

@@ -51,6 +51,12 @@ private:
     std::string bytes_;
 };
 
+// The version of this proof. The Main says it in its status answer as
+// "pairing_proof"; a Main of a build before it says none, which is version 1.
+// A terminal pairs only with a Main of its own version, and otherwise tells
+// which of the two must be updated.
+inline constexpr int kLanPairingProofVersion = 2;
+
 // 16 bytes of the secure random source as 32 lower-case hexadecimal characters.
 std::string pairingNonce();
 

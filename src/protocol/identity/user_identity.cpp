@@ -182,6 +182,17 @@ std::optional<std::string> OwnerBranch::currency() const {
     return country == nullptr ? std::nullopt : currencyOfCountry(*country);
 }
 
+std::string pharmacyCurrency(const std::vector<OwnerBranch>& branches, const std::string& branchId) {
+    for (const OwnerBranch& branch : branches) {
+        if (branch.id() != branchId) continue;
+        if (const std::optional<std::string> currency = branch.currency()) return *currency;
+    }
+    for (const OwnerBranch& branch : branches) {
+        if (const std::optional<std::string> currency = branch.currency()) return *currency;
+    }
+    return "EGP";
+}
+
 MySections::MySections(std::vector<std::string> sections, std::vector<OwnerBranch> branches)
     : sections_(std::move(sections)), branches_(std::move(branches)) {}
 

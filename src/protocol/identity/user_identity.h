@@ -84,6 +84,11 @@ private:
     Json object_;
 };
 
+// The currency the pharmacy's money is shown in: that of the branch `branchId`
+// when its country is known, else that of the first branch whose country is
+// known, else "EGP".
+std::string pharmacyCurrency(const std::vector<OwnerBranch>& branches, const std::string& branchId = {});
+
 // The sections a user may open (each key once, in the answer's order) and the
 // pharmacy's branches.
 class MySections {

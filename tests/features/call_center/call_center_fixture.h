@@ -54,7 +54,7 @@ protected:
         HumanCallCenterSetup setup{
             .branchChoices = [this] { return branchChoices_; },
             .isCurrent = [this] { return current_; },
-            .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+            .currencyOf = [](const std::string&) { return std::string("EGP"); },
             .readPoints = [this](std::string id) { return client_.customerLoyalty(*login_, std::move(id)); },
             .clock = &clock_,
             .scheduler = &scheduler_};

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         CloudCallCenterPort(client, *login), journal,
         HumanCallCenterSetup{.branchChoices = [branch] { return std::vector<std::pair<std::string, std::string>>{{branch, "Downtown"}}; },
                              .isCurrent = [] { return true; },
-                             .currencyOf = [](const std::string&) { return std::optional<std::string>("EGP"); },
+                             .currencyOf = [](const std::string&) { return std::string("EGP"); },
                              .readPoints = [&client, login](std::string id) { return client.customerLoyalty(*login, std::move(id)); },
                              .clock = &systemClock(),
                              .scheduler = &scheduler});

@@ -93,7 +93,7 @@ TEST_F(CallCenterScreenTest, AnOrderIsBuiltSentAndSettledFromThePage) {
     ASSERT_TRUE(reached([this] { return shown(QStringLiteral("cc-choice-0")); }));
     EXPECT_TRUE(showsText(QStringLiteral("Batch W-1")));
     EXPECT_TRUE(showsText(QStringLiteral("10 base units available")));
-    EXPECT_TRUE(showsText(QStringLiteral("25.00")));
+    EXPECT_TRUE(showsText(QStringLiteral("EGP 25.00"))) << "the box price, as money";
     EXPECT_FALSE(enabled(QStringLiteral("cc-add-line")));
     click(QStringLiteral("cc-choice-0"));
     choose(QStringLiteral("cc-unit"), 0);
@@ -337,6 +337,37 @@ TEST_F(CallCenterScreenTest, TheInsuranceFieldFollowsTheController) {
     }
 }
 
+// Every amount reads as money: the branch's currency, rounded to the cent.
+TEST_F(CallCenterScreenTest, AmountsReadInTheBranchsCurrencyRoundedToTheCent) {
+    callCenter().setStockPrice(branch_, warfarinStock_, "12.3450");
+    open(1400, 2600);
+    ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin"), QStringLiteral("3")));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-line-0")); }));
+    EXPECT_TRUE(showsText(QStringLiteral("EGP 12.35"))) << "the box price";
+    EXPECT_EQ(textOf(QStringLiteral("cc-line-0-amount")), QStringLiteral("EGP 37.04")) << "3 × 12.345";
+    EXPECT_EQ(textOf(QStringLiteral("cc-order-total-amount")), QStringLiteral("EGP 37.04"));
+}
+
+// The service's interaction check knows what the Main's medical data knows, so the two medicines that interact
+// show their warning on the order before it goes.
+TEST_F(CallCenterScreenTest, TheOrderShowsTheWarningTheMainsMedicalDataGivesBeforeItIsSent) {
+    callCenter().knowMedicine(sevenMedicalParts(warfarin_, aspirin_), {{warfarin_, "Warfarin"}, {aspirin_, "Aspirin"}});
+    open(1400, 2600);
+    ready();
+    addMedicine(aspirin_);
+    addMedicine(warfarin_, "1");
+    pass(HumanCallCenterController::kWarningsDelay);
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-warnings")); }));
+    QStringList words;
+    for (const TextView* text : window_.findChild<QWidget*>(QStringLiteral("cc-warnings"))->findChildren<TextView*>()) {
+        words << text->text();
+    }
+    const QString warned = words.join(u' ');
+    EXPECT_TRUE(warned.contains(QStringLiteral("Risk of bleeding"))) << warned.toStdString();
+    EXPECT_TRUE(warned.contains(QStringLiteral("Aspirin")) && warned.contains(QStringLiteral("Warfarin"))) << warned.toStdString();
+    EXPECT_TRUE(callCenter().orders().empty()) << "nothing was sent";
+}
+
 // The order's warnings show in one banner, wide and narrow, and after each
 // switch between the two layouts.
 TEST_F(CallCenterScreenTest, TheWarningsShowInOneBannerAtEveryWidth) {
@@ -454,22 +485,24 @@ TEST(CallCenterInsuranceWords, SharesLeaveTheWholeFeeToThePatient) {
         QString patient;
         QString company;
     } cases[] = {
-        {"10.00", "25", QStringLiteral("110.00"), QStringLiteral("35.00"), QStringLiteral("75.00")},
-        {nullptr, "25", QStringLiteral("0.10"), QStringLiteral("0.03"), QStringLiteral("0.07")},
-        {nullptr, "0", QStringLiteral("1234.50"), QStringLiteral("0.00"), QStringLiteral("1,234.50")},
-        {"5.00", "100", QStringLiteral("50.00"), QStringLiteral("50.00"), QStringLiteral("0.00")},
+        {"10.00", "25", QStringLiteral("110.00"), QStringLiteral("EGP 35.00"), QStringLiteral("EGP 75.00")},
+        {nullptr, "25", QStringLiteral("0.10"), QStringLiteral("EGP 0.03"), QStringLiteral("EGP 0.07")},
+        {nullptr, "0", QStringLiteral("1234.50"), QStringLiteral("EGP 0.00"), QStringLiteral("EGP 1,234.50")},
+        {"5.00", "100", QStringLiteral("50.00"), QStringLiteral("EGP 50.00"), QStringLiteral("EGP 0.00")},
+        // A total of four places: each share is money, rounded to the cent.
+        {nullptr, "50", QStringLiteral("2.3250"), QStringLiteral("EGP 1.16"), QStringLiteral("EGP 1.17")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total.toStdString());
         const std::optional<CallCenterShares> shares =
-            callCenterShares(CallCenterOrderIntent(insuredIntent(c.fee, c.copay, nullptr)), c.total);
+            callCenterShares(CallCenterOrderIntent(insuredIntent(c.fee, c.copay, nullptr)), c.total, "EGP");
         ASSERT_TRUE(shares);
         EXPECT_EQ(shares->patient, c.patient);
         EXPECT_EQ(shares->company, c.company);
     }
     Json plain = insuredIntent(nullptr, "25", nullptr);
     plain.erase("insurance");
-    EXPECT_FALSE(callCenterShares(CallCenterOrderIntent(plain), QStringLiteral("10.00")));
+    EXPECT_FALSE(callCenterShares(CallCenterOrderIntent(plain), QStringLiteral("10.00"), "EGP"));
 }
 
 TEST(CallCenterInsuranceWords, TheLabelNamesTheServicesCopyOfTheCompany) {

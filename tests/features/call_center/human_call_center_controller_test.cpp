@@ -168,17 +168,24 @@ TEST_F(HumanCallCenterControllerTest, OnlyAQuantityOfTheAcceptedShapeAddsALine) 
 
 TEST_F(HumanCallCenterControllerTest, EachLineIsPricedFromTheBranchsBoxPriceAndTheOrderAddsThemWithTheFee) {
     // Calmol: a box of 20 tablets at 93.00. Fevrex: a box of 3 at 10.00, a tablet 3.33 before the quantity.
-    // Sachet: no unit coded BOX, so its base unit of 2 is the box. Dolo: the branch has no price.
+    // Sachet: no unit coded BOX, so its base unit of 2 is the box. Dolo: the branch has no price. Dolinta: a box of
+    // 30 at 90.00 that is sold only by the strip of 10, which still comes to a third of the box.
     struct Medicine {
         std::string id;
         std::map<std::string, std::string> units;
     };
-    const auto stocked = [&](const std::string& name, const std::vector<std::tuple<std::string, std::string, bool>>& units,
-                             const std::string& stock, std::optional<std::string> price) {
+    struct Unit {
+        std::string name;
+        std::string factor;
+        bool base = false;
+        bool sellable = true;
+    };
+    const auto stocked = [&](const std::string& name, const std::vector<Unit>& units, const std::string& stock,
+                             std::optional<std::string> price) {
         Medicine medicine{catalogue_.addProduct(name), {}};
-        for (const auto& [unit, factor, base] : units) {
-            const std::optional<std::string> code = unit == "Box" ? std::optional<std::string>("BOX") : std::nullopt;
-            medicine.units[unit] = catalogue_.addUnit(medicine.id, unit, factor, code, base);
+        for (const Unit& unit : units) {
+            const std::optional<std::string> code = unit.name == "Box" ? std::optional<std::string>("BOX") : std::nullopt;
+            medicine.units[unit.name] = catalogue_.addUnit(medicine.id, unit.name, unit.factor, code, unit.base, unit.sellable);
         }
         callCenter().addStock(branch_, stock, catalogue_.addBatch(medicine.id, name.substr(0, 1) + "-9"), "1000", true, std::move(price));
         return medicine;
@@ -191,6 +198,8 @@ TEST_F(HumanCallCenterControllerTest, EachLineIsPricedFromTheBranchsBoxPriceAndT
     // A crate priced beyond what money can hold is no price either.
     const Medicine giant = stocked("Giant", {{"Box", "0.000001", false}, {"Crate", "1", false}}, "5a000000-0000-4000-8000-000000000015",
                                    "999999999999999.0000");
+    const Medicine dolinta = stocked("Dolinta", {{"Box", "30", false, false}, {"Strip", "10"}, {"Tablet", "1", true}},
+                                     "5a000000-0000-4000-8000-000000000016", "90.0000");
     accounts_.addDeliveryFee("Near", "15.00", "0", "5");
     ready();
     struct Case {
@@ -202,7 +211,7 @@ TEST_F(HumanCallCenterControllerTest, EachLineIsPricedFromTheBranchsBoxPriceAndT
     const std::vector<Case> cases = {
         {&calmol, "Box", "2", "186.0000"},    {&calmol, "Strip", "3", "139.5000"}, {&calmol, "Tablet", "0.5", "2.3250"},
         {&fevrex, "Tablet", "2", "6.6600"},  {&sachet, "Carton", "1", "20.0000"}, {&giant, "Crate", "1", std::nullopt},
-        {&dolo, "Box", "1", std::nullopt}};
+        {&dolo, "Box", "1", std::nullopt},   {&dolinta, "Strip", "1", "30.0000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit + " × " + c.quantity);
         runStep([&] { return cc().selectMedicine("CENTRAL", c.medicine->id); });
@@ -213,6 +222,7 @@ TEST_F(HumanCallCenterControllerTest, EachLineIsPricedFromTheBranchsBoxPriceAndT
         const std::optional<Money>& amount = cc().lines().back().amount;
         EXPECT_EQ(amount ? std::optional(amount->toWire()) : std::nullopt, c.amount);
     }
+    cc().removeLine(cc().lines().size() - 1);
     for (int unpriced = 2; unpriced > 0; --unpriced) {
         EXPECT_FALSE(cc().total()) << "a line without a price leaves the order without a total";
         cc().removeLine(cc().lines().size() - 1);

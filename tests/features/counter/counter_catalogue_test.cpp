@@ -334,11 +334,11 @@ TEST_F(CounterCatalogueTest, TheDaysLeftCountFromThePharmacysTodayTheViewCarries
     EXPECT_TRUE(catalogueRow().contains(QStringLiteral("\u2068B7\u2069 · 10 days"))) << catalogueRow().toStdString();
     EXPECT_TRUE(cartLine().contains(QStringLiteral("B7 · 10 days"))) << cartLine().toStdString();
 
-    // Past the pharmacy's next midnight, though not UTC's, the same view read again counts a day fewer.
-    clock.advance(std::chrono::hours{22} + std::chrono::minutes{20});
-    runTask(controller().refresh());
+    // At the pharmacy's next midnight, though not UTC's, the counter counts a day fewer without reading its view again.
+    scheduler.advance(std::chrono::hours{22} + std::chrono::minutes{19});
     EXPECT_TRUE(catalogueRow().contains(QStringLiteral("\u2068B7\u2069 · 9 days"))) << catalogueRow().toStdString();
     EXPECT_TRUE(cartLine().contains(QStringLiteral("B7 · 9 days"))) << cartLine().toStdString();
+    EXPECT_EQ(backend.reads, 1) << "nothing read again";
 }
 
 TEST_F(CounterCatalogueTest, AProductWithNothingSaleableOffersAlternativesBesideADisabledAdd) {

@@ -522,7 +522,8 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
     ASSERT_NE(refusal, nullptr);
     EXPECT_TRUE(inView(*refusal));
     EXPECT_TRUE(inView(*record));
-    EXPECT_EQ(refusal->detail()->text(), "Check the quantity, lot, cost and expiry fields");
+    EXPECT_EQ(refusal->detail()->text(), "Type the counted quantity as a number of 0 or more with up to six decimals, "
+                                         "then press Record quantity again.");
     EXPECT_EQ(counts_->statusesOf("line").size(), sent);
 
     // A quantity that reads is sent and takes the refusal away.
@@ -531,6 +532,68 @@ TEST_F(MainCountDayScreenTest, ARecordRefusedOnTheMainIsSaidBesideTheButtonPress
     EXPECT_EQ(counts_->statusesOf("line").size(), sent + 1);
     EXPECT_TRUE(!window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem")) ||
                 !window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"))->isVisible());
+}
+
+// A Full Count's line counted other than Main holds needs lot changes that make up the difference: without them it is
+// refused beside Record quantity with the difference to make up, and nothing is sent. Before sending, the count says
+// how many lines are not counted and what becomes of them.
+TEST_F(MainCountDayScreenTest, AFullCountLineWhoseLotChangesMissItsDifferenceIsRefusedBesideRecord) {
+    static constexpr const char* kSecond = "6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0102";
+    // The branch's open day, as its checkpoint proves it.
+    const std::string opening = newId();
+    moreDatasets_["inventory.branch_day_controls"] = {{{"id", newId()},
+                                                       {"pharmacy_id", scope_.pharmacyId()},
+                                                       {"branch_id", scope_.branchId()},
+                                                       {"state", "OPEN"},
+                                                       {"current_business_date", "2025-03-05"},
+                                                       {"active_stock_count_id", nullptr},
+                                                       {"business_day_opening_id", opening},
+                                                       {"opened_at", "2025-03-05T04:00:00Z"},
+                                                       {"row_version", "3"},
+                                                       {"count_workflow_version", 2}}};
+    moreDatasets_["inventory.business_day_openings"] = {{{"id", opening},
+                                                         {"pharmacy_id", scope_.pharmacyId()},
+                                                         {"branch_id", scope_.branchId()},
+                                                         {"main_terminal_id", scope_.terminalId()},
+                                                         {"business_date", "2025-03-05"},
+                                                         {"opened_at", "2025-03-05T04:00:00Z"},
+                                                         {"opening_kind", "BOUNDARY"}}};
+    counts_->holdStocks([] {
+        return std::vector<Json>{{{"id", kStock}, {"physical_on_hand_projection", "90.000000"}},
+                                 {{"id", kSecond}, {"physical_on_hand_projection", "4.000000"}}};
+    });
+    ASSERT_NO_FATAL_FAILURE(startCount("FULL"));
+    runTask(controller_->readCount());
+    open();
+    const QString line = QString::fromLatin1(kStock);
+    ASSERT_TRUE(waitUntil([&] { return field(QStringLiteral("count-quantity-") + line) != nullptr; }));
+    const auto uncounted = [this] {
+        auto* note = window_->findChild<TextView*>(QStringLiteral("count-uncounted"));
+        return note != nullptr && note->isVisible() ? note->text().toStdString() : std::string("none");
+    };
+    EXPECT_EQ(uncounted(), "2 of 2 lines are not counted yet. A line not counted changes nothing: when the Count is "
+                           "applied, its stock stays as Main holds it. Count those lines first if their stock may differ.");
+    ASSERT_NO_FATAL_FAILURE(shoot("full-count-entry"));
+
+    const std::size_t sent = counts_->statusesOf("line").size();
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("190"));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
+    auto* refusal = window_->findChild<NoticeBanner*>(QStringLiteral("count-entry-problem"));
+    ASSERT_TRUE(refusal != nullptr && refusal->isVisible());
+    EXPECT_EQ(refusal->detail()->text(), "You counted 100 more than Main holds for this batch, and the lot changes come "
+                                         "to 0. Make them add 100 in all, each one Add to stock (to a lot in stock or a "
+                                         "new lot), then press Record quantity again.");
+    EXPECT_EQ(counts_->statusesOf("line").size(), sent);
+
+    // Counted as Main holds, it takes no lot change and is sent.
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("90"));
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + line));
+    EXPECT_EQ(counts_->statusesOf("line").size(), sent + 1);
+    EXPECT_EQ(failureText(), "none");
+    ASSERT_TRUE(waitUntil([&] {
+        settlePage();
+        return uncounted().starts_with("1 of 2 lines is not counted yet.");
+    })) << uncounted();
 }
 
 TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTypedOverTheFirstLine) {
@@ -562,8 +625,20 @@ TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTyped
         settlePage();
         return editor() != nullptr && editor()->objectName() != recordedIn;
     }));
-    ASSERT_TRUE(waitUntil([&] { return field(QStringLiteral("count-quantity-") + third) != nullptr; }));
-    EXPECT_EQ(field(QStringLiteral("count-quantity-") + third)->text(), QStringLiteral("7"));
+    // The new editor shows one line's block as soon as it has its lines: it must be the line recorded.
+    QLineEdit* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        settlePage();
+        const QRegularExpression quantity(QStringLiteral("^count-quantity-"));
+        shown = nullptr;
+        if (editor() == nullptr) return false;
+        for (QLineEdit* each : editor()->findChildren<QLineEdit*>(quantity)) {
+            if (each->isVisible()) shown = each;
+        }
+        return shown != nullptr;
+    }));
+    ASSERT_EQ(shown->objectName().toStdString(), (QStringLiteral("count-quantity-") + third).toStdString());
+    EXPECT_EQ(shown->text(), QStringLiteral("7"));
     EXPECT_EQ(field(QStringLiteral("count-quantity-6c1f2b1e-3a55-4e1c-9d0e-7f7f0c2a0101")), nullptr);
     lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
     ASSERT_NE(lines, nullptr);

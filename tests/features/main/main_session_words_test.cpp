@@ -23,6 +23,18 @@ protected:
     }
 };
 
+// "Sync" and "Last sync" tell one story: synced only once a sync went through since the app started.
+TEST_F(MainSessionWordsTest, TheSyncChipSaysSyncedOnlyOnceASyncWentThroughSinceTheAppStarted) {
+    MainRuntimeSnapshot snapshot = established(0);
+    snapshot.lastCleanSync.reset();
+    EXPECT_EQ(syncChip(&snapshot).text, "Waiting for the next sync");
+    EXPECT_EQ(syncChip(&snapshot).tone, TvTone::warn);
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, syncChip(&snapshot).text);
+    snapshot.lastCleanSync = UtcDateTime{std::chrono::sys_days{std::chrono::year{2025} / 3 / 5}};
+    EXPECT_EQ(syncChip(&snapshot).text, "Synced");
+    EXPECT_EQ(lastRoutineSyncTile(&snapshot).text, "Synced");
+}
+
 TEST_F(MainSessionWordsTest, ChangesWaitingAreCountedInBothLanguages) {
     struct Case {
         std::optional<std::int64_t> pending;  // none: no established sequence
@@ -49,6 +61,7 @@ TEST_F(MainSessionWordsTest, ChangesWaitingAreCountedInBothLanguages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chipEn);
         MainRuntimeSnapshot snapshot = established(c.pending.value_or(0));
+        snapshot.lastCleanSync = UtcDateTime{std::chrono::sys_days{std::chrono::year{2025} / 3 / 5}};
         if (!c.pending) snapshot.lastSequence.reset();
         snapshot.uploadProblem = c.uploadProblem;
         for (const bool arabic : {false, true}) {

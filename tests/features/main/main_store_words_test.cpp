@@ -9,6 +9,7 @@
 #include "main_runtime/storage/main_store_faults.h"
 #include "main_runtime/storage/owner_lock.h"
 #include "main_runtime/storage/sqlite_connection.h"
+#include "main_runtime/write/write_failures.h"
 #include "platform/secure_store.h"
 #include "ui/tovera_language.h"
 
@@ -42,11 +43,11 @@ TEST(MainStoreFailureWords, SayWhatHappenedWhatToDoAndWhetherAnythingWasLost) {
          "again), then sign in to Main again.",
          "تعذر على المحطة الرئيسية قراءة مفتاح مخزنها"},
         {"clock outside the sign-in",
-         std::make_exception_ptr(StateError("Main token expired or clock outside accepted window")),
+         std::make_exception_ptr(MainTokenOutsideWindow()),
          "This computer's clock is off by more than the service allows, or Main's sign-in has run out. Set the date, "
          "time and time zone of this computer right, then sign in again. Nothing saved on this computer was lost.",
          "ساعة هذا الجهاز بعيدة عن وقت الخادم"},
-        {"daily synchronization", std::make_exception_ptr(StateError("Daily verified synchronization expired")),
+        {"daily synchronization", std::make_exception_ptr(DailySyncExpired()),
          "Main has not completed its daily verified synchronization with the service, so it cannot record this step. "
          "Nothing saved on this computer was lost. Connect to the internet and press Full Sync; if this computer's "
          "clock is wrong, set it right first.",
@@ -57,17 +58,44 @@ TEST(MainStoreFailureWords, SayWhatHappenedWhatToDoAndWhetherAnythingWasLost) {
          "install this branch from the service. Sales the damaged store had not sent stay in the kept file; contact "
          "Tovera support to recover them.",
          "مخزن المحطة الرئيسية على هذا الجهاز تالف"},
-        {"log cut", std::make_exception_ptr(MainStoreDamaged(6)),
-         "Main's store on this computer is damaged, so Main did not open it. It lacks the last 6 steps this computer "
-         "saved in it. The file is kept as it is. Sign in again to set it aside in the folder \"unreadable\" beside "
-         "it and start a new store, then press Full Sync to install this branch from the service. Sales the damaged "
-         "store had not sent stay in the kept file; contact Tovera support to recover them.",
-         "مخزن المحطة الرئيسية على هذا الجهاز تالف، فلم تفتحه المحطة الرئيسية. ينقصه 6 من آخر الخطوات"},
-        {"store gone", std::make_exception_ptr(MainStoreDamaged(4, true)),
-         "Main's store on this computer is gone, though this computer had saved 4 steps in it. Sign in again to start "
-         "a new store, then press Full Sync to install this branch from the service. Contact Tovera support about the "
-         "steps that were not sent.",
+        {"damaged, with what it had not sent",
+         std::make_exception_ptr(MainStoreDamaged(StoreDamage::unreadable, std::nullopt, std::nullopt, 12)),
+         "Main's store on this computer is damaged, so Main did not open it. By the record of what was saved, 12 "
+         "steps in it had not reached the service yet. The file is kept as it is. Sign in again to set it aside in "
+         "the folder \"unreadable\" beside it and start a new store, then press Full Sync to install this branch "
+         "from the service. Sales the damaged store had not sent stay in the kept file; contact Tovera support to "
+         "recover them.",
+         "مخزن المحطة الرئيسية على هذا الجهاز تالف، فلم تفتحه المحطة الرئيسية. بحسب سجل ما حُفظ، فيه 12 من الخطوات"},
+        {"log cut", std::make_exception_ptr(MainStoreDamaged(StoreDamage::stepsLost, 6, 18, 3)),
+         "Main's store on this computer lacks the last 6 steps this computer saved in it, as after a power cut or a "
+         "copy put back, so Main did not open it. Every step through step 18 is intact and kept. By the record of "
+         "what was saved, 3 steps in it had not reached the service yet. Sign in again to open it with what it "
+         "holds: Main sends what it has not sent yet and goes on after the last step this computer saved, so no step "
+         "number is used twice. Then press Full Sync. Contact Tovera support about the steps that are missing.",
+         "ينقص مخزن المحطة الرئيسية على هذا الجهاز 6 من آخر الخطوات"},
+        {"record missing", std::make_exception_ptr(MainStoreDamaged(StoreDamage::recordMissing, std::nullopt, 7)),
+         "The record of what this computer saved in Main's store is missing, so Main cannot tell whether the store "
+         "lacks steps saved in it, and did not open it. The store itself is intact, with every step through step 7. "
+         "Sign in again to open it with what it holds: Main sends what it has not sent yet and goes on after the "
+         "last step this computer saved, so no step number is used twice. Then press Full Sync. Contact Tovera "
+         "support about the steps that are missing.",
+         "سجل ما حفظه هذا الجهاز في مخزن المحطة الرئيسية مفقود"},
+        {"store gone", std::make_exception_ptr(MainStoreDamaged(StoreDamage::gone, 4, std::nullopt, 4)),
+         "Main's store on this computer is gone, though this computer had saved 4 steps in it. By the record of what "
+         "was saved, 4 steps in it had not reached the service yet. Sign in again to start a new store, then press "
+         "Full Sync to install this branch from the service. Contact Tovera support about the steps that were not "
+         "sent.",
          "مخزن المحطة الرئيسية على هذا الجهاز غير موجود"},
+        {"disk full at sign-in", std::make_exception_ptr(SqliteError(SQLITE_IOERR_SHMSIZE, "disk I/O error")),
+         "This computer's disk is full, so Main could not open its store. Nothing saved on this computer was lost. "
+         "Free space on the disk (delete or move files you do not need), then sign in again.",
+         "قرص هذا الجهاز ممتلئ، فتعذر على المحطة الرئيسية فتح مخزنها"},
+        {"sync failed", std::make_exception_ptr(SqliteError(SQLITE_IOERR_FSYNC, "disk I/O error")),
+         "This computer's disk did not confirm that it kept what Main wrote, so Main stopped before going on. Nothing "
+         "saved on this computer was lost. Make sure the disk is connected and working (an external or network disk "
+         "must stay connected), then try again; if this keeps happening, the disk may be failing: contact Tovera "
+         "support.",
+         "لم يؤكد قرص هذا الجهاز أنه احتفظ بما كتبته المحطة الرئيسية"},
         {"cut to nothing", std::make_exception_ptr(MainStoreSetAside(SetAsideCause::emptyFile, kFolder, 9)),
          "Main's store on this computer was found cut to nothing, so Main did not open it. Main set it aside with "
          "its log files in " + kFolder + ". It holds 9 steps not sent to the service; they are kept there. Sign in "
@@ -114,8 +142,11 @@ TEST(MainStoreFailureWords, ThePathKeepsItsOwnDirectionInArabic) {
 
 TEST(MainStoreFailureWords, OtherSqliteAndStateFailuresKeepTheGeneralSentence) {
     for (const std::exception_ptr& failure :
-         {std::make_exception_ptr(SqliteError(SQLITE_IOERR_FSYNC, "disk I/O error")),
-          std::make_exception_ptr(StateError("No active Count"))}) {
+         {std::make_exception_ptr(SqliteError(SQLITE_IOERR_LOCK, "disk I/O error")),
+          std::make_exception_ptr(StateError("No active Count")),
+          // A refusal is known by its kind, never by its words.
+          std::make_exception_ptr(StateError(MainTokenOutsideWindow::kMessage)),
+          std::make_exception_ptr(StateError(DailySyncExpired::kMessage))}) {
         const std::optional<Words> words = mainFailureWords(failure, nullptr);
         ASSERT_TRUE(words);
         EXPECT_TRUE(words->en.startsWith("Main could not start.")) << words->en.toStdString();

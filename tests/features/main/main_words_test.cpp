@@ -17,6 +17,8 @@
 #include "features/main/main_failure_words.h"
 #include "features/main/main_status_words.h"
 #include "features/main/starting_stock_failures.h"
+#include "main_runtime/counts/count_command_owner.h"
+#include "main_runtime/counts/count_editor.h"
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/sync/full_sync_coordinator.h"
 #include "main_runtime/sync/main_sync_controls.h"
@@ -177,6 +179,29 @@ TEST(MainFailureWords, WordEachFailureTheControllerKeeps) {
          "The Tovera service had a problem. Nothing was lost; try again in a moment.", "حدثت مشكلة في خدمة توفيرا."},
         {"unreachable or TLS refused", problem(0, {{"code", "TRANSPORT_UNAVAILABLE"}, {"detail", "Cloud TLS failure"}}),
          "Tovera cannot be reached. Check the internet and try again.", "تعذر الوصول إلى توفيرا."},
+        {"count line off", failureOf(CountLineLotsOff(3, "Calmol", "1001", {Quantity("-2").units(), 0})),
+         "The Count was not sent for approval: line 3 (Calmol · Batch 1001) could never be applied as recorded. Choose "
+         "it in the list. You counted 2 fewer than Main holds for this batch, and the lot changes come to 0. Make them "
+         "take 2 out in all, each one Remove from stock from a lot it is missing from, then press Record quantity "
+         "again. Then press Finish counting and send for approval.",
+         "لم يُرسل الجرد للاعتماد: السطر 3 (Calmol · التشغيلة 1001)"},
+        {"approved count not applied, told",
+         failureOf(CountNotApplied("2025-03-01", CountNotApplied::Line{2, "Calmol", std::nullopt},
+                                   "Count allocations do not replace exact target", true)),
+         "Main cannot apply the Count of 1 Mar 2025 that the owner approved: line 2 (Calmol) has lot changes that do not "
+         "add up to its counted difference. Nothing changed in stock. Main told the service, which cancels this Count. "
+         "Press Synchronize and open business day to open the day without it; the branch can count again on its next "
+         "business day.",
+         "لا يمكن للمحطة الرئيسية تطبيق جرد"},
+        {"approved count not applied, not told",
+         failureOf(TransitionUnfinished(FullSyncReason::newDay,
+                                        failureOf(CountNotApplied("2025-03-01", std::nullopt,
+                                                                  "Local Count snapshot changed", false)))),
+         "Main has not finished opening the new day it started earlier, so Full Sync and Log out wait until it is "
+         "done.\nMain cannot apply the Count of 1 Mar 2025 that the owner approved: one of its lines had its stock on Main "
+         "change after the Count started. Nothing changed in stock. Main could not tell the service yet. Check the "
+         "connection, then press Synchronize and open business day to tell it and open the day.",
+         "لم تُكمل المحطة الرئيسية فتح اليوم الجديد"},
         {"no boundary", failureOf(MissingEstablishedBoundary()), kNotSynced, "لم تكتمل مزامنة هذه المحطة"},
         {"state error", failureOf(StateError("No active Count")), kCouldNotStart, "تعذر تشغيل المحطة الرئيسية"},
     };
@@ -235,6 +260,9 @@ TEST(MainFailureWords, AStepTheClockHeldUpSaysHowFarBehindTheClockIsAndWhatToDo)
         {"session start", std::nullopt,
          failureOf(ClockBehindService("Authenticated Main execution context required", minutes(150))),
          "This computer's clock is 3 hours behind the server." + advice},
+        {"a second behind the token's issue", std::nullopt,
+         failureOf(ClockBehindService(MainTokenOutsideWindow::kMessage, std::chrono::seconds(1))),
+         "This computer's clock is less than a minute behind the server." + advice},
     };
     for (const Row& row : rows) {
         snapshot.serverOffset = row.measured;
@@ -250,7 +278,7 @@ TEST(MainFailureWords, AStepTheClockHeldUpSaysHowFarBehindTheClockIsAndWhatToDo)
     EXPECT_TRUE(unfinished->en.endsWith("\nThis computer's clock is 20 minutes behind the server." + advice))
         << unfinished->en.toStdString();
     // The same check's text with a clock that is not behind keeps its sign-in words.
-    EXPECT_TRUE(mainFailureWords(failureOf(StateError("Main token expired or clock outside accepted window")), &snapshot)
+    EXPECT_TRUE(mainFailureWords(failureOf(MainTokenOutsideWindow()), &snapshot)
                     ->en.startsWith("This computer's clock is off by more than the service allows"));
 }
 

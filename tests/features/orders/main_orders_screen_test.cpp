@@ -25,6 +25,8 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/display_formats.h"
+#include "ui/unit_words.h"
 
 namespace tovera::test {
 namespace {
@@ -37,7 +39,8 @@ CounterOrder order(const std::string& id, const char* status, const char* number
                    {"business_date", day},  {"order_type", "PICK_UP"}, {"grand_total", "10.0000"},
                    {"subtotal", "10.0000"}, {"version", "1"},          {"customer_name", "Mona"},
                    {"lines", Json::array({{{"id", id + "-l"}, {"name", "Paracetamol 500"}, {"name_ar", "باراسيتامول"},
-                                           {"sale_quantity", "2"}, {"line_total", "10.0000"}}})}};
+                                           {"sale_quantity", "2"}, {"sale_unit_code_snapshot", "STRIP"},
+                                           {"line_total", "10.0000"}}})}};
     for (auto& [key, value] : more.items()) object[key] = value;
     return CounterOrder(std::move(object));
 }
@@ -232,6 +235,14 @@ TEST_F(MainOrdersViewTest, TheDetailShowsEveryAmountAtTheCurrencysPlacesAndItsTi
         EXPECT_EQ(text("orders-detail-discount"), arabic ? QStringLiteral("-2.11 ج.م") : QStringLiteral("EGP -2.11"));
         EXPECT_EQ(text("orders-detail-closed"), arabic ? QStringLiteral("دُفع وأُغلق 1 مارس 2025 · 01:41")
                                                        : QStringLiteral("Paid and closed 1 Mar 2025 · 01:41"));
+        // A line reads its quantity in its unit, as the counter's review does.
+        const QString name = arabic ? QStringLiteral("باراسيتامول") : QStringLiteral("Paracetamol 500");
+        QString line;
+        for (const TextView* shown : view_->findChildren<TextView*>()) {
+            if (shown->isVisible() && shown->text().contains(name) && shown->text().contains(QStringLiteral(" × "))) line = shown->text();
+        }
+        EXPECT_TRUE(line.contains(firstStrongIsolate(unitWord(arabic, QStringLiteral("STRIP"))) + u' ' + firstStrongIsolate(name)))
+            << line.toStdString();
     }
     showArabic(false);
 }

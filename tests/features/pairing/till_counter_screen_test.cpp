@@ -135,7 +135,7 @@ TEST_F(TillCounterScreenTest, AnUnreachableMainPausesTheCounterUntilATryWorks) {
     refreshFailing([] { throw MainLanDisconnected("no route"); });
     ASSERT_TRUE(shown("till-paused"));
     EXPECT_EQ(text("till-paused-title"), "Main is not reachable.");
-    EXPECT_EQ(text("till-paused-detail"), "Sales are paused until it is back.");
+    EXPECT_EQ(text("till-paused-detail"), "Trying again by itself. Sales are paused until it is back.");
     EXPECT_EQ(chip(), "Main not reachable");
     EXPECT_TRUE(shown("till-retry"));
     EXPECT_TRUE(shown("till-paused-logout"));
@@ -158,7 +158,7 @@ TEST_F(TillCounterScreenTest, APausedTillTriesAgainByItselfAndSaysWhenTheMainIsO
     };
     const std::vector<Case> cases = {
         {"not reachable", [] { throw MainLanDisconnected("Connection refused"); }, "Main is not reachable.",
-         "Sales are paused until it is back.", "Main not reachable"},
+         "Trying again by itself. Sales are paused until it is back.", "Main not reachable"},
         {"slow", [] { throw MainLanDisconnected("timed out", true); }, "Main is slow to answer.",
          "Trying again by itself. Sales are paused until it answers.", "Main slow to answer"},
     };

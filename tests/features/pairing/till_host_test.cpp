@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "features/counter/counter_controller.h"
+#include "features/counter/scripted_counter_backend.h"
 #include "features/pairing/till_counter_screen.h"
 #include "features/pairing/till_host.h"
 #include "main_runtime/lan/lan_host_fixture.h"
@@ -95,9 +96,9 @@ protected:
                 if (failure_) std::rethrow_exception(failure_);
                 co_return LanPairingResult{"token", "c0000000-0000-4000-8000-000000000003", std::string(64, 'a')};
             },
-            .openBackend = [](QUrl, LanPairingResult) -> QCoro::Task<std::unique_ptr<CounterBackend>> {
-                throw StateError("not opened here");
-                co_return std::unique_ptr<CounterBackend>();
+            .openBackend = [this](QUrl, LanPairingResult) -> QCoro::Task<std::unique_ptr<CounterBackend>> {
+                if (!nextBackend_) throw StateError("not opened here");
+                co_return std::move(nextBackend_);
             },
             .watchMains = [this](TillHost::MainsHeard heard) -> std::unique_ptr<QObject> {
                 heard_ = std::move(heard);
@@ -128,6 +129,8 @@ protected:
     std::exception_ptr failure_;
     std::vector<std::vector<std::string>> asked_;
     TillHost::MainsHeard heard_;
+    // The backend a pairing opens; none fails the opening.
+    std::unique_ptr<CounterBackend> nextBackend_;
     int backs_ = 0;
     std::unique_ptr<TillHost> host_;
 };
@@ -143,6 +146,18 @@ TEST_F(TillHostTest, EachPairingFailureHasItsWords) {
          "This computer could not confirm it reached your Main. Check the address and show a new code."},
         {"SECONDARY", std::make_exception_ptr(MainLanDisconnected("refused")),
          "Main could not be reached at that address."},
+        {"SECONDARY",
+         std::make_exception_ptr(MainLanDisconnected("x", false, MainLanDisconnected::Handshake::termsRefused)),
+         "This computer and Main could not agree on a secure connection. Update this computer's system, then try "
+         "again."},
+        {"SECONDARY",
+         std::make_exception_ptr(MainLanDisconnected("x", false, MainLanDisconnected::Handshake::certificateRefused)),
+         "The computer at that address is not the Main this terminal talked to first. Check the address and show a "
+         "new code."},
+        {"SECONDARY", std::make_exception_ptr(MainPairingVersion(1, 2)),
+         "Main runs an earlier version that pairs another way. Update Main, then pair again."},
+        {"PAYMENT", std::make_exception_ptr(MainPairingVersion(3, 2)),
+         "This terminal runs an earlier version than Main. Update this terminal, then pair again."},
         {"PAYMENT", std::make_exception_ptr(MainLanRefused(409, "ROLE_MISMATCH", "x")),
          "This code is for a Secondary terminal. Open Secondary terminal instead."},
         {"SECONDARY", std::make_exception_ptr(MainLanRefused(409, "ROLE_MISMATCH", "x")),
@@ -204,6 +219,44 @@ TEST_F(TillHostTest, OneMainHeardFillsOnlyABlankAddress) {
     EXPECT_EQ(unnamed->text(), "192.168.1.8:47471");
     unnamed->click();
     EXPECT_EQ(field("till-main-address")->text(), "192.168.1.8:47471");
+}
+
+// A till switched on before its Main tries the moment its own Main is heard
+// announcing itself, not when its wait of a few seconds ends.
+TEST_F(TillHostTest, AnUnreachableCounterTriesAtOnceWhenItsMainIsHeard) {
+    auto made = std::make_unique<ScriptedCounterBackend>();
+    ScriptedCounterBackend& backend = *made;
+    backend.readFails = [] { throw MainLanDisconnected("Connection refused"); };
+    nextBackend_ = std::move(made);
+    open("SECONDARY");
+    pair("192.168.1.7:47470", "ABCD2345WXYZ");
+    ASSERT_TRUE(host_->counter());
+    const auto settled = [&] {
+        scheduler_.runPosted();
+        ASSERT_TRUE(waitUntil([&] { return !host_->counter()->controller().busy(); }));
+    };
+    settled();
+    const auto paused = [&] {
+        auto* card = host_->findChild<QWidget*>("till-paused");
+        return card != nullptr && card->isVisibleTo(host_.get());
+    };
+    ASSERT_TRUE(paused());
+    const int reads = backend.reads;
+
+    // Another Main, or the same address on another port, is not the one paired.
+    heard_({{"192.168.1.8", "", 47470}, {"192.168.1.7", "", 47471}});
+    settled();
+    EXPECT_EQ(backend.reads, reads);
+
+    backend.readFails = {};
+    heard_({{"192.168.1.8", "", 47470}, {"192.168.1.7", "Nile · Maadi", 47470}});
+    settled();
+    EXPECT_EQ(backend.reads, reads + 1);
+    EXPECT_FALSE(paused());
+    // Connected, hearing it again tries nothing.
+    heard_({{"192.168.1.7", "Nile · Maadi", 47470}});
+    settled();
+    EXPECT_EQ(backend.reads, reads + 1);
 }
 
 TEST_F(TillHostTest, ImagesOfThePairingPage) {

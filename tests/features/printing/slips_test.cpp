@@ -167,6 +167,7 @@ TEST_F(SlipsTest, PaymentVoucherShowsThePayment) {
     advance.kind = "ADVANCE";
     advance.status = "POSTED";
     advance.moneyAccountName.reset();
+    advance.withholding = "0.00";
     const QStringList ahead = texts(paymentVoucher(advance, false, QStringLiteral("EGP"), std::nullopt, 384));
     EXPECT_TRUE(ahead.contains(QStringLiteral("Advance payment")));
     EXPECT_TRUE(ahead.contains(QStringLiteral("Credit notes only")));
@@ -174,6 +175,8 @@ TEST_F(SlipsTest, PaymentVoucherShowsThePayment) {
     EXPECT_FALSE(ahead.contains(QStringLiteral("REVERSED")));
     EXPECT_FALSE(ahead.contains(QStringLiteral("Bills less credit")));
     EXPECT_FALSE(ahead.contains(QStringLiteral("Invoice INV-77")));
+    EXPECT_TRUE(ahead.contains(QStringLiteral("EGP\u00A00.00"))) << "nothing withheld is nothing taken off";
+    EXPECT_FALSE(ahead.contains(QStringLiteral("\u2212EGP\u00A00.00")));
 }
 
 TEST_F(SlipsTest, VoucherUnitsCutTheFraction) {

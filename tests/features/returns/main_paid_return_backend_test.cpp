@@ -10,6 +10,7 @@
 #include "main_runtime/data/screen_states.h"
 #include "main_runtime/returns/paid_return_fixture.h"
 #include "main_runtime/storage/main_storage.h"
+#include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/problem_details.h"
@@ -350,6 +351,7 @@ TEST_F(MainPaidReturnBackendTest, AnUpgradedDatabaseListsTheSameSalesAndReturns)
             "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
             "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots;"
             "DROP INDEX local_documents_transfer_receipts; PRAGMA user_version=29");
+        dropCounterChoices(transaction.connection());
     }));
     runTask(runtime_->close());
     runtime_.reset();

@@ -44,7 +44,7 @@ protected:
                 [this] {
                     CataloguedChoice choice;
                     choice.choice.name = std::to_string(++catalogued_);
-                    return std::vector<CataloguedChoice>{choice};
+                    return std::make_shared<const std::vector<CataloguedChoice>>(std::vector<CataloguedChoice>{choice});
                 },
             .figured =
                 [this](const std::vector<CataloguedChoice>& catalogued, bool) {
@@ -173,7 +173,7 @@ TEST_F(HeldCounterChoicesTest, ACartTakesTheKeptChoicesOfItsUnitsInTheirOrder) {
                     choice.choice.name = std::to_string(made.size());
                     made.push_back(choice);
                 }
-                return made;
+                return std::make_shared<const std::vector<CataloguedChoice>>(std::move(made));
             },
         // Stocking drops the bottle, and grouping lists the rest in another order.
         .figured =
@@ -249,7 +249,7 @@ TEST_F(HeldCounterChoicesTest, AStockEffectMakesAgainOnlyTheFiguresOfTheStockOfI
                     catalogued.back().choice.stockId = stock;
                     catalogued.back().choice.productId = stock;
                 }
-                return catalogued;
+                return std::make_shared<const std::vector<CataloguedChoice>>(std::move(catalogued));
             },
         .figured =
             [&made](const std::vector<CataloguedChoice>& catalogued, bool everyStock) {

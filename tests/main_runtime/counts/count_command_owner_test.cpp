@@ -12,6 +12,7 @@
 #include "main_runtime/write/feed_transaction.h"
 #include "main_runtime/write/write_failures.h"
 #include "main_runtime/write_path_fixture.h"
+#include "protocol/core/problem_details.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sync/branch_change.h"
 #include "protocol/sync/operation_envelope.h"
@@ -46,6 +47,12 @@ protected:
                 const MainStoreScope s = scope();
                 co_return StockCountReadback(WireJson::javascript(detail_), s.pharmacyId(), s.branchId(),
                                              s.terminalId());
+            },
+            [this](MainCommandFailureRequest request) -> QCoro::Task<MainCommandFailureResult> {
+                reports_.push_back(request.toJson(scope().terminalId()));
+                if (reportRefused_) throw ProblemFailure(ProblemDetails::fromJson(0, Json::object()));
+                co_return MainCommandFailureResult(
+                    Json{{"id", request.id()}, {"state", "FAILED"}, {"retry_count", request.retryCount()}}, request);
             },
             [this] { return testUuid(691000 + ++ids_); }, clock_);
         detail_ = {{"id", kCount},           {"count_type", "INITIAL"},       {"status", "PENDING_TERMINAL_APPLY"},
@@ -100,8 +107,69 @@ protected:
     std::optional<std::string> gateDuringRead_;
     Json detail_;
     int ids_ = 0;
+    // The failure reports the owner sent, and whether the service is out of reach for them.
+    std::vector<Json> reports_;
+    bool reportRefused_ = false;
     std::unique_ptr<CountCommandOwner> owner_;
 };
+
+// An approved count whose line could never be applied is refused with the line, recorded and told to the service
+// once; from then on the command is settled on this Main and writes nothing.
+TEST_F(CountCommandOwnerTest, AnApprovedCountThatCanNeverApplyIsToldToTheServiceAndSettledWithoutStock) {
+    const std::string stock = testUuid(690010);
+    const Json line{{"id", testUuid(690011)},
+                    {"branch_batch_stock_id", stock},
+                    {"expected_base_quantity_snapshot", "90.000000"},
+                    {"counted_base_quantity", "190.000000"},
+                    {"variance_base_quantity", "100.000000"},
+                    {"line_status", "COUNTED_POSITIVE"}};
+    const Json raw = command(1, "APPLY", {{"lines", Json::array({line})}, {"allocations", Json::array()}});
+    detail_["count_type"] = "FULL";
+    detail_["lines"] = Json::array({{{"branch_batch_stock_id", testUuid(690012)}},
+                                    {{"branch_batch_stock_id", stock}, {"product_name", "Calmol"}, {"batch_number", "1001"}}});
+    exec("INSERT INTO local_documents(kind,id,raw_json) VALUES('STOCK_COUNT','" + kCount + "','" +
+         WireJson::javascript(detail_) + "')");
+    const auto refusal = [&]() -> std::optional<CountNotApplied> {
+        try {
+            runTask(owner_->applyCommand(work(raw), kPermit));
+        } catch (const CountNotApplied& refused) {
+            return refused;
+        }
+        return std::nullopt;
+    };
+
+    // Out of reach, the service is not told: the refusal says so and the failure stays recorded.
+    reportRefused_ = true;
+    std::optional<CountNotApplied> first = refusal();
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->told());
+    ASSERT_TRUE(first->line());
+    EXPECT_EQ(first->line()->position, 2);
+    EXPECT_EQ(first->line()->product, "Calmol");
+    EXPECT_EQ(first->line()->batch, "1001");
+    EXPECT_EQ(first->reason(), "Count allocations do not replace exact target");
+    EXPECT_EQ(first->businessDate(), "2025-03-01");
+    EXPECT_FALSE(runTask(owner_->prepared(kCommand)));
+
+    // The next attempt tells it, with the same report.
+    reportRefused_ = false;
+    const std::optional<CountNotApplied> second = refusal();
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->told());
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_.at(0), reports_.at(1));
+    EXPECT_EQ(reports_.at(0).at("code"), "COUNT_NOT_APPLICABLE");
+    EXPECT_EQ(reports_.at(0).at("message"), "Count allocations do not replace exact target");
+    EXPECT_EQ(reports_.at(0).at("retry_count"), 2);
+
+    // Told, the command is settled: no refusal, no report, no stock and nothing to upload.
+    EXPECT_EQ(applied(raw), "none");
+    EXPECT_TRUE(runTask(owner_->prepared(kCommand)));
+    EXPECT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(count("SELECT count(*) FROM local_outbox"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM local_effects"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM local_documents WHERE kind='COUNT_LOCAL_APPLICATION'"), 0);
+}
 
 TEST_F(CountCommandOwnerTest, ACancellationCommitsOnceWithItsDocumentsAndNoStock) {
     detail_["status"] = "CANCELLED";

@@ -30,15 +30,17 @@ public:
     explicit CloudCount(MainStoreScope scope) : scope_(std::move(scope)) {}
 
     std::string answer() const {
-        return WireJson::javascript(Json{{"id", kCountId},
-                                         {"count_type", "FULL"},
-                                         {"status", status},
-                                         {"business_date", "2025-03-01"},
-                                         {"row_version", std::to_string(version)},
-                                         {"pharmacy_id", scope_.pharmacyId()},
-                                         {"branch_id", scope_.branchId()},
-                                         {"terminal_id", scope_.terminalId()},
-                                         {"workflow_version", 2}});
+        Json count{{"id", kCountId},
+                   {"count_type", "FULL"},
+                   {"status", status},
+                   {"business_date", "2025-03-01"},
+                   {"row_version", std::to_string(version)},
+                   {"pharmacy_id", scope_.pharmacyId()},
+                   {"branch_id", scope_.branchId()},
+                   {"terminal_id", scope_.terminalId()},
+                   {"workflow_version", 2}};
+        if (!lines.is_null()) count["lines"] = lines;
+        return WireJson::javascript(count);
     }
 
     std::string send(const std::string& kind, const std::string& rawRequest) {
@@ -59,6 +61,8 @@ public:
     }
 
     std::string status = "DRAFT";
+    // The count's lines as its detail gives them; none leaves the key out.
+    Json lines;
     int version = 1;
     int sends = 0;
     std::deque<Send> script;
@@ -211,6 +215,40 @@ TEST_F(CountEditorTest, ImportedRowsAreThoseOfConfirmedManualImports) {
 
     runTask(editor_->recover(kCountId));  // rebuilds the manual source from the stored request
     EXPECT_EQ(runTask(editor_->importedRows(kCountId)).size(), 2u);
+}
+
+// A line recorded with lot changes that miss its difference keeps the count from being sent, naming the line; once
+// it is recorded again with changes that add up, the count is sent.
+TEST_F(CountEditorTest, ACountHoldingALineWhoseLotChangesMissItsDifferenceIsNotSealed) {
+    const std::string stock = testUuid(630001);
+    cloud_->lines = Json::array({{{"branch_batch_stock_id", testUuid(630009)},
+                                  {"expected_base_quantity_snapshot", "4.000000"},
+                                  {"counted_base_quantity", nullptr}},
+                                 {{"branch_batch_stock_id", stock},
+                                  {"product_name", "Calmol"},
+                                  {"batch_number", "1001"},
+                                  {"expected_base_quantity_snapshot", "90.000000"},
+                                  {"counted_base_quantity", "190.000000"}}});
+    ASSERT_EQ(recordLine(line(1, "190")), "recorded");
+    const int sent = cloud_->sends;
+    try {
+        runTask(editor_->seal(kCountId, testUuid(640001), std::to_string(cloud_->version)));
+        ADD_FAILURE() << "sealed";
+    } catch (const CountLineLotsOff& off) {
+        EXPECT_EQ(off.position(), 2);
+        EXPECT_EQ(off.product(), "Calmol");
+        EXPECT_EQ(off.batch(), "1001");
+        EXPECT_EQ(off.off().difference, Quantity("100").units());
+        EXPECT_EQ(off.off().moved, 0);
+    }
+    EXPECT_EQ(cloud_->sends, sent);
+    EXPECT_EQ(cloud_->status, "DRAFT");
+
+    const CountEntryRequest mended({CountAllocationRequest::existing("IN", testUuid(650001), "100").toJson()},
+                                   testUuid(620002), std::to_string(cloud_->version), false, std::nullopt, "190", stock);
+    ASSERT_EQ(recordLine(mended), "recorded");
+    runTask(editor_->seal(kCountId, testUuid(640001), std::to_string(cloud_->version)));
+    EXPECT_EQ(cloud_->status, "PENDING_REVIEW");
 }
 
 }  // namespace

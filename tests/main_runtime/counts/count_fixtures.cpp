@@ -72,6 +72,10 @@ std::optional<StoredLocalResult> applyApprovedInitialCount(MainStorage& storage,
             co_return StockCountReadback(WireJson::javascript(detail), scope.pharmacyId(), scope.branchId(),
                                          scope.terminalId());
         },
+        [](MainCommandFailureRequest request) -> QCoro::Task<MainCommandFailureResult> {
+            throw StateError("A starting stock count is never reported failed");
+            co_return MainCommandFailureResult(Json::object(), request);
+        },
         [&ids] { return testUuid(698000 + ++ids); }, clock);
     const Json command =
         countCommand(scope, countId, commandId, 2, "APPLY", initialCountCommand(countId, products));

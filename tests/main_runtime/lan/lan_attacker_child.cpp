@@ -17,6 +17,17 @@
 //   tovera_lan_attacker <port> proofs <seconds> <address>...
 //       sends wrong pairing proofs, 16 at a time, each on a connection of its
 //       own from the next address. "proving", then "proved <answers>".
+//   tovera_lan_attacker <port> crowd <tls|answered> <per second> <seconds> <address>...
+//       one connection per address, opened again when the host drops it, at
+//       most that many openings a second: "tls" sends a ClientHello and never
+//       finishes, "answered" asks the status once and holds the connection.
+//       "crowding", then "crowded <opened>".
+//   tovera_lan_attacker <port> fresh <per second> <seconds> <address>...
+//       the status on a fresh connection each time, closed once answered,
+//       from each address in turn. "asking", then "asked <answers>".
+//   tovera_lan_attacker <port> bodies <count> <token> <seconds> <address>
+//       that many connections, each posting a 1 MB action body with the
+//       token again as soon as it is answered. "posting", then "posted <answers>".
 
 #include <QCoreApplication>
 #include <QFile>
@@ -33,8 +44,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -148,6 +161,86 @@ private:
     std::deque<Open> open_;
 };
 
+// One connection per address, each opened again once the host dropped it.
+class RawCrowd {
+public:
+    RawCrowd(quint16 port, double perSecond, std::vector<std::string> sources)
+        : port_(port), perSecond_(perSecond), sources_(std::move(sources)), slots_(sources_.size()) {
+        context_ = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
+    }
+    ~RawCrowd() {
+        for (Slot& slot : slots_) shut(slot);
+        SSL_CTX_free(context_);
+    }
+
+    std::size_t run(std::chrono::seconds length) {
+        const Clock::time_point start = Clock::now();
+        std::size_t opened = 0;
+        while (Clock::now() - start < length) {
+            const double allowed = perSecond_ * std::chrono::duration<double>(Clock::now() - start).count();
+            for (std::size_t n = 0; n < slots_.size(); ++n) {
+                Slot& slot = slots_[n];
+                if (slot.fd >= 0 && gone(slot)) shut(slot);
+                if (slot.fd < 0 && static_cast<double>(opened) < allowed) {
+                    open(slot, sources_[n]);
+                    ++opened;
+                }
+                if (slot.ssl && !slot.greeted) {
+                    const int done = SSL_connect(slot.ssl);
+                    if (done == 1 || SSL_get_error(slot.ssl, done) != SSL_ERROR_WANT_WRITE) slot.greeted = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return opened;
+    }
+
+private:
+    struct Slot {
+        int fd = -1;
+        SSL* ssl = nullptr;
+        bool greeted = false;
+    };
+
+    void open(Slot& slot, const std::string& source) {
+        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (slot.fd < 0) return;
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        ::bind(slot.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        ::connect(slot.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        slot.ssl = SSL_new(context_);
+        SSL_set_fd(slot.ssl, slot.fd);
+        slot.greeted = false;
+    }
+    // The host closed it: what it sent is drained, and the end of the stream follows.
+    static bool gone(const Slot& slot) {
+        char bytes[4096];
+        while (true) {
+            const ssize_t got = ::recv(slot.fd, bytes, sizeof bytes, MSG_DONTWAIT);
+            if (got > 0) continue;
+            return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN);
+        }
+    }
+    static void shut(Slot& slot) {
+        if (slot.ssl) SSL_free(slot.ssl);
+        if (slot.fd >= 0) ::close(slot.fd);
+        slot = Slot{};
+    }
+
+    quint16 port_;
+    double perSecond_;
+    std::vector<std::string> sources_;
+    std::vector<Slot> slots_;
+    SSL_CTX* context_;
+};
+
 // One TLS connection of the Qt-driven attacks, from a source address.
 QSslSocket* encrypted(QObject* owner, const std::string& source, quint16 port) {
     auto* socket = new QSslSocket(owner);
@@ -238,6 +331,153 @@ private:
     int answers_ = 0;
 };
 
+// Opens at most `perSecond` a second of what is asked, in the order asked.
+class Paced final : public QObject {
+public:
+    Paced(double perSecond, std::function<void(std::size_t)> open) : perSecond_(perSecond), open_(std::move(open)) {
+        started_ = Clock::now();
+        connect(&ticks_, &QTimer::timeout, this, [this] { tick(); });
+        ticks_.start(1);
+    }
+    void ask(std::size_t which) { waiting_.push_back(which); }
+    std::size_t opened() const noexcept { return opened_; }
+
+private:
+    void tick() {
+        const double allowed = perSecond_ * std::chrono::duration<double>(Clock::now() - started_).count();
+        while (!waiting_.empty() && static_cast<double>(opened_) < allowed) {
+            const std::size_t which = waiting_.front();
+            waiting_.pop_front();
+            ++opened_;
+            open_(which);
+        }
+    }
+
+    double perSecond_;
+    std::function<void(std::size_t)> open_;
+    Clock::time_point started_;
+    QTimer ticks_;
+    std::deque<std::size_t> waiting_;
+    std::size_t opened_ = 0;
+};
+
+// Asks on a TLS connection from `source` and calls `done` once it is gone, answered or not.
+void askOn(QObject* owner, const std::string& source, quint16 port, std::string request, bool close,
+           std::function<void()> answered, std::function<void()> done) {
+    QSslSocket* socket = encrypted(owner, source, port);
+    QObject::connect(socket, &QSslSocket::encrypted, socket,
+                     [socket, request] { socket->write(request.data(), static_cast<qint64>(request.size())); });
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [socket, answered, close] {
+        if (!socket->readAll().startsWith("HTTP/1.1 ")) return;
+        answered();
+        if (close) socket->disconnectFromHost();
+    });
+    const auto gone = [socket, done, once = std::make_shared<bool>(false)] {
+        if (std::exchange(*once, true)) return;
+        socket->deleteLater();
+        done();
+    };
+    QObject::connect(socket, &QSslSocket::disconnected, socket, gone);
+    QObject::connect(socket, &QSslSocket::errorOccurred, socket, gone);
+}
+
+// Each address's one connection asks the status once and is held; a dropped one comes back.
+class AnsweredCrowd final : public QObject {
+public:
+    AnsweredCrowd(quint16 port, double perSecond, std::vector<std::string> sources)
+        : port_(port), sources_(std::move(sources)), paced_(perSecond, [this](std::size_t which) { open(which); }) {
+        for (std::size_t n = 0; n < sources_.size(); ++n) paced_.ask(n);
+    }
+    std::size_t opened() const noexcept { return paced_.opened(); }
+
+private:
+    void open(std::size_t which) {
+        askOn(this, sources_[which], port_, "GET /local/v1/status HTTP/1.1\r\n\r\n", false, [] {},
+              [this, which] { paced_.ask(which); });
+    }
+
+    quint16 port_;
+    std::vector<std::string> sources_;
+    Paced paced_;
+};
+
+// The status on fresh connections, each closed once answered, from each address in turn.
+class Fresh final : public QObject {
+public:
+    Fresh(quint16 port, double perSecond, std::vector<std::string> sources)
+        : port_(port), sources_(std::move(sources)), paced_(perSecond, [this](std::size_t which) { open(which); }) {
+        connect(&more_, &QTimer::timeout, this, [this] {
+            while (inFlight_ + waiting_ < kMostInFlight) {
+                paced_.ask(next_++ % sources_.size());
+                ++waiting_;
+            }
+        });
+        more_.start(1);
+    }
+    int answers() const noexcept { return answers_; }
+
+private:
+    static constexpr std::size_t kMostInFlight = 600;
+
+    void open(std::size_t which) {
+        --waiting_;
+        ++inFlight_;
+        askOn(this, sources_[which], port_, "GET /local/v1/status HTTP/1.1\r\nconnection: close\r\n\r\n", true,
+              [this] { ++answers_; }, [this] { --inFlight_; });
+    }
+
+    quint16 port_;
+    std::vector<std::string> sources_;
+    Paced paced_;
+    QTimer more_;
+    std::size_t next_ = 0;
+    std::size_t waiting_ = 0;
+    std::size_t inFlight_ = 0;
+    int answers_ = 0;
+};
+
+// A paired device posting 1 MB bodies on many connections, each again once answered.
+class Bodies final : public QObject {
+public:
+    Bodies(quint16 port, int count, const std::string& token, std::string source)
+        : port_(port), source_(std::move(source)) {
+        // Many small objects in one list: parsing it is real work, and no object holds many members.
+        std::string lines;
+        while (lines.size() < 1'000'000) lines += R"({"product_id":"x","quantity":"1.000000"},)";
+        lines.pop_back();
+        const std::string body = R"({"kind":"EDIT","lines":[)" + lines + "]}";
+        request_ = "POST /local/v1/actions HTTP/1.1\r\nauthorization: Bearer " + token +
+                   "\r\ncontent-type: application/json\r\ncontent-length: " + std::to_string(body.size()) +
+                   "\r\n\r\n" + body;
+        for (int n = 0; n < count; ++n) hold();
+    }
+    int answers() const noexcept { return answers_; }
+
+private:
+    void hold() {
+        QSslSocket* socket = encrypted(this, source_, port_);
+        const auto post = [this, socket] { socket->write(request_.data(), static_cast<qint64>(request_.size())); };
+        connect(socket, &QSslSocket::encrypted, this, post);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket, post] {
+            if (!socket->readAll().startsWith("HTTP/1.1 ")) return;
+            ++answers_;
+            post();
+        });
+        const auto again = [this, socket, once = std::make_shared<bool>(false)] {
+            if (std::exchange(*once, true)) return;
+            socket->deleteLater();
+            QTimer::singleShot(50, this, [this] { hold(); });
+        };
+        connect(socket, &QSslSocket::disconnected, this, again);
+        connect(socket, &QSslSocket::errorOccurred, this, again);
+    }
+
+    quint16 port_;
+    std::string source_;
+    std::string request_;
+    int answers_ = 0;
+};
+
 // Holds plain connections that never start TLS.
 std::vector<int> silent(quint16 port, int count, const std::vector<std::string>& sources) {
     std::vector<int> held;
@@ -274,6 +514,33 @@ int main(int argc, char** argv) {
         tell("churning");
         tell("churned " + std::to_string(churn.run(std::chrono::seconds(std::stoi(argv[5])))));
         return 0;
+    }
+    if (mode == "crowd" && argc >= 8 && std::string(argv[3]) == "tls") {
+        RawCrowd crowd(port, std::stod(argv[4]), after(6));
+        tell("crowding");
+        tell("crowded " + std::to_string(crowd.run(std::chrono::seconds(std::stoi(argv[5])))));
+        return 0;
+    }
+    // The Qt-driven attacks that end by themselves: one line at start, one with their count at the end.
+    const auto runFor = [&](const std::string& started, int seconds, const std::function<std::string()>& ended) {
+        tell(started);
+        QTimer::singleShot(std::chrono::seconds(seconds), &application, [&] {
+            tell(ended());
+            application.quit();
+        });
+        return application.exec();
+    };
+    if (mode == "crowd" && argc >= 8) {
+        AnsweredCrowd crowd(port, std::stod(argv[4]), after(6));
+        return runFor("crowding", std::stoi(argv[5]), [&] { return "crowded " + std::to_string(crowd.opened()); });
+    }
+    if (mode == "fresh" && argc >= 7) {
+        Fresh fresh(port, std::stod(argv[3]), after(5));
+        return runFor("asking", std::stoi(argv[4]), [&] { return "asked " + std::to_string(fresh.answers()); });
+    }
+    if (mode == "bodies" && argc >= 7) {
+        Bodies bodies(port, std::stoi(argv[3]), argv[4], argv[6]);
+        return runFor("posting", std::stoi(argv[5]), [&] { return "posted " + std::to_string(bodies.answers()); });
     }
     if (mode == "proofs") {
         Proofs proofs(port, after(4));

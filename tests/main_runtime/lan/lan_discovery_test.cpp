@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(MainFinderTest, KeepsOneEntryPerAddressAndPortAndAtMostSixteen) {
+TEST_F(MainFinderTest, KeepsOneEntryPerAddressAndPortTwoPerSenderAndAtMostSixteen) {
     EXPECT_TRUE(finder_.heard(main(1)));
     EXPECT_FALSE(finder_.heard(main(1)));
     EXPECT_TRUE(finder_.heard(FoundMain{"10.0.0.1", "Main", 47480}));
@@ -67,19 +67,31 @@ TEST_F(MainFinderTest, KeepsOneEntryPerAddressAndPortAndAtMostSixteen) {
     EXPECT_TRUE(finder_.heard(main(1, "Renamed")));
     EXPECT_EQ(finder_.found()[0], main(1, "Renamed"));
     EXPECT_EQ(finder_.found().size(), 3u);
+    // A sender announcing port after port keeps two of them.
+    for (int port = 1; port <= 40; ++port) {
+        EXPECT_EQ(finder_.heard(FoundMain{"10.0.0.2", "Main", 50000 + port}), port == 1) << port;
+    }
+    EXPECT_EQ(finder_.found().size(), 4u);
 
-    for (int number = 3; number <= 15; ++number) {
+    for (int number = 3; number <= 14; ++number) {
         clock_->advance(milliseconds(100));
         finder_.heard(main(number));
     }
-    clock_->advance(milliseconds(100));
-    finder_.heard(main(1, "Renamed"));
     ASSERT_EQ(finder_.found().size(), 16u);
-    finder_.heard(main(16));
-    const std::vector<FoundMain> found = finder_.found();
-    EXPECT_EQ(found.size(), 16u);
-    EXPECT_EQ(found[0], main(1, "Renamed"));
-    EXPECT_EQ(std::count_if(found.begin(), found.end(), [](const FoundMain& one) { return one.port == 47480; }), 0);
+    // A full list takes no newcomer: every Main heard stays while it announces.
+    const std::vector<FoundMain> full = finder_.found();
+    EXPECT_FALSE(finder_.heard(main(15)));
+    EXPECT_EQ(finder_.found(), full);
+    // One falls silent and is forgotten: the newcomer gets its room.
+    for (int second = 0; second < 10; ++second) {
+        clock_->advance(seconds(1));
+        for (const FoundMain& listed : full) {
+            if (listed != main(3)) finder_.heard(listed);
+        }
+    }
+    EXPECT_TRUE(finder_.heard(main(15)));
+    EXPECT_EQ(finder_.found().back(), main(15));
+    EXPECT_EQ(finder_.found().size(), 16u);
 }
 
 TEST_F(MainFinderTest, HearsAnAnnouncerAndDropsItTenToTwelveSecondsAfterItFellSilent) {

@@ -57,10 +57,10 @@ TEST_F(LanFloodProcessTest, APairedTillIsServedWhileAnotherComputerFloodsTheHost
     start();
     tell("silent 40");
     expectLine("silent 40");
-    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == MainLanHost::kMaxConnectionsPerAddress; }));
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == MainLanHost::Limits{}.perAddress; }));
     tillIsServed();
     scheduler_.advance(MainLanHost::kHandshakeLimit);
-    ASSERT_TRUE(waitUntil([&] { return host_->held().connections < MainLanHost::kMaxConnectionsPerAddress; }));
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections < MainLanHost::Limits{}.perAddress; }));
 
     tell("pipeline 255000");
     expectLine("pipelining");

@@ -10,12 +10,19 @@ namespace tovera::test {
 
 void LanHostTest::SetUp(SeededMainDatabase seed) {
     CounterRuntimeTest::SetUp(std::move(seed));
-    MainRuntime& runtime = open();
+    serve(open());
+}
+
+void LanHostTest::serve(MainRuntime& runtime) {
     identity_ = LanIdentity::generate(utc_);
     counter_ = lanCounterService(runtime, [] { return true; });
     pairing_ = lanPairing(runtime, LanPairingKey::kMinimumIterations);
     pairing_->setFingerprint(identity_->fingerprint());
-    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{counter_, sessions(), pairing_, scheduler_});
+    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{.counter = counter_,
+                                                             .sessions = sessions(),
+                                                             .pairing = pairing_,
+                                                             .scheduler = hostScheduler_ ? *hostScheduler_ : scheduler_,
+                                                             .limits = limits_});
     host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
     client_->setPin(std::make_shared<CertificatePin>(CertificatePin::exact(identity_->fingerprint())));
 }

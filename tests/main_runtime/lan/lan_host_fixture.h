@@ -23,6 +23,8 @@ protected:
     // The seed as given, with the counter's batches added.
     void SetUp(SeededMainDatabase seed);
     void TearDown() override;
+    // The runtime's LAN host started, with an identity of its own.
+    void serve(MainRuntime& runtime);
 
     QUrl origin() const;
     LanSessionTable& sessions() const;
@@ -34,6 +36,9 @@ protected:
     // Installs `terminalId` as one more active Secondary of the branch.
     void addSecondary(const std::string& terminalId);
 
+    // Set before SetUp: what the host holds, and the timers it runs on (the manual scheduler when none).
+    MainLanHost::Limits limits_;
+    Scheduler* hostScheduler_ = nullptr;
     std::optional<LanIdentity> identity_;
     std::shared_ptr<MainLanCounterService> counter_;
     std::shared_ptr<MainLanPairing> pairing_;

@@ -36,8 +36,18 @@ std::string outcomeOf(const LanAnswer& answer) {
     return std::to_string(answer.status) + (code ? " " + *code : "");
 }
 
+// The host's limits at the scale of these cases: four full addresses fill it.
+constexpr MainLanHost::Limits kLimits{.connections = 64,
+                                      .perAddress = 16,
+                                      .placesPerSession = 4,
+                                      .knownAddressReserve = 2,
+                                      .handshakesPerTurn = 8,
+                                      .strangersPerSecond = 100'000};
+
 class MainLanHostTest : public LanHostTest {
 protected:
+    MainLanHostTest() { limits_ = kLimits; }
+
     // What the host answered a raw request, read until it ended the connection.
     std::string raw(const std::string& bytes) {
         QSslSocket socket;
@@ -110,7 +120,8 @@ protected:
             sessions(), [this](std::string terminalId) { return roleOf(std::move(terminalId)); },
             runtime_->services().environment().utcClock, LanPairingKey::kMinimumIterations);
         pairing_->setFingerprint(identity_->fingerprint());
-        host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{counter_, sessions(), pairing_, scheduler_});
+        host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{
+            .counter = counter_, .sessions = sessions(), .pairing = pairing_, .scheduler = scheduler_, .limits = kLimits});
         host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
     }
 
@@ -183,7 +194,7 @@ TEST_F(MainLanHostTest, ChecksTheSessionBeforeAnyRouteAndEachRouteItsInput) {
         const LanAnswer answer = call(row.verb, row.path, row.headers, row.body);
         EXPECT_EQ(outcomeOf(answer), row.expected) << row.verb << " " << row.path.substr(0, 80);
     }
-    EXPECT_EQ(call("GET", "/local/v1/status").body, R"({"protocol":"tovera.local.v1","ready":true})");
+    EXPECT_EQ(call("GET", "/local/v1/status").body, R"({"protocol":"tovera.local.v1","ready":true,"pairing_proof":2})");
 }
 
 TEST_F(MainLanHostTest, EndingTheSessionAnswersRevokedOnceAndTheTokenIsDeadAfter) {
@@ -238,18 +249,18 @@ TEST_F(MainLanHostTest, ARequestTricklingInIsDroppedAtItsLimitCountedFromItsFirs
 }
 
 TEST_F(MainLanHostTest, KeepsItsCapsByDroppingTheOldestConnectionsThatNeverShowedASession) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
     const auto closed = [&](std::size_t index) { return silent_[index]->state() == QAbstractSocket::UnconnectedState; };
     openSilent(QStringLiteral("127.0.0.2"), perAddress + 3);
     ASSERT_TRUE(taken(perAddress, 3));
     EXPECT_TRUE(closed(0) && closed(1) && closed(2)) << "the address's newest were dropped, not its oldest";
     // Three more addresses fill the host; a newcomer from a fourth still gets in.
-    for (std::size_t address = 3; address <= MainLanHost::kMaxConnections / perAddress + 1; ++address) {
+    for (std::size_t address = 3; address <= kLimits.connections / perAddress + 1; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 3));
+    ASSERT_TRUE(taken(kLimits.connections, 3));
     EXPECT_EQ(call("GET", "/local/v1/status").status, 200);
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 4));
+    ASSERT_TRUE(taken(kLimits.connections, 4));
     EXPECT_TRUE(closed(3));
 
     scheduler_.advance(MainLanHost::kHandshakeLimit);
@@ -257,7 +268,7 @@ TEST_F(MainLanHostTest, KeepsItsCapsByDroppingTheOldestConnectionsThatNeverShowe
 }
 
 TEST_F(MainLanHostTest, APairedTillGetsInWhateverAnyAddressHoldsItsOwnIncluded) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
     const HttpHeaders session{{"authorization", "Bearer " + secondaryToken()}};
     ASSERT_EQ(call("GET", "/local/v1/view", session).status, 200);
     // The till's own address among those that fill the host, or only others (as after a new lease).
@@ -266,25 +277,25 @@ TEST_F(MainLanHostTest, APairedTillGetsInWhateverAnyAddressHoldsItsOwnIncluded) 
         tillReconnects();
         silent_.clear();
         openSilent(QString::fromLatin1(first), perAddress);
-        for (std::size_t address = 3; address < 3 + MainLanHost::kMaxConnections / perAddress - 1; ++address) {
+        for (std::size_t address = 3; address < 3 + kLimits.connections / perAddress - 1; ++address) {
             openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
         }
-        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+        ASSERT_TRUE(taken(kLimits.connections, 0));
         EXPECT_EQ(call("GET", "/local/v1/view", session).status, 200);
-        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 1));
+        ASSERT_TRUE(taken(kLimits.connections, 1));
 
         // A connection that showed its session is never the one dropped for a newcomer.
         openSilent(QStringLiteral("127.0.0.9"), perAddress);
-        ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 1 + perAddress));
+        ASSERT_TRUE(taken(kLimits.connections, 1 + perAddress));
         EXPECT_EQ(call("GET", "/local/v1/view", session).status, 200);
-        EXPECT_EQ(host_->held().connections, MainLanHost::kMaxConnections);
+        EXPECT_EQ(host_->held().connections, kLimits.connections);
         scheduler_.advance(MainLanHost::kHandshakeLimit);
         ASSERT_TRUE(taken(1, silent_.size()));
     }
 }
 
 TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOfAnAdmittedTerminal) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
     const std::string notAdmitted = testUuid(9300);
     struct Case {
         const char* name;
@@ -336,8 +347,8 @@ TEST_F(MainLanHostTest, AConnectionKeepsItsPlaceOnlyWhileItCarriesALiveSessionOf
 }
 
 TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEveryOtherPlace) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
-    constexpr std::size_t addresses = MainLanHost::kMaxConnections / perAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
+    constexpr std::size_t addresses = kLimits.connections / perAddress;
     const std::string token = secondaryToken();
     {
         TillConnection before(QStringLiteral("127.0.0.1"), host_->port());
@@ -347,7 +358,7 @@ TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEve
     for (std::size_t address = 2; address < 2 + addresses; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
+    ASSERT_TRUE(taken(kLimits.connections, 0));
 
     // Its fresh connection has shown nothing yet while more strangers than the host holds come and go.
     TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
@@ -357,7 +368,7 @@ TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEve
     }
     const std::size_t newcomers = (addresses + 1) * perAddress;
     ASSERT_TRUE(waitUntil([&] {
-        return host_->held().connections == MainLanHost::kMaxConnections &&
+        return host_->held().connections == kLimits.connections &&
                closedSilent() + (till.connected() ? 0 : 1) == 1 + newcomers;
     }));
     ASSERT_TRUE(till.connected());
@@ -365,13 +376,13 @@ TEST_F(MainLanHostTest, APairedTillComingBackGetsInWhileStrangersChurnThroughEve
 }
 
 TEST_F(MainLanHostTest, CopiesOfATillsTokenOnManyConnectionsTakeNoRoomFromTheTillOrFromNewcomers) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
     const std::string token = secondaryToken();
     TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
     // Another computer shows the stolen token on every other place, from four addresses.
     std::vector<std::unique_ptr<TillConnection>> copies;
-    for (std::size_t n = 0; n + 1 < MainLanHost::kMaxConnections; ++n) {
+    for (std::size_t n = 0; n + 1 < kLimits.connections; ++n) {
         copies.push_back(std::make_unique<TillConnection>(QStringLiteral("127.0.0.%1").arg(2 + n / perAddress),
                                                           host_->port()));
         EXPECT_EQ(statusOf(copies.back()->ask("GET", "/local/v1/view", token)), "200");
@@ -379,7 +390,7 @@ TEST_F(MainLanHostTest, CopiesOfATillsTokenOnManyConnectionsTakeNoRoomFromTheTil
     const auto copiesLeft = [&] {
         return std::count_if(copies.begin(), copies.end(), [](const auto& copy) { return copy->connected(); });
     };
-    ASSERT_EQ(host_->held().connections, MainLanHost::kMaxConnections);
+    ASSERT_EQ(host_->held().connections, kLimits.connections);
 
     // Newcomers from two more addresses: copies beyond the session's few places make the room.
     openSilent(QStringLiteral("127.0.0.9"), perAddress / 2);
@@ -387,41 +398,43 @@ TEST_F(MainLanHostTest, CopiesOfATillsTokenOnManyConnectionsTakeNoRoomFromTheTil
     // Bounded well below the hang bound: with every copy keeping a place, it never comes.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return host_->held().connections == MainLanHost::kMaxConnections &&
-                   static_cast<std::size_t>(copiesLeft()) + perAddress + 1 == MainLanHost::kMaxConnections;
+            return host_->held().connections == kLimits.connections &&
+                   static_cast<std::size_t>(copiesLeft()) + perAddress + 1 == kLimits.connections;
         },
         std::chrono::seconds(20)));
     EXPECT_EQ(closedSilent(), 0u);
     ASSERT_TRUE(till.connected());
     EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
-    const std::size_t placedCopies = MainLanHost::kPlacesPerSession - 1;
+    const std::size_t placedCopies = kLimits.placesPerSession - 1;
     for (std::size_t n = 0; n < placedCopies; ++n) EXPECT_TRUE(copies[n]->connected()) << n;
 }
 
 TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrowdOfNewcomers) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
-    constexpr std::size_t reserve = MainLanHost::kKnownAddressReserve;
+    constexpr std::size_t perAddress = kLimits.perAddress;
+    constexpr std::size_t reserve = 2;
     const std::string token = secondaryToken();
     {
         TillConnection before(QStringLiteral("127.0.0.2"), host_->port());
         EXPECT_EQ(statusOf(before.ask("GET", "/local/v1/view", token)), "200");
     }
     ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
-    for (std::size_t address = 2; address < 2 + MainLanHost::kMaxConnections / perAddress; ++address) {
+    for (std::size_t address = 2; address < 2 + kLimits.connections / perAddress; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, 0));
-    scheduler_.advance(MainLanHost::kNewcomerGrace);
+    ASSERT_TRUE(taken(kLimits.connections, 0));
 
     // Newcomers, one from each address, take every other place.
-    const std::size_t newcomers = MainLanHost::kMaxConnections - reserve;
+    const std::size_t newcomers = kLimits.connections - reserve;
     for (std::size_t address = 10; address < 10 + newcomers; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), 1);
     }
-    ASSERT_TRUE(taken(MainLanHost::kMaxConnections, newcomers));
-    for (std::size_t n = 0; n < reserve; ++n) EXPECT_NE(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
+    ASSERT_TRUE(taken(kLimits.connections, newcomers));
+    // Its first two, and only those.
+    for (std::size_t n = 0; n < perAddress; ++n) {
+        EXPECT_EQ(silent_[n]->state() != QAbstractSocket::UnconnectedState, n < reserve) << n;
+    }
     // Strangers' addresses keep nothing of the kind.
-    for (std::size_t n = perAddress; n < MainLanHost::kMaxConnections; ++n) {
+    for (std::size_t n = perAddress; n < kLimits.connections; ++n) {
         EXPECT_EQ(silent_[n]->state(), QAbstractSocket::UnconnectedState) << n;
     }
     // The till coming back to its address gets in.
@@ -429,50 +442,142 @@ TEST_F(MainLanHostTest, ATillsLastAddressKeepsItsFirstFewConnectionsAgainstACrow
     EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", token)), "200");
 }
 
-TEST_F(MainLanHostTest, ANewcomerAloneAtItsAddressIsSparedByACrowdOfOneConnectionPerAddressUntilItsFirstRequest) {
-    constexpr std::size_t places = MainLanHost::kMaxConnections;
-    const auto crowd = [&](int block, std::size_t count) {
-        for (std::size_t n = 0; n < count; ++n) openSilent(QStringLiteral("127.0.%1.%2").arg(block).arg(10 + n), 1);
-    };
-    const std::string known = secondaryToken();
-    {
-        TillConnection before(QStringLiteral("127.0.0.1"), host_->port());
-        EXPECT_EQ(statusOf(before.ask("GET", "/local/v1/view", known)), "200");
+TEST_F(MainLanHostTest, ADeviceAtAnAddressOfItsOwnIsNeverPushedOutByACrowdFromFewerAddressesThanPlaces) {
+    // Twenty addresses holding two answered connections each.
+    std::vector<std::unique_ptr<TillConnection>> answered;
+    for (int n = 0; n < 40; ++n) {
+        answered.push_back(std::make_unique<TillConnection>(QStringLiteral("127.0.1.%1").arg(10 + n / 2), host_->port()));
+        EXPECT_EQ(statusOf(answered.back()->ask("GET", "/local/v1/status")), "200");
     }
-    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 0; }));
-    crowd(1, places);
-    ASSERT_TRUE(taken(places, 0));
-    scheduler_.advance(MainLanHost::kNewcomerGrace);
-
-    // Another till on a new lease, its handshake done, its first request not yet sent.
+    // A till on a new lease with its handshake done, and a device asking the status before its proof.
     const std::string terminal = testUuid(9400);
     addSecondary(terminal);
     TillConnection newcomer(QStringLiteral("127.0.0.200"), host_->port());
-    ASSERT_TRUE(taken(places, 1));
-    // As many newcomers again, one per address: those past their grace make room, then there is none.
-    crowd(2, places);
-    ASSERT_TRUE(waitUntil([&] {
-        return host_->held().connections == places && closedSilent() + (newcomer.connected() ? 0 : 1) == 1 + places;
-    }));
+    TillConnection pairing(QStringLiteral("127.0.0.201"), host_->port());
+    EXPECT_EQ(statusOf(pairing.ask("GET", "/local/v1/status")), "200");
+    // Newcomers from as many addresses again fill the host and then make room: fewer addresses than places in
+    // all, so each comes from an address holding two, never from one holding the device's one.
+    for (int n = 0; n < 41; ++n) openSilent(QStringLiteral("127.0.2.%1").arg(10 + n), 1);
+    const auto gone = [&] {
+        return closedSilent() + (newcomer.connected() ? 0 : 1) + (pairing.connected() ? 0 : 1) +
+               static_cast<std::size_t>(std::count_if(answered.begin(), answered.end(),
+                                                      [](const auto& one) { return !one->connected(); }));
+    };
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == kLimits.connections && gone() == 19; }));
     ASSERT_TRUE(newcomer.connected());
-    EXPECT_EQ(silent_.back()->state(), QAbstractSocket::UnconnectedState) << "the last newcomer was refused";
+    ASSERT_TRUE(pairing.connected());
+    EXPECT_EQ(closedSilent(), 0u);
     EXPECT_EQ(statusOf(newcomer.ask("GET", "/local/v1/view", sessions().open({terminal, "SECONDARY"}))), "200");
+    EXPECT_EQ(statusOf(pairing.ask("GET", "/local/v1/status")), "200");
+}
 
-    // A till coming back to its own address gets in whatever the crowd is still settling.
-    TillConnection back(QStringLiteral("127.0.0.1"), host_->port());
-    EXPECT_EQ(statusOf(back.ask("GET", "/local/v1/view", known)), "200");
-    ASSERT_TRUE(taken(places, 2 + places));
+TEST_F(MainLanHostTest, AnAddressMakingRoomLosesARefusedConnectionFirstThenOneNeverAnswered) {
+    // Its oldest answered, then one never answered, then one refused.
+    TillConnection answered(QStringLiteral("127.0.0.2"), host_->port());
+    EXPECT_EQ(statusOf(answered.ask("GET", "/local/v1/status")), "200");
+    TillConnection silent(QStringLiteral("127.0.0.2"), host_->port());
+    TillConnection refused(QStringLiteral("127.0.0.2"), host_->port());
+    EXPECT_EQ(statusOf(refused.ask("GET", "/local/v1/view", std::string(64, 'f'))), "401 SESSION_INVALID");
+    // One connection from each other address fills the host.
+    for (std::size_t n = 0; n + 3 < kLimits.connections; ++n) openSilent(QStringLiteral("127.0.1.%1").arg(10 + n), 1);
+    ASSERT_TRUE(taken(kLimits.connections, 0));
 
-    // The grace is a moment, not a place: once it is over, a stranger's newcomer gets in again.
-    scheduler_.advance(MainLanHost::kNewcomerGrace);
-    crowd(3, 1);
-    ASSERT_TRUE(taken(places, 3 + places));
-    EXPECT_NE(silent_.back()->state(), QAbstractSocket::UnconnectedState);
-    EXPECT_TRUE(newcomer.connected() && back.connected());
+    openSilent(QStringLiteral("127.0.2.1"), 1);
+    ASSERT_TRUE(waitUntil([&] { return !refused.connected() || !silent.connected() || !answered.connected(); }));
+    EXPECT_FALSE(refused.connected());
+    EXPECT_TRUE(silent.connected() && answered.connected());
+    openSilent(QStringLiteral("127.0.2.2"), 1);
+    ASSERT_TRUE(waitUntil([&] { return !silent.connected() || !answered.connected(); }));
+    EXPECT_FALSE(silent.connected());
+    EXPECT_TRUE(answered.connected());
+    EXPECT_EQ(closedSilent(), 0u);
+}
+
+TEST_F(MainLanHostTest, ASessionKeepsFourPlacesAndCopiesElsewhereGiveThemUpToItsOwnAddress) {
+    const std::string token = secondaryToken();
+    TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+    // Four copies at another address: the session's other three places go to the first three.
+    std::vector<std::unique_ptr<TillConnection>> copies;
+    for (int n = 0; n < 4; ++n) {
+        copies.push_back(std::make_unique<TillConnection>(QStringLiteral("127.0.0.2"), host_->port()));
+        EXPECT_EQ(statusOf(copies.back()->ask("GET", "/local/v1/view", token)), "200");
+    }
+    // The till's second connection takes its place back from the oldest copy.
+    TillConnection second(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(second.ask("GET", "/local/v1/view", token)), "200");
+
+    // The copies' address fills up: its oldest connections that keep no place make the room.
+    openSilent(QStringLiteral("127.0.0.2"), kLimits.perAddress - 2);
+    const auto copiesGone = [&] {
+        return static_cast<std::size_t>(
+            std::count_if(copies.begin(), copies.end(), [](const auto& copy) { return !copy->connected(); }));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return host_->held().connections == 2 + kLimits.perAddress && closedSilent() + copiesGone() == 2;
+    }));
+    EXPECT_TRUE(till.connected() && second.connected());
+    EXPECT_EQ(closedSilent(), 0u);
+    EXPECT_FALSE(copies[0]->connected());
+    EXPECT_TRUE(copies[1]->connected() && copies[2]->connected());
+    EXPECT_FALSE(copies[3]->connected());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+}
+
+TEST_F(MainLanHostTest, ACopyOfATokenElsewhereMovesTheSessionsAddressOnlyOnceNothingIsOpenAtIt) {
+    const std::string token = secondaryToken();
+    auto till = std::make_unique<TillConnection>(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(till->ask("GET", "/local/v1/view", token)), "200");
+    TillConnection copy(QStringLiteral("127.0.0.2"), host_->port());
+    // A newcomer at the address the session is known at takes the room of that address's oldest; anywhere
+    // else, on a full host of equals, it is refused.
+    const auto newcomerAtTheCopyGetsIn = [&] {
+        silent_.clear();
+        const std::size_t open = host_->held().connections;
+        openSilent(QStringLiteral("127.0.0.2"), 1);
+        for (std::size_t n = 0; n + open + 1 < kLimits.connections; ++n) {
+            openSilent(QStringLiteral("127.0.1.%1").arg(10 + n), 1);
+        }
+        EXPECT_TRUE(taken(kLimits.connections, 0));
+        openSilent(QStringLiteral("127.0.0.2"), 1);
+        EXPECT_TRUE(taken(kLimits.connections, 1));
+        return silent_.front()->state() == QAbstractSocket::UnconnectedState;
+    };
+    EXPECT_EQ(statusOf(copy.ask("GET", "/local/v1/view", token)), "200");
+    EXPECT_FALSE(newcomerAtTheCopyGetsIn()) << "the copy moved the address while the till was connected there";
+
+    till.reset();
+    silent_.clear();
+    ASSERT_TRUE(waitUntil([&] { return host_->held().connections == 1; }));
+    EXPECT_EQ(statusOf(copy.ask("GET", "/local/v1/view", token)), "200");
+    EXPECT_TRUE(newcomerAtTheCopyGetsIn()) << "a till on a new lease is known at it once nothing is open at the old";
+}
+
+TEST_F(MainLanHostTest, StrangersGetEachAddressesFirstConnectionOfASecondAndAFewMore) {
+    host_.reset();
+    MainLanHost::Limits paced = kLimits;
+    paced.strangersPerSecond = 4;
+    host_ = std::make_unique<MainLanHost>(MainLanHost::Parts{
+        .counter = counter_, .sessions = sessions(), .pairing = pairing_, .scheduler = scheduler_, .limits = paced});
+    host_->start(QHostAddress(QHostAddress::LocalHost), 0, identity_->securityContext());
+    const std::string token = secondaryToken();
+    openSilent(QStringLiteral("127.0.0.2"), 6);
+    ASSERT_TRUE(taken(4, 2));
+    // Another address's first gets in past the pace, its second does not; a till's first call is a first too.
+    openSilent(QStringLiteral("127.0.0.3"), 2);
+    ASSERT_TRUE(taken(5, 3));
+    TillConnection till(QStringLiteral("127.0.0.1"), host_->port());
+    EXPECT_EQ(statusOf(till.ask("GET", "/local/v1/view", token)), "200");
+    // The address a till is known at is never paced.
+    openSilent(QStringLiteral("127.0.0.1"), 3);
+    ASSERT_TRUE(taken(9, 3));
+    scheduler_.advance(std::chrono::seconds(1));
+    openSilent(QStringLiteral("127.0.0.2"), 1);
+    ASSERT_TRUE(taken(10, 3));
 }
 
 TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten) {
-    constexpr std::size_t perAddress = MainLanHost::kMaxConnectionsPerAddress;
+    constexpr std::size_t perAddress = kLimits.perAddress;
     const std::string code = runTask(pairing_->issue(kChild)).code;
     held_ = std::make_shared<QPromise<std::string>>();
     held_->start();
@@ -486,11 +591,11 @@ TEST_F(LanHostPairingTest, ATillsPairingConnectionIsKeptUntilItsSessionIsWritten
     ASSERT_TRUE(waitUntil([&] { return asked_; }));
 
     // Strangers fill the host meanwhile: the pairing's connection is not the one that makes room.
-    for (std::size_t address = 2; address < 2 + MainLanHost::kMaxConnections / perAddress; ++address) {
+    for (std::size_t address = 2; address < 2 + kLimits.connections / perAddress; ++address) {
         openSilent(QStringLiteral("127.0.0.%1").arg(address), perAddress);
     }
     ASSERT_TRUE(waitUntil([&] {
-        return host_->held().connections == MainLanHost::kMaxConnections &&
+        return host_->held().connections == kLimits.connections &&
                closedSilent() + (till.connected() ? 0 : 1) == 1;
     }));
     held_->addResult(std::string("SECONDARY"));
@@ -509,6 +614,7 @@ TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOf
         const char* offered;
         bool encrypted;
     };
+    FailureLogCapture log;
     for (const Case& row : {Case{nullptr, true}, Case{"prime256v1", true}, Case{"secp384r1", false},
                             Case{"secp521r1", false}}) {
         SCOPED_TRACE(row.offered ? row.offered : "the default");
@@ -525,6 +631,13 @@ TEST_F(MainLanHostTest, AHandshakeTakesOnlyAFastKeyExchangeWhateverTheTerminalOf
         EXPECT_EQ(socket.isEncrypted(), row.encrypted);
         if (socket.isEncrypted()) EXPECT_LE(socket.sslConfiguration().ephemeralServerKey().length(), 256);
     }
+    // The Main's log says why, once however often it happens.
+    ASSERT_TRUE(waitUntil([&] { return !log.entries().empty(); }));
+    const std::vector<FailureLogEntry> told = log.entries();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].channel, "tovera.lan_host");
+    EXPECT_EQ(told[0].summary,
+              "A terminal's TLS handshake was refused: it offers no key exchange or version this Main takes");
 }
 
 TEST_F(MainLanHostTest, AcceptingResumesAfterAResourceFailureAndAFailedListenerStopsTheService) {
@@ -564,7 +677,7 @@ TEST_F(MainLanHostTest, DropsAKeptAliveConnectionLeftSilentAndOneThatNeverStarts
     std::string answer;
     ASSERT_TRUE(waitUntil([&] {
         answer += socket.readAll().toStdString();
-        return answer.ends_with(R"("ready":true})");
+        return answer.ends_with(R"("ready":true,"pairing_proof":2})");
     }));
     scheduler_.advance(MainLanHost::kIdleLimit - std::chrono::seconds(1));
     EXPECT_EQ(host_->held().connections, 1u);

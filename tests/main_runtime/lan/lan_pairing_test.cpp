@@ -146,6 +146,56 @@ TEST_F(MainLanPairingTest, TheFailureTableKeepsTheMostRecentTwoHundredFiftySixAd
     EXPECT_FALSE(pairing_->blocked("10.0.0.0"));
 }
 
+TEST_F(MainLanPairingTest, ACodeTakesABoundedNumberOfWrongProofsWhateverTheAddressesTheyComeFrom) {
+    // Ten for each of the 256 addresses the failure table holds, each address staying below its own limit.
+    constexpr int bound = 2560;
+    const std::string wrong(64, 'c');
+    for (const int sent : {bound - 1, bound}) {
+        SCOPED_TRACE(sent);
+        const std::string code = issued();
+        for (int attempt = 0; attempt < sent; ++attempt) {
+            ASSERT_EQ(pair(request("SECONDARY", wrong), "10.1." + std::to_string(attempt / 9 / 250) + "." +
+                                                            std::to_string(attempt / 9 % 250)),
+                      "401 PAIRING_REFUSED");
+        }
+        EXPECT_EQ(pair(proving(code), "192.168.1.30"), sent < bound ? "200" : "401 PAIRING_REFUSED");
+        EXPECT_TRUE(pairing_->open().empty());
+    }
+}
+
+TEST_F(MainLanPairingTest, ACodeCancelledWhileItIsBeingMadeNeverOpens) {
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every code cancelled" : "the terminal's codes cancelled");
+        const std::string earlier = issued(kOther);
+        heldLookup_ = std::make_shared<QPromise<std::string>>();
+        const std::shared_ptr<QPromise<std::string>> lookup = heldLookup_;
+        lookup->start();
+        QCoro::Task<LanPairingCode> making = pairing_->issue(kTerminal);
+        ASSERT_TRUE(waitUntil([&] { return heldLookup_ == nullptr; }));
+        if (all) {
+            pairing_->cancelAll();
+        } else {
+            pairing_->cancel(kTerminal);
+        }
+        lookup->addResult(std::string("SECONDARY"));
+        lookup->finish();
+        try {
+            runTask(std::move(making));
+            ADD_FAILURE() << "a cancelled code was made";
+        } catch (const StateError& cancelled) {
+            EXPECT_STREQ(cancelled.what(), "Pairing code cancelled");
+        }
+        // Another terminal's code is cancelled only with all of them.
+        const std::vector<LanPairingCode> open = pairing_->open();
+        ASSERT_EQ(open.size(), all ? 0u : 1u);
+        if (!all) EXPECT_EQ(open.front().code, earlier);
+        pairing_->cancelAll();
+    }
+    // A code made after the cancellation opens as usual.
+    issued();
+    EXPECT_EQ(pairing_->open().size(), 1u);
+}
+
 TEST_F(MainLanPairingTest, NoCheckWaitsForAnotherAndARevocationDuringTheRoleLookupOpensNoSession) {
     const std::string code = issued();
     const std::string other = issued(kOther);

@@ -153,7 +153,7 @@ TEST_F(MainLanCounterServiceTest, ATerminalWithoutALiveSessionIsNotAdmittedAndTh
     ASSERT_EQ(log.entries().size(), 2u);
     EXPECT_EQ(log.entries()[0].channel, "tovera.main_lan_counter_service");
     EXPECT_EQ(backends_, 0);
-    EXPECT_EQ(service_->status(), (Json{{"protocol", "tovera.local.v1"}, {"ready", true}}));
+    EXPECT_EQ(service_->status(), (Json{{"protocol", "tovera.local.v1"}, {"ready", true}, {"pairing_proof", 2}}));
 }
 
 TEST_F(MainLanCounterServiceTest, CloudRefusalsOfCustomerCallsAreWordedForTheTerminal) {

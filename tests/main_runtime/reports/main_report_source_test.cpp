@@ -9,6 +9,7 @@
 #include "main_runtime/data/local_documents.h"
 #include "main_runtime/reports/main_reports.h"
 #include "main_runtime/sales/payment_fixture.h"
+#include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/failures.h"
 #include "protocol/core/wire_json.h"
@@ -412,6 +413,7 @@ TEST_F(MainReportSourceTest, AnUpgradedDatabaseGivesTheSameOrdersAsDocumentsWrit
             "DROP TRIGGER return_order_document_removal; DROP TRIGGER return_order_approval; DROP VIEW local_return_order_view;"
             "DROP TABLE local_return_orders; DROP TABLE local_medical_live_slots;"
             "DROP INDEX local_documents_transfer_receipts; PRAGMA user_version=27");
+        dropCounterChoices(transaction.connection());
     });
     Json shares = payment("v", "CARD", "80.0000");
     shares["share"] = "80.0000";

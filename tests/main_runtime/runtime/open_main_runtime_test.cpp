@@ -127,7 +127,7 @@ TEST_F(OpenMainRuntimeTest, AnEarlierUnreleasedSessionsDatabaseIsSetAsideReadabl
     EXPECT_EQ(refused->folder(), releasedFolder() + "/" + copies[0]);
     const QString copy = releasedFolder() + "/" + copies[0] + "/main.sqlite";
     EXPECT_TRUE(QFile::exists(copy + "-journal"));
-    EXPECT_TRUE(QFile::exists(savedWorkFile(copy))) << "the record of what was saved goes with its file";
+    EXPECT_TRUE(QFile::exists(savedRecordFile(copy))) << "the record of what was saved goes with its file";
 
     bool counted = false;
     for (const FailureLogEntry& entry : log.entries()) {

@@ -9,6 +9,7 @@
 #include "main_runtime/sales/bucket_overlay.h"
 #include "main_runtime/sales/counter_stock.h"
 #include "main_runtime/sales/sale_lot_rows.h"
+#include "main_runtime/migrated_database.h"
 #include "main_runtime/storage/sqlite_connection.h"
 #include "protocol/core/members.h"
 #include "protocol/core/text.h"
@@ -442,6 +443,7 @@ TEST_F(SaleLotsTest, AnUpgradedFileReadsItsExpiringLotsThroughTheNewIndex) {
                 "DROP TABLE local_return_orders;");
         db.exec("DROP TABLE local_medical_live_slots; DROP INDEX local_documents_transfer_receipts;"
                 "PRAGMA user_version = 28");
+        dropCounterChoices(db);
     });
     reopen();
     const auto [ids, indexes] = runTask(storage_->read([](StorageTransaction& transaction) {

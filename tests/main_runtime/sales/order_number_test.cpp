@@ -273,6 +273,7 @@ TEST_F(OrderNumbersTest, AnUpgradedDatabaseNumbersAsBefore) {
                 "DROP TABLE local_unmarked_order_documents; DROP TABLE local_unmarked_order_rows;"
                 "DROP TABLE local_medical_live_slots; DROP INDEX local_documents_transfer_receipts;"
                 "PRAGMA user_version=26");
+        dropCounterChoices(db);
         const Json commercial{{"order_number", "CAI01-20250301-000061"}};
         LocalDocuments(db).put("MAIN_LOCAL_ORDER", order(10), WireJson::javascript(Json{
                                    {"commercial", WireJson::javascript(commercial)}}));

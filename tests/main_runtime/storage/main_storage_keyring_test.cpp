@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "main_runtime/data/local_documents.h"
@@ -59,6 +60,8 @@ TEST_F(MainStorageKeyringTest, FileWhoseKeyAnUnlockedKeyringLacksIsSetAside) {
     runTask(reopened->close());
 
     runTask(keys_.forget(file()));
+    // Nothing left tells what it held unsent, so the open that sets it aside says so.
+    QFile::remove(savedRecordFile(file()));
     EXPECT_THROW(runTask(MainStorage::open(file(), scope(), keys_)), MainStoreSetAside);
     auto fresh = runTask(MainStorage::open(file(), scope(), keys_));
     EXPECT_FALSE(runTask(LocalDocuments::read(*fresh, "K", "kept")).has_value());

@@ -164,9 +164,10 @@ TEST_F(MainStorageProcessTest, AKilledWritersLogMovesWithTheFileWhenItIsSetAside
          }},
         {"unreadable",
          [this] {
-             // A key store without the file's key: the open sets the file aside and says so.
+             // A key store without the file's key: the open sets the file aside and starts a new one;
+             // its record says it held no step unsent, so there is nothing to say.
              test::MemorySecureStore empty;
-             EXPECT_THROW(runTask(MainStorage::open(file(), scope(), MainDatabaseKeys(empty))), MainStoreSetAside);
+             runTask(runTask(MainStorage::open(file(), scope(), MainDatabaseKeys(empty)))->close());
              return onlyCopyIn(QFileInfo(file()).absolutePath() + "/unreadable");
          }},
     };

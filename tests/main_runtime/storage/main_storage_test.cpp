@@ -395,6 +395,7 @@ TEST_F(MainStorageTest, EncryptedFileWithoutItsKeyIsSetAsideAndReplaced) {
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.close();
     runTask(keys().forget(file()));
+    QFile::remove(savedRecordFile(file()));
 
     // Nothing tells what it held unsent, so the open that sets it aside says so.
     EXPECT_THROW(openStorage(), MainStoreSetAside);

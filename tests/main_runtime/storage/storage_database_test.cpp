@@ -33,9 +33,9 @@ int userVersion(SqliteConnection& db) { return static_cast<int>(countOf(db, "PRA
 
 // The version and the number of tables, triggers and indexes of a current file.
 void expectWholeCurrentSchema(SqliteConnection& db) {
-    EXPECT_EQ(userVersion(db), 32);
-    EXPECT_EQ(countOf(db, tablesQuery), 72);
-    EXPECT_EQ(countOf(db, triggersQuery), 56);
+    EXPECT_EQ(userVersion(db), 33);
+    EXPECT_EQ(countOf(db, tablesQuery), 74);
+    EXPECT_EQ(countOf(db, triggersQuery), 76);
     EXPECT_EQ(countOf(db, indexesQuery), 27);
 }
 
@@ -196,12 +196,20 @@ TEST_F(StorageDatabaseTest, EachVersionAddsItsOwnObjects) {
          "return_order_document_change", "return_order_document_removal", "return_order_approval"},
         {"local_medical_live_slots"},
         {"local_documents_transfer_receipts"},
+        {"local_counter_choices", "local_counter_choice_state", "counter_choice_replica_insert",
+         "counter_choice_replica_update", "counter_choice_replica_delete", "counter_choice_catalogue_insert",
+         "counter_choice_catalogue_update", "counter_choice_catalogue_delete", "counter_choice_document_insert",
+         "counter_choice_document_update", "counter_choice_document_delete", "counter_choice_initialization_insert",
+         "counter_choice_initialization_update", "counter_choice_initialization_delete",
+         "counter_choice_receipt_insert", "counter_choice_receipt_update", "counter_choice_receipt_delete",
+         "counter_choice_installation_insert", "counter_choice_installation_update",
+         "counter_choice_installation_delete", "counter_choice_catalogue_state", "counter_choice_checkpoint"},
     };
-    ASSERT_EQ(added.size(), 32u);
+    ASSERT_EQ(added.size(), 33u);
 
     auto db = openFile("stepwise.sqlite");
     Names before;
-    for (int version = 1; version <= 32; ++version) {
+    for (int version = 1; version <= 33; ++version) {
         for (const std::string_view statement : mainSchemaStatements(version)) db.exec(statement);
         const Names after = objectNames(db);
         Names fresh;
@@ -217,11 +225,11 @@ TEST_F(StorageDatabaseTest, EveryEarlierVersionUpgradesToTheSameSchemaAsANewFile
     StorageDatabase::migrate(reference);
     const auto expected = schemaOf(reference);
 
-    for (int from = 1; from <= 31; ++from) {
+    for (int from = 1; from <= 32; ++from) {
         auto db = openFile(("v" + std::to_string(from) + ".sqlite").c_str());
         buildAtVersion(db, from);
         StorageDatabase::migrate(db);
-        EXPECT_EQ(userVersion(db), 32) << "from " << from;
+        EXPECT_EQ(userVersion(db), 33) << "from " << from;
         EXPECT_EQ(schemaOf(db), expected) << "from " << from;
         EXPECT_EQ(countOf(db, "PRAGMA foreign_keys"), 1) << "from " << from;
     }
@@ -451,7 +459,7 @@ TEST_F(StorageDatabaseTest, MedicalUpgradeAfterASwapKeepsEveryIndexOnItsTable) {
 }
 
 TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
-    for (const int version : {33, 100, -1}) {
+    for (const int version : {34, 100, -1}) {
         auto db = openFile(("future" + std::to_string(version) + ".sqlite").c_str());
         db.exec("CREATE TABLE kept(id INTEGER)");
         db.exec("PRAGMA user_version = " + std::to_string(version));
@@ -465,7 +473,7 @@ TEST_F(StorageDatabaseTest, VersionsOutsideTheKnownRangeAreRefusedUnchanged) {
         EXPECT_EQ(countOf(db, "SELECT count(*) FROM sqlite_master"), 1);
         EXPECT_FALSE(db.inTransaction());
     }
-    for (const auto& [from, to] : {std::pair{0, 32}, {32, 32}, {31, 33}, {5, 4}}) {
+    for (const auto& [from, to] : {std::pair{0, 33}, {33, 33}, {32, 34}, {5, 4}}) {
         EXPECT_THROW(StorageDatabase::upgradeStatements(from, to), UnsupportedError) << from << "->" << to;
     }
 }
@@ -480,7 +488,7 @@ TEST_F(StorageDatabaseTest, CurrentFileOpensWithoutRunningAnyStep) {
     auto reopened = openFile("current.sqlite");
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 0);
     StorageDatabase::migrate(reopened);
-    EXPECT_EQ(countOf(reopened, tablesQuery), 71);
+    EXPECT_EQ(countOf(reopened, tablesQuery), 73);
     EXPECT_EQ(countOf(reopened, "PRAGMA foreign_keys"), 1);
 }
 
@@ -500,8 +508,8 @@ TEST_F(StorageDatabaseTest, FailingUpgradeKeepsNothingAndTheStoredVersion) {
     // Once the obstacle is gone the next open tries again and succeeds.
     db.exec("DROP TABLE local_shift_counts");
     StorageDatabase::migrate(db);
-    EXPECT_EQ(userVersion(db), 32);
-    EXPECT_EQ(countOf(db, tablesQuery), 72);
+    EXPECT_EQ(userVersion(db), 33);
+    EXPECT_EQ(countOf(db, tablesQuery), 74);
 }
 
 // ---- Keys, references and evidence protection of a current file ----

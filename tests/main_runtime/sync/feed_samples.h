@@ -46,7 +46,7 @@ BranchFeedPage lotPricePage(std::int64_t since, std::int64_t count);
 // document owners are the test's. Payment commands are never acknowledged here.
 struct MainFeedServices {
     MainFeedServices(MainStorage& storage, const MainClock& clock, MainFeedRouteOwners routes = {})
-        : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, newId, clock),
+        : paymentCommands(storage, clock, unacknowledged), day(storage), counts(storage, unreadCount, unreported, newId, clock),
           prices(storage, clock), discounts(storage),
           customerPayments(storage.scope()), router(std::move(routes)), sourceEffects(storage),
           waste(storage), supplierReturns(storage), callCenterOrders(storage.scope()), shiftCounts(storage) {}
@@ -62,6 +62,9 @@ struct MainFeedServices {
     }
     static QCoro::Task<StockCountReadback> unreadCount(std::string) {
         throw StateError("Counts are not read in feed tests");
+    }
+    static QCoro::Task<MainCommandFailureResult> unreported(MainCommandFailureRequest) {
+        throw StateError("Count commands are not reported in feed tests");
     }
 
     PaymentCommandOwner paymentCommands;

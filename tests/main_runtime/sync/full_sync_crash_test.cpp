@@ -95,12 +95,15 @@ protected:
         storage_.reset();
         key_ = databaseKey();
         ASSERT_TRUE(QFile::copy(file(), original()));
-        copyIfThere(savedWorkFile(file()), savedWorkFile(original()));
+        copyIfThere(savedRecordFile(file()), savedRecordFile(original()));
+        savedCopy_ = runTask(keys().readSaved(file()));
         writeFile(path("login.json"), WireJson::javascript(activeLogin().toJson()));
         writeFile(path("cloud.pem"), cloud_.clientTls().caCertificates().at(0).toPem().toStdString());
     }
 
     QString original() const { return path("original.sqlite"); }
+
+    std::optional<std::string> savedCopy_;
 
     // Adds to the fixture's database before the children take copies of it.
     virtual void seedDatabase() {}
@@ -125,11 +128,13 @@ protected:
     // and the record of what was saved in it.
     void restoreDatabase() {
         for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                      QStringLiteral("-journal"), savedWorkFile(QString())}) {
+                                      QStringLiteral("-journal"), savedRecordFile(QString())}) {
             QFile::remove(file() + suffix);
         }
         ASSERT_TRUE(QFile::copy(original(), file()));
-        copyIfThere(savedWorkFile(original()), savedWorkFile(file()));
+        copyIfThere(savedRecordFile(original()), savedRecordFile(file()));
+        // Its secure-storage copy of the record goes back with it, or the store would read as one that lost steps.
+        if (savedCopy_) runTask(keys().writeSaved(file(), *savedCopy_));
     }
 
     // Runs the request in a child on the fixture's database against fresh services.

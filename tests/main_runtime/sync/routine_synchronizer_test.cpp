@@ -190,6 +190,24 @@ TEST_F(RoutineSynchronizerTest, ACycleThatCannotReadItsStorageStillEndsWithARepo
     EXPECT_EQ(reports_.size(), 1u);
 }
 
+// The Main page names the change that stopped the feed from the cycle's report alone.
+TEST_F(RoutineSynchronizerTest, AChangeTheMainRefusesIsNamedInTheReportOfTheCycleItStopped) {
+    cloud_.answer(changes({lotPriceFeedChange(1), test::feedChange(2, "NOPE", "1", Json::object())}));
+    cloud_.answer(notFound());
+    const RoutineReport refused = runTask(sync_->synchronize());
+    EXPECT_EQ(failureOf(refused), "UnsupportedFeedOwner: Unsupported feed owner: NOPE/1");
+    EXPECT_EQ(refused.feedRefusal, (FeedRefusal{"NOPE", test::entityIdAt(2), "Unsupported feed owner: NOPE/1"}));
+    EXPECT_EQ(refused.appliedRevision.value(), 0) << "nothing of the page stays";
+
+    // A cycle that goes through names none.
+    cloud_.answer(changes({lotPriceFeedChange(1)}));
+    cloud_.answer(changes({}));
+    cloud_.answer(FakeAnswer::json(200, cursorAnswer(1)));
+    const RoutineReport through = runTask(sync_->synchronize());
+    EXPECT_EQ(failureOf(through), "none");
+    EXPECT_EQ(through.feedRefusal, std::nullopt);
+}
+
 TEST_F(RoutineSynchronizerTest, TenFullPagesEndTheCycleWithMoreToPull) {
     for (std::int64_t revision = 1; revision <= 10; ++revision) cloud_.answer(changes({lotPriceFeedChange(revision)}));
     cloud_.answer(FakeAnswer::json(200, cursorAnswer(10)));

@@ -198,6 +198,37 @@ TEST_F(BusinessDayTest, CountIntentNewDayAndCountSlotFollowTheCountsOfTheDay) {
     EXPECT_THROW(runTask(day().requireCountSlot("WEEKLY")), FormatException);
 }
 
+// The branch takes one Full or Cycle Count a business day, in whatever state it ended; a starting stock count, or one
+// of another day, leaves the day's slot free.
+TEST_F(BusinessDayTest, AFullOrCycleCountOfTheDayTakesTheDaysOneSlotForEitherType) {
+    putDocument("BRANCH_DAY_CONTROL", scope().branchId(), control(7));
+    addReplicaRow(kCheckpoint, "inventory.business_day_openings", opening());
+    struct Case {
+        const char* type;
+        const char* date;
+        bool taken;
+    };
+    const std::vector<Case> cases{{"FULL", "2025-03-01", true},
+                                  {"CYCLE", "2025-03-01", true},
+                                  {"INITIAL", "2025-03-01", false},
+                                  {"CYCLE", "2025-02-28", false}};
+    for (const Case& c : cases) {
+        Json held = stockCount(c.type, "CANCELLED");
+        held["business_date"] = c.date;
+        putDocument("STOCK_COUNT", kCount, held);
+        for (const char* next : {"FULL", "CYCLE"}) {
+            std::string refusal = "free";
+            try {
+                runTask(day().requireCountSlot(next));
+            } catch (const StateError& failure) {
+                refusal = failure.message();
+            }
+            EXPECT_EQ(refusal, c.taken ? "An operational Count already exists for this branch business day" : "free")
+                << c.type << " of " << c.date << ", then " << next;
+        }
+    }
+}
+
 TEST_F(BusinessDayTest, CountAndOpeningFeedsNeedTheirOwnIdentityAndEvidence) {
     applyChange(&MainBusinessDay::applyCountFeed, change("STOCK_COUNT", stockCount("FULL", "DRAFT", 2), kCount));
     applyChange(&MainBusinessDay::applyCountFeed, change("STOCK_COUNT", stockCount("FULL", "CONFIRMED", 1), kCount));

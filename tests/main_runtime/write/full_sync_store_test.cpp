@@ -386,7 +386,7 @@ TEST_F(FullSyncStoreRecordTest, ARefusedRunRequestIsRecordedOnceAndTheRunCanBeSe
                         {"detail", "Branch differs"},
                         {"raw_response", R"({"code":"BRANCH_MISMATCH","detail":"Branch differs"})"}};
     EXPECT_EQ(WireJson::javascript(failures.front()), WireJson::javascript(expected));
-    EXPECT_EQ(scalar("SELECT state_key FROM local_runtime_state"),
+    EXPECT_EQ(scalar("SELECT state_key FROM local_runtime_state WHERE state_key<>'MAIN_STORE_ID'"),
               "SYNC_REQUEST_FAILURE/" + kRun + "/" + WireJson::canonicalHash(expected));
 
     const std::string consumer = testUuid(804);

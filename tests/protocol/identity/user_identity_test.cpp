@@ -164,6 +164,27 @@ TEST(UserIdentity, CurrencyOfCountry) {
     EXPECT_FALSE(currencyOfCountry(nullptr));
 }
 
+TEST(UserIdentity, ThePharmacysCurrencyIsTheBranchsElseTheFirstKnownElseEgp) {
+    const auto branch = [](const char* id, std::optional<const char*> country) {
+        Json object = branchObject();
+        object["id"] = id;
+        if (country) {
+            object["addressCountryCode"] = *country;
+        } else {
+            object.erase("addressCountryCode");
+        }
+        return OwnerBranch::fromJson(object);
+    };
+    const char* unplaced = "b1000000-0000-4000-8000-000000000001";
+    const char* saudi = "b1000000-0000-4000-8000-000000000002";
+    const char* emirati = "b1000000-0000-4000-8000-000000000003";
+    const std::vector<OwnerBranch> branches{branch(unplaced, std::nullopt), branch(saudi, "SA"), branch(emirati, "AE")};
+    EXPECT_EQ(pharmacyCurrency(branches, emirati), "AED") << "the branch's own";
+    EXPECT_EQ(pharmacyCurrency(branches, unplaced), "SAR") << "the first branch whose country is known";
+    EXPECT_EQ(pharmacyCurrency(branches), "SAR");
+    EXPECT_EQ(pharmacyCurrency({branch(unplaced, std::nullopt)}, unplaced), "EGP");
+}
+
 Json accountObject() {
     return {
         {"id", kUser},

@@ -22,12 +22,7 @@ void AccountingWorkspace::setBranchId(std::optional<std::string> branchId) {
     emit changed();
 }
 
-QString AccountingWorkspace::currency() const {
-    for (const OwnerBranch& branch : session_.branches()) {
-        if (const std::optional<std::string> currency = branch.currency()) return QString::fromStdString(*currency);
-    }
-    return QStringLiteral("EGP");
-}
+QString AccountingWorkspace::currency() const { return QString::fromStdString(pharmacyCurrency(session_.branches())); }
 
 bool AccountingWorkspace::can(const std::string& permission) const { return session_.canAccounting(permission); }
 

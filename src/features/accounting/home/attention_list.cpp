@@ -17,6 +17,7 @@
 #include "ui/controls/panel_shadow.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls/wrap_layout.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
@@ -177,11 +178,46 @@ QWidget* attentionList(const AccountingScope& scope, const AccountingLinks& link
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    if (count == 0) {
+    const std::int64_t statements = static_cast<std::int64_t>(setup.statementsBeingMatched.size());
+    if (count == 0 && statements == 0) {
         column->addWidget(keyed(new TextView(ToveraLanguage::tr(QStringLiteral("Nothing needs attention. The month can be locked."),
                                                                 QStringLiteral("لا شيء يحتاج إلى انتباه. يمكن قفل الشهر.")),
                                              {.size = 14, .color = &ToveraColors::mutedText}),
                                 QStringLiteral("attention-empty")));
+    } else if (count == 0) {
+        const QString waiting =
+            counted(statements,
+                    {QStringLiteral("Nothing needs attention here, but a bank statement is still being matched, and the "
+                                    "month cannot be locked until it is finished."),
+                     QStringLiteral("Nothing needs attention here, but %1 bank statements are still being matched, and "
+                                    "the month cannot be locked until they are finished.")},
+                    {QStringLiteral("لا شيء يحتاج إلى انتباه هنا، لكن كشفًا بنكيًا ما زال قيد المطابقة، ولا يُقفل الشهر "
+                                    "حتى يكتمل."),
+                     QStringLiteral("لا شيء يحتاج إلى انتباه هنا، لكن كشفين بنكيين ما زالا قيد المطابقة، ولا يُقفل الشهر "
+                                    "حتى يكتملا."),
+                     QStringLiteral("لا شيء يحتاج إلى انتباه هنا، لكن %1 كشوف بنكية ما زالت قيد المطابقة، ولا يُقفل الشهر "
+                                    "حتى تكتمل."),
+                     QStringLiteral("لا شيء يحتاج إلى انتباه هنا، لكن %1 كشفًا بنكيًا ما زالت قيد المطابقة، ولا يُقفل "
+                                    "الشهر حتى تكتمل."),
+                     QStringLiteral("لا شيء يحتاج إلى انتباه هنا، لكن %1 كشف بنكي ما زالت قيد المطابقة، ولا يُقفل الشهر "
+                                    "حتى تكتمل.")});
+        column->addWidget(keyed(new TextView(waiting, {.size = 14, .color = &ToveraColors::mutedText}),
+                                QStringLiteral("attention-statements-waiting")));
+        auto* finish = new TvButton(tvButton(TvButtonKind::ghost),
+                                    counted(statements,
+                                            {QStringLiteral("Finish matching the statement"),
+                                             QStringLiteral("Finish matching the %1 statements")},
+                                            {QStringLiteral("أكمل مطابقة الكشف"), QStringLiteral("أكمل مطابقة الكشفين"),
+                                             QStringLiteral("أكمل مطابقة الكشوف الـ%1"),
+                                             QStringLiteral("أكمل مطابقة الكشوف الـ%1"),
+                                             QStringLiteral("أكمل مطابقة الكشوف الـ%1")}));
+        finish->setObjectName(QStringLiteral("attention-finish-statements"));
+        finish->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        QObject::connect(finish, &QPushButton::clicked, finish,
+                         [navigate = links.navigate, route = statementsToFinishRoute(setup.statementsBeingMatched)] {
+                             navigate(route);
+                         });
+        column->addWidget(finish);
     }
     const int shown = setup.limit ? std::min(*setup.limit, count) : count;
     for (int at = 0; at < shown; ++at) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "features/accounting/common/accounting_page_contract.h"
@@ -49,6 +50,8 @@ struct AttentionListSetup {
     // How many cards to show; none shows all.
     std::optional<int> limit;
     std::optional<QString> subtitle;
+    // The bank statements being matched: with no item left, they are what still stops the month's lock.
+    std::vector<std::string> statementsBeingMatched;
 };
 
 // The attention items in one panel ("attention-panel"): a count or "Needs

@@ -34,7 +34,11 @@ QCoro::Task<void> AttentionController::load() {
         QCoro::Task<std::vector<AttentionItem>> listing = api.attention();
         std::vector<AttentionItem> items = co_await std::move(listing);
         if (!self) co_return;
+        QCoro::Task<std::vector<std::string>> matching = api.statementsBeingMatched();
+        std::vector<std::string> statements = co_await std::move(matching);
+        if (!self) co_return;
         items_ = std::move(items);
+        statements_ = std::move(statements);
     } catch (const AccountingFailure& failure) {
         if (!self) co_return;
         failure_ = failure;
@@ -73,7 +77,9 @@ void AttentionScreen::rebuild() {
         children.push_back(holder);
     } else {
         const std::vector<AttentionItem>& items = *controller->items();
-        children.push_back(attentionList(scope_, links_, {.items = items, .onChanged = reload}));
+        children.push_back(attentionList(
+            scope_, links_,
+            {.items = items, .onChanged = reload, .statementsBeingMatched = controller->statementsBeingMatched()}));
         if (std::any_of(items.begin(), items.end(), [](const AttentionItem& item) { return item.reason == "CREDIT_DETAILS_MISSING"; })) {
             TextView* note = basisText(ToveraLanguage::tr(
                 QStringLiteral("Post again rebuilds the entry from the order as it is now; it posts once the order has its customer or insurance record."),

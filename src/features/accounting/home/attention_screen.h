@@ -27,6 +27,8 @@ public:
     explicit AttentionController(const AccountingScope& scope, QObject* parent = nullptr);
 
     const std::optional<std::vector<AttentionItem>>& items() const noexcept { return items_; }
+    // The bank statements being matched, which stop the lock from outside this list.
+    const std::vector<std::string>& statementsBeingMatched() const noexcept { return statements_; }
     const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
 
     // The first load, once.
@@ -39,6 +41,7 @@ signals:
 private:
     AccountingScope scope_;
     std::optional<std::vector<AttentionItem>> items_;
+    std::vector<std::string> statements_;
     std::optional<AccountingFailure> failure_;
     bool started_ = false;
 };

@@ -69,8 +69,15 @@ QCoro::Task<void> HomeController::load() {
         QCoro::Task<std::vector<AttentionItem>> listing = api.attention();
         std::vector<AttentionItem> items = co_await std::move(listing);
         if (!self) co_return;
+        std::vector<std::string> statements;
+        if (home.attention.statementsInProgress > 0) {
+            QCoro::Task<std::vector<std::string>> matching = api.statementsBeingMatched();
+            statements = co_await std::move(matching);
+            if (!self) co_return;
+        }
         home_ = std::move(home);
         items_ = std::move(items);
+        statements_ = std::move(statements);
         ++revision_;
         emit changed();
         co_return;

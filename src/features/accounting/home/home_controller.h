@@ -32,6 +32,8 @@ public:
 
     const std::optional<AccountingHome>& home() const noexcept { return home_; }
     const std::vector<AttentionItem>& items() const noexcept { return items_; }
+    // The bank statements being matched, read while the home counts some.
+    const std::vector<std::string>& statementsBeingMatched() const noexcept { return statements_; }
     const std::optional<AccountingFailure>& failure() const noexcept { return failure_; }
     const std::optional<std::string>& month() const noexcept { return month_; }
     // Counts the answers and failures held, so a screen redraws only for a new one.
@@ -57,6 +59,7 @@ private:
     AccountingScope scope_;
     std::optional<AccountingHome> home_;
     std::vector<AttentionItem> items_;
+    std::vector<std::string> statements_;
     std::optional<AccountingFailure> failure_;
     std::optional<std::string> month_;
     bool started_ = false;

@@ -353,7 +353,8 @@ QWidget* AccountingHomeScreen::content() {
                                        {.items = controller->items(),
                                         .onChanged = reload,
                                         .limit = 3,
-                                        .subtitle = attentionLine(home.attention, arabic())});
+                                        .subtitle = attentionLine(home.attention, arabic()),
+                                        .statementsBeingMatched = controller->statementsBeingMatched()});
     std::vector<QWidget*> rest;
     if (home.customersAndCompaniesOwe) {
         rest.push_back(new OweCard(scope_, links_, home, *home.customersAndCompaniesOwe, *owe_));

@@ -225,8 +225,7 @@ void JournalEntryScreen::rebuild() {
         return;
     }
     const SourceKind& kind = sourceKindOf(entry->sourceType);
-    setup.title = text(entry->number) + QStringLiteral(" · ") +
-                  (entry->narration ? accounting::readableIsoDates(text(*entry->narration)) : ToveraLanguage::tr(kind.document));
+    setup.title = text(entry->number) + QStringLiteral(" · ") + entryName(entry->narration, entry->sourceType);
     if (entry->manual()) {
         const QString date = text(entry->entryDate);
         setup.subtitle = ToveraLanguage::tr(QStringLiteral("Made by hand · ") + formatBusinessDate(date, false),

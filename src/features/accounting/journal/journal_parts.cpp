@@ -8,6 +8,7 @@
 #include <map>
 
 #include "features/accounting/common/accounting_page_contract.h"
+#include "features/accounting/common/accounting_words.h"
 #include "features/accounting/common/money_text.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/accounting/withholding.h"
@@ -202,6 +203,10 @@ const SourceKind& sourceKindOf(const std::string& sourceType) {
     static const SourceKind other = kind("Other", "أخرى", "Other document", "مستند آخر");
     const auto found = sourceKinds().find(sourceType);
     return found == sourceKinds().end() ? other : found->second;
+}
+
+QString entryName(const std::optional<std::string>& narration, const std::string& sourceType) {
+    return narration ? accounting::readableIsoDates(text(*narration)) : ToveraLanguage::tr(sourceKindOf(sourceType).document);
 }
 
 const std::vector<std::string>& filteredSourceTypes() {

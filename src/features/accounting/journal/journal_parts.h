@@ -80,6 +80,9 @@ struct SourceKind {
 
 // "Other" / "Other document" for a type the journal does not know.
 const SourceKind& sourceKindOf(const std::string& sourceType);
+// What an entry is called wherever it shows: its narration, with a day inside
+// it read as the date column reads it, else its kind's document.
+QString entryName(const std::optional<std::string>& narration, const std::string& sourceType);
 // The source types the journal list filters by, in its order.
 const std::vector<std::string>& filteredSourceTypes();
 // The page of the document an entry came from, or none.

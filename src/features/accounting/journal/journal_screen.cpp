@@ -47,9 +47,7 @@ std::vector<std::pair<Kind, QString>> kindChoices() {
 }
 
 QString whatText(const JournalEntrySummary& entry) {
-    // The date column shows the day; a day inside the words reads the same way.
-    return entry.narration ? accounting::readableIsoDates(text(*entry.narration))
-                           : ToveraLanguage::tr(sourceKindOf(entry.sourceType).document);
+    return entryName(entry.narration, entry.sourceType);
 }
 
 QWidget* dateCell(const JournalEntrySummary& entry) {

@@ -106,7 +106,7 @@ void LedgerController::next() {
 std::string LedgerController::side(const std::string& amount) const { return route_.creditSide ? negate(amount) : amount; }
 
 QString LedgerController::what(const LedgerLine& line) const {
-    QStringList parts{line.narration ? text(*line.narration) : ToveraLanguage::tr(sourceKindOf(line.sourceType).document)};
+    QStringList parts{entryName(line.narration, line.sourceType)};
     if (line.contactName) parts << text(*line.contactName);
     if (line.memo && !line.memo->empty()) parts << text(*line.memo);
     return parts.join(QStringLiteral(" · "));

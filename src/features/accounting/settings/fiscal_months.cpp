@@ -90,9 +90,12 @@ std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int
     for (const PeriodRow& row : sorted) {
         if (isLocked(row)) locked.insert(row.month);
     }
+    const auto yearNumberOf = [startMonth](const std::string& month) {
+        return yearOf(month) - (monthNumberOf(month) < startMonth ? 1 : 0);
+    };
     const auto yearHolding = [&](const std::string& month) {
         FiscalYear year;
-        year.year = yearOf(month) - (monthNumberOf(month) < startMonth ? 1 : 0);
+        year.year = yearNumberOf(month);
         year.start = std::to_string(year.year) + (startMonth < 10 ? "-0" : "-") + std::to_string(startMonth) + "-01";
         for (int at = 0; at < 12; ++at) {
             std::string each = addMonths(year.start, at);
@@ -101,8 +104,14 @@ std::optional<FiscalYear> FiscalYear::of(const std::vector<PeriodRow>& rows, int
         year.locked = locked;
         return year;
     };
+    // A year is closed once any of its months says so: a service may mark only some of them.
+    std::set<int> closed;
+    for (const PeriodRow& row : sorted) {
+        if (row.closedAt) closed.insert(yearNumberOf(row.month));
+    }
     // December is locked once January has begun and is listed: the locked year is still to close.
-    const auto unclosed = std::ranges::find_if(sorted, [](const PeriodRow& row) { return !row.closedAt; });
+    const auto unclosed =
+        std::ranges::find_if(sorted, [&](const PeriodRow& row) { return !closed.contains(yearNumberOf(row.month)); });
     if (unclosed != sorted.end()) {
         FiscalYear earliest = yearHolding(unclosed->month);
         if (earliest.ready()) return earliest;
@@ -127,12 +136,6 @@ QString blockersText(std::int64_t items, std::int64_t statements) {
     return phrases.join(say(QStringLiteral(" and "), QStringLiteral(" و")));
 }
 
-QString firstBlocker(std::int64_t items, std::int64_t statements) {
-    if (items > 0) return itemsPhrase(items);
-    if (statements > 0) return statementsPhrase(statements);
-    return {};
-}
-
 std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64_t items, std::int64_t statements,
                                   const std::string& today, bool canClose) {
     const std::vector<PeriodRow> sorted = byMonth(rows);
@@ -148,7 +151,7 @@ std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64
             line.attention = say(QStringLiteral("Counted once %1 is locked"), QStringLiteral("يُحسب بعد قفل %1")).arg(name);
             line.reason = say(QStringLiteral("Lock %1 first"), QStringLiteral("اقفل %1 أولًا")).arg(name);
         } else {
-            line.attention = blockers == 0 ? nothingNeedsAttention() : firstBlocker(items, statements);
+            line.attention = blockers == 0 ? nothingNeedsAttention() : blockersText(items, statements);
             const std::string lastDay = row->lastDay();
             if (lastDay >= today) {
                 line.reason = say(QStringLiteral("%1 has not ended: it can be locked from %2"),
@@ -156,7 +159,8 @@ std::vector<MonthLine> monthLines(const std::vector<PeriodRow>& rows, std::int64
                                   .arg(monthName(row->month), showDate(QString::fromStdString(dayAfter(lastDay))));
             } else if (blockers > 0) {
                 line.reason = blockersText(items, statements);
-                line.toFix = blockers;
+                line.itemsToFix = items;
+                line.statementsToFinish = statements;
             } else if (!canClose) {
                 line.reason = say(QStringLiteral("Locking needs the \"Lock months and close the year\" permission"),
                                   QStringLiteral("القفل يحتاج صلاحية \"قفل الشهور وإغلاق السنة\""));

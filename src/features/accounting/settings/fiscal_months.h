@@ -53,8 +53,6 @@ QString monthName(const std::string& month);
 QString monthTitle(const std::string& month);
 // What stops a month's lock: attention items, then statements being matched.
 QString blockersText(std::int64_t items, std::int64_t statements);
-// The first of those phrases alone; empty when nothing blocks.
-QString firstBlocker(std::int64_t items, std::int64_t statements);
 
 // One month of the periods tab as the lock rules see it.
 struct MonthLine {
@@ -63,8 +61,9 @@ struct MonthLine {
     QString attention;
     // Why the Lock button is disabled; none when it may be pressed.
     std::optional<QString> reason;
-    // The attention items to settle first (the fix button), zero for none.
-    std::int64_t toFix = 0;
+    // What to settle first, each with its own button: the attention items, and the bank statements being matched.
+    std::int64_t itemsToFix = 0;
+    std::int64_t statementsToFinish = 0;
 };
 // The months newest first. Only the earliest open month may be locked, once
 // it has ended (its last day is before `today`), nothing blocks it and the

@@ -41,6 +41,8 @@ struct PeriodsData {
     std::optional<std::string> profit;
     // The earlier of the year's last day and today.
     std::string profitTo;
+    // The bank statements being matched, read only while the home counts some.
+    std::vector<std::string> statementsBeingMatched;
 };
 
 QCoro::Task<PeriodsData> readPeriods(AccountingScope scope) {
@@ -51,6 +53,10 @@ QCoro::Task<PeriodsData> readPeriods(AccountingScope scope) {
     const CloudHomeApi homeApi = homeApiOf(scope);
     QCoro::Task<AccountingHome> home = homeApi.home(std::nullopt, std::nullopt);
     data.home = co_await std::move(home);
+    if (data.home.attention.statementsInProgress > 0) {
+        QCoro::Task<std::vector<std::string>> matching = homeApi.statementsBeingMatched();
+        data.statementsBeingMatched = co_await std::move(matching);
+    }
     QCoro::Task<std::optional<AccountingSettings>> settings = api.settings();
     const std::optional<AccountingSettings> read = co_await std::move(settings);
     data.year = FiscalYear::of(data.periods, read ? static_cast<int>(read->fiscalYearStartMonth) : 1);
@@ -107,8 +113,17 @@ QWidget* lockedAction(const PeriodRow& row) {
 
 struct RowActions {
     std::function<void(const std::string& month)> lock;
+    // To the attention list, and to the statements being matched.
     std::function<void()> fix;
+    std::function<void()> finish;
 };
+
+TvButton* blockerButton(const QString& label, const QString& key, const std::function<void()>& go) {
+    auto* button = new TvButton(actionStyle(TvButtonKind::ghost, 36, 13), label);
+    button->setObjectName(key);
+    QObject::connect(button, &QPushButton::clicked, button, go);
+    return button;
+}
 
 QWidget* openAction(const MonthLine& line, const RowActions& actions) {
     const QString month = text(line.month);
@@ -118,15 +133,22 @@ QWidget* openAction(const MonthLine& line, const RowActions& actions) {
     lock->setEnabled(!line.reason);
     QObject::connect(lock, &QPushButton::clicked, lock, [lock = actions.lock, month = line.month] { lock(month); });
     std::vector<QWidget*> buttons;
-    if (line.toFix > 0) {
-        auto* fix = new TvButton(actionStyle(TvButtonKind::ghost, 36, 13),
-                                 counted(line.toFix, {QStringLiteral("Fix the item first"), QStringLiteral("Fix the %1 items first")},
-                                         {QStringLiteral("سوِّ العنصر أولًا"), QStringLiteral("سوِّ العنصرين أولًا"),
-                                          QStringLiteral("سوِّ العناصر الـ%1 أولًا"), QStringLiteral("سوِّ العناصر الـ%1 أولًا"),
-                                          QStringLiteral("سوِّ العناصر الـ%1 أولًا")}));
-        fix->setObjectName(QStringLiteral("period-fix-") + month);
-        QObject::connect(fix, &QPushButton::clicked, fix, actions.fix);
-        buttons.push_back(fix);
+    if (line.itemsToFix > 0) {
+        buttons.push_back(blockerButton(
+            counted(line.itemsToFix, {QStringLiteral("Fix the item first"), QStringLiteral("Fix the %1 items first")},
+                    {QStringLiteral("سوِّ العنصر أولًا"), QStringLiteral("سوِّ العنصرين أولًا"),
+                     QStringLiteral("سوِّ العناصر الـ%1 أولًا"), QStringLiteral("سوِّ العناصر الـ%1 أولًا"),
+                     QStringLiteral("سوِّ العناصر الـ%1 أولًا")}),
+            QStringLiteral("period-fix-") + month, actions.fix));
+    }
+    if (line.statementsToFinish > 0) {
+        buttons.push_back(blockerButton(
+            counted(line.statementsToFinish,
+                    {QStringLiteral("Finish matching the statement"), QStringLiteral("Finish matching the %1 statements")},
+                    {QStringLiteral("أكمل مطابقة الكشف"), QStringLiteral("أكمل مطابقة الكشفين"),
+                     QStringLiteral("أكمل مطابقة الكشوف الـ%1"), QStringLiteral("أكمل مطابقة الكشوف الـ%1"),
+                     QStringLiteral("أكمل مطابقة الكشوف الـ%1")}),
+            QStringLiteral("period-finish-") + month, actions.finish));
     }
     buttons.push_back(lock);
     auto* holder = new QWidget;
@@ -218,7 +240,10 @@ public:
                 [self, scope, data, reload](const std::string& month) {
                     if (self) showLockMonth(self, scope, self->links_, data.home, month, reload);
                 },
-            .fix = [navigate = links_.navigate] { navigate(QStringLiteral("/accounting/attention")); }};
+            .fix = [navigate = links_.navigate] { navigate(QStringLiteral("/accounting/attention")); },
+            .finish = [navigate = links_.navigate, route = statementsToFinishRoute(data.statementsBeingMatched)] {
+                navigate(route);
+            }};
         replaceHeld(layout_, held_, new PhoneSwitch([self, scope, data, actions, reload](bool phone) -> QWidget* {
                         const std::vector<MonthLine> lines =
                             monthLines(data.periods, data.home.attention.blockingItems,

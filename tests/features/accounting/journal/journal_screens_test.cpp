@@ -37,6 +37,7 @@ TEST_F(JournalList, PagesOfFiftyWithTheirRangeLineAndPager) {
     EXPECT_FALSE(enabled(QStringLiteral("journal-previous")));
     ASSERT_TRUE(enabled(QStringLiteral("journal-next")));
     EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + monthEnd(thisMonth()) + "&page=1&pageSize=50");
+    EXPECT_TRUE(shows(QStringLiteral("journal-row-JE-S120"))) << "newest first: the day's last entry heads it";
     click(QStringLiteral("journal-next"));
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("journal-count")).endsWith(u"51–100"); }));
     click(QStringLiteral("journal-next"));
@@ -44,9 +45,9 @@ TEST_F(JournalList, PagesOfFiftyWithTheirRangeLineAndPager) {
     EXPECT_EQ(lastJournalQuery(), "from=" + thisMonth() + "&to=" + monthEnd(thisMonth()) + "&page=3&pageSize=50");
     EXPECT_TRUE(enabled(QStringLiteral("journal-previous")));
     EXPECT_FALSE(enabled(QStringLiteral("journal-next")));
-    EXPECT_TRUE(shows(QStringLiteral("journal-row-JE-S120")));
+    EXPECT_TRUE(shows(QStringLiteral("journal-row-JE-S1")));
     // A sales day without narration reads as its document, and posts at new-day.
-    const QString row = find<TvTableRowView>(QStringLiteral("journal-row-JE-S120"))->spokenText();
+    const QString row = find<TvTableRowView>(QStringLiteral("journal-row-JE-S1"))->spokenText();
     EXPECT_TRUE(row.contains(u"Sales of the day")) << row.toStdString();
     EXPECT_TRUE(row.contains(u"Posted at new-day")) << row.toStdString();
 }

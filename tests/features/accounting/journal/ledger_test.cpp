@@ -78,7 +78,7 @@ protected:
                              .sourceType = "SALES_DAY"});
         }
         lines.push_back({.accountId = "r4101", .entryDate = month + "01", .debit = "300.0000", .number = "JE-R",
-                         .sourceType = "PAID_RETURN", .narration = "Refund", .memo = "counter 2", .contact = "Mona"});
+                         .sourceType = "PAID_RETURN", .narration = "Refund of 2001-05-10", .memo = "counter 2", .contact = "Mona"});
         books_.setLines(std::move(lines));
     }
     void openLedger(const QString& location) {
@@ -124,7 +124,7 @@ TEST_F(LedgerPageTest, ACreditSideLedgerFlipsTheBalancesAndRunsThemOnAcrossPages
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-51--760.0000"), "ledger-balance"), u"EGP\u00A0760.00");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-balance"), u"EGP\u00A0490.00");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-debit"), u"EGP\u00A0300.00");
-    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-what"), u"Refund · Mona · counter 2");
+    EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-R--490.0000"), "ledger-what"), u"Refund of 10 May 2001 · Mona · counter 2");
     EXPECT_EQ(cell(QStringLiteral("ledger-line-JE-54--790.0000"), "ledger-what"), u"Sales of the day");
     EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-balance"), u"EGP\u00A0490.00");
     EXPECT_EQ(cell(QStringLiteral("ledger-closing"), "ledger-credit"), u"EGP\u00A0540.00");

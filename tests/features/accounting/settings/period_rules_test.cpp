@@ -129,6 +129,9 @@ TEST_F(PeriodRules, ALockedYearIsOfferedUntilTheServiceHasClosedIt) {
         {"the earlier of them closed", {closed("2025-12-01"), period("2026-01-01", true), period("2026-02-01")}, 1, 2026, false},
         {"July start, June locked", {period("2025-05-01", true), period("2025-06-01", true), period("2025-07-01")}, 7, 2024, true},
         {"a month of the year not listed", {period("2026-11-01", true), period("2027-01-01")}, 1, 2027, false},
+        {"only some months marked closed", {closed("2026-11-01"), period("2026-12-01", true), period("2027-01-01")}, 1, 2027, false},
+        {"July start, June alone marked closed", {period("2025-05-01", true), closed("2025-06-01"), period("2025-07-01")}, 7, 2025,
+         false},
     };
     for (const Case& row : cases) {
         const FiscalYear year = *FiscalYear::of(row.rows, row.startMonth);
@@ -190,21 +193,24 @@ TEST_F(PeriodRules, OnlyTheNextMonthMayBeLockedOnceItHasEndedAndNothingBlocksIt)
     EXPECT_TRUE(marchOn("2025-03-31", 0, 0, true).reason);
     EXPECT_FALSE(marchOn("2025-04-01", 0, 0, true).reason);
 
+    // Every blocker is named, each with its own way to be cleared.
     const MonthLine blocked = marchOn("2025-04-01", 2, 1, true);
     EXPECT_EQ(blocked.reason, u"2 items need attention and 1 statement is being matched"_s);
-    EXPECT_EQ(blocked.toFix, 3);
-    EXPECT_EQ(blocked.attention, u"2 items need attention");
+    EXPECT_EQ(blocked.attention, u"2 items need attention and 1 statement is being matched");
+    EXPECT_EQ(blocked.itemsToFix, 2);
+    EXPECT_EQ(blocked.statementsToFinish, 1);
     EXPECT_EQ(marchOn("2025-04-01", 0, 3, true).attention, u"3 statements are being matched");
     EXPECT_EQ(marchOn("2025-04-01", 0, 0, false).reason,
               u"Locking needs the \"Lock months and close the year\" permission"_s);
     // An unended month says so before it speaks of blockers.
-    EXPECT_EQ(marchOn("2025-03-20", 2, 0, true).toFix, 0);
+    EXPECT_EQ(marchOn("2025-03-20", 2, 0, true).itemsToFix, 0);
     // One blocker is enough to stop an ended month.
     for (const auto& [items, statements, words] : {std::tuple{1, 0, u"1 item needs attention"_s},
                                                    std::tuple{0, 1, u"1 statement is being matched"_s}}) {
         const MonthLine one = marchOn("2025-04-01", items, statements, true);
         EXPECT_EQ(one.reason, words);
-        EXPECT_EQ(one.toFix, 1);
+        EXPECT_EQ(one.itemsToFix, items);
+        EXPECT_EQ(one.statementsToFinish, statements);
     }
 
     ToveraLook::instance().apply(QLocale(u"ar"_s), false);

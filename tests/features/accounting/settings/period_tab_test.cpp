@@ -3,6 +3,7 @@
 
 #include "features/accounting/common/submit_button.h"
 #include "features/accounting/settings/settings_fixture.h"
+#include "support/fake_accounting_banks.h"
 #include "support/fake_accounting_periods.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
@@ -35,6 +36,7 @@ protected:
     void SetUp() override {
         SettingsScreens::SetUp();
         accounting_.addFamily(periods_);
+        accounting_.addFamily(banks_);
         sheets_.setAnswer("profit-and-loss", {{"netProfit", "12500.0000"}});
         accounting_.setHome({{"attention", {{"blockingItems", 0}, {"statementsInProgress", 0}, {"basis", "Counted on 2025-04-02"}}},
                              {"money", {{"accounts", {{{"id", "b1"}, {"kind", "BANK"}, {"name", "National"},
@@ -57,6 +59,7 @@ protected:
     }
 
     FakeAccountingPeriods periods_;
+    FakeAccountingBanks banks_;
 };
 
 TEST_F(PeriodsTab, TheNextMonthIsLockedThroughTheDialogAndTheTabReadsAgain) {
@@ -126,16 +129,33 @@ TEST_F(PeriodsTab, AMalformedMonthFromTheServiceShowsAsAFailedReadWithTryAgain) 
     ASSERT_TRUE(waitFor(u"year-close"_s));
 }
 
+// Each blocker is named and has its own button, which leads to where it is cleared.
 TEST_F(PeriodsTab, BlockersAndTheMissingRightKeepTheButtonDisabledWithTheirReason) {
     periods_.setPeriods(months2025(0, 2));
     accounting_.setHome({{"attention", {{"blockingItems", 2}, {"statementsInProgress", 1}}}});
+    banks_.addStatement({{"id", "s-open"},
+                        {"moneyAccount", {{"id", "b1"}, {"name", "National"}, {"nameAr", "الأهلي"}}},
+                        {"startsOn", "2025-01-01"},
+                        {"endsOn", "2025-01-31"},
+                        {"openingBalance", "0.0000"},
+                        {"closingBalance", "0.0000"},
+                        {"status", "IN_PROGRESS"}});
     signInOwner();
     openTab();
     EXPECT_EQ(textOf(u"period-reason-2025-01-01"_s), u"2 items need attention and 1 statement is being matched");
     EXPECT_FALSE(enabled(u"period-lock-2025-01-01"_s));
-    EXPECT_EQ(find<QAbstractButton>(u"period-fix-2025-01-01"_s)->text(), u"Fix the 3 items first");
+    EXPECT_EQ(find<QAbstractButton>(u"period-fix-2025-01-01"_s)->text(), u"Fix the 2 items first");
+    EXPECT_EQ(find<QAbstractButton>(u"period-finish-2025-01-01"_s)->text(), u"Finish matching the statement");
+    click(u"period-finish-2025-01-01"_s);
+    EXPECT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks/statements/s-open"; }));
+    openTab();
     click(u"period-fix-2025-01-01"_s);
     EXPECT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/attention"; }));
+    // The list the items are cleared on has none left here: it says the statement still stops the lock, and leads to it.
+    ASSERT_TRUE(waitFor(u"attention-finish-statements"_s));
+    EXPECT_FALSE(shows(u"attention-empty"_s));
+    click(u"attention-finish-statements"_s);
+    EXPECT_TRUE(waitUntil([this] { return router_->location() == u"/accounting/banks/statements/s-open"; }));
 
     accounting_.setHome(Json::object());
     signInStaff({"accounting", "accounting_setup"});

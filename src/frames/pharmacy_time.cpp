@@ -1,4 +1,4 @@
-#include "features/printing/pharmacy_time.h"
+#include "frames/pharmacy_time.h"
 
 #include "protocol/core/failure_log.h"
 #include "protocol/core/failures.h"

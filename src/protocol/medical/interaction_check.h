@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main_runtime/medical/interaction_knowledge.h"
+#include "protocol/medical/interaction_knowledge.h"
 #include "protocol/medical/interaction_warning.h"
 
 // Which medicines of a set interact, and how to warn about each pair. Pure.

@@ -1,4 +1,4 @@
-#include "main_runtime/medical/interaction_check.h"
+#include "protocol/medical/interaction_check.h"
 
 #include <algorithm>
 #include <array>
