@@ -1,5 +1,6 @@
 #include "ui/sign_in_fields.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -54,14 +55,18 @@ SignInFields::Field SignInFields::makeField(QVBoxLayout* layout, const QString& 
     auto* required = new TextView(QString(), TvTextStyle{13, QFont::Medium, &ToveraColors::red});
     required->setObjectName(key + QStringLiteral("-required"));
     required->hide();
-    // The mark comes and goes in a room of its own, so the fields and the button under it keep their places.
+    // The mark stands at the end of the label's line, whose height the label sets: as it comes and goes
+    // the fields and the button under them keep their places, and the card its height.
     keepRoomWhenHidden(required);
-    layout->addWidget(label);
+    auto* labelLine = new QHBoxLayout;
+    labelLine->setContentsMargins(0, 0, 0, 0);
+    labelLine->setSpacing(8);
+    labelLine->addWidget(label, 1);
+    labelLine->addWidget(required, 0, Qt::AlignBottom);
+    layout->addLayout(labelLine);
     layout->addSpacing(4);
     layout->addWidget(edit);
-    layout->addSpacing(4);
-    layout->addWidget(required);
-    layout->addSpacing(8);
+    layout->addSpacing(12);
     return Field{edit, label, required};
 }
 

@@ -20,7 +20,7 @@ namespace tovera {
 class TextView;
 
 // What both sign-in forms lay out alike, in the form's own column: a heading and its line, the account
-// number, username and password with their "Required" marks, the submit
+// number, username and password with their "Required" marks at the end of the labels' lines, the submit
 // button and a place for notices under it. Enter moves to the next field, and in the
 // password presses the button.
 class SignInFields {

@@ -102,8 +102,13 @@ TEST_F(HumanScreenTest, RefusalsMoveNeitherTheFieldsNorTheButton) {
     const QRect password = place(screen_->form().password());
     QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
     settle();
-    for (const char* key : {"human-login-account-required", "human-login-username-required", "human-login-password-required"}) {
-        EXPECT_FALSE(find(key)->isHidden()) << key;
+    const QLineEdit* fields[] = {screen_->form().accountNumber(), screen_->form().username(), screen_->form().password()};
+    const char* marks[] = {"human-login-account-required", "human-login-username-required", "human-login-password-required"};
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        EXPECT_FALSE(find(marks[i])->isHidden()) << marks[i];
+        // On the line of its field's label, so the card does not grow by a line for each mark.
+        EXPECT_LT(place(find(marks[i])).bottom(), place(fields[i]).top()) << marks[i];
+        if (i > 0) EXPECT_GT(place(find(marks[i])).top(), place(fields[i - 1]).bottom()) << marks[i];
     }
     EXPECT_EQ(place(submit), pressed);
     EXPECT_EQ(place(screen_->form().password()), password);
