@@ -64,14 +64,31 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != dialog_) return false;
+        if (watched != dialog_) {
+            // Words that wrap to another line inside a part reach the dialog's layout only an event later:
+            // measured again now, the dialog grows with them before its fields are laid out squashed.
+            if (event->type() == QEvent::LayoutRequest && dialog_->isVisible()) {
+                dialog_->layout()->invalidate();
+                fit(true);
+            }
+            return false;
+        }
         // Shown, it is measured with its styles in force; its layout has run by the time a layout request reaches it.
-        if (event->type() == QEvent::Show) fit(false);
+        if (event->type() == QEvent::Show) {
+            watchParts();
+            fit(false);
+        }
         if (event->type() == QEvent::LayoutRequest) fit(dialog_->isVisible());
         return false;
     }
 
 private:
+    void watchParts() {
+        for (QWidget* part : dialog_->findChildren<QWidget*>()) {
+            if (part->layout() != nullptr) part->installEventFilter(this);
+        }
+    }
+
     void fit(bool keepBottom) {
         const int height = contentHeight(dialog_, dialog_->width());
         if (height == dialog_->height()) return;

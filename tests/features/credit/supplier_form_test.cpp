@@ -3,8 +3,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <algorithm>
-
 #include "features/counter/payment_fixture.h"
 #include "features/credit/supplier_form_dialog.h"
 #include "support/screen_images.h"
@@ -72,8 +70,7 @@ TEST_F(SupplierFormTest, WhatKeepsTheFormOpenIsSaidUnderItsFieldAndTheTrimmedTex
         EXPECT_EQ(words("supplier-form-phone-error"), c.phoneWords) << c.phone;
         for (const char* field : {"supplier-form-name", "supplier-form-phone"}) {
             auto* edit = keyed<QLineEdit>(*dialog, field);
-            EXPECT_GE(edit->height(), std::max(edit->minimumHeight(), edit->minimumSizeHint().height()))
-                << field << " squashed after " << c.name;
+            EXPECT_GE(edit->height(), edit->sizeHint().height()) << field << " squashed after " << c.name;
         }
         for (TextView* text : dialog->findChildren<TextView*>()) {
             if (text->isVisible()) EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
