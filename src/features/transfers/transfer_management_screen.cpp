@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,6 +40,20 @@
 namespace tovera {
 
 namespace {
+
+// The chooser's list names each transfer with its state; the box, in its narrow column, shows the number alone.
+constexpr int kListedRole = Qt::UserRole + 1;
+
+class ListedWithStateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = index.data(kListedRole).toString();
+    }
+};
 
 using L = ToveraLanguage;
 using transfer_words::member;
@@ -486,11 +501,12 @@ QWidget* TransferManagementScreen::detailPanel() {
 
 QWidget* TransferManagementScreen::chooser() {
     const std::vector<Choice> entries = choices();
-    // As wide as its longest entry, so no number or state is cut in the box.
+    // As wide as its longest number, so none is cut in the box; the state shows in the list and under the box.
     auto* box = new ContentWidthComboBox;
     box->setObjectName(QStringLiteral("transfer-detail-reference"));
     box->setMinimumHeight(44);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setItemDelegate(new ListedWithStateDelegate(box));
     const QString hint = !entries.empty()            ? L::tr(QStringLiteral("Choose a transfer"), QStringLiteral("اختر تحويلًا"))
                          : controller_.loadingTransfers() ? L::tr(QStringLiteral("Loading transfers…"),
                                                                   QStringLiteral("جارٍ تحميل التحويلات…"))
@@ -499,7 +515,8 @@ QWidget* TransferManagementScreen::chooser() {
     box->setPlaceholderText(hint);
     int current = -1;
     for (const Choice& entry : entries) {
-        box->addItem(entry.number + kDot + entry.status, text(entry.id));
+        box->addItem(entry.number, text(entry.id));
+        box->setItemData(box->count() - 1, entry.number + kDot + entry.status, kListedRole);
         box->setItemData(box->count() - 1, entry.route, Qt::ToolTipRole);
         if (state_.selectedTransferId == entry.id) current = box->count() - 1;
     }
@@ -526,7 +543,7 @@ QWidget* TransferManagementScreen::chooser() {
     column->addWidget(labeledField(L::tr(QStringLiteral("Transfer"), QStringLiteral("التحويل")), box));
     if (state_.selectedTransferId) {
         for (const Choice& entry : entries) {
-            if (entry.id == *state_.selectedTransferId) column->addWidget(noteText(entry.route));
+            if (entry.id == *state_.selectedTransferId) column->addWidget(noteText(entry.status + kDot + entry.route));
         }
     }
     column->addWidget(transferButtonRow({open, refresh}));
