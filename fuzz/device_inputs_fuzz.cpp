@@ -29,6 +29,7 @@
 #include "features/scanning/scan_buffer.h"
 #include "features/scanning/scanned_code.h"
 #include "features/scanning/us_keyboard_layout.h"
+#include "first_byte_picks.h"
 #include "platform/device_names.h"
 #include "platform/preferences_store.h"
 #include "protocol/core/decode.h"
@@ -138,18 +139,7 @@ void readPrinterChoice(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    try {
-        switch (data[0] % 5) {
-            case 0: readKeyEvents(bytes); break;
-            case 1: readCameraFrame(bytes); break;
-            case 2: readDeviceName(bytes); break;
-            case 3: readPreferencesFile(bytes); break;
-            default: readPrinterChoice(bytes); break;
-        }
-    } catch (...) {
-        std::abort();
-    }
-    return 0;
+    static constexpr std::array<tovera::fuzz::Reader, 5> readers{readKeyEvents, readCameraFrame, readDeviceName,
+                                                                   readPreferencesFile, readPrinterChoice};
+    return tovera::fuzz::readByFirstByte(data, size, readers);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "features/scanning/camera_reads.h"
 #include "features/scanning/scan_buffer.h"
 #include "features/scanning/scanned_code.h"
+#include "first_byte_picks.h"
 #include "platform/spooler_listing.h"
 #include "protocol/core/failures.h"
 #include "updates/release_manifest.h"
@@ -104,18 +106,7 @@ void readCameraPicture(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-    try {
-        switch (data[0] % 5) {
-            case 0: readManifest(bytes); break;
-            case 1: readStatement(bytes); break;
-            case 2: readSpoolerListing(bytes); break;
-            case 3: readScannerKeys(bytes); break;
-            default: readCameraPicture(bytes); break;
-        }
-    } catch (...) {
-        std::abort();
-    }
-    return 0;
+    static constexpr std::array<tovera::fuzz::Reader, 5> readers{readManifest, readStatement, readSpoolerListing,
+                                                                   readScannerKeys, readCameraPicture};
+    return tovera::fuzz::readByFirstByte(data, size, readers);
 }

@@ -1,6 +1,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTime>
 #include <QTimeEdit>
 
@@ -32,6 +34,16 @@ protected:
             << textOf(QStringLiteral("report-failure")).toStdString();
     }
     MainReportScreen* screen() const { return app_->window()->findChild<MainReportScreen*>(); }
+    // The scroll area of the report shown; null while none shows.
+    QScrollArea* reportScroll() const {
+        for (const MainReportScreen* shown : app_->window()->findChildren<MainReportScreen*>()) {
+            if (!shown->isVisible()) continue;
+            for (QScrollArea* area : shown->findChildren<QScrollArea*>()) {
+                if (area->isVisible()) return area;
+            }
+        }
+        return nullptr;
+    }
     FakeShiftCountService counts_{cloud_, scope_, FakeMainLogin::kToken};
     FakeMainPayouts payouts_{cloud_, scope_, FakeMainLogin::kToken};
 };
@@ -42,8 +54,22 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-sales"))->isChecked());
     saveLooks(QStringLiteral("main-reports-sales"));
 
+    // Scrolled down the sales report, the pharmacist chooses another from the keyboard.
+    ASSERT_TRUE(waitUntil([this] { return reportScroll() != nullptr; }));
+    QScrollBar* sales = reportScroll()->verticalScrollBar();
+    sales->setValue(sales->maximum());
+    const int scrolled = sales->value();
+    ASSERT_GT(scrolled, 0) << "the sales report is taller than the window";
+    visible<QAbstractButton>(QStringLiteral("report-kind-expiration"))->setFocus();
     click(QStringLiteral("report-kind-expiration"));
     ASSERT_TRUE(waitUntil([this] { return screen()->kind() == MainReport::expiration && shown(QStringLiteral("report-loaded")); }));
+    // The page puts back what the person held once its new build is laid out.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_NE(reportScroll(), nullptr);
+    EXPECT_EQ(reportScroll()->verticalScrollBar()->value(), 0) << "the report opens at its top, not at the sales report's "
+                                                                << scrolled;
+    EXPECT_TRUE(visible<QAbstractButton>(QStringLiteral("report-kind-expiration"))->hasFocus()) << "the toolbar keeps the keyboard";
     saveLooks(QStringLiteral("main-reports-expiration"));
 
     // The first switch to the closing shift reads the days and starts From at the day start; nothing is loaded.

@@ -707,6 +707,30 @@ TEST(SeededBooksActionsTest, ACustomerSavedOnTheCustomersPageAsBuyingOnAccountIs
     EXPECT_EQ(books.ask("GET", "/api/v1/pos/credit/accounts")["customers"].size(), 3U);
 }
 
+// A manual entry's line for all branches posts for all branches beside one for its branch, and the day's
+// entries read newest first.
+TEST(SeededBooksActionsTest, AManualEntrysLineForAllBranchesPostsSoAndTheDaysEntriesReadNewestFirst) {
+    OwnersBooks books(QDate(2026, 6, 17));
+    const std::string branch = books.office().humans().branches().front().id;
+    const auto post = [&books](const char* requestId, const char* narration, Json first) {
+        return books.accounting("POST", "/journal/manual",
+                                {{"requestId", requestId},
+                                 {"date", books.today()},
+                                 {"narration", narration},
+                                 {"lines", Json::array({std::move(first), {{"accountCode", "1120"}, {"credit", "20.00"}}})}});
+    };
+    const Json cleaning = post("r-1", "Cleaning", {{"accountCode", "6110"}, {"debit", "20.00"}, {"branchId", branch}});
+    post("r-2", "Stamps", {{"accountCode", "6110"}, {"debit", "20.00"}});
+    const Json entry = books.accounting("GET", "/journal/" + cleaning["entryId"].get<std::string>());
+    ASSERT_EQ(entry["lines"].size(), 2U);
+    EXPECT_EQ(entry["lines"][0]["branch"]["id"], branch);
+    EXPECT_FALSE(entry["lines"][1].contains("branch")) << "all branches";
+    const Json day = books.accounting("GET", "/journal?from=" + books.today() + "&to=" + books.today() + "&pageSize=500");
+    ASSERT_GE(day["items"].size(), 2U);
+    EXPECT_EQ(day["items"][0]["narration"], "Stamps");
+    EXPECT_EQ(day["items"][1]["narration"], "Cleaning");
+}
+
 // Each account of the chart is what the trial balance closes it at, before the last year's close and after it:
 // revenue and expenses hold the last year's result until the close moves it to retained earnings.
 TEST(SeededBooksActionsTest, TheChartHoldsEachAccountAsTheTrialBalanceClosesItBeforeAndAfterTheYearsClose) {

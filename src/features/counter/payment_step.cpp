@@ -44,13 +44,12 @@ QString creditMoney(const BigInteger& units) { return QString::fromStdString(sho
 
 QString trimmedOf(const QLineEdit* field) { return trimmedText(field->text()); }
 
-// A whole number of ASCII digits; none for anything else.
-std::optional<BigInteger> wholeNumber(const QString& text) {
-    if (text.isEmpty()) return std::nullopt;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return std::nullopt;
-    return integerFromDigits(text.toStdString());
+std::optional<BigInteger> typedPoints(const QLineEdit* field) {
+    return PointsPay::typedPoints(trimmedOf(field).toStdString());
 }
+
+// Text in a points field that reads as no number of points.
+bool unreadPoints(const QLineEdit* field) { return !trimmedOf(field).isEmpty() && !typedPoints(field); }
 
 QString wholeText(const BigInteger& value) { return QString::fromStdString(value.str()); }
 
@@ -324,7 +323,7 @@ QString PaymentStep::currencyWord() const {
 }
 
 BigInteger PaymentStep::pointsOf(const Row& row) {
-    return wholeNumber(trimmedOf(row.view->amount)).value_or(0);
+    return typedPoints(row.view->amount).value_or(0);
 }
 
 std::optional<PaymentLine> PaymentStep::lineOf(const Row& row) const {
@@ -415,8 +414,7 @@ PaymentStep::Checks PaymentStep::check(const PaymentSplit& split) const {
             if (!row->insurance) checks.insuranceMissing = true;
         }
         if (isSystem(found, "POINTS") && config_.points && !checks.pointsProblem) {
-            const QString typed = trimmedOf(row->view->amount);
-            if (!typed.isEmpty() && !wholeNumber(typed)) {
+            if (unreadPoints(row->view->amount)) {
                 checks.pointsProblem = ToveraLanguage::tr(QStringLiteral("Type whole points."), QStringLiteral("اكتب نقاطًا صحيحة."));
                 continue;
             }
@@ -694,8 +692,14 @@ void PaymentStep::refresh() {
         if (points && config_.points) {
             const PointsPay::Fields& offer = config_.points->fields();
             const QString name = QString::fromStdString(offer.customerName);
-            notes.push_back({QStringLiteral("= ") + money(moneyText(config_.points->money(pointsOf(row)))),
-                             TvTextStyle{15, QFont::Bold, &ToveraColors::brand}});
+            if (unreadPoints(view.amount)) {
+                notes.push_back({ToveraLanguage::tr(QStringLiteral("Type the points as a whole number of up to 15 digits."),
+                                                    QStringLiteral("اكتب النقاط عددًا صحيحًا حتى 15 رقمًا.")),
+                                 TvTextStyle{13, QFont::Medium, &ToveraColors::red}});
+            } else {
+                notes.push_back({QStringLiteral("= ") + money(moneyText(config_.points->money(pointsOf(row)))),
+                                 TvTextStyle{15, QFont::Bold, &ToveraColors::brand}});
+            }
             const QString availableMoney = money(moneyText(config_.points->money(offer.available)));
             notes.push_back({ToveraLanguage::tr(QStringLiteral("%1 has %2 points (%3). At least %4 to spend."),
                                                 QStringLiteral("لدى %1 %2 نقطة (%3). أقل عدد للاستخدام %4."))

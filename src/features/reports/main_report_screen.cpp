@@ -1,5 +1,6 @@
 #include "features/reports/main_report_screen.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -274,6 +275,7 @@ QCoro::Task<void> MainReportScreen::printSlip(ClosingShift shift, std::optional<
 }
 
 void MainReportScreen::build() {
+    holdKeyboard();
     kinds_.clear();
     auto* toolbar = new QWidget;
     toolbar->setObjectName(QStringLiteral("report-kind"));
@@ -301,10 +303,29 @@ void MainReportScreen::build() {
     render();
 }
 
+void MainReportScreen::holdKeyboard() {
+    const QWidget* focus = QApplication::focusWidget();
+    const auto held = std::find_if(kinds_.begin(), kinds_.end(), [focus](const ToggleButton* kind) { return kind == focus; });
+    if (held == kinds_.end()) return;
+    keyboardKind_ = static_cast<std::size_t>(held - kinds_.begin());
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainReportScreen::returnKeyboard() {
+    if (!keyboardKind_ || controller_.loading()) return;
+    // Whatever took the keyboard meanwhile keeps it.
+    if (QApplication::focusWidget() == this && *keyboardKind_ < kinds_.size()) {
+        kinds_[*keyboardKind_]->setFocus(Qt::OtherFocusReason);
+    }
+    keyboardKind_.reset();
+}
+
 void MainReportScreen::render() {
     if (!pageLayout_) return;
+    if (controller_.loading()) holdKeyboard();
     for (ToggleButton* button : kinds_) button->setEnabled(!controller_.loading());
     for (std::size_t n = 0; n < kinds_.size(); ++n) kinds_[n]->setSelected(kindInfos()[n].kind == kind_);
+    returnKeyboard();
 
     if (panel_) panel_->setParent(nullptr);
     dropLater(pageLayout_);

@@ -62,6 +62,11 @@ private:
     void build();
     // What follows the controller: notices, the shift's controls and the report.
     void render();
+    // The kind buttons are built again on a switch and disabled while a report loads: the one holding the
+    // keyboard leaves it with the screen meanwhile and takes it back after, rather than it moving on to
+    // the sidebar.
+    void holdKeyboard();
+    void returnKeyboard();
     QWidget* controls();
     QWidget* reportArea();
 
@@ -82,6 +87,8 @@ private:
     QVBoxLayout* layout_;
     QWidget* body_ = nullptr;
     std::vector<ToggleButton*> kinds_;
+    // The kind button whose keyboard the screen holds.
+    std::optional<std::size_t> keyboardKind_;
     QPointer<QWidget> page_;
     // Only the newest page body may take the page: an older one deleted later
     // must not lay it out again and take it with it.

@@ -260,8 +260,9 @@ QCoro::Task<Json> MainLanCounterService::addCustomer(LanChild child, Json body) 
 }
 
 QCoro::Task<Json> MainLanCounterService::prepare(LanChild child, Json body) {
-    return business<Json>(child, [this, child, body]() -> QCoro::Task<Json> {
-        return serial([this, child, body] { return prepareNow(child, body); });
+    // The request document is moved all the way to its one reading: it may be large.
+    return business<Json>(child, [this, child, body = std::move(body)]() mutable -> QCoro::Task<Json> {
+        return serial([this, child, body = std::move(body)]() mutable { return prepareNow(child, std::move(body)); });
     });
 }
 

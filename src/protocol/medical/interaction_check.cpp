@@ -186,8 +186,9 @@ void addEnzymeFindings(const Index& index, const CheckIngredient& a, const Check
     const std::string& aAr = arabicOr(a.nameAr, a.nameEn);
     const std::string& bAr = arabicOr(b.nameAr, b.nameEn);
     for (const auto& [enzyme, aRoles] : ofA->second) {
+        // Named again for the lambda: clang 14, which builds the fuzzers, captures no structured binding.
         const auto bEntry = std::find_if(ofB->second.begin(), ofB->second.end(),
-                                         [&](const auto& entry) { return entry.first == enzyme; });
+                                         [&wanted = enzyme](const auto& entry) { return entry.first == wanted; });
         if (bEntry == ofB->second.end() || !holdsAny(bEntry->second, kSubstrateRoles)) continue;
         const bool metabolic = listed(kMetabolicEnzymes, enzyme);
         const std::string mechanism = metabolic ? "PK_METABOLISM" : "PK_TRANSPORT";

@@ -4,6 +4,7 @@
 
 #include "protocol/core/failures.h"
 #include "protocol/core/members.h"
+#include "protocol/core/shapes.h"
 #include "protocol/sales/snapshot_fields.h"
 
 namespace tovera {
@@ -42,6 +43,12 @@ std::optional<PointsPay> PointsPay::fromJson(const Json& value) {
     } catch (const FormatException&) {
         return std::nullopt;
     }
+}
+
+std::optional<BigInteger> PointsPay::typedPoints(std::string_view text) {
+    constexpr std::size_t kMostDigits = 15;
+    if (text.size() > kMostDigits || !isAsciiDigits(text)) return std::nullopt;
+    return integerFromDigits(text);
 }
 
 BigInteger PointsPay::money(const BigInteger& points) const { return points * fields_.pointValue; }

@@ -27,6 +27,9 @@ public:
     explicit PointsPay(Fields fields);
     // None for anything that is not a whole offer of the points method.
     static std::optional<PointsPay> fromJson(const Json& value);
+    // Points as typed: 1 to 15 ASCII digits, as many as a points balance is
+    // kept with; none for anything else. A longer run is refused, not cut.
+    static std::optional<BigInteger> typedPoints(std::string_view text);
 
     const Fields& fields() const noexcept { return fields_; }
     BigInteger money(const BigInteger& points) const;

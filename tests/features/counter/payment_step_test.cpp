@@ -6,6 +6,8 @@
 
 #include "features/counter/payment_step.h"
 #include "payment_fixture.h"
+#include "support/each_look_images.h"
+#include "support/pending_layouts.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_dialogs.h"
 
@@ -35,6 +37,16 @@ protected:
         config.methods = {cash(), card()};
         config.due = std::move(due);
         return config;
+    }
+    // Cash with nothing received, then a second row on Points.
+    PaymentStep& openWithPointsRow() {
+        PaymentStepConfig config = basic();
+        config.points = pointsOffer();
+        PaymentStep& step = open(config);
+        typeInto(field("payment-received-0"), "");
+        QTest::mouseClick(keyed<TvButton>(step, "payment-add"), Qt::LeftButton);
+        choose(keyed<QComboBox>(step, "payment-method-1"), "Points");
+        return step;
     }
     QLineEdit* field(const QString& key) { return keyed<QLineEdit>(*step_, key); }
     QString status() { return shownText(*step_, "payment-status"); }
@@ -154,12 +166,7 @@ TEST_F(PaymentStepTest, PercentSharesOfAnOddAmountCoverItExactly) {
 }
 
 TEST_F(PaymentStepTest, PointsRowsTakeWholePointsAndRestFillsTheOthers) {
-    PaymentStepConfig config = basic();
-    config.points = pointsOffer();
-    PaymentStep& step = open(config);
-    typeInto(field("payment-received-0"), "");
-    QTest::mouseClick(keyed<TvButton>(step, "payment-add"), Qt::LeftButton);
-    choose(keyed<QComboBox>(step, "payment-method-1"), "Points");
+    PaymentStep& step = openWithPointsRow();
     EXPECT_FALSE(showing(step, "payment-currency-1"));
     typeInto(field("payment-amount-1"), "12.5");
     EXPECT_EQ(status(), "Type whole points.");
@@ -179,6 +186,31 @@ TEST_F(PaymentStepTest, PointsRowsTakeWholePointsAndRestFillsTheOthers) {
     EXPECT_TRUE(reviewable());
     const std::vector<PaymentLine> lines = step.lines();
     EXPECT_EQ(lines[1].amount(), "25.0000");
+}
+
+TEST_F(PaymentStepTest, ALongRunOfDigitsInAPointsFieldIsRefusedInPlace) {
+    PaymentStep& step = openWithPointsRow();
+    const int width = step.width();
+    // As a paste or a scanner's burst lands: the whole run at once, up to all a field holds.
+    const QString runs[] = {QString(16, u'1'), QString(field("payment-amount-1")->maxLength(), u'9'),
+                            QStringLiteral("12.5")};
+    for (const QString& run : runs) {
+        QLineEdit* amount = field("payment-amount-1");
+        amount->selectAll();
+        amount->insert(run);
+        layOutPending();
+        EXPECT_EQ(amount->text(), run) << "refused, never cut to a different number";
+        EXPECT_EQ(shownText(step, "payment-note-1-0"), "Type the points as a whole number of up to 15 digits.")
+            << run.size();
+        EXPECT_EQ(status(), "Type whole points.") << run.size();
+        EXPECT_FALSE(reviewable());
+        EXPECT_EQ(step.lines()[1].amount(), "0.0000");
+        EXPECT_LE(step.minimumSizeHint().width(), width) << run.size() << " digits keep the step in its frame";
+    }
+    saveInEachLook(step, QStringLiteral("payment-points-refused"));
+    typeInto(field("payment-amount-1"), "999999999999999");
+    EXPECT_EQ(status(), "Mona has 400 points to spend.") << "15 digits read";
+    EXPECT_EQ(shownText(step, "payment-note-1-0"), "= EGP 499,999,999,999,999.50");
 }
 
 TEST_F(PaymentStepTest, OverTheCreditLimitTheErrorReplacesTheStatus) {

@@ -1,36 +1,35 @@
 // A hostile device on the shop's network, for the LAN host's promises suite.
-// Each process attacks from the loopback source addresses it is given, for a
-// bounded time or until its standard input closes, and prints one line when
-// it has started and one when it is done:
+// Each process attacks from the loopback source addresses it is given until
+// its standard input closes, so the suite decides how long an attack lasts,
+// and prints one line when it has started and one when it is done:
 //
-//   tovera_lan_attacker <port> churn <plain|tls> <per second> <seconds> <address>...
+//   tovera_lan_attacker <port> churn <plain|tls> <per second> <address>...
 //       opens connections at that rate, each closed 250 ms later; "tls" sends
 //       a ClientHello and never finishes the handshake. "churning", then
 //       "churned <opened>".
 //   tovera_lan_attacker <port> silent <count> <address>...
 //       holds that many connections that never start TLS. "holding", then
-//       "done" once standard input closes.
+//       "done".
 //   tovera_lan_attacker <port> copies <count> <token> <address>...
 //       holds that many TLS connections, each showing the token on a view
 //       every 100 ms, opening a new one when the host drops it. "holding"
-//       once each has shown it once, then "done" once standard input closes.
-//   tovera_lan_attacker <port> proofs <seconds> <address>...
+//       once each has shown it once, then "done".
+//   tovera_lan_attacker <port> proofs <address>...
 //       sends wrong pairing proofs, 16 at a time, each on a connection of its
 //       own from the next address. "proving", then "proved <answers>".
-//   tovera_lan_attacker <port> crowd <tls|answered> <per second> <seconds> <address>...
+//   tovera_lan_attacker <port> crowd <tls|answered> <per second> <address>...
 //       one connection per address, opened again when the host drops it, at
 //       most that many openings a second: "tls" sends a ClientHello and never
 //       finishes, "answered" asks the status once and holds the connection.
 //       "crowding", then "crowded <opened>".
-//   tovera_lan_attacker <port> fresh <per second> <seconds> <address>...
+//   tovera_lan_attacker <port> fresh <per second> <address>...
 //       the status on a fresh connection each time, closed once answered,
 //       from each address in turn. "asking", then "asked <answers>".
-//   tovera_lan_attacker <port> bodies <count> <token> <seconds> <address>
+//   tovera_lan_attacker <port> bodies <count> <token> <address>
 //       that many connections, each posting a 1 MB action body with the
 //       token again as soon as it is answered. "posting", then "posted <answers>".
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QSslSocket>
@@ -41,6 +40,7 @@
 #include <netinet/in.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,39 +76,107 @@ std::string randomHex(std::size_t bytes) {
     return hex;
 }
 
-// Connections opened at a steady rate and left after a moment, with raw
-// sockets: a process can open thousands a second this way.
-class Churn {
+// The suite ends an attack by closing the attacker's standard input.
+bool inputClosed() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) return false;
+    char byte = 0;
+    return ::read(STDIN_FILENO, &byte, 1) <= 0;
+}
+
+// A raw connection to the host from `source`, under way: a process can open thousands a second this way.
+int connectFrom(const std::string& source, quint16 port, int flags = SOCK_NONBLOCK) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | flags, 0);
+    if (fd < 0) return fd;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return fd;
+}
+
+// A raw connection that may greet the host with a ClientHello and never finish the handshake.
+struct RawConnection {
+    int fd = -1;
+    SSL* ssl = nullptr;
+    bool greeted = false;
+
+    // Sends the ClientHello once the connection is up, and never goes on.
+    void greet() {
+        if (!ssl || greeted) return;
+        const int done = SSL_connect(ssl);
+        if (done == 1 || SSL_get_error(ssl, done) != SSL_ERROR_WANT_WRITE) greeted = true;
+    }
+    void close() {
+        if (ssl) SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+        *this = RawConnection{};
+    }
+};
+
+// Raw connections of one attack, with or without the start of TLS, checking nothing of the host.
+class RawConnections {
 public:
-    Churn(quint16 port, bool tls, double perSecond, std::vector<std::string> sources)
-        : port_(port), tls_(tls), perSecond_(perSecond), sources_(std::move(sources)) {
+    RawConnections(quint16 port, bool tls) : port_(port), tls_(tls) {
         context_ = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
     }
-    ~Churn() {
-        for (Open& open : open_) close(open);
-        SSL_CTX_free(context_);
+    ~RawConnections() { SSL_CTX_free(context_); }
+    RawConnections(const RawConnections&) = delete;
+    RawConnections& operator=(const RawConnections&) = delete;
+
+    RawConnection open(const std::string& source) const {
+        RawConnection opened{connectFrom(source, port_)};
+        if (opened.fd >= 0 && tls_) {
+            opened.ssl = SSL_new(context_);
+            SSL_set_fd(opened.ssl, opened.fd);
+        }
+        return opened;
     }
 
-    std::size_t run(std::chrono::seconds length) {
-        const Clock::time_point start = Clock::now();
+private:
+    quint16 port_;
+    bool tls_;
+    SSL_CTX* context_;
+};
+
+// Runs `turn` every millisecond, with the openings the rate allows so far, until standard input closes.
+void paceUntilInputCloses(double perSecond, const std::function<void(double allowed)>& turn) {
+    const Clock::time_point start = Clock::now();
+    while (!inputClosed()) {
+        turn(perSecond * std::chrono::duration<double>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Connections opened at a steady rate and left after a moment.
+class Churn {
+public:
+    Churn(quint16 port, bool tls, double perSecond, std::vector<std::string> sources)
+        : connections_(port, tls), perSecond_(perSecond), sources_(std::move(sources)) {}
+    ~Churn() {
+        for (Open& open : open_) open.connection.close();
+    }
+
+    std::size_t run() {
         std::size_t opened = 0;
-        while (Clock::now() - start < length) {
-            const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            while (static_cast<double>(opened) < perSecond_ * elapsed && open_.size() < kMostOpen) {
-                openOne(sources_[opened % sources_.size()]);
+        paceUntilInputCloses(perSecond_, [&](double allowed) {
+            while (static_cast<double>(opened) < allowed && open_.size() < kMostOpen) {
+                open_.push_back({connections_.open(sources_[opened % sources_.size()]), Clock::now()});
                 ++opened;
             }
             const Clock::time_point now = Clock::now();
-            for (Open& open : open_) {
-                if (tls_ && !open.greeted) greet(open);
-            }
+            for (Open& open : open_) open.connection.greet();
             while (!open_.empty() && now - open_.front().opened > kHold) {
-                close(open_.front());
+                open_.front().connection.close();
                 open_.pop_front();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         return opened;
     }
 
@@ -117,47 +185,13 @@ private:
     static constexpr std::chrono::milliseconds kHold{250};
 
     struct Open {
-        int fd = -1;
-        SSL* ssl = nullptr;
-        bool greeted = false;
+        RawConnection connection;
         Clock::time_point opened;
     };
 
-    void openOne(const std::string& source) {
-        Open open{::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0), nullptr, false, Clock::now()};
-        if (open.fd < 0) return;
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        ::bind(open.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        ::connect(open.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        if (tls_) {
-            open.ssl = SSL_new(context_);
-            SSL_set_fd(open.ssl, open.fd);
-        }
-        open_.push_back(open);
-    }
-
-    // Sends the ClientHello once the connection is up, and never goes on.
-    static void greet(Open& open) {
-        const int done = SSL_connect(open.ssl);
-        if (done == 1 || SSL_get_error(open.ssl, done) != SSL_ERROR_WANT_WRITE) open.greeted = true;
-    }
-
-    static void close(Open& open) {
-        if (open.ssl) SSL_free(open.ssl);
-        ::close(open.fd);
-    }
-
-    quint16 port_;
-    bool tls_;
+    RawConnections connections_;
     double perSecond_;
     std::vector<std::string> sources_;
-    SSL_CTX* context_;
     std::deque<Open> open_;
 };
 
@@ -165,62 +199,30 @@ private:
 class RawCrowd {
 public:
     RawCrowd(quint16 port, double perSecond, std::vector<std::string> sources)
-        : port_(port), perSecond_(perSecond), sources_(std::move(sources)), slots_(sources_.size()) {
-        context_ = SSL_CTX_new(TLS_client_method());
-        SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
-    }
+        : connections_(port, true), perSecond_(perSecond), sources_(std::move(sources)), slots_(sources_.size()) {}
     ~RawCrowd() {
-        for (Slot& slot : slots_) shut(slot);
-        SSL_CTX_free(context_);
+        for (RawConnection& slot : slots_) slot.close();
     }
 
-    std::size_t run(std::chrono::seconds length) {
-        const Clock::time_point start = Clock::now();
+    std::size_t run() {
         std::size_t opened = 0;
-        while (Clock::now() - start < length) {
-            const double allowed = perSecond_ * std::chrono::duration<double>(Clock::now() - start).count();
+        paceUntilInputCloses(perSecond_, [&](double allowed) {
             for (std::size_t n = 0; n < slots_.size(); ++n) {
-                Slot& slot = slots_[n];
-                if (slot.fd >= 0 && gone(slot)) shut(slot);
+                RawConnection& slot = slots_[n];
+                if (slot.fd >= 0 && gone(slot)) slot.close();
                 if (slot.fd < 0 && static_cast<double>(opened) < allowed) {
-                    open(slot, sources_[n]);
+                    slot = connections_.open(sources_[n]);
                     ++opened;
                 }
-                if (slot.ssl && !slot.greeted) {
-                    const int done = SSL_connect(slot.ssl);
-                    if (done == 1 || SSL_get_error(slot.ssl, done) != SSL_ERROR_WANT_WRITE) slot.greeted = true;
-                }
+                slot.greet();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        });
         return opened;
     }
 
 private:
-    struct Slot {
-        int fd = -1;
-        SSL* ssl = nullptr;
-        bool greeted = false;
-    };
-
-    void open(Slot& slot, const std::string& source) {
-        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        if (slot.fd < 0) return;
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port_);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        ::bind(slot.fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        ::connect(slot.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        slot.ssl = SSL_new(context_);
-        SSL_set_fd(slot.ssl, slot.fd);
-        slot.greeted = false;
-    }
     // The host closed it: what it sent is drained, and the end of the stream follows.
-    static bool gone(const Slot& slot) {
+    static bool gone(const RawConnection& slot) {
         char bytes[4096];
         while (true) {
             const ssize_t got = ::recv(slot.fd, bytes, sizeof bytes, MSG_DONTWAIT);
@@ -228,17 +230,11 @@ private:
             return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINPROGRESS && errno != ENOTCONN);
         }
     }
-    static void shut(Slot& slot) {
-        if (slot.ssl) SSL_free(slot.ssl);
-        if (slot.fd >= 0) ::close(slot.fd);
-        slot = Slot{};
-    }
 
-    quint16 port_;
+    RawConnections connections_;
     double perSecond_;
     std::vector<std::string> sources_;
-    std::vector<Slot> slots_;
-    SSL_CTX* context_;
+    std::vector<RawConnection> slots_;
 };
 
 // One TLS connection of the Qt-driven attacks, from a source address.
@@ -248,6 +244,17 @@ QSslSocket* encrypted(QObject* owner, const std::string& source, quint16 port) {
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
     return socket;
+}
+
+// Calls `gone` once the socket is disconnected or failed, whichever comes first, and deletes it later.
+void whenGone(QSslSocket* socket, QObject* context, std::function<void()> gone) {
+    const auto once = [socket, gone = std::move(gone), done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true)) return;
+        socket->deleteLater();
+        gone();
+    };
+    QObject::connect(socket, &QSslSocket::disconnected, context, once);
+    QObject::connect(socket, &QSslSocket::errorOccurred, context, once);
 }
 
 // Shows a stolen token on many connections, as a till keeping its own would.
@@ -275,14 +282,10 @@ private:
             settled();
             QTimer::singleShot(100, socket, show);
         });
-        const auto again = [this, socket, source, settled, once = std::make_shared<bool>(false)] {
+        whenGone(socket, this, [this, source, settled] {
             settled();
-            if (std::exchange(*once, true)) return;
-            socket->deleteLater();
             QTimer::singleShot(50, this, [this, source] { hold(source); });
-        };
-        connect(socket, &QSslSocket::disconnected, this, again);
-        connect(socket, &QSslSocket::errorOccurred, this, again);
+        });
     }
 
     quint16 port_;
@@ -316,13 +319,7 @@ private:
         connect(socket, &QSslSocket::readyRead, this, [this, socket] {
             if (socket->readAll().startsWith("HTTP/1.1 ")) ++answers_;
         });
-        const auto again = [this, socket, once = std::make_shared<bool>(false)] {
-            if (std::exchange(*once, true)) return;
-            socket->deleteLater();
-            QTimer::singleShot(0, this, [this] { prove(); });
-        };
-        connect(socket, &QSslSocket::disconnected, this, again);
-        connect(socket, &QSslSocket::errorOccurred, this, again);
+        whenGone(socket, this, [this] { QTimer::singleShot(0, this, [this] { prove(); }); });
     }
 
     quint16 port_;
@@ -372,13 +369,7 @@ void askOn(QObject* owner, const std::string& source, quint16 port, std::string 
         answered();
         if (close) socket->disconnectFromHost();
     });
-    const auto gone = [socket, done, once = std::make_shared<bool>(false)] {
-        if (std::exchange(*once, true)) return;
-        socket->deleteLater();
-        done();
-    };
-    QObject::connect(socket, &QSslSocket::disconnected, socket, gone);
-    QObject::connect(socket, &QSslSocket::errorOccurred, socket, gone);
+    whenGone(socket, socket, std::move(done));
 }
 
 // Each address's one connection asks the status once and is held; a dropped one comes back.
@@ -463,13 +454,7 @@ private:
             ++answers_;
             post();
         });
-        const auto again = [this, socket, once = std::make_shared<bool>(false)] {
-            if (std::exchange(*once, true)) return;
-            socket->deleteLater();
-            QTimer::singleShot(50, this, [this] { hold(); });
-        };
-        connect(socket, &QSslSocket::disconnected, this, again);
-        connect(socket, &QSslSocket::errorOccurred, this, again);
+        whenGone(socket, this, [this] { QTimer::singleShot(50, this, [this] { hold(); }); });
     }
 
     quint16 port_;
@@ -481,19 +466,7 @@ private:
 // Holds plain connections that never start TLS.
 std::vector<int> silent(quint16 port, int count, const std::vector<std::string>& sources) {
     std::vector<int> held;
-    for (int n = 0; n < count; ++n) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, sources[static_cast<std::size_t>(n) % sources.size()].c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        held.push_back(fd);
-    }
+    for (int n = 0; n < count; ++n) held.push_back(connectFrom(sources[static_cast<std::size_t>(n) % sources.size()], port, 0));
     return held;
 }
 
@@ -503,74 +476,63 @@ int main(int argc, char** argv) {
     // Writing to a connection the host has already dropped must not end the attack.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication application(argc, argv);
-    if (argc < 5) return 64;
+    if (argc < 4) return 64;
     const auto port = static_cast<quint16>(std::stoi(argv[1]));
     const std::string mode = argv[2];
     const auto after = [&](int first) { return std::vector<std::string>(argv + first, argv + argc); };
 
-    if (mode == "churn") {
-        if (argc < 7) return 64;
-        Churn churn(port, std::string(argv[3]) == "tls", std::stod(argv[4]), after(6));
+    // The raw-socket attacks run their own loop.
+    if (mode == "churn" && argc >= 6) {
+        Churn churn(port, std::string(argv[3]) == "tls", std::stod(argv[4]), after(5));
         tell("churning");
-        tell("churned " + std::to_string(churn.run(std::chrono::seconds(std::stoi(argv[5])))));
+        tell("churned " + std::to_string(churn.run()));
         return 0;
     }
-    if (mode == "crowd" && argc >= 8 && std::string(argv[3]) == "tls") {
-        RawCrowd crowd(port, std::stod(argv[4]), after(6));
+    if (mode == "crowd" && argc >= 6 && std::string(argv[3]) == "tls") {
+        RawCrowd crowd(port, std::stod(argv[4]), after(5));
         tell("crowding");
-        tell("crowded " + std::to_string(crowd.run(std::chrono::seconds(std::stoi(argv[5])))));
+        tell("crowded " + std::to_string(crowd.run()));
         return 0;
     }
-    // The Qt-driven attacks that end by themselves: one line at start, one with their count at the end.
-    const auto runFor = [&](const std::string& started, int seconds, const std::function<std::string()>& ended) {
-        tell(started);
-        QTimer::singleShot(std::chrono::seconds(seconds), &application, [&] {
+    // The Qt-driven attacks: the line they start with (none: they tell it themselves), then the event loop
+    // until standard input closes, and the line they end with.
+    const auto untilInputCloses = [&](const std::string& started, const std::function<std::string()>& ended) {
+        if (!started.empty()) tell(started);
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, &application, [&] {
+            if (!inputClosed()) return;
+            input.setEnabled(false);
             tell(ended());
             application.quit();
         });
         return application.exec();
     };
-    if (mode == "crowd" && argc >= 8) {
-        AnsweredCrowd crowd(port, std::stod(argv[4]), after(6));
-        return runFor("crowding", std::stoi(argv[5]), [&] { return "crowded " + std::to_string(crowd.opened()); });
+    if (mode == "crowd" && argc >= 6) {
+        AnsweredCrowd crowd(port, std::stod(argv[4]), after(5));
+        return untilInputCloses("crowding", [&] { return "crowded " + std::to_string(crowd.opened()); });
     }
-    if (mode == "fresh" && argc >= 7) {
-        Fresh fresh(port, std::stod(argv[3]), after(5));
-        return runFor("asking", std::stoi(argv[4]), [&] { return "asked " + std::to_string(fresh.answers()); });
+    if (mode == "fresh" && argc >= 5) {
+        Fresh fresh(port, std::stod(argv[3]), after(4));
+        return untilInputCloses("asking", [&] { return "asked " + std::to_string(fresh.answers()); });
     }
-    if (mode == "bodies" && argc >= 7) {
-        Bodies bodies(port, std::stoi(argv[3]), argv[4], argv[6]);
-        return runFor("posting", std::stoi(argv[5]), [&] { return "posted " + std::to_string(bodies.answers()); });
+    if (mode == "bodies" && argc >= 6) {
+        Bodies bodies(port, std::stoi(argv[3]), argv[4], argv[5]);
+        return untilInputCloses("posting", [&] { return "posted " + std::to_string(bodies.answers()); });
     }
     if (mode == "proofs") {
-        Proofs proofs(port, after(4));
-        tell("proving");
-        QTimer::singleShot(std::chrono::seconds(std::stoi(argv[3])), &application, [&] {
-            tell("proved " + std::to_string(proofs.answers()));
-            application.quit();
+        Proofs proofs(port, after(3));
+        return untilInputCloses("proving", [&] { return "proved " + std::to_string(proofs.answers()); });
+    }
+    if (mode == "copies" && argc >= 6) {
+        Copies copies(port, std::stoi(argv[3]), argv[4], after(5));
+        return untilInputCloses("", [] { return std::string("done"); });
+    }
+    if (mode == "silent" && argc >= 5) {
+        const std::vector<int> held = silent(port, std::stoi(argv[3]), after(4));
+        return untilInputCloses("holding", [&] {
+            for (const int fd : held) ::close(fd);
+            return std::string("done");
         });
-        return application.exec();
     }
-
-    // The holding attacks last until the suite closes their input.
-    std::vector<int> held;
-    std::unique_ptr<Copies> copies;
-    if (mode == "silent") {
-        held = silent(port, std::stoi(argv[3]), after(4));
-        tell("holding");
-    } else if (mode == "copies" && argc >= 6) {
-        copies = std::make_unique<Copies>(port, std::stoi(argv[3]), argv[4], after(5));
-    } else {
-        return 64;
-    }
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)) return 1;
-    QSocketNotifier commands(0, QSocketNotifier::Read);
-    QObject::connect(&commands, &QSocketNotifier::activated, [&] {
-        if (!input.readLine().isEmpty()) return;
-        for (const int fd : held) ::close(fd);
-        tell("done");
-        application.quit();
-    });
-    return application.exec();
+    return 64;
 }

@@ -16,8 +16,9 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// A call or pairing that never ends is a broken promise, told well before the runner's timeout.
-constexpr milliseconds kGiveUp{20'000};
+// How long an attack goes on at the least, and when the device pairs: with the attack well under way.
+constexpr milliseconds kAttackLength{4000};
+constexpr milliseconds kUnderWay{1000};
 // A paired device of the branch other than the till, for the attacks that hold a session of their own.
 const std::string kPairedAttacker = testUuid(9500);
 
@@ -41,8 +42,14 @@ Attack crowd(const char* kind, int addresses, int perSecond) {
     return {std::string(kind == std::string("tls") ? "crowd" : "answered crowd") + " of " +
                 std::to_string(addresses) + " @ " + std::to_string(perSecond) + "/s",
             [=](quint16 port, const std::string&, const std::string&) {
-                return spread(port, 4, {"crowd", kind, QString::number(perSecond / 4), "4"}, addresses, 10);
+                return spread(port, 4, {"crowd", kind, QString::number(perSecond / 4)}, addresses, 10);
             }};
+}
+
+// How a terminal's exchange ended, from the answer it waited for.
+Outcome outcomeOf(const std::string& answer, const TillConnection& terminal) {
+    if (answer.empty()) return terminal.connected() ? Outcome::gaveUp : Outcome::dropped;
+    return answer.starts_with("200 ") ? Outcome::answered : Outcome::refused;
 }
 
 }  // namespace
@@ -58,10 +65,15 @@ Attacker::~Attacker() {
     process_.waitForFinished();
 }
 
+std::string Attacker::end() {
+    process_.closeWriteChannel();
+    return nextLine();
+}
+
 bool Attacker::running() const { return process_.state() == QProcess::Running && !process_.canReadLine(); }
 
 std::string Attacker::nextLine() {
-    if (!waitUntil([&] { return process_.canReadLine() || process_.state() != QProcess::Running; }, kGiveUp)) {
+    if (!waitUntil([&] { return process_.canReadLine() || process_.state() != QProcess::Running; })) {
         return {};
     }
     return process_.readLine().trimmed().toStdString();
@@ -73,9 +85,12 @@ QStringList loopbackAddresses(int count, int first, int block) {
     return taken;
 }
 
-void Figures::add(milliseconds one, bool answered) {
+void Figures::add(milliseconds one, Outcome outcome) {
     taken.push_back(one);
-    if (!answered) ++refused;
+    ++(outcome == Outcome::answered  ? answered
+       : outcome == Outcome::refused ? refused
+       : outcome == Outcome::dropped ? dropped
+                                     : gaveUp);
 }
 
 milliseconds Figures::slowest() const {
@@ -89,8 +104,13 @@ milliseconds Figures::median() const {
 }
 
 std::string Figures::said() const {
-    return std::to_string(taken.size() - static_cast<std::size_t>(refused)) + "/" + std::to_string(taken.size()) +
-           ", " + std::to_string(median().count()) + "/" + std::to_string(slowest().count()) + " ms";
+    std::string unanswered;
+    for (const auto& [count, how] : {std::pair{refused, "refused"}, {dropped, "dropped"}, {gaveUp, "given up"}}) {
+        if (count > 0) unanswered += (unanswered.empty() ? " (" : ", ") + std::to_string(count) + " " + how;
+    }
+    if (!unanswered.empty()) unanswered += ")";
+    return std::to_string(answered) + "/" + std::to_string(calls()) + unanswered + ", " +
+           std::to_string(median().count()) + "/" + std::to_string(slowest().count()) + " ms";
 }
 
 std::vector<Attack> shopNetworkAttacks() {
@@ -100,11 +120,11 @@ std::vector<Attack> shopNetworkAttacks() {
     attacks.push_back(crowd("answered", 128, 1000));
     attacks.push_back({"status on fresh connections from 256 @ 1000/s",
                        [](quint16 port, const std::string&, const std::string&) {
-                           return spread(port, 4, {"fresh", "250", "4"}, 256, 10);
+                           return spread(port, 4, {"fresh", "250"}, 256, 10);
                        }});
     attacks.push_back({"the till's token copied on 64 connections + a crowd of 128 @ 500/s",
                        [](quint16 port, const std::string& stolen, const std::string&) {
-                           Attackers attackers = spread(port, 4, {"crowd", "tls", "125", "4"}, 128, 10);
+                           Attackers attackers = spread(port, 4, {"crowd", "tls", "125"}, 128, 10);
                            attackers.push_back(std::make_unique<Attacker>(
                                port, QStringList{"copies", "64", QString::fromStdString(stolen)} +
                                          loopbackAddresses(4, 0, 20)));
@@ -114,18 +134,18 @@ std::vector<Attack> shopNetworkAttacks() {
                        [](quint16 port, const std::string&, const std::string& paired) {
                            Attackers attackers;
                            attackers.push_back(std::make_unique<Attacker>(
-                               port, QStringList{"bodies", "16", QString::fromStdString(paired), "4"} +
+                               port, QStringList{"bodies", "16", QString::fromStdString(paired)} +
                                          loopbackAddresses(1, 0, 20)));
                            return attackers;
                        }});
     for (const int perSecond : {400, 2000}) {
         attacks.push_back({"TLS churn from 60 addresses @ " + std::to_string(perSecond) + "/s",
                            [perSecond](quint16 port, const std::string&, const std::string&) {
-                               return spread(port, 4, {"churn", "tls", QString::number(perSecond / 4), "4"}, 60, 10);
+                               return spread(port, 4, {"churn", "tls", QString::number(perSecond / 4)}, 60, 10);
                            }});
     }
     attacks.push_back({"wrong proofs from 60 addresses", [](quint16 port, const std::string&, const std::string&) {
-                           return spread(port, 4, {"proofs", "4"}, 60, 10);
+                           return spread(port, 4, {"proofs"}, 60, 10);
                        }});
     return attacks;
 }
@@ -138,7 +158,7 @@ void LanPromisesRun::SetUp() {
     addSecondary(kPairedAttacker);
     paired_ = sessions().open({kPairedAttacker, "SECONDARY"});
     // The till was selling on its kept-alive connection before any attack began.
-    kept_ = std::make_unique<TillConnection>(QStringLiteral("127.0.0.1"), host_->port(), kGiveUp);
+    kept_ = std::make_unique<TillConnection>(QStringLiteral("127.0.0.1"), host_->port());
     ASSERT_EQ(kept_->ask("GET", "/local/v1/view", token_).substr(0, 3), "200");
 }
 
@@ -159,55 +179,62 @@ PromiseFigures LanPromisesRun::during(const Attack& attack) {
         keptAliveCall(figures.keptAlive);
         freshCall(QStringLiteral("127.0.0.1"), figures.ownAddress);
         freshCall(newLease(), figures.newLease);
-        // Once the attack is well under way: the device's status, its key and its proof all fall in it.
-        if (!paired && since(start) > milliseconds(1000)) {
+        // The device's status, its key and its proof all fall in the attack.
+        if (!paired && since(start) > kUnderWay) {
             pair(newLease(), figures.pairing);
             paired = true;
         }
-    } while (attackers.front()->running() && since(start) < kGiveUp);
-    if (!paired) pair(newLease(), figures.pairing);
+        figures.mostHeld = std::max(figures.mostHeld, host_->held().connections);
+    } while (!paired || since(start) < kAttackLength);
+    figures.attackLasted =
+        std::all_of(attackers.begin(), attackers.end(), [](const auto& attacker) { return attacker->running(); });
+    for (const auto& attacker : attackers) figures.attackersSaid.push_back(attacker->end());
     return figures;
 }
 
 void LanPromisesRun::freshCall(const QString& source, Figures& into) {
     const Clock::time_point start = Clock::now();
-    TillConnection till(source, host_->port(), kGiveUp);
+    TillConnection till(source, host_->port());
     const std::string answer = till.ask("GET", "/local/v1/view", token_);
-    into.add(since(start), answer.substr(0, 3) == "200");
+    into.add(since(start), outcomeOf(answer, till));
 }
 
 void LanPromisesRun::keptAliveCall(Figures& into) {
     const Clock::time_point start = Clock::now();
     const std::string answer = kept_->ask("GET", "/local/v1/view", token_);
-    const bool answered = answer.substr(0, 3) == "200";
-    into.add(since(start), answered);
+    const Outcome outcome = outcomeOf(answer, *kept_);
+    into.add(since(start), outcome);
     // A till whose connection was dropped opens another, as its client does.
-    if (!answered) kept_ = std::make_unique<TillConnection>(QStringLiteral("127.0.0.1"), host_->port(), kGiveUp);
+    if (outcome != Outcome::answered) kept_ = std::make_unique<TillConnection>(QStringLiteral("127.0.0.1"), host_->port());
 }
 
 // The Payment terminal pairs as the terminal does: its status first, its key
-// derived off the thread meanwhile, then its proof on the same connection.
+// derived off the thread, then its proof on the same connection.
 void LanPromisesRun::pair(const QString& source, Figures& into) {
     const std::string code = runTask(pairing_->issue(kPaymentChild)).code;
     const Clock::time_point start = Clock::now();
-    TillConnection device(source, host_->port(), kGiveUp);
-    bool paired = device.ask("GET", "/local/v1/status").substr(0, 3) == "200";
+    TillConnection device(source, host_->port());
+    Outcome outcome = outcomeOf(device.ask("GET", "/local/v1/status"), device);
     const std::string nonce = pairingNonce();
     QFuture<LanPairingKey> deriving = QtConcurrent::run([code, nonce, fingerprint = identity_->fingerprint()] {
         return LanPairingKey::derive(code, fingerprint, nonce, LanPairingKey::kMinimumIterations);
     });
-    paired = waitUntil([&] { return deriving.isFinished(); }, kGiveUp) && paired;
-    if (paired) {
+    waitUntil([&] { return deriving.isFinished(); });
+    if (outcome == Outcome::answered) {
         const LanPairingKey key = deriving.result();
         const std::string body = Json{{"role", "PAYMENT"}, {"nonce", nonce}, {"proof", key.terminalProof()}}.dump();
         device.send("POST /local/v1/pair HTTP/1.1\r\ncontent-type: application/json\r\ncontent-length: " +
                     std::to_string(body.size()) + "\r\n\r\n" + body);
         const std::string answer = device.answer();
-        paired = answer.substr(0, 3) == "200" &&
-                 parseJsonText(answer.substr(4)).at("confirmation") ==
-                     key.mainConfirmation(parseJsonText(answer.substr(4)).at("token").get<std::string>());
+        outcome = outcomeOf(answer, device);
+        if (outcome == Outcome::answered) {
+            const Json pairedAs = parseJsonText(answer.substr(4));
+            if (pairedAs.at("confirmation") != key.mainConfirmation(pairedAs.at("token").get<std::string>())) {
+                outcome = Outcome::refused;
+            }
+        }
     }
-    into.add(since(start), paired);
+    into.add(since(start), outcome);
 }
 
 }  // namespace tovera::test

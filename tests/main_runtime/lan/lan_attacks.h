@@ -16,12 +16,9 @@
 // as the promises suite and its benchmark run them: attacker processes on
 // loopback source addresses (127.x.y.z standing for devices), while a paired
 // till calls on its kept-alive connection, on fresh ones from its own address
-// and from new leases, and a device pairs, all during the attack.
+// and from new leases, and a device pairs, all during the attack: the
+// attackers go on until the calls are done, however long they take.
 namespace tovera::test {
-
-// The promises, as the host's header states them.
-inline constexpr std::chrono::milliseconds kCallBound{1000};
-inline constexpr std::chrono::milliseconds kPairingBound{5000};
 
 // One attacker process, ended when it goes.
 class Attacker {
@@ -34,6 +31,8 @@ public:
     bool running() const;
     // Its next line, empty when none came.
     std::string nextLine();
+    // Ends the attack: the line it printed when done, with its count.
+    std::string end();
 
 private:
     QProcess process_;
@@ -43,15 +42,29 @@ private:
 // `count` loopback source addresses from the `first`-th of block `block`: 127.<block>.<n / 250>.<1 + n % 250>.
 QStringList loopbackAddresses(int count, int first, int block = 0);
 
+// How one call, or one pairing, ended.
+enum class Outcome {
+    answered,  // 200 (a pairing: with the Main's confirmation of the code)
+    refused,   // any other answer
+    dropped,   // the host closed the connection without an answer
+    gaveUp,    // the terminal stopped waiting, which only a hang comes to
+};
+
 // What was measured of one kind of call.
 struct Figures {
-    std::vector<std::chrono::milliseconds> taken;
-    int refused = 0;  // answered with anything but 200, or dropped
+    std::vector<std::chrono::milliseconds> taken;  // of every call, however it ended
+    int answered = 0;
+    int refused = 0;
+    int dropped = 0;
+    int gaveUp = 0;
 
-    void add(std::chrono::milliseconds one, bool answered);
+    void add(std::chrono::milliseconds one, Outcome outcome);
+    int calls() const noexcept { return static_cast<int>(taken.size()); }
+    // Every call answered, and at least one made.
+    bool allAnswered() const noexcept { return calls() > 0 && answered == calls(); }
     std::chrono::milliseconds slowest() const;
     std::chrono::milliseconds median() const;
-    // "<answered>/<calls>, <median>/<slowest> ms".
+    // "<answered>/<calls>, <median>/<slowest> ms", with the unanswered by how they ended.
     std::string said() const;
 };
 
@@ -61,6 +74,12 @@ struct PromiseFigures {
     Figures ownAddress;
     Figures newLease;
     Figures pairing;
+    // Every attacker was still at it when the last call ended.
+    bool attackLasted = false;
+    // The most connections the host held, seen between calls.
+    std::size_t mostHeld = 0;
+    // Each attacker's last line, with its count.
+    std::vector<std::string> attackersSaid;
 };
 
 // An attack: its name and how its processes start against the host's port.
@@ -83,7 +102,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the attack and calls throughout it; the attack's processes have ended when it returns.
+    // Runs the attack and calls throughout it, at least for its set length and
+    // until the device has paired; the attack's processes have ended when it returns.
     PromiseFigures during(const Attack& attack);
 
 private:

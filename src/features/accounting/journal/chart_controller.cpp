@@ -90,21 +90,18 @@ QString ChartController::heading() const {
 QString ChartController::subtitle() const {
     const bool arabic = ToveraLanguage::isArabic();
     const QString asOf = formatBusinessDate(QString::fromStdString(asOf_), arabic);
-    const QString start = formatBusinessDate(
-        QString::fromStdString(yearStart(asOf_, yearStartMonth(scope_.workspace().settings()))), arabic);
     const bool chosen = scope_.workspace().branchId().has_value();
+    // Revenue and expenses hold a year's result until its close moves it to retained earnings.
     if (!arabic) {
         return QStringLiteral("Balances as of ") + asOf + (chosen ? QStringLiteral(", chosen branch only") : QString()) +
                QStringLiteral(" · assets, liabilities and equity from the start of the books, revenue and expenses "
-                              "from ") +
-               start +
-               QStringLiteral(" · each on its own side: debit − credit for assets and expenses, credit − debit for "
-                              "liabilities, equity and revenue · a group adds its accounts");
+                              "of the years not closed yet · each on its own side: debit − credit for assets and "
+                              "expenses, credit − debit for liabilities, equity and revenue · a group adds its accounts");
     }
     return QStringLiteral("الأرصدة في ") + asOf + (chosen ? QStringLiteral("، للفرع المختار فقط") : QString()) +
-           QStringLiteral(" · الأصول والخصوم وحقوق الملكية منذ بداية الدفاتر، والإيرادات والمصروفات منذ ") + start +
-           QStringLiteral(" · كل رصيد على جانبه: مدين − دائن للأصول والمصروفات، ودائن − مدين للخصوم وحقوق الملكية "
-                          "والإيرادات · المجموعة تجمع حساباتها");
+           QStringLiteral(" · الأصول والخصوم وحقوق الملكية منذ بداية الدفاتر، والإيرادات والمصروفات للسنوات التي لم "
+                          "تُقفل بعد · كل رصيد على جانبه: مدين − دائن للأصول والمصروفات، ودائن − مدين للخصوم وحقوق "
+                          "الملكية والإيرادات · المجموعة تجمع حساباتها");
 }
 
 QString ChartController::archiveRule() const {

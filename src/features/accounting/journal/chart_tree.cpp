@@ -1,9 +1,6 @@
 #include "features/accounting/journal/chart_tree.h"
 
-#include <cmath>
-
 #include "protocol/accounting/ledger.h"
-#include "protocol/accounting/settings.h"
 #include "ui/display_formats.h"
 
 namespace tovera {
@@ -78,21 +75,6 @@ bool archivable(const AccountNode& account, bool custom, bool canSetup) {
         if (!child.archived) return false;
     }
     return true;
-}
-
-int yearStartMonth(const std::optional<AccountingSettings>& settings) {
-    if (!settings) return 1;
-    const auto found = settings->raw.find("fiscalYearStartMonth");
-    if (found == settings->raw.end() || !found->is_number()) return 1;
-    const double month = std::trunc(found->get<double>());
-    return month >= 1 && month <= 12 ? static_cast<int>(month) : 1;
-}
-
-std::string yearStart(const std::string& asOf, int startMonth) {
-    const int year = std::stoi(asOf.substr(0, 4));
-    const int month = std::stoi(asOf.substr(5, 2));
-    const int startYear = month < startMonth ? year - 1 : year;
-    return QStringLiteral("%1-%2-01").arg(startYear, 4, 10, QLatin1Char('0')).arg(startMonth, 2, 10, QLatin1Char('0')).toStdString();
 }
 
 }  // namespace tovera

@@ -3,14 +3,11 @@
 #include <QSet>
 #include <QString>
 
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace tovera {
 
 struct AccountNode;
-struct AccountingSettings;
 
 // "/accounting/chart/<id>/ledger", with "?side=CREDIT" for a credit-normal account.
 QString ledgerPath(const AccountNode& account);
@@ -36,10 +33,5 @@ int activeAccounts(const std::vector<AccountNode>& roots);
 // Custom mode, the setup right, not built in, not archived, a zero balance
 // and every sub-account archived.
 bool archivable(const AccountNode& account, bool custom, bool canSetup);
-
-// The settings' first month of the year, when it is a number from 1 to 12; else 1.
-int yearStartMonth(const std::optional<AccountingSettings>& settings);
-// The first day of the year `asOf` falls in.
-std::string yearStart(const std::string& asOf, int startMonth);
 
 }  // namespace tovera

@@ -73,16 +73,6 @@ TEST(ChartTree, AnAccountMayBeArchivedOnlyWhenEveryRuleHolds) {
     for (const auto& row : cases) EXPECT_EQ(archivable(row.account, row.custom, row.setup), row.archivable) << row.what;
 }
 
-TEST(ChartTree, TheYearStartsInTheSettingsMonthOfTheYearOfTheDay) {
-    const auto settings = [](Json month) { return std::optional(AccountingSettings::fromJson({{"fiscalYearStartMonth", month}})); };
-    EXPECT_EQ(yearStart("2025-08-01", yearStartMonth(settings(7))), "2025-07-01");
-    EXPECT_EQ(yearStart("2025-08-01", yearStartMonth(settings(9))), "2024-09-01");
-    EXPECT_EQ(yearStart("2025-02-10", yearStartMonth(settings(7.0))), "2024-07-01");
-    EXPECT_EQ(yearStart("2025-02-10", yearStartMonth(settings(13))), "2025-01-01");
-    EXPECT_EQ(yearStart("2025-02-10", yearStartMonth(settings("7"))), "2025-01-01");
-    EXPECT_EQ(yearStart("2025-02-10", yearStartMonth(std::nullopt)), "2025-01-01");
-}
-
 class ChartPage : public AccountingFixture {
 protected:
     void SetUp() override {
@@ -253,18 +243,31 @@ TEST_F(ChartPage, AutomaticModeAndAViewerOfferNoChanges) {
     EXPECT_FALSE(hasPart(QStringLiteral("a1101-2"), QStringLiteral("chart-archive-")));
 }
 
-TEST_F(ChartPage, TheHeadingCountsOpenAccountsAndTheSubtitleNamesTheYearStart) {
+// Revenue and expenses hold every year's result until its close: the subtitle names no year start of its own.
+TEST_F(ChartPage, TheHeadingCountsOpenAccountsAndTheSubtitleSaysWhatTheBalancesHold) {
     signInOwner();
     openChart();
     const QString heading = find<ChartScreen>(QStringLiteral("chart-screen"))->controller().heading();
     EXPECT_EQ(heading, u"9 accounts · groups and the main accounts");
-    const QString subtitle = screen()->controller().subtitle();
-    const std::string today = todayIso();
-    const QString start = formatBusinessDate(QString::fromStdString(yearStart(today, 7)), false);
-    EXPECT_TRUE(subtitle.startsWith(QStringLiteral("Balances as of ") + formatBusinessDate(QString::fromStdString(today), false) +
-                                    QStringLiteral(" · assets")))
-        << subtitle.toStdString();
-    EXPECT_TRUE(subtitle.contains(QStringLiteral("revenue and expenses from ") + start + QStringLiteral(" · each on")));
+    const QString today = QString::fromStdString(todayIso());
+    const struct {
+        const char* language;
+        QString subtitle;
+    } cases[] = {
+        {"en", QStringLiteral("Balances as of ") + formatBusinessDate(today, false) +
+                   QStringLiteral(" · assets, liabilities and equity from the start of the books, revenue and expenses of "
+                                  "the years not closed yet · each on its own side: debit − credit for assets and expenses, "
+                                  "credit − debit for liabilities, equity and revenue · a group adds its accounts")},
+        {"ar", QStringLiteral("الأرصدة في ") + formatBusinessDate(today, true) +
+                   QStringLiteral(" · الأصول والخصوم وحقوق الملكية منذ بداية الدفاتر، والإيرادات والمصروفات للسنوات التي "
+                                  "لم تُقفل بعد · كل رصيد على جانبه: مدين − دائن للأصول والمصروفات، ودائن − مدين للخصوم "
+                                  "وحقوق الملكية والإيرادات · المجموعة تجمع حساباتها")},
+    };
+    for (const auto& row : cases) {
+        ToveraLook::instance().apply(QLocale(QString::fromLatin1(row.language)), false);
+        EXPECT_EQ(screen()->controller().subtitle(), row.subtitle) << row.language;
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(ChartPage, AFailedLoadShowsItsPanelAndTryAgainReads) {
