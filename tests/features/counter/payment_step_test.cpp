@@ -207,7 +207,7 @@ TEST_F(PaymentStepTest, ALongRunOfDigitsInAPointsFieldIsRefusedInPlace) {
         EXPECT_EQ(step.lines()[1].amount(), "0.0000");
         EXPECT_LE(step.minimumSizeHint().width(), width) << run.size() << " digits keep the step in its frame";
     }
-    saveInEachLook(step, QStringLiteral("payment-points-refused"));
+    saveInEachLook(*host_, QStringLiteral("payment-points-refused"));
     typeInto(field("payment-amount-1"), "999999999999999");
     EXPECT_EQ(status(), "Mona has 400 points to spend.") << "15 digits read";
     EXPECT_EQ(shownText(step, "payment-note-1-0"), "= EGP 499,999,999,999,999.50");
