@@ -247,7 +247,7 @@ TEST_F(MainShiftCloseEndToEndTest, AnUncountedShiftHoldsTheNewDayUntilItsCashIsC
     EXPECT_EQ(applied.at("shift_id"), businessDate + "/06:00-06:00");
     ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("count-state")).startsWith(QStringLiteral("Saved · ")); }))
         << textOf(QStringLiteral("count-state")).toStdString();
-    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("report-note")) == QStringLiteral("Sent to the printer."); }));
+    ASSERT_TRUE(waitUntil([this] { return textOf(QStringLiteral("count-print-note")) == QStringLiteral("Sent to the printer."); }));
 
     // The slip on the paper is the counted shift's, printed at the pharmacy's time.
     EXPECT_TRUE(printedSlip(FakePrinter::printedPage(printer_.jobs().front()), shown, counted, {printedBefore, printedAfter}))
