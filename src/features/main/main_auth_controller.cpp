@@ -33,6 +33,12 @@ std::optional<ProblemDetails> problemOf(const std::exception_ptr& failure) {
     }
 }
 
+// Whether a Full Sync asked for earlier may still be unfinished: its run, or for a new day the day's proof, still
+// holds the branch. Once none does, a resume or a pass finished it, and pressing again asks for a new one.
+bool syncMayBeUnfinished(const MainRuntimeSnapshot& snapshot, FullSyncReason reason) {
+    return snapshot.gates.contains("FULL_SYNC") || (reason == FullSyncReason::newDay && snapshot.gates.contains("DAY"));
+}
+
 // A runtime that never became the controller's is closed at once; nothing waits for it.
 QCoro::Task<void> discardRuntime(std::shared_ptr<MainRuntime> runtime) {
     try {
@@ -529,6 +535,7 @@ QCoro::Task<bool> MainAuthController::synchronize(FullSyncReason reason) {
     if (snapshot_ && snapshot_->lastFullSync) runBefore = snapshot_->lastFullSync->context.runId();
     bool succeeded = false;
     try {
+        if (snapshot_ && !syncMayBeUnfinished(*snapshot_, reason)) syncRequestIds_.erase(reason);
         auto [known, added] = syncRequestIds_.try_emplace(reason);
         if (added) known->second = newId();
         const std::string requestId = known->second;
