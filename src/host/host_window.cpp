@@ -2,8 +2,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "host/host_failure.h"
 #include "platform/desktop/host_title_bar.h"
@@ -25,6 +28,12 @@ void HostWindow::open(const QString& title, QPoint origin, QSize size) {
     move(origin);
     resize(size.shrunkBy(windowHandle()->frameMargins()));
     applyTitleBarTheme(*this);
+}
+
+void HostWindow::openCentred(const QString& title, QSize size) {
+    const QRect room = screen()->availableGeometry();
+    const QPoint spare((room.width() - size.width()) / 2, (room.height() - size.height()) / 2);
+    open(title, room.topLeft() + QPoint(std::max(0, spare.x()), std::max(0, spare.y())), size);
 }
 
 void HostWindow::setContent(QWidget* content) {

@@ -21,6 +21,9 @@ public:
     // scales them for the screen's DPI); the window stays hidden. Throws
     // HostStartFailure when the platform cannot make the window.
     void open(const QString& title, QPoint origin, QSize size);
+    // The same at the middle of the screen's free area, never past its top or
+    // start, so a window of the screen's size fills it rather than running past it.
+    void openCentred(const QString& title, QSize size);
     void setContent(QWidget* content) override;
     bool hasContent() const { return content_ != nullptr; }
     void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }

@@ -48,6 +48,9 @@ PagePlace::PagePlace(const QWidget* page) {
         if (area->objectName().isEmpty()) continue;
         scrolled_.push_back({area->objectName(), area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()});
     }
+    if (QWidget* pressed = KeptPlace::lastPressed(); pressed != nullptr && page->isAncestorOf(pressed)) {
+        pressed_ = KeptPlace(pressed, page);
+    }
 }
 
 QWidget* PagePlace::field(QWidget* page) const {
@@ -102,6 +105,7 @@ void PagePlace::restore(QWidget* page) const {
         if (QApplication::focusWidget() == settled.data()) place.giveFocus(guard);
         place.scroll(guard);
     });
+    pressed_.restoreLaidOut(page);
 }
 
 }  // namespace tovera

@@ -7,12 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "ui/kept_place.h"
+
 namespace tovera {
 
 // Where the person is on a page that is built again: the field that has the
 // keyboard (found again by its object name) with its caret and selection, and
-// how far each named scroll area is scrolled. Taken before the old build hides
-// or moves anything, given back to the new build.
+// how far each named scroll area is scrolled, and where the control just
+// pressed stands. Taken before the old build hides or moves anything, given
+// back to the new build.
 class PagePlace {
 public:
     // What `page` holds now; no field when the keyboard is elsewhere.
@@ -43,6 +46,8 @@ private:
     QString focusedName_;
     Caret caret_;
     std::vector<Scrolled> scrolled_;
+    // The control just pressed on the page stays under the pointer in the new build.
+    KeptPlace pressed_;
 };
 
 }  // namespace tovera

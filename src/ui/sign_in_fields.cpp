@@ -1,5 +1,6 @@
 #include "ui/sign_in_fields.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -26,14 +27,15 @@ SignInFields::SignInFields(QWidget* form, const Keys& keys) : column_(new QVBoxL
     layout->addWidget(line_);
     layout->addSpacing(16);
     for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i] = makeField(layout, keys.fields[i], i == 2);
-    notices_ = new QVBoxLayout;
-    notices_->setContentsMargins(0, 0, 0, 0);
-    notices_->setSpacing(0);
-    layout->addLayout(notices_);
     layout->addSpacing(kNoticeGap);
     submit_ = new BusyButton(QString(), TvButtonKind::primary);
     submit_->setButtonKey(keys.submit);
     layout->addWidget(submit_);
+    // Under the button, so a refusal of the press leaves the button where it was pressed.
+    notices_ = new QVBoxLayout;
+    notices_->setContentsMargins(0, 0, 0, 0);
+    notices_->setSpacing(0);
+    layout->addLayout(notices_);
     QLineEdit* username = fields_[1].edit;
     QLineEdit* password = fields_[2].edit;
     BusyButton* submit = submit_;
@@ -53,12 +55,18 @@ SignInFields::Field SignInFields::makeField(QVBoxLayout* layout, const QString& 
     auto* required = new TextView(QString(), TvTextStyle{13, QFont::Medium, &ToveraColors::red});
     required->setObjectName(key + QStringLiteral("-required"));
     required->hide();
-    layout->addWidget(label);
+    // The mark stands at the end of the label's line, whose height the label sets: as it comes and goes
+    // the fields and the button under them keep their places, and the card its height.
+    keepRoomWhenHidden(required);
+    auto* labelLine = new QHBoxLayout;
+    labelLine->setContentsMargins(0, 0, 0, 0);
+    labelLine->setSpacing(8);
+    labelLine->addWidget(label, 1);
+    labelLine->addWidget(required, 0, Qt::AlignBottom);
+    layout->addLayout(labelLine);
     layout->addSpacing(4);
     layout->addWidget(edit);
-    layout->addSpacing(4);
-    layout->addWidget(required);
-    layout->addSpacing(8);
+    layout->addSpacing(12);
     return Field{edit, label, required};
 }
 
@@ -90,6 +98,14 @@ bool SignInFields::markMissing(const std::function<bool(const QString&)>& missin
         const bool absent = missing(field.edit->text());
         field.required->setVisible(absent);
         valid = valid && !absent;
+        // A mark goes as soon as its field is filled in.
+        QObject::disconnect(field.edit, &QLineEdit::textChanged, field.required, nullptr);
+        if (absent) {
+            QObject::connect(field.edit, &QLineEdit::textChanged, field.required,
+                             [required = field.required, missing](const QString& text) {
+                                 if (!missing(text)) required->hide();
+                             });
+        }
     }
     return valid;
 }

@@ -20,8 +20,8 @@ namespace tovera {
 class TextView;
 
 // What both sign-in forms lay out alike, in the form's own column: a heading and its line, the account
-// number, username and password with their "Required" marks, a place for
-// notices and the submit button. Enter moves to the next field, and in the
+// number, username and password with their "Required" marks at the end of the labels' lines, the submit
+// button and a place for notices under it. Enter moves to the next field, and in the
 // password presses the button.
 class SignInFields {
 public:
@@ -42,9 +42,9 @@ public:
     // The texts in the language in force; while busy the fields are locked and
     // the button says it is signing in. With no action the button is disabled.
     void show(const Texts& texts, bool busy, BusyButton::Action submit);
-    // Replaces the notices above the button.
+    // Replaces the notices under the button.
     void showNotices(const std::vector<QWidget*>& notices);
-    // Marks every field `missing` finds; true when none is.
+    // Marks every field `missing` finds, until it is filled in; true when none is.
     bool markMissing(const std::function<bool(const QString&)>& missing);
 
     QLineEdit* accountNumber() const noexcept { return fields_[0].edit; }

@@ -8,6 +8,8 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/controls/brand_logo.h"
 #include "ui/controls/capped_width_layout.h"
 #include "ui/controls/fitted_text.h"
@@ -59,12 +61,37 @@ QScrollArea* scrolling(QWidget* content) {
 // The card area. A scroll area gives its content the height the content prefers at its width, which holds
 // the blank over the card; asked for its least height instead, the blank yields where the window is short
 // and the button under the card stays in sight.
+// The card centred in the area as the area is sized. A notice that comes into
+// the card later grows it downward, so the fields and the button it holds stay
+// where they were pressed.
 class CardArea : public QWidget {
 public:
+    // The room above the card, first in the area's column.
+    QSpacerItem* above() const { return above_; }
+
     int heightForWidth(int width) const override {
         const int least = layout()->minimumHeightForWidth(width);
         return least >= 0 ? least : QWidget::heightForWidth(width);
     }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        // Centred again only when the room it is shown in changes, not when the card outgrows it.
+        const QSize shown = parentWidget() != nullptr ? parentWidget()->size() : size();
+        if (shown == centredIn_) return;
+        centredIn_ = shown;
+        const int held = above_->sizeHint().height();
+        const int content = layout()->totalHeightForWidth(width()) - held;
+        const int room = std::max(0, (shown.height() - content) / 2);
+        if (room == held) return;
+        above_->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        layout()->invalidate();
+    }
+
+private:
+    QSpacerItem* above_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    QSize centredIn_;
 };
 
 // A 10 by 10 brand square with 3 px corners, 5 below the row's top.
@@ -229,7 +256,7 @@ void SplitAuthPage::rebuild() {
         auto* formPanel = new Side(&ToveraColors::background);
         auto* cardArea = new CardArea;
         auto* cardLayout = new QVBoxLayout(cardArea);
-        cardLayout->addStretch(1);
+        cardLayout->addSpacerItem(cardArea->above());
         if (!compactSplit && setup_.belowCard != nullptr)
             cardLayout->addSpacerItem(new QSpacerItem(0, 61, QSizePolicy::Minimum, QSizePolicy::Preferred));
         // Capped through the layout, so the card is asked its height at its own width.

@@ -1,5 +1,7 @@
 #include "ui/typed_parts.h"
 
+#include "ui/design/text_view.h"
+
 namespace tovera {
 
 void TypedParts::fill(HeldSlot& slot, const Build& build) {
@@ -15,6 +17,17 @@ QWidget* TypedParts::add(Build build) {
     fill(*slot, build);
     parts_.emplace_back(slot, std::move(build));
     return slot;
+}
+
+QWidget* TypedParts::addWords(Build build, const TvTextStyle& style, int lines) {
+    return add([build = std::move(build), style, lines]() -> QWidget* {
+        QWidget* built = build();
+        auto* words = qobject_cast<TextView*>(built);
+        if (built != nullptr && words == nullptr) return built;
+        if (words == nullptr) words = new TextView(QString(), style);
+        words->setLeastLines(lines);
+        return words;
+    });
 }
 
 void TypedParts::refresh() {

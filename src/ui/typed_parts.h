@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/design/tv_text_style.h"
 #include "ui/held_slot.h"
 
 namespace tovera {
@@ -21,6 +22,10 @@ public:
     // A place in the page showing what `build` gives now and on each refresh;
     // hidden while it gives nothing.
     QWidget* add(Build build);
+    // The same for the words under a field, a TextView: shown or not, they
+    // keep the room of `lines` lines in `style`, so that words coming and
+    // going never move the controls under them.
+    QWidget* addWords(Build build, const TvTextStyle& style, int lines = 1);
     // Draws every part of the current build again.
     void refresh();
     // Forgets the parts of a build that is being replaced.

@@ -63,7 +63,7 @@ TEST_F(AccountingPeriodsEndToEndTest, MonthsAreLockedOldestFirstAndTheYearCloses
     openPeriods();
     EXPECT_FALSE(enabled("period-lock-2025-12-01"));
     EXPECT_TRUE(showsText(QStringLiteral("Lock November first")));
-    EXPECT_TRUE(showsText(QStringLiteral("1 of 3 · October – October")));
+    EXPECT_TRUE(showsText(QStringLiteral("1 of 3 · October")));
 
     // October is opened again elsewhere while the tab still shows it locked.
     periods_.setPeriods({month("2025-10-01", false), month("2025-11-01", false), month("2025-12-01", false)});

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/human_window_fixture.h"
 #include "app/main_sale_window_fixture.h"
@@ -356,6 +357,30 @@ TEST_F(MainDeskPassTest, TheChooserAndTheSignInPagesFitTheDeskWindows) {
             for (const QString& part : page.parts) EXPECT_TRUE(inView(visible(part))) << part.toStdString();
             expectNothingUnderTheFooter(*window_);
             expectTogglesClear(*window_, page.parts);
+        }));
+    }
+    // Refused with every field empty, a sign-in card marks each "Required" and still fits, its button in place.
+    for (const auto& [route, name, prefix] : {std::tuple{"/main", "main-sign-in-required", "main-login"},
+                                              std::tuple{"/human", "human-sign-in-required", "human-login"}}) {
+        app_->router().go(QString::fromLatin1(route));
+        dropReplaced();
+        const QString submit = QString::fromLatin1(prefix) + QStringLiteral("-submit");
+        ASSERT_TRUE(waitUntil([&] { return shown(submit); })) << route;
+        ASSERT_TRUE(resizeForImage(*window_, insideOf(kDeskSizes[0])));
+        ASSERT_TRUE(waitSettled(*window_));
+        auto* button = visible<QAbstractButton>(submit);
+        ASSERT_NE(button, nullptr);
+        const QRect before(button->mapTo(window_.get(), QPoint()), button->size());
+        ASSERT_NO_FATAL_FAILURE(click(submit));
+        ASSERT_TRUE(waitSettled(*window_));
+        EXPECT_EQ(QRect(button->mapTo(window_.get(), QPoint()), button->size()), before) << route;
+        ASSERT_NO_FATAL_FAILURE(passAtTheDesk(*preferences_, *window_, QString::fromLatin1(name), [&] {
+            for (const char* field : {"-account-required", "-username-required", "-password-required"}) {
+                const QString key = QString::fromLatin1(prefix) + QString::fromLatin1(field);
+                EXPECT_TRUE(inView(visible(key))) << key.toStdString();
+            }
+            EXPECT_TRUE(inView(visible(QStringLiteral("auth-card"))));
+            expectNothingUnderTheFooter(*window_);
         }));
     }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/main_sale_window_fixture.h"
 #include "features/reports/closing_shift_view.h"
 #include "features/reports/filter_button.h"
@@ -100,9 +102,23 @@ TEST_F(MainReportsScreenTest, OpensOnSalesAndWorksAShiftOutOnlyOnShow) {
     EXPECT_TRUE(shown(QStringLiteral("shift-empty")));
     click(QStringLiteral("shift-print"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-note")); }));
-    EXPECT_EQ(textOf(QStringLiteral("report-note")),
-              QStringLiteral("Choose a receipt printer first (printer button at the top)."));
+    EXPECT_EQ(textOf(QStringLiteral("report-note")), QStringLiteral("Choose a receipt printer first, on Sync and recovery."));
     saveLooks(QStringLiteral("main-reports-closing-shift"));
+
+    // Save and print with no printer says so beside the button, where the press was: nothing above it moves.
+    typeInto(QStringLiteral("count-field"), QStringLiteral("100"));
+    const auto placed = [this](const QString& key) {
+        QWidget* part = visible(key);
+        return part ? QRect(part->mapTo(window_.get(), QPoint()), part->size()) : QRect();
+    };
+    const QRect save = placed(QStringLiteral("count-save"));
+    click(QStringLiteral("count-save"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("count-print-note")); }));
+    EXPECT_EQ(textOf(QStringLiteral("count-print-note")), QStringLiteral("Choose a receipt printer first, on Sync and recovery."));
+    EXPECT_EQ(placed(QStringLiteral("count-save")), save);
+    const QRect note = placed(QStringLiteral("count-print-note"));
+    EXPECT_LT(std::abs(note.center().y() - save.center().y()), save.height()) << "the note stands beside the button";
+    saveLooks(QStringLiteral("main-reports-closing-shift-saved"));
 
     // Another kind never shows the shift's figures.
     click(QStringLiteral("report-kind-sales"));

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/pending_layouts.h"
+#include "support/screen_presses.h"
 #include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/tv_rows_table.h"
@@ -46,6 +47,7 @@ namespace tovera::test {
     const QDir folder(QStringLiteral(TOVERA_SCREENS_DIR));
     const QString path = folder.filePath(file + QStringLiteral(".png"));
     if (widget == nullptr) return ::testing::AssertionFailure() << "no widget to save as " << path.toStdString();
+    expectPlacesKeptUnderPress(*widget);
     if (const QVariant asked = widget->property(kImageWidthProperty); asked.isValid() && asked.toInt() != widget->width()) {
         return ::testing::AssertionFailure() << path.toStdString() << " is " << widget->width() << " wide, not the "
                                              << asked.toInt() << " it was shown at";
@@ -59,6 +61,7 @@ namespace tovera::test {
 }
 
 ::testing::AssertionResult resizeForImage(QWidget& window, QSize size, Shows shows) {
+    expectPlacesKeptUnderPress(window);
     window.setProperty(kImageWidthProperty, size.width());
     for (int attempt = 0; attempt < 2; ++attempt) {
         window.resize(size);

@@ -245,7 +245,7 @@ Json pharmacyDisplay() {
     return Json{{"payment_methods",
                  {{{"id", kCash}, {"name", "Cash"}, {"kind", "IMMEDIATE_DISBURSEMENT"}, {"gives_change", true}},
                   {{"id", kCard}, {"name", "Card"}, {"kind", "IMMEDIATE_DISBURSEMENT"}, {"gives_change", false}}}},
-                {"delivery_fees", {{{"id", kDeliveryFee}, {"name", "Heliopolis delivery"}, {"price", "15.00"}}}},
+                {"delivery_fees", {{{"id", kDeliveryFee}, {"name", "Home delivery"}, {"price", "15.00"}}}},
                 {"force_first_expiry_first_out", true}};
 }
 

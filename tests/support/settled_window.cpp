@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/event_loop_wait.h"
+#include "support/screen_presses.h"
 #include "transport/cloud_transport.h"
 #include "ui/controls/tv_spinner.h"
 
@@ -72,6 +73,7 @@ std::string unsettledBy(QWidget& window, Shows shows) {
         QCoreApplication::processEvents();
         return (unsettled = unsettledBy(window, shows)).empty();
     });
+    if (settled) expectPlacesKeptUnderPress(window);
     if (settled) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the window never settles: " << unsettled;
 }

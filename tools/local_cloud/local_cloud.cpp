@@ -232,7 +232,7 @@ LocalCloud::LocalCloud(const LocalCloudOptions& options, QDir state)
     followPreferences(*preferences_);
     memory_ = std::make_unique<SharedUpdateMemory>(preferences_->store());
     updates_ = std::make_unique<AppUpdates>(feed_, installer_, *memory_, patches_, clock_, scheduler_);
-    window_.open(QStringLiteral("Tovera POS (local cloud)"), QPoint(40, 40), QSize(1280, 720));
+    window_.openCentred(QStringLiteral("Tovera POS (local cloud)"), QSize(1280, 720));
     app_ = new ToveraApp(ToveraAppInputs{
         .preferences = *preferences_,
         .updates = *updates_,

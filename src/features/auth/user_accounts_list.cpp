@@ -158,19 +158,10 @@ void UserAccountRowDrawing::fill(const UserAccountsModel& model, int row) {
     divided_ = !table_ && row > 0;
 }
 
-int UserAccountRowDrawing::rowHeight(const UserAccountsModel& model, int width, Qt::LayoutDirection direction) {
-    // A staff member's sections wrap to as many lines as they take: the rows are as high as the tallest needs.
-    int tallest = 0;
-    for (int row = 0; row < model.rowCount(); ++row) {
-        fill(model, row);
-        tallest = std::max(tallest, layOut(width, 0, direction));
-    }
-    // Every text at its most lines, with "Change", placed at that height: where "Change" stands in every row.
-    const QString lines = QStringLiteral("W\nW\nW");
-    for (TextView* text : {name_, username_, sections_, branches_}) text->setText(lines);
-    state_->setLabel(ToveraLanguage::tr(QStringLiteral("Turned off"), QStringLiteral("متوقف")));
-    editable_ = true;
-    return std::max(tallest, layOut(width, tallest, direction));
+int UserAccountRowDrawing::rowHeight(const UserAccountsModel& model, int row, int width, Qt::LayoutDirection direction) {
+    // A staff member's sections wrap to as many lines as they take; each row is as high as its own need.
+    fill(model, row);
+    return layOut(width, 0, direction);
 }
 
 void UserAccountRowDrawing::arrange(const UserAccountsModel& model, int row, QSize size, Qt::LayoutDirection direction) {
@@ -283,22 +274,26 @@ UserAccountRowDelegate::UserAccountRowDelegate(UserAccountsModel& model, bool ta
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, remeasure);
 }
 
-const UserAccountRowDelegate::Measured& UserAccountRowDelegate::measured(int width, Qt::LayoutDirection direction) const {
+const std::vector<int>& UserAccountRowDelegate::heights(int width, Qt::LayoutDirection direction) const {
     if (!measured_ || measured_->width != width || measured_->direction != direction) {
-        const int height = drawing_.rowHeight(model_, width, direction);
-        measured_ = Measured{width, direction, height, drawing_.editRect()};
+        Measured measuring{width, direction, {}};
+        for (int row = 0; row < model_.rowCount(); ++row) measuring.heights.push_back(drawing_.rowHeight(model_, row, width, direction));
+        measured_ = std::move(measuring);
     }
-    return *measured_;
+    return measured_->heights;
 }
 
-int UserAccountRowDelegate::rowHeight(int width, Qt::LayoutDirection direction) const {
-    return measured(width, direction).height;
+int UserAccountRowDelegate::rowsHeight(int width, Qt::LayoutDirection direction) const {
+    const std::vector<int>& all = heights(width, direction);
+    return std::accumulate(all.begin(), all.end(), 0);
 }
 
-QSize UserAccountRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize UserAccountRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    return {width, rowHeight(width, option.direction)};
+    const std::vector<int>& all = heights(width, option.direction);
+    const auto row = static_cast<std::size_t>(index.row());
+    return {width, row < all.size() ? all[row] : 0};
 }
 
 void UserAccountRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -306,8 +301,9 @@ void UserAccountRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     drawing_.paint(painter, option.rect);
 }
 
-void UserAccountRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const {
-    editor->setGeometry(measured(option.rect.width(), option.direction).edit.translated(option.rect.topLeft()));
+void UserAccountRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    drawing_.arrange(model_, index.row(), option.rect.size(), option.direction);
+    editor->setGeometry(drawing_.editRect().translated(option.rect.topLeft()));
 }
 
 UserAccountsList::UserAccountsList(UserAccountsModel& model, bool table, QWidget* parent)
@@ -325,7 +321,6 @@ UserAccountsList::UserAccountsList(UserAccountsModel& model, bool table, QWidget
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view_->setUniformItemSizes(true);
     view_->viewport()->setAutoFillBackground(false);
     view_->setAutoFillBackground(false);
     // After the view's own reset, which has dropped the old buttons.
@@ -371,7 +366,7 @@ int UserAccountsList::headerHeight(int width) const {
 int UserAccountsList::rowsCap() const { return std::max(kRowsAtLeast, window()->height() - kAboveRows); }
 
 int UserAccountsList::heightForWidth(int width) const {
-    const int rows = model_.rowCount() * delegate_->rowHeight(width, layoutDirection());
+    const int rows = delegate_->rowsHeight(width, layoutDirection());
     return headerHeight(width) + std::min(rowsCap(), rows);
 }
 
@@ -385,7 +380,7 @@ void UserAccountsList::resizeEvent(QResizeEvent* event) {
     const int top = headerHeight(width);
     if (header_ != nullptr) header_->setGeometry(0, 0, width, top);
     view_->setGeometry(0, top, width, std::max(0, event->size().height() - top));
-    // The sections wrap to the width: the view, which keeps one size for every row, measures the rows again.
+    // The sections wrap to the width: the view measures the rows again.
     if (event->oldSize().width() != width) view_->doItemsLayout();
 }
 

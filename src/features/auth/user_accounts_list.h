@@ -61,9 +61,8 @@ public:
     explicit UserAccountRowDrawing(bool table);
     ~UserAccountRowDrawing();
 
-    // The height of every row at `width`: the tallest the model's rows need, and never less than
-    // every text at its most lines.
-    int rowHeight(const UserAccountsModel& model, int width, Qt::LayoutDirection direction);
+    // The height the row needs at `width`.
+    int rowHeight(const UserAccountsModel& model, int row, int width, Qt::LayoutDirection direction);
     void arrange(const UserAccountsModel& model, int row, QSize size, Qt::LayoutDirection direction);
     // Where "Change" goes in the row last arranged; empty for the owner.
     QRect editRect() const;
@@ -99,18 +98,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    int rowHeight(int width, Qt::LayoutDirection direction) const;
+    // The rows' heights added up at `width`.
+    int rowsHeight(int width, Qt::LayoutDirection direction) const;
 
 private:
-    // "Change" sits in the same place in every row that has one.
+    // Each row as high as its own texts need, "Change" at its end.
     struct Measured {
         int width;
         Qt::LayoutDirection direction;
-        int height;
-        QRect edit;
+        std::vector<int> heights;
     };
 
-    const Measured& measured(int width, Qt::LayoutDirection direction) const;
+    const std::vector<int>& heights(int width, Qt::LayoutDirection direction) const;
 
     UserAccountsModel& model_;
     mutable UserAccountRowDrawing drawing_;

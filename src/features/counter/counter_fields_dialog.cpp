@@ -13,6 +13,7 @@
 #include "ui/design/tovera_colors.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/quantity_words.h"
 #include "ui/tovera_language.h"
 
 namespace tovera {
@@ -34,6 +35,8 @@ TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) 
                                  TvTextStyle{13, QFont::Normal, &ToveraColors::red}, content);
     refused->setObjectName(QStringLiteral("counter-quantity-error"));
     refused->hide();
+    // The words under the field keep their room, so the dialog's buttons stay where they were pressed.
+    keepRoomWhenHidden(refused);
     column->addWidget(refused);
     TvForm form;
     form.title = fields.title;
@@ -42,11 +45,15 @@ TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent) 
     form.width = 360;
     // Enter typed in the quantity saves the line; a scan's Enter goes with its code.
     // A quantity that does not read keeps the question open with its words, the product still chosen.
-    const auto save = [quantity, refused](TvFormDialog& self) {
-        if (CounterEdits::readsAsQuantity(trimmedText(quantity->text()).toStdString())) {
+    const auto save = [quantity, refused, refusal = fields.refusal](TvFormDialog& self) {
+        // 0 passes on: it takes a line out of the order.
+        std::optional<QString> words = quantityRefusal(quantity->text(), {.zero = true});
+        if (!words && refusal) words = refusal(trimmedText(quantity->text()).toStdString());
+        if (!words) {
             self.accept();
             return;
         }
+        refused->setText(*words);
         refused->show();
         quantity->setFocus(Qt::OtherFocusReason);
         quantity->selectAll();

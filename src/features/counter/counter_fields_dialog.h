@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 #include <QCoro/QCoroTask>
 
@@ -22,10 +23,13 @@ struct CounterFields {
     QString unitLabel;
     // Where a wedge scan made while the dialog is open goes: never into the quantity.
     std::function<void(const QString& code)> onScan;
+    // Why a quantity that reads cannot be taken (more than can be sold, 0 for no line), or none.
+    std::function<std::optional<QString>(const std::string& quantity)> refusal;
 };
 
 // The dialog itself; accepted with "Save line" or Enter once the quantity
-// reads as one (it stays open with its words otherwise), rejected with "Cancel".
+// reads as one and is not refused (it stays open with its words under the
+// field otherwise), rejected with "Cancel".
 TvFormDialog* counterFieldsDialog(const CounterFields& fields, QWidget* parent);
 
 // None when cancelled; else exactly "quantity" (the field's text as typed,

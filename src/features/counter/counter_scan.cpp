@@ -35,6 +35,12 @@ QString optionPrice(const CounterChoice& choice, const QString& currency) {
     return firstStrongIsolate(currency.isEmpty() ? displayDecimal(price) : CounterScreenState::money(currency, price));
 }
 
+QString soldNowWords(const std::vector<CounterChoice>& choices) {
+    const QString available = fromStd(wholeUnitsAvailable(choices));
+    return ToveraLanguage::tr("Only %1 %2 can be sold now.", "يمكن بيع %1 %2 فقط الآن.")
+        .arg(available, CounterCatalogue::unitsIn(choices.front(), available));
+}
+
 QString waitForTheStep() {
     return ToveraLanguage::tr("Wait for the current step to finish, then add the medicine.",
                               "انتظر حتى تنتهي الخطوة الحالية، ثم أضف الدواء.");
@@ -425,6 +431,11 @@ QCoro::Task<void> CounterScan::quantityEarliest(std::vector<CounterChoice> choic
     const CounterEdits::UnitStart start = CounterEdits::unitStart(cart, choices.front().unitId);
     CounterFields fields{fromStd(choices.front().shownName(ToveraLanguage::isArabic())), fromStd(start.quantity),
                          fromStd(start.discount), CounterCatalogue::unitOf(choices.front()), scansMeanwhile()};
+    // More than the batches hold is refused beside the field, the product still chosen.
+    fields.refusal = [cart, choices, discount = start.discount](const std::string& quantity) -> std::optional<QString> {
+        if (CounterEdits::earliestExpiryEdit(cart, choices, discount, quantity)) return std::nullopt;
+        return soldNowWords(choices);
+    };
     const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const std::string quantityText = typed->at(QStringLiteral("quantity")).toStdString();
@@ -435,9 +446,7 @@ QCoro::Task<void> CounterScan::quantityEarliest(std::vector<CounterChoice> choic
     const auto lines =
         CounterEdits::earliestExpiryEdit(cart, choices, typed->at(QStringLiteral("discount")).toStdString(), quantityText);
     if (!lines) {
-        const std::string available = wholeUnitsAvailable(choices);
-        say(ToveraLanguage::tr("Only %1 %2 can be sold now.", "يمكن بيع %1 %2 فقط الآن.")
-                .arg(fromStd(available), CounterCatalogue::unitsIn(choices.front(), fromStd(available))));
+        say(soldNowWords(choices));
         co_return;
     }
     co_await sendEdit(*lines);
@@ -482,6 +491,11 @@ QCoro::Task<void> CounterScan::quantity(CounterChoice choice, std::optional<QStr
                          line ? fromStd(line->quantity) : QStringLiteral("1"),
                          line ? fromStd(line->discount) : QStringLiteral("0"), CounterCatalogue::unitOf(choice),
                          scansMeanwhile()};
+    fields.refusal = [cart, choice, discount = fields.discount.toStdString()](const std::string& quantity) {
+        return CounterEdits::quantityEdit(cart, choice, discount, quantity)
+                   ? std::nullopt
+                   : std::optional(ToveraLanguage::tr("Enter a quantity above 0.", "أدخل كمية أكبر من 0."));
+    };
     const auto typed = co_await showCounterFields(state_.screen, std::move(fields));
     if (!typed || !shown(self)) co_return;
     const auto lines = CounterEdits::quantityEdit(cart, choice, typed->at(QStringLiteral("discount")).toStdString(),

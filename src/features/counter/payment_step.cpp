@@ -25,6 +25,7 @@
 #include "ui/design/tovera_colors.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
+#include "ui/kept_place.h"
 #include "ui/layout_helpers.h"
 #include "ui/tovera_language.h"
 #include "updates/update_hold.h"
@@ -166,9 +167,15 @@ public:
         labelRow->addWidget(receivedLabel, 1, Qt::AlignBottom);
         change = new TextView({}, TvTextStyle{15, QFont::Bold, &ToveraColors::green}, receivedBox);
         change->setAlignment(Qt::AlignTrailing);
+        // Its line keeps its height with no change to give, so the field and the buttons under it stay put.
+        keepRoomWhenHidden(change);
         labelRow->addWidget(change, 0, Qt::AlignBottom);
         receivedColumn->addLayout(labelRow);
         receivedColumn->addLayout(receivedRow);
+        // What is wrong with the cash typed shows under it, in a room kept for it.
+        cashWords = new TextView({}, TvTextStyle{13, QFont::Normal, &ToveraColors::red}, receivedBox);
+        cashWords->setLeastLines(1);
+        receivedColumn->addWidget(cashWords);
         quickRow = new QHBoxLayout;
         quickRow->setSpacing(8);
         receivedColumn->addLayout(quickRow);
@@ -217,6 +224,7 @@ public:
     TextView* receivedLabel;
     QLineEdit* received;
     TextView* receivedSuffix;
+    TextView* cashWords;
     QHBoxLayout* quickRow;
     TextView* change;
     std::vector<QString> offeredIds;
@@ -355,24 +363,37 @@ std::optional<BigInteger> PaymentStep::overBy(const PaymentShare& share) const {
     return share.amount - available;
 }
 
-std::optional<QString> PaymentStep::cashProblem(const PaymentSplit& split) const {
-    for (const auto& row : rows_) {
-        const std::optional<PaymentMethodRef> found = method(row->methodId);
-        const std::string received = trimmedOf(row->view->received).toStdString();
-        if (!found || !found->givesChange() || received.empty()) continue;
-        if (!matchDecimal(received, {.integerDigits = 15, .fractionDigits = 4})) {
-            return ToveraLanguage::tr(QStringLiteral("Type the cash received as an amount, like 200."),
-                                      QStringLiteral("اكتب النقد المستلم مبلغًا، مثل 200."));
-        }
+const PaymentShare* PaymentStep::shareOf(const Row& row, const PaymentSplit& split) const {
+    const std::optional<PaymentMethodRef> found = method(row.methodId);
+    if (!found) return nullptr;
+    for (const PaymentShare& share : split.shares()) {
+        if (share.method.id() == found->id()) return &share;
+    }
+    return nullptr;
+}
+
+std::optional<QString> PaymentStep::cashWords(const Row& row, const PaymentSplit& split) const {
+    const std::optional<PaymentMethodRef> found = method(row.methodId);
+    const std::string received = trimmedOf(row.view->received).toStdString();
+    if (!found || !found->givesChange() || received.empty()) return std::nullopt;
+    if (!matchDecimal(received, {.integerDigits = 15, .fractionDigits = 4})) {
+        return ToveraLanguage::tr(QStringLiteral("Type the cash received as an amount, like 200."),
+                                  QStringLiteral("اكتب النقد المستلم مبلغًا، مثل 200."));
     }
     // More change than this is a figure typed wrong, not cash handed over.
     const BigInteger mostChange = BigInteger(10'000) * 10'000;
-    for (const PaymentShare& share : split.shares()) {
-        if (share.received && share.change() > mostChange) {
-            const QString most = money(moneyText(mostChange));
-            return ToveraLanguage::tr(QStringLiteral("That gives back more than %1 in change. Check the cash received.").arg(most),
-                                      QStringLiteral("هذا يعيد أكثر من %1 باقيًا. راجع النقد المستلم.").arg(most));
-        }
+    const PaymentShare* share = shareOf(row, split);
+    if (share != nullptr && share->received && share->change() > mostChange) {
+        const QString most = money(moneyText(mostChange));
+        return ToveraLanguage::tr(QStringLiteral("That gives back more than %1 in change. Check the cash received.").arg(most),
+                                  QStringLiteral("هذا يعيد أكثر من %1 باقيًا. راجع النقد المستلم.").arg(most));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PaymentStep::cashProblem(const PaymentSplit& split) const {
+    for (const auto& row : rows_) {
+        if (std::optional<QString> words = cashWords(*row, split)) return words;
     }
     return std::nullopt;
 }
@@ -658,12 +679,7 @@ void PaymentStep::refresh() {
         view.percentToggle->setSelected(row.percent);
         view.percentToggle->setEnabled(!busy);
 
-        const PaymentShare* share = nullptr;
-        for (const PaymentShare& each : split.shares())
-            if (found && each.method.id() == found->id()) {
-                share = &each;
-                break;
-            }
+        const PaymentShare* share = shareOf(row, split);
 
         std::vector<NoteLines::Line> notes;
         bool alarm = false;
@@ -744,6 +760,9 @@ void PaymentStep::refresh() {
             view.received->setAlignment(arabic ? Qt::AlignRight : Qt::AlignLeft);
             view.setQuickCash(quickCashAmounts(share ? moneyText(share->amount) : std::string("0")),
                               QStringLiteral("payment-quick-%1-").arg(i), !busy);
+            const std::optional<QString> cash = cashWords(row, split);
+            view.cashWords->setObjectName(QStringLiteral("payment-cash-words-") + n);
+            view.cashWords->setText(cash.value_or(QString()));
             const bool changeDue = share && share->change() > 0;
             view.change->setVisible(changeDue);
             if (changeDue)
@@ -851,9 +870,12 @@ void PaymentStep::add() {
         return std::none_of(rows_.begin(), rows_.end(), [&](const auto& row) { return row->methodId == id; });
     });
     if (unused == methods.end()) return;
+    // The new row grows the body above the button: the body scrolls with it, so the button stays under the pointer.
+    const KeptPlace kept(add_);
     const BigInteger remaining = split().remaining();
     addRow(QString::fromStdString(unused->id()), remaining > 0 ? plain(remaining) : QString(), {});
     refresh();
+    kept.restoreLaidOut();
 }
 
 void PaymentStep::rest(Row& row) {

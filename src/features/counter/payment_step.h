@@ -72,6 +72,9 @@ private:
     struct Row;
     struct Checks;
     std::optional<QString> cashProblem(const PaymentSplit& split) const;
+    // What is wrong with the cash typed on the row: not an amount, or more change than a drawer holds.
+    std::optional<QString> cashWords(const Row& row, const PaymentSplit& split) const;
+    const PaymentShare* shareOf(const Row& row, const PaymentSplit& split) const;
 
     std::vector<PaymentMethodRef> allMethods() const;
     std::optional<PaymentMethodRef> method(const QString& id) const;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -331,6 +332,15 @@ void CountEditorPanel::build() {
     layout->addWidget(closing_);
     setChild(column);
 
+}
+
+int CountEditorPanel::linesScrolled() const { return linesView_->verticalScrollBar()->value(); }
+
+void CountEditorPanel::scrollLinesTo(int scrolled) {
+    QPointer<QListView> lines(linesView_);
+    QTimer::singleShot(0, linesView_, [lines, scrolled] {
+        if (lines) lines->verticalScrollBar()->setValue(scrolled);
+    });
 }
 
 bool CountEditorPanel::editable() const {

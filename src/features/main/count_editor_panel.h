@@ -47,6 +47,9 @@ public:
 
     // The line whose entry block shows.
     const std::string& chosenLine() const { return chosen_; }
+    // How far the list of lines is scrolled; an editor made in this one's place scrolls its list as far once laid out.
+    int linesScrolled() const;
+    void scrollLinesTo(int scrolled);
 
 private:
     // The product and batch words of a line, from the Main's sale catalogue.

@@ -17,6 +17,7 @@
 #include "ui/page_body.h"
 #include "ui/tovera_language.h"
 #include "ui/uploads_paused_notice.h"
+#include "ui/kept_place.h"
 
 namespace tovera {
 namespace {
@@ -72,9 +73,15 @@ CountEditorPanel* MainCountDayScreen::editor() {
         // A line recorded moves the row version: the new editor stays on the line the pharmacist was at.
         const bool sameCount = editor_ && editorKey_.startsWith(QString::fromStdString(count->id()) + u'/');
         const std::string line = sameCount ? editor_->chosenLine() : std::string();
+        // Its list stays scrolled where it was, and the button just pressed in it stays under the pointer.
+        const int scrolled = sameCount ? editor_->linesScrolled() : 0;
+        QWidget* pressed = KeptPlace::lastPressed();
+        const KeptPlace kept(sameCount && editor_->isAncestorOf(pressed) ? pressed : nullptr, this);
         dropLater(editor_);
         editor_ = new CountEditorPanel(controller_, line);
         editorKey_ = key;
+        if (sameCount) editor_->scrollLinesTo(scrolled);
+        kept.restoreLaidOut(this);
     }
     editor_->setObjectName(QStringLiteral("count-editor-") + key);
     return editor_;

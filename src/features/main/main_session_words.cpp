@@ -24,6 +24,13 @@ TonedWords feedStopped() {
     return {words.text, words.tone};
 }
 
+// "تغيير واحد", "تغييران", then the number and " من التغييرات".
+QString arabicChanges(long long count) {
+    if (count == 1) return QStringLiteral("تغيير واحد");
+    if (count == 2) return QStringLiteral("تغييران");
+    return number(count) + QStringLiteral(" من التغييرات");
+}
+
 // "Synced" only once a sync went through clean since the app started, as "Last sync" says.
 TonedWords syncedOrWaiting(const MainRuntimeSnapshot& snapshot) {
     if (snapshot.waitsForSync()) {
@@ -83,7 +90,7 @@ TonedWords waitingTile(const MainRuntimeSnapshot* snapshot) {
     const long long waiting = changesWaiting(*snapshot);
     if (waiting == 0) return {ToveraLanguage::tr(QStringLiteral("Nothing"), QStringLiteral("لا شيء")), TvTone::ok};
     const QString english = waiting == 1 ? QStringLiteral("1 change") : number(waiting) + QStringLiteral(" changes");
-    return {ToveraLanguage::tr(english, number(waiting) + QStringLiteral(" من التغييرات")), TvTone::warn};
+    return {ToveraLanguage::tr(english, arabicChanges(waiting)), TvTone::warn};
 }
 
 TonedWords lastRoutineSyncTile(const MainRuntimeSnapshot* snapshot) {
@@ -109,8 +116,8 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
         const QString english = waiting == 1 ? QStringLiteral("Sync problem · 1 change waiting")
                                              : QStringLiteral("Sync problem · ") + number(waiting) +
                                                    QStringLiteral(" changes waiting");
-        return {ToveraLanguage::tr(english, QStringLiteral("مشكلة في المزامنة · ") + number(waiting) +
-                                                QStringLiteral(" من التغييرات بالانتظار")),
+        return {ToveraLanguage::tr(english, QStringLiteral("مشكلة في المزامنة · ") + arabicChanges(waiting) +
+                                                QStringLiteral(" بالانتظار")),
                 TvTone::error};
     }
     if (snapshot->feedRefusal) return feedStopped();
@@ -118,8 +125,7 @@ TonedWords syncChip(const MainRuntimeSnapshot* snapshot) {
         const QString english = waiting == 1 ? QStringLiteral("Waiting to sync 1 change")
                                              : QStringLiteral("Waiting to sync ") + number(waiting) +
                                                    QStringLiteral(" changes");
-        return {ToveraLanguage::tr(english, QStringLiteral("بانتظار مزامنة ") + number(waiting) +
-                                                QStringLiteral(" من التغييرات")),
+        return {ToveraLanguage::tr(english, QStringLiteral("بانتظار مزامنة ") + arabicChanges(waiting)),
                 TvTone::warn};
     }
     return syncedOrWaiting(*snapshot);
@@ -200,7 +206,9 @@ QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::o
                         bool arabic) {
     if (!status) return arabic ? QStringLiteral("لم يتم التنزيل بعد") : QStringLiteral("Not downloaded yet");
     const QDate today = pharmacyDateTime(clock, SystemMainClock().now()).date();
-    const QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), today, arabic);
+    QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), today, arabic);
+    // Before any pharmacy is known the time is the computer's, and says so.
+    if (!clock) at += arabic ? QStringLiteral(" (بتوقيت هذا الجهاز)") : QStringLiteral(" (this computer's time)");
     const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
     const std::int64_t count = status->products;
     if (count == 0) return downloaded;

@@ -80,6 +80,8 @@ LotPricesScreen::LotPricesScreen(LotPricesController& controller, QWidget* paren
     price_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     priceNote_ = new TextView(QString(), {.size = 13, .color = &ToveraColors::red}, this);
     priceNote_->setObjectName(QStringLiteral("lot-price-note"));
+    // Its longest words take two lines: their room is kept, so Save stays where it is.
+    priceNote_->setLeastLines(2);
     reason_ = field(QStringLiteral("lot-price-reason"), this);
     reason_->setMaxLength(kReasonLength);
     wordsDirection(reason_);

@@ -21,6 +21,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
+#include "ui/kept_place.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -85,7 +86,12 @@ PrinterPanel::PrinterPanel(PrinterPanelController& controller, QWidget* parent)
     addressRow->addWidget(address_, 1);
     use_ = new TvButton(tvButton(TvButtonKind::secondary));
     use_->setObjectName(QStringLiteral("printer-lan-use"));
-    connect(use_, &QPushButton::clicked, this, [this] { runPanelStep(controller_.useAddress()); });
+    connect(use_, &QPushButton::clicked, this, [this] {
+        // The printer it adds joins the list above: the panel scrolls with it, so Use stays under the pointer.
+        const KeptPlace kept(use_);
+        runPanelStep(controller_.useAddress());
+        kept.restoreLaidOut();
+    });
     addressRow->addWidget(use_);
     column->addLayout(addressRow);
     addressNote_ = noteText(QString());

@@ -142,6 +142,8 @@ NewProductPopup::NewProductPopup(Setup setup, QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
     buttons_->setSpacing(8);
     contentColumn_->addLayout(buttons_);
+    // What Sync now answers stands under it, so the button stays where it was pressed.
+    contentColumn_->addWidget(centralNote_);
     contentColumn_->addStretch(1);
 
     scroll_->setWidget(content);
@@ -168,8 +170,7 @@ void NewProductPopup::buildCentral(QBoxLayout* column) {
         {.size = 15});
     centralNote_ = new NoticeBanner(TvTone::warn, {});
     centralNote_->setObjectName(QStringLiteral("new-product-note"));
-    for (QWidget* part : std::initializer_list<QWidget*>{centralName_, centralFacts_, text, centralNote_})
-        column->addWidget(part);
+    for (QWidget* part : std::initializer_list<QWidget*>{centralName_, centralFacts_, text}) column->addWidget(part);
 }
 
 QBoxLayout* NewProductPopup::pair(QBoxLayout* column, QWidget* first, QWidget* second) {
@@ -353,8 +354,8 @@ QString NewProductPopup::content() const {
         .join(nul);
 }
 
-void NewProductPopup::showNote(NoticeBanner* banner) const {
-    banner->setVisible(note_.has_value());
+void NewProductPopup::showNote(NoticeBanner* banner, bool inStage) const {
+    banner->setVisible(inStage && note_.has_value());
     if (!note_) return;
     banner->setTone(note_->tone);
     banner->setDetail(ToveraLanguage::tr(note_->english, note_->arabic));
@@ -385,8 +386,8 @@ void NewProductPopup::render() {
         centralFacts_->setText(facts.join(QStringLiteral(" · ")));
         centralFacts_->setVisible(!facts.isEmpty());
     }
-    showNote(centralNote_);
-    showNote(formNote_);
+    showNote(centralNote_, stage_ == Stage::central);
+    showNote(formNote_, stage_ == Stage::form);
     offlineNotice_->setVisible(lookupFailed_ || offline_);
 
     const std::optional<GtinNote> note = gtinNote();

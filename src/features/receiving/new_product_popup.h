@@ -119,7 +119,8 @@ private:
     QBoxLayout* pair(QBoxLayout* column, QWidget* first, QWidget* second);
     void setWide(bool wide);
     void render();
-    void showNote(NoticeBanner* banner) const;
+    // The note, when there is one, on `banner` while the popup is at the banner's stage.
+    void showNote(NoticeBanner* banner, bool inStage) const;
 
     QCoro::Task<void> check();
     QCoro::Task<void> syncNow();

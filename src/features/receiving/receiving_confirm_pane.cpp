@@ -300,17 +300,19 @@ QWidget* ReceivingScreen::sums() {
         differenceChip->setObjectName(QStringLiteral("receive-invoice-difference"));
         rows.push_back({ToveraLanguage::tr("Difference", "الفرق"), differenceChip});
     }
-    std::vector<QWidget*> shown{new KeyValueRows(std::move(rows), 110, 0)};
-    if (reviewing_ && difference && difference->tone != TvTone::ok) {
-        auto* mismatch = new NoticeBanner(
-            TvTone::warn,
-            ToveraLanguage::tr("The invoice total and the lines do not match.", "إجمالي الفاتورة لا يطابق السطور."),
-            difference->words + ToveraLanguage::tr(". Check the quantities and costs before confirming.",
-                                                   ". راجع الكميات والتكاليف قبل التأكيد."));
-        mismatch->setObjectName(QStringLiteral("receive-invoice-mismatch"));
-        shown.push_back(mismatch);
-    }
-    return column(shown, 12);
+    return column({new KeyValueRows(std::move(rows), 110, 0)}, 12);
+}
+
+QWidget* ReceivingScreen::mismatch() {
+    const std::optional<receiving::ToneWords> difference = receiving::invoiceDifference(
+        receiving::invoiceTotal(invoiceTotalField_->text()), receivingLinesTotal(draftLines_));
+    if (!difference || difference->tone == TvTone::ok) return nullptr;
+    auto* banner = new NoticeBanner(
+        TvTone::warn, ToveraLanguage::tr("The invoice total and the lines do not match.", "إجمالي الفاتورة لا يطابق السطور."),
+        difference->words + ToveraLanguage::tr(". Check the quantities and costs before confirming.",
+                                               ". راجع الكميات والتكاليف قبل التأكيد."));
+    banner->setObjectName(QStringLiteral("receive-invoice-mismatch"));
+    return banner;
 }
 
 QWidget* ReceivingScreen::reviewArea(bool locked) {
@@ -333,6 +335,8 @@ QWidget* ReceivingScreen::reviewArea(bool locked) {
                                  !controller.busy()));
         actions.push_back(button(actionStyle(TvButtonKind::ghost, 44), ToveraLanguage::tr("Cancel review", "إلغاء المراجعة"),
                                  QStringLiteral("receive-review-cancel"), [this] { cancelReview(); }));
+        // Under the buttons: Confirm takes the place of Review, the press that led here.
+        if (QWidget* warning = mismatch()) actions.push_back(warning);
     }
     QWidget* area = column(actions, 8);
     area->setObjectName(QStringLiteral("receive-review-area"));
@@ -345,7 +349,8 @@ void ReceivingScreen::review() {
     if (receiving::reviewBlocker(typedInputs()) || !supplierId_ || draftLines_.empty()) return;
     reviewing_ = true;
     render();
-    reveal(QStringLiteral("receive-review-area"));
+    // The area takes the keyboard where it stands: scrolled into view, Confirm would leave the pointer.
+    reveal(QStringLiteral("receive-review-area"), false);
 }
 
 void ReceivingScreen::cancelReview() {

@@ -48,12 +48,17 @@ QWidget* ReceivingScreen::input(QLineEdit* field, const QString& key, const QStr
     field->setObjectName(key);
     field->setEnabled(!frozen());
     field->show();
-    std::vector<QWidget*> parts{labeledField(ToveraLanguage::tr(english, arabic), field)};
-    if (const auto error = fieldErrors_.find(key); error != fieldErrors_.end()) {
-        parts.push_back(new TextView(error->second, TvTextStyle{13, QFont::Normal, &ToveraColors::red}));
-        parts.back()->setObjectName(key + QStringLiteral("-error"));
+    // The words under the field keep their line while there are none, so a refused add moves nothing.
+    const auto error = fieldErrors_.find(key);
+    auto* words = new TextView(error != fieldErrors_.end() ? error->second : QString(),
+                               TvTextStyle{13, QFont::Normal, &ToveraColors::red});
+    words->setLeastLines(1);
+    if (error != fieldErrors_.end()) {
+        words->setObjectName(key + QStringLiteral("-error"));
+    } else {
+        words->hide();
     }
-    return column(parts, 4);
+    return column({labeledField(ToveraLanguage::tr(english, arabic), field), words}, 4);
 }
 
 QWidget* ReceivingScreen::dropdown(const QString& key, const std::optional<QString>& label,
@@ -353,7 +358,11 @@ void ReceivingScreen::addLine() {
         return;
     }
     lineError_ = receiving::lineConflict(draftLines_, *line);
-    if (!lineError_) draftLines_.push_back(*line);
+    if (!lineError_) {
+        draftLines_.push_back(*line);
+        // The next batch starts from an empty form: a second press is not the same line again.
+        for (QLineEdit* typed : {batchField_, quantityField_, bonusField_, expiryField_}) typed->clear();
+    }
     render();
 }
 

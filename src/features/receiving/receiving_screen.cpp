@@ -650,18 +650,18 @@ QCoro::Task<void> ReceivingScreen::newSupplier() {
     render();
 }
 
-void ReceivingScreen::reveal(const QString& key) {
+void ReceivingScreen::reveal(const QString& key, bool scroll) {
     QPointer<ReceivingScreen> self(this);
-    QTimer::singleShot(0, this, [self, key] {
+    QTimer::singleShot(0, this, [self, key, scroll] {
         if (!self) return;
         QWidget* target = nullptr;
         for (QWidget* found : self->findChildren<QWidget*>(key)) {
             if (found->isVisibleTo(self)) target = found;
         }
         if (target == nullptr) return;
-        for (QWidget* up = target->parentWidget(); up != nullptr; up = up->parentWidget()) {
-            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-                scroll->ensureWidgetVisible(target, 0, 0);
+        for (QWidget* up = scroll ? target->parentWidget() : nullptr; up != nullptr; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(target, 0, 0);
                 break;
             }
         }

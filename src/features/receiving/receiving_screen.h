@@ -118,6 +118,8 @@ private:
     // What the invoice fields hold now, with the lines' total.
     receiving::ReviewInputs typedInputs() const;
     QWidget* sums();
+    // The warning of a review whose invoice total and lines differ; none when they agree.
+    QWidget* mismatch();
     QWidget* reviewArea(bool locked);
     QWidget* removeButton(std::size_t index, bool locked);
     void cancelReview();
@@ -127,7 +129,8 @@ private:
     QCoro::Task<void> applyScan(ScannedCode code, Json row);
     QCoro::Task<bool> addProduct(std::optional<QString> code, std::optional<QString> name);
     QCoro::Task<void> newSupplier();
-    void reveal(const QString& key);
+    // Gives the keyboard to the part of this key once it shows, scrolled into view unless `scroll` is off.
+    void reveal(const QString& key, bool scroll = true);
     void escape();
     void showNote(const QString& text, const QString& key);
     QLineEdit* field(const QString& key, const QString& initial = {});

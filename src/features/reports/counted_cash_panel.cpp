@@ -116,10 +116,18 @@ CountedCashPanel::CountedCashPanel(ClosingShift shift, std::shared_ptr<CountedCa
     counting->addWidget(row);
     counting->addWidget(reason_, 0, Qt::AlignLeading);
     counting->addWidget(overlap_, 0, Qt::AlignLeading);
-    counting->addWidget(state_, 0, Qt::AlignLeading);
     counting->addWidget(footnote_);
     counting->addSpacing(8);
-    counting->addWidget(saveButton_, 0, Qt::AlignLeading);
+    printNote_ = new TextView(QString(), {13, QFont::Normal, &ToveraColors::text});
+    printNote_->setObjectName(QStringLiteral("count-print-note"));
+    printNote_->hide();
+    auto* saveRow = new QHBoxLayout;
+    saveRow->setSpacing(12);
+    saveRow->addWidget(saveButton_, 0, Qt::AlignTop | Qt::AlignLeading);
+    saveRow->addWidget(printNote_, 1, Qt::AlignVCenter);
+    counting->addLayout(saveRow);
+    // What came of the save stands under its button, so the button stays where it was pressed.
+    counting->addWidget(state_, 0, Qt::AlignLeading);
     column->addWidget(counting_);
     // In a panel taller than its lines, the lines keep to its top.
     column->addStretch(1);
@@ -141,9 +149,15 @@ void CountedCashPanel::setShift(ClosingShift shift) {
     status_.reset();
     saved_.reset();
     result_.reset();
+    printNote_->hide();
     cash_->clear();
     render();
     static_cast<void>(load());
+}
+
+void CountedCashPanel::showPrintNote(const QString& note) {
+    printNote_->setText(note);
+    printNote_->show();
 }
 
 QCoro::Task<void> CountedCashPanel::load() {

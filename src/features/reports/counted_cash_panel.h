@@ -38,6 +38,8 @@ public:
     void setShift(ClosingShift shift);
     // Finishes when the save and the slip it asks for are over.
     QCoro::Task<void> save();
+    // How the slip of the last save went, beside the button that asked for it.
+    void showPrintNote(const QString& note);
 
     // "Exact", "Short EGP 20.00", "Over EGP 20.00" in the language in force.
     static QString difference(ReportAmount difference);
@@ -83,6 +85,7 @@ private:
     StatusChip* state_;
     TextView* footnote_;
     BusyButton* saveButton_;
+    TextView* printNote_;
 };
 
 }  // namespace tovera

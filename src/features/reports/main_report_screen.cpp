@@ -256,8 +256,8 @@ QCoro::Task<void> MainReportScreen::printSlip(ClosingShift shift, std::optional<
         } else if (*sent) {
             note = L::tr(QStringLiteral("Sent to the printer."), QStringLiteral("أُرسل إلى الطابعة."));
         } else {
-            note = L::tr(QStringLiteral("Choose a receipt printer first (printer button at the top)."),
-                         QStringLiteral("اختر طابعة الإيصالات أولًا (زر الطابعة في الأعلى)."));
+            note = L::tr(QStringLiteral("Choose a receipt printer first, on Sync and recovery."),
+                         QStringLiteral("اختر طابعة الإيصالات أولًا، من المزامنة والاسترداد."));
         }
     } catch (...) {
         logFailure(kTag, std::current_exception());
@@ -265,6 +265,11 @@ QCoro::Task<void> MainReportScreen::printSlip(ClosingShift shift, std::optional<
                      QStringLiteral("لم تطبع الطابعة. افحصها وحاول مرة أخرى."));
     }
     if (!self) co_return;
+    // Beside the panel's save that asked for the slip, rather than above it pushing the page down.
+    if (counted && self->panel_) {
+        self->panel_->showPrintNote(note);
+        co_return;
+    }
     self->note_ = note;
     self->render();
 }
@@ -333,6 +338,8 @@ void MainReportScreen::render() {
                   QStringLiteral("عُدّ النقدية لهذه الوردية. تفتح المحطة الرئيسية اليوم الجديد بعد حفظ العدّ.")));
         pageLayout_->addWidget(keyed(notice, QStringLiteral("shift-close-notice")));
     }
+    // Under the shift's controls, so the Show that failed stays where it was pressed.
+    if (kind_ == MainReport::closingShift) pageLayout_->addWidget(controls());
     if (const std::optional<std::string>& failure = controller_.failure()) {
         const bool badTimes = *failure == "INVALID_REPORT_RESPONSE" && kind_ == MainReport::closingShift;
         const QString text = badTimes ? L::tr(QStringLiteral("Choose a To time different from From."),
@@ -341,7 +348,6 @@ void MainReportScreen::render() {
                                               QStringLiteral("تعذر حساب التقرير. حاول مرة أخرى."));
         pageLayout_->addWidget(keyed(new NoticeBanner(TvTone::error, text), QStringLiteral("report-failure")));
     }
-    if (kind_ == MainReport::closingShift) pageLayout_->addWidget(controls());
     pageLayout_->addWidget(reportArea());
 }
 

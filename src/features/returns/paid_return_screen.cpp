@@ -741,13 +741,14 @@ QWidget* PaidReturnScreen::editor(const Json& sale) {
     }
     const std::optional<Json> line = chosenLine ? std::optional(*chosenLine) : std::nullopt;
     // What is wrong with the quantity shows under it as it is typed, before anything is sent.
-    QWidget* quantityWords = typed_.add([this, line, lotSold]() -> QWidget* {
+    const TvTextStyle refused{13, QFont::Normal, &ToveraColors::red};
+    QWidget* quantityWords = typed_.addWords([this, line, lotSold, refused]() -> QWidget* {
         const std::optional<QString> problem = quantityProblem(line, lotSold);
         if (!problem) return nullptr;
-        auto* words = new TextView(*problem, TvTextStyle{13, QFont::Normal, &ToveraColors::red});
+        auto* words = new TextView(*problem, refused);
         words->setObjectName(QStringLiteral("return-quantity-error"));
         return words;
-    });
+    }, refused, 2);
     QWidget* quantity = labeledField(quantityLabel, column({quantityField_, quantityWords}, 4));
     TextView* human = muted(recordingLine(), QStringLiteral("return-human"));
     const bool canAdd = !controller.busy() && !view.problemCode() && !view.pendingApproval() && orderId_ && lineId_ &&

@@ -220,7 +220,8 @@ void SupplierReturnsPage::rebuild() {
 
 PageBody* SupplierReturnsPage::body() {
     std::vector<QWidget*> notices;
-    if (problem_) notices.push_back(userFailure(*problem_, QStringLiteral("supplier-return-problem")));
+    // A refused return is said under its Confirm, in the form; a refused search or pick above the page.
+    if (problem_ && !returning_) notices.push_back(userFailure(*problem_, QStringLiteral("supplier-return-problem")));
     if (done_) {
         const QString number = text(done_->number());
         auto* recorded = new NoticeBanner(
@@ -338,13 +339,13 @@ QWidget* SupplierReturnsPage::formView() {
     supplier->setMinimumHeight(44);
     panel.children.push_back(labeledField(bilingual("Supplier", "المورد"), supplier));
     figures_->lines.resize(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) panel.children.push_back(lineCard(i));
-
+    // Above the lines: a line added comes under the button, which stays where it was pressed.
     auto* add = new TvButton(tvButton(TvButtonKind::secondary), bilingual("+  Add line", "+  إضافة سطر"));
     add->setObjectName(QStringLiteral("supplier-return-add-line"));
     connect(add, &QPushButton::clicked, this, [this] { addLine(); });
     gated_.push_back(add);
     panel.children.push_back(row({add}));
+    for (std::size_t i = 0; i < lines_.size(); ++i) panel.children.push_back(lineCard(i));
     notes_->show();
     panel.children.push_back(labeledField(bilingual("Notes (optional)", "ملاحظات (اختياري)"), notes_));
 
@@ -360,6 +361,7 @@ QWidget* SupplierReturnsPage::formView() {
     connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     gated_.push_back(cancelButton);
     panel.children.push_back(row({figures_->confirm, cancelButton}));
+    if (problem_) panel.children.push_back(userFailure(*problem_, QStringLiteral("supplier-return-problem")));
     return new UserPanel(std::move(panel));
 }
 

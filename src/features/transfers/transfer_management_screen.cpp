@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSet>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@
 #include "protocol/core/text.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_bar.h"
+#include "ui/controls/content_width_combo_box.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/key_value_rows.h"
 #include "ui/controls/notice_banner.h"
@@ -33,10 +35,25 @@
 #include "ui/display_formats.h"
 #include "ui/held_slot.h"
 #include "ui/layout_helpers.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
 namespace {
+
+// The chooser's list names each transfer with its state; the box, in its narrow column, shows the number alone.
+constexpr int kListedRole = Qt::UserRole + 1;
+
+class ListedWithStateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = index.data(kListedRole).toString();
+    }
+};
 
 using L = ToveraLanguage;
 using transfer_words::member;
@@ -484,11 +501,12 @@ QWidget* TransferManagementScreen::detailPanel() {
 
 QWidget* TransferManagementScreen::chooser() {
     const std::vector<Choice> entries = choices();
-    auto* box = new QComboBox;
+    // As wide as its longest number, so none is cut in the box; the state shows in the list and under the box.
+    auto* box = new ContentWidthComboBox;
     box->setObjectName(QStringLiteral("transfer-detail-reference"));
     box->setMinimumHeight(44);
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setItemDelegate(new ListedWithStateDelegate(box));
     const QString hint = !entries.empty()            ? L::tr(QStringLiteral("Choose a transfer"), QStringLiteral("اختر تحويلًا"))
                          : controller_.loadingTransfers() ? L::tr(QStringLiteral("Loading transfers…"),
                                                                   QStringLiteral("جارٍ تحميل التحويلات…"))
@@ -497,7 +515,8 @@ QWidget* TransferManagementScreen::chooser() {
     box->setPlaceholderText(hint);
     int current = -1;
     for (const Choice& entry : entries) {
-        box->addItem(entry.number + kDot + entry.status, text(entry.id));
+        box->addItem(entry.number, text(entry.id));
+        box->setItemData(box->count() - 1, entry.number + kDot + entry.status, kListedRole);
         box->setItemData(box->count() - 1, entry.route, Qt::ToolTipRole);
         if (state_.selectedTransferId == entry.id) current = box->count() - 1;
     }
@@ -524,7 +543,7 @@ QWidget* TransferManagementScreen::chooser() {
     column->addWidget(labeledField(L::tr(QStringLiteral("Transfer"), QStringLiteral("التحويل")), box));
     if (state_.selectedTransferId) {
         for (const Choice& entry : entries) {
-            if (entry.id == *state_.selectedTransferId) column->addWidget(noteText(entry.route));
+            if (entry.id == *state_.selectedTransferId) column->addWidget(noteText(entry.status + kDot + entry.route));
         }
     }
     column->addWidget(transferButtonRow({open, refresh}));
@@ -573,9 +592,16 @@ void TransferManagementScreen::drawDetail(std::vector<QWidget*>& children) {
           isolatedText(requested.join(kDot), TvTextStyle{.size = 14, .weight = QFont::DemiBold})}},
         150, 280));
     std::vector<TransferAllocationsModel::Row> rows;
+    // The cost is the source's, in its currency.
+    const std::optional<OwnerBranch> source = controller_.branch(detail.sourceBranchId());
+    const std::optional<std::string> currency = source ? source->currency() : std::nullopt;
     for (const Json& allocation : detail.allocations()) {
         const Json* cost = member(allocation, "unit_cost_snapshot");
-        const QString costText = cost && cost->is_string() ? displayDecimal(text(cost->get<std::string>())) : QString();
+        QString costText;
+        if (cost && cost->is_string()) {
+            costText = currency ? displayMoney(text(*currency), text(cost->get<std::string>()), L::isArabic())
+                                : displayDecimal(text(cost->get<std::string>()));
+        }
         rows.push_back({.setAside = ltrIsolate(units.inUnit(allocation, member(allocation, "base_unit_quantity")) + kDot +
                                                transfer_words::expiry(member(allocation, "effective_expiry_date")) + kDot +
                                                L::tr(QStringLiteral("Cost"), QStringLiteral("التكلفة")) +
@@ -694,7 +720,7 @@ void TransferManagementScreen::drawActions(std::vector<QWidget*>& children) {
                 const std::optional<std::string> id = idOf(allocation);
                 if (!id) continue;
                 const std::optional<TransferUnit> unit = units.unitOf(*id);
-                const QString unitName = unit ? text(unit->name()) : transfer_words::baseUnits();
+                const QString unitName = unit ? unitWord(L::isArabic(), text(unit->name())) : transfer_words::baseUnits();
                 children.push_back(transferField(
                     state_.receiveQuantity(*id, this),
                     L::tr(QStringLiteral("Receive"), QStringLiteral("استلام")) + QStringLiteral(" (") + unitName +

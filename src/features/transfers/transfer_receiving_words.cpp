@@ -12,6 +12,7 @@
 #include "protocol/core/text.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
+#include "ui/counted_words.h"
 #include "ui/tovera_language.h"
 
 namespace tovera::transfer_receiving {
@@ -120,9 +121,15 @@ std::optional<QString> statusWords(const TransferReceivingView& view) {
         return units(memberOrNull(line, "remaining_quantity")).value_or(0) > 0;
     });
     const QString n = QString::number(left);
-    const QString m = QString::number(view.lines.size());
-    return ToveraLanguage::tr(word + QStringLiteral(" · ") + n + QStringLiteral(" of ") + m + QStringLiteral(" lines remaining"),
-                              word + QStringLiteral(" · متبقٍ ") + n + QStringLiteral(" من ") + m + QStringLiteral(" سطور"));
+    // The words agree with the count of all lines: "1 of 1 line remaining", "متبقٍ 1 من سطر واحد".
+    const QString of = counted(static_cast<std::int64_t>(view.lines.size()),
+                               {n + QStringLiteral(" of 1 line remaining"), n + QStringLiteral(" of %1 lines remaining")},
+                               {QStringLiteral("متبقٍ ") + n + QStringLiteral(" من سطر واحد"),
+                                QStringLiteral("متبقٍ ") + n + QStringLiteral(" من سطرين"),
+                                QStringLiteral("متبقٍ ") + n + QStringLiteral(" من %1 أسطر"),
+                                QStringLiteral("متبقٍ ") + n + QStringLiteral(" من %1 سطرًا"),
+                                QStringLiteral("متبقٍ ") + n + QStringLiteral(" من %1 سطر")});
+    return word + QStringLiteral(" · ") + of;
 }
 
 std::optional<std::string> transferToLoad(const QString& typed, const std::optional<std::string>& selected,

@@ -27,6 +27,7 @@
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
+#include "ui/quantity_words.h"
 #include "ui/unit_words.h"
 
 namespace tovera {
@@ -368,7 +369,12 @@ QWidget* TransferRequestPanels::lineCard(std::size_t index) {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
-    column->addWidget(new TextView(text(controller.lineLabels().at(index)), TvTextStyle{.size = 15, .weight = QFont::DemiBold}));
+    // The label ends in the unit's name as the catalogue holds it: shown as the unit's word.
+    QString label = text(controller.lineLabels().at(index));
+    if (const qsizetype unitAt = label.lastIndexOf(kDot); unitAt >= 0) {
+        label = label.left(unitAt + kDot.size()) + unitWord(L::isArabic(), label.mid(unitAt + kDot.size()));
+    }
+    column->addWidget(new TextView(label, TvTextStyle{.size = 15, .weight = QFont::DemiBold}));
     if (const std::optional<std::string>& number = controller.lineBatches().at(index)) {
         column->addWidget(noteText(L::tr(QStringLiteral("Batch"), QStringLiteral("التشغيلة")) + QStringLiteral(" ") +
                                    firstStrongIsolate(text(*number))));
@@ -438,6 +444,12 @@ QWidget* TransferRequestPanels::confirmPanel() {
 
 void TransferRequestPanels::add() {
     TransferPageState& state = screen_.state_;
+    // A quantity typed wrong is the person's to mend: said in words, nothing failed.
+    if (std::optional<QString> words = quantityRefusal(QString::fromStdString(trimmed(state.quantityText)))) {
+        state.localFailure = *words;
+        screen_.render();
+        return;
+    }
     try {
         screen_.controller_.addLine(state.batchChoice, trimmed(state.quantityText), chosenUnit().value_or(std::string()));
         state.localFailure.reset();

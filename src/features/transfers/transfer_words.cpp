@@ -7,6 +7,8 @@
 #include "protocol/transfers/stock_transfer.h"
 #include "protocol/transfers/transfer_unit.h"
 #include "ui/display_formats.h"
+#include "ui/tovera_language.h"
+#include "ui/unit_words.h"
 
 namespace tovera {
 
@@ -154,8 +156,8 @@ std::optional<std::string> idOf(const Json& map) {
 
 QString TransferDetailUnits::requested(const Json& line) {
     if (const std::optional<TransferUnit> unit = TransferUnit::of(line)) {
-        return transfer_words::units(member(line, "requested_quantity")) + QStringLiteral(" ") +
-               QString::fromStdString(unit->name());
+        return countedUnit(transfer_words::units(member(line, "requested_quantity")), ToveraLanguage::isArabic(),
+                           QString::fromStdString(unit->name()));
     }
     return transfer_words::units(member(line, "requested_base_quantity")) + QStringLiteral(" ") +
            transfer_words::baseUnits();
@@ -180,7 +182,10 @@ std::optional<TransferUnit> TransferDetailUnits::unitOfLine(const Json& allocati
 
 QString TransferDetailUnits::inUnit(const Json& allocation, const Json* base) const {
     const std::optional<TransferUnit> unit = idOf(allocation) ? unitOfLine(allocation) : std::nullopt;
-    if (unit) return QString::fromStdString(unit->fromBase(base ? *base : Json()) + " " + unit->name());
+    if (unit) {
+        return countedUnit(QString::fromStdString(unit->fromBase(base ? *base : Json())), ToveraLanguage::isArabic(),
+                           QString::fromStdString(unit->name()));
+    }
     return transfer_words::units(base) + QStringLiteral(" ") + transfer_words::baseUnits();
 }
 

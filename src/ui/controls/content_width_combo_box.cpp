@@ -29,12 +29,10 @@ QSize ContentWidthComboBox::sizeHint() const { return withLabelInset(*this, QCom
 QSize ContentWidthComboBox::minimumSizeHint() const { return withLabelInset(*this, QComboBox::minimumSizeHint()); }
 
 void ContentWidthComboBox::showPopup() {
-    if (givesWay_) {
-        // The list opens as wide as its longest entry, however narrow the box.
-        QAbstractItemView* list = view();
-        const int bar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
-        list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + bar);
-    }
+    // The list opens as wide as its longest entry, however narrow the box or however much more the list says.
+    QAbstractItemView* list = view();
+    const int bar = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + bar);
     QComboBox::showPopup();
 }
 

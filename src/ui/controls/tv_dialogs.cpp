@@ -1,5 +1,6 @@
 #include "ui/controls/tv_dialogs.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -46,12 +47,68 @@ TvButton* makeCancelButton(QDialog* dialog, const std::optional<QString>& label,
     return button;
 }
 
+// The height the dialog's content needs at `width`.
+int contentHeight(const QDialog* dialog, int width) {
+    // The larger of the two: a field's preferred height counts where the wrapped texts' do not.
+    const QLayout* layout = dialog->layout();
+    const int preferred = layout->totalSizeHint().height();
+    return layout->hasHeightForWidth() ? std::max(layout->totalHeightForWidth(width), preferred) : preferred;
+}
+
+// Keeps a dialog as tall as what it shows needs: words that come under a
+// field grow it rather than squash the fields. A shown dialog grows and
+// shrinks at its top, so its buttons stay under the pointer that pressed one.
+class ContentFit : public QObject {
+public:
+    explicit ContentFit(QDialog* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_) {
+            // Words that wrap to another line inside a part reach the dialog's layout only an event later:
+            // measured again now, the dialog grows with them before its fields are laid out squashed.
+            if (event->type() == QEvent::LayoutRequest && dialog_->isVisible()) {
+                dialog_->layout()->invalidate();
+                fit(true);
+            }
+            return false;
+        }
+        // Shown, it is measured with its styles in force; its layout has run by the time a layout request reaches it.
+        if (event->type() == QEvent::Show) {
+            watchParts();
+            fit(false);
+        }
+        if (event->type() == QEvent::LayoutRequest) fit(dialog_->isVisible());
+        return false;
+    }
+
+private:
+    void watchParts() {
+        for (QWidget* part : dialog_->findChildren<QWidget*>()) {
+            if (part->layout() != nullptr) part->installEventFilter(this);
+        }
+    }
+
+    void fit(bool keepBottom) {
+        const int height = contentHeight(dialog_, dialog_->width());
+        if (height == dialog_->height()) return;
+        const QRect was = dialog_->geometry();
+        dialog_->setGeometry(was.x(), keepBottom ? was.bottom() + 1 - height : was.y(), was.width(), height);
+    }
+
+    QDialog* dialog_;
+};
+
 // Wide enough for the buttons, at most `widest` unless the content is wider,
-// and as tall as the content needs at that width.
+// and as tall as the content needs at that width, now and as it changes.
 void fitToContent(QDialog* dialog, int width) {
-    QLayout* layout = dialog->layout();
-    const int chosen = std::max(width, layout->minimumSize().width());
-    dialog->resize(chosen, layout->hasHeightForWidth() ? layout->totalHeightForWidth(chosen) : layout->sizeHint().height());
+    const int chosen = std::max(width, dialog->layout()->minimumSize().width());
+    // The height is the content's at this width, not the least its texts take at their narrowest, which
+    // would stretch the fields.
+    dialog->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    dialog->setMinimumWidth(chosen);
+    dialog->resize(chosen, contentHeight(dialog, chosen));
+    new ContentFit(dialog);
 }
 
 }  // namespace

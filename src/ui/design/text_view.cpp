@@ -174,6 +174,14 @@ void TextView::setMaxLines(int maxLines) {
     restyle();
 }
 
+void TextView::setLeastLines(int leastLines) {
+    leastLines_ = std::max(1, leastLines);
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
 void TextView::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment & Qt::AlignHorizontal_Mask;
     paintedWidth_.reset();
@@ -282,7 +290,7 @@ bool TextView::hasHeightForWidth() const { return true; }
 
 int TextView::heightForWidth(int width) const {
     const Laid& laid = layOut(width);
-    return qCeil(laid.lineHeight * std::max<qsizetype>(1, laid.lines.size()));
+    return qCeil(laid.lineHeight * std::max<qsizetype>(leastLines_, laid.lines.size()));
 }
 
 const std::vector<std::unique_ptr<QTextLayout>>& TextView::paintedLines(int width) const {

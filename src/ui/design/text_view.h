@@ -36,6 +36,9 @@ public:
     // 0: as many lines as the text needs.
     void setMaxLines(int maxLines);
     int maxLines() const noexcept { return maxLines_; }
+    // Keeps the room of at least this many lines, shown or hidden, so that
+    // words coming and going under a field never move what lies under them.
+    void setLeastLines(int leastLines);
     // Horizontal: Qt::AlignLeading (the default), Qt::AlignTrailing or Qt::AlignHCenter.
     void setAlignment(Qt::Alignment alignment);
     // Laid out in this direction whatever the page's; none follows the widget.
@@ -76,6 +79,7 @@ private:
     QString text_;
     TvTextStyle style_;
     int maxLines_ = 0;
+    int leastLines_ = 1;
     Qt::Alignment alignment_ = Qt::AlignLeading;
     std::optional<Qt::LayoutDirection> direction_;
     mutable std::vector<std::pair<int, Laid>> laidOut_;

@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "features/auth/human_screen.h"
 #include "features/auth/overview_insights.h"
@@ -88,6 +89,42 @@ TEST_F(HumanScreenTest, OnlyAnEmptyFieldIsRequiredAndOnlyOnSubmit) {
     EXPECT_EQ(find<TextView>("human-login-password-required")->text(), "Required");
     EXPECT_TRUE(cloud_.requests().empty());
     EXPECT_EQ(screen_->form().accountNumber()->text(), "1001");
+}
+
+// "Required" comes in a room kept for it and goes once its field is typed in; a refused sign-in says so under
+// the button: the fields and the button stay where they were pressed.
+TEST_F(HumanScreenTest, RefusalsMoveNeitherTheFieldsNorTheButton) {
+    show();
+    auto* submit = find<QAbstractButton>("human-login-submit");
+    // Places inside the card, which holds the fields, the marks and the button.
+    const auto place = [this](const QWidget* part) { return QRect(part->mapTo(find("auth-card"), QPoint()), part->size()); };
+    const QRect pressed = place(submit);
+    const QRect password = place(screen_->form().password());
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    settle();
+    const QLineEdit* fields[] = {screen_->form().accountNumber(), screen_->form().username(), screen_->form().password()};
+    const char* marks[] = {"human-login-account-required", "human-login-username-required", "human-login-password-required"};
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        EXPECT_FALSE(find(marks[i])->isHidden()) << marks[i];
+        // On the line of its field's label, so the card does not grow by a line for each mark.
+        EXPECT_LT(place(find(marks[i])).bottom(), place(fields[i]).top()) << marks[i];
+        if (i > 0) EXPECT_GT(place(find(marks[i])).top(), place(fields[i - 1]).bottom()) << marks[i];
+    }
+    EXPECT_EQ(place(submit), pressed);
+    EXPECT_EQ(place(screen_->form().password()), password);
+
+    QTest::keyClicks(screen_->form().username(), QStringLiteral("owner"));
+    EXPECT_TRUE(find("human-login-username-required")->isHidden()) << "filled in, it is no longer required";
+    EXPECT_FALSE(find("human-login-password-required")->isHidden());
+
+    type("1001", "owner", "wrong password");
+    QTest::mouseClick(submit, Qt::LeftButton, {}, submit->rect().center());
+    ASSERT_TRUE(waitUntil([this] { return !controller_->busy(); }));
+    settle();
+    ASSERT_FALSE(error().isEmpty());
+    EXPECT_EQ(place(submit), pressed);
+    EXPECT_EQ(place(screen_->form().password()), password);
+    EXPECT_GT(place(find("auth-error")).top(), pressed.bottom()) << "the refusal stands under the button";
 }
 
 TEST_F(HumanScreenTest, AWrongPasswordKeepsTheOtherFieldsAndClearsThePassword) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QStyleOptionViewItem>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -157,16 +158,26 @@ TEST(UserAccountsModel, TheSameAccountsReadAgainChangeOnlyTheirChangedRows) {
     EXPECT_EQ(model.rowKeyed("user-account-nobody"), std::nullopt);
 }
 
-// A staff member's sections show whole however many she opens: her row, and every row with it, grows to hold them.
-TEST(UserAccountRows, TheRowsGrowToAStaffMembersWholeSections) {
+// A staff member's sections show whole however many she opens: her row grows to hold them, and the row of one
+// with few keeps its own height rather than stretching to hers.
+TEST(UserAccountRows, EachRowIsAsHighAsItsOwnSectionsNeed) {
     UserAccountsModel model;
-    model.setAccounts({account({"overview", "reports"})});
     UserAccountRowDelegate delegate(model, true);
-    const int few = delegate.rowHeight(900, Qt::LeftToRight);
-    model.setAccounts({account({"overview", "customers", "credit_insurance", "call_center", "inbox", "change_lot_prices",
-                                "lot_discounts", "payment_methods", "transfers", "reports", "report_sales"})});
-    const int many = delegate.rowHeight(900, Qt::LeftToRight);
-    EXPECT_GT(many, few) << "the sections are cut at the rows' height";
+    const auto height = [&](int row) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 900, 1);
+        option.direction = Qt::LeftToRight;
+        return delegate.sizeHint(option, model.index(row)).height();
+    };
+    model.setAccounts({account({"overview", "reports"}, false, {}, "ACTIVE", kFirst)});
+    const int few = height(0);
+    model.setAccounts({account({"overview", "reports"}, false, {}, "ACTIVE", kFirst),
+                       account({"overview", "customers", "credit_insurance", "call_center", "inbox", "change_lot_prices",
+                                "lot_discounts", "payment_methods", "transfers", "reports", "report_sales"},
+                               false, {}, "ACTIVE", kSecond)});
+    EXPECT_GT(height(1), few) << "the sections are cut at the row's height";
+    EXPECT_EQ(height(0), few) << "a row of few sections stretched to the tallest";
+    EXPECT_EQ(delegate.rowsHeight(900, Qt::LeftToRight), height(0) + height(1));
 }
 
 class UserAccountsTest : public HumanSessionFixture {
@@ -228,8 +239,13 @@ TEST_F(UserAccountsTest, TheRowsShownAreAsHighAsTheirWordsNeedThere) {
         ASSERT_NE(view, nullptr);
         const auto* rows = qobject_cast<const UserAccountRowDelegate*>(view->itemDelegate());
         ASSERT_NE(rows, nullptr);
-        EXPECT_EQ(view->visualRect(view->model()->index(0, 0)).height(),
-                  rows->rowHeight(view->viewport()->width(), view->layoutDirection()));
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, view->viewport()->width(), 1);
+        option.direction = view->layoutDirection();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            EXPECT_EQ(view->visualRect(view->model()->index(row, 0)).height(),
+                      rows->sizeHint(option, view->model()->index(row, 0)).height()) << row;
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "counter_screen_fixture.h"
@@ -330,9 +332,12 @@ TEST_F(CounterScanTest, AQuantityOfZeroRemovesTheLineOrIsRefused) {
     ASSERT_EQ(preparedKinds(), std::vector<std::string>{"EDIT"});
     EXPECT_TRUE(backend.prepared[0].lines.empty());
 
+    // 0 for a product not in the order is refused beside the field, the dialog still open on it.
     scan(QStringLiteral("5012345678900"));
     saveQuantity("0");
-    EXPECT_EQ(notice(), QStringLiteral("Enter a quantity above 0."));
+    auto* asking = openDialog<QWidget>(QStringLiteral("counter-fields"));
+    ASSERT_NE(asking, nullptr);
+    EXPECT_EQ(keyed<TextView>(*asking, "counter-quantity-error")->text(), QStringLiteral("Enter a quantity above 0."));
     EXPECT_EQ(backend.prepared.size(), 1u);
 }
 
@@ -354,21 +359,39 @@ TEST_F(CounterScanTest, AProductOfTwoUnitsAsksForTheUnitAndSpreadsTheQuantityOve
     ASSERT_NE(keyed<QPushButton>(*choice, "counter-unit-u-box"), nullptr);
     keyed<QPushButton>(*choice, "counter-unit-u-strip")->click();
     settle();
-    saveQuantity("30");
-    EXPECT_TRUE(notice().startsWith(QStringLiteral("Only 24 "))) << notice().toStdString();
-    EXPECT_TRUE(backend.prepared.empty());
-    // What is no quantity, not a shortage of stock, keeps the question open with its words and the unit chosen.
-    scan(kEan);
-    keyed<QPushButton>(*openDialog<CounterChoiceDialog>(QStringLiteral("counter-choice")), "counter-unit-u-strip")->click();
-    settle();
-    for (const char* typed : {"-2", "abc", "1e9", " "}) {
-        saveQuantity(QString::fromLatin1(typed));
-        auto* asking = openDialog<QWidget>(QStringLiteral("counter-fields"));
-        ASSERT_NE(asking, nullptr) << typed;
+    // A quantity the line cannot take keeps the question open, the unit still chosen, with words of its own
+    // under the field; the field keeps its height and Save line stays under the pointer that pressed it.
+    auto* asking = openDialog<QDialog>(QStringLiteral("counter-fields"));
+    ASSERT_NE(asking, nullptr);
+    auto* quantity = keyed<QLineEdit>(*asking, "counter-quantity");
+    auto* save = keyed<QPushButton>(*asking, "counter-save-line");
+    const int fieldHeight = quantity->height();
+    struct Case {
+        const char* typed;
+        const char* words;
+    };
+    const Case refused[] = {
+        {"30", "Only 24 strips can be sold now."},
+        {"1000000000", "Only 24 strips can be sold now."},
+        {"-2", "Enter a quantity above 0."},
+        {" ", "Enter a quantity above 0."},
+        {"abc", "Type the quantity in digits, like 2 or 1.5."},
+        {"1e9", "Write the quantity out in digits, like 1000, not as 1e3."},
+    };
+    for (const Case& c : refused) {
+        typeInto(quantity, QString::fromLatin1(c.typed));
+        const QRect pressed(save->mapToGlobal(QPoint()), save->size());
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        settle();
+        ASSERT_EQ(openDialog<QDialog>(QStringLiteral("counter-fields")), asking) << c.typed;
         auto* words = keyed<TextView>(*asking, "counter-quantity-error");
         ASSERT_NE(words, nullptr);
-        EXPECT_TRUE(words->isVisible()) << typed;
-        EXPECT_EQ(words->text(), QStringLiteral("Enter a quantity above 0."));
+        EXPECT_TRUE(words->isVisible()) << c.typed;
+        EXPECT_EQ(QString(words->text()).remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]"))), QString::fromUtf8(c.words))
+            << c.typed;
+        EXPECT_EQ(quantity->height(), fieldHeight) << c.typed;
+        EXPECT_GE(words->height(), words->heightForWidth(words->width())) << c.typed << ": its words are cut";
+        EXPECT_EQ(QRect(save->mapToGlobal(QPoint()), save->size()), pressed) << c.typed;
         EXPECT_TRUE(backend.prepared.empty());
     }
     saveQuantity("13");

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollArea>
 
 #include "features/counter/payment_step.h"
 #include "payment_fixture.h"
@@ -23,8 +24,12 @@ protected:
             confirmed_ = std::move(lines);
             co_return;
         };
-        step_ = std::make_unique<PaymentStep>(std::move(config));
-        showAt(*step_, 560, 1400);
+        // In a scrolling body shorter than its rows, as the payment dialog holds it.
+        host_ = std::make_unique<QScrollArea>();
+        host_->setWidgetResizable(true);
+        step_ = new PaymentStep(std::move(config));
+        host_->setWidget(step_);
+        showAt(*host_, 560, 600);
         return *step_;
     }
     PaymentStepConfig basic(std::string due = "150.0000") {
@@ -47,7 +52,8 @@ protected:
     QString status() { return shownText(*step_, "payment-status"); }
     bool reviewable() { return keyed<TvButton>(*step_, "payment-review")->isEnabled(); }
 
-    std::unique_ptr<PaymentStep> step_;
+    std::unique_ptr<QScrollArea> host_;
+    PaymentStep* step_ = nullptr;
     std::optional<std::vector<PaymentLine>> confirmed_;
 };
 
@@ -80,10 +86,20 @@ TEST_F(PaymentStepTest, CashFirstCoversTheAmountDueAndShowsTheChange) {
         {"abc", "Type the cash received as an amount, like 200."},
         {"1000000000", "That gives back more than EGP 10,000.00 in change. Check the cash received."},
     };
+    // The words stand under the cash field itself, in a room kept for them: the quick cash buttons under it stay put.
+    const auto placed = [&step](const char* key) {
+        auto* part = keyed<QWidget>(step, key);
+        return QRect(part->mapTo(&step, QPoint()), part->size());
+    };
+    const QRect quick = placed("payment-quick-0-200");
     for (const Case& c : refused) {
         typeInto(field("payment-received-0"), c.received);
         EXPECT_EQ(status(), c.words) << c.received;
+        EXPECT_EQ(shownText(step, "payment-cash-words-0"), c.words) << c.received;
         EXPECT_FALSE(reviewable()) << c.received;
+        const int gap = placed("payment-cash-words-0").top() - placed("payment-received-0").bottom();
+        EXPECT_TRUE(gap > 0 && gap <= 12) << c.received << ": the words stand " << gap << " px from the field";
+        EXPECT_EQ(placed("payment-quick-0-200"), quick) << c.received;
     }
     typeInto(field("payment-received-0"), "10150");
     EXPECT_TRUE(reviewable()) << "change of exactly the bound is given";
@@ -191,7 +207,7 @@ TEST_F(PaymentStepTest, ALongRunOfDigitsInAPointsFieldIsRefusedInPlace) {
         EXPECT_EQ(step.lines()[1].amount(), "0.0000");
         EXPECT_LE(step.minimumSizeHint().width(), width) << run.size() << " digits keep the step in its frame";
     }
-    saveInEachLook(step, QStringLiteral("payment-points-refused"));
+    saveInEachLook(*host_, QStringLiteral("payment-points-refused"));
     typeInto(field("payment-amount-1"), "999999999999999");
     EXPECT_EQ(status(), "Mona has 400 points to spend.") << "15 digits read";
     EXPECT_EQ(shownText(step, "payment-note-1-0"), "= EGP 499,999,999,999,999.50");

@@ -56,14 +56,26 @@ TEST_F(SupplierFormTest, WhatKeepsTheFormOpenIsSaidUnderItsFieldAndTheTrimmedTex
         {"Nile Pharma", " not a phone ", {}, phoneWords},
         {"Nile Pharma", "+20 1x", {}, phoneWords},
     };
+    // The dialog grows with its words: the fields keep their height, the words show whole and Save stays
+    // under the pointer that pressed it.
+    auto* save = keyed<TvButton>(*dialog, "supplier-form-save");
     for (const Case& c : cases) {
         typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), c.name);
         typeInto(keyed<QLineEdit>(*dialog, "supplier-form-phone"), c.phone);
-        QTest::mouseClick(keyed<TvButton>(*dialog, "supplier-form-save"), Qt::LeftButton);
+        const QRect pressed(save->mapToGlobal(QPoint()), save->size());
+        QTest::mouseClick(save, Qt::LeftButton);
         settle();
         EXPECT_FALSE(closed_) << c.name << " / " << c.phone;
         EXPECT_EQ(words("supplier-form-name-error"), c.nameWords) << c.name;
         EXPECT_EQ(words("supplier-form-phone-error"), c.phoneWords) << c.phone;
+        for (const char* field : {"supplier-form-name", "supplier-form-phone"}) {
+            auto* edit = keyed<QLineEdit>(*dialog, field);
+            EXPECT_GE(edit->height(), edit->sizeHint().height()) << field << " squashed after " << c.name;
+        }
+        for (TextView* text : dialog->findChildren<TextView*>()) {
+            if (text->isVisible()) EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        }
+        EXPECT_EQ(QRect(save->mapToGlobal(QPoint()), save->size()), pressed) << c.name;
     }
     typeInto(keyed<QLineEdit>(*dialog, "supplier-form-name"), "  Nile Pharma ");
     typeInto(keyed<QLineEdit>(*dialog, "supplier-form-phone"), " +20 100-123 4567 ");
@@ -88,11 +100,19 @@ TEST_F(SupplierFormTest, Images) {
     for (const char* locale : {"en", "ar"}) {
         for (bool dark : {false, true}) {
             show(locale, dark);
-            SupplierFormDialog dialog({}, &window_);
+            SupplierFormDialog dialog({QStringLiteral("Delta Pharma")}, &window_);
             dialog.show();
             settle();
             expectButtonLabelsFit(dialog);
             EXPECT_TRUE(saveScreenImage(&dialog, QStringLiteral("supplier-form")));
+            // Both refusals at once: the form grown to hold them.
+            typeInto(keyed<QLineEdit>(dialog, "supplier-form-name"), "Delta Pharma");
+            typeInto(keyed<QLineEdit>(dialog, "supplier-form-phone"), "not a phone");
+            QTest::mouseClick(keyed<TvButton>(dialog, "supplier-form-save"), Qt::LeftButton);
+            settle();
+            expectTextsWhole(dialog);
+            expectFieldsShowText(dialog);
+            EXPECT_TRUE(saveScreenImage(&dialog, QStringLiteral("supplier-form"), QStringLiteral("refused")));
         }
     }
 }

@@ -29,6 +29,8 @@
 #include "support/list_rows.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
+#include "support/pending_layouts.h"
 #include "ui/controls/fitted_text.h"
 #include "ui/controls/kpi_tile.h"
 #include "ui/controls/notice_banner.h"
@@ -605,6 +607,17 @@ TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTyped
     field(QStringLiteral("count-quantity-") + third)->setText(QStringLiteral("7"));
     const std::size_t sent = counts_->statusesOf("line").size();
     const QString recordedIn = editor()->objectName();
+    // Scrolled into its list as a person working down it is: the record leaves the list and the button where they were.
+    lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
+    settlePage();
+    const int listScrolled = lines->verticalScrollBar()->value();
+    ASSERT_GT(listScrolled, 0);
+    const auto recordPlace = [&] {
+        auto* record = window_->findChild<TvButton*>(QStringLiteral("count-record-") + third);
+        return record && record->isVisible() ? QRect(record->mapTo(window_.get(), QPoint()), record->size()) : QRect();
+    };
+    const QRect pressed = recordPlace();
+    ASSERT_TRUE(inView(*window_->findChild<TvButton*>(QStringLiteral("count-record-") + third)));
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-record-") + third));
     ASSERT_EQ(counts_->statusesOf("line").size(), sent + 1);
     // The record moved the row version, so the editor was made again: on the same line.
@@ -630,6 +643,12 @@ TEST_F(MainCountDayScreenTest, ARecordedLineStaysChosenSoTheNextFigureIsNotTyped
     lines = window_->findChild<QListView*>(QStringLiteral("count-lines"));
     ASSERT_NE(lines, nullptr);
     EXPECT_EQ(lines->currentIndex().data(CountLinesModel::kKeyRole).toString(), QStringLiteral("count-line-") + third);
+    settlePage();
+    layOutPending();
+    settlePage();
+    EXPECT_EQ(lines->verticalScrollBar()->value(), listScrolled) << "the list jumped back to its top";
+    EXPECT_EQ(recordPlace(), pressed) << "Record quantity moved under the pointer";
+    EXPECT_TRUE(placesKeptUnderPress(*window_));
 }
 
 TEST_F(MainCountDayScreenTest, AFailureNoticeComingAndGoingLeavesThePageWhereItIsScrolled) {

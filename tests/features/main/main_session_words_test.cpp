@@ -49,14 +49,14 @@ TEST_F(MainSessionWordsTest, ChangesWaitingAreCountedInBothLanguages) {
         {std::nullopt, false, "Run Full Sync", "Unknown — run Full Sync", "شغّل المزامنة الكاملة",
          "غير معروف — شغّل المزامنة الكاملة", TvTone::warn},
         {0, false, "Nothing", "Synced", "لا شيء", "متزامن", TvTone::ok},
-        {1, false, "1 change", "Waiting to sync 1 change", "1 من التغييرات", "بانتظار مزامنة 1 من التغييرات",
+        {1, false, "1 change", "Waiting to sync 1 change", "تغيير واحد", "بانتظار مزامنة تغيير واحد",
          TvTone::warn},
         {3, false, "3 changes", "Waiting to sync 3 changes", "3 من التغييرات", "بانتظار مزامنة 3 من التغييرات",
          TvTone::warn},
-        {1, true, "1 change", "Sync problem · 1 change waiting", "1 من التغييرات",
-         "مشكلة في المزامنة · 1 من التغييرات بالانتظار", TvTone::error},
-        {2, true, "2 changes", "Sync problem · 2 changes waiting", "2 من التغييرات",
-         "مشكلة في المزامنة · 2 من التغييرات بالانتظار", TvTone::error},
+        {1, true, "1 change", "Sync problem · 1 change waiting", "تغيير واحد",
+         "مشكلة في المزامنة · تغيير واحد بالانتظار", TvTone::error},
+        {2, true, "2 changes", "Sync problem · 2 changes waiting", "تغييران", "مشكلة في المزامنة · تغييران بالانتظار",
+         TvTone::error},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chipEn);

@@ -9,6 +9,7 @@
 #include "features/pricing/lot_prices_controller.h"
 #include "pricing_fixture.h"
 #include "support/event_loop_wait.h"
+#include "support/pending_layouts.h"
 #include "support/screen_images.h"
 #include "support/window_driver.h"
 #include "ui/controls/busy_button.h"
@@ -76,14 +77,23 @@ TEST_F(LotPricesScreenTest, TheFieldSaysWhyANegativePriceCannotBeSavedAndCaution
     auto* price = find<QLineEdit>(QStringLiteral("lot-price-new"));
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(find<TextView>(QStringLiteral("lot-price-note")), nullptr) << "nothing to say before typing";
+    // The note comes in a room kept for its two lines: Save stays where the pointer waits for it.
+    const auto save = [this] {
+        layOutPending();
+        auto* button = find<TvButton>(QStringLiteral("lot-price-save"));
+        return QRect(button->mapTo(screen_.get(), QPoint()), button->size());
+    };
+    const QRect waiting = save();
     QTest::keyClicks(price, QStringLiteral("-5"));
     EXPECT_EQ(text(QStringLiteral("lot-price-note")), QStringLiteral("A price cannot be below zero."));
     EXPECT_FALSE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
+    EXPECT_EQ(save(), waiting);
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("1000000000"));
     EXPECT_EQ(text(QStringLiteral("lot-price-note")),
               QStringLiteral("EGP 1,000,000,000.00 a box is far above any medicine's price. Check it before saving."));
     EXPECT_TRUE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled()) << "a caution, not a refusal";
+    EXPECT_EQ(save(), waiting);
     price->selectAll();
     QTest::keyClicks(price, QStringLiteral("52.25"));
     EXPECT_EQ(find<TextView>(QStringLiteral("lot-price-note")), nullptr);

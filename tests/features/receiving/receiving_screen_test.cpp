@@ -32,6 +32,8 @@
 #include "support/run_task.h"
 #include "support/person_typing.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
+#include "support/pending_layouts.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
@@ -324,7 +326,14 @@ TEST_F(ReceivingScreenTest, TheFormChecksItsFieldsAndRefusesARepeatedLineOrASeco
     ASSERT_EQ(screen_->draftLines().size(), 1u);
     EXPECT_EQ(screen_->draftLines()[0].paidQuantity, "1.5") << "Arabic-Indic digits read as ASCII";
     EXPECT_EQ(screen_->draftLines()[0].boxSellingPrice, "120.0000");
+    // The added line empties the form for the next batch: a second press adds no copy of it.
+    for (const char* key : {"receive-batch", "receive-quantity", "receive-bonus", "receive-expiry"}) {
+        EXPECT_TRUE(field(QString::fromLatin1(key))->text().isEmpty()) << key;
+    }
     press(QStringLiteral("receive-add-line"));
+    EXPECT_EQ(textOf(QStringLiteral("receive-batch-error")), QStringLiteral("Required"));
+    EXPECT_EQ(screen_->draftLines().size(), 1u);
+    addBoxes(QStringLiteral("LOT-2"), QStringLiteral("120"), QStringLiteral("1.5"));
     EXPECT_EQ(textOf(QStringLiteral("receive-line-problem")),
               QStringLiteral("This batch is already on line 1. Change that line instead of adding it again."));
     type(QStringLiteral("receive-expiry"), QStringLiteral("2028-01"));
@@ -341,6 +350,56 @@ TEST_F(ReceivingScreenTest, TheFormChecksItsFieldsAndRefusesARepeatedLineOrASeco
     press(QStringLiteral("receive-remove-0"));
     ASSERT_EQ(screen_->draftLines().size(), 1u);
     EXPECT_EQ(screen_->draftLines()[0].batchNumber, "LOT-1");
+}
+
+// At the desk, scrolled to the form as a person adding lines is: each line added above it leaves Add actual
+// receipt line under the pointer, a refused add moves nothing, and Review turns into Confirm where it was
+// pressed, Cancel review beside it out of the pointer's way.
+TEST_F(ReceivingScreenTest, AddingLinesAndReviewingLeaveThePressedButtonWhereThePressWas) {
+    open(QSize(1280, 720));
+    type(QStringLiteral("receive-number"), QStringLiteral("INV-8"));
+    addBoxes(QStringLiteral("LOT-1"));
+    ASSERT_EQ(screen_->draftLines().size(), 1u);
+    auto* scroll = find<QScrollArea>(QStringLiteral("page-body-scroll"));
+    ASSERT_TRUE(scroll);
+    scroll->ensureWidgetVisible(find(QStringLiteral("receive-add-line")), 0, 0);
+    settle();
+    const auto placed = [this](const QString& key) {
+        QWidget* part = find(key);
+        return part ? QRect(part->mapTo(window_.get(), QPoint()), part->size()) : QRect();
+    };
+    const auto pressAt = [&](const QString& key) {
+        QWidget* button = find(key);
+        ASSERT_TRUE(button) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        settle();
+        layOutPending();
+        settle();
+    };
+    const QRect add = placed(QStringLiteral("receive-add-line"));
+    ASSERT_TRUE(inView(find(QStringLiteral("receive-add-line"))));
+    pressAt(QStringLiteral("receive-add-line"));
+    EXPECT_EQ(placed(QStringLiteral("receive-add-line")), add) << "refused: the batch is required";
+    EXPECT_TRUE(placesKeptUnderPress(*window_));
+    choose(QStringLiteral("receive-unit"), kBox);
+    for (const auto& [key, text] : {std::pair{"receive-batch", "LOT-3"}, {"receive-quantity", "1"}, {"receive-cost", "30"},
+                                    {"receive-expiry", "2027-05"}, {"receive-box-price", "40"}}) {
+        type(QString::fromLatin1(key), QString::fromLatin1(text));
+    }
+    pressAt(QStringLiteral("receive-add-line"));
+    ASSERT_EQ(screen_->draftLines().size(), 2u);
+    EXPECT_EQ(placed(QStringLiteral("receive-add-line")), add) << "the new line above moved the form";
+    EXPECT_TRUE(placesKeptUnderPress(*window_));
+
+    scroll->ensureWidgetVisible(find(QStringLiteral("receive-review")), 0, 0);
+    settle();
+    const QRect review = placed(QStringLiteral("receive-review"));
+    pressAt(QStringLiteral("receive-review"));
+    ASSERT_TRUE(screen_->reviewing());
+    const QRect confirm = placed(QStringLiteral("receive-confirm"));
+    EXPECT_EQ(confirm.topLeft(), review.topLeft()) << "Confirm takes the place of Review";
+    EXPECT_FALSE(placed(QStringLiteral("receive-review-cancel")).contains(review.center())) << "Cancel review under the pointer";
+    EXPECT_TRUE(placesKeptUnderPress(*window_));
 }
 
 TEST_F(ReceivingScreenTest, CashPaidIsCappedAndReviewWaitsForTheInvoiceNumber) {
@@ -545,6 +604,8 @@ TEST_F(ReceivingScreenTest, ABlockedMainLocksThePageAndOffersSyncAndRecovery) {
 TEST_F(ReceivingScreenTest, TheUnfinishedInvoiceComesBackWhenThePageOpensAgain) {
     open();
     addBoxes(QStringLiteral("LOT-1"));
+    type(QStringLiteral("receive-batch"), QStringLiteral("LOT-1"));
+    type(QStringLiteral("receive-quantity"), QStringLiteral("2"));
     type(QStringLiteral("receive-expiry"), QStringLiteral("2028-05"));
     press(QStringLiteral("receive-add-line"));
     ASSERT_EQ(screen_->draftLines().size(), 2u);

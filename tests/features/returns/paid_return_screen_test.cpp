@@ -22,6 +22,7 @@
 #include "support/manual_clock.h"
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
+#include "support/pending_layouts.h"
 #include "support/screen_images.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_dialogs.h"
@@ -239,6 +240,12 @@ TEST_F(PaidReturnScreenTest, AQuantityThatCannotComeBackSaysWhyUnderItsFieldBefo
                           {"1.25", whole, false},
                           {"2", QStringLiteral("Only 1.5 boxes of this lot were sold"), false},
                           {"1.5", {}, true}};
+    // The words come in a room kept for them under the field: Add to return stays where it was.
+    const auto placed = [this] {
+        QWidget* add = find("return-add-portion");
+        return add ? QRect(add->mapTo(screen_.get(), QPoint()), add->size()) : QRect();
+    };
+    const QRect add = placed();
     for (const Case& c : cases) {
         quantity->selectAll();
         QTest::keyClicks(quantity, QString::fromLatin1(c.typed));
@@ -249,6 +256,8 @@ TEST_F(PaidReturnScreenTest, AQuantityThatCannotComeBackSaysWhyUnderItsFieldBefo
         else EXPECT_EQ(textOf("return-quantity-error").remove(QRegularExpression(QStringLiteral("[\u2066-\u2069]"))), c.words) << c.typed;
         ASSERT_TRUE(find<QPushButton>("return-add-portion"));
         EXPECT_EQ(find<QPushButton>("return-add-portion")->isEnabled(), c.add) << c.typed;
+        layOutPending();
+        EXPECT_EQ(placed(), add) << c.typed;
     }
     EXPECT_EQ(callsOf("prepare"), 0);
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include "features/transfers/transfer_list_view.h"
 #include "features/transfers/transfer_management_screen.h"
 #include "features/transfers/transfer_words.h"
+#include "protocol/core/failure_log.h"
 #include "protocol/core/problem_details.h"
 #include "support/event_loop_wait.h"
 #include "support/list_rows.h"
@@ -113,7 +115,7 @@ TEST(TransferDetailUnitsTest, QuantitiesShowInTheLineUnitCutNotRoundedAndTypedOn
              {"source_branch_id", "e1111111-1111-4111-8111-111111111111"},
              {"destination_branch_id", "e2222222-2222-4222-8222-222222222222"},
              {"status", "IN_TRANSIT"},
-             {"lines", {line(boxLine, {{"packaging_unit_name", "Box"}, {"base_unit_factor", "3.000000"}}),
+             {"lines", {line(boxLine, {{"packaging_unit_name", "BOX"}, {"base_unit_factor", "3.000000"}}),
                         line(bareLine, {{"packaging_unit_name", " "}, {"base_unit_factor", "3.000000"}})}},
              {"allocations", {allocation("f1111111-1111-4111-8111-111111111111", boxLine),
                               allocation("f2222222-2222-4222-8222-222222222222", bareLine)}}},
@@ -121,10 +123,17 @@ TEST(TransferDetailUnitsTest, QuantitiesShowInTheLineUnitCutNotRoundedAndTypedOn
     const TransferDetailUnits units(detail);
     const std::string boxed = "f1111111-1111-4111-8111-111111111111";
     const std::string bare = "f2222222-2222-4222-8222-222222222222";
-    EXPECT_EQ(TransferDetailUnits::requested(detail->lines()[0]), "2 Box");
+    // A unit's code reads as the counter's unit words, counted.
+    EXPECT_EQ(TransferDetailUnits::requested(detail->lines()[0]), u"2 \u2068boxes\u2069");
     EXPECT_EQ(TransferDetailUnits::requested(detail->lines()[1]), "6 base units");
     const Json five = "5.000000";
-    EXPECT_EQ(units.inUnit(detail->allocations()[0], &five), "1.666666 Box");
+    const Json one = "3.000000";
+    EXPECT_EQ(units.inUnit(detail->allocations()[0], &five), u"1.666666 \u2068boxes\u2069");
+    EXPECT_EQ(units.inUnit(detail->allocations()[0], &one), u"1 \u2068box\u2069");
+    ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
+    EXPECT_FALSE(TransferDetailUnits::requested(detail->lines()[0]).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << TransferDetailUnits::requested(detail->lines()[0]).toStdString();
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
     EXPECT_EQ(units.inUnit(detail->allocations()[1], &five), "5 base units");
     ASSERT_TRUE(units.unitOf(boxed).has_value());
     EXPECT_FALSE(units.unitOf(bare).has_value());
@@ -365,6 +374,8 @@ TEST_F(TransferScreenTest, AReceiptSendsTypedQuantitiesAndEmptiesItsFieldsOnlyOn
 }
 
 TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeItIsSent) {
+    accounts_.setBranchCountry(downtown_, "EG");
+    signIn();
     const std::string id = transfers_.addTransfer(downtown_, harbour_, "IN_TRANSIT", {"5.000000"}, true);
     show(warehouse_);
     click(QStringLiteral("warehouse-transfers-all"));
@@ -380,6 +391,8 @@ TEST_F(TransferScreenTest, AReleaseOfAQuantityThatDoesNotConvertIsRefusedBeforeI
     QAbstractItemModelTester tester(allocations->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_TRUE(rows->row(0).progress.startsWith("Received: 0")) << rows->row(0).progress.toStdString();
+    EXPECT_TRUE(rows->row(0).setAside.contains(QStringLiteral("Cost EGP"))) << "the source's cost in its currency: "
+                                                                            << rows->row(0).setAside.toStdString();
     EXPECT_TRUE(rows->row(0).progress.contains("Released: 0")) << rows->row(0).progress.toStdString();
     pick(QStringLiteral("transfer-release-allocation"), allocation);
     EXPECT_EQ(screen_->state().releaseAllocation, allocation);
@@ -498,14 +511,28 @@ TEST_F(TransferRequestTest, ARequestIsBuiltLineByLineBetweenTwoDistinctBranches)
         auto* shown = find<TextView>(QStringLiteral("transfer-line-failure"));
         return shown && shown->isVisibleTo(screen_.get()) ? shown->text() : QString();
     };
-    for (const char* refused : {"0.0000001", "-1", "1e9"}) {
-        SCOPED_TRACE(refused);
-        type(QStringLiteral("transfer-quantity"), QString::fromLatin1(refused));
+    // A quantity typed wrong is said as what it is, and is no failure of the program to log.
+    struct Refused {
+        const char* typed;
+        const char* words;
+    };
+    const Refused refusals[] = {
+        {"0.0000001", "Type the quantity with at most 6 decimals."},
+        {"-1", "Enter a quantity above 0."},
+        {"0", "Enter a quantity above 0."},
+        {"1e9", "Write the quantity out in digits, like 1000, not as 1e3."},
+        {"abc", "Type the quantity in digits, like 2 or 1.5."},
+    };
+    for (const Refused& refused : refusals) {
+        SCOPED_TRACE(refused.typed);
+        const FailureLogCapture log;
+        type(QStringLiteral("transfer-quantity"), QString::fromLatin1(refused.typed));
         click(QStringLiteral("transfer-add-line"));
-        EXPECT_EQ(lineFailure(), "Choose an active item and unit, then enter a quantity that converts exactly to six decimals.");
+        EXPECT_EQ(lineFailure(), QString::fromUtf8(refused.words));
         EXPECT_EQ(banner(), "");
         EXPECT_EQ(manage().lines().size(), 1u);
-        EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-quantity"))->text(), QString::fromLatin1(refused));
+        EXPECT_EQ(find<QLineEdit>(QStringLiteral("transfer-quantity"))->text(), QString::fromLatin1(refused.typed));
+        EXPECT_TRUE(log.entries().empty()) << log.entries().front().line();
     }
 
     type(QStringLiteral("transfer-request-number"), QStringLiteral("TR-5"));

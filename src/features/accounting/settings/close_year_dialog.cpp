@@ -12,6 +12,7 @@
 #include "features/accounting/settings/settings_parts.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
+#include "ui/counted_words.h"
 #include "ui/design/text_view.h"
 #include "ui/widget_stacks.h"
 
@@ -63,10 +64,15 @@ void showCloseYear(QWidget* over, const AccountingScope& scope, std::function<vo
     auto* cancel = new TvButton(actionStyle(TvButtonKind::ghost), cancelWords());
     cancel->setObjectName(QStringLiteral("year-cancel"));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    auto* subtitle = new TextView(say(QStringLiteral("Possible only when all %1 months are locked · cannot be undone"),
-                                      QStringLiteral("ممكن فقط عند قفل الشهور الـ%1 · لا يمكن التراجع"))
-                                      .arg(year.months.size()),
-                                  {.size = 14, .color = &ToveraColors::mutedText});
+    const QString ask = counted(static_cast<std::int64_t>(year.months.size()),
+                                {QStringLiteral("Possible only when its 1 month is locked · cannot be undone"),
+                                 QStringLiteral("Possible only when all %1 months are locked · cannot be undone")},
+                                {QStringLiteral("ممكن فقط عند قفل شهرها الوحيد · لا يمكن التراجع"),
+                                 QStringLiteral("ممكن فقط عند قفل شهريها · لا يمكن التراجع"),
+                                 QStringLiteral("ممكن فقط عند قفل الشهور الـ%1 · لا يمكن التراجع"),
+                                 QStringLiteral("ممكن فقط عند قفل الشهور الـ%1 · لا يمكن التراجع"),
+                                 QStringLiteral("ممكن فقط عند قفل الشهور الـ%1 · لا يمكن التراجع")});
+    auto* subtitle = new TextView(ask, {.size = 14, .color = &ToveraColors::mutedText});
     auto* content = column(
         {new TextView(title, {.size = 20, .weight = QFont::DemiBold}), subtitle,
          line(say(QStringLiteral("Months locked"), QStringLiteral("الشهور المقفلة")), closeMonthsLine(year),

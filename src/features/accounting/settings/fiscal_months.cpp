@@ -9,6 +9,7 @@
 #include "features/accounting/settings/settings_words.h"
 #include "protocol/accounting/ledger.h"
 #include "protocol/core/shapes.h"
+#include "ui/counted_words.h"
 
 namespace tovera::settings {
 namespace {
@@ -183,7 +184,9 @@ YearReason yearReason(const FiscalYear& year, bool canClose) {
         return {say(QStringLiteral("Closing needs the \"Lock months and close the year\" permission."),
                     QStringLiteral("الإغلاق يحتاج صلاحية \"قفل الشهور وإغلاق السنة\"."))};
     }
-    return {say(QStringLiteral("All %1 months are locked"), QStringLiteral("كل الشهور الـ%1 مقفلة")).arg(year.months.size()),
+    return {counted(static_cast<std::int64_t>(year.months.size()), {QStringLiteral("Its 1 month is locked"), QStringLiteral("All %1 months are locked")},
+                    {QStringLiteral("شهرها الوحيد مقفل"), QStringLiteral("شهراها مقفلان"), QStringLiteral("كل الشهور الـ%1 مقفلة"),
+                     QStringLiteral("كل الشهور الـ%1 مقفلة"), QStringLiteral("كل الشهور الـ%1 مقفلة")}),
             true};
 }
 
@@ -194,7 +197,9 @@ QString lockedSummary(const FiscalYear& year) {
         if (year.locked.contains(month)) locked.push_back(month);
     }
     QString summary = say(QStringLiteral("%1 of %2"), QStringLiteral("%1 من %2")).arg(locked.size()).arg(count);
-    if (!locked.empty()) summary += QStringLiteral(" · %1 – %2").arg(monthName(locked.front()), monthName(locked.back()));
+    // One month locked is named alone, not as a range from it to itself.
+    if (locked.size() == 1) summary += QStringLiteral(" · ") + monthName(locked.front());
+    if (locked.size() > 1) summary += QStringLiteral(" · %1 – %2").arg(monthName(locked.front()), monthName(locked.back()));
     return summary;
 }
 
@@ -208,6 +213,12 @@ QString closeMonthsLine(const FiscalYear& year) {
     const std::size_t count = year.months.size();
     const std::vector<std::string> open = year.open();
     if (open.empty()) return say(QStringLiteral("%1 of %1"), QStringLiteral("%1 من %1")).arg(count);
+    if (open.size() == 1) {
+        return say(QStringLiteral("%1 of %2 · %3 still open"), QStringLiteral("%1 من %2 · %3 ما زال مفتوحًا"))
+            .arg(count - 1)
+            .arg(count)
+            .arg(monthName(open.front()));
+    }
     return say(QStringLiteral("%1 of %2 · %3 to %4 still open"), QStringLiteral("%1 من %2 · من %3 إلى %4 ما زالت مفتوحة"))
         .arg(count - open.size())
         .arg(count)

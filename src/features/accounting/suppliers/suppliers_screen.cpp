@@ -173,7 +173,7 @@ public:
         : scope_(scope), links_(links), data_(std::move(data)), rows_(supplierRows(data_)), phone_(phone) {
         auto* search = new QLineEdit(setup.search);
         search->setObjectName(QStringLiteral("suppliers-search"));
-        search->setPlaceholderText(say(u"Search supplier", u"ابحث عن مورد"));
+        search->setPlaceholderText(say(u"Search the suppliers we owe", u"ابحث في الموردين المستحق لهم"));
         search->setMinimumHeight(48);
         wordsDirection(search);
         connect(search, &QLineEdit::textChanged, this, [this, searched = setup.searched](const QString& text) {
@@ -248,15 +248,22 @@ private:
         return [navigate = links_.navigate, id = qtext(row.aged->supplier.id)] { navigate(QStringLiteral("/accounting/suppliers/s/") + id); };
     }
 
-    TextView* noRows() {
-        auto* none = noteText(noneText(false), QStringLiteral("suppliers-none"));
-        none->setContentsMargins(24, 24, 24, 24);
-        return none;
+    // The words in from the card's edges, as the rows' cells are.
+    QWidget* noRows() {
+        none_ = noteText(noneText(false), QStringLiteral("suppliers-none"));
+        noneBox_ = new QWidget;
+        auto* padded = new QVBoxLayout(noneBox_);
+        padded->setContentsMargins(24, 24, 24, 24);
+        padded->addWidget(none_);
+        return noneBox_;
     }
 
-    // With a search, the suppliers owed something may merely not match it.
+    // The list holds the suppliers owed something: a search may find none of them while others are on the books.
     static QString noneText(bool searched) {
-        if (searched) return say(u"No supplier matches this search.", u"لا يوجد مورد يطابق هذا البحث.");
+        if (searched) {
+            return say(u"None of the suppliers we owe matches this search. Suppliers owed nothing are not listed here.",
+                       u"لا يطابق هذا البحث أيًا من الموردين المستحق لهم. الموردون غير المستحق لهم شيء لا يظهرون هنا.");
+        }
         return say(u"No supplier is owed anything. Bills appear here when a receipt is confirmed or a bill is added.",
                    u"لا مستحقات لأي مورد. تظهر الفواتير هنا عند تأكيد استلام أو إضافة فاتورة.");
     }
@@ -271,11 +278,14 @@ private:
             listed += shown ? 1 : 0;
         }
         none_->setText(noneText(!rows_.empty() && !wanted.isEmpty()));
-        none_->setVisible(listed == 0);
+        noneBox_->setVisible(listed == 0);
         if (table_ != nullptr) table_->setVisible(listed > 0);
-        if (heading_ != nullptr) heading_->setTitle(counted(listed, {QStringLiteral("1 supplier"), QStringLiteral("%1 suppliers")},
-                                                       {QStringLiteral("مورد واحد"), QStringLiteral("موردان"), QStringLiteral("%1 موردين"),
-                                                        QStringLiteral("%1 موردًا"), QStringLiteral("%1 مورد")}));
+        if (heading_ != nullptr) {
+            heading_->setTitle(counted(listed, {QStringLiteral("1 supplier we owe"), QStringLiteral("%1 suppliers we owe")},
+                                       {QStringLiteral("مورد واحد مستحق له"), QStringLiteral("موردان مستحق لهما"),
+                                        QStringLiteral("%1 موردين مستحق لهم"), QStringLiteral("%1 موردًا مستحقًا لهم"),
+                                        QStringLiteral("%1 مورد مستحق لهم")}));
+        }
     }
 
     QWidget* cards() {
@@ -288,7 +298,7 @@ private:
             shownRows_.push_back(card);
             parts.push_back(card);
         }
-        parts.push_back(none_ = noRows());
+        parts.push_back(noRows());
         return column(parts, 8);
     }
 
@@ -312,7 +322,7 @@ private:
                               {QString(), 150, true}},
                              std::move(rows), 64);
         for (int at = 0; at < table_->rowCount(); ++at) shownRows_.push_back(table_->rowAt(at));
-        auto* panel = new TitledPanel({.title = QString(), .child = column({table_, none_ = noRows()}, 0), .flush = true});
+        auto* panel = new TitledPanel({.title = QString(), .child = column({table_, noRows()}, 0), .flush = true});
         panel->setObjectName(QStringLiteral("suppliers-list"));
         heading_ = panel->findChild<PanelHeading*>();
         return panel;
@@ -328,6 +338,7 @@ private:
     TvTable* table_ = nullptr;
     PanelHeading* heading_ = nullptr;
     TextView* none_ = nullptr;
+    QWidget* noneBox_ = nullptr;
 };
 
 }  // namespace

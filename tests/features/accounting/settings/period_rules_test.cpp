@@ -140,6 +140,18 @@ TEST_F(PeriodRules, ALockedYearIsOfferedUntilTheServiceHasClosedIt) {
     }
 }
 
+// Books begun in December: one month, named alone and in the singular.
+TEST_F(PeriodRules, AYearOfOneMonthSaysSoInBothLanguages) {
+    const FiscalYear year = *FiscalYear::of({period("2024-12-01", true)}, 1);
+    EXPECT_EQ(yearReason(year, true).text, u"Its 1 month is locked");
+    EXPECT_EQ(lockedSummary(year), u"1 of 1 · December");
+    ToveraLook::instance().apply(QLocale(u"ar"_s), false);
+    EXPECT_EQ(yearReason(year, true).text, u"شهرها الوحيد مقفل");
+    EXPECT_EQ(lockedSummary(year), u"1 من 1 · ديسمبر");
+    EXPECT_EQ(closeMonthsLine(*FiscalYear::of({period("2024-11-01", true), period("2024-12-01")}, 1)),
+              u"1 من 2 · ديسمبر ما زال مفتوحًا");
+}
+
 TEST_F(PeriodRules, TheYearPanelNamesTheLockedAndTheOpenMonths) {
     const FiscalYear year = *FiscalYear::of(early2025(2), 1);
     EXPECT_EQ(lockedSummary(year), u"2 of 12 · January – February");
@@ -152,7 +164,7 @@ TEST_F(PeriodRules, TheYearPanelNamesTheLockedAndTheOpenMonths) {
     for (int at = 0; at < 12; ++at) all.push_back(period(addMonths("2025-01-01", at), at != 11));
     const FiscalYear lastOpen = *FiscalYear::of(all, 1);
     EXPECT_EQ(yearReason(lastOpen, true).text, u"Lock December first.");
-    EXPECT_EQ(closeMonthsLine(lastOpen), u"11 of 12 · December to December still open");
+    EXPECT_EQ(closeMonthsLine(lastOpen), u"11 of 12 · December still open");
 
     ToveraLook::instance().apply(QLocale(u"ar"_s), false);
     EXPECT_EQ(lockedSummary(year), u"2 من 12 · يناير – فبراير");

@@ -41,7 +41,7 @@ TEST_F(SuppliersScreenTest, ReadsTheAgeingThenTheBillsDueThroughThirtyDaysThenTh
     // The week from the bills-due report's today: the held bill of 2 Jul and Delta's of 6 Jul.
     EXPECT_EQ(figureOf(QStringLiteral("suppliers-week")), u"EGP\u00A0120.00");
     EXPECT_EQ(figureOf(QStringLiteral("suppliers-credits")), u"EGP\u00A060.00");
-    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"4 suppliers"));
+    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"4 suppliers we owe"));
 }
 
 TEST_F(SuppliersScreenTest, EachRowTellsItsTermsWhatIsDueAndWhetherItIsLate) {
@@ -86,12 +86,21 @@ TEST_F(SuppliersScreenTest, SearchFiltersTheLoadedRowsWithoutReadingAgain) {
     openSuppliers();
     const std::size_t reads = cloud_.requests().size();
     type(QStringLiteral("suppliers-search"), QStringLiteral("NILE"));
-    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"1 supplier"));
+    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"1 supplier we owe"));
     EXPECT_TRUE(shows(QStringLiteral("supplier-row-sup-nile")));
     EXPECT_FALSE(shows(QStringLiteral("supplier-row-sup-delta")));
     type(QStringLiteral("suppliers-search"), QStringLiteral("zzz"));
-    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"0 suppliers"));
-    EXPECT_TRUE(shows(QStringLiteral("suppliers-none")));
+    // What the list holds is said: a supplier owed nothing is no match of it.
+    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list")).contains(u"0 suppliers we owe"));
+    EXPECT_TRUE(textsIn(QStringLiteral("suppliers-list"))
+                    .contains(u"None of the suppliers we owe matches this search. Suppliers owed nothing are not listed here."));
+    ASSERT_TRUE(shows(QStringLiteral("suppliers-none")));
+    // The words stand in from the card's edges.
+    QWidget* list = find(QStringLiteral("suppliers-list"));
+    const QRect none(find(QStringLiteral("suppliers-none"))->mapTo(list, QPoint()), find(QStringLiteral("suppliers-none"))->size());
+    EXPECT_GE(none.left(), 24);
+    EXPECT_LE(none.right(), list->width() - 24);
+    EXPECT_LE(none.bottom(), list->height() - 24);
     // The figures stay those of the whole report.
     EXPECT_EQ(figureOf(QStringLiteral("suppliers-we-owe")), u"EGP\u00A0735.00");
     EXPECT_EQ(cloud_.requests().size(), reads);

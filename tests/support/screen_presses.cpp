@@ -1,0 +1,281 @@
+#include "support/screen_presses.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QStringList>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/design/tovera_look.h"
+
+namespace tovera::test {
+namespace {
+
+bool isControl(const QWidget& widget) {
+    return qobject_cast<const QAbstractButton*>(&widget) != nullptr || qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(&widget) != nullptr || qobject_cast<const QTabBar*>(&widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(&widget) != nullptr || qobject_cast<const QPlainTextEdit*>(&widget) != nullptr;
+}
+
+// The outermost control holding `widget` inside its window: a combo box rather than its line edit.
+QWidget* controlHolding(QWidget* widget) {
+    QWidget* found = nullptr;
+    for (QWidget* up = widget; up != nullptr && !up->isWindow(); up = up->parentWidget()) {
+        if (isControl(*up)) found = up;
+    }
+    return found;
+}
+
+QRect placeIn(const QWidget& window, const QWidget& widget) {
+    return {widget.mapTo(&window, QPoint(0, 0)), widget.size()};
+}
+
+std::string describe(const QWidget& widget) {
+    std::string name = widget.metaObject()->className();
+    if (!widget.objectName().isEmpty()) name += " \"" + widget.objectName().toStdString() + "\"";
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget); button && !button->text().isEmpty()) {
+        name += " (" + button->text().toStdString() + ")";
+    }
+    return name;
+}
+
+std::string describe(const QRect& rect) {
+    return "(" + std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x" +
+           std::to_string(rect.height()) + ")";
+}
+
+struct Place {
+    QPointer<QWidget> control;
+    QString key;
+    QRect rect;
+};
+
+struct Press {
+    QPointer<QWidget> window;
+    QPoint point;
+    QSize size;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool dark = false;
+    QPointer<QWidget> pressed;
+    QString pressedKey;
+    QRect pressedRect;
+    std::vector<Place> controls;
+    std::vector<QPointer<QWidget>> shown;
+    ulong timestamp = 0;
+    bool failed = false;
+
+    bool sameLook(const QWidget& now) const {
+        return now.size() == size && QGuiApplication::layoutDirection() == direction &&
+               ToveraLook::instance().theme().dark == dark;
+    }
+};
+
+std::vector<Press>& presses() {
+    static std::vector<Press> all;
+    return all;
+}
+
+// A key names a control only when no other visible control of the window carries it.
+QString uniqueKey(const std::vector<Place>& controls, const QWidget& control) {
+    const QString key = control.objectName();
+    if (key.isEmpty()) return {};
+    const auto same = std::count_if(controls.begin(), controls.end(), [&](const Place& place) { return place.key == key; });
+    return same == 1 ? key : QString();
+}
+
+std::vector<Place> visibleControls(QWidget& window) {
+    std::vector<Place> controls;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isVisible() && widget->window() == &window && isControl(*widget) && controlHolding(widget) == widget) {
+            controls.push_back({widget, widget->objectName(), placeIn(window, *widget)});
+        }
+    }
+    return controls;
+}
+
+// The control that was at `control`'s place before, found by itself or by its key.
+const Place* before(const Press& press, const QWidget& control) {
+    for (const Place& place : press.controls) {
+        if (place.control == &control) return &place;
+    }
+    const QString key = uniqueKey(press.controls, control);
+    if (key.isEmpty()) return nullptr;
+    for (const Place& place : press.controls) {
+        if (place.key == key) return &place;
+    }
+    return nullptr;
+}
+
+bool shownBefore(const Press& press, const QWidget* widget) {
+    return std::any_of(press.shown.begin(), press.shown.end(), [&](const QPointer<QWidget>& w) { return w == widget; });
+}
+
+// The control pressed as it shows now: itself, or the one built again under its key.
+QWidget* pressedNow(const Press& press, QWidget& window) {
+    if (press.pressed && press.pressed->isVisible() && press.pressed->window() == &window) return press.pressed;
+    if (press.pressedKey.isEmpty()) return nullptr;
+    QWidget* found = nullptr;
+    for (const Place& place : visibleControls(window)) {
+        if (place.key != press.pressedKey) continue;
+        if (found != nullptr) return nullptr;
+        found = place.control;
+    }
+    return found;
+}
+
+::testing::AssertionResult judge(const Press& press, QWidget& window) {
+    const std::string pressed = "after the press at " + std::to_string(press.point.x()) + "," +
+                                std::to_string(press.point.y()) +
+                                (press.pressed || !press.pressedKey.isEmpty()
+                                     ? " on " + (press.pressed ? describe(*press.pressed) : press.pressedKey.toStdString())
+                                     : std::string());
+    QWidget* kept = pressedNow(press, window);
+    // Turned off by its press, the control has started a step it cannot start again: it may stand elsewhere now.
+    const bool done = kept != nullptr && !kept->isEnabled();
+    if (kept != nullptr && !done && !placeIn(window, *kept).contains(press.point)) {
+        return ::testing::AssertionFailure() << pressed << ", it moved from " << describe(press.pressedRect) << " to "
+                                             << describe(placeIn(window, *kept)) << ", off the point pressed";
+    }
+    QWidget* under = window.childAt(press.point);
+    QWidget* control = under != nullptr ? controlHolding(under) : nullptr;
+    if (control == nullptr || control == kept) return ::testing::AssertionSuccess();
+    const QRect now = placeIn(window, *control);
+    if (const Place* was = before(press, *control)) {
+        if (was->rect.contains(press.point)) return ::testing::AssertionSuccess();
+        // The control pressed went, and what stood under it closes up over its room, as a list does over a line removed.
+        if (kept == nullptr && was->rect.top() > press.pressedRect.top()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << pressed << ", " << describe(*control) << " moved under the point, from "
+                                             << describe(was->rect) << " to " << describe(now);
+    }
+    if (!shownBefore(press, control->parentWidget())) return ::testing::AssertionSuccess();
+    // A step that swaps the control pressed for the next one puts that one in its place.
+    if (kept == nullptr && now.top() == press.pressedRect.top() && now.height() == press.pressedRect.height()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << pressed << ", " << describe(*control) << " appeared under the point at "
+                                         << describe(now);
+}
+
+// Presses on these controls, by key or key prefix, still move them or bring another control under the point:
+// each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
+bool mendStillToCome(const QString& key) {
+    static const QStringList keys{QStringLiteral("cc-add-line"),          QStringLiteral("cc-add-customer"),
+                                  QStringLiteral("count-start-"),         QStringLiteral("order-type-"),
+                                  QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use"),
+                                  QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
+                                  QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
+                                  QStringLiteral("main-full-sync"),       QStringLiteral("payment-method-add"),
+                                  QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
+                                  QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
+                                  QStringLiteral("waste-create")};
+    return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
+}
+
+Press* pendingFor(const QWidget& window) {
+    auto& all = presses();
+    std::erase_if(all, [](const Press& press) { return !press.window; });
+    for (Press& press : all) {
+        if (press.window == &window) return &press;
+    }
+    return nullptr;
+}
+
+// The press is looked at only while the window shows it as it was pressed.
+Press* comparable(QWidget& window) {
+    Press* press = pendingFor(window);
+    if (press == nullptr) return nullptr;
+    if (!window.isVisible() || !press->sameLook(window)) {
+        std::erase_if(presses(), [&](const Press& p) { return &p == press; });
+        return nullptr;
+    }
+    return press;
+}
+
+void expectKept(Press& press, QWidget& window) {
+    if (press.failed || mendStillToCome(press.pressedKey)) return;
+    ::testing::AssertionResult kept = judge(press, window);
+    if (kept) return;
+    press.failed = true;
+    ADD_FAILURE() << kept.message();
+}
+
+Press take(QWidget& window, QPoint point, QWidget* receiver, ulong timestamp) {
+    Press press{.window = &window,
+                .point = point,
+                .size = window.size(),
+                .direction = QGuiApplication::layoutDirection(),
+                .dark = ToveraLook::instance().theme().dark,
+                .timestamp = timestamp};
+    press.controls = visibleControls(window);
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (widget->isVisible()) press.shown.emplace_back(widget);
+    }
+    press.shown.emplace_back(&window);
+    if (QWidget* control = controlHolding(receiver)) {
+        press.pressed = control;
+        press.pressedKey = uniqueKey(press.controls, *control);
+        press.pressedRect = placeIn(window, *control);
+    }
+    return press;
+}
+
+class PressWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* window = widget->window();
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint point = widget->mapTo(window, mouse->position().toPoint());
+        // A press a child left unhandled comes again to each widget around it.
+        if (Press* last = pendingFor(*window); last && last->timestamp == mouse->timestamp() && last->point == point) {
+            return false;
+        }
+        // Only a press that lands where the control shows is a person's: one scrolled out of sight or not yet
+        // laid out is pressed by the test alone.
+        QWidget* shown = window->childAt(point);
+        if (shown != widget && !widget->isAncestorOf(shown)) return false;
+        expectPlacesKeptUnderPress(*window);
+        std::erase_if(presses(), [&](const Press& press) { return press.window == window; });
+        presses().push_back(take(*window, point, widget, mouse->timestamp()));
+        return false;
+    }
+};
+
+void watchPresses() { QCoreApplication::instance()->installEventFilter(new PressWatch(QCoreApplication::instance())); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchPresses)
+
+::testing::AssertionResult placesKeptUnderPress(QWidget& window) {
+    Press* press = pendingFor(window);
+    if (press == nullptr) return ::testing::AssertionFailure() << "no press was made in " << describe(window);
+    if (!press->sameLook(window)) return ::testing::AssertionFailure() << "the window changed its size or look since the press";
+    return judge(*press, window);
+}
+
+void expectPlacesKeptUnderPress(QWidget& window) {
+    QWidget* top = window.window();
+    if (Press* press = comparable(*top)) expectKept(*press, *top);
+}
+
+}  // namespace tovera::test

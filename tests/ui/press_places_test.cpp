@@ -1,0 +1,212 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "support/pending_layouts.h"
+#include "support/screen_presses.h"
+#include "ui/layout_helpers.h"
+#include "ui/look_fixture.h"
+#include "ui/page_place.h"
+
+namespace tovera {
+namespace {
+
+void settle() {
+    QApplication::processEvents();
+    test::layOutPending();
+    QApplication::processEvents();
+}
+
+QPushButton* keyedButton(const QString& key, QLayout* into) {
+    auto* button = new QPushButton(key);
+    button->setObjectName(key);
+    button->setFixedHeight(40);
+    into->addWidget(button);
+    return button;
+}
+
+void pressMiddle(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+// A page of `lines` rows above a button keyed "add", far down a named scroll area.
+QWidget* listPage(int lines) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("list-scroll"));
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->addSpacing(600);
+    for (int line = 0; line < lines; ++line) {
+        auto* row = new QWidget;
+        row->setFixedHeight(60);
+        column->addWidget(row);
+    }
+    keyedButton(QStringLiteral("add"), column);
+    column->addSpacing(600);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    return page;
+}
+
+class PressPlacesTest : public test::LookTest {
+protected:
+    void TearDown() override {
+        // A window that goes takes its pending press with it.
+        window_.reset();
+        test::LookTest::TearDown();
+    }
+    QWidget& show() {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(400, 300);
+        return *window_;
+    }
+    QRect placed(const QString& key) const {
+        QWidget* part = nullptr;
+        for (QWidget* each : window_->findChildren<QWidget*>(key)) {
+            if (each->isVisible()) part = each;
+        }
+        return part ? QRect(part->mapTo(window_.get(), QPoint()), part->size()) : QRect();
+    }
+
+    std::unique_ptr<QWidget> window_;
+};
+
+// A line added above the button pressed builds the page again one row longer: the page scrolls by that row,
+// so the button the pointer rests on is still there.
+TEST_F(PressPlacesTest, APageBuiltAgainAfterAPressKeepsThePressedButtonUnderThePointer) {
+    QWidget& window = show();
+    auto* layout = new QVBoxLayout(&window);
+    QWidget* held = nullptr;
+    rebuildPage(layout, held, listPage(1));
+    window.show();
+    settle();
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("list-scroll"));
+    scroll->ensureWidgetVisible(window.findChild<QWidget*>(QStringLiteral("add")), 0, 0);
+    settle();
+    const QRect add = placed(QStringLiteral("add"));
+    for (int lines = 2; lines <= 3; ++lines) {
+        pressMiddle(window.findChild<QWidget*>(QStringLiteral("add")));
+        rebuildPage(layout, held, listPage(lines));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_EQ(placed(QStringLiteral("add")), add) << lines << " lines";
+        EXPECT_TRUE(test::placesKeptUnderPress(window));
+    }
+    // A key typed since the press: the field being typed is what stays, the button may move.
+    pressMiddle(window.findChild<QWidget*>(QStringLiteral("add")));
+    QTest::keyClick(&window, Qt::Key_A);
+    rebuildPage(layout, held, listPage(4));
+    settle();
+    EXPECT_NE(placed(QStringLiteral("add")), add);
+}
+
+// The harness's watch: what a press may and may not do to the controls around the point pressed.
+TEST_F(PressPlacesTest, TheWatchOnAPressNamesWhatCameUnderThePoint) {
+    struct Case {
+        const char* name;
+        // What pressing the button keyed "press" does to the column it stands in.
+        std::function<void(QVBoxLayout& column, QPushButton& pressed)> press;
+        const char* fault;  // words the failure holds; none when the press keeps its place
+    };
+    const Case cases[] = {
+        {"its own words change", [](QVBoxLayout&, QPushButton& pressed) { pressed.setText(QStringLiteral("Confirm")); }, nullptr},
+        {"a button comes at the column's foot", [](QVBoxLayout& column, QPushButton&) { keyedButton(QStringLiteral("below"), &column); },
+         nullptr},
+        {"a notice above pushes it down",
+         [](QVBoxLayout& column, QPushButton&) {
+             auto* notice = new QWidget;
+             notice->setFixedHeight(65);
+             column.insertWidget(0, notice);
+         },
+         "it moved from"},
+        {"a new button takes its place",
+         [](QVBoxLayout& column, QPushButton& pressed) {
+             pressed.hide();
+             auto* next = new QPushButton(QStringLiteral("Confirm"));
+             next->setFixedHeight(40);
+             column.insertWidget(column.indexOf(&pressed), next);
+         },
+         nullptr},
+        {"a new button comes under the point as it moves away",
+         [](QVBoxLayout& column, QPushButton& pressed) {
+             auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+             cancel->setObjectName(QStringLiteral("cancel"));
+             cancel->setFixedHeight(40);
+             column.insertWidget(column.indexOf(&pressed), cancel);
+         },
+         "it moved from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget& window = show();
+        auto* column = new QVBoxLayout(&window);
+        keyedButton(QStringLiteral("above"), column);
+        QPushButton* pressed = keyedButton(QStringLiteral("press"), column);
+        column->addStretch(1);
+        QObject::connect(pressed, &QPushButton::clicked, pressed, [&c, column, pressed] { c.press(*column, *pressed); });
+        window.show();
+        settle();
+        pressMiddle(pressed);
+        settle();
+        const ::testing::AssertionResult kept = test::placesKeptUnderPress(window);
+        if (c.fault == nullptr) {
+            EXPECT_TRUE(kept);
+        } else {
+            EXPECT_FALSE(kept);
+            EXPECT_NE(std::string(kept.message()).find(c.fault), std::string::npos) << kept.message();
+        }
+        window_.reset();
+    }
+}
+
+// A control that was elsewhere and comes under the point is named as moved there; one that closes up from
+// below over the room of the control pressed, gone, is a list doing what lists do.
+TEST_F(PressPlacesTest, AControlMovedUnderThePointIsNamed) {
+    QWidget& window = show();
+    auto* stack = new QVBoxLayout(&window);
+    QPushButton* other = keyedButton(QStringLiteral("add-lot"), stack);
+    QPushButton* pressed = keyedButton(QStringLiteral("record"), stack);
+    keyedButton(QStringLiteral("next-line"), stack);
+    stack->addStretch(1);
+    QObject::connect(pressed, &QPushButton::clicked, pressed, [stack, pressed] {
+        pressed->hide();
+        auto* notice = new QWidget;
+        notice->setFixedHeight(46);
+        stack->insertWidget(0, notice);
+    });
+    window.show();
+    settle();
+    pressMiddle(pressed);
+    settle();
+    const ::testing::AssertionResult kept = test::placesKeptUnderPress(window);
+    EXPECT_FALSE(kept);
+    EXPECT_NE(std::string(kept.message()).find("\"add-lot\" (add-lot) moved under the point"), std::string::npos) << kept.message();
+    EXPECT_TRUE(other->isVisible());
+    window_.reset();
+
+    QWidget& list = show();
+    auto* lines = new QVBoxLayout(&list);
+    QPushButton* remove = keyedButton(QStringLiteral("remove"), lines);
+    keyedButton(QStringLiteral("remove-next"), lines);
+    lines->addStretch(1);
+    QObject::connect(remove, &QPushButton::clicked, remove, [remove] { remove->hide(); });
+    list.show();
+    settle();
+    pressMiddle(remove);
+    settle();
+    EXPECT_TRUE(test::placesKeptUnderPress(list));
+}
+
+}  // namespace
+}  // namespace tovera
