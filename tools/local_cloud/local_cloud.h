@@ -117,6 +117,8 @@ public:
     // The branch's stocks and lots as the service holds them, all the Main's uploads taken in.
     std::vector<Json> heldStocks() const;
     std::vector<Json> heldLots() const;
+    // The service's Full Sync runs and the steps that spend them, as a test steers their answers.
+    test::FakeFullSyncService& fullSync() { return fullSync_; }
     // The Main has read the branch's day locked for the count it started last.
     bool countDayLockRead() const { return counts_.dayLockRead(); }
     // The paid-return request waiting for the owner's decision, if any.

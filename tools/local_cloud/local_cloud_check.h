@@ -139,6 +139,11 @@ std::optional<QString> countAndApprove(LocalCloud& cloud, ApprovedCount& approve
 // or none.
 std::optional<QString> checkUnappliedCount(LocalCloud& cloud);
 
+// checkMainCount's approved count, its day's opening answered by the service but the answer lost: the day's proof
+// stays held, the Main's page says to press Resume / refresh status, and pressed, the day opens with the count
+// applied and the counter sells. Answers the step that failed, or none.
+std::optional<QString> checkHeldDayOpening(LocalCloud& cloud);
+
 // A paid return the owner approved, prepared and left unrecorded ("Not now" at its confirmation), holds the Count, as
 // it holds a new day and logout: on Count and day the Count's checks say to finish it on Paid returns and its start
 // is not offered; cancelled there, the Count starts and is walked as checkMainCount does, the day opens and the

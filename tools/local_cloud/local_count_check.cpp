@@ -320,3 +320,53 @@ std::optional<QString> checkUnappliedCount(LocalCloud& cloud) {
 }
 
 }  // namespace tovera::local
+
+namespace tovera::local {
+
+std::optional<QString> checkHeldDayOpening(LocalCloud& cloud) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    ApprovedCount approved;
+    if (std::optional<QString> problem = countAndApprove(cloud, approved)) return problem;
+
+    // The service opens the day, but its answer is lost on the way: the day's proof stays held.
+    cloud.fullSync().deliverNext("open-day", test::FakeAnswer::Delivery::closeAfterRequest);
+    if (!window.click(QStringLiteral("main-open-day")) || !test::waitUntil([&] { return !main.busy(); }) || !main.failure()) {
+        return QStringLiteral("the day's opening did not stop on its lost answer");
+    }
+    if (!main.snapshot()->gates.contains("DAY")) return QStringLiteral("the day's proof is not held after the lost answer");
+
+    // The Main's page says what holds the branch and to press Resume / refresh status; pressed, the day opens.
+    app.router().go(QStringLiteral("/main"));
+    const QString press = QStringLiteral("Press Resume / refresh status.");
+    if (!test::waitUntil([&] {
+            const QList<TextView*> texts = app.window()->findChildren<TextView*>();
+            return std::any_of(texts.begin(), texts.end(),
+                               [&](const TextView* text) { return text->isVisible() && text->text().contains(press); });
+        })) {
+        return QStringLiteral("the Main's page does not name the press: ") + problemOf(main);
+    }
+    if (!test::waitUntil([&] {
+            const QWidget* refresh = window.visible(QStringLiteral("main-blocked-refresh"));
+            return refresh != nullptr && refresh->isEnabled();
+        }) ||
+        !window.click(QStringLiteral("main-blocked-refresh")) ||
+        !test::waitUntil([&] {
+            const auto& gates = main.snapshot()->gates;
+            return !main.busy() && (main.failure() || (main.snapshot()->businessDay && !gates.contains("DAY") && !gates.contains("COUNT")));
+        }) ||
+        main.failure()) {
+        return QStringLiteral("Resume / refresh status did not open the day: ") + problemOf(main);
+    }
+    const std::optional<Json> served = cloud.mainWork().counts().count(approved.countId);
+    if (!served || served->value("status", "") != "CONFIRMED") return QStringLiteral("the count was not applied at the opening");
+
+    // And the counter sells, the first sale's paid order giving way to a new one.
+    app.router().go(QStringLiteral("/main/sale"));
+    if (!counterSearchShown(window)) return QStringLiteral("the counter does not show its catalogue");
+    if (std::optional<QString> problem = openPickUpOrder(app)) return problem;
+    return sellForCash(cloud, countedShort());
+}
+
+}  // namespace tovera::local
