@@ -37,7 +37,7 @@ struct Desk {
     test::MemorySecureStore secure;
     SecureMainAcquisitionStore acquisitionStore{secure, "bench-acquisition"};
     MainAcquisitionRepository acquisitions{acquisitionStore};
-    SecureMainCredentialStore credentials{secure, "bench-session"};
+    SecureMainCredentialStore credentials{secure, MainSignInKeys::unscoped()};
     MainAuthController controller{acquisitions, nullptr,
                                   [](MainLoginResponse) -> QCoro::Task<std::unique_ptr<MainRuntime>> {
                                       throw std::logic_error("the benchmark opens no Main");

@@ -141,7 +141,7 @@ ToveraApp::ToveraApp(ToveraAppInputs inputs, QWidget* parent) : QWidget(parent),
     }
     acquisitionStore_ = std::make_unique<SecureMainAcquisitionStore>(inputs_.secureStore, keys.acquisition, ready);
     acquisitions_ = std::make_unique<MainAcquisitionRepository>(*acquisitionStore_);
-    credentials_ = std::make_unique<SecureMainCredentialStore>(inputs_.secureStore, keys.session, ready);
+    credentials_ = std::make_unique<SecureMainCredentialStore>(inputs_.secureStore, keys, ready);
     main_ = std::make_unique<MainAuthController>(
         *acquisitions_, mainClient_.get(),
         [this](MainLoginResponse answer) { return openRuntime(std::move(answer)); }, *credentials_,

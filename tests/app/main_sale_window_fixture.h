@@ -154,11 +154,12 @@ protected:
 
     // A new customer of the counter's order, its order type not chosen yet.
     void newCustomer() {
+        const auto before = customers_.created();
         ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("counter-new-customer")));
         ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("customer-form-name"), QStringLiteral("Mona Adel")));
         ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("customer-form-phone"), QStringLiteral("01001234567")));
         ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("customer-form-save")));
-        ASSERT_TRUE(waitUntil([this] { return customers_.created() == 1 && !shown(QStringLiteral("customer-form-dialog")); }));
+        ASSERT_TRUE(waitUntil([this, before] { return customers_.created() == before + 1 && !shown(QStringLiteral("customer-form-dialog")); }));
         // The cloud made the customer; the counter has chosen it once it offers to change its phone and ID.
         ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("counter-change-customer")); }))
             << "the new customer was not chosen";

@@ -276,9 +276,10 @@ TEST_F(MainShiftCloseEndToEndTest, AShiftChosenOnThePharmacysClockHoldsItsPaymen
     app_->router().go(QStringLiteral("/main/reports"));
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("report-kind-closingShift")); }));
     click(QStringLiteral("report-kind-closingShift"));
-    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("shift-show")) && shown(QStringLiteral("shift-to")); }));
     auto* screen = app_->window()->findChild<MainReportScreen*>();
     ASSERT_NE(screen, nullptr);
+    // The From and To the page offers are the day start's once its days are read.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("shift-show")) && !screen->days().empty(); }));
     EXPECT_EQ(screen->from(), "06:00");
     EXPECT_EQ(screen->to(), "15:00");
     ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("shift-from"), QTime(5, 0)));

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 
 #include "transport/lan_view_choices.h"
@@ -65,8 +65,20 @@ std::vector<KeptRun> sharedRuns(const CounterChoices& held, const CounterChoices
     };
     std::vector<KeptRun> runs;
     // Where each held block stands, listed only when the lists stop running side by side
-    // past one block replaced, added or gone.
-    std::unordered_map<const std::vector<CounterChoice>*, std::size_t> heldBlocks;
+    // past one block replaced, added or gone. Sorted pairs in one vector, not a node a block:
+    // a Main's list holds a block per product, and that many nodes cost more than the whole comparison.
+    std::vector<std::pair<const std::vector<CounterChoice>*, std::size_t>> heldBlocks;
+    // The first place of the block in the held list, or none.
+    const auto heldPlace = [&](const CounterChoices::Block& block) -> std::optional<std::size_t> {
+        if (heldBlocks.empty()) {
+            heldBlocks.reserve(was.size());
+            for (std::size_t at = 0; at < was.size(); ++at) heldBlocks.emplace_back(was[at].get(), at);
+            std::sort(heldBlocks.begin(), heldBlocks.end());
+        }
+        const auto found = std::lower_bound(heldBlocks.begin(), heldBlocks.end(), std::pair(block.get(), std::size_t(0)));
+        if (found == heldBlocks.end() || found->first != block.get()) return std::nullopt;
+        return found->second;
+    };
     std::size_t next = 0;
     for (std::size_t block = 0; block < is.size(); ++block) {
         const CounterChoices::Block& each = is[block];
@@ -81,13 +93,10 @@ std::vector<KeptRun> sharedRuns(const CounterChoices& held, const CounterChoices
             if (heldAt(next + 1, each)) {
                 found = next + 1;
             } else {
-                if (heldBlocks.empty()) {
-                    for (std::size_t at = 0; at < was.size(); ++at) heldBlocks.emplace(was[at].get(), at);
-                }
-                const auto place = heldBlocks.find(each.get());
+                const std::optional<std::size_t> place = heldPlace(each);
                 // A block held before one already kept stands elsewhere now: its choices are made again.
-                if (place == heldBlocks.end() || place->second < next) continue;
-                found = place->second;
+                if (!place || *place < next) continue;
+                found = *place;
             }
         }
         const std::size_t at = now.startOf(block);

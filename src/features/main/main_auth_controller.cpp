@@ -33,6 +33,12 @@ std::optional<ProblemDetails> problemOf(const std::exception_ptr& failure) {
     }
 }
 
+// Whether a Full Sync asked for earlier may still be unfinished: its run, or for a new day the day's proof, still
+// holds the branch. Once none does, a resume or a pass finished it, and pressing again asks for a new one.
+bool syncMayBeUnfinished(const MainRuntimeSnapshot& snapshot, FullSyncReason reason) {
+    return snapshot.gates.contains("FULL_SYNC") || (reason == FullSyncReason::newDay && snapshot.gates.contains("DAY"));
+}
+
 // A runtime that never became the controller's is closed at once; nothing waits for it.
 QCoro::Task<void> discardRuntime(std::shared_ptr<MainRuntime> runtime) {
     try {
@@ -73,6 +79,7 @@ void MainAuthController::notify() {
     const bool openChanged = open != runtimeOpen_;
     runtimeOpen_ = open;
     if (closed_) return;
+    keepPharmacyTime();
     if (openChanged) emit runtimeOpenChanged(open);
     emit changed();
     followCatalogueVersion();
@@ -89,7 +96,11 @@ void MainAuthController::endBusy(int generation) {
 }
 
 std::optional<MainPharmacyClock> MainAuthController::pharmacyClock() const {
-    return snapshot_ ? snapshot_->pharmacyClock : std::nullopt;
+    if (snapshot_ && snapshot_->pharmacyClock) return snapshot_->pharmacyClock;
+    if (keptTime_ && loginResponse_ && keptTime_->pharmacyId() == loginResponse_->terminal().pharmacyId()) {
+        return keptTime_->clock();
+    }
+    return std::nullopt;
 }
 
 bool MainAuthController::uploadsPaused() const {
@@ -148,6 +159,9 @@ QCoro::Task<void> MainAuthController::signIn(int generation, LoginDetails detail
     co_await std::move(storing);
     if (!self || !current(generation)) co_return;
     loginResponse_ = signedIn.answer;
+    QCoro::Task<void> readingKept = readKeptTime();
+    co_await std::move(readingKept);
+    if (!self || !current(generation)) co_return;
     const Runtime opened = co_await adoptRuntime(generation, std::move(signedIn.answer));
     if (!self || !opened) co_return;
     MainRuntimeSnapshot first = co_await opened->snapshot();
@@ -204,6 +218,43 @@ QCoro::Task<void> MainAuthController::storeCredential(int generation, MainLoginR
     co_await credentials_.store(std::move(record));
 }
 
+QCoro::Task<void> MainAuthController::readKeptTime() {
+    if (keptTimeRead_) co_return;
+    keptTimeRead_ = true;
+    QPointer<MainAuthController> self(this);
+    OwnerQueue::Turn turn = co_await credentialQueue_.next();
+    if (!self) co_return;
+    try {
+        QCoro::Task<std::optional<KeptPharmacyTime>> reading = credentials_.pharmacyTime();
+        std::optional<KeptPharmacyTime> kept = co_await std::move(reading);
+        // A time learned meanwhile is newer than the one read.
+        if (self && !keptTime_) keptTime_ = std::move(kept);
+    } catch (...) {
+        // Only the times shown need it: they read on the computer's clock until the pharmacy is installed.
+        logFailure(kLogTag, std::current_exception());
+    }
+}
+
+void MainAuthController::keepPharmacyTime() {
+    if (!snapshot_ || !snapshot_->pharmacyClock || !loginResponse_) return;
+    KeptPharmacyTime learned(loginResponse_->terminal().pharmacyId(), *snapshot_->pharmacyClock);
+    if (keptTime_ && keptTime_->sameAs(learned)) return;
+    keptTime_ = learned;
+    static_cast<void>(writeKeptTime(std::move(learned)));
+}
+
+QCoro::Task<void> MainAuthController::writeKeptTime(KeptPharmacyTime kept) {
+    QPointer<MainAuthController> self(this);
+    OwnerQueue::Turn turn = co_await credentialQueue_.next();
+    if (!self) co_return;
+    try {
+        QCoro::Task<void> keeping = credentials_.keepPharmacyTime(std::move(kept));
+        co_await std::move(keeping);
+    } catch (...) {
+        logFailure(kLogTag, std::current_exception());
+    }
+}
+
 QCoro::Task<MainAuthController::Runtime> MainAuthController::adoptRuntime(int generation, MainLoginResponse binding) {
     QPointer<MainAuthController> self(this);
     QCoro::Task<std::unique_ptr<MainRuntime>> opening = openRuntime_(std::move(binding));
@@ -238,6 +289,9 @@ QCoro::Task<void> MainAuthController::restoreStored(int generation) {
         throw FormatException("Stored Main credential belongs to another origin or acquisition");
     }
     loginResponse_ = record->binding();
+    QCoro::Task<void> readingKept = readKeptTime();
+    co_await std::move(readingKept);
+    if (!self || !current(generation)) co_return;
     QCoro::Task<Runtime> adopting = adoptRuntime(generation, record->binding());
     const Runtime opened = co_await std::move(adopting);
     if (!self || !opened) co_return;
@@ -481,6 +535,7 @@ QCoro::Task<bool> MainAuthController::synchronize(FullSyncReason reason) {
     if (snapshot_ && snapshot_->lastFullSync) runBefore = snapshot_->lastFullSync->context.runId();
     bool succeeded = false;
     try {
+        if (snapshot_ && !syncMayBeUnfinished(*snapshot_, reason)) syncRequestIds_.erase(reason);
         auto [known, added] = syncRequestIds_.try_emplace(reason);
         if (added) known->second = newId();
         const std::string requestId = known->second;

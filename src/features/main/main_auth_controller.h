@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "features/main/kept_pharmacy_time.h"
 #include "features/main/main_acquisition.h"
 #include "main_runtime/counts/starting_stock.h"
 #include "main_runtime/counts/starting_stock_catalogue.h"
@@ -82,7 +83,8 @@ public:
     MainCloudClient* client() const noexcept { return client_; }
     MainRuntime* runtime() const noexcept { return runtime_.get(); }
     const std::optional<MainRuntimeSnapshot>& snapshot() const noexcept { return snapshot_; }
-    // The clock the Main's pages show their times on; none until a snapshot knows it.
+    // The clock the Main's pages show their times on: the installed pharmacy's,
+    // else the one an earlier session of the same pharmacy learned; none before either.
     std::optional<MainPharmacyClock> pharmacyClock() const;
     const std::exception_ptr& failure() const noexcept { return failure_; }
     bool busy() const noexcept { return busy_; }
@@ -166,6 +168,11 @@ private:
 
     QCoro::Task<void> storeCredential(int generation, MainLoginResponse answer, MainAcquisition acquisition);
     QCoro::Task<bool> clearCredential();
+    // The pharmacy time kept beside the sign-in records, read once.
+    QCoro::Task<void> readKeptTime();
+    // Keeps the pharmacy time of a snapshot that knows it, when it is new.
+    void keepPharmacyTime();
+    QCoro::Task<void> writeKeptTime(KeptPharmacyTime kept);
     // A sign-in or a restore: a new generation, busy while it runs, the held
     // session left first; its failure is logged as `failedSentence` and its
     // kind, and becomes `failure` under the generation rule.
@@ -208,6 +215,8 @@ private:
     std::exception_ptr failure_;
     bool busy_ = false;
     std::optional<MainLoginResponse> loginResponse_;
+    std::optional<KeptPharmacyTime> keptTime_;
+    bool keptTimeRead_ = false;
     bool runtimeOpen_ = false;
     bool closed_ = false;
     bool disposed_ = false;

@@ -206,7 +206,9 @@ QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::o
                         bool arabic) {
     if (!status) return arabic ? QStringLiteral("لم يتم التنزيل بعد") : QStringLiteral("Not downloaded yet");
     const QDate today = pharmacyDateTime(clock, SystemMainClock().now()).date();
-    const QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), today, arabic);
+    QString at = formatDayTime(pharmacyDateTime(clock, ProtocolInstant::parse(status->downloadedAt)), today, arabic);
+    // Before any pharmacy is known the time is the computer's, and says so.
+    if (!clock) at += arabic ? QStringLiteral(" (بتوقيت هذا الجهاز)") : QStringLiteral(" (this computer's time)");
     const QString downloaded = (arabic ? QStringLiteral("تم التنزيل ") : QStringLiteral("Downloaded ")) + at;
     const std::int64_t count = status->products;
     if (count == 0) return downloaded;

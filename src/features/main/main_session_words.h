@@ -50,8 +50,8 @@ std::vector<QString> blockedReasons(const MainRuntimeSnapshot* snapshot, const B
 // Who owns a required work item, by its operation type.
 QString workOwnerWords(const std::string& operationType);
 
-// The one-line summary of the Main's medical data: when it was downloaded, on the pharmacy's clock, and how
-// many medicines.
+// The one-line summary of the Main's medical data: when it was downloaded, on the pharmacy's clock (without
+// one, on the computer's, saying so), and how many medicines.
 QString medicalDataLine(const std::optional<MedicalStatus>& status, const std::optional<MainPharmacyClock>& clock,
                         bool arabic);
 

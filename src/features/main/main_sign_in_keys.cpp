@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kAcquisitionKey = "tovera.main.acquisition.v1";
 constexpr std::string_view kSessionKey = "tovera.main.session.v2";
+constexpr std::string_view kPharmacyTimeKey = "tovera.main.pharmacy-time.v1";
 
 // The "origin" text of an unscoped session record, when it is one that parses.
 std::optional<std::string> sessionOrigin(const std::string& sessionText) {
@@ -48,10 +49,12 @@ QCoro::Task<void> settle(QCoro::Task<void> move, std::shared_ptr<QPromise<void>>
 
 MainSignInKeys MainSignInKeys::forOrigin(std::string_view originText) {
     const std::string scope = "." + sha256Hex(originText);
-    return {std::string(kAcquisitionKey) + scope, std::string(kSessionKey) + scope};
+    return {std::string(kAcquisitionKey) + scope, std::string(kSessionKey) + scope, std::string(kPharmacyTimeKey) + scope};
 }
 
-MainSignInKeys MainSignInKeys::unscoped() { return {std::string(kAcquisitionKey), std::string(kSessionKey)}; }
+MainSignInKeys MainSignInKeys::unscoped() {
+    return {std::string(kAcquisitionKey), std::string(kSessionKey), std::string(kPharmacyTimeKey)};
+}
 
 QCoro::Task<void> moveUnscopedMainSignIn(SecureStore* store, std::string originText) {
     const MainSignInKeys unscoped = MainSignInKeys::unscoped();

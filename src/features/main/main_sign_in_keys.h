@@ -12,10 +12,11 @@ namespace tovera {
 class SecureStore;
 
 // The secure-storage names of the Main's acquisition and session records of
-// one server origin.
+// one server origin, and of the pharmacy time its sessions learned.
 struct MainSignInKeys {
     std::string acquisition;
     std::string session;
+    std::string pharmacyTime;
 
     // Scoped by the SHA-256 of the origin's text exactly as configured, so a
     // differently written origin is a different scope.

@@ -119,7 +119,7 @@ Json MainPharmacyClock::configurationOf(const Json& pharmacyRow) {
     return configuration;
 }
 
-MainPharmacyClock::MainPharmacyClock(const Json& pharmacyRow) {
+MainPharmacyClock::MainPharmacyClock(const Json& pharmacyRow) : configuration_(configurationOf(pharmacyRow)) {
     const Json* country = findMember(pharmacyRow, "country_code");
     if (country == nullptr || !country->is_string()) unsupportedConfiguration();
     const std::string code = upperAscii(trimWhiteSpace(country->get_ref<const std::string&>()));

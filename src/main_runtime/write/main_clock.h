@@ -46,6 +46,8 @@ public:
     explicit MainPharmacyClock(const Json& pharmacyRow);
     // The members of a pharmacy row the clock reads, so a screen can make it again.
     static Json configurationOf(const Json& pharmacyRow);
+    // The members of the row this clock was made from.
+    const Json& configuration() const noexcept { return configuration_; }
 
     std::string calendarDate(const ProtocolInstant& instant) const;
     // An instant before the day's start time belongs to the previous date.
@@ -72,6 +74,7 @@ private:
     double adjustmentOn(std::string_view date) const;
     std::string localDate(const ProtocolInstant& instant, std::int64_t shiftMilliseconds) const;
 
+    Json configuration_;
     int offsetHours_;
     std::int64_t startMilliseconds_;
     bool enabled_;

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     const MainSignInKeys keys = MainSignInKeys::forOrigin(origin);
     SecureMainAcquisitionStore acquisitionStore(store, keys.acquisition);
     MainAcquisitionRepository acquisitions(acquisitionStore);
-    SecureMainCredentialStore credentials(store, keys.session);
+    SecureMainCredentialStore credentials(store, keys);
     MainCloudClient client(origin, untimedCloudSettings(tls));
     const CheckpointSchemas schemas = CheckpointSchemas::load(checkpointDatasetsAssetText());
     MainAuthController controller(

@@ -2,6 +2,7 @@
 // against the fake cloud's Full Sync and count services.
 #include <gtest/gtest.h>
 
+#include "features/main/kept_pharmacy_time.h"
 #include "features/main/main_count_fixture.h"
 #include "features/main/starting_stock_failures.h"
 #include "support/event_loop_wait.h"
@@ -32,6 +33,20 @@ protected:
         return ids;
     }
 };
+
+// The first Full Sync installs the pharmacy; its time settings are kept beside the sign-in records for the
+// next session, which reads on them before its pharmacy is installed again.
+TEST_F(MainCountControllerTest, TheInstalledPharmacysTimeIsKeptBesideTheSignInRecords) {
+    signInSynced();
+    ASSERT_TRUE(controller_->snapshot()->pharmacyClock);
+    const Json configuration = controller_->snapshot()->pharmacyClock->configuration();
+    // The close waits for the controller's pending writes of its sign-in records.
+    runTask(controller_->close());
+    ASSERT_TRUE(secure_.entry(keys_.pharmacyTime).has_value());
+    const KeptPharmacyTime kept = KeptPharmacyTime::decode(*secure_.entry(keys_.pharmacyTime));
+    EXPECT_EQ(kept.pharmacyId(), scope_.pharmacyId());
+    EXPECT_EQ(kept.clock().configuration(), configuration);
+}
 
 TEST_F(MainCountControllerTest, ACountStartThatFailedIsRepeatedUnderTheSameRequest) {
     ASSERT_NO_FATAL_FAILURE(signInSynced());

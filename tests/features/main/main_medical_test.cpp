@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "features/main/kept_pharmacy_time.h"
 #include "features/main/main_session_fixture.h"
 #include "features/main/main_session_page.h"
 #include "features/main/main_session_words.h"
 #include "features/main/main_sign_in_form.h"
+#include "frames/pharmacy_time.h"
 #include "main_runtime/runtime/main_runtime.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/wire_json.h"
@@ -46,9 +48,13 @@ TEST(MedicalDataLine, WordsTheDownloadOnThePharmacysClockAndTheMedicines) {
         {1200, true, QStringLiteral("تم التنزيل ") + atAr + QStringLiteral(" · 1,200 دواء")},
     };
     for (const auto& [products, arabic, expected] : cases) EXPECT_EQ(line(products, arabic), expected) << products;
-    // Until the pharmacy's clock is known, the computer's.
+    // Until a pharmacy's clock is known, the computer's, saying so.
     EXPECT_EQ(medicalDataLine(late, std::nullopt, false),
-              QStringLiteral("Downloaded ") + formatLocalDayTime(ProtocolInstant::parse(late.downloadedAt), false));
+              QStringLiteral("Downloaded ") + formatLocalDayTime(ProtocolInstant::parse(late.downloadedAt), false) +
+                  QStringLiteral(" (this computer's time)"));
+    EXPECT_EQ(medicalDataLine(MedicalStatus{late.downloadedAt, 2}, std::nullopt, true),
+              QStringLiteral("تم التنزيل ") + formatLocalDayTime(ProtocolInstant::parse(late.downloadedAt), true) +
+                  QStringLiteral(" (بتوقيت هذا الجهاز) · دواءان"));
 }
 
 // A signed-in Main against the fake cloud that offers the seven medical parts.
@@ -104,6 +110,7 @@ protected:
         return line ? line->text() : QString();
     }
     TvButton* downloadButton() { return shown<TvButton>(QStringLiteral("main-medical-download")); }
+    QString lineWithTimeKeptFor(const std::string& pharmacyId);
 
     // Images of the controller's state in both languages and themes, each on a
     // page made in its look, as the screen makes it.
@@ -139,6 +146,32 @@ protected:
     std::unique_ptr<MainSignInForm> form_;
     std::unique_ptr<MainSessionPage> page_;
 };
+
+// A session before its pharmacy is installed, with the pharmacy time an earlier session kept for `pharmacyId`:
+// the medical line once the first pass has downloaded.
+QString MainMedicalTest::lineWithTimeKeptFor(const std::string& pharmacyId) {
+    secure_.setEntry(keys_.pharmacyTime, KeptPharmacyTime(pharmacyId, threeHoursAheadClock()).encode());
+    signIn(*controller_);
+    EXPECT_NE(controller_->runtime(), nullptr);
+    EXPECT_FALSE(controller_->snapshot() && controller_->snapshot()->pharmacyClock) << "the pharmacy is not installed";
+    runTask(controller_->refresh());
+    EXPECT_TRUE(waitUntil([this] { return controller_->medicalStatus().has_value(); }));
+    return controller_->medicalStatus() ? medicalLine() : QString();
+}
+
+TEST_F(MainMedicalTest, BeforeItsPharmacyIsInstalledANewSessionReadsTheDownloadOnTheClockAnEarlierOneKept) {
+    const QString line = lineWithTimeKeptFor(scope_.pharmacyId());
+    ASSERT_TRUE(controller_->medicalStatus());
+    const MainPharmacyClock clock = threeHoursAheadClock();
+    const QDateTime there = pharmacyDateTime(clock, ProtocolInstant::parse(controller_->medicalStatus()->downloadedAt));
+    const QDate today = pharmacyDateTime(clock, SystemMainClock().now()).date();
+    EXPECT_EQ(line.toStdString(),
+              (QStringLiteral("Downloaded ") + formatDayTime(there, today, false) + QStringLiteral(" · 2 medicines")).toStdString());
+}
+
+TEST_F(MainMedicalTest, ATimeKeptForAnotherPharmacyIsNotThisOnesClock) {
+    EXPECT_TRUE(lineWithTimeKeptFor(newId()).endsWith(QStringLiteral(" (this computer's time) · 2 medicines")));
+}
 
 TEST_F(MainMedicalTest, TheFirstPassDownloadsTheRowShowsItAndTheButtonFindsEveryPartUnchanged) {
     signIn(*controller_);

@@ -26,7 +26,7 @@ void MainSessionTest::SetUp() {
     client_ = std::make_unique<MainCloudClient>(cloud_.origin(), untimedCloudSettings(cloud_.clientTls()));
     acquisitionStore_ = std::make_unique<SecureMainAcquisitionStore>(secure_, keys_.acquisition);
     acquisitions_ = std::make_unique<MainAcquisitionRepository>(*acquisitionStore_);
-    credentials_ = std::make_unique<SecureMainCredentialStore>(secure_, keys_.session);
+    credentials_ = std::make_unique<SecureMainCredentialStore>(secure_, keys_);
     controller_ = makeController(client_.get());
 }
 

@@ -15,6 +15,7 @@
 #include "protocol/core/sha256.h"
 #include "protocol/core/text.h"
 #include "support/memory_secure_store.h"
+#include "support/pharmacy_clock_sample.h"
 #include "support/refusal.h"
 #include "support/run_task.h"
 
@@ -78,6 +79,8 @@ TEST(MainSignInKeys, AreScopedByTheHashOfTheOriginTextAsWritten) {
     EXPECT_NE(MainSignInKeys::forOrigin("https://api.tovera.example/").session, keys.session);
     EXPECT_EQ(MainSignInKeys::unscoped().acquisition, "tovera.main.acquisition.v1");
     EXPECT_EQ(MainSignInKeys::unscoped().session, "tovera.main.session.v2");
+    EXPECT_EQ(keys.pharmacyTime, "tovera.main.pharmacy-time.v1." + sha256Hex(kOrigin));
+    EXPECT_EQ(MainSignInKeys::unscoped().pharmacyTime, "tovera.main.pharmacy-time.v1");
 }
 
 TEST(MainAcquisition, IsStoredAsCompactVersionOneJsonAndReadBack) {
@@ -313,7 +316,7 @@ TEST_F(MainSignInMoveTest, ASessionOfAnotherServerMovesUnderThatServersKeys) {
     const MainSignInKeys old = MainSignInKeys::forOrigin("https://old.tovera.example");
     EXPECT_EQ(secure.entry(old.session), session.dump());
     EXPECT_EQ(secure.entry(scoped.session), std::nullopt);
-    SecureMainCredentialStore credentials(secure, scoped.session);
+    SecureMainCredentialStore credentials(secure, scoped);
     EXPECT_EQ(runTask(credentials.read()), std::nullopt);
 }
 
@@ -345,7 +348,7 @@ TEST_F(MainSignInMoveTest, AFailedMoveFailsEveryStoreOperationAndDeletesNothing)
     secure.setWritesFail(true);
     const MainSignInReady ready = MainSignInReady::moving(&secure, kOrigin);
     secure.setWritesFail(false);
-    SecureMainCredentialStore credentials(secure, scoped.session, ready);
+    SecureMainCredentialStore credentials(secure, scoped, ready);
     SecureMainAcquisitionStore acquisitions(secure, scoped.acquisition, ready);
     EXPECT_THROW(runTask(credentials.read()), SecureStoreFailure);
     EXPECT_THROW(runTask(credentials.store(credential())), SecureStoreFailure);
@@ -360,7 +363,7 @@ TEST_F(MainSignInMoveTest, AFailedMoveFailsEveryStoreOperationAndDeletesNothing)
 TEST_F(MainSignInMoveTest, StoresReadWhatTheMoveCarried) {
     secure.setEntry(unscoped.session, credential().encode());
     const MainSignInReady ready = MainSignInReady::moving(&secure, kOrigin);
-    SecureMainCredentialStore credentials(secure, scoped.session, ready);
+    SecureMainCredentialStore credentials(secure, scoped, ready);
     const std::optional<MainCredentialRecord> read = runTask(credentials.read());
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->encode(), credential().encode());
@@ -370,8 +373,9 @@ TEST_F(MainSignInMoveTest, StoresReadWhatTheMoveCarried) {
 
 TEST(SecureMainCredentialStore, FailsOnACorruptEntryAndOnAFailingStore) {
     MemorySecureStore secure;
-    const std::string key = MainSignInKeys::forOrigin(kOrigin).session;
-    SecureMainCredentialStore credentials(secure, key);
+    const MainSignInKeys keys = MainSignInKeys::forOrigin(kOrigin);
+    const std::string& key = keys.session;
+    SecureMainCredentialStore credentials(secure, keys);
     secure.setEntry(key, R"({"version":1})");
     EXPECT_EQ(formatRefusal([&] { runTask(credentials.read()); }), "Unsupported or corrupt Main credential record");
     secure.setReadsFail(true);
@@ -379,6 +383,39 @@ TEST(SecureMainCredentialStore, FailsOnACorruptEntryAndOnAFailingStore) {
     secure.setReadsFail(false);
     runTask(credentials.store(credential()));
     EXPECT_EQ(secure.entry(key), credential().encode());
+}
+
+// The pharmacy time lives beside the credential and outlives it: the next session is of the same pharmacy.
+TEST(SecureMainCredentialStore, KeepsThePharmacyTimeBesideTheCredentialAndPastItsClear) {
+    MemorySecureStore secure;
+    const MainSignInKeys keys = MainSignInKeys::forOrigin(kOrigin);
+    SecureMainCredentialStore credentials(secure, keys);
+    EXPECT_EQ(runTask(credentials.pharmacyTime()), std::nullopt);
+    runTask(credentials.store(credential()));
+    runTask(credentials.keepPharmacyTime(KeptPharmacyTime("p-1", test::threeHoursAheadClock())));
+    runTask(credentials.clear());
+    EXPECT_EQ(secure.entry(keys.session), std::nullopt);
+    const std::optional<KeptPharmacyTime> kept = runTask(credentials.pharmacyTime());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->pharmacyId(), "p-1");
+    EXPECT_EQ(kept->clock().configuration(), test::threeHoursAheadClockRow());
+    EXPECT_TRUE(kept->sameAs(KeptPharmacyTime("p-1", test::threeHoursAheadClock())));
+    EXPECT_FALSE(kept->sameAs(KeptPharmacyTime("p-2", test::threeHoursAheadClock())));
+
+    const struct {
+        const char* stored;
+        const char* refusal;
+    } cases[] = {
+        {"not json", "Unsupported or corrupt kept pharmacy time"},
+        {R"({"version":2,"pharmacyId":"p-1","time":{}})", "Unsupported or corrupt kept pharmacy time"},
+        {R"({"version":1,"pharmacyId":"p-1","time":{},"more":1})", "Unsupported or corrupt kept pharmacy time"},
+        {R"({"version":1,"pharmacyId":"p-1","time":{"country_code":"TR","business_day_start_time":"06:00","dst_enabled":false}})",
+         "Unsupported pharmacy time configuration"},
+    };
+    for (const auto& row : cases) {
+        secure.setEntry(keys.pharmacyTime, row.stored);
+        EXPECT_EQ(formatRefusal([&] { runTask(credentials.pharmacyTime()); }), row.refusal) << row.stored;
+    }
 }
 
 }  // namespace
