@@ -428,6 +428,17 @@ TEST_F(LocalCloudTest, AnApprovedFullCountThatCanNeverApplyIsCancelledAtTheDaysO
     runTask(cloud->shutDown());
 }
 
+// A paid return left unrecorded holds the Count: its words send the pharmacist to Paid returns, and once the return
+// is finished there the Count starts, the day opens with it applied and the counter sells.
+TEST_F(LocalCloudTest, AnUnrecordedPaidReturnHoldsTheCountUntilItIsFinishedOnPaidReturnsThenTheDayOpensAndTheCounterSells) {
+    auto cloud = local::LocalCloud::start({.stateFolder = state()});
+    const std::optional<QString> sold = local::checkFirstSale(*cloud);
+    ASSERT_FALSE(sold.has_value()) << sold->toStdString();
+    const std::optional<QString> walked = local::checkReturnBeforeCount(*cloud);
+    EXPECT_FALSE(walked.has_value()) << walked->toStdString();
+    runTask(cloud->shutDown());
+}
+
 TEST_F(LocalCloudTest, TheOwnerPaysTheSeededSupplierBillAndReadsTheGeneralLedgerOfTheDrawer) {
     auto cloud = local::LocalCloud::start({.stateFolder = state()});
     ToveraApp& app = cloud->app();

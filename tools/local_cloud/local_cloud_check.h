@@ -139,6 +139,12 @@ std::optional<QString> countAndApprove(LocalCloud& cloud, ApprovedCount& approve
 // or none.
 std::optional<QString> checkUnappliedCount(LocalCloud& cloud);
 
+// A paid return the owner approved, prepared and left unrecorded ("Not now" at its confirmation), holds the Count, as
+// it holds a new day and logout: on Count and day the Count's checks say to finish it on Paid returns and its start
+// is not offered; cancelled there, the Count starts and is walked as checkMainCount does, the day opens and the
+// counter sells. Answers the step that failed, or none.
+std::optional<QString> checkReturnBeforeCount(LocalCloud& cloud);
+
 // A supplier's new batch the Main received: its branch stock, and the base units of it left after what went back to
 // the supplier, as the Main's pages write them.
 struct SuppliersLot {

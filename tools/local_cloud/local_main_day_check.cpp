@@ -28,6 +28,7 @@
 #include "support/run_task.h"
 #include "support/seeded_pharmacy.h"
 #include "support/window_driver.h"
+#include "ui/controls/status_chip.h"
 #include "ui/design/text_view.h"
 #include "ui/display_formats.h"
 #include "ui/tovera_language.h"
@@ -387,6 +388,54 @@ std::optional<std::string> lastOrderNumber(const test::FakeBranchService& branch
         if (const std::string* text = order != nullptr ? textMember(*order, "order_number") : nullptr) number = *text;
     }
     return number;
+}
+
+std::optional<QString> checkReturnBeforeCount(LocalCloud& cloud) {
+    ToveraApp& app = cloud.app();
+    MainAuthController& main = app.mainController();
+    test::WindowDriver window(app.window());
+    const std::variant<std::string, QString> asked = askReturnApproval(cloud, window);
+    if (const QString* problem = std::get_if<QString>(&asked)) return *problem;
+    if (!signInOwnerBesideMain(cloud, window)) return failed("the owner could not sign in beside the Main");
+    if (const std::optional<QString> problem = approveReturn(app, window, std::get<std::string>(asked))) return problem;
+
+    // The pharmacist prepares the approved return, then answers its confirmation "Not now".
+    app.router().go(QStringLiteral("/main/returns"));
+    if (!window.click(QStringLiteral("return-check-approval")) ||
+        !test::waitUntil([&] { return window.shown(QStringLiteral("return-approval-APPROVED")); }) ||
+        !window.click(QStringLiteral("return-prepare-approved")) || !window.click(QStringLiteral("return-confirm-cancel")) ||
+        !test::waitUntil([&] { return !window.shown(QStringLiteral("return-confirm-refund")) && main.snapshot() &&
+                                      main.snapshot()->unresolvedPaidReturn; })) {
+        return failed("the approved return was not left prepared");
+    }
+
+    // The Count cannot start past the open return: its checks say so, and where to finish it.
+    app.router().go(QStringLiteral("/main/count"));
+    const QString check = QStringLiteral("Paid return not recorded · finish it on Paid returns");
+    QStringList shown;
+    if (!test::waitUntil([&] {
+            shown.clear();
+            for (const StatusChip* chip : app.window()->findChildren<StatusChip*>()) {
+                if (chip->isVisible()) shown << chip->label()->text();
+            }
+            return shown.contains(check);
+        })) {
+        return QStringLiteral("the Count's checks read \"%1\"").arg(shown.join(QStringLiteral(" | ")));
+    }
+    const QWidget* start = window.visible(QStringLiteral("count-start-FULL"));
+    if (start == nullptr || start->isEnabled()) return failed("the Count can be started past the open return");
+
+    // Finished on Paid returns as the words say, here by cancelling it before it is saved.
+    app.router().go(QStringLiteral("/main/returns"));
+    if (!window.click(QStringLiteral("return-cancel")) ||
+        !test::waitUntil([&] { return !main.busy() && main.snapshot() && !main.snapshot()->unresolvedPaidReturn; })) {
+        return failed("the open return could not be cancelled");
+    }
+
+    // Back on Count and day the Count starts, is approved and applied at the day's opening, and the counter sells.
+    if (const std::optional<QString> problem = checkMainCount(cloud)) return problem;
+    if (const std::optional<QString> problem = openPickUpOrder(app)) return problem;
+    return sellForCash(cloud, countedShort());
 }
 
 std::optional<QString> checkMainDay(LocalCloud& cloud, const std::function<void(const QString&)>& reached) {
