@@ -1,9 +1,11 @@
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -462,7 +464,7 @@ TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestar
         auto* batches = visible<QComboBox>("recall-batch");
         return batches != nullptr && batches->isEnabled() && batches->currentText() == QStringLiteral("B12");
     }));
-    typeInto("recall-reason", QStringLiteral("Supplier notice 7"));
+    typeInto("recall-reason", QStringLiteral("Supplier quality notice 7: take every box of this batch off the shelves"));
     tick("recall-reviewed");
     catalogue.loseNext(catalogue.recallsPath());
     click("recall-issue");
@@ -493,6 +495,31 @@ TEST_F(UserAccountEndToEndTest, AScannedBoxIsRecalledWhoseAnswerIsLostAndARestar
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent.front(), sent.back());
     EXPECT_TRUE(saveScreenImage(window_.get(), "recall-e2e", "verified"));
+
+    // In the real window at both desk sizes, title bar aside, in each language and theme, the saved list's words
+    // and its day and time show whole.
+    for (const QSize desk : {QSize(1280, 680), QSize(1366, 728)}) {
+        for (const bool arabic : {false, true}) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(QStringLiteral("%1x%2 %3 %4").arg(desk.width()).arg(desk.height())
+                                 .arg(QLatin1String(arabic ? "ar" : "en"), QLatin1String(dark ? "dark" : "light")).toStdString());
+                ASSERT_TRUE(useLook(*preferences_, arabic, dark));
+                ASSERT_TRUE(resizeForImage(*window_, desk));
+                dropReplacedPages();
+                auto* table = visible<QWidget>("recall-table");
+                ASSERT_NE(table, nullptr);
+                for (QWidget* up = table->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(table, 0, 0);
+                }
+                QCoreApplication::processEvents();
+                expectWordsWhole(*window_);
+                expectTableTextsWhole(*window_);
+                EXPECT_TRUE(saveScreenImage(window_.get(), "recall-e2e-saved",
+                                            QStringLiteral("%1x%2").arg(desk.width()).arg(desk.height() + 40)));
+            }
+        }
+    }
+    ASSERT_TRUE(useLook(*preferences_, false, false));
 }
 
 }  // namespace

@@ -325,7 +325,16 @@ void expectTableTextsWhole(QWidget& screen) {
             EXPECT_GE(placed.rect.width(), whole.sizeHint().width()) << "shrunk: " << described(part);
             return;
         }
-        if (part.kind != TvCellPart::Kind::text || part.maxLines == 0 || part.text.isEmpty()) return;
+        if (part.kind != TvCellPart::Kind::text || part.text.isEmpty()) return;
+        // A text that wraps breaks between words only: no word is wider than its room.
+        if (part.maxLines != 1 && !placed.rect.isEmpty()) {
+            const QFontMetricsF metrics(part.style.font());
+            for (const QString& word : breakableWords(part.text)) {
+                EXPECT_LE(metrics.horizontalAdvance(word), placed.rect.width() + 0.5)
+                    << "broken inside \"" << word.toStdString() << "\" at " << placed.rect.width() << " px: " << described(part);
+            }
+        }
+        if (part.maxLines == 0) return;
         if (part.key.isEmpty() && (part.text.contains(u'\n') || (!holdsFigure(part.text) && !holdsDay(part.text)))) return;
         EXPECT_FALSE(elided(part.text, part.style, part.direction.value_or(QGuiApplication::layoutDirection()), part.maxLines,
                             placed.rect.width()))

@@ -49,7 +49,8 @@ void expectTableButtonsWhole(QWidget& screen);
 // Whether every keyed text, and every figure or day keyed or not, drawn with
 // a line limit in a row of a visible table is given the room its whole text
 // needs within that limit, so that none shows cut with an ellipsis, and every
-// figure of a table with all its rows at hand the width it shows at its own size.
+// figure of a table with all its rows at hand the width it shows at its own size;
+// and every text that wraps the width of its widest word, so no word breaks.
 void expectTableTextsWhole(QWidget& screen);
 
 // Whether every part a row of a visible table draws lies whole inside the room

@@ -179,11 +179,11 @@ bool mendStillToCome(const QString& key) {
                                   QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use"),
                                   QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("main-full-sync"),       QStringLiteral("payment-method-add"),
+                                  QStringLiteral("main-full-sync"),
                                   QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
                                   QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
                                   QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
-                                  QStringLiteral("main-open-day")};
+                                  QStringLiteral("main-open-day"),        QStringLiteral("update-later")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 

@@ -219,7 +219,6 @@ void PaymentMethodsScreen::render() {
     if (!holder_) return;
     auto* page = column({}, 20);
     QLayout* layout = page->layout();
-    layout->addWidget(notices());
     auto* add = new TvButton(tvButton(TvButtonKind::primary), L::tr(QStringLiteral("Add payment method"), QStringLiteral("إضافة طريقة دفع")));
     add->setObjectName(QStringLiteral("payment-method-add"));
     add->setLeading(new IconGlyph(QStringLiteral("add"), 22, &ToveraColors::onBrand, IconGlyph::Form::rounded));
@@ -235,6 +234,8 @@ void PaymentMethodsScreen::render() {
     } else {
         layout->addWidget(add);
     }
+    // Under the button, so what its dialog ends with leaves it where it was pressed.
+    layout->addWidget(notices());
     const QString subtitle =
         controller_.anyBuiltIn()
             ? L::tr(QStringLiteral("Every branch uses the same list. A method that paid orders can be stopped, not "

@@ -284,9 +284,10 @@ QWidget* HumanRecallScreen::savedPanel() {
     savedEmpty_ = userMuted(L::tr(QStringLiteral("No Recall requests saved for this account."),
                                   QStringLiteral("لا توجد طلبات سحب محفوظة لهذا الحساب.")),
                             QStringLiteral("recall-saved-empty"));
-    table_ = new TvRowsTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 150},
-                              {L::tr(kBatch.en, QStringLiteral("التشغيلة")), 200},
-                              {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 180, true}});
+    // Two columns in the panel's narrow width: the recall with its batch and day, and its state. Three cut the
+    // words of each into pieces at a desk window.
+    table_ = new TvRowsTable({{L::tr(QStringLiteral("Recall"), QStringLiteral("السحب")), 11},
+                              {L::tr(QStringLiteral("State"), QStringLiteral("الحالة")), 9, true}});
     table_->setObjectName(QStringLiteral("recall-table"));
     connect(table_, &TvRowsTable::rowTapped, this, [this](const QString& key) {
         pickedId_ = s(key.mid(QStringLiteral("recall-row-").size()));
@@ -427,7 +428,8 @@ void HumanRecallScreen::renderSaved() {
         // The reason is what tells one recall from another: it wraps to its whole length rather than being cut.
         TvCellPart reason = TvCellPart::textOf(q(issue.request().reason()), {.size = 14, .weight = QFont::Bold}, 0);
         reason.key = QStringLiteral("recall-reason-") + q(issue.id());
-        TvRowCell recall{.lines = {{.parts = {std::move(reason)}}}};
+        TvRowCell recall{.lines = {{.parts = {std::move(reason)}},
+                                   {.parts = {TvCellPart::textOf(batchLabelOf(issue), {.size = 13, .color = &ToveraColors::mutedText}, 0)}}}};
         if (std::optional<QString> at = issuedAt(issue)) {
             // The day stays whole on its line; in a narrow column the time goes under it.
             at->replace(u' ', QChar::Nbsp);
@@ -441,8 +443,7 @@ void HumanRecallScreen::renderSaved() {
         const QString full = L::tr(recallState(state));
         if (full != chip) stateCell.lines.push_back({.parts = {TvCellPart::textOf(full, muted, 0)}});
         rows.push_back({.key = QStringLiteral("recall-row-") + q(issue.id()),
-                        .cells = {std::move(recall), {.lines = {{.parts = {TvCellPart::textOf(batchLabelOf(issue), {.size = 14}, 0)}}}},
-                                  std::move(stateCell)},
+                        .cells = {std::move(recall), std::move(stateCell)},
                         .selected = chosen == &issue,
                         .tappable = true});
     }
