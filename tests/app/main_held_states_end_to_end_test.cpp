@@ -10,14 +10,6 @@ namespace {
 // counter sells again.
 class MainHeldStatesEndToEndTest : public MainFirstSaleEndToEndTest {
 protected:
-    std::string failureWords() const {
-        const std::optional<Words> words = main().localizedFailure();
-        return words ? words->en.toStdString() : std::string("none");
-    }
-    bool enabled(const char* key) const {
-        QWidget* button = visible(QString::fromUtf8(key));
-        return button != nullptr && button->isEnabled();
-    }
     bool gateHeld(const char* gate) const { return main().snapshot() && main().snapshot()->gates.contains(gate); }
     // One more box sold at the counter, its last paid sale given way to a new one.
     void sellAgain() {

@@ -34,14 +34,6 @@ protected:
         }
         return lines;
     }
-    std::string failureWords() const {
-        const std::optional<Words> words = main().localizedFailure();
-        return words ? words->en.toStdString() : std::string("none");
-    }
-    bool enabled(const char* key) const {
-        QWidget* button = visible(QString::fromUtf8(key));
-        return button != nullptr && button->isEnabled();
-    }
     // The controller's operation has ended and the Main's page shows its outcome.
     bool settled() const { return !main().busy() && main().snapshot().has_value(); }
     std::optional<std::string> fullSyncOwner() const {

@@ -150,6 +150,15 @@ protected:
     }
 
     MainAuthController& main() const { return app_->mainController(); }
+    // The Main's failure as its page words it in English, or "none".
+    std::string failureWords() const {
+        const std::optional<Words> words = main().localizedFailure();
+        return words ? words->en.toStdString() : std::string("none");
+    }
+    bool enabled(const char* key) const {
+        QWidget* button = visible(QString::fromUtf8(key));
+        return button != nullptr && button->isEnabled();
+    }
 
 
     // A new customer of the counter's order, its order type not chosen yet.

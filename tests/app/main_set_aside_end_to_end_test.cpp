@@ -19,14 +19,6 @@ protected:
         login_.readyOnce([this] { return fullSync_.bootstrapConsumed(); });
     }
 
-    std::string failureWords() const {
-        const std::optional<Words> words = main().localizedFailure();
-        return words ? words->en.toStdString() : std::string("none");
-    }
-    bool enabled(const char* key) const {
-        QWidget* button = visible(QString::fromUtf8(key));
-        return button != nullptr && button->isEnabled();
-    }
     QString storeFile() const {
         QDirIterator found(path(QStringLiteral("support")), {QStringLiteral("main.sqlite")}, QDir::Files,
                            QDirIterator::Subdirectories);
