@@ -19,6 +19,14 @@ protected:
         login_.readyOnce([this] { return fullSync_.bootstrapConsumed(); });
     }
 
+    // "Resume / refresh status" on the Main's page, until nothing waits to be sent.
+    void sendEverything() {
+        app_->router().go(QStringLiteral("/main"));
+        ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
+        ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-sync-refresh")));
+        ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->pendingUploads == 0; }))
+            << failureWords();
+    }
     QString storeFile() const {
         QDirIterator found(path(QStringLiteral("support")), {QStringLiteral("main.sqlite")}, QDir::Files,
                            QDirIterator::Subdirectories);
@@ -40,11 +48,7 @@ TEST_F(MainSetAsideEndToEndTest, AStoreSetAsideAfterItsSalesWereSentIsReplacedBy
     ASSERT_NO_FATAL_FAILURE(signInAndInstall());
     ASSERT_NO_FATAL_FAILURE(choosePrinter());
     ASSERT_NO_FATAL_FAILURE(sellOneBoxPaidInCash());
-    app_->router().go(QStringLiteral("/main"));
-    ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
-    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-sync-refresh")));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->pendingUploads == 0; }))
-        << failureWords();
+    ASSERT_NO_FATAL_FAILURE(sendEverything());
     const std::int64_t sent = branch_.appliedThrough();
     ASSERT_GT(sent, 0);
     stopApp();
@@ -90,11 +94,7 @@ TEST_F(MainSetAsideEndToEndTest, AStoreSetAsideAfterItsSalesWereSentIsReplacedBy
 
     // It sells, after every step the kept store had sent: no sequence is handed out twice.
     ASSERT_NO_FATAL_FAILURE(sellOneBoxPaidInCash());
-    app_->router().go(QStringLiteral("/main"));
-    ASSERT_TRUE(waitUntil([&] { return enabled("main-sync-refresh"); }));
-    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("main-sync-refresh")));
-    ASSERT_TRUE(waitUntil([this] { return !main().busy() && main().snapshot() && main().snapshot()->pendingUploads == 0; }))
-        << failureWords();
+    ASSERT_NO_FATAL_FAILURE(sendEverything());
     EXPECT_GT(branch_.appliedThrough(), sent);
     EXPECT_EQ(main().failure(), nullptr) << failureWords();
 }
