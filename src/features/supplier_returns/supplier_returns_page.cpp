@@ -688,6 +688,8 @@ QCoro::Task<void> SupplierReturnsPage::loadHistory() {
 
 QCoro::Task<std::optional<bool>> SupplierReturnsPage::print(SupplierReturnRecord record) {
     QPointer<SupplierReturnsPage> self(this);
+    // Worked out before any wait: the page may be gone by the time the header is read, the slip is printed still.
+    const QString at = slipTime(record);
     ReceiptPrinter* printer = nullptr;
     if (inputs_.printer) {
         QCoro::Task<ReceiptPrinter*> finding = inputs_.printer();
@@ -697,7 +699,6 @@ QCoro::Task<std::optional<bool>> SupplierReturnsPage::print(SupplierReturnRecord
     const bool arabic = ToveraLanguage::isArabic();
     QCoro::Task<ReceiptHeader> loading = inputs_.header();
     const ReceiptHeader header = co_await std::move(loading);
-    const QString at = slipTime(record);
     QCoro::Task<bool> printing = printer->printWidget(
         [record, arabic, header, at](double width) { return supplierReturnSlip(record, arabic, header, at, width); });
     const bool printed = co_await std::move(printing);
