@@ -182,7 +182,7 @@ bool mendStillToCome(const QString& key) {
                                   QStringLiteral("waste-confirm"),         QStringLiteral("lot-discounts-search-submit"),
                                   QStringLiteral("loyalty-save"),          QStringLiteral("warehouse-save"),
                                   QStringLiteral("waste-create"),          QStringLiteral("counter-next-sale"),
-                                  QStringLiteral("main-open-day"),         QStringLiteral("update-later")};
+                                  QStringLiteral("main-open-day")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
