@@ -179,7 +179,7 @@ bool mendStillToCome(const QString& key) {
                                   QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use"),
                                   QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("main-full-sync"),       QStringLiteral("count-review-approve"),
+                                  QStringLiteral("main-full-sync"),
                                   QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
                                   QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
                                   QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
