@@ -175,10 +175,9 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("count-start-"),         QStringLiteral("order-type-"),
-                                  QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use"),
-                                  QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
+                                  QStringLiteral("counter-new-customer"), QStringLiteral("count-record-"),
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("main-full-sync"),       QStringLiteral("count-review-approve"),
+                                  QStringLiteral("main-full-sync"),
                                   QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
                                   QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
                                   QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
