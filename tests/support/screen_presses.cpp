@@ -174,15 +174,12 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // Presses on these controls, by key or key prefix, still move them or bring another control under the point:
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
-    static const QStringList keys{QStringLiteral("cc-add-line"),          QStringLiteral("cc-add-customer"),
-                                  QStringLiteral("order-type-"),
-                                  QStringLiteral("counter-new-customer"),
-                                  QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("main-full-sync"),
-                                  QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
-                                  QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
-                                  QStringLiteral("update-later")};
+    static const QStringList keys{QStringLiteral("order-type-"),                 QStringLiteral("counter-new-customer"),
+                                  QStringLiteral("main-reauthenticate"),         QStringLiteral("main-sync-refresh"),
+                                  QStringLiteral("main-full-sync"),              QStringLiteral("waste-confirm"),
+                                  QStringLiteral("lot-discounts-search-submit"), QStringLiteral("loyalty-save"),
+                                  QStringLiteral("warehouse-save"),              QStringLiteral("waste-create"),
+                                  QStringLiteral("counter-next-sale"),           QStringLiteral("update-later")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
