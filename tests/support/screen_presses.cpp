@@ -174,11 +174,10 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // Presses on these controls, by key or key prefix, still move them or bring another control under the point:
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
-    static const QStringList keys{QStringLiteral("order-type-"),         QStringLiteral("counter-new-customer"),
-                                  QStringLiteral("main-reauthenticate"), QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("waste-confirm"),       QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("loyalty-save"),        QStringLiteral("warehouse-save"),
-                                  QStringLiteral("waste-create"),        QStringLiteral("counter-next-sale")};
+    static const QStringList keys{QStringLiteral("order-type-"),   QStringLiteral("counter-new-customer"),
+                                  QStringLiteral("waste-confirm"), QStringLiteral("lot-discounts-search-submit"),
+                                  QStringLiteral("loyalty-save"),  QStringLiteral("warehouse-save"),
+                                  QStringLiteral("waste-create"),  QStringLiteral("counter-next-sale")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
@@ -230,15 +229,27 @@ Press take(QWidget& window, QPoint point, QWidget* receiver, ulong timestamp) {
     return press;
 }
 
+void letGo(QWidget& window) {
+    expectPlacesKeptUnderPress(window);
+    std::erase_if(presses(), [&](const Press& press) { return press.window == &window; });
+}
+
 class PressWatch : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
+        // Typing or scrolling is the person's next step: the press before it is judged as it stands and let go,
+        // since the eye has moved on from it.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
+            letGo(*window);
+            return false;
+        }
+        if (event->type() != QEvent::MouseButtonPress) return false;
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint point = widget->mapTo(window, mouse->position().toPoint());
         // A press a child left unhandled comes again to each widget around it.
@@ -248,9 +259,8 @@ protected:
         // Only a press that lands where the control shows is a person's: one scrolled out of sight or not yet
         // laid out is pressed by the test alone.
         QWidget* shown = window->childAt(point);
+        letGo(*window);
         if (shown != widget && !widget->isAncestorOf(shown)) return false;
-        expectPlacesKeptUnderPress(*window);
-        std::erase_if(presses(), [&](const Press& press) { return press.window == window; });
         presses().push_back(take(*window, point, widget, mouse->timestamp()));
         return false;
     }
