@@ -229,8 +229,7 @@ Press take(QWidget& window, QPoint point, QWidget* receiver, ulong timestamp) {
     return press;
 }
 
-void letGo(QWidget& window) {
-    expectPlacesKeptUnderPress(window);
+void letGo(const QWidget& window) {
     std::erase_if(presses(), [&](const Press& press) { return press.window == &window; });
 }
 
@@ -243,8 +242,7 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
-        // Typing or scrolling is the person's next step: the press before it is judged as it stands and let go,
-        // since the eye has moved on from it.
+        // Typing or scrolling is the person's next step: the eye has moved on from the press before it.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
             letGo(*window);
             return false;
@@ -259,8 +257,12 @@ protected:
         // Only a press that lands where the control shows is a person's: one scrolled out of sight or not yet
         // laid out is pressed by the test alone.
         QWidget* shown = window->childAt(point);
+        if (shown != widget && !widget->isAncestorOf(shown)) {
+            letGo(*window);
+            return false;
+        }
+        expectPlacesKeptUnderPress(*window);
         letGo(*window);
-        if (shown != widget && !widget->isAncestorOf(shown)) return false;
         presses().push_back(take(*window, point, widget, mouse->timestamp()));
         return false;
     }

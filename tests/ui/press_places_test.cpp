@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,48 @@ TEST_F(PressPlacesTest, AControlMovedUnderThePointIsNamed) {
     pressMiddle(remove);
     settle();
     EXPECT_TRUE(test::placesKeptUnderPress(list));
+}
+
+// What the person does next, typing, scrolling or pressing where the watch cannot judge, lets the press go:
+// a notice that then pushes the button down is not held against it.
+TEST_F(PressPlacesTest, APressIsLetGoOnceThePersonMovesOnFromIt) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& window, QPushButton& pressed)> next;
+    };
+    const Case cases[] = {
+        {"nothing", [](QWidget&, QPushButton&) {}},
+        {"a key", [](QWidget&, QPushButton& pressed) { QTest::keyClick(&pressed, Qt::Key_A); }},
+        {"a wheel turn",
+         [](QWidget& window, QPushButton&) {
+             QWheelEvent wheel(QPointF(10, 10), window.mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120), Qt::NoButton, {},
+                               Qt::NoScrollPhase, false);
+             QApplication::sendEvent(&window, &wheel);
+         }},
+        {"a press out of sight", [](QWidget&, QPushButton& pressed) {
+             QTest::mouseClick(&pressed, Qt::LeftButton, {}, QPoint(pressed.width() / 2, 1000));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget& window = show();
+        auto* column = new QVBoxLayout(&window);
+        QPushButton* pressed = keyedButton(QStringLiteral("press"), column);
+        column->addStretch(1);
+        window.show();
+        settle();
+        pressMiddle(pressed);
+        c.next(window, *pressed);
+        auto* notice = new QWidget;
+        notice->setFixedHeight(65);
+        column->insertWidget(0, notice);
+        settle();
+        const ::testing::AssertionResult kept = test::placesKeptUnderPress(window);
+        EXPECT_FALSE(kept);
+        const bool letGo = std::string(kept.message()).find("no press was made") != std::string::npos;
+        EXPECT_EQ(letGo, std::string(c.name) != "nothing") << kept.message();
+        window_.reset();
+    }
 }
 
 }  // namespace
