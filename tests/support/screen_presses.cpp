@@ -181,7 +181,6 @@ bool mendStillToCome(const QString& key) {
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
                                   QStringLiteral("main-full-sync"),       QStringLiteral("count-review-approve"),
                                   QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
                                   QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
                                   QStringLiteral("main-open-day"),        QStringLiteral("update-later")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
