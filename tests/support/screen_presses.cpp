@@ -180,9 +180,9 @@ bool mendStillToCome(const QString& key) {
                                   QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
                                   QStringLiteral("main-full-sync"),       QStringLiteral("count-review-approve"),
-                                  QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
-                                  QStringLiteral("main-open-day"),        QStringLiteral("update-later")};
+                                  QStringLiteral("waste-confirm"),        QStringLiteral("waste-create"),
+                                  QStringLiteral("counter-next-sale"),    QStringLiteral("main-open-day"),
+                                  QStringLiteral("update-later")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
