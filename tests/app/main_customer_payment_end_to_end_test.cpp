@@ -64,6 +64,8 @@ TEST_F(MainCustomerPaymentEndToEndTest, AnOfflinePaymentPrintsItsReceiptAndUploa
     auto* customer = visible<QComboBox>(QStringLiteral("customer-payment-customer"));
     EXPECT_EQ(customer->itemText(0), QStringLiteral("Hany Samir"));
     QTest::keyClick(customer, Qt::Key_Down);
+    // The cashier reads the customer's balance before typing: the page has drawn the figures of the choice.
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("customer-payment-balance-now")); }));
     EXPECT_EQ(visible<QComboBox>(QStringLiteral("customer-payment-method"))->currentText(), QStringLiteral("Cash"));
     typeInto(QStringLiteral("customer-payment-amount"), QStringLiteral("150"));
     typeInto(QStringLiteral("customer-payment-received"), QStringLiteral("200"));

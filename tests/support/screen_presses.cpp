@@ -176,8 +176,7 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("cc-add-line"),          QStringLiteral("cc-add-customer"),
                                   QStringLiteral("count-start-"),         QStringLiteral("order-type-"),
-                                  QStringLiteral("counter-new-customer"), QStringLiteral("printer-lan-use"),
-                                  QStringLiteral("count-record-"),        QStringLiteral("customer-payment-save"),
+                                  QStringLiteral("counter-new-customer"), QStringLiteral("count-record-"),
                                   QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
                                   QStringLiteral("main-full-sync"),       QStringLiteral("count-review-approve"),
                                   QStringLiteral("waste-confirm"),        QStringLiteral("waste-create"),

@@ -206,12 +206,20 @@ void CustomerPaymentScreen::build() {
     connect(cancelButton_, &QPushButton::clicked, this, [this] {
         if (cancel_) cancel_();
     });
+    // Next payment takes Save's place: as wide, so no other button comes under a press at Save's far end.
+    nextButton_->setMinimumWidth(saveButton_->sizeHint().width());
     actions->addWidget(saveButton_);
     actions->addWidget(nextButton_);
     actions->addWidget(printButton_);
     actions->addWidget(cancelButton_);
     actions->addStretch(1);
     formColumn->addLayout(actions);
+    // What a press of the actions led to is said under them, where the eye is, and moves nothing above.
+    auto* pressNoticeHolder = new QWidget;
+    pressNotices_ = new QVBoxLayout(pressNoticeHolder);
+    pressNotices_->setContentsMargins(0, 0, 0, 0);
+    pressNotices_->setSpacing(8);
+    formColumn->addWidget(pressNoticeHolder);
 
     // The receipt.
     auto* receipt = new QWidget;
@@ -400,6 +408,7 @@ void CustomerPaymentScreen::refreshChoices() {
 
 void CustomerPaymentScreen::refresh() {
     clearLayout(notices_);
+    clearLayout(pressNotices_);
     if (page_ && !page_->syncedTime) {
         auto* banner = new NoticeBanner(
             TvTone::warn,
@@ -410,15 +419,16 @@ void CustomerPaymentScreen::refresh() {
         banner->setObjectName(QStringLiteral("customer-payment-no-snapshot"));
         notices_->addWidget(banner);
     }
+    // Only the first read's failure has no form to stand under.
     if (failure_) {
         auto* banner = new NoticeBanner(TvTone::error, failureWords(failure_, saveFailed_));
         banner->setObjectName(QStringLiteral("customer-payment-failure"));
-        notices_->addWidget(banner);
+        (page_ ? pressNotices_ : notices_)->addWidget(banner);
     }
     if (printNotice_) {
         auto* banner = new NoticeBanner(TvTone::warn, L::tr(*printNotice_));
         banner->setObjectName(QStringLiteral("customer-payment-print-notice"));
-        notices_->addWidget(banner);
+        pressNotices_->addWidget(banner);
     }
     spinner_->setVisible(!page_);
     body_->setVisible(page_.has_value());
@@ -484,11 +494,14 @@ void CustomerPaymentScreen::refresh() {
                                          .arg(money(credit.refusedSales)),
                                      QStringLiteral("customer-payment-refused-sales")));
         }
-        if (credit.unsyncedPayments != 0) {
-            rows->addWidget(amountLine(L::tr(QStringLiteral("This Main's customer payments, not synced yet"),
+        // The read after a save brings the payment here: the line keeps its room, so the buttons below stay put.
+        QWidget* payments = amountLine(L::tr(QStringLiteral("This Main's customer payments, not synced yet"),
                                              QStringLiteral("دفعات العملاء على هذه المحطة، لم تُزامن بعد")),
-                                       money(-credit.unsyncedPayments)));
-        }
+                                       money(-credit.unsyncedPayments));
+        payments->setObjectName(QStringLiteral("customer-payment-unsynced-payments"));
+        keepRoomWhenHidden(payments);
+        payments->setVisible(credit.unsyncedPayments != 0);
+        rows->addWidget(payments);
         rows->addWidget(thinDivider());
         rows->addWidget(amountLine(L::tr(QStringLiteral("Balance now"), QStringLiteral("الرصيد الآن")), money(credit.balanceNow()),
                                    true, std::nullopt, QStringLiteral("customer-payment-balance-now")));

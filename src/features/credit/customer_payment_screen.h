@@ -77,6 +77,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* content_ = nullptr;
     QVBoxLayout* notices_;
+    QVBoxLayout* pressNotices_;
     QWidget* spinner_;
     QWidget* body_;
     QBoxLayout* panels_;

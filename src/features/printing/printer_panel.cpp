@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include <algorithm>
+
 #include "features/printing/printer_panel_controller.h"
 #include "features/printing/receipt_printer.h"
 #include "platform/desktop/dialog_result.h"
@@ -21,7 +23,6 @@
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/design/tv_button.h"
-#include "ui/kept_place.h"
 #include "ui/layout_helpers.h"
 
 namespace tovera {
@@ -86,17 +87,16 @@ PrinterPanel::PrinterPanel(PrinterPanelController& controller, QWidget* parent)
     addressRow->addWidget(address_, 1);
     use_ = new TvButton(tvButton(TvButtonKind::secondary));
     use_->setObjectName(QStringLiteral("printer-lan-use"));
-    connect(use_, &QPushButton::clicked, this, [this] {
-        // The printer it adds joins the list above: the panel scrolls with it, so Use stays under the pointer.
-        const KeptPlace kept(use_);
-        runPanelStep(controller_.useAddress());
-        kept.restoreLaidOut();
-    });
+    connect(use_, &QPushButton::clicked, this, [this] { runPanelStep(controller_.useAddress()); });
     addressRow->addWidget(use_);
     column->addLayout(addressRow);
     addressNote_ = noteText(QString());
     addressNote_->setMaxLines(2);
     column->addWidget(addressNote_);
+    // The network printer stands under its address, so the one Use adds comes below Use, never above it.
+    network_ = new QVBoxLayout;
+    network_->setSpacing(8);
+    column->addLayout(network_);
 
     paperLabel_ = new TextView(QString(), fieldLabelStyle());
     column->addWidget(paperLabel_);
@@ -181,20 +181,22 @@ void PrinterPanel::refresh() {
 }
 
 void PrinterPanel::refreshPrinters() {
-    while (QLayoutItem* item = printers_->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    for (QVBoxLayout* list : {printers_, network_}) {
+        while (QLayoutItem* item = list->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
     }
     if (!controller_.printers()) {
         printers_->addWidget(new TvSpinner(28, 3), 0, Qt::AlignHCenter);
         return;
     }
     const std::vector<PrinterChoice> shown = controller_.shownPrinters();
-    if (shown.empty() && !controller_.problem()) {
+    const auto typed = [](const PrinterChoice& printer) { return printer.kind == PrinterKind::lan; };
+    if (std::all_of(shown.begin(), shown.end(), typed) && !controller_.problem()) {
         TextView* none = noteText(ToveraLanguage::tr(QStringLiteral("No printers found"), QStringLiteral("لم يتم العثور على طابعات")),
                                   QStringLiteral("printer-none"));
         printers_->addWidget(none);
-        return;
     }
     for (const PrinterChoice& printer : shown) {
         auto* card = new ListItemCard(printer.name, rowDetail(printer),
@@ -202,7 +204,7 @@ void PrinterPanel::refreshPrinters() {
                                       controller_.chosen(printer));
         card->setObjectName(QStringLiteral("printer-") + printer.address);
         card->setOnTap([this, printer] { runPanelStep(controller_.choose(printer)); });
-        printers_->addWidget(card);
+        (typed(printer) ? network_ : printers_)->addWidget(card);
     }
 }
 

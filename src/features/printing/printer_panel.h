@@ -45,6 +45,7 @@ private:
     QLineEdit* address_;
     TvButton* use_;
     TextView* addressNote_;
+    QVBoxLayout* network_;
     TextView* paperLabel_;
     ToggleButton* narrow_;
     ToggleButton* wide_;

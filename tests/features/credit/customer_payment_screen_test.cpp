@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "protocol/core/exact_values.h"
 #include "support/event_loop_wait.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
 #include "support/wheel_turn.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/status_chip.h"
@@ -165,6 +167,41 @@ TEST_F(CustomerPaymentScreenTest, AnOfflinePaymentIsSavedPrintedOnScreenAndWaits
     EXPECT_EQ(backend_->saves[1][3], "<none>") << "only a method giving change sends cash received";
     EXPECT_EQ(backend_->saves[1][4], "request-2") << "every save is a new command";
     EXPECT_EQ(find<StatusChip>(QStringLiteral("customer-payment-state"))->label()->text(), QStringLiteral("Synced"));
+}
+
+// The press of Save brings the no-printer notice and, on the read after it, the payment's own figure line:
+// neither may move what stands under the pointer, where Next payment takes Save's place.
+TEST_F(CustomerPaymentScreenTest, SavingLeavesNextPaymentUnderThePointerAndItsNoticeUnderTheButtons) {
+    const auto placed = [this](const QWidget* widget) { return QRect(widget->mapTo(screen_.get(), QPoint()), widget->size()); };
+    for (const auto& [language, dark] : {std::pair{"en", false}, std::pair{"ar", true}}) {
+        SCOPED_TRACE(language);
+        ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+        backend_->page.accounts.front().account.unsyncedPayments = 0;
+        open();
+        choose(QStringLiteral("customer-payment-customer"), 0);
+        find<QLineEdit>(QStringLiteral("customer-payment-amount"))->setText(QStringLiteral("150"));
+        find<QLineEdit>(QStringLiteral("customer-payment-received"))->setText(QStringLiteral("200"));
+        settle();
+        ASSERT_FALSE(shows(QStringLiteral("customer-payment-unsynced-payments")));
+        backend_->page.accounts.front().account.unsyncedPayments = units("150");
+        auto* save = find<QAbstractButton>(QStringLiteral("customer-payment-save"));
+        ASSERT_NE(save, nullptr);
+        const QRect pressed = placed(save);
+        const QPoint point = pressed.center();
+        const int reads = backend_->reads;
+        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+        ASSERT_TRUE(test::waitUntil([&] { return screen_->saved().has_value() && backend_->reads == reads + 1; }));
+        settle();
+        ASSERT_TRUE(shows(QStringLiteral("customer-payment-print-notice")));
+        EXPECT_TRUE(shows(QStringLiteral("customer-payment-unsynced-payments"))) << "the read after the save";
+        const QRect next = placed(find<QWidget>(QStringLiteral("customer-payment-next")));
+        for (const int x : {pressed.left(), point.x(), pressed.right()}) {
+            EXPECT_TRUE(next.contains(QPoint(x, point.y()))) << "Next payment covers Save's place at " << x;
+        }
+        EXPECT_TRUE(test::placesKeptUnderPress(*screen_));
+        EXPECT_GT(placed(find<QWidget>(QStringLiteral("customer-payment-print-notice"))).top(), next.bottom());
+        EXPECT_TRUE(test::saveScreenImage(screen_.get(), QStringLiteral("main-customer-payment"), QStringLiteral("saved-no-printer")));
+    }
 }
 
 // The look's wheel guard holds in the credit forms as in every other.

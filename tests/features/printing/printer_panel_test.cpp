@@ -20,6 +20,7 @@
 #include "support/manual_scheduler.h"
 #include "support/run_task.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/list_item_card.h"
@@ -133,6 +134,27 @@ TEST_F(PrinterPanelTest, ATypedAddressBecomesANetworkPrinter) {
     QTest::mouseClick(key(panel, QStringLiteral("printer-lan-use")), Qt::LeftButton);
     EXPECT_EQ(settings->choice()->address, u"192.168.1.50:9100");
     EXPECT_EQ(shown.controller->addressError()->en, u"Type the printer's address, like 192.168.1.50.");
+}
+
+// The printer Use adds comes under its address: Use stays under the pointer on a panel that does not scroll.
+TEST_F(PrinterPanelTest, UseStaysWhereItIsAndItsPrinterComesUnderTheAddress) {
+    for (const char* locale : {"en", "ar"}) {
+        show(locale, false);
+        Shown shown = open({kUsb});
+        QWidget& panel = *shown.panel;
+        showNow(panel);
+        auto* use = key(panel, QStringLiteral("printer-lan-use"));
+        const QRect before(use->mapTo(&panel, QPoint(0, 0)), use->size());
+        QTest::keyClicks(key(panel, QStringLiteral("printer-lan-address")), QStringLiteral("192.168.1.50"));
+        QTest::mouseClick(use, Qt::LeftButton);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QWidget* added = key(panel, QStringLiteral("printer-192.168.1.50:9100"));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(QRect(use->mapTo(&panel, QPoint(0, 0)), use->size()), before);
+        EXPECT_GT(added->mapTo(&panel, QPoint(0, 0)).y(), before.bottom());
+        EXPECT_TRUE(test::placesKeptUnderPress(panel));
+        panel.hide();
+    }
 }
 
 TEST_F(PrinterPanelTest, AnotherPrinterKeepsThePaperWidth) {
