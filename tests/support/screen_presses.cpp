@@ -174,14 +174,10 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // Presses on these controls, by key or key prefix, still move them or bring another control under the point:
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
-    static const QStringList keys{QStringLiteral("count-start-"),         QStringLiteral("order-type-"),
-                                  QStringLiteral("counter-new-customer"), QStringLiteral("count-record-"),
-                                  QStringLiteral("main-reauthenticate"),  QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("main-full-sync"),
-                                  QStringLiteral("waste-confirm"),        QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("loyalty-save"),         QStringLiteral("warehouse-save"),
-                                  QStringLiteral("waste-create"),         QStringLiteral("counter-next-sale"),
-                                  QStringLiteral("main-open-day"),        QStringLiteral("update-later")};
+    static const QStringList keys{QStringLiteral("order-type-"),         QStringLiteral("counter-new-customer"),
+                                  QStringLiteral("main-reauthenticate"), QStringLiteral("main-sync-refresh"),
+                                  QStringLiteral("waste-confirm"),       QStringLiteral("waste-create"),
+                                  QStringLiteral("counter-next-sale")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
