@@ -175,9 +175,7 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("order-type-"),   QStringLiteral("counter-new-customer"),
-                                  QStringLiteral("waste-confirm"), QStringLiteral("lot-discounts-search-submit"),
-                                  QStringLiteral("loyalty-save"),  QStringLiteral("warehouse-save"),
-                                  QStringLiteral("waste-create"),  QStringLiteral("counter-next-sale")};
+                                  QStringLiteral("waste-confirm"), QStringLiteral("waste-create")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
