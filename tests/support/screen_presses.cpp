@@ -174,8 +174,8 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // Presses on these controls, by key or key prefix, still move them or bring another control under the point:
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
-    static const QStringList keys{QStringLiteral("order-type-"),   QStringLiteral("counter-new-customer"),
-                                  QStringLiteral("waste-confirm"), QStringLiteral("waste-create")};
+    static const QStringList keys{QStringLiteral("counter-new-customer"), QStringLiteral("waste-confirm"),
+                                  QStringLiteral("waste-create")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
@@ -227,9 +227,8 @@ Press take(QWidget& window, QPoint point, QWidget* receiver, ulong timestamp) {
     return press;
 }
 
-void letGo(const QWidget& window) {
-    std::erase_if(presses(), [&](const Press& press) { return press.window == &window; });
-}
+// Whatever the person does next, in any window, they have moved on from the presses before it.
+void letGoEveryPress() { presses().clear(); }
 
 class PressWatch : public QObject {
 public:
@@ -240,9 +239,8 @@ protected:
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
-        // Typing or scrolling is the person's next step: the eye has moved on from the press before it.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
-            letGo(*window);
+            letGoEveryPress();
             return false;
         }
         if (event->type() != QEvent::MouseButtonPress) return false;
@@ -256,11 +254,11 @@ protected:
         // laid out is pressed by the test alone.
         QWidget* shown = window->childAt(point);
         if (shown != widget && !widget->isAncestorOf(shown)) {
-            letGo(*window);
+            letGoEveryPress();
             return false;
         }
         expectPlacesKeptUnderPress(*window);
-        letGo(*window);
+        letGoEveryPress();
         presses().push_back(take(*window, point, widget, mouse->timestamp()));
         return false;
     }

@@ -16,8 +16,8 @@ namespace tovera::test {
 // part of the page that already showed, unless it took the place of the
 // control pressed or, the control pressed gone, closed up over its room from
 // below. A page, panel or dialog that opens brings its own controls. A key or
-// wheel turn in the window, or a press the watch does not take up, lets the
-// press go unjudged: the person has moved on from it. Presses
+// wheel turn, a press in another window or one the watch does not take up
+// lets the press go unjudged: the person has moved on from it. Presses
 // made without a point (QAbstractButton::click) or where the control does not
 // show (scrolled out of sight, not yet laid out) are not watched.
 //

@@ -228,6 +228,14 @@ TEST_F(PressPlacesTest, APressIsLetGoOnceThePersonMovesOnFromIt) {
         {"a press out of sight", [](QWidget&, QPushButton& pressed) {
              QTest::mouseClick(&pressed, Qt::LeftButton, {}, QPoint(pressed.width() / 2, 1000));
          }},
+        {"a press in another window", [](QWidget&, QPushButton&) {
+             QWidget dialog;
+             auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+             ok->resize(80, 40);
+             dialog.show();
+             settle();
+             pressMiddle(ok);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
