@@ -176,8 +176,7 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("order-type-"),         QStringLiteral("counter-new-customer"),
                                   QStringLiteral("main-reauthenticate"), QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("waste-confirm"),       QStringLiteral("waste-create"),
-                                  QStringLiteral("counter-next-sale")};
+                                  QStringLiteral("waste-confirm"),       QStringLiteral("waste-create")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
