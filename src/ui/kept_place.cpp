@@ -19,6 +19,8 @@ class PressFollower : public QObject {
 public:
     using QObject::QObject;
     QPointer<QWidget> pressed;
+    // Its key, which outlives it when the page is built again.
+    QString pressedKey;
     // The places held while the page is laid out again; the person's next act lets them go.
     std::vector<QMetaObject::Connection> held;
 
@@ -29,6 +31,7 @@ protected:
         for (const QMetaObject::Connection& holding : held) QObject::disconnect(holding);
         held.clear();
         pressed = type == QEvent::MouseButtonPress && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+        pressedKey = pressed ? pressed->objectName() : QString();
         return false;
     }
 };
@@ -126,6 +129,19 @@ void scrollKeepingFoot(QAbstractScrollArea& area, int value) {
 Q_COREAPP_STARTUP_FUNCTION(followPresses)
 
 QWidget* KeptPlace::lastPressed() { return follower != nullptr ? follower->pressed.data() : nullptr; }
+
+QWidget* KeptPlace::lastPressedIn(const QWidget* page) {
+    if (follower == nullptr || page == nullptr) return nullptr;
+    if (follower->pressed && page->isAncestorOf(follower->pressed)) return follower->pressed;
+    if (follower->pressedKey.isEmpty()) return nullptr;
+    QWidget* found = nullptr;
+    for (QWidget* each : page->findChildren<QWidget*>(follower->pressedKey)) {
+        if (!each->isVisible()) continue;
+        if (found != nullptr) return nullptr;
+        found = each;
+    }
+    return found;
+}
 
 KeptPlace::KeptPlace(QWidget* control, const QWidget* page) {
     if (control == nullptr || !control->isVisible()) return;

@@ -31,6 +31,9 @@ public:
     // The control a person last pressed with the mouse, if nothing was typed
     // since and it still lives: the one the next press is aimed at.
     static QWidget* lastPressed();
+    // The same inside `page`: the control itself, or, when the page was built
+    // again since the press, the one visible control of its key there.
+    static QWidget* lastPressedIn(const QWidget* page);
 
     bool holds() const noexcept { return !areaName_.isEmpty() || area_; }
     // Scrolls the area so that the control, or the one of its key in `page`

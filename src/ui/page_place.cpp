@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -28,8 +29,34 @@ void selectInTextEdit(Edit* edit, int position, int start, int length) {
 
 }  // namespace
 
+// The place given to a page, kept on it until it shows: a page built again before it was laid out hands on the
+// place taken from the one before it, where the person last saw everything.
+class PagePlace::Carried : public QObject {
+public:
+    Carried(const PagePlace& place, QWidget* page) : QObject(page), place(place) { page->installEventFilter(this); }
+    PagePlace place;
+
+    static Carried* on(const QWidget* page) {
+        for (QObject* child : page->children()) {
+            if (auto* carried = dynamic_cast<Carried*>(child)) return carried;
+        }
+        return nullptr;
+    }
+
+protected:
+    // Shown, the page is where the person looks now: the next build takes its place from it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show) deleteLater();
+        return false;
+    }
+};
+
 PagePlace::PagePlace(const QWidget* page) {
     if (page == nullptr) return;
+    if (const Carried* carried = page->isVisible() ? nullptr : Carried::on(page)) {
+        *this = carried->place;
+        return;
+    }
     QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && page->isAncestorOf(focus) && !focus->objectName().isEmpty()) {
         focused_ = focus;
@@ -48,9 +75,7 @@ PagePlace::PagePlace(const QWidget* page) {
         if (area->objectName().isEmpty()) continue;
         scrolled_.push_back({area->objectName(), area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()});
     }
-    if (QWidget* pressed = KeptPlace::lastPressed(); pressed != nullptr && page->isAncestorOf(pressed)) {
-        pressed_ = KeptPlace(pressed, page);
-    }
+    if (QWidget* pressed = KeptPlace::lastPressedIn(page)) pressed_ = KeptPlace(pressed, page);
 }
 
 QWidget* PagePlace::field(QWidget* page) const {
@@ -95,6 +120,13 @@ void PagePlace::scroll(QWidget* page) const {
 
 void PagePlace::restore(QWidget* page) const {
     if (page == nullptr) return;
+    if (!page->isVisible()) {
+        if (Carried* carried = Carried::on(page)) {
+            carried->place = *this;
+        } else {
+            new Carried(*this, page);
+        }
+    }
     giveFocus(page);
     scroll(page);
     // The new build measures its parts, and may add the field, once it is laid out; by then the keyboard is

@@ -27,6 +27,7 @@ public:
     void restore(QWidget* page) const;
 
 private:
+    class Carried;
     struct Scrolled {
         QString name;
         int horizontal;

@@ -16,6 +16,7 @@
 #include "protocol/core/utc_text.h"
 #include "router/router.h"
 #include "support/event_loop_wait.h"
+#include "support/screen_presses.h"
 #include "ui/design/tv_button.h"
 
 namespace tovera::test {
@@ -109,8 +110,9 @@ protected:
     }
 
     // "Start a new Main session", pressed at the foot of the page, and a
-    // sign-in through the form it opens in view.
-    void startNewSession() {
+    // sign-in through the form it opens in view under it, the button left
+    // under the pointer.
+    void startNewSession(const QString& images = {}) {
         auto* page = visible<QScrollArea>(QStringLiteral("main-not-ready"));
         ASSERT_NE(page, nullptr);
         page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
@@ -119,16 +121,26 @@ protected:
             << "the sign-in form did not open";
         ASSERT_TRUE(waitUntil([this] { return inView(QStringLiteral("main-login-account")); }))
             << "the sign-in form opened out of view";
+        EXPECT_TRUE(placesKeptUnderPress(*app_->window()));
+        if (!images.isEmpty()) {
+            // The button at the top of the view, its form under it.
+            ASSERT_NO_FATAL_FAILURE(saveLooks(images, QSize(1280, 720), QSize(420, 860), Shows::whatItRead, [this] {
+                auto* scrolled = visible<QScrollArea>(QStringLiteral("main-not-ready"));
+                QWidget* button = visible(QStringLiteral("main-reauthenticate"));
+                const int top = button->mapTo(scrolled->widget(), QPoint(0, 0)).y();
+                scrolled->verticalScrollBar()->setValue(top - 24);
+            }));
+        }
         ASSERT_NO_FATAL_FAILURE(submitMainSignIn());
         ASSERT_TRUE(waitUntil([this] { return main().runtime() != nullptr && settled(); })) << failureWords();
         ASSERT_FALSE(main().snapshot()->released);
     }
 
     // The logout released the session, then a new one signed in.
-    void releaseAndStartNewSession() {
+    void releaseAndStartNewSession(const QString& images = {}) {
         ASSERT_NO_FATAL_FAILURE(press("main-logout"));
         ASSERT_NO_FATAL_FAILURE(expectReleased());
-        ASSERT_NO_FATAL_FAILURE(startNewSession());
+        ASSERT_NO_FATAL_FAILURE(startNewSession(images));
     }
 
     // The logout released the session, then a new one signed in, and its
@@ -192,7 +204,7 @@ TEST_F(MainLogoutEndToEndTest, ALogoutTheServiceCannotYetProveWaitsForItAndThenF
 // A new session after the release installs the pharmacy afresh and is ready.
 TEST_F(MainLogoutEndToEndTest, ANewSessionAfterTheReleaseStartsClean) {
     ASSERT_NO_FATAL_FAILURE(sellAndSend());
-    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession());
+    ASSERT_NO_FATAL_FAILURE(releaseAndStartNewSession(QStringLiteral("main-new-session-form")));
     ASSERT_NO_FATAL_FAILURE(press("main-full-sync"));
     EXPECT_EQ(main().failure(), nullptr) << failureWords();
     EXPECT_TRUE(main().snapshot()->bootstrapReady) << "the new session's first setup did not finish";

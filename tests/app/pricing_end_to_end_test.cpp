@@ -87,14 +87,14 @@ TEST_F(PricingEndToEndTest, PutsADiscountOnALotAndRemovesIt) {
     typeInto(QStringLiteral("lot-discount-percent"), QStringLiteral("25"));
     click(QStringLiteral("lot-discount-save"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("lot-discount-remove")); }));
-    EXPECT_TRUE(notice(QStringLiteral("lot-discounts-saved")).startsWith(QStringLiteral("Saved. Batch P-1 now sells 25% off: ")))
-        << notice(QStringLiteral("lot-discounts-saved")).toStdString();
+    EXPECT_TRUE(notice(QStringLiteral("lot-discount-saved")).startsWith(QStringLiteral("Saved. Batch P-1 now sells 25% off: ")))
+        << notice(QStringLiteral("lot-discount-saved")).toStdString();
     EXPECT_EQ(pricing().lot(lot).at("percent"), "25");
     // Save and Remove side by side, or stacked where the panel is narrow.
     saveLooks(QStringLiteral("lot-discounts-window-discounted"));
     click(QStringLiteral("lot-discount-remove"));
     // The notice comes first; the lot read again after it takes Remove away.
-    ASSERT_TRUE(waitUntil([&] { return notice(QStringLiteral("lot-discounts-saved")) ==
+    ASSERT_TRUE(waitUntil([&] { return notice(QStringLiteral("lot-discount-saved")) ==
                                            QStringLiteral("Saved. Batch P-1 has no discount now.") &&
                                        !shown(QStringLiteral("lot-discount-remove")); }));
     EXPECT_EQ(pricing().lot(lot).at("percent"), nullptr);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -32,6 +33,29 @@ QWidget* tallPage(const QString& typed) {
     auto* field = new QLineEdit(typed);
     field->setObjectName(QStringLiteral("page-field"));
     column->addWidget(field);
+    column->addSpacing(900);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    return page;
+}
+
+// A tall page with a notice of `noticeHeight` over a named button.
+QWidget* pageWithNotice(int noticeHeight) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("page-scroll"));
+    scroll->setWidgetResizable(true);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setSpacing(0);
+    auto* notice = new QWidget;
+    notice->setFixedHeight(noticeHeight);
+    column->addWidget(notice);
+    column->addSpacing(300);
+    auto* button = new QPushButton(QStringLiteral("Refresh"));
+    button->setObjectName(QStringLiteral("page-action"));
+    column->addWidget(button);
     column->addSpacing(900);
     scroll->setWidget(inner);
     outer->addWidget(scroll);
@@ -111,6 +135,28 @@ TEST_F(PagePlaceTest, PartsThatFollowTypingAreDrawnAgainInPlaceAndHideWhenEmpty)
 
     delete part;
     typed.refresh();  // a part gone with its page is passed over
+}
+
+// A press whose answer builds the page again several times in one turn, each time with more notices above: the
+// button pressed stays under the pointer, although the page that had it is gone before the last build shows.
+TEST_F(PagePlaceTest, APressedButtonStaysPutThroughBuildsMadeBeforeThePageBeforeThemShowed) {
+    replaceHeld(layout_, held_, pageWithNotice(0));
+    settle();
+    bar()->setValue(100);
+    const auto place = [this] {
+        QWidget* button = held_->findChild<QWidget*>(QStringLiteral("page-action"));
+        return button->mapTo(&window_, QPoint(0, 0));
+    };
+    const QPoint before = place();
+    QTest::mouseClick(held_->findChild<QPushButton*>(QStringLiteral("page-action")), Qt::LeftButton);
+    for (const int noticeHeight : {80, 150}) {
+        const PagePlace kept(held_);
+        replaceHeld(layout_, held_, pageWithNotice(noticeHeight));
+        kept.restore(held_);
+    }
+    for (int turn = 0; turn < 4; ++turn) settle();
+    EXPECT_EQ(place(), before);
+    EXPECT_EQ(bar()->value(), 250);
 }
 
 }  // namespace

@@ -292,28 +292,6 @@ TEST_F(UpdateViewsTest, CheckNowIsDisabledWhileACheckRuns) {
     EXPECT_TRUE(checkNow->isEnabled());
 }
 
-TEST_F(UpdateViewsTest, PanelButtonsActOnTheEngine) {
-    mainHook(false);
-    newerVersion();
-    UpdatePanel panel(updates(), false);
-    int closes = 0;
-    QObject::connect(&panel, &UpdatePanel::closeRequested, [&] { ++closes; });
-    showAt(panel, 400, 400);
-    QTest::mouseClick(find<TvButton>(panel, "update-later"), Qt::LeftButton);
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(updates().stage(), UpdateStage::idle);
-    QTest::mouseClick(find<TvButton>(panel, "update-apply"), Qt::LeftButton);
-    EXPECT_EQ(updates().stage(), UpdateStage::syncFailed);
-    QTest::mouseClick(find<TvButton>(panel, "update-later"), Qt::LeftButton);
-    EXPECT_EQ(updates().stage(), UpdateStage::idle) << "Later dismisses the failure";
-    EXPECT_EQ(closes, 2);
-    updates().setFullSyncHook([]() -> QCoro::Task<bool> { co_return true; });
-    QTest::mouseClick(find<TvButton>(panel, "update-apply"), Qt::LeftButton);
-    EXPECT_EQ(installer_.installed.size(), 1u);
-    EXPECT_EQ(updates().stage(), UpdateStage::downloading);
-    EXPECT_TRUE(find<UpdateProgressBar>(panel, "")->isVisibleTo(&panel));
-}
-
 TEST_F(UpdateViewsTest, TheProgressBarShowsTheDownloadOrRuns) {
     newerVersion();
     test::Gate gate;
@@ -383,6 +361,38 @@ TEST_F(UpdateButtonTest, PressingItOpensThePanelAtTheTopEndCorner) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->geometry(), QRect(1000 - 24 - 400, 64, 400, card->height()));
     EXPECT_NE(find(*root_, "update-panel"), nullptr);
+}
+
+// The panel as the window holds it, opened from its button: Later closes it, so the next press is aimed at the
+// panel opened again, never at a button that moved in one closing.
+TEST_F(UpdateButtonTest, PanelButtonsActOnTheEngine) {
+    mainHook(false);
+    newerVersion();
+    bar(true);
+    showAt(*root_, 1000, 700);
+    const auto press = [this](const char* key) {
+        TvButton* button = find<TvButton>(*root_, key);
+        if (button == nullptr) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        test::settle();
+        return true;
+    };
+    ASSERT_TRUE(press("update-button"));
+    ASSERT_TRUE(press("update-later"));
+    EXPECT_EQ(find(*root_, "update-panel-barrier"), nullptr) << "Later closes the panel";
+    EXPECT_EQ(updates().stage(), UpdateStage::idle);
+    ASSERT_TRUE(press("update-button"));
+    ASSERT_TRUE(press("update-apply"));
+    EXPECT_EQ(updates().stage(), UpdateStage::syncFailed);
+    ASSERT_TRUE(press("update-later"));
+    EXPECT_EQ(updates().stage(), UpdateStage::idle) << "Later dismisses the failure";
+    EXPECT_EQ(find(*root_, "update-panel-barrier"), nullptr);
+    updates().setFullSyncHook([]() -> QCoro::Task<bool> { co_return true; });
+    ASSERT_TRUE(press("update-button"));
+    ASSERT_TRUE(press("update-apply"));
+    EXPECT_EQ(installer_.installed.size(), 1u);
+    EXPECT_EQ(updates().stage(), UpdateStage::downloading);
+    EXPECT_TRUE(find<UpdateProgressBar>(*root_, "")->isVisibleTo(root_.get()));
 }
 
 class UpdatePanelOverlayTest : public UpdateViewsTest {};

@@ -33,13 +33,16 @@ QWidget* narrowed(QWidget* part, bool wide) {
     return part;
 }
 
-QWidget* pointsChip(const CustomerLoyalty& points, bool wide) {
+// Before the points arrive, the chip's room alone: its answer, whenever it comes, moves nothing under the
+// pointer, and a failed read leaves the room empty.
+QWidget* pointsChip(const std::optional<CustomerLoyalty>& read, bool wide) {
     QString text;
     TvTone tone = TvTone::info;
-    if (!points.active()) {
+    if (!read || !read->active()) {
         text = L::tr(QStringLiteral("Loyalty points: off"), QStringLiteral("نقاط الولاء: موقوفة"));
         tone = TvTone::neutral;
     } else {
+        const CustomerLoyalty& points = *read;
         text = L::tr(QStringLiteral("Loyalty points: "), QStringLiteral("نقاط الولاء: ")) +
                groupDigits(QString::number(points.balance())) + kDot + pointsMoney(q(points.moneyValue()));
         if (wide && points.expiry()) {
@@ -53,6 +56,10 @@ QWidget* pointsChip(const CustomerLoyalty& points, bool wide) {
                                                     14, &ToveraColors::mutedText)},
                               6);
     holder->setObjectName(QStringLiteral("cc-customer-points"));
+    if (!read) {
+        keepRoomWhenHidden(holder);
+        holder->hide();
+    }
     return holder;
 }
 
@@ -141,7 +148,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
         children.push_back(row);
     }
     if (!controller.customers().empty()) children.push_back(remembered(state));
-    if (controller.customerId() && controller.points()) children.push_back(pointsChip(*controller.points(), state.wide));
+    if (controller.customerId()) children.push_back(pointsChip(controller.points(), state.wide));
     const std::optional<QString> orderType = controller.orderType() ? std::optional(q(*controller.orderType())) : std::nullopt;
     auto* type = new OrderTypeField(orderType, [&controller](const QString& chosen) { controller.chooseOrderType(chosen.toStdString()); });
     children.push_back(narrowed(type, state.wide));
@@ -165,6 +172,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     children.push_back(callCenterText(L::tr(QStringLiteral("Or add a new customer"), QStringLiteral("أو أضف عميلًا جديدًا")), 13,
                                       &ToveraColors::mutedText, QFont::Medium));
     children.push_back(newCustomer(state));
+    if (QWidget* problem = state.problemBeside(CallCenterStep::addCustomer)) children.push_back(problem);
     children.push_back(noteText(L::tr(QStringLiteral("If the customer is not found, add them here. Customers you used are kept on this computer "
                                                      "for the next call."),
                                       QStringLiteral("إذا لم تجد العميل فأضفه هنا. يُحفظ العملاء الذين استخدمتهم على هذا الجهاز للمكالمة التالية."))));

@@ -48,6 +48,14 @@ const TransferCatalogUnit* CallCenterPageState::chosenUnitOf() const {
     return nullptr;
 }
 
+QWidget* CallCenterPageState::problemBeside(CallCenterStep step) const {
+    const std::optional<std::string>& problem = controller.problem();
+    if (!problem || step == CallCenterStep::other || controller.problemStep() != step) return nullptr;
+    auto* notice = new NoticeBanner(TvTone::error, callCenterProblemText(*problem, controller.sellFirstBatch()));
+    notice->setObjectName(QStringLiteral("cc-failure"));
+    return notice;
+}
+
 HumanCallCenterScreen::HumanCallCenterScreen(HumanCallCenterController& controller, Scheduler& scheduler,
                                              QWidget* parent)
     : QWidget(parent),
@@ -162,21 +170,23 @@ void HumanCallCenterScreen::build() {
 void HumanCallCenterScreen::render() {
     if (rendering_ || !banner_) return;
     rendering_ = true;
-    if (const std::optional<std::string>& problem = controller_.problem()) {
-        const QString text = callCenterProblemText(*problem, controller_.sellFirstBatch());
-        if (banner_->isHidden() || banner_->detail()->text() != text) {
-            banner_->setDetail(text);
-            banner_->show();
-            announceAlert(banner_, text);
-        }
-    } else {
-        banner_->hide();
-    }
+    const std::optional<std::string>& problem = controller_.problem();
+    const std::optional<QString> text =
+        problem ? std::optional(callCenterProblemText(*problem, controller_.sellFirstBatch())) : std::nullopt;
+    // A problem of a step pressed stands under its button, drawn with the panels; the banner says the rest.
+    const bool beside = problem && controller_.problemStep() != CallCenterStep::other;
+    if (text && !beside) banner_->setDetail(*text);
+    banner_->setVisible(text && !beside);
     if (content_) {
         kept_.park();
         clearLayout(contentLayout_);
         contentLayout_->addWidget(body(state_.wide, minimumHeight_));
         kept_.restoreFocus();
+    }
+    if (text != announced_) {
+        QWidget* notice = beside && content_ ? content_->findChild<QWidget*>(QStringLiteral("cc-failure")) : banner_.data();
+        if (text && notice != nullptr) announceAlert(notice, *text);
+        announced_ = text;
     }
     rendering_ = false;
 }

@@ -45,6 +45,8 @@ struct CallCenterPageState {
 
     const CallCenterChoice* chosenChoice() const;
     const TransferCatalogUnit* chosenUnitOf() const;
+    // The page's problem, to stand under the button of `step`, when that step gave it; else none.
+    QWidget* problemBeside(CallCenterStep step) const;
 };
 
 // The call centre of one signed-in user: the branch row and stock line over
@@ -78,6 +80,8 @@ private:
     CallCenterPageState state_;
     std::unique_ptr<CallCenterRecheck> recheck_;
     std::unique_ptr<ScheduledTimer> customerSearch_;
+    // The problem last said aloud, so a page drawn again does not say it again.
+    std::optional<QString> announced_;
     QVBoxLayout* layout_;
     QWidget* held_ = nullptr;
     QPointer<NoticeBanner> banner_;

@@ -154,12 +154,13 @@ void HumanCallCenterController::setProblemOf(const std::exception_ptr& failure) 
     }
 }
 
-QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem) {
+QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem, CallCenterStep origin) {
     if (!live() || busy_) co_return;
     QPointer<HumanCallCenterController> self(this);
     busy_ = true;
     if (problem == Problem::owned) {
         problem_.reset();
+        problemStep_ = origin;
         sellFirstBatch_.reset();
     }
     notify();
@@ -190,7 +191,10 @@ QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem) {
         if (!self) co_return;
         if (unreadable) {
             logFailure(kTag, unreadable);
-            if (!problem_) problem_ = "SAVED_REQUESTS_UNREADABLE";
+            if (!problem_) {
+                problem_ = "SAVED_REQUESTS_UNREADABLE";
+                problemStep_ = CallCenterStep::other;
+            }
         }
     }
     busy_ = false;
@@ -383,7 +387,7 @@ QCoro::Task<void> HumanCallCenterController::addCustomer(std::string name, std::
         pendingCustomer_.reset();
         QCoro::Task<void> remembering = remember({id, name, given});
         co_await std::move(remembering);
-    });
+    }, Problem::owned, CallCenterStep::addCustomer);
 }
 
 // ---- Medicines ----
@@ -443,6 +447,7 @@ bool HumanCallCenterController::addLine(const CallCenterChoice& choice, const Tr
     const std::string text = trimmed(quantity);
     if (!acceptedQuantity(text)) {
         problem_ = "QUANTITY_NEEDED";
+        problemStep_ = CallCenterStep::addLine;
         notify();
         return false;
     }

@@ -47,6 +47,9 @@ struct CallCenterCartLine {
     std::optional<Money> amount;
 };
 
+// The step of the user a page's problem came from: the page says it beside that step's button.
+enum class CallCenterStep { other, addCustomer, addLine };
+
 // One sellable stock row of the chosen medicine at the chosen branch.
 struct CallCenterChoice {
     TransferCatalogBatch batch;
@@ -129,6 +132,7 @@ public:
     bool busy() const noexcept { return busy_; }
     bool checkingStock() const noexcept { return checkingStock_; }
     const std::optional<std::string>& problem() const noexcept { return problem_; }
+    CallCenterStep problemStep() const noexcept { return problemStep_; }
     const std::optional<SellFirstBatch>& sellFirstBatch() const noexcept { return sellFirstBatch_; }
     const std::optional<std::string>& branchId() const noexcept { return branchId_; }
     const std::optional<CallCenterBranchStatus>& branchStatus() const noexcept { return branchStatus_; }
@@ -220,7 +224,7 @@ private:
     // Whether a run clears and sets the page's problem, or leaves it alone.
     enum class Problem { owned, kept };
 
-    QCoro::Task<void> run(Step step, Problem problem = Problem::owned);
+    QCoro::Task<void> run(Step step, Problem problem = Problem::owned, CallCenterStep origin = CallCenterStep::other);
     QCoro::Task<void> check(std::string requestId, Problem problem);
     void clearCart();
     // Empties the cart once the row of its doubtful send shows the service holds it.
@@ -256,6 +260,7 @@ private:
     bool busy_ = false;
     bool checkingStock_ = false;
     std::optional<std::string> problem_;
+    CallCenterStep problemStep_ = CallCenterStep::other;
     std::optional<SellFirstBatch> sellFirstBatch_;
     std::optional<std::string> branchId_;
     std::optional<CallCenterBranchStatus> branchStatus_;

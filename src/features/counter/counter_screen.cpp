@@ -83,6 +83,7 @@ CounterScreen::CounterScreen(CounterScreenConfig config, Scheduler& scheduler, Q
         [this](const CounterView& view) { return scan_->customerFor(&view); },
         [this] { runCounterStep(start_->startOrder()); }};
     orderPanel_ = new CounterOrderPanel(*state_, *start_, *payments_, starting);
+    orderPanel_->installEventFilter(this);
     review_ = new CounterReviewPanel;
     paid_ = new CounterPaidPanel(*state_, *payments_);
     QWidget* page = state_->config().onTill ? tillPage() : mainPage();
@@ -201,6 +202,15 @@ void CounterScreen::resizeEvent(QResizeEvent* event) {
     render();
 }
 
+bool CounterScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The panel is held to the room under its place: once the page's layout has placed it anew, it is held again,
+    // so the footer's buttons stand at the same place whatever the order shows.
+    if (event->type() == QEvent::Move && (watched == orderPanel_ || watched == arrangement_)) {
+        QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CounterScreen::render() {
     if (rendering_) return;
     rendering_ = true;
@@ -265,6 +275,7 @@ void CounterScreen::arrange(bool wide) {
     delete column->replaceWidget(arrangement_, next);
     arrangement_->deleteLater();
     arrangement_ = next;
+    arrangement_->installEventFilter(this);
 }
 
 void CounterScreen::renderHeading() {

@@ -84,6 +84,9 @@ OrderTypeField::OrderTypeField(std::optional<QString> value, OnChanged onChanged
         row->addWidget(delivery_, 1);
         column->addLayout(row);
         needed_ = hint({}, QStringLiteral("order-type-needed"));
+        // Begun without a type, the field keeps the hint's room once one is chosen: the choice pressed stays put
+        // however the page around it scrolls.
+        if (!value_) keepRoomWhenHidden(needed_);
         column->addWidget(needed_);
     }
     onLookChanged(this, [this] { refresh(); });

@@ -1,14 +1,16 @@
 #include "features/counts/count_decision.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QPointer>
-#include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "features/auth/auth_controller.h"
 #include "protocol/core/members.h"
 #include "ui/controls/action_styles.h"
 #include "ui/controls/busy_button.h"
+#include "ui/controls/height_for_width_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/layout_helpers.h"
@@ -21,6 +23,71 @@ namespace {
 using L = ToveraLanguage;
 
 bool openStatus(const std::string& status) { return status == "DRAFT" || status == "PENDING_REVIEW"; }
+
+// The bar's parts in a row from `rowFrom` wide (the tick over the note at the start, then cancel, then approve), else
+// one under another (tick, approve, cancel, note). The arrangement follows the width in the pass that measures the
+// bar's height, so the buttons never show in the other arrangement first, wherever the bar is laid out anew.
+class DecisionBarLayout final : public HeightForWidthLayout {
+public:
+    DecisionBarLayout(QWidget* parent, int rowFrom, std::initializer_list<QWidget*> tickNoteCancelApprove)
+        : HeightForWidthLayout(parent), rowFrom_(rowFrom) {
+        for (QWidget* part : tickNoteCancelApprove) addWidget(part);
+    }
+
+    QSize sizeHint() const override { return {rowFrom_, heightForWidth(rowFrom_)}; }
+    QSize minimumSize() const override {
+        int width = 0;
+        for (QLayoutItem* item : items()) width = std::max(width, item->minimumSize().width());
+        return {width, 0};
+    }
+
+protected:
+    int arrange(const QRect& rect, bool place) const override {
+        QLayoutItem* tick = items().at(0);
+        QLayoutItem* note = items().at(1);
+        QLayoutItem* cancel = items().at(2);
+        QLayoutItem* approve = items().at(3);
+        const Qt::LayoutDirection direction = parentWidget()->layoutDirection();
+        const auto put = [&](QLayoutItem* item, const QRect& box) {
+            if (place) item->setGeometry(QStyle::visualRect(direction, rect, box));
+        };
+        if (rect.width() >= rowFrom_) {
+            const QSize cancelSize = cancel->sizeHint();
+            const QSize approveSize = approve->sizeHint();
+            const int textWidth = std::max(0, rect.width() - cancelSize.width() - approveSize.width() - 2 * kRowGap);
+            const int tickHeight = heightAt(tick, textWidth);
+            const int noteHeight = heightAt(note, textWidth);
+            const int texts = tickHeight + kTextGap + noteHeight;
+            const int height = std::max({texts, cancelSize.height(), approveSize.height()});
+            const int textTop = rect.top() + (height - texts) / 2;
+            put(tick, {rect.left(), textTop, textWidth, tickHeight});
+            put(note, {rect.left(), textTop + tickHeight + kTextGap, textWidth, noteHeight});
+            int x = rect.left() + textWidth + kRowGap;
+            put(cancel, {x, rect.top() + (height - cancelSize.height()) / 2, cancelSize.width(), cancelSize.height()});
+            x += cancelSize.width() + kRowGap;
+            put(approve, {x, rect.top() + (height - approveSize.height()) / 2, approveSize.width(), approveSize.height()});
+            return height;
+        }
+        int top = rect.top();
+        for (QLayoutItem* item : {tick, approve, cancel, note}) {
+            const int height = heightAt(item, rect.width());
+            put(item, {rect.left(), top, rect.width(), height});
+            top += height + kStackGap;
+        }
+        return top - kStackGap - rect.top();
+    }
+
+private:
+    static constexpr int kRowGap = 12;
+    static constexpr int kTextGap = 4;
+    static constexpr int kStackGap = 10;
+
+    static int heightAt(QLayoutItem* item, int width) {
+        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    }
+
+    int rowFrom_;
+};
 
 }  // namespace
 
@@ -72,45 +139,14 @@ CountDecisionActions::CountDecisionActions(HumanAuthController& controller, std:
     connect(&controller_, &HumanAuthController::changed, this, &CountDecisionActions::refresh);
     connect(&decision_, &CountDecision::changed, this, &CountDecisionActions::refresh);
     onLookChanged(this, [this] { refresh(); });
-    arrange(false);
+    new DecisionBarLayout(this, kRowFrom, {tick_, note_, cancel_, approve_});
     refresh();
-}
-
-void CountDecisionActions::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange(event->size().width() >= kRowFrom);
-}
-
-void CountDecisionActions::arrange(bool row) {
-    if (row_ == row) return;
-    row_ = row;
-    for (QWidget* part : std::initializer_list<QWidget*>{tick_, approve_, cancel_, note_}) part->setParent(this);
-    delete layout_;
-    if (row) {
-        // The tick over the note at the start, then cancel, then approve.
-        auto* layout = new QHBoxLayout(this);
-        auto* start = new QVBoxLayout;
-        start->setSpacing(4);
-        start->addWidget(tick_);
-        start->addWidget(note_);
-        layout->addLayout(start, 1);
-        layout->addWidget(cancel_, 0, Qt::AlignVCenter);
-        layout->addWidget(approve_, 0, Qt::AlignVCenter);
-        layout->setSpacing(12);
-        layout_ = layout;
-    } else {
-        auto* layout = new QVBoxLayout(this);
-        layout->setSpacing(10);
-        for (QWidget* part : std::initializer_list<QWidget*>{tick_, approve_, cancel_, note_}) layout->addWidget(part);
-        layout_ = layout;
-    }
-    layout_->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* part : std::initializer_list<QWidget*>{tick_, approve_, cancel_, note_}) part->show();
 }
 
 void CountDecisionActions::refresh() {
     const CountDecisionState state(controller_, branchId_, decision_);
-    setVisible(state.open());
+    // The page's layout shows the bar where it stands; shown here, it would stand at the page's corner meanwhile.
+    if (!state.open()) hide();
     tick_->setText(L::tr(QStringLiteral("I reviewed the source and quantities"), QStringLiteral("راجعت المصدر والكميات")));
     {
         const QSignalBlocker quiet(tick_);

@@ -13,7 +13,6 @@
 #include "protocol/counts/stock_count_readback.h"
 
 class QCheckBox;
-class QBoxLayout;
 
 namespace tovera {
 
@@ -71,8 +70,9 @@ QCoro::Task<void> decideAndReload(HumanAuthController* controller, std::string b
                                   std::optional<std::string> reason, bool recover);
 
 // The action bar of the count under review: the tick, "Approve Count" and
-// "Cancel Count". It follows the controller and the decision, and shows
-// nothing while the branch's count is not open.
+// "Cancel Count", in a row from kRowFrom wide, else one under another. It
+// follows the controller and the decision, and shows nothing while the
+// branch's count is not open.
 class CountDecisionActions : public QWidget {
     Q_OBJECT
 public:
@@ -81,12 +81,8 @@ public:
     CountDecisionActions(HumanAuthController& controller, std::string branchId, CountDecision& decision,
                          QWidget* parent = nullptr);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refresh();
-    void arrange(bool row);
 
     HumanAuthController& controller_;
     std::string branchId_;
@@ -95,8 +91,6 @@ private:
     BusyButton* approve_;
     BusyButton* cancel_;
     TextView* note_;
-    QBoxLayout* layout_ = nullptr;
-    std::optional<bool> row_;
 };
 
 }  // namespace tovera

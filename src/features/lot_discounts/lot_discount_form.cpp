@@ -97,6 +97,9 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     column->addWidget(actions);
     placeRemove();
     if (!inDialog_) {
+        underActions_ = new QVBoxLayout;
+        underActions_->setContentsMargins(0, 0, 0, 0);
+        column->addLayout(underActions_);
         column->addWidget(thinDivider(4));
         history_ = new QVBoxLayout;
         history_->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +119,11 @@ void LotDiscountForm::showEvent(QShowEvent* event) {
     // Given on showing, not when built: the form is moved into its dialog
     // after, and a move takes the focus from what it holds.
     if (inDialog_ && !event->spontaneous()) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void LotDiscountForm::holdUnderActions(QWidget* words) {
+    if (underActions_ == nullptr || words->parentWidget() == this) return;
+    underActions_->addWidget(words);
 }
 
 void LotDiscountForm::placeRemove() {

@@ -44,6 +44,9 @@ public:
     void setLot(Json lot);
     // While medicines take no discount at the pharmacy, a saved discount says the Main sells them at full price.
     void setMedicinesAtFullPrice(bool atFullPrice) { medicinesAtFullPrice_ = atFullPrice; }
+    // Outside a dialog: the page's words on this lot, shown under Save and
+    // Remove. They stay the page's, taken back before the form goes.
+    void holdUnderActions(QWidget* words);
 
     bool saving() const noexcept { return saving_; }
     const std::optional<std::string>& pendingRequestId() const noexcept { return pendingId_; }
@@ -84,6 +87,7 @@ private:
     BusyButton* save_;
     BusyButton* remove_ = nullptr;
     WrapLayout* actions_;
+    QVBoxLayout* underActions_ = nullptr;
     QVBoxLayout* history_ = nullptr;
     bool medicinesAtFullPrice_ = false;
 };

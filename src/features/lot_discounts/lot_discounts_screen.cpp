@@ -43,6 +43,11 @@ TextView* cellText(const QString& text, bool money = false, int lines = 2) {
 
 void run(QCoro::Task<void> task) { Q_UNUSED(task); }
 
+const Words kSavedLine{QStringLiteral("The branch's Main takes it within seconds once online. Lines already in an open "
+                                      "sale keep their price."),
+                       QStringLiteral("تأخذه المحطة الرئيسية للفرع خلال ثوانٍ عند الاتصال. السطور الموجودة في بيع مفتوح "
+                                      "تبقى بسعرها.")};
+
 }  // namespace
 
 LotDiscountsScreen::LotDiscountsScreen(LotFinder& finder, CloudLotDiscounts lotDiscounts, IdMaker newRequestId,
@@ -57,15 +62,24 @@ LotDiscountsScreen::LotDiscountsScreen(LotFinder& finder, CloudLotDiscounts lotD
                             QStringLiteral("نسبة خصم على تشغيلة واحدة في فرع، مثل تشغيلة قريبة الانتهاء. باقي تشغيلات "
                                            "الدواء تبقى بسعرها. تبيع المحطة الرئيسية للفرع بالسعر بعد الخصم خلال ثوانٍ "
                                            "عند الاتصال.")},
-               .savedLine = {QStringLiteral("The branch's Main takes it within seconds once online. Lines already in an "
-                                            "open sale keep their price."),
-                             QStringLiteral("تأخذه المحطة الرئيسية للفرع خلال ثوانٍ عند الاتصال. السطور الموجودة في بيع "
-                                            "مفتوح تبقى بسعرها.")},
                .problemText = lotDiscountProblem},
               parent),
       lotDiscounts_(std::move(lotDiscounts)),
       newRequestId_(std::move(newRequestId)) {
     setObjectName(QStringLiteral("lot-discounts-screen"));
+    outcome_ = new NoticeBanner(TvTone::ok, QString());
+    outcome_->hide();
+    medicinesOff_ = new NoticeBanner(TvTone::warn, QString());
+    medicinesOff_->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
+    medicinesOff_->hide();
+    underForm_ = column({outcome_, medicinesOff_}, 12);
+    underForm_->setParent(this);
+    underForm_->hide();
+    // A press that chose another lot, or a search that replaced it, starts it without words.
+    connect(&finder, &LotFinder::lotReplaced, this, [this] {
+        saved_.reset();
+        failure_ = nullptr;
+    });
     build();
     QCoro::Task<void> reading = readMedicines();
 }
@@ -84,13 +98,40 @@ QCoro::Task<void> LotDiscountsScreen::readMedicines() {
     if (!self || !allowed || *allowed) co_return;
     self->medicinesDiscounted_ = false;
     // The form stays as it is: a save on its way keeps its outcome to show.
-    self->renderMedicinesWord();
+    self->renderUnderForm();
 }
 
-void LotDiscountsScreen::renderMedicinesWord() {
+void LotDiscountsScreen::renderUnderForm() {
     const bool atFullPrice = !medicinesDiscounted_.value_or(true);
-    if (medicinesOff_) medicinesOff_->setVisible(atFullPrice);
+    medicinesOff_->setDetail(L::tr(QStringLiteral("Discounts on medicines are off in Pharmacy configuration. The Main sells "
+                                                  "medicines at their full price, whatever their lot's discount; other "
+                                                  "products take it."),
+                                   QStringLiteral("الخصومات على الأدوية موقوفة في إعدادات الصيدلية. تبيع المحطة الرئيسية "
+                                                  "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
+    medicinesOff_->setVisible(atFullPrice);
     if (form_) form_->setMedicinesAtFullPrice(atFullPrice);
+    if (failure_) {
+        const QString text = lotDiscountProblem(failure_);
+        const bool told = !outcome_->isHidden() && outcome_->tone() == TvTone::error && outcome_->detail()->text() == text;
+        outcome_->setObjectName(QStringLiteral("lot-discount-problem"));
+        outcome_->setTone(TvTone::error);
+        outcome_->setDetail(text);
+        outcome_->setReason(QString());
+        if (!told) announceAlert(outcome_, text);
+    } else if (saved_) {
+        outcome_->setObjectName(QStringLiteral("lot-discount-saved"));
+        outcome_->setTone(TvTone::ok);
+        outcome_->setDetail(L::tr(*saved_));
+        outcome_->setReason(L::tr(kSavedLine));
+    }
+    outcome_->setVisible(failure_ || saved_);
+    underForm_->setVisible(!outcome_->isHidden() || !medicinesOff_->isHidden());
+}
+
+void LotDiscountsScreen::failed(std::exception_ptr failure) {
+    saved_.reset();
+    failure_ = std::move(failure);
+    renderUnderForm();
 }
 
 bool LotDiscountsScreen::discountedListing() const {
@@ -162,26 +203,29 @@ QWidget* LotDiscountsScreen::cardEnd(const Json& lot) const {
 }
 
 QWidget* LotDiscountsScreen::formPanel() {
-    medicinesOff_ = new NoticeBanner(TvTone::warn,
-                                     L::tr(QStringLiteral("Discounts on medicines are off in Pharmacy configuration. The Main "
-                                                          "sells medicines at their full price, whatever their lot's discount; "
-                                                          "other products take it."),
-                                           QStringLiteral("الخصومات على الأدوية موقوفة في إعدادات الصيدلية. تبيع المحطة الرئيسية "
-                                                          "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
-    medicinesOff_->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
     formHolder_ = new HeldSlot;
     formLot_.reset();
-    QWidget* panel = column({medicinesOff_.data(), formHolder_.data()}, 16);
-    renderMedicinesWord();
-    return panel;
+    return formHolder_;
+}
+
+void LotDiscountsScreen::parkForm() {
+    underForm_->hide();
+    underForm_->setParent(this);
 }
 
 QCoro::Task<void> LotDiscountsScreen::saved(Words words) {
+    QPointer<LotDiscountsScreen> self(this);
+    failure_ = nullptr;
+    saved_ = words;
+    renderUnderForm();
     LotFinder& finder = this->finder();
-    finder.setSaved(std::move(words), true);
     if (const std::optional<LotDiscountSearch> last = finder.lastSearch()) {
         QCoro::Task<void> refreshing = finder.find(*last, true);
         co_await std::move(refreshing);
+        // The lot read again may have left the list, and its form with it: the words stay, under the note.
+        if (!self) co_return;
+        saved_ = std::move(words);
+        renderUnderForm();
     }
 }
 
@@ -196,16 +240,21 @@ void LotDiscountsScreen::renderForm() {
         lot != nullptr ? std::optional(jsonValueText(memberOrNull(*lot, "branch_batch_stock_id"))) : std::nullopt;
     if (form_ && id && id == formLot_) {
         form_->setLot(*lot);
+        renderUnderForm();
         return;
     }
     formLot_ = id;
+    parkForm();
     if (lot == nullptr) {
+        form_ = nullptr;
         formHolder_->hold(column({new TextView(L::tr(QStringLiteral("Discount on this lot"), QStringLiteral("الخصم على هذه التشغيلة")),
                                                {.size = 18, .weight = QFont::DemiBold}),
                                   noteText(L::tr(QStringLiteral("Choose a lot to set its discount."),
                                                  QStringLiteral("اختر تشغيلة لتحديد خصمها.")),
-                                           QStringLiteral("lot-discounts-no-lot"))},
+                                           QStringLiteral("lot-discounts-no-lot")),
+                                  underForm_},
                                  12));
+        renderUnderForm();
         return;
     }
     QPointer<LotDiscountsScreen> self(this);
@@ -217,12 +266,13 @@ void LotDiscountsScreen::renderForm() {
             co_await std::move(telling);
         },
         [self](std::exception_ptr failure) {
-            if (self) self->finder().fail(failure);
+            if (self) self->failed(std::move(failure));
         },
         finder().branchName(), false, newRequestId_);
     form_->setObjectName(QStringLiteral("form-") + q(*id));
+    form_->holdUnderActions(underForm_);
     formHolder_->hold(form_);
-    renderMedicinesWord();
+    renderUnderForm();
 }
 
 }  // namespace tovera

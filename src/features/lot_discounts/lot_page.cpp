@@ -143,7 +143,8 @@ QWidget* LotPage::content(bool wide) {
     list->setObjectName(setup_.prefix + QStringLiteral("-list"));
     auto* form = new ToveraPanel(formPanel());
     form->setObjectName(setup_.prefix + QStringLiteral("-form"));
-    auto* holder = column({problem_.data(), saved_.data(), searchBar(wide), panelColumns({{760, list}, {424, form}}, wide, 0)}, 20);
+    // The notices stand under the search bar, so that one said after Search leaves it where it was pressed.
+    auto* holder = column({searchBar(wide), problem_.data(), saved_.data(), panelColumns({{760, list}, {424, form}}, wide, 0)}, 20);
     static_cast<QVBoxLayout*>(holder->layout())->addStretch(1);
     render();
     return holder;

@@ -45,8 +45,8 @@ struct LotPageSetup {
 };
 
 // A page that finds one branch's lots and works on the chosen one: the
-// problem and saved notices, the branch, search field and Search button, the
-// list of lots (a table from 960 wide, else cards) and, beside or under it,
+// branch, search field and Search button, under them the problem and saved
+// notices, the list of lots (a table from 960 wide, else cards) and, beside or under it,
 // the page's form. A keyboard-wedge scan anywhere on the page, a text field
 // included, goes to the finder. The fields keep their text and focus across
 // redraws; the list is drawn again only when the lots, the choice or the busy

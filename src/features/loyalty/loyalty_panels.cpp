@@ -30,6 +30,8 @@ namespace {
 
 using L = ToveraLanguage;
 
+constexpr int kSaveWidth = 160;
+
 const Words kProgramSaved{QStringLiteral("Saved. Every Main follows it within a few minutes once online."),
                           QStringLiteral("تم الحفظ. تتبعه كل محطة رئيسية خلال دقائق متى كانت متصلة.")};
 
@@ -54,6 +56,18 @@ QWidget* switchRow(QCheckBox* box, TextView* label) {
     line->addWidget(box, 0, Qt::AlignTop);
     line->addWidget(label, 1);
     box->setAccessibleName(label->text());
+    return row;
+}
+
+// What a save ends with stands beside its button, which stays where it was pressed and in sight with it.
+QWidget* saveRow(QWidget* save, QWidget* notices) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(16);
+    save->setMinimumWidth(kSaveWidth);
+    line->addWidget(save, 0, Qt::AlignTop);
+    line->addWidget(notices, 1, Qt::AlignTop);
     return row;
 }
 
@@ -103,7 +117,7 @@ QString changeLine(bool on, const std::string& name, const IsoDateTime& at) {
 
 }  // namespace
 
-LoyaltyNotices::LoyaltyNotices(LoyaltySettingsController& controller, LoyaltyPanel panel, QWidget* parent)
+LoyaltyNotices::LoyaltyNotices(LoyaltySettingsController& controller, LoyaltyPanel panel, int top, QWidget* parent)
     : QWidget(parent), controller_(controller), panel_(panel) {
     const QString name = loyaltyPanelName(panel);
     TvButtonStyle again = tvButton(TvButtonKind::secondary);
@@ -116,7 +130,7 @@ LoyaltyNotices::LoyaltyNotices(LoyaltySettingsController& controller, LoyaltyPan
     saved_ = new NoticeBanner(TvTone::ok, QString());
     saved_->setObjectName(QStringLiteral("loyalty-saved-") + name);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 16, 0, 0);
+    layout->setContentsMargins(0, top, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(problem_);
     layout->addWidget(openAgain_, 0, Qt::AlignLeading);
@@ -153,7 +167,7 @@ LoyaltyProgramPanel::LoyaltyProgramPanel(LoyaltySettingsController& controller, 
     preview_->setObjectName(QStringLiteral("loyalty-percent-back"));
     invalidNotice_ = new NoticeBanner(TvTone::error, QString());
     invalidNotice_->setObjectName(QStringLiteral("loyalty-invalid"));
-    notices_ = new LoyaltyNotices(controller_, LoyaltyPanel::program);
+    notices_ = new LoyaltyNotices(controller_, LoyaltyPanel::program, 0);
     saveButton_ = new BusyButton(QString(), TvButtonKind::primary, [this] { return save(); });
     saveButton_->setButtonKey(QStringLiteral("loyalty-save"));
     for (QLineEdit* field : {earn_, value_, minPoints_, expiry_}) {
@@ -245,9 +259,7 @@ void LoyaltyProgramPanel::retranslate() {
                              {amounts, 20},
                              {limits, 16},
                              {preview_, 20},
-                             {invalidNotice_, 16},
-                             {notices_, 0},
-                             {saveButton_, 20}})}});
+                             {saveRow(saveButton_, column({{invalidNotice_, 0}, {notices_, 0}})), 20}})}});
     panel->setObjectName(QStringLiteral("loyalty-program-panel"));
     auto* bar = new BusyBar(panel);
     bar->setBarKey(QStringLiteral("busy-bar"));
@@ -336,7 +348,7 @@ void MedicinesDiscountPanel::refresh() {
         only->setObjectName(QStringLiteral("loyalty-medicines-owner-only"));
         items.emplace_back(only, 12);
     }
-    auto* notices = new LoyaltyNotices(controller_, LoyaltyPanel::medicines);
+    auto* notices = new LoyaltyNotices(controller_, LoyaltyPanel::medicines, 16);
     notices->refresh(on ? Words{QStringLiteral("Turned on. Every Main follows it within a few minutes once online."),
                                 QStringLiteral("تم التفعيل. تتبعه كل محطة رئيسية خلال دقائق متى كانت متصلة.")}
                         : Words{QStringLiteral("Turned off. Every Main follows it within a few minutes once online."),

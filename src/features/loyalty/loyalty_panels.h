@@ -30,7 +30,8 @@ enum class LoyaltyPanel;
 class LoyaltyNotices : public QWidget {
     Q_OBJECT
 public:
-    LoyaltyNotices(LoyaltySettingsController& controller, LoyaltyPanel panel, QWidget* parent = nullptr);
+    // `top`: the room kept above the notices while they show.
+    LoyaltyNotices(LoyaltySettingsController& controller, LoyaltyPanel panel, int top, QWidget* parent = nullptr);
 
     void refresh(const Words& saved);
 

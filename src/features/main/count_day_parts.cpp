@@ -297,7 +297,8 @@ void fillCountDayTiles(const std::vector<KpiTile*>& tiles, const CountDayFacts& 
     }
 }
 
-QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyButton::Action(std::string)>& begin) {
+QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyButton::Action(std::string)>& begin,
+                         QWidget* notices) {
     const bool can = facts.canStart();
     std::vector<QWidget*> children;
     for (const OptionWords& option : optionWords()) {
@@ -316,6 +317,7 @@ QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyBut
         button->setButtonStyle(style);
         children.push_back(new CountOptionCard(option.type, recommended, texts, button));
     }
+    if (notices) children.push_back(notices);
     children.push_back(thinDivider(8));
     children.push_back(subheading(words(u"Checks before a Count can start", u"الفحوص قبل بدء الجرد")));
     auto* checked = new CountChecks(checks(facts));
@@ -326,7 +328,8 @@ QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyBut
     return panel;
 }
 
-QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay, BusyButton::Action checkAgain) {
+QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay, BusyButton::Action checkAgain,
+                          QWidget* notices) {
     std::vector<KeyValueRows::Row> rows{
         {words(u"Recorded business day", u"يوم العمل المسجل"), valueText(businessDate(facts), QStringLiteral("count-day-date"))},
         {words(u"Recorded opening", u"الافتتاح المسجل"), valueText(recordedOpening(facts))},
@@ -354,6 +357,7 @@ QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay
         again->setButtonKey(QStringLiteral("main-refresh-held-proof"));
         children.push_back(again);
     }
+    if (notices) children.push_back(notices);
     children.push_back(thinDivider(8));
     children.push_back(noteText(words(u"A Count keeps branch business stopped. Counting, review and applying the Count "
                                    u"must finish before the branch reopens.",

@@ -45,12 +45,16 @@ std::vector<KpiTile*> countDayTiles(const CountDayFacts& facts);
 // Writes the facts into tiles made by countDayTiles, in place.
 void fillCountDayTiles(const std::vector<KpiTile*>& tiles, const CountDayFacts& facts);
 
-// "Start a Count": the INITIAL and FULL cards, then the checks in their order.
-// `begin` gives the action of a type's button.
-QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyButton::Action(std::string)>& begin);
+// "Start a Count": the INITIAL and FULL cards, `notices` under them when
+// given, then the checks in their order. `begin` gives the action of a type's
+// button.
+QWidget* countStartPanel(const CountDayFacts& facts, const std::function<BusyButton::Action(std::string)>& begin,
+                         QWidget* notices = nullptr);
 
 // "Business day": the day's rows, the open-day button, the held-proof check
-// while a proof is held, and the notice of an active count.
-QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay, BusyButton::Action checkAgain);
+// while a proof is held, `notices` under them when given, and the notice of an
+// active count.
+QWidget* businessDayPanel(const CountDayFacts& facts, BusyButton::Action openDay, BusyButton::Action checkAgain,
+                          QWidget* notices = nullptr);
 
 }  // namespace tovera

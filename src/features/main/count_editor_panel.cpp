@@ -81,6 +81,15 @@ BusyButton::Action guarded(QPointer<MainAuthController> controller,
     };
 }
 
+// A place under a row of buttons for the page's notices of that row's step; empty, it is hidden and takes no room.
+QWidget* noticePlace() {
+    auto* place = new QWidget;
+    new QVBoxLayout(place);
+    place->layout()->setContentsMargins(0, 0, 0, 0);
+    place->hide();
+    return place;
+}
+
 // Why the typed count does not read as a nonnegative number of at most six decimals and 20 digits; none when it reads.
 std::exception_ptr countQuantityFailure(const QString& typed) {
     try {
@@ -157,16 +166,25 @@ public:
         layout->addWidget(allocations_);
         record_ = new BusyButton(words(u"Record quantity", u"تسجيل الكمية"), TvButtonKind::primary);
         record_->setButtonKey(QStringLiteral("count-record-") + id);
-        // The refusal stands beside the button, so it is in view where the press was.
+        // The refusal and the notices of the line's steps stand beside the button, so they are in view where the
+        // press was.
         auto* recordRow = new QHBoxLayout;
         recordRow->setContentsMargins(0, 0, 0, 0);
         recordRow->setSpacing(12);
         recordRow->addWidget(record_, 0, Qt::AlignTop);
+        auto* beside = new QWidget;
+        auto* besideColumn = new QVBoxLayout(beside);
+        besideColumn->setContentsMargins(0, 0, 0, 0);
+        besideColumn->setSpacing(8);
+        // The Main's words of a step come after any refusal of the typed entry: they stand first.
+        notices_ = noticePlace();
+        besideColumn->addWidget(notices_);
         refusal_ = new NoticeBanner(TvTone::error, QString());
         refusal_->setObjectName(QStringLiteral("count-entry-problem"));
         refusal_->hide();
-        recordRow->addWidget(refusal_, 1);
-        recordRow->addStretch();
+        besideColumn->addWidget(refusal_);
+        besideColumn->addStretch();
+        recordRow->addWidget(beside, 1);
         layout->addLayout(recordRow);
         uncertain_ = noteText(words(u"This quantity is still saved. If the answer was lost, press Send again the "
                                  u"quantities not confirmed; if it was refused, start a corrected entry.",
@@ -212,6 +230,9 @@ public:
         refusal_->setVisible(why.has_value());
     }
 
+    // Where the notices of the line's steps stand: beside Record quantity.
+    QWidget* notices() const noexcept { return notices_; }
+
     QString quantity() const { return quantity_->text(); }
     std::optional<QString> price() const {
         if (!price_ || price_->text().isEmpty()) return std::nullopt;
@@ -240,13 +261,15 @@ private:
     NoticeBanner* refusal_;
     TextView* uncertain_;
     BusyButton* correct_;
+    QWidget* notices_;
 };
 
-CountEditorPanel::CountEditorPanel(MainAuthController& controller, std::string line, QWidget* parent)
+CountEditorPanel::CountEditorPanel(MainAuthController& controller, std::string line, StepRow row, QWidget* parent)
     : ToveraPanel(nullptr, EdgeInsets::all(24), 12, parent),
       controller_(controller),
       linesModel_(new CountLinesModel(this)),
-      chosen_(std::move(line)) {
+      chosen_(std::move(line)),
+      stepRow_(row) {
     build();
     connect(&controller_, &MainAuthController::changed, this, [this] { refresh(); });
     // A new language or theme builds the texts again; what was typed stays.
@@ -258,8 +281,9 @@ CountEditorPanel::CountEditorPanel(MainAuthController& controller, std::string l
 }
 
 void CountEditorPanel::build() {
-    // The block is made again for the chosen line with the words in force.
+    // The block is made again for the chosen line with the words in force; the notices shown move to the new places.
     block_ = nullptr;
+    if (notices_) notices_->setParent(this);
 
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
@@ -281,6 +305,8 @@ void CountEditorPanel::build() {
     row->addWidget(read_);
     row->addWidget(recover_);
     layout->addWidget(buttons);
+    linesNotices_ = noticePlace();
+    layout->addWidget(linesNotices_);
     hint_ = noteText(words(u"Press Show the items to count, then type the quantity you count for each. Main does not "
                         u"show the expected stock or the difference while counting.",
                         u"اضغط «عرض الأصناف المطلوب جردها» ثم اكتب الكمية التي تعدها لكل صنف. لا تعرض المحطة "
@@ -326,12 +352,14 @@ void CountEditorPanel::build() {
                            TvButtonKind::primary);
     seal_->setButtonKey(QStringLiteral("count-seal"));
     layout->addWidget(seal_, 0, Qt::AlignLeading);
+    sealNotices_ = noticePlace();
+    layout->addWidget(sealNotices_);
     closing_ = noteText(words(u"Approval and applying the stock are separate steps.",
                            u"الاعتماد وتطبيق المخزون خطوتان منفصلتان."),
                         QStringLiteral("count-closing"));
     layout->addWidget(closing_);
     setChild(column);
-
+    placeNotices();
 }
 
 int CountEditorPanel::linesScrolled() const { return linesView_->verticalScrollBar()->value(); }
@@ -341,6 +369,41 @@ void CountEditorPanel::scrollLinesTo(int scrolled) {
     QTimer::singleShot(0, linesView_, [lines, scrolled] {
         if (lines) lines->verticalScrollBar()->setValue(scrolled);
     });
+}
+
+void CountEditorPanel::holdNotices(QWidget* notices) {
+    if (notices == notices_) return;
+    if (notices_) {
+        notices_->hide();
+        notices_->deleteLater();
+    }
+    notices_ = notices;
+    placeNotices();
+}
+
+BusyButton::Action CountEditorPanel::stepOf(StepRow row, BusyButton::Action action) {
+    if (!action) return {};
+    QPointer<CountEditorPanel> self(this);
+    return [self, row, action]() -> QCoro::Task<void> {
+        if (self) {
+            self->stepRow_ = row;
+            emit self->stepStarted();
+        }
+        QCoro::Task<void> running = action();
+        co_await std::move(running);
+    };
+}
+
+void CountEditorPanel::placeNotices() {
+    QWidget* line = block_ ? block_->notices() : nullptr;
+    QWidget* target = stepRow_ == StepRow::lines ? linesNotices_ : stepRow_ == StepRow::seal ? sealNotices_ : line;
+    for (QWidget* place : {linesNotices_, line, sealNotices_}) {
+        if (place != nullptr && place != target) place->hide();
+    }
+    if (target == nullptr) return;
+    if (notices_ && notices_->parentWidget() != target) target->layout()->addWidget(notices_);
+    if (notices_) notices_->show();
+    target->setVisible(notices_ != nullptr);
 }
 
 bool CountEditorPanel::editable() const {
@@ -357,12 +420,14 @@ void CountEditorPanel::refresh() {
     const bool draft = count.status() == "DRAFT";
     const bool fetched = count.hasLines();
     QPointer<MainAuthController> guard(&controller_);
-    read_->setOnPressed(usable ? guarded(guard, [](MainAuthController& c) { return c.readCount(); })
-                               : BusyButton::Action{});
-    recover_->setOnPressed(usable ? guarded(guard, [](MainAuthController& c) { return c.recoverCountEdits(); })
-                                  : BusyButton::Action{});
-    seal_->setOnPressed(editable() && fetched ? guarded(guard, [](MainAuthController& c) { return c.sealCount(); })
-                                              : BusyButton::Action{});
+    read_->setOnPressed(stepOf(StepRow::lines, usable ? guarded(guard, [](MainAuthController& c) { return c.readCount(); })
+                                                      : BusyButton::Action{}));
+    recover_->setOnPressed(stepOf(
+        StepRow::lines,
+        usable ? guarded(guard, [](MainAuthController& c) { return c.recoverCountEdits(); }) : BusyButton::Action{}));
+    seal_->setOnPressed(stepOf(
+        StepRow::seal,
+        editable() && fetched ? guarded(guard, [](MainAuthController& c) { return c.sealCount(); }) : BusyButton::Action{}));
     hint_->setVisible(!fetched);
     sealHint_->setVisible(draft && !fetched);
     closing_->setVisible(!draft);
@@ -423,17 +488,15 @@ void CountEditorPanel::syncLines(const StockCountReadback& count, bool editable)
     const CountLinesModel::Row& chosen = linesModel_->row(row);
     QPointer<CountEditorPanel> self(this);
     const std::string lineId = chosen_;
-    block_->update(
-        chosen.title, editable, chosen.state,
-        [self, lineId]() -> QCoro::Task<void> {
-            if (self) self->record(lineId);
-            co_return;
-        },
-        [self, lineId]() -> QCoro::Task<void> {
-            if (!self) co_return;
-            self->entryIds_.erase(lineId);
-            self->refresh();
-        });
+    block_->update(chosen.title, editable, chosen.state, stepOf(StepRow::line, [self, lineId]() -> QCoro::Task<void> {
+                       if (self) self->record(lineId);
+                       co_return;
+                   }),
+                   stepOf(StepRow::line, [self, lineId]() -> QCoro::Task<void> {
+                       if (!self) co_return;
+                       self->entryIds_.erase(lineId);
+                       self->refresh();
+                   }));
     if (!ids.empty() && ids != labelledIds_ && controller_.runtime()) {
         labelledIds_ = ids;
         QTimer::singleShot(0, this, [self, ids] {
@@ -464,6 +527,7 @@ void CountEditorPanel::choose(const std::string& lineId) {
                                    self->linesModel_->setTyped(lineId, quantity, price);
                                });
         blockLayout_->addWidget(block_);
+        placeNotices();
     }
     // The view's own change comes back here for the line now shown.
     if (linesView_->currentIndex().row() != *row) linesView_->setCurrentIndex(linesModel_->index(*row));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -13,6 +14,7 @@
 
 #include "protocol/core/json.h"
 #include "protocol/counts/count_lot_changes.h"
+#include "ui/controls/busy_button.h"
 #include "ui/controls/tovera_panel.h"
 #include "ui/tovera_language.h"
 
@@ -22,7 +24,6 @@ class QVBoxLayout;
 
 namespace tovera {
 
-class BusyButton;
 class CountAllocationState;
 class CountEntryRequest;
 class CountLinesModel;
@@ -41,15 +42,29 @@ class TextView;
 class CountEditorPanel : public ToveraPanel {
     Q_OBJECT
 public:
+    // The row of buttons whose step was the last started in the editor: the
+    // page's notices stand under it, beside the press that led to them.
+    enum class StepRow { lines, line, seal };
+
     // Starts on `line` when the count still has it (the line the editor of the
-    // row version before showed), else on the first line.
-    explicit CountEditorPanel(MainAuthController& controller, std::string line = {}, QWidget* parent = nullptr);
+    // row version before showed), else on the first line, with its notices
+    // under `row` until one of its steps starts.
+    explicit CountEditorPanel(MainAuthController& controller, std::string line = {}, StepRow row = StepRow::line,
+                              QWidget* parent = nullptr);
 
     // The line whose entry block shows.
     const std::string& chosenLine() const { return chosen_; }
     // How far the list of lines is scrolled; an editor made in this one's place scrolls its list as far once laid out.
     int linesScrolled() const;
     void scrollLinesTo(int scrolled);
+    StepRow stepRow() const noexcept { return stepRow_; }
+    // Shows `notices` under the row of the editor's last step, in place of
+    // those it showed before; none empties that place.
+    void holdNotices(QWidget* notices);
+
+signals:
+    // A press of one of the editor's buttons starts its step.
+    void stepStarted();
 
 private:
     // The product and batch words of a line, from the Main's sale catalogue.
@@ -83,6 +98,10 @@ private:
     static std::optional<CountLotChangesOff> lotChangesOff(const StockCountReadback& count,
                                                            const CountEntryRequest& request);
     bool editable() const;
+    // The action of a button of `row`: the row becomes the place of the notices, then the step runs.
+    BusyButton::Action stepOf(StepRow row, BusyButton::Action action);
+    // Puts the held notices under the row of the last step; the other places take no room.
+    void placeNotices();
 
     MainAuthController& controller_;
     CountLinesModel* linesModel_;
@@ -96,6 +115,8 @@ private:
     BusyButton* read_;
     BusyButton* recover_;
     BusyButton* seal_;
+    QWidget* linesNotices_;
+    QWidget* sealNotices_;
     // The block of the chosen line; none before the lines are shown.
     LineBlock* block_ = nullptr;
     std::string chosen_;
@@ -106,6 +127,8 @@ private:
     std::map<std::string, Label> labels_;
     std::optional<std::string> labelledIds_;
     bool firstReadAsked_ = false;
+    StepRow stepRow_;
+    QPointer<QWidget> notices_;
 };
 
 }  // namespace tovera

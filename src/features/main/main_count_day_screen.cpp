@@ -77,8 +77,10 @@ CountEditorPanel* MainCountDayScreen::editor() {
         const int scrolled = sameCount ? editor_->linesScrolled() : 0;
         QWidget* pressed = KeptPlace::lastPressed();
         const KeptPlace kept(sameCount && editor_->isAncestorOf(pressed) ? pressed : nullptr, this);
+        const CountEditorPanel::StepRow row = sameCount ? editor_->stepRow() : CountEditorPanel::StepRow::line;
         dropLater(editor_);
-        editor_ = new CountEditorPanel(controller_, line);
+        editor_ = new CountEditorPanel(controller_, line, row);
+        connect(editor_, &CountEditorPanel::stepStarted, this, [this] { asked_ = NoticePlace::editor; });
         editorKey_ = key;
         if (sameCount) editor_->scrollLinesTo(scrolled);
         kept.restoreLaidOut(this);
@@ -106,21 +108,48 @@ void MainCountDayScreen::keepPanels() {
     }
 }
 
-void MainCountDayScreen::refresh() {
-    const CountDayFacts facts = factsOf(controller_);
-    editor();
-    if (!body_) buildFrame();
-    std::vector<QWidget*> notices;
-    if (controller_.uploadsPaused()) notices.push_back(uploadsPausedNotice());
-    for (QWidget* notice : mainFailureNotices(controller_)) notices.push_back(notice);
-    // Notices fill and empty their kept place: the page, and where it is scrolled to, stay.
+BusyButton::Action MainCountDayScreen::at(NoticePlace place, BusyButton::Action step) {
+    if (!step) return {};
+    QPointer<MainCountDayScreen> self(this);
+    return [self, place, step]() -> QCoro::Task<void> {
+        if (self) self->asked_ = place;
+        QCoro::Task<void> running = step();
+        co_await std::move(running);
+    };
+}
+
+QWidget* MainCountDayScreen::failureNoticesAt(NoticePlace place) const {
+    const NoticePlace shownAt = noticePlace_ == NoticePlace::editor && !editor_ ? NoticePlace::page : noticePlace_;
+    if (place != shownAt) return nullptr;
+    const std::vector<QWidget*> notices = mainFailureNotices(controller_);
+    if (notices.empty()) return nullptr;
     auto* shown = new QWidget;
     auto* column = new QVBoxLayout(shown);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     for (QWidget* notice : notices) column->addWidget(notice);
+    return shown;
+}
+
+void MainCountDayScreen::refresh() {
+    // A step starting takes the place its press asked for; one started elsewhere has its notices at the top.
+    if (controller_.busy() && !busy_) {
+        noticePlace_ = asked_.value_or(NoticePlace::page);
+        asked_.reset();
+    }
+    busy_ = controller_.busy();
+    const CountDayFacts facts = factsOf(controller_);
+    editor();
+    if (!body_) buildFrame();
+    // Notices fill and empty their kept place: the page, and where it is scrolled to, stay.
+    auto* shown = new QWidget;
+    auto* column = new QVBoxLayout(shown);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    if (controller_.uploadsPaused()) column->addWidget(uploadsPausedNotice());
+    if (QWidget* failures = failureNoticesAt(NoticePlace::page)) column->addWidget(failures);
     notices_->hold(shown);
-    notices_->setVisible(!notices.empty());
+    notices_->setVisible(column->count() > 0);
     fillCountDayTiles(tiles_, facts);
     fillContent();
 }
@@ -168,14 +197,17 @@ void MainCountDayScreen::fillContent() {
     if (!content_) return;
     const CountDayFacts facts = factsOf(controller_);
     MainAuthController& controller = controller_;
-    const auto begin = [&controller](std::string type) {
-        return run(controller, [type](MainAuthController& c) { return c.beginCount(type); });
+    const auto begin = [this, &controller](std::string type) {
+        return at(NoticePlace::start, run(controller, [type](MainAuthController& c) { return c.beginCount(type); }));
     };
-    QWidget* start = countStartPanel(facts, begin);
+    QWidget* start = countStartPanel(facts, begin, failureNoticesAt(NoticePlace::start));
     QWidget* day = businessDayPanel(
         facts,
-        run(controller, [](MainAuthController& c) -> QCoro::Task<void> { co_await c.synchronize(FullSyncReason::newDay); }),
-        run(controller, [](MainAuthController& c) { return c.refreshHeldCountProof(); }));
+        at(NoticePlace::day, run(controller, [](MainAuthController& c) -> QCoro::Task<void> {
+               co_await c.synchronize(FullSyncReason::newDay);
+           })),
+        at(NoticePlace::day, run(controller, [](MainAuthController& c) { return c.refreshHeldCountProof(); })),
+        failureNoticesAt(NoticePlace::day));
     // Without a count the two panels fill a wide page; with one they keep their
     // own height so that the editor below stays in reach.
     const bool fills = size_.wide && !facts.count();
@@ -206,6 +238,7 @@ void MainCountDayScreen::fillContent() {
         contentLayout_->addStretch(1);
     }
     for (QWidget* widget : order) widget->show();
+    if (editor_) editor_->holdNotices(failureNoticesAt(NoticePlace::editor));
 }
 
 }  // namespace tovera

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "features/main/starting_stock_entry.h"
+#include "ui/controls/busy_button.h"
 #include "ui/page_body.h"
 
 class QVBoxLayout;
@@ -25,6 +27,10 @@ class MainAuthController;
 // view. Its frame (title, notices' place, tiles, content) is built once per
 // look and width; a change of the controller writes the tiles in place and
 // draws again only the notices and the start and day panels, in their places.
+// The Main's failure notices stand under the buttons of the step the page last
+// started (a start, the day's opening, a step of the editor), so the next
+// press lands where the eye put it; a step started elsewhere has them at the
+// page's top.
 class MainCountDayScreen : public QWidget {
     Q_OBJECT
 public:
@@ -32,7 +38,14 @@ public:
     explicit MainCountDayScreen(MainAuthController& controller, ProductLinkMaker links = {}, QWidget* parent = nullptr);
 
 private:
+    // Where the Main's failure notices stand.
+    enum class NoticePlace { page, start, day, editor };
+
     void refresh();
+    // The action of a button whose step has its notices at `place`.
+    BusyButton::Action at(NoticePlace place, BusyButton::Action step);
+    // The Main's failure notices in a column when they stand at `place`; none otherwise or when there are none.
+    QWidget* failureNoticesAt(NoticePlace place) const;
     void buildFrame();
     QWidget* content(PageContentSize size);
     // The start and day panels anew in their place, and the kept panels in their order.
@@ -58,6 +71,10 @@ private:
     QPointer<CountEditorPanel> editor_;
     QString editorKey_;
     QPointer<StartingStockPanel> startingStock_;
+    NoticePlace noticePlace_ = NoticePlace::page;
+    // The place a press of this page asked for, taken by the step that starts next.
+    std::optional<NoticePlace> asked_;
+    bool busy_ = false;
 };
 
 }  // namespace tovera

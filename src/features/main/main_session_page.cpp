@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,13 +24,13 @@
 #include "ui/controls/kpi_tile.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/status_chip.h"
-#include "ui/controls/tovera_panel.h"
 #include "ui/controls/wrap_layout.h"
 #include "ui/design/text_view.h"
 #include "ui/design/tovera_look.h"
 #include "ui/display_formats.h"
 #include "ui/layout_helpers.h"
 #include "ui/page_body.h"
+#include "ui/page_place.h"
 #include "ui/tovera_language.h"
 #include "ui/uploads_paused_notice.h"
 
@@ -169,25 +168,25 @@ MainSessionPage::MainSessionPage(Inputs inputs, QWidget* parent) : QWidget(paren
 }
 
 void MainSessionPage::refresh() {
+    // Taken before the form leaves the page: the field being typed and the control just pressed stay where they are.
+    const PagePlace place(body_);
     // The form outlives every rebuild: it keeps what was typed.
     inputs_.form.hide();
     inputs_.form.setParent(this);
-    const auto* before = body_ ? body_->findChild<QScrollArea*>(QStringLiteral("main-not-ready")) : nullptr;
-    const int kept = before ? before->verticalScrollBar()->value() : 0;
-    // The form opens among the notices at the top: a request from further down brings it into view.
+    // The form opens under the button that asked for it: brought into view when it opens out of sight.
     const bool formOpens = inputs_.formRequested() && !formShown_;
     formShown_ = inputs_.formRequested();
     QWidget* built = build();
     replaceHeld(layout_, body_, built);
-    if (auto* after = built->findChild<QScrollArea*>(QStringLiteral("main-not-ready"))) {
-        QPointer<QScrollArea> scroll(after);
-        QPointer<QWidget> form(&inputs_.form);
-        QTimer::singleShot(0, after, [scroll, form, kept, formOpens] {
-            if (!scroll) return;
-            scroll->verticalScrollBar()->setValue(kept);
-            if (formOpens && form && scroll->isAncestorOf(form)) scroll->ensureWidgetVisible(form, 0, 16);
-        });
-    }
+    place.restore(built);
+    if (!formOpens) return;
+    auto* scroll = built->findChild<QScrollArea*>(QStringLiteral("main-not-ready"));
+    if (scroll == nullptr) return;
+    QTimer::singleShot(0, scroll, [scroll = QPointer<QScrollArea>(scroll), form = QPointer<QWidget>(&inputs_.form)] {
+        if (!scroll || !form || !scroll->isAncestorOf(form)) return;
+        QWidget* first = form->findChild<QWidget*>(QStringLiteral("main-login-account"));
+        scroll->ensureWidgetVisible(first != nullptr ? first : form.data(), 0, 16);
+    });
 }
 
 QWidget* MainSessionPage::build() {
@@ -266,13 +265,6 @@ std::vector<QWidget*> MainSessionPage::notices() {
         auto* stopped = new NoticeBanner(TvTone::error, ToveraLanguage::tr(feedRefusalWords(*snapshot->feedRefusal)));
         stopped->setObjectName(QStringLiteral("main-feed-stopped"));
         shown.push_back(stopped);
-    }
-    if (inputs_.formRequested()) {
-        inputs_.form.setShowsFailure(false);
-        auto* panel = new ToveraPanel(&inputs_.form);
-        panel->setMaximumWidth(kFormWidth);
-        inputs_.form.show();
-        shown.push_back(wrapRow({panel}, 0));
     }
     return shown;
 }
@@ -437,6 +429,15 @@ QWidget* MainSessionPage::sessionPanel() {
     flow->addWidget(reauthenticate);
     flow->addWidget(back);
     children.push_back(buttons);
+    // Inside the panel as it is: a card in a card would draw its shadow over the fields.
+    if (inputs_.formRequested()) {
+        inputs_.form.setShowsFailure(false);
+        inputs_.form.show();
+        QWidget* held = column({&inputs_.form}, 0);
+        held->setMaximumWidth(kFormWidth);
+        children.push_back(thinDivider(16));
+        children.push_back(wrapRow({held}, 0));
+    }
 
     QWidget* spaced = column(children, 12);
     return mainPanel(ToveraLanguage::tr(QStringLiteral("Sync and day"), QStringLiteral("المزامنة ويوم العمل")), {spaced});

@@ -16,14 +16,14 @@ class MainSignInForm;
 
 // The "Main synchronization and recovery" page of a signed-in Main: figure
 // tiles, the session and day panel, the recovery actions and, on request, the
-// sign-in form among its notices. It reads everything from the controller and
-// is rebuilt on every change of it.
+// sign-in form under the button that asks for it. It reads everything from
+// the controller and is rebuilt on every change of it.
 class MainSessionPage : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
         MainAuthController& controller;
-        // Shown among the notices while the sign-in form is requested; the
+        // Shown under the sign-in button while the form is requested; the
         // screen owns it and takes it back before each rebuild.
         MainSignInForm& form;
         std::function<bool()> formRequested;

@@ -143,6 +143,7 @@ WarehouseLinesPanel::WarehouseLinesPanel(Setup setup, QWidget* parent) : QWidget
     saveButton_->setObjectName(QStringLiteral("warehouse-save"));
     connect(saveButton_, &QPushButton::clicked, this, [this] { setup_.save(); });
     parts.push_back(saveButton_);
+    if (setup_.outcome != nullptr) parts.push_back(setup_.outcome);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(userColumn(std::move(parts)));

@@ -15,7 +15,8 @@ class TvButton;
 struct TvRowData;
 
 // The lines panel of the stock page: the heading with the count, one row
-// per line with its remove button, and the save button.
+// per line with its remove button, the save button and under it how the last
+// save ended.
 class WarehouseLinesPanel : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
         QString currency;
         std::function<void(std::size_t)> remove;
         std::function<void()> save;
+        // Shown under the save button: how the last save ended.
+        QWidget* outcome = nullptr;
     };
 
     explicit WarehouseLinesPanel(Setup setup, QWidget* parent = nullptr);

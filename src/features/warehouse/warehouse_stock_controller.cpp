@@ -156,7 +156,8 @@ QString WarehouseStockController::problemText() const {
     return warehouseProblemText(problem_, QString::fromStdString(branch_.name()), names);
 }
 
-QCoro::Task<void> WarehouseStockController::busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem) {
+QCoro::Task<void> WarehouseStockController::busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem,
+                                                     bool saving) {
     busy_ = true;
     if (clearsProblem) problem_ = nullptr;
     ++running_;
@@ -165,7 +166,10 @@ QCoro::Task<void> WarehouseStockController::busyStep(std::function<QCoro::Task<v
         auto running = steps();
         co_await std::move(running);
     } catch (...) {
-        if (!stopped_) problem_ = std::current_exception();
+        if (!stopped_) {
+            problem_ = std::current_exception();
+            problemOfSave_ = saving;
+        }
     }
     --running_;
     if (released_ && running_ == 0) deleteLater();
@@ -182,7 +186,10 @@ QCoro::Task<void> WarehouseStockController::loadSuppliers() {
         std::vector<WarehouseSupplier> suppliers = co_await std::move(reading);
         if (!stopped_) suppliers_ = std::move(suppliers);
     } catch (...) {
-        if (!stopped_) problem_ = std::current_exception();
+        if (!stopped_) {
+            problem_ = std::current_exception();
+            problemOfSave_ = false;
+        }
     }
     --running_;
     if (released_ && running_ == 0) deleteLater();
@@ -278,7 +285,7 @@ QCoro::Task<void> WarehouseStockController::save() {
         texts_[static_cast<std::size_t>(Field::invoiceNumber)].clear();
         texts_[static_cast<std::size_t>(Field::invoiceTotal)].clear();
         saveId_.reset();
-    });
+    }, true, true);
     co_await std::move(step);
 }
 

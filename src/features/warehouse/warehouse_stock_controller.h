@@ -57,6 +57,8 @@ public:
     const std::vector<WarehouseLine>& lines() const noexcept { return lines_; }
     bool busy() const noexcept { return busy_; }
     const std::exception_ptr& problem() const noexcept { return problem_; }
+    // The problem is the last save's refusal, said under the save button rather than atop the page.
+    bool problemOfSave() const noexcept { return problem_ && problemOfSave_; }
     // The words of the last save that went through, or none.
     std::optional<QString> saved() const;
     const std::optional<std::string>& saveId() const noexcept { return saveId_; }
@@ -95,9 +97,10 @@ signals:
 private:
     std::optional<std::string> typedValue(Field field) const;
     std::optional<std::string> invoiceTotal() const;
-    // Runs `steps` with busy on, keeping any failure as the problem; a search
-    // or a save clears the problem first, a unit load leaves it.
-    QCoro::Task<void> busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem = true);
+    // Runs `steps` with busy on, keeping any failure as the problem, marked as
+    // the save's when `saving`; a search or a save clears the problem first, a
+    // unit load leaves it.
+    QCoro::Task<void> busyStep(std::function<QCoro::Task<void>()> steps, bool clearsProblem = true, bool saving = false);
     void notify();
 
     std::unique_ptr<CloudWarehouse> warehouse_;
@@ -114,6 +117,7 @@ private:
     std::vector<WarehouseLine> lines_;
     bool busy_ = false;
     std::exception_ptr problem_;
+    bool problemOfSave_ = false;
     bool saved_ = false;
     std::optional<std::string> saveId_;
     bool stopped_ = false;

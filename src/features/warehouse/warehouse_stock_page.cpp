@@ -111,10 +111,7 @@ void WarehouseStockPage::rebuild() {
     const bool receiving = controller_.receiving();
     const QString branch = qs(controller_.branch().name());
     std::vector<QWidget*> notices;
-    if (controller_.problem()) notices.push_back(userFailure(controller_.problemText(), QStringLiteral("warehouse-problem")));
-    if (const std::optional<QString> saved = controller_.saved()) {
-        notices.push_back(keyed(new NoticeBanner(TvTone::ok, *saved), QStringLiteral("warehouse-saved")));
-    }
+    if (controller_.problem() && !controller_.problemOfSave()) notices.push_back(problemNotice());
     PageBodySetup setup{
         .title = receiving ? bilingual(QStringLiteral("Receive from supplier"), QStringLiteral("استلام من المورد"))
                            : bilingual(QStringLiteral("Starting stock"), QStringLiteral("المخزون الافتتاحي")),
@@ -284,14 +281,26 @@ QWidget* WarehouseStockPage::entryPanel() {
     return userColumn(std::move(parts), 16);
 }
 
+NoticeBanner* WarehouseStockPage::problemNotice() const {
+    return userFailure(controller_.problemText(), QStringLiteral("warehouse-problem"));
+}
+
 QWidget* WarehouseStockPage::linesPanel() {
+    // How a save ended stands under its button, which stays where it was pressed.
+    QWidget* outcome = nullptr;
+    if (controller_.problemOfSave()) {
+        outcome = problemNotice();
+    } else if (const std::optional<QString> saved = controller_.saved()) {
+        outcome = keyed(new NoticeBanner(TvTone::ok, *saved), QStringLiteral("warehouse-saved"));
+    }
     auto* panel = new WarehouseLinesPanel(WarehouseLinesPanel::Setup{
         .lines = controller_.lines(),
         .receiving = controller_.receiving(),
         .busy = controller_.busy(),
         .currency = currency(),
         .remove = [this](std::size_t index) { controller_.removeLine(index); },
-        .save = [this] { confirmSave(); }});
+        .save = [this] { confirmSave(); },
+        .outcome = outcome});
     saveButton_ = panel->saveButton();
     return panel;
 }

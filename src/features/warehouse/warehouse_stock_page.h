@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tovera {
 
+class NoticeBanner;
 class StatusChip;
 class TextView;
 class TvButton;
@@ -42,6 +43,7 @@ private:
     // The warehouse branch's currency, which its money fields are in.
     QString currency() const;
     QWidget* linesPanel();
+    NoticeBanner* problemNotice() const;
     QWidget* field(Field which, const QString& label, const QString& hint = {});
     QLineEdit* edit(Field which) const { return edits_[static_cast<std::size_t>(which)]; }
     void confirmSave();

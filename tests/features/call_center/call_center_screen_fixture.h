@@ -55,8 +55,7 @@ protected:
     void click(const QString& key) { ASSERT_TRUE(driver_.click(key)) << key.toStdString(); }
     // Clicks into the field, as a person does, and types.
     void type(const QString& key, const QString& text) {
-        ASSERT_TRUE(waitUntil([&] { return visible<QLineEdit>(key) != nullptr; })) << key.toStdString();
-        visible<QLineEdit>(key)->setFocus();
+        ASSERT_NO_FATAL_FAILURE(click(key));
         ASSERT_TRUE(driver_.typeInto(key, text)) << key.toStdString();
     }
     void submit(const QString& key) { QTest::keyClick(visible<QLineEdit>(key), Qt::Key_Return); }

@@ -8,6 +8,7 @@
 #include "protocol/core/text.h"
 #include "protocol/core/wire_json.h"
 #include "protocol/sales/call_center_order.h"
+#include "support/screen_presses.h"
 #include "ui/display_formats.h"
 
 namespace tovera::test {
@@ -198,6 +199,123 @@ TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
     EXPECT_TRUE(fieldText(QStringLiteral("cc-customer-phone")).isEmpty());
     EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
 }
+
+// What a press on Add customer or Add to order is refused for stands under that button, which stays where it was
+// pressed, as does the page above it.
+enum class RefusedAdd { blankName, unreachable, noQuantity };
+
+class CallCenterRefusedAddTest : public CallCenterScreenTest, public ::testing::WithParamInterface<RefusedAdd> {
+protected:
+    struct Press {
+        QString button;
+        QString panel;
+        QString words;
+    };
+    static Press pressOf(RefusedAdd refused) {
+        switch (refused) {
+            case RefusedAdd::blankName:
+                return {QStringLiteral("cc-add-customer"), QStringLiteral("cc-customer-panel"), QStringLiteral("Enter the customer name.")};
+            case RefusedAdd::unreachable:
+                return {QStringLiteral("cc-add-customer"), QStringLiteral("cc-customer-panel"),
+                        QStringLiteral("The server cannot be reached. Check the internet connection.")};
+            case RefusedAdd::noQuantity:
+                return {QStringLiteral("cc-add-line"), QStringLiteral("cc-medicines-panel"), QStringLiteral("Enter a quantity greater than zero.")};
+        }
+        return {};
+    }
+    // Fills the page up to the press.
+    void prepare(RefusedAdd refused) {
+        switch (refused) {
+            case RefusedAdd::blankName:
+                type(QStringLiteral("cc-customer-phone"), QStringLiteral("0111"));
+                break;
+            case RefusedAdd::unreachable:
+                type(QStringLiteral("cc-customer-name"), QStringLiteral("Hany Samir"));
+                accounts_.deliverNext("/api/v1/pos/customers", FakeAnswer::Delivery::closeAfterRequest);
+                break;
+            case RefusedAdd::noQuantity:
+                ready();
+                runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
+                click(QStringLiteral("cc-choice-0"));
+                choose(QStringLiteral("cc-unit"), 0);
+                type(QStringLiteral("cc-quantity"), QStringLiteral("0"));
+                break;
+        }
+    }
+    QRect place(const QString& key) const {
+        QWidget* widget = visible(key);
+        return widget != nullptr ? QRect(widget->mapTo(&window_, QPoint(0, 0)), widget->size()) : QRect();
+    }
+};
+
+TEST_P(CallCenterRefusedAddTest, TheProblemStandsUnderTheButtonPressed) {
+    const Press press = pressOf(GetParam());
+    open(1400, 2000);
+    ASSERT_NO_FATAL_FAILURE(prepare(GetParam()));
+    ASSERT_TRUE(waitUntil([&] { return enabled(press.button); }));
+    ASSERT_TRUE(waitSettled(window_));
+    const QRect button = place(press.button);
+    const QRect title = place(QStringLiteral("cc-title"));
+    click(press.button);
+    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), press.words));
+    settled();
+    ASSERT_TRUE(waitSettled(window_));
+    EXPECT_TRUE(placesKeptUnderPress(window_));
+    EXPECT_EQ(place(press.button), button);
+    EXPECT_EQ(place(QStringLiteral("cc-title")), title) << "nothing came above the page";
+    const QRect notice = place(QStringLiteral("cc-failure"));
+    EXPECT_GT(notice.top(), button.bottom()) << "the notice stands under the button";
+    EXPECT_LT(notice.top() - button.bottom(), 40) << "right under it";
+    EXPECT_TRUE(visible(press.panel)->isAncestorOf(visible(QStringLiteral("cc-failure"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adds, CallCenterRefusedAddTest,
+                         ::testing::Values(RefusedAdd::blankName, RefusedAdd::unreachable, RefusedAdd::noQuantity),
+                         [](const ::testing::TestParamInfo<RefusedAdd>& info) {
+                             switch (info.param) {
+                                 case RefusedAdd::blankName: return std::string("BlankName");
+                                 case RefusedAdd::unreachable: return std::string("ServiceUnreachable");
+                                 case RefusedAdd::noQuantity: return std::string("NoQuantity");
+                             }
+                             return std::string();
+                         });
+
+// The chosen customer's points, read after the choice, keep their room from the choice on: whether they come
+// before or after the next press, the order type pressed under them stays where it was.
+class CallCenterPointsTest : public CallCenterScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CallCenterPointsTest, ThePointsMoveNothingWhenEverTheyCome) {
+    const bool beforePress = GetParam();
+    accounts_.people().setPoints(customerId_, pointsOf(true, "2026-06-30"));
+    open(1400, 2000);
+    accounts_.deliverNext("/api/v1/pos/customers/" + customerId_ + "/loyalty", FakeAnswer::Delivery::held);
+    type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
+    submit(QStringLiteral("cc-customer-search"));
+    click(QStringLiteral("cc-customer-found-") + QString::fromStdString(customerId_));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-selected")) && cloud_.holding(); }));
+    settled();
+    ASSERT_TRUE(waitSettled(window_, Shows::itsLoad));
+    const QPoint awaiting = visible(QStringLiteral("order-type-PICK_UP"))->mapTo(&window_, QPoint(0, 0));
+    const auto answer = [this] {
+        cloud_.releaseHeld();
+        ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-customer-points-label")); }));
+        ASSERT_TRUE(waitSettled(window_));
+    };
+    if (beforePress) ASSERT_NO_FATAL_FAILURE(answer());
+    click(QStringLiteral("order-type-PICK_UP"));
+    ASSERT_TRUE(waitUntil([this] { return cc().orderType() == "PICK_UP"; }));
+    if (!beforePress) {
+        ASSERT_TRUE(waitSettled(window_, Shows::itsLoad));
+        ASSERT_NO_FATAL_FAILURE(answer());
+    }
+    ASSERT_TRUE(waitSettled(window_));
+    EXPECT_TRUE(placesKeptUnderPress(window_));
+    EXPECT_EQ(visible(QStringLiteral("order-type-PICK_UP"))->mapTo(&window_, QPoint(0, 0)), awaiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CallCenterPointsTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "BeforeThePress" : "AfterThePress");
+});
 
 TEST_F(CallCenterScreenTest, TheChosenCustomersPointsShowBesideTheChoice) {
     const struct {
@@ -415,6 +533,13 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
     cc().chooseOrderType("DELIVERY");
     idle();
     save(QStringLiteral("building"));
+    // A refused add says why under its button.
+    ASSERT_FALSE(cc().addLine(cc().choices().front(), cc().units().front(), "0"));
+    idle();
+    save(QStringLiteral("refused-line"));
+    runStep([this] { return cc().addCustomer("", "0111"); });
+    idle();
+    save(QStringLiteral("refused-customer"));
 
     ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
     pass(HumanCallCenterController::kWarningsDelay);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -11,6 +12,10 @@
 #include "support/manual_clock.h"
 #include "support/pharmacy_clock_sample.h"
 #include "support/screen_images.h"
+#include "support/event_loop_wait.h"
+#include "support/pending_layouts.h"
+#include "support/screen_presses.h"
+#include "support/settled_window.h"
 #include "features/counter/counter_catalogue_panel.h"
 #include "features/counter/counter_receipt.h"
 #include "features/counter/counter_notices.h"
@@ -547,6 +552,79 @@ TEST_F(CounterScreenTest, EachDialogAndSheetOfTheCounterClosesWithIt) {
         EXPECT_TRUE(sheet == nullptr || !sheet->isVisible()) << "a sheet stays over the window";
     }
     EXPECT_TRUE(backend.prepared.empty());
+}
+
+// Where a control stands in the counter's window, to the pixel.
+QRect placeOf(QWidget& window, const char* key) {
+    auto* control = keyed<QWidget>(window, key);
+    return control != nullptr ? QRect(control->mapTo(&window, QPoint()), control->size()) : QRect();
+}
+
+// Lets the counter lay itself out and hold its order panel to the room it has, as it is before a person presses.
+void settledCounter(QWidget& window) {
+    ASSERT_TRUE(waitSettled(window));
+    layOutPending();
+    settle();
+}
+
+// A type pressed for the next order stays under the pointer: the hint that asked for it leaves its room, and
+// Delivery's fees show under the choice.
+TEST_F(CounterScreenTest, TheOrderTypePressedForTheNextOrderStaysUnderThePointer) {
+    for (const char* type : {"order-type-PICK_UP", "order-type-DELIVERY"}) {
+        SCOPED_TRACE(type);
+        restart();
+        backend.nextView.currency = "EGP";
+        backend.nextView.customers = {walkInCustomer(), namedCustomer("c-1", "Mona")};
+        open({}, {1200, 900});
+        ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+        ASSERT_TRUE(showing(window(), "order-type-needed"));
+        const QRect before = placeOf(window(), type);
+        QTest::mouseClick(keyed<QPushButton>(window(), type), Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+        EXPECT_FALSE(showing(window(), "order-type-needed"));
+        EXPECT_TRUE(placesKeptUnderPress(window()));
+        // Delivery's fees may bring the panel's scroll bar, which narrows the choice; it stays at its height.
+        EXPECT_EQ(placeOf(window(), type).top(), before.top());
+        EXPECT_EQ(placeOf(window(), type).height(), before.height());
+    }
+}
+
+// New sale on a paid order gives its place to Start open order, to the pixel, even on a counter opened on that
+// order: the order panel is held again once the page has placed it.
+TEST_F(CounterScreenTest, NewSaleGivesItsPlaceToStartOpenOrder) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.customers = {walkInCustomer()};
+    backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+    backend.nextView.order = orderOf("CLOSED", Json::array({lineOf("l-1", "s-1", "u-1", "1")}));
+    open({}, {1200, 900});
+    ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+    const QRect newSale = placeOf(window(), "counter-next-sale");
+    ASSERT_FALSE(newSale.isEmpty());
+    backend.nextView.order.reset();
+    QTest::mouseClick(keyed<QPushButton>(window(), "counter-next-sale"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return showing(window(), "counter-new-order"); }));
+    ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+    EXPECT_TRUE(placesKeptUnderPress(window()));
+    EXPECT_EQ(placeOf(window(), "counter-new-order"), newSale);
+}
+
+// New customer stays under the pointer while its form is open, though the counter draws itself again meanwhile,
+// as an answer read then makes it do.
+TEST_F(CounterScreenTest, NewCustomerStaysUnderThePointerWhileItsFormIsOpen) {
+    backend.nextView.currency = "EGP";
+    backend.nextView.customers = {walkInCustomer(), namedCustomer("c-1", "Mona")};
+    open({}, {1200, 900});
+    ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+    const QRect before = placeOf(window(), "counter-new-customer");
+    QTest::mouseClick(keyed<QPushButton>(window(), "counter-new-customer"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    QPointer<QWidget> form = QApplication::activeModalWidget();
+    state().notify();
+    ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+    EXPECT_TRUE(placesKeptUnderPress(window()));
+    EXPECT_EQ(placeOf(window(), "counter-new-customer"), before);
+    if (auto* dialog = qobject_cast<QDialog*>(form.data())) dialog->reject();
+    settle();
 }
 
 }  // namespace

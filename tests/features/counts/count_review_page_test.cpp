@@ -368,6 +368,7 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
 
     const std::string other = service_.addSealedCount(branch());
     runTask(controller_->readCountReview(branch(), other));
+    settle();
     tick(page);
     ASSERT_NO_FATAL_FAILURE(pressAndSettle(page, QStringLiteral("count-review-cancel")));
     ASSERT_EQ(controller_->countReviewIntent()->state, "CONFIRMED");
@@ -389,6 +390,55 @@ TEST_F(CountReviewPageTest, ImagesOfTheCountReviewPage) {
     signIn("keeper", "pass-word-1");
     settle();
     saveAll(QStringLiteral("count-review-no-retail-branch"));
+}
+
+// The page is built again as each answer comes, at a moment no one chooses: from the first turn of the event loop the
+// decision bar shows in, Approve stands where it stays, never first at the page's corner or in the bar's stacked form.
+TEST_F(CountReviewPageTest, ApproveStandsWhereItStaysFromTheFirstTurnItShows) {
+    const std::string sealed = service_.addSealedCount(branch(), Json::array({line({})}));
+    CountReviewPage page(*controller_);
+    show(page, 1040);
+    std::vector<QRect> seen;
+    // Each turn, as a press may land in any of them; the top and height only, as the busy label is wider.
+    const auto look = [&] {
+        for (QWidget* approve : page.findChildren<QWidget*>(QStringLiteral("count-review-approve"))) {
+            if (approve->isVisible()) seen.emplace_back(0, approve->mapTo(&page, QPoint()).y(), 1, approve->height());
+        }
+    };
+    // One turn of the event loop at a time until the step is done, then through the turns its answer's redraw takes.
+    const auto following = [&](const std::function<bool()>& done) {
+        const QDeadlineTimer hang(kHangBound);
+        while (!done()) {
+            if (hang.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            look();
+        }
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+            look();
+        }
+        return true;
+    };
+    auto* row = shown<TvTableRowView>(page, QStringLiteral("count-review-pending-") + QString::fromStdString(sealed));
+    ASSERT_NE(row, nullptr);
+    row->tap();
+    ASSERT_TRUE(following([this] { return controller_->countReview() && !controller_->busy(); }));
+    settle();
+    tick(page);
+    service_.deliverNext(decisionPath(sealed, "approve"), FakeAnswer::Delivery::closeAfterRequest);
+    auto* pressed = button(page, QStringLiteral("count-review-approve"));
+    ASSERT_TRUE(pressed && pressed->isEnabled());
+    QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+    ASSERT_TRUE(following([this] {
+        return controller_->countReviewIntent() && !controller_->busy() && !controller_->pendingCountsLoading();
+    }));
+    settle();
+    ASSERT_EQ(controller_->countReviewIntent()->state, "UNKNOWN");
+    auto* approve = shown(page, QStringLiteral("count-review-approve"));
+    ASSERT_NE(approve, nullptr);
+    const QRect stays(0, approve->mapTo(&page, QPoint()).y(), 1, approve->height());
+    ASSERT_FALSE(seen.empty());
+    for (const QRect& at : seen) EXPECT_EQ(at, stays) << "Approve showed at y " << at.y() << ", " << at.height() << " high";
 }
 
 }  // namespace

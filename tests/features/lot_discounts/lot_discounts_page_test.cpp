@@ -9,6 +9,8 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_human_people.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
+#include "ui/controls_fixture.h"
 #include "ui/controls/notice_banner.h"
 #include "ui/controls/tv_table.h"
 #include "ui/design/text_view.h"
@@ -117,8 +119,8 @@ TEST_F(LotDiscountsPageTest, PutsADiscountOnALotAndRemovesItWithTheExpectedPerce
     press(QStringLiteral("lot-discount-save"));
     ASSERT_EQ(bodies("PUT").size(), 1u);
     EXPECT_EQ(bodies("PUT")[0], (Json{{"request_id", "req-1"}, {"percent", "12.5"}, {"expected_percent", nullptr}}));
-    ASSERT_NE(find<NoticeBanner>(QStringLiteral("lot-discounts-saved")), nullptr);
-    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-saved"))->detail()->text(),
+    ASSERT_NE(find<NoticeBanner>(QStringLiteral("lot-discount-saved")), nullptr);
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discount-saved"))->detail()->text(),
               QStringLiteral("Saved. Batch B-7 now sells 12.5% off: EGP 39.375 a box. Medicines still sell at full price: "
                              "discounts on medicines are off."));
     EXPECT_EQ(text(QStringLiteral("lot-discount-now")), QStringLiteral("12.5%")) << "the quiet refresh shows it";
@@ -128,14 +130,14 @@ TEST_F(LotDiscountsPageTest, PutsADiscountOnALotAndRemovesItWithTheExpectedPerce
     ASSERT_EQ(bodies("PUT").size(), 2u);
     EXPECT_EQ(bodies("PUT")[1], (Json{{"request_id", "req-2"}, {"percent", nullptr}, {"expected_percent", "12.5"}}));
     EXPECT_EQ(pricing().lot(amoxil).at("percent"), nullptr);
-    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-saved"))->detail()->text(),
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discount-saved"))->detail()->text(),
               QStringLiteral("Saved. Batch B-7 has no discount now."));
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discount-remove")) == nullptr; }));
 
     // A language switched after the save switches the notice too.
     ToveraLook::instance().apply(QLocale(QStringLiteral("ar")), false);
     EXPECT_TRUE(waitUntil([&] {
-        auto* saved = find<NoticeBanner>(QStringLiteral("lot-discounts-saved"));
+        auto* saved = find<NoticeBanner>(QStringLiteral("lot-discount-saved"));
         return saved != nullptr && saved->detail()->text() == QStringLiteral("تم الحفظ. التشغيلة B-7 بدون خصم الآن.");
     }));
     ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
@@ -149,8 +151,8 @@ TEST_F(LotDiscountsPageTest, APercentChangedMeanwhileIsRefusedAndTheRetryKeepsIt
     type(QStringLiteral("lot-discount-percent"), QStringLiteral("20"));
     press(QStringLiteral("lot-discount-save"));
     // The refusal may reach the page a turn of the event loop after the form settles.
-    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discounts-problem")) != nullptr; }));
-    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-problem"))->detail()->text(),
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discount-problem")) != nullptr; }));
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discount-problem"))->detail()->text(),
               QStringLiteral("Someone changed this lot's discount meanwhile. Search again to see it now."));
     EXPECT_EQ(screen_->findChild<LotDiscountForm*>()->pendingRequestId(), "req-1");
     runTask(finder_->find({.discounted = true}));
@@ -177,10 +179,90 @@ TEST_F(LotDiscountsPageTest, TheMedicinesWordLandingDuringASaveKeepsTheSavesOutc
     cloud_.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-medicines-off")) != nullptr; }));
     cloud_.releaseHeld();
-    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discounts-problem")) != nullptr; }));
-    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discounts-problem"))->detail()->text(),
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discount-problem")) != nullptr; }));
+    EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-discount-problem"))->detail()->text(),
               QStringLiteral("Someone changed this lot's discount meanwhile. Search again to see it now."));
     EXPECT_EQ(screen_->findChild<LotDiscountForm*>()->pendingRequestId(), "req-1") << "the retry keeps its request id";
+}
+
+// Search, Save and Remove stay under the pointer that pressed them, whatever the page says after them and whether
+// the word that medicines sell at full price lands before the press or after it.
+TEST_F(LotDiscountsPageTest, EachPressLeavesItsButtonWhereItWasPressed) {
+    const std::string amoxil = addAmoxil();
+    signInOwner();
+    service_.people().changeLoyaltyElsewhere({{"medicines_allowed", false}});
+    const auto pressAt = [&](const QString& key) {
+        auto* button = find<TvButton>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    const auto settled = [&] {
+        return waitUntil([&] {
+            auto* form = screen_->findChild<LotDiscountForm*>();
+            return form != nullptr && !form->saving() && !finder_->busy();
+        });
+    };
+    for (const bool wordFirst : {true, false}) {
+        SCOPED_TRACE(wordFirst ? "the medicines word before the press" : "the medicines word after the press");
+        pricing().changePercentElsewhere(amoxil, wordFirst ? "5" : "6");
+        service_.deliverNext("/api/v1/pos/loyalty-settings", FakeAnswer::Delivery::held);
+        finder_.reset();
+        open();
+        type(QStringLiteral("lot-discounts-search"), QStringLiteral("amox"));
+        pressAt(QStringLiteral("lot-discounts-search-submit"));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("form-") + QString::fromStdString(amoxil)) != nullptr; }));
+        ASSERT_TRUE(settled());
+        settle();
+        EXPECT_TRUE(placesKeptUnderPress(*screen_));
+
+        if (wordFirst) cloud_.releaseHeld();
+        if (wordFirst) ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-medicines-off")) != nullptr; }));
+        type(QStringLiteral("lot-discount-percent"), QStringLiteral("20"));
+        pressAt(QStringLiteral("lot-discount-save"));
+        ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discount-saved")) != nullptr; }));
+        ASSERT_TRUE(settled());
+        if (!wordFirst) cloud_.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-medicines-off")) != nullptr; }));
+        settle();
+        EXPECT_TRUE(placesKeptUnderPress(*screen_));
+
+        // Changed meanwhile: the refusal too stands under the buttons.
+        pricing().changePercentElsewhere(amoxil, "30");
+        type(QStringLiteral("lot-discount-percent"), QStringLiteral("25"));
+        pressAt(QStringLiteral("lot-discount-save"));
+        ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-discount-problem")) != nullptr; }));
+        ASSERT_TRUE(settled());
+        settle();
+        EXPECT_TRUE(placesKeptUnderPress(*screen_));
+    }
+    // The refusal under the buttons, and the word under it, read whole in each language and theme.
+    ASSERT_TRUE(resizeForImage(*screen_, QSize(1280, 1100)));
+    for (const bool arabic : {false, true}) {
+        for (const bool dark : {false, true}) {
+            ToveraLook::instance().apply(QLocale(arabic ? QStringLiteral("ar") : QStringLiteral("en")), dark);
+            settle();
+            QWidget* panel = find(QStringLiteral("lot-discounts-form"));
+            ASSERT_TRUE(waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }));
+            EXPECT_NE(find<NoticeBanner>(QStringLiteral("lot-discount-problem")), nullptr);
+            EXPECT_TRUE(saveScreenImage(screen_.get(), QStringLiteral("lot-discounts-refused"), "wide"));
+            expectTextsUncut(*screen_);
+        }
+    }
+}
+
+// The lot whose discount was removed leaves the listing of discounted lots, and its form with it: what the removal
+// did stays said under the note that takes the form's place.
+TEST_F(LotDiscountsPageTest, ARemovedLotThatLeavesTheListKeepsItsSavedWords) {
+    addPanadol();
+    signInOwner();
+    open();
+    ASSERT_NE(find(QStringLiteral("lot-discount-remove")), nullptr);
+    find<TvButton>(QStringLiteral("lot-discount-remove"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("lot-discounts-no-lot")) != nullptr && !finder_->busy(); }));
+    settle();
+    auto* saved = find<NoticeBanner>(QStringLiteral("lot-discount-saved"));
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->detail()->text(), QStringLiteral("Saved. Batch P-1 has no discount now."));
 }
 
 TEST_F(LotDiscountsPageTest, AQuietRefreshForABranchNoLongerChosenIsDropped) {

@@ -16,6 +16,7 @@
 #include "support/event_loop_wait.h"
 #include "support/fake_human_people.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
 #include "ui/controls/tv_dialogs.h"
 #include "ui/controls_fixture.h"
 #include "ui/design/text_view.h"
@@ -188,11 +189,16 @@ TEST_F(LoyaltyPanelsTest, AfterA409TheTypingStaysUntilOpenAgainBringsTheNewerVal
     service().changeLoyaltyElsewhere({{"earn_amount", "25.0000"}});
     earn->selectAll();
     QTest::keyClicks(earn, QStringLiteral("30"));
-    keyed<QAbstractButton>(window, QStringLiteral("loyalty-save"))->click();
+    auto* save = keyed<QAbstractButton>(window, QStringLiteral("loyalty-save"));
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     ASSERT_TRUE(waitUntil([this] { return !loyalty_->busy() && loyalty_->problem(); }));
     settle();
     EXPECT_EQ(earn->text(), "30");
     ASSERT_NE(keyed(window, QStringLiteral("loyalty-problem-program")), nullptr);
+    // The refusal stands beside Save, which stays under the pointer.
+    EXPECT_TRUE(placesKeptUnderPress(window));
+    saveEveryLook(window, QStringLiteral("loyalty-program-refused"), 1000, 900);
+    settle();
     auto* again = keyed<QAbstractButton>(window, QStringLiteral("loyalty-open-again-program"));
     ASSERT_NE(again, nullptr);
     again->click();

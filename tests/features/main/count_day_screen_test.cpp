@@ -677,5 +677,75 @@ TEST_F(MainCountDayScreenTest, AFailureNoticeComingAndGoingLeavesThePageWhereItI
     EXPECT_EQ(page->verticalScrollBar()->value(), scrolled);
 }
 
+// The Main's words for a step the page started stand under the buttons of that step and leave them where they were
+// pressed, in both languages and themes: a Count start whose answer is lost has them under the start cards.
+TEST_F(MainCountDayScreenTest, AStartWhoseAnswerIsLostIsSaidUnderTheStartCardsAndTheButtonStays) {
+    ASSERT_NO_FATAL_FAILURE(signInSynced());
+    open();
+    window_->resize(1280, 720);
+    settlePage();
+    const auto placed = [this](const char* key) {
+        const TvButton* found = button(*window_, key);
+        return found ? QRect(found->mapTo(window_.get(), QPoint()), found->size()) : QRect();
+    };
+    const QRect before = placed("count-start-INITIAL");
+    const QRect day = placed("main-open-day");
+    fullSync_->deliverNext("count-start", FakeAnswer::Delivery::closeAfterRequest);
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("count-start-INITIAL")));
+    settlePage();
+    ASSERT_NE(failureText(), "none");
+    EXPECT_EQ(placed("count-start-INITIAL"), before);
+    EXPECT_EQ(placed("main-open-day"), day);
+    auto* notice = window_->findChild<NoticeBanner*>(QStringLiteral("main-error"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    auto* panel = window_->findChild<QWidget*>(QStringLiteral("count-start-panel"));
+    ASSERT_TRUE(panel && panel->isAncestorOf(notice));
+    EXPECT_GT(notice->mapTo(window_.get(), QPoint()).y(), before.bottom());
+    for (const bool dark : {false, true})
+        for (const char* locale : {"en", "ar"}) {
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+            ASSERT_TRUE(resizeForImage(*window_, QSize(1040, 720)));
+            ASSERT_TRUE(window_->findChild<QWidget*>(QStringLiteral("count-start-panel"))
+                            ->isAncestorOf(window_->findChild<NoticeBanner*>(QStringLiteral("main-error"))));
+            expectWordsWhole(*window_);
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("count-day-start-failed"), QStringLiteral("desk")));
+        }
+}
+
+// A record the service refuses is said beside Record quantity, which stays under the pointer and in view with it.
+TEST_F(MainCountDayScreenTest, ARecordTheServiceRefusesIsSaidBesideRecordWhichStays) {
+    TvButton* record = scrolledToRecord();
+    ASSERT_NE(record, nullptr) << failureText();
+    const QString key = record->objectName();
+    const QString line = key.mid(QStringLiteral("count-record-").size());
+    const auto placed = [this, &key] {
+        const TvButton* found = button(*window_, key.toLatin1().constData());
+        return found && found->isVisible() ? QRect(found->mapTo(window_.get(), QPoint()), found->size()) : QRect();
+    };
+    const QRect before = placed();
+    field(QStringLiteral("count-quantity-") + line)->setText(QStringLiteral("3"));
+    counts_->refuseNext("line", 503);
+    ASSERT_NO_FATAL_FAILURE(click(key));
+    settlePage();
+    ASSERT_NE(failureText(), "none");
+    EXPECT_EQ(placed(), before);
+    auto* notice = window_->findChild<NoticeBanner*>(QStringLiteral("main-error"));
+    ASSERT_TRUE(notice && notice->isVisible());
+    EXPECT_TRUE(inView(*notice));
+    EXPECT_EQ(notice->mapTo(window_.get(), QPoint()).y(), before.y()) << "beside the button, at its top";
+    for (const bool dark : {false, true})
+        for (const char* locale : {"en", "ar"}) {
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+            ASSERT_TRUE(resizeForImage(*window_, QSize(1040, 720)));
+            // The look builds the page again from its top: scrolled back to the line as the pharmacist would.
+            auto* shown = window_->findChild<NoticeBanner*>(QStringLiteral("main-error"));
+            ASSERT_TRUE(shown && shown->isVisible());
+            scroll()->ensureWidgetVisible(shown);
+            settlePage();
+            expectWordsWhole(*window_);
+            EXPECT_TRUE(saveScreenImage(window_.get(), QStringLiteral("count-day-record-failed"), QStringLiteral("desk")));
+        }
+}
+
 }  // namespace
 }  // namespace tovera::test

@@ -154,6 +154,13 @@ TEST_F(WarehouseStockTest, ALostSaveKeepsItsIdAndAnotherUsersCountStopsTheNextUn
               QStringLiteral("Tovera cannot be reached. Check the internet and try again; nothing is recorded twice."));
     const std::optional<std::string> attempt = stock->saveId();
     ASSERT_TRUE(attempt.has_value());
+    // Said under the save button, where the press was; a search's own failure is not the save's.
+    EXPECT_TRUE(stock->problemOfSave());
+    stock->setText(Field::search, "Tussin");
+    catalogue_.loseNext("/api/v1/catalog/products");
+    runTask(stock->search());
+    ASSERT_TRUE(stock->problem());
+    EXPECT_FALSE(stock->problemOfSave());
 
     addLine(*stock, "Tussin");
     EXPECT_FALSE(stock->saveId().has_value()) << "a new line makes a new document";
