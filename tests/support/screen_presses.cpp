@@ -175,8 +175,7 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
     static const QStringList keys{QStringLiteral("order-type-"),         QStringLiteral("counter-new-customer"),
-                                  QStringLiteral("main-reauthenticate"), QStringLiteral("main-sync-refresh"),
-                                  QStringLiteral("waste-confirm"),       QStringLiteral("waste-create")};
+                                  QStringLiteral("main-reauthenticate"), QStringLiteral("main-sync-refresh")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 
