@@ -47,11 +47,12 @@ struct LotPageSetup {
 
 // A page that finds one branch's lots and works on the chosen one: the
 // branch, search field and Search button, under them the search's problem,
-// the list of lots (a table from 960 wide, else cards) and, beside or under it,
-// the page's form, which places the page's press outcome under its buttons. A keyboard-wedge scan anywhere on the page, a text field
-// included, goes to the finder. The fields keep their text and focus across
-// redraws; the list is drawn again only when the lots, the choice or the busy
-// flag change.
+// the list of lots (a table from 960 wide, else cards) and, beside or under
+// it, the page's form, which holds the page's press outcome under its
+// buttons. A keyboard-wedge scan anywhere on the page, a text field included,
+// goes to the finder. The fields keep their text and focus across redraws;
+// the list is drawn again only when the lots, the choice or the busy flag
+// change.
 class LotPage : public QWidget {
     Q_OBJECT
 public:
