@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace tovera {
@@ -53,7 +55,76 @@ int topIn(const QAbstractScrollArea& area, const QWidget& control) {
     return control.mapTo(area.viewport(), QPoint(0, 0)).y();
 }
 
+const QString kFootKey = QStringLiteral("scroll-foot");
+
+// The room a scroll foot holds: never more than it takes to keep the area where it was scrolled. The part of
+// it that goes out of sight below goes; a new size of the area lets all of it go.
+class FootRoom : public QObject {
+public:
+    FootRoom(QAbstractScrollArea& area, QWidget& foot) : QObject(&foot), area_(&area), foot_(&foot) {
+        QScrollBar* bar = area.verticalScrollBar();
+        // Only the person's scrolling: the page's own moves of the bar keep places and leave the room alone.
+        connect(bar, &QScrollBar::actionTriggered, this, [this] { giveBackUnseen(); });
+        area.viewport()->installEventFilter(this);
+    }
+
+    void reach(int value) {
+        QScrollBar* bar = area_->verticalScrollBar();
+        if (value > bar->maximum()) {
+            hold(room_ + value - bar->maximum());
+            for (int depth = 0; depth < 16; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        bar->setValue(value);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && room_ > 0) hold(0);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void hold(int room) {
+        room_ = room;
+        foot_->setFixedHeight(room_);
+    }
+    void giveBackUnseen() {
+        if (room_ == 0) return;
+        const QScrollBar* bar = area_->verticalScrollBar();
+        const int unseen = bar->maximum() - bar->sliderPosition();
+        if (unseen > 0) hold(std::max(0, room_ - unseen));
+    }
+
+    QPointer<QAbstractScrollArea> area_;
+    QWidget* foot_;
+    int room_ = 0;
+};
+
+FootRoom* footRoomOf(QAbstractScrollArea& area) {
+    auto* scrolled = qobject_cast<QScrollArea*>(&area);
+    QWidget* content = scrolled != nullptr ? scrolled->widget() : nullptr;
+    QWidget* foot = content != nullptr ? content->findChild<QWidget*>(kFootKey) : nullptr;
+    if (foot == nullptr) return nullptr;
+    if (auto* room = foot->findChild<FootRoom*>(QString(), Qt::FindDirectChildrenOnly)) return room;
+    return new FootRoom(area, *foot);
+}
+
 }  // namespace
+
+QWidget* scrollFoot() {
+    auto* foot = new QWidget;
+    foot->setObjectName(kFootKey);
+    foot->setFixedHeight(0);
+    return foot;
+}
+
+void scrollKeepingFoot(QAbstractScrollArea& area, int value) {
+    if (FootRoom* room = footRoomOf(area)) {
+        room->reach(value);
+    } else {
+        area.verticalScrollBar()->setValue(value);
+    }
+}
 
 Q_COREAPP_STARTUP_FUNCTION(followPresses)
 
@@ -105,8 +176,7 @@ void KeptPlace::restore(QWidget* page) const {
     QWidget* now = control(page);
     QAbstractScrollArea* scrolling = area(page);
     if (now == nullptr || scrolling == nullptr || !scrolling->isAncestorOf(now)) return;
-    QScrollBar* bar = scrolling->verticalScrollBar();
-    bar->setValue(bar->value() + topIn(*scrolling, *now) - top_);
+    scrollKeepingFoot(*scrolling, scrolling->verticalScrollBar()->value() + topIn(*scrolling, *now) - top_);
 }
 
 void KeptPlace::restoreLaidOut(QWidget* page) const {

@@ -11,6 +11,17 @@ namespace tovera {
 // the page above it (a line added to a list, a notice shown, the page built
 // again) scrolls the area by what the control moved and it stays under the
 // pointer that pressed it. Nothing is kept for a control in no scrolling area.
+// The last part of a scrolling page's content, empty until the page gets
+// shorter under the person: see scrollKeepingFoot.
+QWidget* scrollFoot();
+
+// Scrolls `area` to `value`. When the content of the area got shorter since
+// (a part under the pressed control went or closed up) and cannot scroll
+// that far any more, its scroll foot takes the missing room, so nothing
+// moves on the screen; the room goes again as the person scrolls it out of
+// sight, or the area is resized. An area without a foot scrolls as far as it can.
+void scrollKeepingFoot(QAbstractScrollArea& area, int value);
+
 class KeptPlace {
 public:
     KeptPlace() = default;

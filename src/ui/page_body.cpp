@@ -10,6 +10,7 @@
 #include "ui/controls/kpi_row.h"
 #include "ui/design/text_view.h"
 #include "ui/design/window_rules.h"
+#include "ui/kept_place.h"
 
 namespace tovera {
 
@@ -110,6 +111,7 @@ PageBody::PageBody(PageBodySetup setup, QWidget* parent)
     area_->setSpacing(0);
     column_->addWidget(area);
     column_->addStretch(1);
+    column_->addWidget(scrollFoot());
     scroll_->setWidget(holder);
 
     actionsEndLayout_ = bareColumn(actionsEnd_);

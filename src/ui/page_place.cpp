@@ -113,7 +113,7 @@ void PagePlace::scroll(QWidget* page) const {
     for (const Scrolled& kept : scrolled_) {
         for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>(kept.name)) {
             area->horizontalScrollBar()->setValue(kept.horizontal);
-            area->verticalScrollBar()->setValue(kept.vertical);
+            scrollKeepingFoot(*area, kept.vertical);
         }
     }
 }

@@ -50,8 +50,8 @@ TEST_F(PricingEndToEndTest, AScannedLotsPriceChangedMeanwhileIsReadAgainAndSaved
     pricing().changePriceElsewhere(lot, "47.00");
     typeInto(QStringLiteral("lot-price-new"), QStringLiteral("50"));
     click(QStringLiteral("lot-price-save"));
-    ASSERT_TRUE(waitUntil([&] { return !notice(QStringLiteral("lot-prices-problem")).isEmpty(); }));
-    EXPECT_EQ(notice(QStringLiteral("lot-prices-problem")),
+    ASSERT_TRUE(waitUntil([&] { return !notice(QStringLiteral("lot-price-problem")).isEmpty(); }));
+    EXPECT_EQ(notice(QStringLiteral("lot-price-problem")),
               QStringLiteral("Someone changed this lot's price meanwhile. Search again to see the price now."));
     EXPECT_EQ(bodies("POST", "/api/v1/inventory/lot-prices/").at(0).at("expected_price"), "45.00");
 
@@ -62,8 +62,8 @@ TEST_F(PricingEndToEndTest, AScannedLotsPriceChangedMeanwhileIsReadAgainAndSaved
         return current != nullptr && current->text().contains(QStringLiteral("47"));
     }));
     click(QStringLiteral("lot-price-save"));
-    ASSERT_TRUE(waitUntil([&] { return !notice(QStringLiteral("lot-prices-saved")).isEmpty(); }));
-    EXPECT_TRUE(notice(QStringLiteral("lot-prices-saved")).startsWith(QStringLiteral("Saved. Batch 2231 now sells at ")));
+    ASSERT_TRUE(waitUntil([&] { return !notice(QStringLiteral("lot-price-saved")).isEmpty(); }));
+    EXPECT_TRUE(notice(QStringLiteral("lot-price-saved")).startsWith(QStringLiteral("Saved. Batch 2231 now sells at ")));
     const std::vector<Json> sent = bodies("POST", "/api/v1/inventory/lot-prices/");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].at("expected_price"), "47.00");

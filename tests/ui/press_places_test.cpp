@@ -15,6 +15,7 @@
 #include "support/screen_presses.h"
 #include "ui/layout_helpers.h"
 #include "ui/look_fixture.h"
+#include "ui/page_body.h"
 #include "ui/page_place.h"
 
 namespace tovera {
@@ -110,6 +111,54 @@ TEST_F(PressPlacesTest, APageBuiltAgainAfterAPressKeepsThePressedButtonUnderTheP
     rebuildPage(layout, held, listPage(4));
     settle();
     EXPECT_NE(placed(QStringLiteral("add")), add);
+}
+
+// A press that takes away the part under its button while the page is scrolled near its end: the page's foot
+// keeps the room, so the button stays under the pointer; scrolled back up, the page ends where its content does.
+TEST_F(PressPlacesTest, APageThatGetsShorterUnderThePressedButtonKeepsItUntilScrolledBack) {
+    QWidget& window = show();
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* tail = nullptr;
+    QPushButton* add = nullptr;
+    layout->addWidget(new PageBody(PageBodySetup{.title = QStringLiteral("Lines"), .content = [&](PageContentSize) {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->addSpacing(600);
+        add = keyedButton(QStringLiteral("add"), column);
+        tail = new QWidget;
+        tail->setFixedHeight(600);
+        column->addWidget(tail);
+        return content;
+    }}));
+    window.show();
+    settle();
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("page-body-scroll"));
+    ASSERT_TRUE(scroll != nullptr && add != nullptr);
+    QObject::connect(add, &QPushButton::clicked, add, [&window, tail] {
+        const PagePlace place(&window);
+        tail->hide();
+        place.restore(&window);
+    });
+    scroll->verticalScrollBar()->setValue(add->mapTo(scroll->widget(), QPoint()).y() - 20);
+    settle();
+    const QRect before = placed(QStringLiteral("add"));
+    pressMiddle(add);
+    settle();
+    EXPECT_EQ(placed(QStringLiteral("add")), before);
+    EXPECT_TRUE(test::placesKeptUnderPress(window));
+    QWidget* foot = scroll->widget()->findChild<QWidget*>(QStringLiteral("scroll-foot"));
+    ASSERT_NE(foot, nullptr);
+    EXPECT_GT(foot->height(), 0);
+    const int reach = scroll->verticalScrollBar()->maximum();
+
+    // The person scrolls back up with the keyboard.
+    while (scroll->verticalScrollBar()->value() > 0) {
+        QTest::keyClick(scroll, Qt::Key_PageUp);
+        settle();
+    }
+    EXPECT_EQ(foot->height(), 0) << "the room went out of sight";
+    EXPECT_LT(scroll->verticalScrollBar()->maximum(), reach);
 }
 
 // The harness's watch: what a press may and may not do to the controls around the point pressed.

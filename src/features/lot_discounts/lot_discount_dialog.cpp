@@ -9,6 +9,7 @@
 
 #include "features/lot_discounts/lot_discount_form.h"
 #include "features/lot_discounts/lot_helpers.h"
+#include "features/lot_discounts/press_outcome.h"
 #include "platform/desktop/dialog_result.h"
 #include "ui/controls/dialog_host.h"
 #include "ui/controls/notice_banner.h"
@@ -43,9 +44,7 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(kPadding, kPadding, kPadding, 0);
     column->setSpacing(16);
-    problem_ = new NoticeBanner(TvTone::error, QString(), {}, nullptr, body);
-    problem_->hide();
-    column->addWidget(problem_);
+    problem_ = new PressOutcome(QStringLiteral("lot-discount-"), lotDiscountProblem, {}, body);
     QPointer<LotDiscountDialog> self(this);
     form_ = new LotDiscountForm(
         std::move(lot), std::move(lotDiscounts),
@@ -55,6 +54,8 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
         },
         [this](std::exception_ptr failure) { showProblem(failure); }, std::move(branchName), true,
         std::move(newRequestId), body);
+    // Under Save, so the press that failed leaves it where it was.
+    form_->holdUnderActions(problem_);
     column->addWidget(form_);
     scroll->setWidget(body);
     outer->addWidget(scroll);
@@ -65,7 +66,7 @@ LotDiscountDialog::LotDiscountDialog(Json lot, CloudLotDiscounts lotDiscounts, s
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     onLookChanged(cancel, [this, cancel] {
         cancel->setText(cancelWords());
-        if (failure_) problem_->setDetail(lotDiscountProblem(failure_));
+        problem_->tell(failure_, std::nullopt);
     });
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(kPadding, 0, kPadding, 0);
@@ -94,8 +95,7 @@ void LotDiscountDialog::fitHeight() {
 
 void LotDiscountDialog::showProblem(std::exception_ptr failure) {
     failure_ = failure;
-    problem_->setDetail(lotDiscountProblem(failure_));
-    problem_->show();
+    problem_->tell(failure_, std::nullopt);
 }
 
 QCoro::Task<bool> showLotDiscountDialog(QWidget* context, CloudLotDiscounts lotDiscounts, std::string branchId,

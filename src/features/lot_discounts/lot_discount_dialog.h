@@ -8,6 +8,7 @@
 #include <string>
 
 #include "features/lot_discounts/cloud_lot_discounts.h"
+#include "features/lot_discounts/press_outcome.h"
 #include "protocol/core/json.h"
 #include "protocol/core/new_id.h"
 
@@ -16,10 +17,9 @@ class QWidget;
 namespace tovera {
 
 class LotDiscountForm;
-class NoticeBanner;
 
-// One lot's discount form in a scrolling dialog, 480 wide, under the notice
-// of the last failed change; the dialog grows with the form, so its actions stay in view. A saved change closes it accepted; "Cancel"
+// One lot's discount form in a scrolling dialog, 480 wide, the notice of the
+// last failed change under its Save; the dialog grows with the form, so its actions stay in view. A saved change closes it accepted; "Cancel"
 // closes it rejected.
 class LotDiscountDialog : public QDialog {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
                       IdMaker newRequestId = newId, QWidget* parent = nullptr);
 
     LotDiscountForm* form() const noexcept { return form_; }
-    NoticeBanner* problem() const noexcept { return problem_; }
+    PressOutcome* problem() const noexcept { return problem_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,7 +40,7 @@ private:
 
     QWidget* body_;
     QWidget* cancel_;
-    NoticeBanner* problem_;
+    PressOutcome* problem_;
     LotDiscountForm* form_;
     std::exception_ptr failure_;
 };

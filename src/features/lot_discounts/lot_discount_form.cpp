@@ -96,10 +96,10 @@ LotDiscountForm::LotDiscountForm(Json lot, CloudLotDiscounts lotDiscounts, OnSav
     actions_->addWidget(save_);
     column->addWidget(actions);
     placeRemove();
+    underActions_ = new QVBoxLayout;
+    underActions_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(underActions_);
     if (!inDialog_) {
-        underActions_ = new QVBoxLayout;
-        underActions_->setContentsMargins(0, 0, 0, 0);
-        column->addLayout(underActions_);
         column->addWidget(thinDivider(4));
         history_ = new QVBoxLayout;
         history_->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +122,7 @@ void LotDiscountForm::showEvent(QShowEvent* event) {
 }
 
 void LotDiscountForm::holdUnderActions(QWidget* words) {
-    if (underActions_ == nullptr || words->parentWidget() == this) return;
+    if (words->parentWidget() == this) return;
     underActions_->addWidget(words);
 }
 

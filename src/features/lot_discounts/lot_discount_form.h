@@ -44,8 +44,8 @@ public:
     void setLot(Json lot);
     // While medicines take no discount at the pharmacy, a saved discount says the Main sells them at full price.
     void setMedicinesAtFullPrice(bool atFullPrice) { medicinesAtFullPrice_ = atFullPrice; }
-    // Outside a dialog: the page's words on this lot, shown under Save and
-    // Remove. They stay the page's, taken back before the form goes.
+    // The page's or the dialog's words on this lot, shown under Save and
+    // Remove. They stay the holder's, taken back before the form goes.
     void holdUnderActions(QWidget* words);
 
     bool saving() const noexcept { return saving_; }
@@ -87,7 +87,7 @@ private:
     BusyButton* save_;
     BusyButton* remove_ = nullptr;
     WrapLayout* actions_;
-    QVBoxLayout* underActions_ = nullptr;
+    QVBoxLayout* underActions_;
     QVBoxLayout* history_ = nullptr;
     bool medicinesAtFullPrice_ = false;
 };

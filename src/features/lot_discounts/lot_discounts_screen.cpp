@@ -5,6 +5,7 @@
 #include "features/lot_discounts/lot_discount_form.h"
 #include "features/lot_discounts/lot_finder.h"
 #include "features/lot_discounts/lot_helpers.h"
+#include "features/lot_discounts/press_outcome.h"
 #include "protocol/core/failure_log.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
@@ -62,17 +63,16 @@ LotDiscountsScreen::LotDiscountsScreen(LotFinder& finder, CloudLotDiscounts lotD
                             QStringLiteral("نسبة خصم على تشغيلة واحدة في فرع، مثل تشغيلة قريبة الانتهاء. باقي تشغيلات "
                                            "الدواء تبقى بسعرها. تبيع المحطة الرئيسية للفرع بالسعر بعد الخصم خلال ثوانٍ "
                                            "عند الاتصال.")},
+               .savedLine = kSavedLine,
                .problemText = lotDiscountProblem},
               parent),
       lotDiscounts_(std::move(lotDiscounts)),
       newRequestId_(std::move(newRequestId)) {
     setObjectName(QStringLiteral("lot-discounts-screen"));
-    outcome_ = new NoticeBanner(TvTone::ok, QString());
-    outcome_->hide();
     medicinesOff_ = new NoticeBanner(TvTone::warn, QString());
     medicinesOff_->setObjectName(QStringLiteral("lot-discounts-medicines-off"));
     medicinesOff_->hide();
-    underForm_ = column({outcome_, medicinesOff_}, 12);
+    underForm_ = column({pressOutcome(), medicinesOff_}, 12);
     underForm_->setParent(this);
     underForm_->hide();
     // A press that chose another lot, or a search that replaced it, starts it without words.
@@ -110,22 +110,8 @@ void LotDiscountsScreen::renderUnderForm() {
                                                   "الأدوية بسعرها الكامل مهما كان خصم التشغيلة؛ وتأخذه المنتجات الأخرى.")));
     medicinesOff_->setVisible(atFullPrice);
     if (form_) form_->setMedicinesAtFullPrice(atFullPrice);
-    if (failure_) {
-        const QString text = lotDiscountProblem(failure_);
-        const bool told = !outcome_->isHidden() && outcome_->tone() == TvTone::error && outcome_->detail()->text() == text;
-        outcome_->setObjectName(QStringLiteral("lot-discount-problem"));
-        outcome_->setTone(TvTone::error);
-        outcome_->setDetail(text);
-        outcome_->setReason(QString());
-        if (!told) announceAlert(outcome_, text);
-    } else if (saved_) {
-        outcome_->setObjectName(QStringLiteral("lot-discount-saved"));
-        outcome_->setTone(TvTone::ok);
-        outcome_->setDetail(L::tr(*saved_));
-        outcome_->setReason(L::tr(kSavedLine));
-    }
-    outcome_->setVisible(failure_ || saved_);
-    underForm_->setVisible(!outcome_->isHidden() || !medicinesOff_->isHidden());
+    pressOutcome()->tell(failure_, saved_);
+    underForm_->setVisible(!pressOutcome()->isHidden() || !medicinesOff_->isHidden());
 }
 
 void LotDiscountsScreen::failed(std::exception_ptr failure) {

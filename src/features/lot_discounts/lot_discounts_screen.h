@@ -57,7 +57,6 @@ private:
     QPointer<HeldSlot> formHolder_;
     // Kept across layouts and forms: under the form's buttons, or under the note without a lot.
     QWidget* underForm_;
-    NoticeBanner* outcome_;
     NoticeBanner* medicinesOff_;
     std::optional<Words> saved_;
     std::exception_ptr failure_;

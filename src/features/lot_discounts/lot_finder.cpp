@@ -82,6 +82,7 @@ QCoro::Task<void> LotFinder::chooseBranch(std::optional<std::string> branchId) {
 
 void LotFinder::clearNotices() {
     failure_ = nullptr;
+    operationFailure_ = nullptr;
     askedForBranch_ = false;
     saved_.reset();
 }
@@ -173,11 +174,7 @@ void LotFinder::begin() {
 void LotFinder::end(std::exception_ptr failure) {
     busy_ = false;
     ++listVersion_;
-    fail(failure);
-}
-
-void LotFinder::fail(std::exception_ptr failure) {
-    failure_ = failure;
+    operationFailure_ = failure;
     if (failure) askedForBranch_ = false;
     emit changed();
 }
@@ -185,6 +182,7 @@ void LotFinder::fail(std::exception_ptr failure) {
 void LotFinder::setSaved(std::optional<Words> saved, bool clearFailure) {
     if (clearFailure) {
         failure_ = nullptr;
+        operationFailure_ = nullptr;
         askedForBranch_ = false;
     }
     saved_ = std::move(saved);

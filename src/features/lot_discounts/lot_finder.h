@@ -51,7 +51,9 @@ public:
     bool busy() const noexcept { return busy_; }
     // A scan came before a branch was chosen.
     bool askedForBranch() const noexcept { return askedForBranch_; }
+    // Of the last search; the page's own operation keeps its own.
     const std::exception_ptr& failure() const noexcept { return failure_; }
+    const std::exception_ptr& operationFailure() const noexcept { return operationFailure_; }
     // In both languages: the notice follows a switch made after the save.
     const std::optional<Words>& saved() const noexcept { return saved_; }
     const QString& searchText() const noexcept { return searchText_; }
@@ -82,8 +84,6 @@ public:
     // For the page's own operation, which runs under the same busy flag.
     void begin();
     void end(std::exception_ptr failure);
-    // A failure of the page's own operation, shown as the problem.
-    void fail(std::exception_ptr failure);
     void setSaved(std::optional<Words> saved, bool clearFailure);
 
 signals:
@@ -107,6 +107,7 @@ private:
     bool busy_ = false;
     bool askedForBranch_ = false;
     std::exception_ptr failure_;
+    std::exception_ptr operationFailure_;
     std::optional<Words> saved_;
     QString searchText_;
     // Moves on with every branch choice, so a late answer knows it is stale.

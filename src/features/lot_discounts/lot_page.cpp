@@ -7,6 +7,7 @@
 
 #include "features/lot_discounts/lot_finder.h"
 #include "features/lot_discounts/lot_helpers.h"
+#include "features/lot_discounts/press_outcome.h"
 #include "features/scanning/scanner_listener.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
@@ -79,6 +80,7 @@ LotPage::LotPage(LotFinder& finder, LotPageSetup setup, QWidget* parent)
     submit_ = new TvButton(tvButton(TvButtonKind::secondary), QString(), this);
     submit_->setObjectName(setup_.prefix + QStringLiteral("-search-submit"));
     connect(submit_, &QPushButton::clicked, this, [this] { run(finder_.findTyped()); });
+    outcome_ = new PressOutcome(setup_.rowPrefix, setup_.problemText, setup_.savedLine, this);
     connect(&finder_, &LotFinder::searchCleared, this, [this] { search_->clear(); });
     connect(&finder_, &LotFinder::changed, this, [this] { render(); });
 
@@ -130,8 +132,6 @@ QWidget* LotPage::content(bool wide) {
     drawnList_ = -1;
     problem_ = new NoticeBanner(TvTone::error, QString());
     problem_->setObjectName(setup_.prefix + QStringLiteral("-problem"));
-    saved_ = new NoticeBanner(TvTone::ok, QString());
-    saved_->setObjectName(setup_.prefix + QStringLiteral("-saved"));
     heading_ = new PanelHeading(QString(), QString(), listTrailing());
     auto* line = new QWidget;
     line->setFixedHeight(4);
@@ -143,8 +143,8 @@ QWidget* LotPage::content(bool wide) {
     list->setObjectName(setup_.prefix + QStringLiteral("-list"));
     auto* form = new ToveraPanel(formPanel());
     form->setObjectName(setup_.prefix + QStringLiteral("-form"));
-    // The notices stand under the search bar, so that one said after Search leaves it where it was pressed.
-    auto* holder = column({searchBar(wide), problem_.data(), saved_.data(), panelColumns({{760, list}, {424, form}}, wide, 0)}, 20);
+    // The search's problem stands under the search bar, so that one said after Search leaves it where it was pressed.
+    auto* holder = column({searchBar(wide), problem_.data(), panelColumns({{760, list}, {424, form}}, wide, 0)}, 20);
     static_cast<QVBoxLayout*>(holder->layout())->addStretch(1);
     render();
     return holder;
@@ -195,11 +195,6 @@ void LotPage::renderNotices() {
         }
     }
     problem_->setVisible(failed);
-    if (const std::optional<Words>& saved = finder_.saved()) {
-        saved_->setDetail(L::tr(*saved));
-        saved_->setReason(L::tr(setup_.savedLine));
-    }
-    saved_->setVisible(finder_.saved().has_value());
 }
 
 void LotPage::render() {

@@ -22,6 +22,7 @@ class LotFinder;
 class NoticeBanner;
 class PageBody;
 class PanelHeading;
+class PressOutcome;
 class TvButton;
 class TextView;
 
@@ -39,18 +40,19 @@ struct LotPageSetup {
     QString rowPrefix;
     Words title;
     Words subtitle;
-    // The second line of the saved notice.
+    // The second line of the notice that a form's press saved.
     Words savedLine;
     std::function<QString(const std::exception_ptr&)> problemText;
 };
 
 // A page that finds one branch's lots and works on the chosen one: the
-// branch, search field and Search button, under them the problem and saved
-// notices, the list of lots (a table from 960 wide, else cards) and, beside or under it,
-// the page's form. A keyboard-wedge scan anywhere on the page, a text field
-// included, goes to the finder. The fields keep their text and focus across
-// redraws; the list is drawn again only when the lots, the choice or the busy
-// flag change.
+// branch, search field and Search button, under them the search's problem,
+// the list of lots (a table from 960 wide, else cards) and, beside or under
+// it, the page's form, which holds the page's press outcome under its
+// buttons. A keyboard-wedge scan anywhere on the page, a text field included,
+// goes to the finder. The fields keep their text and focus across redraws;
+// the list is drawn again only when the lots, the choice or the busy flag
+// change.
 class LotPage : public QWidget {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ protected:
     void build();
     LotFinder& finder() const noexcept { return finder_; }
     bool wide() const noexcept { return wide_; }
+    // Kept across layouts: the form holds it under its buttons and parks it with its fields.
+    PressOutcome* pressOutcome() const noexcept { return outcome_; }
     // Redraws the notices, the controls and, when it changed, the list; then the form.
     void render();
 
@@ -98,8 +102,8 @@ private:
     QComboBox* branch_;
     QLineEdit* search_;
     TvButton* submit_;
+    PressOutcome* outcome_;
     QPointer<NoticeBanner> problem_;
-    QPointer<NoticeBanner> saved_;
     QPointer<PanelHeading> heading_;
     QPointer<QWidget> progress_;
     QPointer<HeldSlot> listHolder_;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "features/lot_discounts/lot_helpers.h"
+#include "features/lot_discounts/press_outcome.h"
 #include "features/pricing/lot_prices_controller.h"
 #include "protocol/core/json_text.h"
 #include "protocol/core/members.h"
@@ -127,7 +128,7 @@ QWidget* LotPricesScreen::cardEnd(const Json& lot) const {
 
 void LotPricesScreen::parkForm() {
     for (QWidget* kept : {static_cast<QWidget*>(price_), static_cast<QWidget*>(priceNote_), static_cast<QWidget*>(reason_),
-                          static_cast<QWidget*>(save_)}) {
+                          static_cast<QWidget*>(save_), static_cast<QWidget*>(pressOutcome())}) {
         kept->hide();
         kept->setParent(this);
     }
@@ -165,7 +166,7 @@ QWidget* LotPricesScreen::lotForm(const Json& lot) {
     return column({new TextView(member(lot, "product_name"), {.size = 16, .weight = QFont::DemiBold}),
                    noteText(detail.join(QStringLiteral(" · "))),
                    labeledField(L::tr(QStringLiteral("Current box price"), QStringLiteral("سعر العلبة الحالي")), current),
-                   labeledField(priceLabel, column({price_, priceNote_}, 4)), labeledField(reasonLabel, reason_), save_, thinDivider(4),
+                   labeledField(priceLabel, column({price_, priceNote_}, 4)), labeledField(reasonLabel, reason_), save_, pressOutcome(), thinDivider(4),
                    lotHistory(lot, {QStringLiteral("Price history"), QStringLiteral("سجل الأسعار")}, "old_price",
                               "new_price", moneyOrNone,
                               {QStringLiteral("This lot's price was not changed here yet."),
@@ -183,12 +184,16 @@ void LotPricesScreen::renderForm() {
         auto* heading = new TextView(L::tr(QStringLiteral("Change price"), QStringLiteral("تغيير السعر")),
                                      {.size = 18, .weight = QFont::DemiBold});
         const Json* lot = finder.lot();
+        // Without a lot, a saved change whose lot left the list is told under the note.
         formHolder_->hold(column({heading, lot != nullptr ? lotForm(*lot)
-                                                          : noteText(L::tr(QStringLiteral("Choose a lot to change its price."),
-                                                                           QStringLiteral("اختر تشغيلة لتغيير سعرها.")),
-                                                                     QStringLiteral("lot-price-none"))},
+                                                          : column({noteText(L::tr(QStringLiteral("Choose a lot to change its price."),
+                                                                                   QStringLiteral("اختر تشغيلة لتغيير سعرها.")),
+                                                                             QStringLiteral("lot-price-none")),
+                                                                    pressOutcome()},
+                                                                   12)},
                                  12));
     }
+    pressOutcome()->tell(finder.operationFailure(), finder.saved());
     const bool busy = finder.busy();
     price_->setEnabled(!busy);
     reason_->setEnabled(!busy);

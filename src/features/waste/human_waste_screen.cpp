@@ -57,11 +57,11 @@ bool sameId(const std::optional<std::string>& a, const std::optional<std::string
     return a && b && QString::compare(q(*a), q(*b), Qt::CaseInsensitive) == 0;
 }
 
-// A thin progress line while something loads.
-QWidget* progressLine(const QString& key) {
+// A thin progress line, running while something loads.
+QWidget* progressLine(const QString& key, bool loading = true) {
     auto* line = new QWidget;
     line->setFixedHeight(4);
-    auto* bar = new BusyBar(line, true);
+    auto* bar = new BusyBar(line, loading);
     bar->setBarKey(key);
     return bar;
 }
@@ -186,7 +186,10 @@ HumanWasteScreen::HumanWasteScreen(HumanWasteController& controller, QWidget* pa
     fields_[retryVersion].line->setInputMethodHints(Qt::ImhDigitsOnly);
     fields_[retryAttempt].line->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(fields_[lotSearch].line, &QLineEdit::returnPressed, this, [this] { searchLots(); });
-    connect(fields_[readWaste].line, &QLineEdit::returnPressed, this, [this] { start(read()); });
+    connect(fields_[readWaste].line, &QLineEdit::returnPressed, this, [this] {
+        failurePart_ = Part::read;
+        start(read());
+    });
 
     const std::vector<OwnerBranch> branches = controller_.branches();
     if (!branches.empty()) {
@@ -324,25 +327,39 @@ void HumanWasteScreen::render() {
     parkFields(false);
     refreshFields();
     body_->setBusy(controller_.busy());
-    NoticeBanner* notice = nullptr;
-    if (const std::optional<std::string>& failure = controller_.failure()) {
-        notice = new NoticeBanner(TvTone::error, say(wasteFailure(*failure)));
-        notice->setObjectName(QStringLiteral("waste-error"));
-        announceAlert(notice, say(wasteFailure(*failure)));
-    }
+    NoticeBanner* notice = failureIn(Part::page);
     errorHolder_->setVisible(notice != nullptr);
     replaceContent(errorHolder_, {notice});
     updateCreateSection();
-    decisionHolder_->setVisible(controller_.target().has_value());
-    replaceContent(decisionHolder_, controller_.target() ? std::vector<QWidget*>{thinDivider(4), decision(wide_)}
-                                                         : std::vector<QWidget*>{});
-    replaceContent(readHolder_, {readSection(wide_)});
-    replaceContent(savedHolder_, {savedPanel()});
+    // A decision that failed leaves its notice where it stood, whether the Waste still shows or not.
+    NoticeBanner* decided = failureIn(Part::decision);
+    decisionHolder_->setVisible(controller_.target().has_value() || decided != nullptr);
+    replaceContent(decisionHolder_, {decisionHolder_->isVisibleTo(holder_) ? thinDivider(4) : nullptr, decided,
+                                     controller_.target() ? decision(wide_) : nullptr});
+    replaceContent(readHolder_, {failureIn(Part::read), readSection(wide_)});
+    replaceContent(savedHolder_, {failureIn(Part::saved), savedPanel()});
     renderSavedCards();
     for (Field& field : fields_) {
         if (field.box->parentWidget() != this) field.box->show();
     }
     place.restore(this);
+}
+
+BusyButton::Action HumanWasteScreen::in(Part part, BusyButton::Action action) {
+    QPointer<HumanWasteScreen> self(this);
+    return [self, part, action = std::move(action)] {
+        if (self) self->failurePart_ = part;
+        return action();
+    };
+}
+
+NoticeBanner* HumanWasteScreen::failureIn(Part part) const {
+    const std::optional<std::string>& failure = controller_.failure();
+    if (!failure || failurePart_ != part) return nullptr;
+    auto* notice = new NoticeBanner(TvTone::error, say(wasteFailure(*failure)));
+    notice->setObjectName(QStringLiteral("waste-error"));
+    announceAlert(notice, say(wasteFailure(*failure)));
+    return notice;
 }
 
 QWidget* HumanWasteScreen::createSection(bool wide) {
@@ -403,6 +420,8 @@ QWidget* HumanWasteScreen::createSection(bool wide) {
     } else {
         parts.push_back(create_.create);
     }
+    create_.failure = holderColumn();
+    parts.push_back(create_.failure);
     auto* unknown = new NoticeBanner(
         TvTone::warn,
         L::tr(QStringLiteral("An earlier draft may or may not have been created. Recover it from Saved requests "
@@ -446,10 +465,13 @@ void HumanWasteScreen::updateCreateSection() {
     create_.review->setEnabled(!busy);
     QPointer<HumanWasteScreen> self(this);
     create_.create->setOnPressed(controller_.canCreate() && createReviewed_ && chosenLot_
-                                     ? BusyButton::Action([self]() -> QCoro::Task<void> {
+                                     ? in(Part::create, [self]() -> QCoro::Task<void> {
                                            if (self) co_await self->createDraft();
                                        })
                                      : BusyButton::Action());
+    NoticeBanner* failure = failureIn(Part::create);
+    create_.failure->setVisible(failure != nullptr);
+    replaceContent(create_.failure, {failure});
     create_.unknown->setVisible(controller_.unknownCreate());
 }
 
@@ -717,7 +739,8 @@ QWidget* HumanWasteScreen::decision(bool wide) {
     BusyButton* confirm = busyButton(
         TvButtonKind::primary,
         L::tr(QStringLiteral("Confirm and send to Main"), QStringLiteral("تأكيد وإرسال للمحطة الرئيسية")),
-        QStringLiteral("waste-confirm"), controller_.canConfirm() && ticked, [controller] { return controller->confirm(); });
+        QStringLiteral("waste-confirm"), controller_.canConfirm() && ticked,
+        in(Part::decision, [controller] { return controller->confirm(); }));
     if (wide) confirm->setMinimumWidth(220);
     parts.push_back(wide ? column({confirm}, 0) : confirm);
     if (wide) static_cast<QVBoxLayout*>(parts.back()->layout())->setAlignment(confirm, Qt::AlignLeading);
@@ -729,11 +752,11 @@ QWidget* HumanWasteScreen::decision(bool wide) {
 
     BusyButton* cancel = busyButton(
         TvButtonKind::delete_, L::tr(QStringLiteral("Cancel request"), QStringLiteral("إلغاء الطلب")),
-        QStringLiteral("waste-cancel"), controller_.canCancel() && ticked, [self, controller]() -> QCoro::Task<void> {
+        QStringLiteral("waste-cancel"), controller_.canCancel() && ticked, in(Part::decision, [self, controller]() -> QCoro::Task<void> {
             if (!self) co_return;
             QCoro::Task<void> cancelling = controller->cancel(typed(self->fields_[cancelReason].text()));
             co_await std::move(cancelling);
-        });
+        }));
     if (wide) cancel->setMinimumWidth(160);
     parts.push_back(new UserFieldPair(fields_[cancelReason].box, cancel, 460, 228, true));
 
@@ -766,9 +789,9 @@ QWidget* HumanWasteScreen::decision(bool wide) {
         BusyButton* retrying = busyButton(
             TvButtonKind::secondary,
             L::tr(QStringLiteral("Send to Main again"), QStringLiteral("إرسال للمحطة الرئيسية مجددًا")),
-            QStringLiteral("waste-retry"), controller_.canRetry() && ticked, [self]() -> QCoro::Task<void> {
+            QStringLiteral("waste-retry"), controller_.canRetry() && ticked, in(Part::decision, [self]() -> QCoro::Task<void> {
                 if (self) co_await self->retry();
-            });
+            }));
         retryParts.push_back(wide ? column({retrying}, 0) : retrying);
         if (wide) static_cast<QVBoxLayout*>(retryParts.back()->layout())->setAlignment(retrying, Qt::AlignLeading);
         if (retryProblem_) {
@@ -816,7 +839,8 @@ QWidget* HumanWasteScreen::savedPanel() {
     BusyButton* reload = busyButton(
         TvButtonKind::secondary,
         L::tr(QStringLiteral("Reload saved actions"), QStringLiteral("إعادة تحميل الإجراءات المحفوظة")),
-        QStringLiteral("waste-history-reload"), !busy, [controller] { return controller->loadHistory(); });
+        QStringLiteral("waste-history-reload"), !busy,
+        in(Part::saved, [controller] { return controller->loadHistory(); }));
     parts.push_back(column({reload}, 0));
     static_cast<QVBoxLayout*>(parts.back()->layout())->setAlignment(reload, Qt::AlignLeading);
     const std::vector<StoredWasteAction>& actions = controller_.actions();
@@ -914,14 +938,14 @@ QWidget* HumanWasteScreen::savedAction(const StoredWasteAction& action) {
             wrap->addWidget(busyButton(TvButtonKind::secondary,
                                        L::tr(QStringLiteral("Open this Waste"), QStringLiteral("فتح هذا الهالك")),
                                        QStringLiteral("waste-open-") + q(id), !busy,
-                                       [controller, branch = action.branchId(), waste = *waste] {
+                                       in(Part::saved, [controller, branch = action.branchId(), waste = *waste] {
                                            return controller->read(branch, waste);
-                                       }));
+                                       })));
         }
         wrap->addWidget(busyButton(TvButtonKind::secondary,
                                    L::tr(QStringLiteral("Recover original action"), QStringLiteral("استرداد الإجراء الأصلي")),
                                    QStringLiteral("waste-recover-") + q(id), controller_.canRecover(action),
-                                   [controller, id] { return controller->recover(id); }));
+                                   in(Part::saved, [controller, id] { return controller->recover(id); })));
         parts.push_back(buttons);
         if (controller_.canSettleCreation(action)) parts.push_back(settlement(action));
     }
@@ -948,7 +972,9 @@ QWidget* HumanWasteScreen::settlement(const StoredWasteAction& action) {
                 recentSummary(row),
                 busyButton(TvButtonKind::secondary, L::tr(QStringLiteral("Take this draft"), QStringLiteral("اعتماد هذه المسودة")),
                            QStringLiteral("waste-settle-") + q(id) + u'-' + q(row.id()), !busy,
-                           [controller, id, waste = row.id()] { return controller->settleCreation(id, waste); })));
+                           in(Part::saved, [controller, id, waste = row.id()] {
+                               return controller->settleCreation(id, waste);
+                           }))));
         }
     }
     auto* actions = new QWidget;
@@ -956,13 +982,13 @@ QWidget* HumanWasteScreen::settlement(const StoredWasteAction& action) {
     wrap->addWidget(busyButton(TvButtonKind::secondary,
                                L::tr(QStringLiteral("Find this draft"), QStringLiteral("البحث عن هذه المسودة")),
                                QStringLiteral("waste-settle-find-") + q(id), !busy,
-                               [controller, branch] { return controller->loadRecent(branch); }));
+                               in(Part::saved, [controller, branch] { return controller->loadRecent(branch); })));
     QPointer<HumanWasteScreen> self(this);
     wrap->addWidget(busyButton(TvButtonKind::ghost, L::tr(QStringLiteral("No draft was made"), QStringLiteral("لم تُنشأ أي مسودة")),
                                QStringLiteral("waste-settle-none-") + q(id), !busy,
-                               [self, id, branch]() -> QCoro::Task<void> {
+                               in(Part::saved, [self, id, branch]() -> QCoro::Task<void> {
                                    if (self) co_await self->settleNone(id, branch);
-                               }));
+                               })));
     parts.push_back(actions);
     return column(parts, 8);
 }
@@ -1066,13 +1092,17 @@ QWidget* HumanWasteScreen::readSection(bool wide) {
                                        QStringLiteral("waste-read"), !busy && !controller_.recentLoading(),
                                        [this] { reloadRecent(); });
         parts.push_back(new UserFieldPair(picker, reload, 340, 348, true));
-        if (!current || controller_.recentLoading()) {
-            parts.push_back(progressLine(QStringLiteral("waste-recent-loading")));
-        } else if (!typedForm && controller_.recent().empty()) {
+        // The line keeps its place and a reload of the branch shown keeps its rows meanwhile: the page has the
+        // same height whenever the answer comes.
+        const bool loading = !current || controller_.recentLoading();
+        parts.push_back(progressLine(QStringLiteral("waste-recent-loading"), loading));
+        if (!loading) recentShownBranch_ = typedForm ? std::nullopt : readBranchId_;
+        const bool listShown = !typedForm && (!loading || (current && sameId(recentShownBranch_, readBranchId_)));
+        if (listShown && controller_.recent().empty()) {
             parts.push_back(noteText(L::tr(QStringLiteral("No Waste recorded for this branch yet."),
                                            QStringLiteral("لا يوجد هالك مسجل لهذا الفرع بعد.")),
                                      QStringLiteral("waste-recent-none")));
-        } else if (!typedForm) {
+        } else if (listShown) {
             const std::vector<RecentWaste>& recent = controller_.recent();
             const int shown = std::min<int>(recentShown_, static_cast<int>(recent.size()));
             std::vector<QWidget*> rows;
@@ -1083,7 +1113,9 @@ QWidget* HumanWasteScreen::readSection(bool wide) {
                     recentSummary(row),
                     busyButton(TvButtonKind::secondary, L::tr(QStringLiteral("Open"), QStringLiteral("فتح")),
                                QStringLiteral("waste-recent-open-") + q(row.id()), !busy,
-                               [controller, branch = *readBranchId_, id = row.id()] { return controller->read(branch, id); })));
+                               in(Part::read, [controller, branch = *readBranchId_, id = row.id()] {
+                                   return controller->read(branch, id);
+                               }))));
             }
             if (static_cast<int>(recent.size()) > shown) {
                 rows.push_back(plainButton(TvButtonKind::ghost,
@@ -1111,9 +1143,9 @@ QWidget* HumanWasteScreen::readSection(bool wide) {
         BusyButton* open = busyButton(TvButtonKind::secondary,
                                       L::tr(QStringLiteral("Open this Waste"), QStringLiteral("فتح هذا الهالك")),
                                       listed ? QStringLiteral("waste-read-typed") : QStringLiteral("waste-read"), !busy,
-                                      [self]() -> QCoro::Task<void> {
+                                      in(Part::read, [self]() -> QCoro::Task<void> {
                                           if (self) co_await self->read();
-                                      });
+                                      }));
         parts.push_back(column({open}, 0));
         static_cast<QVBoxLayout*>(parts.back()->layout())->setAlignment(open, Qt::AlignLeading);
     }

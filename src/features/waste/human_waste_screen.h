@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "protocol/catalogue/lookup_lists.h"
+#include "ui/controls/busy_button.h"
 #include "ui/tovera_language.h"
 
 class QBoxLayout;
@@ -24,8 +25,8 @@ class QVBoxLayout;
 
 namespace tovera {
 
-class BusyButton;
 class HumanWasteController;
+class NoticeBanner;
 class PageBody;
 class StoredWasteAction;
 class TextView;
@@ -63,9 +64,16 @@ private:
         cancelReason, retryTask, retryHash, retryVersion, retryAttempt, fieldCount
     };
 
+    // The parts of the page a press is made in; a failure it ends in is said in its part.
+    enum class Part { page, create, decision, read, saved };
+
     Field makeField(const QString& key, Words words, int lines, bool optional, bool createField);
     void rebuildPage();
     void render();
+    // The action of a button of `part`, which then holds the notice of its failure.
+    BusyButton::Action in(Part part, BusyButton::Action action);
+    // The notice of the controller's failure when it belongs to `part`, else none.
+    NoticeBanner* failureIn(Part part) const;
     QWidget* content(bool wide);
     // Back under the page: the fields of the parts a render draws anew, or every field.
     void parkFields(bool createToo);
@@ -118,6 +126,9 @@ private:
     bool createChecked_ = false;
     bool readChecked_ = false;
     bool retryOpen_ = false;
+    Part failurePart_ = Part::page;
+    // The branch whose recent Waste the list last showed: a reload of it keeps its rows meanwhile.
+    std::optional<std::string> recentShownBranch_;
     int savedShown_ = 50;
     int lotsShown_ = 8;
     int recentShown_ = 10;
@@ -139,6 +150,7 @@ private:
         QPointer<TextView> scanNote;
         QPointer<QCheckBox> review;
         QPointer<BusyButton> create;
+        QPointer<QWidget> failure;
         QPointer<QWidget> unknown;
     };
     CreateParts create_;

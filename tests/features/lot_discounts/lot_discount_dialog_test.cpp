@@ -97,6 +97,31 @@ TEST_F(LotDiscountDialogTest, SavesADifferentPercentAndClosesTrue) {
     EXPECT_EQ(reports_.lot(kStock)->at("percent"), "12.5");
 }
 
+// A refused Save is told under it: Save stays where it was pressed and the dialog grows to show the words.
+TEST_F(LotDiscountDialogTest, ARefusedSaveIsToldUnderSaveWhichStaysUnderThePointer) {
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
+    QPointer<LotDiscountDialog> dialog = open(kStock);
+    ASSERT_TRUE(dialog);
+    reports_.answerNext(std::string("/api/v1/inventory/lot-discounts/") + kStock,
+                        FakeAnswer::problem(409, "DISCOUNT_CHANGED", "changed"));
+    retype(*dialog, QStringLiteral("15"));
+    settle();
+    TvButton* save = button(*dialog, "lot-discount-save");
+    const auto saveRect = [&] { return QRect(save->mapToGlobal(QPoint()), save->size()); };
+    const QRect pressed = saveRect();
+    const int height = dialog->height();
+    QTest::mouseClick(save, Qt::LeftButton, {}, QPoint(save->width() / 2, save->height() / 2));
+    ASSERT_TRUE(waitUntil([&] { return dialog->problem()->isVisibleTo(dialog) && !dialog->form()->saving(); }));
+    settle();
+    EXPECT_EQ(saveRect(), pressed);
+    EXPECT_GE(dialog->problem()->mapToGlobal(QPoint()).y(), pressed.bottom()) << "told under Save";
+    EXPECT_GT(dialog->height(), height) << "the dialog fits the words";
+    EXPECT_EQ(dialog->problem()->objectName(), QStringLiteral("lot-discount-problem"));
+    EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("lot-discount-dialog"), "refused"));
+    button(*dialog, "lot-discount-cancel")->click();
+    ASSERT_TRUE(waitUntil([&] { return answer_.has_value(); }));
+}
+
 TEST_F(LotDiscountDialogTest, AFailedChangeKeepsItsRequestIdUntilTheFieldIsEdited) {
     QPointer<LotDiscountDialog> dialog = open(kStock);
     ASSERT_TRUE(dialog);

@@ -128,7 +128,7 @@ TEST_F(LotPricesControllerTest, APriceChangedMeanwhileIsRefusedAndTheSameRequest
     pricing().changePriceElsewhere(lot, "47.00");
     controller_->setNewPrice(QStringLiteral("50"));
     save();
-    EXPECT_EQ(lotPriceProblem(finder().failure()),
+    EXPECT_EQ(lotPriceProblem(finder().operationFailure()),
               QStringLiteral("Someone changed this lot's price meanwhile. Search again to see the price now."));
     EXPECT_EQ(controller_->pendingRequestId(), "req-1");
     EXPECT_EQ(controller_->newPrice(), QStringLiteral("50")) << "the typed price stays";
@@ -149,13 +149,13 @@ TEST_F(LotPricesControllerTest, ALostAnswerIsSentAgainUnderItsRequestIdAndApplie
     controller_->setNewPrice(QStringLiteral("50"));
     service_.deliverNext(pricePath(lot), FakeAnswer::Delivery::closeAfterRequest);
     save();
-    EXPECT_EQ(lotPriceProblem(finder().failure()),
+    EXPECT_EQ(lotPriceProblem(finder().operationFailure()),
               QStringLiteral("Tovera cannot be reached. Check the internet and try again; pressing again never changes "
                              "the price twice."));
     save();
     EXPECT_EQ(bodies("POST").at(1).at("request_id"), "req-1");
     EXPECT_EQ(pricing().priceChanges(), 1);
-    EXPECT_FALSE(finder().failure());
+    EXPECT_FALSE(finder().operationFailure());
 
     controller_->setNewPrice(QStringLiteral("51"));
     service_.deliverNext(pricePath(lot), FakeAnswer::Delivery::closeAfterRequest);

@@ -11,6 +11,7 @@
 #include "support/event_loop_wait.h"
 #include "support/pending_layouts.h"
 #include "support/screen_images.h"
+#include "support/screen_presses.h"
 #include "support/window_driver.h"
 #include "ui/controls/busy_button.h"
 #include "ui/controls/notice_banner.h"
@@ -38,6 +39,11 @@ protected:
         return shownIn<T>(screen_.get(), key);
     }
     QString text(const QString& key) const { return textIn(screen_.get(), key); }
+    void type(const QString& key, const QString& words) {
+        auto* field = find<QLineEdit>(key);
+        field->selectAll();
+        QTest::keyClicks(field, words);
+    }
     void search(const QString& words) {
         QTest::keyClicks(find<QLineEdit>(QStringLiteral("lot-prices-search")), words);
         find<TvButton>(QStringLiteral("lot-prices-search-submit"))->click();
@@ -64,10 +70,43 @@ TEST_F(LotPricesScreenTest, ASearchedLotIsChosenAndItsPriceSavedFromTheForm) {
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("lot-price-new")), price) << "typing never rebuilds the field";
     ASSERT_TRUE(find<TvButton>(QStringLiteral("lot-price-save"))->isEnabled());
     find<TvButton>(QStringLiteral("lot-price-save"))->click();
-    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-prices-saved")) != nullptr && !controller_->finder().busy(); }));
+    ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(QStringLiteral("lot-price-saved")) != nullptr && !controller_->finder().busy(); }));
     EXPECT_EQ(pricing().lot(lot).at("box_selling_price"), "52.25");
     EXPECT_TRUE(text(QStringLiteral("lot-price-current")).contains(QStringLiteral("52.25")));
     EXPECT_TRUE(find<QLineEdit>(QStringLiteral("lot-price-new"))->text().isEmpty());
+}
+
+// How a Save ended is told under it, pushing nothing it stands above: Save stays under the pointer, refused or saved.
+TEST_F(LotPricesScreenTest, HowASaveEndedIsToldUnderSaveWhichStaysUnderThePointer) {
+    const std::string lot = addAmoxil();
+    open();
+    const auto saveRect = [this] {
+        layOutPending();
+        auto* button = find<TvButton>(QStringLiteral("lot-price-save"));
+        return QRect(button->mapTo(screen_.get(), QPoint()), button->size());
+    };
+    search(QStringLiteral("amox"));
+    pricing().changePriceElsewhere(lot, "47.00");
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "saved");
+        if (!refused) {
+            // Read again, as the refusal says: the price now is the one replaced.
+            find<TvButton>(QStringLiteral("lot-prices-search-submit"))->click();
+            ASSERT_TRUE(waitUntil([&] { return !controller_->finder().busy() && text(QStringLiteral("lot-price-current")).contains(QStringLiteral("47")); }));
+        }
+        type(QStringLiteral("lot-price-new"), QStringLiteral("50"));
+        const QRect pressed = saveRect();
+        QTest::mouseClick(find<TvButton>(QStringLiteral("lot-price-save")), Qt::LeftButton, {},
+                          QPoint(pressed.width() / 2, pressed.height() / 2));
+        const QString key = refused ? QStringLiteral("lot-price-problem") : QStringLiteral("lot-price-saved");
+        ASSERT_TRUE(waitUntil([&] { return find<NoticeBanner>(key) != nullptr && !controller_->finder().busy(); }));
+        EXPECT_EQ(saveRect(), pressed);
+        EXPECT_TRUE(placesKeptUnderPress(*screen_));
+        auto* notice = find<NoticeBanner>(key);
+        EXPECT_GE(notice->mapTo(screen_.get(), QPoint()).y(), pressed.bottom()) << "told under Save";
+        EXPECT_EQ(find<NoticeBanner>(QStringLiteral("lot-prices-problem")), nullptr) << "not where a search's problem goes";
+        EXPECT_TRUE(saveScreenImage(screen_.get(), QStringLiteral("lot-prices"), refused ? "refused" : "saved"));
+    }
 }
 
 TEST_F(LotPricesScreenTest, TheFieldSaysWhyANegativePriceCannotBeSavedAndCautionsAtAHugeOne) {
