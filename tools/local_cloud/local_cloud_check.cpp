@@ -295,7 +295,7 @@ std::optional<QString> followLotDiscountToCounter(ToveraApp& app, test::WindowDr
     }
     if (!window.typeInto(QStringLiteral("lot-discount-percent"), QStringLiteral("20")) ||
         !window.click(QStringLiteral("lot-discount-save")) ||
-        !test::waitUntil([&] { return window.shown(QStringLiteral("lot-discounts-saved")); })) {
+        !test::waitUntil([&] { return window.shown(QStringLiteral("lot-discount-saved")); })) {
         return QStringLiteral("the lot discount could not be saved");
     }
     app.router().go(QStringLiteral("/main"));
