@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ui/design/text_view.h"
 #include "ui/layout_helpers.h"
 #include "ui/look_fixture.h"
@@ -18,48 +20,46 @@
 namespace tovera {
 namespace {
 
-// A tall page in a named scroll area, with a named field far down it.
-QWidget* tallPage(const QString& typed) {
+// A page whose one part is a named scroll area; `fill` lays out what it scrolls.
+QWidget* scrolledPage(const std::function<void(QVBoxLayout& column)>& fill) {
     auto* page = new QWidget;
     auto* outer = new QVBoxLayout(page);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("page-scroll"));
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    auto* spacer = new QWidget;
-    spacer->setFixedHeight(900);
-    column->addWidget(spacer);
-    auto* field = new QLineEdit(typed);
-    field->setObjectName(QStringLiteral("page-field"));
-    column->addWidget(field);
-    column->addSpacing(900);
+    fill(*new QVBoxLayout(inner));
     scroll->setWidget(inner);
     outer->addWidget(scroll);
     return page;
 }
 
+// A tall page with a named field far down it.
+QWidget* tallPage(const QString& typed) {
+    return scrolledPage([&](QVBoxLayout& column) {
+        auto* spacer = new QWidget;
+        spacer->setFixedHeight(900);
+        column.addWidget(spacer);
+        auto* field = new QLineEdit(typed);
+        field->setObjectName(QStringLiteral("page-field"));
+        column.addWidget(field);
+        column.addSpacing(900);
+    });
+}
+
 // A tall page with a notice of `noticeHeight` over a named button.
 QWidget* pageWithNotice(int noticeHeight) {
-    auto* page = new QWidget;
-    auto* outer = new QVBoxLayout(page);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("page-scroll"));
-    scroll->setWidgetResizable(true);
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setSpacing(0);
-    auto* notice = new QWidget;
-    notice->setFixedHeight(noticeHeight);
-    column->addWidget(notice);
-    column->addSpacing(300);
-    auto* button = new QPushButton(QStringLiteral("Refresh"));
-    button->setObjectName(QStringLiteral("page-action"));
-    column->addWidget(button);
-    column->addSpacing(900);
-    scroll->setWidget(inner);
-    outer->addWidget(scroll);
-    return page;
+    return scrolledPage([&](QVBoxLayout& column) {
+        column.setSpacing(0);
+        auto* notice = new QWidget;
+        notice->setFixedHeight(noticeHeight);
+        column.addWidget(notice);
+        column.addSpacing(300);
+        auto* button = new QPushButton(QStringLiteral("Refresh"));
+        button->setObjectName(QStringLiteral("page-action"));
+        column.addWidget(button);
+        column.addSpacing(900);
+    });
 }
 
 class PagePlaceTest : public test::LookTest {
