@@ -833,7 +833,9 @@ TEST(LocalBackOfficeTest, StoragePlacesListTheProductsTheMainsBranchHoldsStockOf
         EXPECT_NE(lowerAscii(row.value("name", "")).find("calm"), std::string::npos) << row;
     }
     for (const FakeHumanService::Branch& branch : books.office().humans().branches()) {
-        if (branch.locationType == "WAREHOUSE") EXPECT_TRUE(listed(branch.id, "").empty()) << "the warehouse";
+        if (branch.locationType == "WAREHOUSE") {
+            EXPECT_TRUE(listed(branch.id, "").empty()) << "the warehouse";
+        }
     }
 }
 
@@ -1482,7 +1484,9 @@ TEST_F(LocalCloudTest, ASaleOnAccountAtTheCounterRaisesTheBalanceTheBooksAndTheM
     cloud->app().router().go(QStringLiteral("/main/sale"));
     // The paid first sale gives way to the next.
     ASSERT_TRUE(waitUntil([&] { return window.shown(QStringLiteral("counter-next-sale")) || window.shown(QStringLiteral("counter-customer")); }));
-    if (window.shown(QStringLiteral("counter-next-sale"))) ASSERT_TRUE(window.click(QStringLiteral("counter-next-sale")));
+    if (window.shown(QStringLiteral("counter-next-sale"))) {
+        ASSERT_TRUE(window.click(QStringLiteral("counter-next-sale")));
+    }
     QComboBox* customers = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (customers = window.visible<QComboBox>(QStringLiteral("counter-customer"))) != nullptr; }));
     const int at = customers->findData(QString::fromStdString(mona));
