@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,10 @@ struct Press {
     }
 };
 
-std::vector<Press>& presses() {
-    static std::vector<Press> all;
-    return all;
+// The person's last press; whatever they do next lets it go, so there is never more than one.
+std::optional<Press>& lastPress() {
+    static std::optional<Press> last;
+    return last;
 }
 
 // A key names a control only when no other visible control of the window carries it.
@@ -180,12 +182,8 @@ bool mendStillToCome(const QString& key) {
 }
 
 Press* pendingFor(const QWidget& window) {
-    auto& all = presses();
-    std::erase_if(all, [](const Press& press) { return !press.window; });
-    for (Press& press : all) {
-        if (press.window == &window) return &press;
-    }
-    return nullptr;
+    std::optional<Press>& last = lastPress();
+    return last && last->window == &window ? &*last : nullptr;
 }
 
 // The press is looked at only while the window shows it as it was pressed.
@@ -193,7 +191,7 @@ Press* comparable(QWidget& window) {
     Press* press = pendingFor(window);
     if (press == nullptr) return nullptr;
     if (!window.isVisible() || !press->sameLook(window)) {
-        std::erase_if(presses(), [&](const Press& p) { return &p == press; });
+        lastPress().reset();
         return nullptr;
     }
     return press;
@@ -227,8 +225,8 @@ Press take(QWidget& window, QPoint point, QWidget* receiver, ulong timestamp) {
     return press;
 }
 
-// Whatever the person does next, in any window, they have moved on from the presses before it.
-void letGoEveryPress() { presses().clear(); }
+// Whatever the person does next, in any window, they have moved on from the press before it.
+void letGoOfLastPress() { lastPress().reset(); }
 
 class PressWatch : public QObject {
 public:
@@ -240,7 +238,7 @@ protected:
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* window = widget->window();
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel) {
-            letGoEveryPress();
+            letGoOfLastPress();
             return false;
         }
         if (event->type() != QEvent::MouseButtonPress) return false;
@@ -254,12 +252,12 @@ protected:
         // laid out is pressed by the test alone.
         QWidget* shown = window->childAt(point);
         if (shown != widget && !widget->isAncestorOf(shown)) {
-            letGoEveryPress();
+            letGoOfLastPress();
             return false;
         }
         expectPlacesKeptUnderPress(*window);
-        letGoEveryPress();
-        presses().push_back(take(*window, point, widget, mouse->timestamp()));
+        letGoOfLastPress();
+        lastPress() = take(*window, point, widget, mouse->timestamp());
         return false;
     }
 };
