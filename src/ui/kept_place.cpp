@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -55,72 +56,150 @@ int topIn(const QAbstractScrollArea& area, const QWidget& control) {
     return control.mapTo(area.viewport(), QPoint(0, 0)).y();
 }
 
+const QString kHeadKey = QStringLiteral("scroll-head");
 const QString kFootKey = QStringLiteral("scroll-foot");
 
-// The room a scroll foot holds: never more than it takes to keep the area where it was scrolled. The part of
-// it that goes out of sight below goes; a new size of the area lets all of it go.
-class FootRoom : public QObject {
+// Lays out now what a change of room asked for: each layout laid out may ask its parent's for the next pass.
+void layOutNow() {
+    for (int depth = 0; depth < 16; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// The room a scroll head and foot hold: never more than it takes to keep the area where it was scrolled. The part
+// of it that goes out of sight goes; a new size of the area lets all of it go.
+class ScrollRoom : public QObject {
 public:
-    FootRoom(QAbstractScrollArea& area, QWidget& foot) : QObject(&foot), area_(&area), foot_(&foot) {
-        QScrollBar* bar = area.verticalScrollBar();
+    ScrollRoom(QAbstractScrollArea& area, QWidget& content)
+        : QObject(&content), area_(&area), content_(&content), head_(content.findChild<QWidget*>(kHeadKey)),
+          foot_(content.findChild<QWidget*>(kFootKey)) {
         // Only the person's scrolling: the page's own moves of the bar keep places and leave the room alone.
-        connect(bar, &QScrollBar::actionTriggered, this, [this] { giveBackUnseen(); });
-        area.viewport()->installEventFilter(this);
+        connect(area.verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { giveBackUnseen(); });
+        // The area's own size: its viewport narrows when the room held brings its scroll bar.
+        area.installEventFilter(this);
     }
 
-    void reach(int value) {
-        QScrollBar* bar = area_->verticalScrollBar();
-        if (value > bar->maximum()) {
-            hold(room_ + value - bar->maximum());
-            for (int depth = 0; depth < 16; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    int headRoom() const { return headRoom_; }
+
+    void reach(int value, int headRoom) {
+        if (head_ != nullptr && headRoom != headRoom_) {
+            hold(head_, headRoom_, headRoom);
+            layOutNow();
         }
-        bar->setValue(value);
+        reach(value);
+    }
+
+    // What stands under the head moved down by `by`: the head gives up its room before the area scrolls, and
+    // takes what the area cannot scroll back above its top.
+    void shift(int by) {
+        int value = area_->verticalScrollBar()->value() + by;
+        const int wasHeld = headRoom_;
+        if (by > 0 && headRoom_ > 0) {
+            const int taken = std::min(by, headRoom_);
+            hold(head_, headRoom_, headRoom_ - taken);
+            value -= taken;
+        }
+        if (value < 0 && head_ != nullptr) {
+            hold(head_, headRoom_, headRoom_ - value);
+            value = 0;
+        }
+        if (headRoom_ != wasHeld) layOutNow();
+        reach(value);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && room_ > 0) hold(0);
+        // Its first size, as it shows, is no new one.
+        if (event->type() == QEvent::Resize && static_cast<QResizeEvent*>(event)->oldSize().isValid()) {
+            if (headRoom_ > 0) hold(head_, headRoom_, 0);
+            if (footRoom_ > 0) hold(foot_, footRoom_, 0);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void hold(int room) {
-        room_ = room;
-        foot_->setFixedHeight(room_);
+    void reach(int value) {
+        QScrollBar* bar = area_->verticalScrollBar();
+        if (value > bar->maximum() && foot_ != nullptr) {
+            hold(foot_, footRoom_, footRoom_ + value - bar->maximum());
+            layOutNow();
+        }
+        bar->setValue(value);
     }
+
+    static void hold(QWidget* edge, int& room, int now) {
+        room = now;
+        edge->setFixedHeight(room);
+    }
+
     void giveBackUnseen() {
-        if (room_ == 0) return;
-        const QScrollBar* bar = area_->verticalScrollBar();
-        const int unseen = bar->maximum() - bar->sliderPosition();
-        if (unseen > 0) hold(std::max(0, room_ - unseen));
+        QScrollBar* bar = area_->verticalScrollBar();
+        const int position = bar->sliderPosition();
+        if (footRoom_ > 0) {
+            const int unseen = bar->maximum() - position;
+            if (unseen > 0) hold(foot_, footRoom_, std::max(0, footRoom_ - unseen));
+        }
+        if (headRoom_ > 0) {
+            // Scrolled out of sight above, the head's room goes and the area scrolls back by it: nothing moves. Laid
+            // out later, in the same turn, so that the new range does not undo the scroll being made.
+            const int unseen = std::clamp(position - head_->mapTo(content_, QPoint(0, 0)).y(), 0, headRoom_);
+            if (unseen == 0) return;
+            hold(head_, headRoom_, headRoom_ - unseen);
+            bar->setSliderPosition(position - unseen);
+        }
     }
 
     QPointer<QAbstractScrollArea> area_;
+    QWidget* content_;
+    QWidget* head_;
     QWidget* foot_;
-    int room_ = 0;
+    int headRoom_ = 0;
+    int footRoom_ = 0;
 };
 
-FootRoom* footRoomOf(QAbstractScrollArea& area) {
-    auto* scrolled = qobject_cast<QScrollArea*>(&area);
-    QWidget* content = scrolled != nullptr ? scrolled->widget() : nullptr;
-    QWidget* foot = content != nullptr ? content->findChild<QWidget*>(kFootKey) : nullptr;
-    if (foot == nullptr) return nullptr;
-    if (auto* room = foot->findChild<FootRoom*>(QString(), Qt::FindDirectChildrenOnly)) return room;
-    return new FootRoom(area, *foot);
+QWidget* contentOf(const QAbstractScrollArea& area) {
+    const auto* scrolled = qobject_cast<const QScrollArea*>(&area);
+    return scrolled != nullptr ? scrolled->widget() : nullptr;
+}
+
+// The room already made for `content`, if any; it has no meta-object of its own for findChild to tell it by.
+ScrollRoom* madeRoom(const QWidget* content) {
+    if (content == nullptr) return nullptr;
+    for (QObject* child : content->children()) {
+        if (auto* room = dynamic_cast<ScrollRoom*>(child)) return room;
+    }
+    return nullptr;
+}
+
+ScrollRoom* roomOf(QAbstractScrollArea& area) {
+    QWidget* content = contentOf(area);
+    if (content == nullptr) return nullptr;
+    if (ScrollRoom* room = madeRoom(content)) return room;
+    if (content->findChild<QWidget*>(kHeadKey) == nullptr && content->findChild<QWidget*>(kFootKey) == nullptr) {
+        return nullptr;
+    }
+    return new ScrollRoom(area, *content);
+}
+
+QWidget* edge(const QString& key) {
+    auto* made = new QWidget;
+    made->setObjectName(key);
+    made->setFixedHeight(0);
+    return made;
 }
 
 }  // namespace
 
-QWidget* scrollFoot() {
-    auto* foot = new QWidget;
-    foot->setObjectName(kFootKey);
-    foot->setFixedHeight(0);
-    return foot;
+QWidget* scrollHead() { return edge(kHeadKey); }
+
+QWidget* scrollFoot() { return edge(kFootKey); }
+
+int headRoomOf(const QAbstractScrollArea& area) {
+    const ScrollRoom* room = madeRoom(contentOf(area));
+    return room != nullptr ? room->headRoom() : 0;
 }
 
-void scrollKeepingFoot(QAbstractScrollArea& area, int value) {
-    if (FootRoom* room = footRoomOf(area)) {
-        room->reach(value);
+void scrollKeepingRoom(QAbstractScrollArea& area, int value, int headRoom) {
+    if (ScrollRoom* room = roomOf(area)) {
+        room->reach(value, headRoom);
     } else {
         area.verticalScrollBar()->setValue(value);
     }
@@ -176,7 +255,12 @@ void KeptPlace::restore(QWidget* page) const {
     QWidget* now = control(page);
     QAbstractScrollArea* scrolling = area(page);
     if (now == nullptr || scrolling == nullptr || !scrolling->isAncestorOf(now)) return;
-    scrollKeepingFoot(*scrolling, scrolling->verticalScrollBar()->value() + topIn(*scrolling, *now) - top_);
+    const int moved = topIn(*scrolling, *now) - top_;
+    if (ScrollRoom* room = roomOf(*scrolling)) {
+        room->shift(moved);
+    } else {
+        scrolling->verticalScrollBar()->setValue(scrolling->verticalScrollBar()->value() + moved);
+    }
 }
 
 void KeptPlace::restoreLaidOut(QWidget* page) const {
@@ -185,7 +269,7 @@ void KeptPlace::restoreLaidOut(QWidget* page) const {
     if (context == nullptr) return;
     const auto laidOut = [kept = *this, guard = QPointer<QWidget>(page)] {
         // Each layout laid out may ask its parent's for the next pass: all of them run before the measure.
-        for (int depth = 0; depth < 16; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        layOutNow();
         kept.restore(guard);
     };
     QTimer::singleShot(0, context, laidOut);

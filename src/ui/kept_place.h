@@ -11,16 +11,23 @@ namespace tovera {
 // the page above it (a line added to a list, a notice shown, the page built
 // again) scrolls the area by what the control moved and it stays under the
 // pointer that pressed it. Nothing is kept for a control in no scrolling area.
-// The last part of a scrolling page's content, empty until the page gets
-// shorter under the person: see scrollKeepingFoot.
+// The first part of a scrolling page's content, over every control of it,
+// and the last part; each is empty until the page gets shorter around the
+// person. A part above the pressed control that goes while the area is
+// scrolled to its top leaves its room in the head; a part under it that goes
+// while the area is scrolled to its end, in the foot. So nothing moves on the
+// screen; the room goes again as the person scrolls it out of sight, or the
+// area is resized. An area without them scrolls as far as it can.
+QWidget* scrollHead();
 QWidget* scrollFoot();
 
-// Scrolls `area` to `value`. When the content of the area got shorter since
-// (a part under the pressed control went or closed up) and cannot scroll
-// that far any more, its scroll foot takes the missing room, so nothing
-// moves on the screen; the room goes again as the person scrolls it out of
-// sight, or the area is resized. An area without a foot scrolls as far as it can.
-void scrollKeepingFoot(QAbstractScrollArea& area, int value);
+// The room `area`'s head holds now, to be given back to a build of the page
+// made again with scrollKeepingRoom.
+int headRoomOf(const QAbstractScrollArea& area);
+
+// Scrolls `area` to `value` with `headRoom` in its head; its foot takes the
+// room the content lacks to scroll that far.
+void scrollKeepingRoom(QAbstractScrollArea& area, int value, int headRoom = 0);
 
 class KeptPlace {
 public:

@@ -106,6 +106,8 @@ PageBody::PageBody(PageBodySetup setup, QWidget* parent)
 
     auto* holder = new PageFocusHolder;
     column_ = bareColumn(holder);
+    // Under the title, which is inserted over it: what the page shows over its controls goes on from here.
+    column_->addWidget(scrollHead());
     auto* area = new QWidget;
     area_ = new QVBoxLayout(area);
     area_->setSpacing(0);

@@ -73,7 +73,8 @@ PagePlace::PagePlace(const QWidget* page) {
     }
     for (const QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
         if (area->objectName().isEmpty()) continue;
-        scrolled_.push_back({area->objectName(), area->horizontalScrollBar()->value(), area->verticalScrollBar()->value()});
+        scrolled_.push_back({area->objectName(), area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(),
+                             headRoomOf(*area)});
     }
     if (QWidget* pressed = KeptPlace::lastPressedIn(page)) pressed_ = KeptPlace(pressed, page);
 }
@@ -113,7 +114,7 @@ void PagePlace::scroll(QWidget* page) const {
     for (const Scrolled& kept : scrolled_) {
         for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>(kept.name)) {
             area->horizontalScrollBar()->setValue(kept.horizontal);
-            scrollKeepingFoot(*area, kept.vertical);
+            scrollKeepingRoom(*area, kept.vertical, kept.headRoom);
         }
     }
 }

@@ -32,6 +32,7 @@ private:
         QString name;
         int horizontal;
         int vertical;
+        int headRoom;
     };
     struct Caret {
         int position = 0;

@@ -56,6 +56,7 @@
 #include "support/seeded_books.h"
 #include "support/seeded_pharmacy.h"
 #include "support/temp_folder.h"
+#include "support/wheel_turn.h"
 #include "support/window_driver.h"
 #include "tools/owners_books.h"
 #include "ui/controls/fitted_text.h"
@@ -125,9 +126,16 @@ protected:
             QWidget* shown = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (shown = shownPart(cloud.window(), key)) != nullptr; }))
                 << key.toStdString();
-            // The image shows the part it is taken for, scrolled to where the page holds it.
+            // The image shows the part it is taken for: out of sight, a person turns the wheel to it, which lets
+            // their last press go, and the page scrolls to where it holds it.
             for (QWidget* holder = shown->parentWidget(); holder != nullptr; holder = holder->parentWidget()) {
-                if (auto* scroll = qobject_cast<QScrollArea*>(holder)) scroll->ensureWidgetVisible(shown);
+                auto* scroll = qobject_cast<QScrollArea*>(holder);
+                if (scroll == nullptr) continue;
+                const QRect seen(shown->mapTo(scroll->viewport(), QPoint(0, 0)), shown->size());
+                if (!scroll->viewport()->rect().contains(seen)) {
+                    turnWheelOver(*scroll->viewport(), seen.top() < 0 ? 120 : -120);
+                }
+                scroll->ensureWidgetVisible(shown);
             }
             EXPECT_TRUE(saveScreenImage(&cloud.window(), QStringLiteral("local-cloud-") + name, QStringLiteral("wide")));
             if (checked) {

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "support/pending_layouts.h"
 #include "support/screen_presses.h"
+#include "support/wheel_turn.h"
 #include "ui/layout_helpers.h"
 #include "ui/look_fixture.h"
 #include "ui/page_body.h"
@@ -159,6 +161,80 @@ TEST_F(PressPlacesTest, APageThatGetsShorterUnderThePressedButtonKeepsItUntilScr
     }
     EXPECT_EQ(foot->height(), 0) << "the room went out of sight";
     EXPECT_LT(scroll->verticalScrollBar()->maximum(), reach);
+}
+
+// A notice over the button pressed that goes with the press's answer while the page is at its top: the page's head,
+// under its title, keeps the notice's room through that build and the ones after it, so the button stays under the
+// pointer; turned out of sight with the wheel, the room goes and what shows moves only as the wheel turns it.
+TEST_F(PressPlacesTest, ANoticeOverThePressedButtonThatGoesAtThePagesTopLeavesItsRoomUntilScrolledPast) {
+    QWidget& window = show();
+    window.resize(400, 420);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto page = [](bool notice) {
+        PageBodySetup setup{.title = QStringLiteral("Sync")};
+        if (notice) {
+            auto* blocked = new QWidget;
+            blocked->setFixedHeight(120);
+            setup.notices = {blocked};
+        }
+        setup.content = [](PageContentSize) {
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->addSpacing(20);
+            keyedButton(QStringLiteral("sync"), column);
+            column->addSpacing(900);
+            return content;
+        };
+        return new PageBody(std::move(setup));
+    };
+    QWidget* held = nullptr;
+    const auto rebuild = [&](bool notice) {
+        rebuildPage(layout, held, page(notice));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+    rebuild(true);
+    window.show();
+    settle();
+    const QRect before = placed(QStringLiteral("sync"));
+    ASSERT_TRUE(before.isValid() && before.bottom() < window.height()) << "the button shows without scrolling";
+    pressMiddle(window.findChild<QWidget*>(QStringLiteral("sync")));
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "the build that took the notice away" : "a build after it");
+        rebuild(false);
+        EXPECT_EQ(placed(QStringLiteral("sync")), before);
+        EXPECT_TRUE(test::placesKeptUnderPress(window));
+    }
+    // A key typed since lets the press go; a build after it still shows the page where it stood.
+    QTest::keyClick(&window, Qt::Key_Shift);
+    rebuild(false);
+    EXPECT_EQ(placed(QStringLiteral("sync")), before) << "a build after the person moved on";
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("page-body-scroll"));
+    QWidget* head = scroll->widget()->findChild<QWidget*>(QStringLiteral("scroll-head"));
+    ASSERT_NE(head, nullptr);
+    EXPECT_GT(head->height(), 0);
+
+    // Each notch moves the button by the same step, the room given back as it goes out of sight or not.
+    std::vector<int> steps;
+    for (int notch = 0; notch < 20 && head->height() > 0; ++notch) {
+        const int top = placed(QStringLiteral("sync")).top();
+        test::turnWheelOver(*scroll->viewport());
+        settle();
+        steps.push_back(top - placed(QStringLiteral("sync")).top());
+    }
+    EXPECT_EQ(head->height(), 0) << "the room went out of sight";
+    ASSERT_FALSE(steps.empty());
+    EXPECT_GT(steps.front(), 0);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), steps.front()), static_cast<std::ptrdiff_t>(steps.size()));
+    // Back at the top, the page reads as it is built: the button closes up under the title.
+    for (int notch = 0; notch < 20 && scroll->verticalScrollBar()->value() > 0; ++notch) {
+        test::turnWheelOver(*scroll->viewport(), 120);
+        settle();
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_LT(placed(QStringLiteral("sync")).top(), before.top());
 }
 
 // The harness's watch: what a press may and may not do to the controls around the point pressed.
