@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tovera {
@@ -22,14 +23,27 @@ public:
     QPointer<QWidget> pressed;
     // Its key, which outlives it when the page is built again.
     QString pressedKey;
-    // The places held while the page is laid out again; the person's next act lets them go.
-    std::vector<QMetaObject::Connection> held;
+    // The place held in each scrolling area while the page is laid out again; the person's next act lets them go.
+    std::vector<std::pair<const QScrollBar*, QMetaObject::Connection>> held;
+
+    // The place taken last holds the area alone: two taken from builds apart would scroll it back and forth.
+    void hold(const QScrollBar* bar, QMetaObject::Connection holding) {
+        for (auto each = held.begin(); each != held.end();) {
+            if (each->first != bar) {
+                ++each;
+                continue;
+            }
+            QObject::disconnect(each->second);
+            each = held.erase(each);
+        }
+        held.emplace_back(bar, std::move(holding));
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress && type != QEvent::Wheel) return false;
-        for (const QMetaObject::Connection& holding : held) QObject::disconnect(holding);
+        for (const auto& [bar, holding] : held) QObject::disconnect(holding);
         held.clear();
         pressed = type == QEvent::MouseButtonPress && watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
         pressedKey = pressed ? pressed->objectName() : QString();
@@ -59,6 +73,11 @@ int topIn(const QAbstractScrollArea& area, const QWidget& control) {
 const QString kHeadKey = QStringLiteral("scroll-head");
 const QString kFootKey = QStringLiteral("scroll-foot");
 
+// The head or foot of this content itself, not one of a page scrolled inside it.
+QWidget* edgeOf(const QWidget& content, const QString& key) {
+    return content.findChild<QWidget*>(key, Qt::FindDirectChildrenOnly);
+}
+
 // Lays out now what a change of room asked for: each layout laid out may ask its parent's for the next pass.
 void layOutNow() {
     for (int depth = 0; depth < 16; ++depth) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -69,8 +88,8 @@ void layOutNow() {
 class ScrollRoom : public QObject {
 public:
     ScrollRoom(QAbstractScrollArea& area, QWidget& content)
-        : QObject(&content), area_(&area), content_(&content), head_(content.findChild<QWidget*>(kHeadKey)),
-          foot_(content.findChild<QWidget*>(kFootKey)) {
+        : QObject(&content), area_(&area), content_(&content), head_(edgeOf(content, kHeadKey)),
+          foot_(edgeOf(content, kFootKey)) {
         // Only the person's scrolling: the page's own moves of the bar keep places and leave the room alone.
         connect(area.verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { giveBackUnseen(); });
         // The area's own size: its viewport narrows when the room held brings its scroll bar.
@@ -87,10 +106,14 @@ public:
         reach(value);
     }
 
-    // What stands under the head moved down by `by`: the head gives up its room before the area scrolls, and
-    // takes what the area cannot scroll back above its top.
-    void shift(int by) {
+    // `control` moved down by `by`: under the head, the head gives up its room before the area scrolls, and takes
+    // what the area cannot scroll back above its top.
+    void shift(const QWidget& control, int by) {
         int value = area_->verticalScrollBar()->value() + by;
+        if (!under(control)) {
+            reach(value);
+            return;
+        }
         const int wasHeld = headRoom_;
         if (by > 0 && headRoom_ > 0) {
             const int taken = std::min(by, headRoom_);
@@ -123,6 +146,11 @@ private:
             layOutNow();
         }
         bar->setValue(value);
+    }
+
+    bool under(const QWidget& control) const {
+        return head_ != nullptr && head_->mapTo(content_, QPoint(0, head_->height())).y() <=
+                                       control.mapTo(content_, QPoint(0, 0)).y();
     }
 
     static void hold(QWidget* edge, int& room, int now) {
@@ -173,9 +201,7 @@ ScrollRoom* roomOf(QAbstractScrollArea& area) {
     QWidget* content = contentOf(area);
     if (content == nullptr) return nullptr;
     if (ScrollRoom* room = madeRoom(content)) return room;
-    if (content->findChild<QWidget*>(kHeadKey) == nullptr && content->findChild<QWidget*>(kFootKey) == nullptr) {
-        return nullptr;
-    }
+    if (edgeOf(*content, kHeadKey) == nullptr && edgeOf(*content, kFootKey) == nullptr) return nullptr;
     return new ScrollRoom(area, *content);
 }
 
@@ -257,7 +283,7 @@ void KeptPlace::restore(QWidget* page) const {
     if (now == nullptr || scrolling == nullptr || !scrolling->isAncestorOf(now)) return;
     const int moved = topIn(*scrolling, *now) - top_;
     if (ScrollRoom* room = roomOf(*scrolling)) {
-        room->shift(moved);
+        room->shift(*now, moved);
     } else {
         scrolling->verticalScrollBar()->setValue(scrolling->verticalScrollBar()->value() + moved);
     }
@@ -276,8 +302,9 @@ void KeptPlace::restoreLaidOut(QWidget* page) const {
     // What the page reads afterwards lays it out again: the control stays put then too, until the person acts.
     QAbstractScrollArea* scrolling = area(page);
     if (follower == nullptr || scrolling == nullptr) return;
-    follower->held.push_back(QObject::connect(scrolling->verticalScrollBar(), &QScrollBar::rangeChanged, context,
-                                              [context, laidOut] { QTimer::singleShot(0, context, laidOut); }));
+    follower->hold(scrolling->verticalScrollBar(),
+                   QObject::connect(scrolling->verticalScrollBar(), &QScrollBar::rangeChanged, context,
+                                    [context, laidOut] { QTimer::singleShot(0, context, laidOut); }));
 }
 
 }  // namespace tovera
