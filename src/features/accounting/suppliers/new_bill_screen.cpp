@@ -40,6 +40,7 @@
 #include "ui/design/text_view.h"
 #include "ui/design/window_rules.h"
 #include "ui/display_formats.h"
+#include "ui/kept_place.h"
 #include "ui/layout_helpers.h"
 #include "ui/widget_stacks.h"
 
@@ -150,8 +151,11 @@ public:
         addLine_ = new TvButton(actionStyle(TvButtonKind::ghost), say(u"+  Add line", u"+  إضافة بند"));
         addLine_->setObjectName(QStringLiteral("new-bill-add-line"));
         connect(addLine_, &QPushButton::clicked, this, [this] {
+            // The new line grows the form above the button: the page scrolls with it, so the button stays under the pointer.
+            const KeptPlace kept(addLine_);
             draft_.lines.emplace_back();
             showLines();
+            kept.restoreLaidOut();
         });
         totalsHolder_ = holder();
         limit_ = noteText(QString(), QStringLiteral("new-bill-limit"));

@@ -1,10 +1,12 @@
 #include <QLineEdit>
+#include <QTest>
 
 #include "features/accounting/common/accounting_words.h"
 #include "features/accounting/suppliers/bill_fixture.h"
 #include "protocol/core/business_days.h"
 #include "protocol/core/calendar_months.h"
 #include "protocol/core/wire_json.h"
+#include "ui/design/tovera_look.h"
 
 namespace tovera::test {
 namespace {
@@ -123,6 +125,38 @@ TEST_F(NewBillScreenTest, TheSaveFollowsTheLimitAndEveryLineMustBeReady) {
     click(QStringLiteral("new-bill-draft"));
     ASSERT_TRUE(waitFor(QStringLiteral("bill-submit")));
     EXPECT_EQ(bodiesTo("/bills").back().value("submit", true), false);
+}
+
+// Add line stays under the pointer as its line comes above it and is typed into, and the new line shows whole.
+TEST_F(NewBillScreenTest, AddLineStaysUnderThePointerWhileItsLineIsTyped) {
+    signInOwner();
+    for (const char* language : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (dark ? " dark" : " light"));
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(language)), dark);
+            open(QStringLiteral("/accounting"));
+            openForm();
+            auto* add = find<QAbstractButton>(QStringLiteral("new-bill-add-line"));
+            ASSERT_NE(add, nullptr);
+            const auto placed = [&] { return QRect(add->mapTo(view_.get(), QPoint()), add->size()); };
+            const QRect before = placed();
+            ASSERT_TRUE(view_->rect().contains(before)) << "the button shows on the first screen";
+            QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+            settle();
+            EXPECT_EQ(placed(), before) << "the line came";
+            auto* description = find<QLineEdit>(QStringLiteral("new-bill-line-1-description"));
+            ASSERT_NE(description, nullptr);
+            description->setFocus();
+            QTest::keyClicks(description, QStringLiteral("Rent"));
+            settle();
+            EXPECT_EQ(placed(), before) << "a key was typed";
+            EXPECT_EQ(description->text(), QStringLiteral("Rent"));
+            const QRect line(description->mapTo(view_.get(), QPoint()), description->size());
+            EXPECT_TRUE(view_->rect().contains(line)) << "the new line's field shows whole";
+            EXPECT_TRUE(saveScreenImage(view_.get(), QStringLiteral("bill-new-line-added"), QString()));
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QLocale::English), false);
 }
 
 TEST_F(NewBillScreenTest, WithoutALimitSupplierOrRightTheFormSaysSo) {
