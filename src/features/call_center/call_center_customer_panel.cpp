@@ -171,8 +171,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     children.push_back(thinDivider());
     children.push_back(callCenterText(L::tr(QStringLiteral("Or add a new customer"), QStringLiteral("أو أضف عميلًا جديدًا")), 13,
                                       &ToveraColors::mutedText, QFont::Medium));
-    children.push_back(newCustomer(state));
-    if (QWidget* problem = state.problemBeside(CallCenterStep::addCustomer)) children.push_back(problem);
+    children.push_back(state.withProblemUnder(newCustomer(state), {CallCenterStep::addCustomer}));
     children.push_back(noteText(L::tr(QStringLiteral("If the customer is not found, add them here. Customers you used are kept on this computer "
                                                      "for the next call."),
                                       QStringLiteral("إذا لم تجد العميل فأضفه هنا. يُحفظ العملاء الذين استخدمتهم على هذا الجهاز للمكالمة التالية."))));

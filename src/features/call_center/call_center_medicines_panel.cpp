@@ -153,18 +153,7 @@ QWidget* addLine(CallCenterPageState& state) {
     row->addWidget(labeledField(L::tr(QStringLiteral("Unit"), QStringLiteral("الوحدة")), units), 300);
     row->addWidget(labeledField(L::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), state.quantity), 160);
     row->addWidget(add, 0, state.wide ? Qt::AlignBottom : Qt::Alignment());
-    QWidget* problem = state.problemBeside(CallCenterStep::addLine);
-    if (problem == nullptr) return holder;
-    auto* withProblem = new QWidget;
-    auto* column = new QVBoxLayout(withProblem);
-    column->setContentsMargins(0, 0, 0, 12);
-    column->setSpacing(0);
-    column->addWidget(holder);
-    auto* under = new QHBoxLayout;
-    under->setContentsMargins(16, 0, 16, 0);
-    under->addWidget(problem);
-    column->addLayout(under);
-    return withProblem;
+    return state.withProblemUnder(holder, {CallCenterStep::addLine}, QMargins(16, 0, 16, 12));
 }
 
 QCoro::Task<void> openAlternatives(CallCenterPageState& state, QWidget* page) {

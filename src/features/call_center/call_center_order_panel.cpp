@@ -137,7 +137,8 @@ QString approvalSummary(const CallCenterOrderView& view, const std::string& curr
 
 bool inDoubt(const std::string& state) { return state == "UNKNOWN" || state == "SENDING"; }
 
-QWidget* requestCard(HumanCallCenterController& controller, const SentCallCenterRequest& request, std::size_t index) {
+QWidget* requestCard(const CallCenterPageState& state, const SentCallCenterRequest& request, std::size_t index) {
+    HumanCallCenterController& controller = state.controller;
     const QString key = QStringLiteral("cc-request-") + QString::number(index);
     const bool arabic = L::isArabic();
     auto* card = new CallCenterCard(10);
@@ -157,27 +158,27 @@ QWidget* requestCard(HumanCallCenterController& controller, const SentCallCenter
     }
     column->addWidget(callCenterText(second.join(kDot), 13, &ToveraColors::mutedText));
 
-    const CallCenterRequestState state = callCenterRequestState(request, controller.currencyOf(request.branchId()));
+    const CallCenterRequestState saved = callCenterRequestState(request, controller.currencyOf(request.branchId()));
     auto* controls = new QWidget;
     auto* flow = new WrapLayout(controls, 8);
-    auto* chip = new StatusChip(state.chip, state.tone);
+    auto* chip = new StatusChip(saved.chip, saved.tone);
     chip->setObjectName(key + QStringLiteral("-state"));
     flow->addWidget(chip);
-    const std::string saved = request.state();
+    const std::string stored = request.state();
     const std::string id = request.id();
-    if (saved == "PENDING") {
+    if (stored == "PENDING") {
         flow->addWidget(callCenterTextButton(key + QStringLiteral("-check"), L::tr(QStringLiteral("Check now"), QStringLiteral("تحقق الآن")),
                                              &ToveraColors::brand, !controller.busy(), [&controller, id] {
                                                  QCoro::Task<void> checking = controller.checkRequest(id);
                                              }));
-    } else if (inDoubt(saved)) {
+    } else if (inDoubt(stored)) {
         flow->addWidget(callCenterOutlinedButton(key + QStringLiteral("-again"), L::tr(QStringLiteral("Send again"), QStringLiteral("أرسل مرة أخرى")),
                                                  true, !controller.busy(), [&controller, id] {
                                                      QCoro::Task<void> sending = controller.sendAgain(id);
                                                  }));
     }
-    column->addWidget(controls);
-    if (state.note) column->addWidget(noteText(*state.note, key + QStringLiteral("-note")));
+    column->addWidget(state.withProblemUnder(controls, {CallCenterStep::request}, QMargins(0, 6, 0, 0), id));
+    if (saved.note) column->addWidget(noteText(*saved.note, key + QStringLiteral("-note")));
     return card;
 }
 
@@ -248,7 +249,7 @@ QWidget* callCenterOrderPanel(CallCenterPageState& state) {
     send->setObjectName(QStringLiteral("cc-send"));
     send->setEnabled(controller.canSend());
     QObject::connect(send, &QPushButton::clicked, send, [&controller] { QCoro::Task<void> sending = controller.send(); });
-    children.push_back(send);
+    children.push_back(state.withProblemUnder(send, {CallCenterStep::send}));
     // A send in doubt is told by its request card and the "Send again" note, not by what the form lacks.
     if (!controller.canSend() && !controller.lines().empty() && !controller.sendInDoubt()) {
         children.push_back(noteText(
@@ -268,7 +269,7 @@ QWidget* callCenterOrderPanel(CallCenterPageState& state) {
     }
     bool anyInDoubt = false;
     for (std::size_t index = 0; index < requests.size(); ++index) {
-        children.push_back(requestCard(controller, requests[index], index));
+        children.push_back(requestCard(state, requests[index], index));
         anyInDoubt = anyInDoubt || inDoubt(requests[index].state());
     }
     if (anyInDoubt) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <algorithm>
+
 #include "features/auth/user_account_parts.h"
 #include "features/call_center/call_center_insurance_field.h"
 #include "features/call_center/call_center_panels.h"
@@ -48,12 +50,24 @@ const TransferCatalogUnit* CallCenterPageState::chosenUnitOf() const {
     return nullptr;
 }
 
-QWidget* CallCenterPageState::problemBeside(CallCenterStep step) const {
+QWidget* CallCenterPageState::withProblemUnder(QWidget* part, std::initializer_list<CallCenterStep> steps, QMargins around,
+                                               const std::string& request) const {
     const std::optional<std::string>& problem = controller.problem();
-    if (!problem || step == CallCenterStep::other || controller.problemStep() != step) return nullptr;
+    const CallCenterStep step = controller.problemStep();
+    if (!problem || step == CallCenterStep::other || std::find(steps.begin(), steps.end(), step) == steps.end()) return part;
+    if (step == CallCenterStep::request && controller.problemRequest() != request) return part;
     auto* notice = new NoticeBanner(TvTone::error, callCenterProblemText(*problem, controller.sellFirstBatch()));
     notice->setObjectName(QStringLiteral("cc-failure"));
-    return notice;
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, around.bottom());
+    column->setSpacing(around.top());
+    column->addWidget(part);
+    auto* under = new QHBoxLayout;
+    under->setContentsMargins(around.left(), 0, around.right(), 0);
+    under->addWidget(notice);
+    column->addLayout(under);
+    return holder;
 }
 
 HumanCallCenterScreen::HumanCallCenterScreen(HumanCallCenterController& controller, Scheduler& scheduler,
@@ -173,19 +187,22 @@ void HumanCallCenterScreen::render() {
     const std::optional<std::string>& problem = controller_.problem();
     const std::optional<QString> text =
         problem ? std::optional(callCenterProblemText(*problem, controller_.sellFirstBatch())) : std::nullopt;
-    // A problem of a step pressed stands under its button, drawn with the panels; the banner says the rest.
-    const bool beside = problem && controller_.problemStep() != CallCenterStep::other;
-    if (text && !beside) banner_->setDetail(*text);
-    banner_->setVisible(text && !beside);
     if (content_) {
         kept_.park();
         clearLayout(contentLayout_);
         contentLayout_->addWidget(body(state_.wide, minimumHeight_));
         kept_.restoreFocus();
     }
-    if (text != announced_) {
-        QWidget* notice = beside && content_ ? content_->findChild<QWidget*>(QStringLiteral("cc-failure")) : banner_.data();
-        if (text && notice != nullptr) announceAlert(notice, *text);
+    // A problem of a step pressed stands under its button or choice, drawn with the panels; the banner says
+    // the rest, and one whose button is no longer on the page.
+    QWidget* drawn = content_ ? content_->findChild<QWidget*>(QStringLiteral("cc-failure")) : nullptr;
+    const bool beside = problem && controller_.problemStep() != CallCenterStep::other && (drawn != nullptr || !content_);
+    if (text && !beside) banner_->setDetail(*text);
+    banner_->setVisible(text && !beside);
+    // Said aloud once, by the notice that shows it.
+    QWidget* notice = beside ? drawn : banner_.data();
+    if (text != announced_ && (!text || notice != nullptr)) {
+        if (text) announceAlert(notice, *text);
         announced_ = text;
     }
     rendering_ = false;
@@ -197,7 +214,7 @@ QWidget* HumanCallCenterScreen::body(bool wide, int minimumHeight) {
     auto* column = new QVBoxLayout(start);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(branchRow(wide));
+    column->addWidget(state_.withProblemUnder(branchRow(wide), {CallCenterStep::chooseBranch, CallCenterStep::checkStock}));
     column->addSpacing(8);
     column->addWidget(stockLine());
     auto* slot = new QWidget;
@@ -242,14 +259,25 @@ QWidget* HumanCallCenterScreen::branchRow(bool wide) {
         if (wide) field->setFixedWidth(300);
         row->addWidget(field);
     }
+    StatusChip* chip = nullptr;
     if (const std::optional<CallCenterBranchStatus>& status = controller_.branchStatus()) {
         const BranchStatusWords words = branchStatusWords(*status);
-        auto* chip = new StatusChip(L::tr(words.words), words.tone, true);
+        chip = new StatusChip(L::tr(words.words), words.tone, true);
         chip->setObjectName(QStringLiteral("cc-status"));
         chip->setMinimumHeight(48);
-        row->addWidget(chip, wide ? 1 : 0, wide ? Qt::AlignBottom : Qt::Alignment());
-    } else if (wide) {
-        row->addStretch(1);
+    }
+    if (wide) {
+        // The room between the branch and the button is there with or without the status: the branch chosen
+        // and the button stay put while the status of another branch is read.
+        auto* between = new QWidget;
+        auto* centred = new QHBoxLayout(between);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addStretch(1);
+        if (chip != nullptr) centred->addWidget(chip, 0, Qt::AlignBottom);
+        centred->addStretch(1);
+        row->addWidget(between, 1);
+    } else if (chip != nullptr) {
+        row->addWidget(chip);
     }
     auto* check = new TvButton(tvButton(TvButtonKind::secondary), L::tr(QStringLiteral("Check stock now"), QStringLiteral("افحص المخزون الآن")));
     check->setObjectName(QStringLiteral("cc-check-stock"));

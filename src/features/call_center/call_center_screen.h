@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,8 +47,11 @@ struct CallCenterPageState {
 
     const CallCenterChoice* chosenChoice() const;
     const TransferCatalogUnit* chosenUnitOf() const;
-    // The page's problem, to stand under the button of `step`, when that step gave it; else none.
-    QWidget* problemBeside(CallCenterStep step) const;
+    // `part` alone, or with the page's problem under it when a press in it, of one of `steps`, gave
+    // that problem (for CallCenterStep::request, a press on the card of `request`). `around` spaces the
+    // problem from `part` (top) and the sides.
+    QWidget* withProblemUnder(QWidget* part, std::initializer_list<CallCenterStep> steps, QMargins around = {0, 10, 0, 0},
+                              const std::string& request = {}) const;
 };
 
 // The call centre of one signed-in user: the branch row and stock line over

@@ -154,13 +154,15 @@ void HumanCallCenterController::setProblemOf(const std::exception_ptr& failure) 
     }
 }
 
-QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem, CallCenterStep origin) {
+QCoro::Task<void> HumanCallCenterController::run(Step step, Problem problem, CallCenterStep origin,
+                                                 std::optional<std::string> request) {
     if (!live() || busy_) co_return;
     QPointer<HumanCallCenterController> self(this);
     busy_ = true;
     if (problem == Problem::owned) {
         problem_.reset();
         problemStep_ = origin;
+        problemRequest_ = std::move(request);
         sellFirstBatch_.reset();
     }
     notify();
@@ -246,11 +248,11 @@ QCoro::Task<void> HumanCallCenterController::selectBranch(std::string branchId) 
         choices_.clear();
         QCoro::Task<CallCenterBranchStatus> reading = port_.status(branchId);
         branchStatus_ = co_await std::move(reading);
-    });
+    }, Problem::owned, CallCenterStep::chooseBranch);
 }
 
 QCoro::Task<void> HumanCallCenterController::checkStock() {
-    return run([this]() { return doCheckStock(); });
+    return run([this]() { return doCheckStock(); }, Problem::owned, CallCenterStep::checkStock);
 }
 
 QCoro::Task<void> HumanCallCenterController::doCheckStock() {
@@ -551,7 +553,7 @@ HumanCallCenterJournal::Sender HumanCallCenterController::senderFor(std::string 
 
 QCoro::Task<void> HumanCallCenterController::send() {
     if (!canSend()) co_return;
-    QCoro::Task<void> running = run([this]() { return doSend(); });
+    QCoro::Task<void> running = run([this]() { return doSend(); }, Problem::owned, CallCenterStep::send);
     co_await std::move(running);
 }
 
@@ -604,7 +606,7 @@ QCoro::Task<void> HumanCallCenterController::sendAgain(std::string requestId) {
         if (found == requests_.end()) throw StateError("No sent request to send again");
         QCoro::Task<SentCallCenterRequest> sending = journal_.resend(port_.login(), requestId, senderFor(found->branchId()));
         co_await std::move(sending);
-    });
+    }, Problem::owned, CallCenterStep::request, requestId);
 }
 
 QCoro::Task<void> HumanCallCenterController::checkRequest(std::string requestId) {
@@ -624,7 +626,7 @@ QCoro::Task<void> HumanCallCenterController::check(std::string requestId, Proble
             QCoro::Task<SentCallCenterRequest> checking = journal_.check(port_.login(), requestId, std::move(reader));
             co_await std::move(checking);
         },
-        problem);
+        problem, CallCenterStep::request, requestId);
 }
 
 void HumanCallCenterController::dispose() { disposed_ = true; }

@@ -47,8 +47,9 @@ struct CallCenterCartLine {
     std::optional<Money> amount;
 };
 
-// The step of the user a page's problem came from: the page says it beside that step's button.
-enum class CallCenterStep { other, addCustomer, addLine };
+// The step of the user a page's problem came from: the page says it beside that step's button or choice.
+// `request` is a press on a sent request's card.
+enum class CallCenterStep { other, chooseBranch, checkStock, addCustomer, addLine, send, request };
 
 // One sellable stock row of the chosen medicine at the chosen branch.
 struct CallCenterChoice {
@@ -133,6 +134,8 @@ public:
     bool checkingStock() const noexcept { return checkingStock_; }
     const std::optional<std::string>& problem() const noexcept { return problem_; }
     CallCenterStep problemStep() const noexcept { return problemStep_; }
+    // The sent request whose card's press gave the problem, for CallCenterStep::request.
+    const std::optional<std::string>& problemRequest() const noexcept { return problemRequest_; }
     const std::optional<SellFirstBatch>& sellFirstBatch() const noexcept { return sellFirstBatch_; }
     const std::optional<std::string>& branchId() const noexcept { return branchId_; }
     const std::optional<CallCenterBranchStatus>& branchStatus() const noexcept { return branchStatus_; }
@@ -224,7 +227,8 @@ private:
     // Whether a run clears and sets the page's problem, or leaves it alone.
     enum class Problem { owned, kept };
 
-    QCoro::Task<void> run(Step step, Problem problem = Problem::owned, CallCenterStep origin = CallCenterStep::other);
+    QCoro::Task<void> run(Step step, Problem problem = Problem::owned, CallCenterStep origin = CallCenterStep::other,
+                          std::optional<std::string> request = std::nullopt);
     QCoro::Task<void> check(std::string requestId, Problem problem);
     void clearCart();
     // Empties the cart once the row of its doubtful send shows the service holds it.
@@ -261,6 +265,7 @@ private:
     bool checkingStock_ = false;
     std::optional<std::string> problem_;
     CallCenterStep problemStep_ = CallCenterStep::other;
+    std::optional<std::string> problemRequest_;
     std::optional<SellFirstBatch> sellFirstBatch_;
     std::optional<std::string> branchId_;
     std::optional<CallCenterBranchStatus> branchStatus_;

@@ -27,6 +27,7 @@ Json pointsOf(bool active, std::optional<const char*> expiry) {
 
 class CallCenterScreenTest : public CallCenterScreenFixture {
 protected:
+    std::string statusPath() const { return "/api/v1/pos/call-center/branches/" + branch_ + "/status"; }
     // How many customer searches reached the service, and the last text asked.
     std::vector<std::string> customerSearches() const {
         std::vector<std::string> asked;
@@ -200,26 +201,31 @@ TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
     EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
 }
 
-// What a press on Add customer or Add to order is refused for stands under that button, which stays where it was
-// pressed, as does the page above it.
-enum class RefusedAdd { blankName, unreachable, noQuantity };
+// What a press on the page is refused for stands under the button or choice pressed, which stays where it was
+// pressed, as does the page above it: Add customer, Add to order, Check stock now, the branch, Send and a
+// request's Check now.
+enum class RefusedAdd { blankName, unreachable, noQuantity, stockUnreachable, branchUnreachable, sendUnreachable, checkUnreachable };
 
 class CallCenterRefusedAddTest : public CallCenterScreenTest, public ::testing::WithParamInterface<RefusedAdd> {
 protected:
     struct Press {
         QString button;
+        // The part the notice stands in; none for the branch row, which is the page's own.
         QString panel;
         QString words;
     };
     static Press pressOf(RefusedAdd refused) {
+        const QString unreachable = QStringLiteral("The server cannot be reached. Check the internet connection.");
         switch (refused) {
             case RefusedAdd::blankName:
                 return {QStringLiteral("cc-add-customer"), QStringLiteral("cc-customer-panel"), QStringLiteral("Enter the customer name.")};
-            case RefusedAdd::unreachable:
-                return {QStringLiteral("cc-add-customer"), QStringLiteral("cc-customer-panel"),
-                        QStringLiteral("The server cannot be reached. Check the internet connection.")};
+            case RefusedAdd::unreachable: return {QStringLiteral("cc-add-customer"), QStringLiteral("cc-customer-panel"), unreachable};
             case RefusedAdd::noQuantity:
                 return {QStringLiteral("cc-add-line"), QStringLiteral("cc-medicines-panel"), QStringLiteral("Enter a quantity greater than zero.")};
+            case RefusedAdd::stockUnreachable: return {QStringLiteral("cc-check-stock"), {}, unreachable};
+            case RefusedAdd::branchUnreachable: return {QStringLiteral("cc-branch"), {}, unreachable};
+            case RefusedAdd::sendUnreachable: return {QStringLiteral("cc-send"), QStringLiteral("cc-order-panel"), unreachable};
+            case RefusedAdd::checkUnreachable: return {QStringLiteral("cc-request-0-check"), QStringLiteral("cc-request-0"), unreachable};
         }
         return {};
     }
@@ -240,6 +246,32 @@ protected:
                 choose(QStringLiteral("cc-unit"), 0);
                 type(QStringLiteral("cc-quantity"), QStringLiteral("0"));
                 break;
+            case RefusedAdd::stockUnreachable:
+            case RefusedAdd::branchUnreachable:
+                accounts_.deliverNext(statusPath(), FakeAnswer::Delivery::closeAfterRequest);
+                break;
+            case RefusedAdd::sendUnreachable:
+            case RefusedAdd::checkUnreachable:
+                ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin")));
+                click(QStringLiteral("order-type-PICK_UP"));
+                ASSERT_TRUE(waitUntil([this] { return enabled(QStringLiteral("cc-send")); }));
+                if (refused == RefusedAdd::sendUnreachable) {
+                    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
+                    break;
+                }
+                click(QStringLiteral("cc-send"));
+                ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+                accounts_.deliverNext("/api/v1/pos/call-center/orders/" + cc().requests().front().id(),
+                                      FakeAnswer::Delivery::closeAfterRequest);
+                break;
+        }
+    }
+    // A drop-down is chosen from; a button is clicked.
+    void press(const QString& key) {
+        if (visible<QComboBox>(key) != nullptr) {
+            choose(key, 0);
+        } else {
+            click(key);
         }
     }
     QRect place(const QString& key) const {
@@ -249,33 +281,43 @@ protected:
 };
 
 TEST_P(CallCenterRefusedAddTest, TheProblemStandsUnderTheButtonPressed) {
-    const Press press = pressOf(GetParam());
+    const Press pressed = pressOf(GetParam());
     open(1400, 2000);
     ASSERT_NO_FATAL_FAILURE(prepare(GetParam()));
-    ASSERT_TRUE(waitUntil([&] { return enabled(press.button); }));
+    ASSERT_TRUE(waitUntil([&] { return enabled(pressed.button); }));
     ASSERT_TRUE(waitSettled(window_));
-    const QRect button = place(press.button);
+    const QRect button = place(pressed.button);
     const QRect title = place(QStringLiteral("cc-title"));
-    click(press.button);
-    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), press.words));
+    press(pressed.button);
+    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), pressed.words));
     settled();
     ASSERT_TRUE(waitSettled(window_));
-    EXPECT_TRUE(placesKeptUnderPress(window_));
-    EXPECT_EQ(place(press.button), button);
+    // A drop-down is chosen from in a window of its own, which the watch leaves alone.
+    if (visible<QComboBox>(pressed.button) == nullptr) EXPECT_TRUE(placesKeptUnderPress(window_));
+    EXPECT_EQ(place(pressed.button), button);
     EXPECT_EQ(place(QStringLiteral("cc-title")), title) << "nothing came above the page";
     const QRect notice = place(QStringLiteral("cc-failure"));
     EXPECT_GT(notice.top(), button.bottom()) << "the notice stands under the button";
     EXPECT_LT(notice.top() - button.bottom(), 40) << "right under it";
-    EXPECT_TRUE(visible(press.panel)->isAncestorOf(visible(QStringLiteral("cc-failure"))));
+    EXPECT_TRUE(notice.left() <= button.right() && notice.right() >= button.left()) << "under it, not beside it";
+    if (!pressed.panel.isEmpty()) {
+        EXPECT_TRUE(visible(pressed.panel)->isAncestorOf(visible(QStringLiteral("cc-failure"))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Adds, CallCenterRefusedAddTest,
-                         ::testing::Values(RefusedAdd::blankName, RefusedAdd::unreachable, RefusedAdd::noQuantity),
+                         ::testing::Values(RefusedAdd::blankName, RefusedAdd::unreachable, RefusedAdd::noQuantity,
+                                           RefusedAdd::stockUnreachable, RefusedAdd::branchUnreachable,
+                                           RefusedAdd::sendUnreachable, RefusedAdd::checkUnreachable),
                          [](const ::testing::TestParamInfo<RefusedAdd>& info) {
                              switch (info.param) {
                                  case RefusedAdd::blankName: return std::string("BlankName");
                                  case RefusedAdd::unreachable: return std::string("ServiceUnreachable");
                                  case RefusedAdd::noQuantity: return std::string("NoQuantity");
+                                 case RefusedAdd::stockUnreachable: return std::string("StockCheckUnreachable");
+                                 case RefusedAdd::branchUnreachable: return std::string("BranchUnreachable");
+                                 case RefusedAdd::sendUnreachable: return std::string("SendUnreachable");
+                                 case RefusedAdd::checkUnreachable: return std::string("RequestCheckUnreachable");
                              }
                              return std::string();
                          });
@@ -540,6 +582,10 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
     runStep([this] { return cc().addCustomer("", "0111"); });
     idle();
     save(QStringLiteral("refused-customer"));
+    accounts_.deliverNext(statusPath(), FakeAnswer::Delivery::closeAfterRequest);
+    runStep([this] { return cc().checkStock(); });
+    idle();
+    save(QStringLiteral("refused-stock-check"));
 
     ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
     pass(HumanCallCenterController::kWarningsDelay);
@@ -579,7 +625,12 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
     EXPECT_FALSE(shown(QStringLiteral("cc-send-needs"))) << "nothing is missing: the send waits for its answer";
     EXPECT_TRUE(waitText(QStringLiteral("cc-request-2-note"), QStringLiteral("Sell batch A-0 first: it expires 2026-01-31.")));
     EXPECT_TRUE(waitText(QStringLiteral("cc-request-3-note"), QStringLiteral("Not approved: not enough stock at the branch")));
+    // The send in doubt says why under Send.
     save(QStringLiteral("requests"));
+    accounts_.deliverNext("/api/v1/pos/call-center/orders/" + cc().requests()[1].id(), FakeAnswer::Delivery::closeAfterRequest);
+    runStep([this] { return cc().checkRequest(cc().requests()[1].id()); });
+    idle();
+    save(QStringLiteral("refused-request-check"));
 }
 
 Json insuredIntent(const char* fee, const char* copay, Json company) {
