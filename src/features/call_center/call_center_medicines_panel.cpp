@@ -236,7 +236,7 @@ QWidget* callCenterMedicinesPanel(CallCenterPageState& state, QWidget* page) {
     found.push_back(search);
     // Unlike the customer search above it, this one waits for Enter: say so.
     found.push_back(noteText(L::tr(QStringLiteral("Type a medicine's name, then press Enter to search."),
-                                      QStringLiteral("اكتب اسم الدواء ثم اضغط Enter للبحث."))));
+                                   QStringLiteral("اكتب اسم الدواء ثم اضغط Enter للبحث."))));
     for (const TransferCatalogProduct& medicine : controller.medicines()) {
         const QString key = QStringLiteral("cc-found-") + q(medicine.id());
         const QString name = q(medicine.nameIn(arabic));
