@@ -124,11 +124,12 @@ QWidget* newCustomer(CallCenterPageState& state) {
 
 QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     HumanCallCenterController& controller = state.controller;
-    std::vector<QWidget*> children;
+    // The search and what it found, with the problem of a search or a pick under them.
+    std::vector<QWidget*> found;
     state.customerSearch->show();
-    children.push_back(narrowed(labeledField(L::tr(QStringLiteral("Find a customer by name or phone"), QStringLiteral("ابحث عن عميل بالاسم أو الهاتف")),
-                                             state.customerSearch),
-                                state.wide));
+    found.push_back(narrowed(labeledField(L::tr(QStringLiteral("Find a customer by name or phone"), QStringLiteral("ابحث عن عميل بالاسم أو الهاتف")),
+                                          state.customerSearch),
+                             state.wide));
     const std::optional<std::string>& query = controller.customerQuery();
     if (controller.foundCustomers().empty() && query) {
         const QString asked = q(*query);
@@ -137,7 +138,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
                                   QStringLiteral("cc-customer-none"));
         // Shown again as the field comes back to the searched text.
         if (*query != state.customerSearch->text().trimmed().toStdString()) none->hide();
-        children.push_back(none);
+        found.push_back(none);
     }
     for (const CallCenterCustomer& customer : controller.foundCustomers()) {
         auto* row = new ListItemCard(q(customer.name), customer.phone ? ltrIsolate(q(*customer.phone)) : QString());
@@ -145,8 +146,9 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
         if (!controller.busy()) {
             row->setOnTap([&controller, customer] { QCoro::Task<void> picking = controller.pickCustomer(customer); });
         }
-        children.push_back(row);
+        found.push_back(row);
     }
+    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 10), CallCenterStep::findCustomer)};
     if (!controller.customers().empty()) children.push_back(remembered(state));
     if (controller.customerId()) children.push_back(pointsChip(controller.points(), state.wide));
     const std::optional<QString> orderType = controller.orderType() ? std::optional(q(*controller.orderType())) : std::nullopt;
@@ -171,7 +173,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     children.push_back(thinDivider());
     children.push_back(callCenterText(L::tr(QStringLiteral("Or add a new customer"), QStringLiteral("أو أضف عميلًا جديدًا")), 13,
                                       &ToveraColors::mutedText, QFont::Medium));
-    children.push_back(state.withProblemUnder(newCustomer(state), {CallCenterStep::addCustomer}));
+    children.push_back(state.withProblemUnder(newCustomer(state), CallCenterStep::addCustomer));
     children.push_back(noteText(L::tr(QStringLiteral("If the customer is not found, add them here. Customers you used are kept on this computer "
                                                      "for the next call."),
                                       QStringLiteral("إذا لم تجد العميل فأضفه هنا. يُحفظ العملاء الذين استخدمتهم على هذا الجهاز للمكالمة التالية."))));

@@ -153,7 +153,7 @@ QWidget* addLine(CallCenterPageState& state) {
     row->addWidget(labeledField(L::tr(QStringLiteral("Unit"), QStringLiteral("الوحدة")), units), 300);
     row->addWidget(labeledField(L::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), state.quantity), 160);
     row->addWidget(add, 0, state.wide ? Qt::AlignBottom : Qt::Alignment());
-    return state.withProblemUnder(holder, {CallCenterStep::addLine}, QMargins(16, 0, 16, 12));
+    return state.withProblemUnder(holder, CallCenterStep::addLine, QMargins(16, 0, 16, 12));
 }
 
 QCoro::Task<void> openAlternatives(CallCenterPageState& state, QWidget* page) {
@@ -228,14 +228,15 @@ QWidget* callCenterMedicinesPanel(CallCenterPageState& state, QWidget* page) {
     HumanCallCenterController& controller = state.controller;
     const bool arabic = L::isArabic();
     const bool busy = controller.busy();
-    std::vector<QWidget*> children;
+    // The search and what it found, with the problem of a search or a pick under them.
+    std::vector<QWidget*> found;
     state.medicineSearch->show();
     QWidget* search = labeledField(L::tr(QStringLiteral("Search medicines"), QStringLiteral("ابحث عن دواء")), state.medicineSearch);
     if (state.wide) search->setMaximumWidth(460);
-    children.push_back(search);
+    found.push_back(search);
     // Unlike the customer search above it, this one waits for Enter: say so.
-    children.push_back(noteText(L::tr(QStringLiteral("Type a medicine's name, then press Enter to search."),
-                                      QStringLiteral("اكتب اسم الدواء ثم اضغط Enter للبحث."))));
+    found.push_back(noteText(L::tr(QStringLiteral("Type a medicine's name, then press Enter to search."),
+                                   QStringLiteral("اكتب اسم الدواء ثم اضغط Enter للبحث."))));
     for (const TransferCatalogProduct& medicine : controller.medicines()) {
         const QString key = QStringLiteral("cc-found-") + q(medicine.id());
         const QString name = q(medicine.nameIn(arabic));
@@ -250,8 +251,9 @@ QWidget* callCenterMedicinesPanel(CallCenterPageState& state, QWidget* page) {
                 QCoro::Task<void> choosing = state.controller.selectMedicine(kind, id);
             });
         }
-        children.push_back(row);
+        found.push_back(row);
     }
+    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 12), CallCenterStep::findMedicine, QMargins(0, 12, 0, 0))};
     children.push_back(noteText(L::tr(QStringLiteral("Search finds Tovera medicines and your pharmacy's own medicines."),
                                       QStringLiteral("يجد البحث أدوية توفيرا وأدوية صيدليتك الخاصة."))));
     std::vector<QWidget*> flush;

@@ -248,11 +248,11 @@ QCoro::Task<void> HumanCallCenterController::selectBranch(std::string branchId) 
         choices_.clear();
         QCoro::Task<CallCenterBranchStatus> reading = port_.status(branchId);
         branchStatus_ = co_await std::move(reading);
-    }, Problem::owned, CallCenterStep::chooseBranch);
+    }, Problem::owned, CallCenterStep::branch);
 }
 
 QCoro::Task<void> HumanCallCenterController::checkStock() {
-    return run([this]() { return doCheckStock(); }, Problem::owned, CallCenterStep::checkStock);
+    return run([this]() { return doCheckStock(); }, Problem::owned, CallCenterStep::branch);
 }
 
 QCoro::Task<void> HumanCallCenterController::doCheckStock() {
@@ -325,7 +325,7 @@ QCoro::Task<void> HumanCallCenterController::findCustomers(std::string text) {
         QCoro::Task<std::vector<CallCenterCustomer>> searching = port_.searchCustomers(query);
         foundCustomers_ = co_await std::move(searching);
         customerQuery_ = query;
-    });
+    }, Problem::owned, CallCenterStep::findCustomer);
 }
 
 QCoro::Task<void> HumanCallCenterController::pickCustomer(CallCenterCustomer customer) {
@@ -335,7 +335,7 @@ QCoro::Task<void> HumanCallCenterController::pickCustomer(CallCenterCustomer cus
         // The search is over once someone is picked: nothing is left to say it found nobody.
         foundCustomers_.clear();
         customerQuery_.reset();
-    });
+    }, Problem::owned, CallCenterStep::findCustomer);
 }
 
 QCoro::Task<void> HumanCallCenterController::remember(CallCenterCustomer customer) {
@@ -400,11 +400,12 @@ QCoro::Task<void> HumanCallCenterController::search(std::string text) {
         if (query.empty()) co_return;
         QCoro::Task<std::vector<TransferCatalogProduct>> searching = port_.searchMedicines(query);
         medicines_ = co_await std::move(searching);
-    });
+    }, Problem::owned, CallCenterStep::findMedicine);
 }
 
 QCoro::Task<void> HumanCallCenterController::selectMedicine(std::string scope, std::string productId) {
-    return run([this, scope, productId]() { return doSelectMedicine(scope, productId); });
+    return run([this, scope, productId]() { return doSelectMedicine(scope, productId); }, Problem::owned,
+               CallCenterStep::findMedicine);
 }
 
 QCoro::Task<void> HumanCallCenterController::doSelectMedicine(std::string scope, std::string productId) {
@@ -425,7 +426,8 @@ QCoro::Task<void> HumanCallCenterController::doSelectMedicine(std::string scope,
 }
 
 QCoro::Task<void> HumanCallCenterController::useAlternative(AlternativeItem item) {
-    return run([this, id = item.product().productId()]() { return doSelectMedicine("CENTRAL", id); });
+    return run([this, id = item.product().productId()]() { return doSelectMedicine("CENTRAL", id); }, Problem::owned,
+               CallCenterStep::findMedicine);
 }
 
 QCoro::Task<AlternativesAnswer> HumanCallCenterController::alternatives(std::string branchId, std::string productId) {

@@ -182,12 +182,7 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
 
 void CounterOrderPanel::render(int minHeight, int heldHeight) {
     minHeight_ = minHeight;
-    // Held, the panel is never taller than the height it is held to, whatever it would fill.
-    setMinimumHeight(heldHeight > 0 ? std::min(minHeight, heldHeight) : minHeight);
-    setMaximumHeight(heldHeight > 0 ? heldHeight : QWIDGETSIZE_MAX);
-    scroll_->setHeld(heldHeight > 0);
-    // Held, what scrolls ends at a line over the footer.
-    footerDivider_->setVisible(heldHeight > 0);
+    hold(heldHeight);
     const CounterView* view = state_.view();
     if (view == nullptr) return;
     const std::optional<CounterOrder>& order = view->order;
@@ -202,6 +197,15 @@ void CounterOrderPanel::render(int minHeight, int heldHeight) {
     totals_->setVisible(order.has_value());
     if (order) totals_->render(counterTotals(*view, *order, state_.config().onTill, insuranceOf(*view)));
     actions_->render(*view, order, locked);
+}
+
+void CounterOrderPanel::hold(int heldHeight) {
+    // Held, the panel is never taller than the height it is held to, whatever it would fill.
+    setMinimumHeight(heldHeight > 0 ? std::min(minHeight_, heldHeight) : minHeight_);
+    setMaximumHeight(heldHeight > 0 ? heldHeight : QWIDGETSIZE_MAX);
+    scroll_->setHeld(heldHeight > 0);
+    // Held, what scrolls ends at a line over the footer.
+    footerDivider_->setVisible(heldHeight > 0);
 }
 
 void CounterOrderPanel::renderHeading(const std::optional<CounterOrder>& order) {

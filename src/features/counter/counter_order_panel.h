@@ -39,6 +39,8 @@ public:
     // Follows the controller's view; `minHeight` 0 takes the natural height. Held to
     // `heldHeight` (0: not held), its lines scroll inside it and its totals and actions stay in view.
     void render(int minHeight, int heldHeight = 0);
+    // Holds the panel to `heldHeight` again, what it shows unchanged.
+    void hold(int heldHeight);
     int minHeight() const noexcept { return minHeight_; }
 
 private:

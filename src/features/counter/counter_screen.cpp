@@ -203,9 +203,11 @@ void CounterScreen::resizeEvent(QResizeEvent* event) {
 }
 
 bool CounterScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The panel is held to the room under its place: once the page's layout has placed it anew, it is held again,
-    // so the footer's buttons stand at the same place whatever the order shows.
+    // The panel is held to the room under its place: each time the page's layout places it anew, it is held again
+    // at once, so no turn of the event loop shows the footer's buttons at a height measured from another place.
+    // What it shows follows its new width on the next turn.
     if (event->type() == QEvent::Move && (watched == orderPanel_ || watched == arrangement_)) {
+        if (arrangedWide_.value_or(false)) orderPanel_->hold(roomUnderOrderPanel());
         QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
@@ -337,9 +339,12 @@ void CounterScreen::renderPage(const CounterView& view) {
 
 int CounterScreen::orderPanelRoom() const {
     // Where the page's layout puts the panel now, not where the last layout left it.
-    QWidget* page = scroll_->widget();
-    page->layout()->activate();
-    return std::max(0, scroll_->viewport()->height() - orderPanel_->mapTo(page, QPoint()).y());
+    scroll_->widget()->layout()->activate();
+    return roomUnderOrderPanel();
+}
+
+int CounterScreen::roomUnderOrderPanel() const {
+    return std::max(0, scroll_->viewport()->height() - orderPanel_->mapTo(scroll_->widget(), QPoint()).y());
 }
 
 }  // namespace tovera

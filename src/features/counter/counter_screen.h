@@ -75,6 +75,8 @@ private:
     bool narrow() const;
     // The height from the order panel's top to the bottom of the page's sight, the page scrolled to its top.
     int orderPanelRoom() const;
+    // The same, from where the page last laid the panel out.
+    int roomUnderOrderPanel() const;
 
     CounterScreenState* state_;
     CounterOrderStart* start_;

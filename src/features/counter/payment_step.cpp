@@ -576,7 +576,10 @@ void PaymentStep::buildFrame() {
     hold_ = new UpdateHold(content, true, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     outer->addWidget(hold_);
+    // Room under the step, so that a scrolling host scrolls as far as a row added above Add payment method asks.
+    outer->addWidget(scrollFoot());
 }
 
 std::vector<QString> PaymentStep::onAccountNotes(const PaymentShare* share) const {

@@ -202,9 +202,19 @@ TEST_F(CallCenterScreenTest, ANewCustomerNeedsANameAndIsRememberedOnceAdded) {
 }
 
 // What a press on the page is refused for stands under the button or choice pressed, which stays where it was
-// pressed, as does the page above it: Add customer, Add to order, Check stock now, the branch, Send and a
-// request's Check now.
-enum class RefusedAdd { blankName, unreachable, noQuantity, stockUnreachable, branchUnreachable, sendUnreachable, checkUnreachable };
+// pressed, as does the page above it: Add customer, Add to order, Check stock now, the branch, a customer search,
+// a medicine found, Send and a request's Check now.
+enum class RefusedAdd {
+    blankName,
+    unreachable,
+    noQuantity,
+    stockUnreachable,
+    branchUnreachable,
+    customerSearchUnreachable,
+    medicineUnreachable,
+    sendUnreachable,
+    checkUnreachable
+};
 
 class CallCenterRefusedAddTest : public CallCenterScreenTest, public ::testing::WithParamInterface<RefusedAdd> {
 protected:
@@ -214,7 +224,7 @@ protected:
         QString panel;
         QString words;
     };
-    static Press pressOf(RefusedAdd refused) {
+    Press pressOf(RefusedAdd refused) const {
         const QString unreachable = QStringLiteral("The server cannot be reached. Check the internet connection.");
         switch (refused) {
             case RefusedAdd::blankName:
@@ -224,6 +234,10 @@ protected:
                 return {QStringLiteral("cc-add-line"), QStringLiteral("cc-medicines-panel"), QStringLiteral("Enter a quantity greater than zero.")};
             case RefusedAdd::stockUnreachable: return {QStringLiteral("cc-check-stock"), {}, unreachable};
             case RefusedAdd::branchUnreachable: return {QStringLiteral("cc-branch"), {}, unreachable};
+            case RefusedAdd::customerSearchUnreachable:
+                return {QStringLiteral("cc-customer-search"), QStringLiteral("cc-customer-panel"), unreachable};
+            case RefusedAdd::medicineUnreachable:
+                return {QStringLiteral("cc-found-") + QString::fromStdString(warfarin_), QStringLiteral("cc-medicines-panel"), unreachable};
             case RefusedAdd::sendUnreachable: return {QStringLiteral("cc-send"), QStringLiteral("cc-order-panel"), unreachable};
             case RefusedAdd::checkUnreachable: return {QStringLiteral("cc-request-0-check"), QStringLiteral("cc-request-0"), unreachable};
         }
@@ -250,6 +264,16 @@ protected:
             case RefusedAdd::branchUnreachable:
                 accounts_.deliverNext(statusPath(), FakeAnswer::Delivery::closeAfterRequest);
                 break;
+            case RefusedAdd::customerSearchUnreachable:
+                type(QStringLiteral("cc-customer-search"), QStringLiteral("Mona"));
+                accounts_.deliverNext("/api/v1/pos/customers", FakeAnswer::Delivery::closeAfterRequest);
+                break;
+            case RefusedAdd::medicineUnreachable:
+                type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+                submit(QStringLiteral("cc-search"));
+                ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)); }));
+                catalogue_.deliverNext("/api/v1/catalog/products/" + warfarin_, FakeAnswer::Delivery::closeAfterRequest);
+                break;
             case RefusedAdd::sendUnreachable:
             case RefusedAdd::checkUnreachable:
                 ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin")));
@@ -266,10 +290,12 @@ protected:
                 break;
         }
     }
-    // A drop-down is chosen from; a button is clicked.
+    // A drop-down is chosen from, a search field submitted, a button clicked.
     void press(const QString& key) {
         if (visible<QComboBox>(key) != nullptr) {
             choose(key, 0);
+        } else if (visible<QLineEdit>(key) != nullptr) {
+            submit(key);
         } else {
             click(key);
         }
@@ -292,8 +318,10 @@ TEST_P(CallCenterRefusedAddTest, TheProblemStandsUnderTheButtonPressed) {
     ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), pressed.words));
     settled();
     ASSERT_TRUE(waitSettled(window_));
-    // A drop-down is chosen from in a window of its own, which the watch leaves alone.
-    if (visible<QComboBox>(pressed.button) == nullptr) EXPECT_TRUE(placesKeptUnderPress(window_));
+    // A drop-down is chosen from in a window of its own and a search is submitted by a key: the watch leaves both alone.
+    if (visible<QComboBox>(pressed.button) == nullptr && visible<QLineEdit>(pressed.button) == nullptr) {
+        EXPECT_TRUE(placesKeptUnderPress(window_));
+    }
     EXPECT_EQ(place(pressed.button), button);
     EXPECT_EQ(place(QStringLiteral("cc-title")), title) << "nothing came above the page";
     const QRect notice = place(QStringLiteral("cc-failure"));
@@ -308,6 +336,7 @@ TEST_P(CallCenterRefusedAddTest, TheProblemStandsUnderTheButtonPressed) {
 INSTANTIATE_TEST_SUITE_P(Adds, CallCenterRefusedAddTest,
                          ::testing::Values(RefusedAdd::blankName, RefusedAdd::unreachable, RefusedAdd::noQuantity,
                                            RefusedAdd::stockUnreachable, RefusedAdd::branchUnreachable,
+                                           RefusedAdd::customerSearchUnreachable, RefusedAdd::medicineUnreachable,
                                            RefusedAdd::sendUnreachable, RefusedAdd::checkUnreachable),
                          [](const ::testing::TestParamInfo<RefusedAdd>& info) {
                              switch (info.param) {
@@ -316,11 +345,54 @@ INSTANTIATE_TEST_SUITE_P(Adds, CallCenterRefusedAddTest,
                                  case RefusedAdd::noQuantity: return std::string("NoQuantity");
                                  case RefusedAdd::stockUnreachable: return std::string("StockCheckUnreachable");
                                  case RefusedAdd::branchUnreachable: return std::string("BranchUnreachable");
+                                 case RefusedAdd::customerSearchUnreachable: return std::string("CustomerSearchUnreachable");
+                                 case RefusedAdd::medicineUnreachable: return std::string("MedicineUnreachable");
                                  case RefusedAdd::sendUnreachable: return std::string("SendUnreachable");
                                  case RefusedAdd::checkUnreachable: return std::string("RequestCheckUnreachable");
                              }
                              return std::string();
                          });
+
+// A refusal stands under its part until that part is pressed again: a press under it, refused or not, leaves it
+// where it is, so what was pressed stays under the pointer.
+TEST_F(CallCenterScreenTest, ARefusalStandsUntilItsOwnPartIsPressedAgain) {
+    const auto notices = [this] {
+        QStringList shown;
+        for (QWidget* widget : window_.findChildren<QWidget*>(QStringLiteral("cc-failure"))) {
+            if (widget->isVisible()) shown << widget->findChild<TextView*>()->text();
+        }
+        return shown;
+    };
+    const auto pressKept = [this](const QString& key) {
+        ASSERT_TRUE(waitSettled(window_));
+        const QPoint at = visible(key)->mapTo(&window_, QPoint());
+        click(key);
+        settled();
+        ASSERT_TRUE(waitSettled(window_));
+        EXPECT_TRUE(placesKeptUnderPress(window_)) << key.toStdString();
+        ASSERT_TRUE(shown(key));
+        EXPECT_EQ(visible(key)->mapTo(&window_, QPoint()), at) << key.toStdString();
+    };
+    const QString unreachable = QStringLiteral("The server cannot be reached. Check the internet connection.");
+    open(1400, 2000);
+    type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+    submit(QStringLiteral("cc-search"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)); }));
+    accounts_.deliverNext(statusPath(), FakeAnswer::Delivery::closeAfterRequest);
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-check-stock")));
+    EXPECT_EQ(notices(), QStringList{unreachable});
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)));
+    ASSERT_TRUE(shown(QStringLiteral("cc-check-first")));
+    EXPECT_EQ(notices(), QStringList{unreachable}) << "a press under the refusal leaves it";
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-add-customer")));
+    EXPECT_EQ(notices(), (QStringList{unreachable, QStringLiteral("Enter the customer name.")})) << "each under its own part";
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-check-stock")));
+    ASSERT_TRUE(shown(QStringLiteral("cc-stock-time")));
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Enter the customer name.")}) << "the stock check went through this time";
+}
 
 // The chosen customer's points, read after the choice, keep their room from the choice on: whether they come
 // before or after the next press, the order type pressed under them stays where it was.
@@ -586,6 +658,11 @@ TEST_F(CallCenterScreenTest, ImagesOfThePageEmptyBuildingWarnedAndWithEveryState
     runStep([this] { return cc().checkStock(); });
     idle();
     save(QStringLiteral("refused-stock-check"));
+    catalogue_.deliverNext("/api/v1/catalog/products/" + warfarin_, FakeAnswer::Delivery::closeAfterRequest);
+    runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
+    idle();
+    save(QStringLiteral("refused-medicine"));
+    runStep([this] { return cc().selectMedicine("CENTRAL", warfarin_); });
 
     ASSERT_TRUE(cc().addLine(cc().choices().front(), cc().units().front(), "1"));
     pass(HumanCallCenterController::kWarningsDelay);

@@ -45,9 +45,9 @@ protected:
     }
     CounterOrder approved() const { return CounterOrder(panelOrder("APPROVED", "100.0000", "0.0000")); }
     // The payment step of an approved 150.00 order, with cash to pay in.
-    QDialog* openPaymentStep() {
+    QDialog* openPaymentStep(std::vector<PaymentMethodRef> methods = {cash()}) {
         backend.nextView.currency = "EGP";
-        backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+        backend.nextView.paymentMethods = std::move(methods);
         show(panelOrder("APPROVED", "150.0000", "0.0000"));
         screen.show();
         runCounterStep(actions->takePayment(approved()));
@@ -311,6 +311,38 @@ TEST_F(CounterPaymentActionsTest, TheOpenPaymentDialogFollowsALanguageChange) {
     EXPECT_EQ(texts(), "Take payment|Take payment|Review payment|Cancel") << "and back";
     cancel->click();
     settle();
+}
+
+// Add payment method stays under the pointer while the row it adds comes above it and is typed into.
+TEST_F(CounterPaymentActionsTest, AddPaymentMethodStaysUnderThePointerWhileItsRowIsTyped) {
+    for (const char* locale : {"en", "ar"}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(locale) + (dark ? " dark" : " light"));
+            ToveraLook::instance().apply(QLocale(QString::fromLatin1(locale)), dark);
+            QDialog* dialog = openPaymentStep({cash(), card(), methodOf("m-wallet", "Wallet")});
+            ASSERT_NE(dialog, nullptr);
+            settle();
+            typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("payment-amount-0")), QStringLiteral("60"));
+            settle();
+            auto* add = dialog->findChild<TvButton*>(QStringLiteral("payment-add"));
+            ASSERT_NE(add, nullptr);
+            const auto placed = [&] { return QRect(add->mapTo(dialog, QPoint()), add->size()); };
+            const QRect before = placed();
+            QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+            settle();
+            EXPECT_EQ(placed(), before) << "the row came";
+            auto* amount = dialog->findChild<QLineEdit*>(QStringLiteral("payment-amount-1"));
+            ASSERT_NE(amount, nullptr);
+            typeInto(amount, QStringLiteral("40"));
+            settle();
+            EXPECT_EQ(placed(), before) << "a key was typed";
+            EXPECT_EQ(amount->text(), QStringLiteral("40"));
+            EXPECT_TRUE(saveScreenImage(dialog, QStringLiteral("counter-payment-row-added"), QString()));
+            dialog->findChild<TvButton*>(QStringLiteral("payment-cancel"))->click();
+            settle();
+        }
+    }
+    ToveraLook::instance().apply(QLocale(QStringLiteral("en")), false);
 }
 
 TEST_F(CounterPaymentActionsTest, TheReceiptHeadingNeedsAPharmacyName) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QScrollArea>
@@ -606,6 +607,55 @@ TEST_F(CounterScreenTest, NewSaleGivesItsPlaceToStartOpenOrder) {
     ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
     EXPECT_TRUE(placesKeptUnderPress(window()));
     EXPECT_EQ(placeOf(window(), "counter-new-order"), newSale);
+}
+
+// A counter shows the button a person presses first where it stays from the first turn of the event loop it can be
+// pressed in, though its page is still laying itself out: pressed then, what follows stands in that place.
+TEST_F(CounterScreenTest, TheFirstButtonPressedStandsWhereItStaysFromTheFirstTurnItCanBePressed) {
+    const struct {
+        const char* pressed;
+        const char* status;  // of the order the counter opens on; none when null
+        const char* after;   // what stands in the pressed place once the press is answered
+    } cases[] = {
+        {"counter-next-sale", "CLOSED", "counter-new-order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressed);
+        restart();
+        backend.nextView.currency = "EGP";
+        backend.nextView.customers = {walkInCustomer(), namedCustomer("c-1", "Mona")};
+        backend.nextView.paymentMethods = std::vector<PaymentMethodRef>{cash()};
+        if (c.status != nullptr) backend.nextView.order = orderOf(c.status, Json::array({lineOf("l-1", "s-1", "u-1", "1")}));
+        open({}, {1200, 900}, false);
+        // Where the button stands in a turn a person can press it in: shown, laid out and not covered.
+        const auto pressable = [&]() -> std::optional<QRect> {
+            auto* button = keyed<QPushButton>(window(), c.pressed);
+            if (button == nullptr || !button->isVisible() || button->rect().isEmpty()) return std::nullopt;
+            const QRect at = placeOf(window(), c.pressed);
+            QWidget* under = window().childAt(at.center());
+            if (under != button && !button->isAncestorOf(under)) return std::nullopt;
+            return at;
+        };
+        runCounterStep(controller().load());
+        std::optional<QRect> first;
+        const QDeadlineTimer hang(kHangBound);
+        while (!(first = pressable())) {
+            ASSERT_FALSE(hang.hasExpired()) << "the button never showed";
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        backend.nextView.order.reset();
+        QTest::mouseClick(keyed<QPushButton>(window(), c.pressed), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            return showing(window(), c.after) && (c.after != c.pressed || QApplication::activeModalWidget() != nullptr);
+        }));
+        QPointer<QWidget> form = QApplication::activeModalWidget();
+        ASSERT_NO_FATAL_FAILURE(settledCounter(window()));
+        EXPECT_TRUE(placesKeptUnderPress(window()));
+        EXPECT_EQ(placeOf(window(), c.after).top(), first->top());
+        EXPECT_EQ(placeOf(window(), c.after).height(), first->height());
+        if (auto* dialog = qobject_cast<QDialog*>(form.data())) dialog->reject();
+        settle();
+    }
 }
 
 // New customer stays under the pointer while its form is open, though the counter draws itself again meanwhile,

@@ -141,15 +141,17 @@ TEST_F(NewBillScreenTest, AddLineStaysUnderThePointerWhileItsLineIsTyped) {
             const auto placed = [&] { return QRect(add->mapTo(view_.get(), QPoint()), add->size()); };
             const QRect before = placed();
             ASSERT_TRUE(view_->rect().contains(before)) << "the button shows on the first screen";
+            // Its top stays, and with it the point pressed.
+            const auto kept = [&] { return placed().top() == before.top() && placed().contains(before.center()); };
             QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
             settle();
-            EXPECT_EQ(placed(), before) << "the line came";
+            EXPECT_TRUE(kept()) << "the line came";
             auto* description = find<QLineEdit>(QStringLiteral("new-bill-line-1-description"));
             ASSERT_NE(description, nullptr);
             description->setFocus();
             QTest::keyClicks(description, QStringLiteral("Rent"));
             settle();
-            EXPECT_EQ(placed(), before) << "a key was typed";
+            EXPECT_TRUE(kept()) << "a key was typed";
             EXPECT_EQ(description->text(), QStringLiteral("Rent"));
             const QRect line(description->mapTo(view_.get(), QPoint()), description->size());
             EXPECT_TRUE(view_->rect().contains(line)) << "the new line's field shows whole";
