@@ -149,7 +149,8 @@ private:
     }
 
     bool under(const QWidget& control) const {
-        return head_ != nullptr && head_->mapTo(content_, QPoint(0, head_->height())).y() <=
+        return head_ != nullptr && content_->isAncestorOf(&control) &&
+               head_->mapTo(content_, QPoint(0, head_->height())).y() <=
                                        control.mapTo(content_, QPoint(0, 0)).y();
     }
 
