@@ -44,9 +44,12 @@ public:
     }
 
 protected:
-    // Shown, the page is where the person looks now: the next build takes its place from it.
+    // Shown, the page is where the person looks now: the next build takes its place from it. It stands where the
+    // person left the page from the moment it shows, before anything can paint or press it at its top.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == parent() && event->type() == QEvent::Show) deleteLater();
+        if (watched != parent() || event->type() != QEvent::Show) return false;
+        place.showIn(static_cast<QWidget*>(watched));
+        deleteLater();
         return false;
     }
 };
@@ -116,6 +119,12 @@ void PagePlace::scroll(QWidget* page) const {
             scrollKeepingFoot(*area, kept.vertical);
         }
     }
+}
+
+void PagePlace::showIn(QWidget* page) const {
+    // Showing has laid out every part of the page.
+    scroll(page);
+    pressed_.restore(page);
 }
 
 void PagePlace::restore(QWidget* page) const {

@@ -42,6 +42,8 @@ private:
     QWidget* field(QWidget* page) const;
     void giveFocus(QWidget* page) const;
     void scroll(QWidget* page) const;
+    // The scroll and the pressed control's place, given back to a page as it shows.
+    void showIn(QWidget* page) const;
 
     QPointer<QWidget> focused_;
     QString focusedName_;

@@ -80,6 +80,8 @@ protected:
     }
     QLineEdit* field() const { return held_->findChild<QLineEdit*>(QStringLiteral("page-field")); }
     QScrollBar* bar() const { return held_->findChild<QScrollArea*>(QStringLiteral("page-scroll"))->verticalScrollBar(); }
+    QPushButton* action() const { return held_->findChild<QPushButton*>(QStringLiteral("page-action")); }
+    QPoint actionPlace() const { return action()->mapTo(&window_, QPoint(0, 0)); }
 
     QWidget window_;
     QVBoxLayout* layout_ = nullptr;
@@ -143,19 +145,31 @@ TEST_F(PagePlaceTest, APressedButtonStaysPutThroughBuildsMadeBeforeThePageBefore
     replaceHeld(layout_, held_, pageWithNotice(0));
     settle();
     bar()->setValue(100);
-    const auto place = [this] {
-        QWidget* button = held_->findChild<QWidget*>(QStringLiteral("page-action"));
-        return button->mapTo(&window_, QPoint(0, 0));
-    };
-    const QPoint before = place();
-    QTest::mouseClick(held_->findChild<QPushButton*>(QStringLiteral("page-action")), Qt::LeftButton);
+    const QPoint before = actionPlace();
+    QTest::mouseClick(action(), Qt::LeftButton);
     for (const int noticeHeight : {80, 150}) {
         const PagePlace kept(held_);
         replaceHeld(layout_, held_, pageWithNotice(noticeHeight));
         kept.restore(held_);
     }
     for (int turn = 0; turn < 4; ++turn) settle();
-    EXPECT_EQ(place(), before);
+    EXPECT_EQ(actionPlace(), before);
+    EXPECT_EQ(bar()->value(), 250);
+}
+
+// The new build stands where the person left the page from the moment it shows: it is never seen, painted or
+// pressed at its top while the event loop has yet to run what gives its place back.
+TEST_F(PagePlaceTest, APageBuiltAgainShowsWhereTheOneBeforeStood) {
+    replaceHeld(layout_, held_, pageWithNotice(0));
+    settle();
+    bar()->setValue(100);
+    const QPoint before = actionPlace();
+    QTest::mouseClick(action(), Qt::LeftButton);
+    const PagePlace kept(held_);
+    replaceHeld(layout_, held_, pageWithNotice(150));
+    kept.restore(held_);
+    held_->show();
+    EXPECT_EQ(actionPlace(), before);
     EXPECT_EQ(bar()->value(), 250);
 }
 

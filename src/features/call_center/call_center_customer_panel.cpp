@@ -148,7 +148,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
         }
         found.push_back(row);
     }
-    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 10), {CallCenterStep::findCustomer})};
+    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 10), CallCenterStep::findCustomer)};
     if (!controller.customers().empty()) children.push_back(remembered(state));
     if (controller.customerId()) children.push_back(pointsChip(controller.points(), state.wide));
     const std::optional<QString> orderType = controller.orderType() ? std::optional(q(*controller.orderType())) : std::nullopt;
@@ -173,7 +173,7 @@ QWidget* callCenterCustomerPanel(CallCenterPageState& state) {
     children.push_back(thinDivider());
     children.push_back(callCenterText(L::tr(QStringLiteral("Or add a new customer"), QStringLiteral("أو أضف عميلًا جديدًا")), 13,
                                       &ToveraColors::mutedText, QFont::Medium));
-    children.push_back(state.withProblemUnder(newCustomer(state), {CallCenterStep::addCustomer}));
+    children.push_back(state.withProblemUnder(newCustomer(state), CallCenterStep::addCustomer));
     children.push_back(noteText(L::tr(QStringLiteral("If the customer is not found, add them here. Customers you used are kept on this computer "
                                                      "for the next call."),
                                       QStringLiteral("إذا لم تجد العميل فأضفه هنا. يُحفظ العملاء الذين استخدمتهم على هذا الجهاز للمكالمة التالية."))));

@@ -153,7 +153,7 @@ QWidget* addLine(CallCenterPageState& state) {
     row->addWidget(labeledField(L::tr(QStringLiteral("Unit"), QStringLiteral("الوحدة")), units), 300);
     row->addWidget(labeledField(L::tr(QStringLiteral("Quantity"), QStringLiteral("الكمية")), state.quantity), 160);
     row->addWidget(add, 0, state.wide ? Qt::AlignBottom : Qt::Alignment());
-    return state.withProblemUnder(holder, {CallCenterStep::addLine}, QMargins(16, 0, 16, 12));
+    return state.withProblemUnder(holder, CallCenterStep::addLine, QMargins(16, 0, 16, 12));
 }
 
 QCoro::Task<void> openAlternatives(CallCenterPageState& state, QWidget* page) {
@@ -253,7 +253,7 @@ QWidget* callCenterMedicinesPanel(CallCenterPageState& state, QWidget* page) {
         }
         found.push_back(row);
     }
-    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 12), {CallCenterStep::findMedicine}, QMargins(0, 12, 0, 0))};
+    std::vector<QWidget*> children{state.withProblemUnder(userColumn(found, 12), CallCenterStep::findMedicine, QMargins(0, 12, 0, 0))};
     children.push_back(noteText(L::tr(QStringLiteral("Search finds Tovera medicines and your pharmacy's own medicines."),
                                       QStringLiteral("يجد البحث أدوية توفيرا وأدوية صيدليتك الخاصة."))));
     std::vector<QWidget*> flush;

@@ -137,7 +137,7 @@ QString approvalSummary(const CallCenterOrderView& view, const std::string& curr
 
 bool inDoubt(const std::string& state) { return state == "UNKNOWN" || state == "SENDING"; }
 
-QWidget* requestCard(const CallCenterPageState& state, const SentCallCenterRequest& request, std::size_t index) {
+QWidget* requestCard(CallCenterPageState& state, const SentCallCenterRequest& request, std::size_t index) {
     HumanCallCenterController& controller = state.controller;
     const QString key = QStringLiteral("cc-request-") + QString::number(index);
     const bool arabic = L::isArabic();
@@ -177,7 +177,7 @@ QWidget* requestCard(const CallCenterPageState& state, const SentCallCenterReque
                                                      QCoro::Task<void> sending = controller.sendAgain(id);
                                                  }));
     }
-    column->addWidget(state.withProblemUnder(controls, {CallCenterStep::request}, QMargins(0, 6, 0, 0), id));
+    column->addWidget(state.withProblemUnder(controls, CallCenterStep::request, QMargins(0, 6, 0, 0), id));
     if (saved.note) column->addWidget(noteText(*saved.note, key + QStringLiteral("-note")));
     return card;
 }
@@ -249,7 +249,7 @@ QWidget* callCenterOrderPanel(CallCenterPageState& state) {
     send->setObjectName(QStringLiteral("cc-send"));
     send->setEnabled(controller.canSend());
     QObject::connect(send, &QPushButton::clicked, send, [&controller] { QCoro::Task<void> sending = controller.send(); });
-    children.push_back(state.withProblemUnder(send, {CallCenterStep::send}));
+    children.push_back(state.withProblemUnder(send, CallCenterStep::send));
     // A send in doubt is told by its request card and the "Send again" note, not by what the form lacks.
     if (!controller.canSend() && !controller.lines().empty() && !controller.sendInDoubt()) {
         children.push_back(noteText(

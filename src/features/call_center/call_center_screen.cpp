@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
-#include <algorithm>
-
 #include "features/auth/user_account_parts.h"
 #include "features/call_center/call_center_insurance_field.h"
 #include "features/call_center/call_center_panels.h"
@@ -50,14 +48,32 @@ const TransferCatalogUnit* CallCenterPageState::chosenUnitOf() const {
     return nullptr;
 }
 
-QWidget* CallCenterPageState::withProblemUnder(QWidget* part, std::initializer_list<CallCenterStep> steps, QMargins around,
-                                               const std::string& request) const {
-    const std::optional<std::string>& problem = controller.problem();
+namespace {
+
+std::pair<CallCenterStep, std::string> partKey(CallCenterStep step, const std::optional<std::string>& request) {
+    return {step, step == CallCenterStep::request ? request.value_or(std::string()) : std::string()};
+}
+
+}  // namespace
+
+void CallCenterPageState::followProblem() {
     const CallCenterStep step = controller.problemStep();
-    if (!problem || step == CallCenterStep::other || std::find(steps.begin(), steps.end(), step) == steps.end()) return part;
-    if (step == CallCenterStep::request && controller.problemRequest() != request) return part;
-    auto* notice = new NoticeBanner(TvTone::error, callCenterProblemText(*problem, controller.sellFirstBatch()));
+    if (step == CallCenterStep::other) return;
+    const auto key = partKey(step, controller.problemRequest());
+    if (const std::optional<std::string>& problem = controller.problem()) {
+        standing.insert_or_assign(key, StandingProblem{*problem, controller.sellFirstBatch()});
+    } else {
+        standing.erase(key);
+    }
+}
+
+QWidget* CallCenterPageState::withProblemUnder(QWidget* part, CallCenterStep step, QMargins around, const std::string& request) {
+    const auto key = partKey(step, request);
+    const auto found = standing.find(key);
+    if (found == standing.end()) return part;
+    auto* notice = new NoticeBanner(TvTone::error, callCenterProblemText(found->second.code, found->second.sellFirst));
     notice->setObjectName(QStringLiteral("cc-failure"));
+    if (controller.problem() && partKey(controller.problemStep(), controller.problemRequest()) == key) currentNotice = notice;
     auto* holder = new QWidget;
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, around.bottom());
@@ -187,15 +203,17 @@ void HumanCallCenterScreen::render() {
     const std::optional<std::string>& problem = controller_.problem();
     const std::optional<QString> text =
         problem ? std::optional(callCenterProblemText(*problem, controller_.sellFirstBatch())) : std::nullopt;
+    state_.followProblem();
     if (content_) {
         kept_.park();
         clearLayout(contentLayout_);
+        state_.currentNotice = nullptr;
         contentLayout_->addWidget(body(state_.wide, minimumHeight_));
         kept_.restoreFocus();
     }
     // A problem of a step pressed stands under its button or choice, drawn with the panels; the banner says
     // the rest, and one whose button is no longer on the page.
-    QWidget* drawn = content_ ? content_->findChild<QWidget*>(QStringLiteral("cc-failure")) : nullptr;
+    QWidget* drawn = state_.currentNotice.data();
     const bool beside = problem && controller_.problemStep() != CallCenterStep::other && (drawn != nullptr || !content_);
     if (text && !beside) banner_->setDetail(*text);
     banner_->setVisible(text && !beside);
@@ -214,7 +232,7 @@ QWidget* HumanCallCenterScreen::body(bool wide, int minimumHeight) {
     auto* column = new QVBoxLayout(start);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(state_.withProblemUnder(branchRow(wide), {CallCenterStep::chooseBranch, CallCenterStep::checkStock}));
+    column->addWidget(state_.withProblemUnder(branchRow(wide), CallCenterStep::branch));
     column->addSpacing(8);
     column->addWidget(stockLine());
     auto* slot = new QWidget;

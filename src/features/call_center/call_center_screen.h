@@ -6,10 +6,11 @@
 
 #include <chrono>
 #include <functional>
-#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "features/call_center/call_center_parts.h"
 #include "features/call_center/human_call_center_controller.h"
@@ -47,11 +48,22 @@ struct CallCenterPageState {
 
     const CallCenterChoice* chosenChoice() const;
     const TransferCatalogUnit* chosenUnitOf() const;
-    // `part` alone, or with the page's problem under it when a press in it, of one of `steps`, gave
-    // that problem (for CallCenterStep::request, a press on the card of `request`). `around` spaces the
-    // problem from `part` (top) and the sides.
-    QWidget* withProblemUnder(QWidget* part, std::initializer_list<CallCenterStep> steps, QMargins around = {0, 10, 0, 0},
-                              const std::string& request = {}) const;
+    // What the last press of a part of the page was refused for: it stands under that part until the part
+    // is pressed again, so no notice comes or goes above another part pressed.
+    struct StandingProblem {
+        std::string code;
+        std::optional<SellFirstBatch> sellFirst;
+    };
+    // By step, and by request for CallCenterStep::request.
+    std::map<std::pair<CallCenterStep, std::string>, StandingProblem> standing;
+    // The notice of the controller's problem in the page last drawn, if a part shows it.
+    QPointer<QWidget> currentNotice;
+
+    // Takes the controller's problem of a press into `standing`, or its clearing at the next press of that part.
+    void followProblem();
+    // `part` alone, or with the problem standing for `step` under it (for CallCenterStep::request, the one of
+    // the card of `request`). `around` spaces the problem from `part` (top) and the sides.
+    QWidget* withProblemUnder(QWidget* part, CallCenterStep step, QMargins around = {0, 10, 0, 0}, const std::string& request = {});
 };
 
 // The call centre of one signed-in user: the branch row and stock line over

@@ -248,11 +248,11 @@ QCoro::Task<void> HumanCallCenterController::selectBranch(std::string branchId) 
         choices_.clear();
         QCoro::Task<CallCenterBranchStatus> reading = port_.status(branchId);
         branchStatus_ = co_await std::move(reading);
-    }, Problem::owned, CallCenterStep::chooseBranch);
+    }, Problem::owned, CallCenterStep::branch);
 }
 
 QCoro::Task<void> HumanCallCenterController::checkStock() {
-    return run([this]() { return doCheckStock(); }, Problem::owned, CallCenterStep::checkStock);
+    return run([this]() { return doCheckStock(); }, Problem::owned, CallCenterStep::branch);
 }
 
 QCoro::Task<void> HumanCallCenterController::doCheckStock() {

@@ -48,9 +48,9 @@ struct CallCenterCartLine {
 };
 
 // The step of the user a page's problem came from: the page says it beside that step's button or choice.
-// `findCustomer` and `findMedicine` are a search and the pick of what it found; `request` is a press on a
-// sent request's card.
-enum class CallCenterStep { other, chooseBranch, checkStock, findCustomer, addCustomer, findMedicine, addLine, send, request };
+// `branch` is the branch's choice and its stock check, `findCustomer` and `findMedicine` a search and the
+// pick of what it found, `request` a press on a sent request's card.
+enum class CallCenterStep { other, branch, findCustomer, addCustomer, findMedicine, addLine, send, request };
 
 // One sellable stock row of the chosen medicine at the chosen branch.
 struct CallCenterChoice {

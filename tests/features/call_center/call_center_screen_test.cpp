@@ -353,6 +353,47 @@ INSTANTIATE_TEST_SUITE_P(Adds, CallCenterRefusedAddTest,
                              return std::string();
                          });
 
+// A refusal stands under its part until that part is pressed again: a press under it, refused or not, leaves it
+// where it is, so what was pressed stays under the pointer.
+TEST_F(CallCenterScreenTest, ARefusalStandsUntilItsOwnPartIsPressedAgain) {
+    const auto notices = [this] {
+        QStringList shown;
+        for (QWidget* widget : window_.findChildren<QWidget*>(QStringLiteral("cc-failure"))) {
+            if (widget->isVisible()) shown << widget->findChild<TextView*>()->text();
+        }
+        return shown;
+    };
+    const auto pressKept = [this](const QString& key) {
+        ASSERT_TRUE(waitSettled(window_));
+        const QPoint at = visible(key)->mapTo(&window_, QPoint());
+        click(key);
+        settled();
+        ASSERT_TRUE(waitSettled(window_));
+        EXPECT_TRUE(placesKeptUnderPress(window_)) << key.toStdString();
+        ASSERT_TRUE(shown(key));
+        EXPECT_EQ(visible(key)->mapTo(&window_, QPoint()), at) << key.toStdString();
+    };
+    const QString unreachable = QStringLiteral("The server cannot be reached. Check the internet connection.");
+    open(1400, 2000);
+    type(QStringLiteral("cc-search"), QStringLiteral("Warfarin"));
+    submit(QStringLiteral("cc-search"));
+    ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)); }));
+    accounts_.deliverNext(statusPath(), FakeAnswer::Delivery::closeAfterRequest);
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-check-stock")));
+    EXPECT_EQ(notices(), QStringList{unreachable});
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-found-") + QString::fromStdString(warfarin_)));
+    ASSERT_TRUE(shown(QStringLiteral("cc-check-first")));
+    EXPECT_EQ(notices(), QStringList{unreachable}) << "a press under the refusal leaves it";
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-add-customer")));
+    EXPECT_EQ(notices(), (QStringList{unreachable, QStringLiteral("Enter the customer name.")})) << "each under its own part";
+
+    ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-check-stock")));
+    ASSERT_TRUE(shown(QStringLiteral("cc-stock-time")));
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Enter the customer name.")}) << "the stock check went through this time";
+}
+
 // The chosen customer's points, read after the choice, keep their room from the choice on: whether they come
 // before or after the next press, the order type pressed under them stays where it was.
 class CallCenterPointsTest : public CallCenterScreenTest, public ::testing::WithParamInterface<bool> {};
