@@ -50,21 +50,40 @@ const TransferCatalogUnit* CallCenterPageState::chosenUnitOf() const {
 
 namespace {
 
-std::pair<CallCenterStep, std::string> partKey(CallCenterStep step, const std::optional<std::string>& request) {
+CallCenterPageState::PartKey partKey(CallCenterStep step, const std::optional<std::string>& request) {
     return {step, step == CallCenterStep::request ? request.value_or(std::string()) : std::string()};
+}
+
+// The state of the row of the sent request `id`, empty when there is none.
+std::string requestStateOf(const HumanCallCenterController& controller, const std::string& id) {
+    for (const SentCallCenterRequest& request : controller.requests()) {
+        if (request.id() == id) return request.state();
+    }
+    return {};
 }
 
 }  // namespace
 
-void CallCenterPageState::followProblem() {
+bool CallCenterPageState::followProblem() {
     const CallCenterStep step = controller.problemStep();
-    if (step == CallCenterStep::other) return;
-    const auto key = partKey(step, controller.problemRequest());
-    if (const std::optional<std::string>& problem = controller.problem()) {
-        standing.insert_or_assign(key, StandingProblem{*problem, controller.sellFirstBatch()});
-    } else {
-        standing.erase(key);
+    const std::optional<std::string>& problem = controller.problem();
+    const PartKey key = partKey(step, controller.problemRequest());
+    std::optional<std::pair<PartKey, std::string>> now;
+    if (step != CallCenterStep::other && problem) now.emplace(key, *problem);
+    if (step != CallCenterStep::other && !problem) standing.erase(key);
+    // Taken once, with the state its request was refused in: drawn again, it does not come back once gone.
+    if (now && now != followed) {
+        standing.insert_or_assign(key, StandingProblem{*problem, controller.sellFirstBatch(), requestStateOf(controller, key.second)});
     }
+    followed = std::move(now);
+    // A refusal goes with what it refused: the cart, sent by any route or cleared for a new order, or the
+    // request, settled since.
+    std::erase_if(standing, [this](const auto& entry) {
+        const auto& [part, refused] = entry;
+        if (part.first == CallCenterStep::send) return controller.lines().empty();
+        return part.first == CallCenterStep::request && requestStateOf(controller, part.second) != refused.requestState;
+    });
+    return !followed || standing.contains(key);
 }
 
 QWidget* CallCenterPageState::withProblemUnder(QWidget* part, CallCenterStep step, QMargins around, const std::string& request) {
@@ -203,7 +222,7 @@ void HumanCallCenterScreen::render() {
     const std::optional<std::string>& problem = controller_.problem();
     const std::optional<QString> text =
         problem ? std::optional(callCenterProblemText(*problem, controller_.sellFirstBatch())) : std::nullopt;
-    state_.followProblem();
+    const bool stands = state_.followProblem();
     if (content_) {
         kept_.park();
         clearLayout(contentLayout_);
@@ -211,10 +230,10 @@ void HumanCallCenterScreen::render() {
         contentLayout_->addWidget(body(state_.wide, minimumHeight_));
         kept_.restoreFocus();
     }
-    // A problem of a step pressed stands under its button or choice, drawn with the panels; the banner says
-    // the rest, and one whose button is no longer on the page.
+    // A problem of a step pressed stands under its button or choice, drawn with the panels, or nowhere once
+    // what it refused is gone; the banner says the rest, and one whose button is no longer on the page.
     QWidget* drawn = state_.currentNotice.data();
-    const bool beside = problem && controller_.problemStep() != CallCenterStep::other && (drawn != nullptr || !content_);
+    const bool beside = problem && controller_.problemStep() != CallCenterStep::other && (drawn != nullptr || !content_ || !stands);
     if (text && !beside) banner_->setDetail(*text);
     banner_->setVisible(text && !beside);
     // Said aloud once, by the notice that shows it.

@@ -49,18 +49,24 @@ struct CallCenterPageState {
     const CallCenterChoice* chosenChoice() const;
     const TransferCatalogUnit* chosenUnitOf() const;
     // What the last press of a part of the page was refused for: it stands under that part until the part
-    // is pressed again, so no notice comes or goes above another part pressed.
+    // is pressed again or what it refused is gone, so no notice comes above another part pressed.
     struct StandingProblem {
         std::string code;
         std::optional<SellFirstBatch> sellFirst;
+        // The state of the refused request's row then, for CallCenterStep::request.
+        std::string requestState;
     };
-    // By step, and by request for CallCenterStep::request.
-    std::map<std::pair<CallCenterStep, std::string>, StandingProblem> standing;
+    // A part: its step, and its request for CallCenterStep::request.
+    using PartKey = std::pair<CallCenterStep, std::string>;
+    std::map<PartKey, StandingProblem> standing;
+    // The controller's problem of a part last taken into `standing`, with its code.
+    std::optional<std::pair<PartKey, std::string>> followed;
     // The notice of the controller's problem in the page last drawn, if a part shows it.
     QPointer<QWidget> currentNotice;
 
-    // Takes the controller's problem of a press into `standing`, or its clearing at the next press of that part.
-    void followProblem();
+    // Takes the controller's problem of a press into `standing`, or its clearing at the next press of that part,
+    // and drops the problems that outlived what they refused. False when the controller's problem is one of those.
+    bool followProblem();
     // `part` alone, or with the problem standing for `step` under it (for CallCenterStep::request, the one of
     // the card of `request`). `around` spaces the problem from `part` (top) and the sides.
     QWidget* withProblemUnder(QWidget* part, CallCenterStep step, QMargins around = {0, 10, 0, 0}, const std::string& request = {});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
+
 #include "call_center_screen_fixture.h"
 #include "features/call_center/call_center_insurance_field.h"
 #include "features/call_center/call_center_recheck.h"
@@ -392,6 +394,36 @@ TEST_F(CallCenterScreenTest, ARefusalStandsUntilItsOwnPartIsPressedAgain) {
     ASSERT_NO_FATAL_FAILURE(pressKept(QStringLiteral("cc-check-stock")));
     ASSERT_TRUE(shown(QStringLiteral("cc-stock-time")));
     EXPECT_EQ(notices(), QStringList{QStringLiteral("Enter the customer name.")}) << "the stock check went through this time";
+}
+
+// A refusal goes with what it refused: the order a Send left in doubt, sent again from its card, takes the Send's
+// notice along, and nothing comes under the pointer that pressed "Send again".
+TEST_F(CallCenterScreenTest, ASendsRefusalGoesOnceItsOrderIsSentAgain) {
+    const auto failures = [this] {
+        int shown = 0;
+        for (QWidget* widget : window_.findChildren<QWidget*>(QStringLiteral("cc-failure"))) shown += widget->isVisible() ? 1 : 0;
+        return shown;
+    };
+    open(1280, 720);
+    ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin")));
+    click(QStringLiteral("order-type-PICK_UP"));
+    accounts_.deliverNext(ordersPath(), FakeAnswer::Delivery::closeAfterRequest);
+    click(QStringLiteral("cc-send"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("No answer received")));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("The server cannot be reached. Check the internet connection.")));
+
+    // Scrolled down to the card, as a person reaches it.
+    auto* area = visible<QScrollArea>(QStringLiteral("page-body-scroll"));
+    ASSERT_NE(area, nullptr);
+    area->ensureWidgetVisible(visible(QStringLiteral("cc-request-0")), 0, 200);
+    ASSERT_TRUE(waitSettled(window_));
+    click(QStringLiteral("cc-request-0-again"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+    settled();
+    ASSERT_TRUE(waitSettled(window_));
+    EXPECT_FALSE(shown(QStringLiteral("cc-line-0")));
+    EXPECT_EQ(failures(), 0) << "the order went: nothing says it did not";
+    EXPECT_TRUE(placesKeptUnderPress(window_));
 }
 
 // The chosen customer's points, read after the choice, keep their room from the choice on: whether they come
