@@ -176,7 +176,7 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
 // Presses on these controls, by key or key prefix, still move them or bring another control under the point:
 // each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
 bool mendStillToCome(const QString& key) {
-    static const QStringList keys{QStringLiteral("counter-new-customer"), QStringLiteral("main-full-sync")};
+    static const QStringList keys{QStringLiteral("main-full-sync")};
     return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
 }
 

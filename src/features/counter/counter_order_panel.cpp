@@ -90,7 +90,6 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
       title_(new TextView({}, TvTextStyle{18, QFont::DemiBold})),
       number_(selectableValue({}, QStringLiteral("counter-order-number"))),
       chip_(new StatusChip({}, TvTone::neutral)),
-      chipGap_(new QWidget),
       draft_(new CounterCustomerChoice(state, start)),
       customer_(new QWidget),
       customerLabel_(new TextView({}, TvTextStyle{13, QFont::Medium, &ToveraColors::mutedText})),
@@ -131,9 +130,10 @@ CounterOrderPanel::CounterOrderPanel(CounterScreenState& state, CounterOrderStar
     headingFlow->addWidget(number_);
     body->addWidget(inset(heading));
     chip_->setObjectName(QStringLiteral("counter-order-status"));
+    // The status keeps its room while there is no order, so the parts under it stand where an order puts them,
+    // from the first layout on.
+    keepRoomWhenHidden(chip_);
     body->addWidget(inset(chip_, 8, 12), 0, Qt::AlignLeading);
-    chipGap_->setFixedHeight(16);
-    body->addWidget(chipGap_);
     body->addWidget(thinDivider());
 
     body->addWidget(inset(draft_, 16, 16));
@@ -212,7 +212,6 @@ void CounterOrderPanel::renderHeading(const std::optional<CounterOrder>& order) 
     title_->setText(ToveraLanguage::tr(QStringLiteral("Current order"), QStringLiteral("الطلب الحالي")));
     number_->setVisible(order.has_value());
     chip_->setVisible(order.has_value());
-    chipGap_->setVisible(!order);
     if (!order) return;
     const std::optional<QString> number = counterNumberOf(*order);
     number_->setText(number ? (state_.config().onTill ? shortCounterNumber(*number) : *number)

@@ -58,7 +58,6 @@ private:
     TextView* title_;
     QLabel* number_;
     StatusChip* chip_;
-    QWidget* chipGap_;
     CounterCustomerChoice* draft_;
     QWidget* customer_;
     TextView* customerLabel_;

@@ -618,6 +618,7 @@ TEST_F(CounterScreenTest, TheFirstButtonPressedStandsWhereItStaysFromTheFirstTur
         const char* after;   // what stands in the pressed place once the press is answered
     } cases[] = {
         {"counter-next-sale", "CLOSED", "counter-new-order"},
+        {"counter-new-customer", nullptr, "counter-new-customer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pressed);
