@@ -426,6 +426,28 @@ TEST_F(CallCenterScreenTest, ASendsRefusalGoesOnceItsOrderIsSentAgain) {
     EXPECT_TRUE(placesKeptUnderPress(window_));
 }
 
+// A request's refusal goes once the request settles, though no press followed: the periodic re-check finds it
+// approved, and neither its card nor the page's banner says the check failed.
+TEST_F(CallCenterScreenTest, ARequestsRefusalGoesOnceTheRequestSettles) {
+    open();
+    ASSERT_NO_FATAL_FAILURE(buildOrder(QStringLiteral("Warfarin")));
+    click(QStringLiteral("order-type-PICK_UP"));
+    click(QStringLiteral("cc-send"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Waiting for Main")));
+    const std::string requestId = cc().requests().front().id();
+    accounts_.deliverNext("/api/v1/pos/call-center/orders/" + requestId, FakeAnswer::Delivery::closeAfterRequest);
+    click(QStringLiteral("cc-request-0-check"));
+    ASSERT_TRUE(waitText(QStringLiteral("cc-failure"), QStringLiteral("The server cannot be reached. Check the internet connection.")));
+
+    callCenter().decide(requestId, "APPROVED");
+    idle();
+    runStep([this, requestId] { return cc().recheckRequest(requestId); });
+    ASSERT_EQ(cc().requests().front().state(), "APPROVED");
+    ASSERT_TRUE(waitText(QStringLiteral("cc-request-0-state"), QStringLiteral("Approved by Main")));
+    idle();
+    EXPECT_FALSE(shown(QStringLiteral("cc-failure")));
+}
+
 // The chosen customer's points, read after the choice, keep their room from the choice on: whether they come
 // before or after the next press, the order type pressed under them stays where it was.
 class CallCenterPointsTest : public CallCenterScreenTest, public ::testing::WithParamInterface<bool> {};
