@@ -226,6 +226,8 @@ void SidebarShell::setDecor(WidgetsMaker actions, WidgetsMaker footer) {
         std::function<void()> onMenu;
         if (drawer_ != nullptr) onMenu = [this] { openDrawer(); };
         delete arrangement_->layout()->replaceWidget(old, topBar(std::move(onMenu)));
+        // Shown at once, not a turn later: for that turn the page would stand where the bar was.
+        topBar_->show();
         // The open drawer stays over the new bar.
         if (drawer_ != nullptr) drawer_->raise();
         old->hide();

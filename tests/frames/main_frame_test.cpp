@@ -21,6 +21,7 @@
 #include "main_runtime/runtime/main_runtime_snapshot.h"
 #include "main_runtime/waste/near_expiry_watch.h"
 #include "protocol/core/business_days.h"
+#include "support/pending_layouts.h"
 #include "support/screen_images.h"
 #include "ui/controls/icon_glyph.h"
 #include "ui/controls/status_chip.h"
@@ -386,9 +387,12 @@ TEST_F(MainFrameTest, ANewStatusChangesTheChipsInPlaceUnderAFieldBeingTyped) {
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
+            const QPoint placed = page->mapTo(frame_.get(), QPoint());
             step.change();
             main_.notify();
             EXPECT_TRUE(page->isVisible()) << "the page is hidden for a turn";
+            test::layOutPending();
+            EXPECT_EQ(page->mapTo(frame_.get(), QPoint()), placed) << "the page moves for a turn";
             settle();
             EXPECT_TRUE(page->isVisible());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
