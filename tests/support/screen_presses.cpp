@@ -173,13 +173,6 @@ QWidget* pressedNow(const Press& press, QWidget& window) {
                                          << describe(now);
 }
 
-// Presses on these controls, by key or key prefix, still move them or bring another control under the point:
-// each is a screen whose mend is still to come, named here so that the watch holds everywhere else.
-bool mendStillToCome(const QString& key) {
-    static const QStringList keys{};
-    return std::any_of(keys.begin(), keys.end(), [&](const QString& each) { return key.startsWith(each); });
-}
-
 Press* pendingFor(const QWidget& window) {
     std::optional<Press>& last = lastPress();
     return last && last->window == &window ? &*last : nullptr;
@@ -197,7 +190,7 @@ Press* comparable(QWidget& window) {
 }
 
 void expectKept(Press& press, QWidget& window) {
-    if (press.failed || mendStillToCome(press.pressedKey)) return;
+    if (press.failed) return;
     ::testing::AssertionResult kept = judge(press, window);
     if (kept) return;
     press.failed = true;
