@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
-#include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
 

@@ -82,6 +82,21 @@ protected:
     QScrollBar* bar() const { return held_->findChild<QScrollArea*>(QStringLiteral("page-scroll"))->verticalScrollBar(); }
     QPushButton* action() const { return held_->findChild<QPushButton*>(QStringLiteral("page-action")); }
     QPoint actionPlace() const { return action()->mapTo(&window_, QPoint(0, 0)); }
+    // The page with no notice, scrolled by 100, its button pressed: where the button stood.
+    QPoint pressActionScrolled() {
+        replaceHeld(layout_, held_, pageWithNotice(0));
+        settle();
+        bar()->setValue(100);
+        const QPoint before = actionPlace();
+        QTest::mouseClick(action(), Qt::LeftButton);
+        return before;
+    }
+    // The page built again with a notice of `noticeHeight` over the button, given the place of the build before.
+    void rebuildWithNotice(int noticeHeight) {
+        const PagePlace kept(held_);
+        replaceHeld(layout_, held_, pageWithNotice(noticeHeight));
+        kept.restore(held_);
+    }
 
     QWidget window_;
     QVBoxLayout* layout_ = nullptr;
@@ -142,16 +157,8 @@ TEST_F(PagePlaceTest, PartsThatFollowTypingAreDrawnAgainInPlaceAndHideWhenEmpty)
 // A press whose answer builds the page again several times in one turn, each time with more notices above: the
 // button pressed stays under the pointer, although the page that had it is gone before the last build shows.
 TEST_F(PagePlaceTest, APressedButtonStaysPutThroughBuildsMadeBeforeThePageBeforeThemShowed) {
-    replaceHeld(layout_, held_, pageWithNotice(0));
-    settle();
-    bar()->setValue(100);
-    const QPoint before = actionPlace();
-    QTest::mouseClick(action(), Qt::LeftButton);
-    for (const int noticeHeight : {80, 150}) {
-        const PagePlace kept(held_);
-        replaceHeld(layout_, held_, pageWithNotice(noticeHeight));
-        kept.restore(held_);
-    }
+    const QPoint before = pressActionScrolled();
+    for (const int noticeHeight : {80, 150}) rebuildWithNotice(noticeHeight);
     for (int turn = 0; turn < 4; ++turn) settle();
     EXPECT_EQ(actionPlace(), before);
     EXPECT_EQ(bar()->value(), 250);
@@ -160,14 +167,8 @@ TEST_F(PagePlaceTest, APressedButtonStaysPutThroughBuildsMadeBeforeThePageBefore
 // The new build stands where the person left the page from the moment it shows: it is never seen, painted or
 // pressed at its top while the event loop has yet to run what gives its place back.
 TEST_F(PagePlaceTest, APageBuiltAgainShowsWhereTheOneBeforeStood) {
-    replaceHeld(layout_, held_, pageWithNotice(0));
-    settle();
-    bar()->setValue(100);
-    const QPoint before = actionPlace();
-    QTest::mouseClick(action(), Qt::LeftButton);
-    const PagePlace kept(held_);
-    replaceHeld(layout_, held_, pageWithNotice(150));
-    kept.restore(held_);
+    const QPoint before = pressActionScrolled();
+    rebuildWithNotice(150);
     held_->show();
     EXPECT_EQ(actionPlace(), before);
     EXPECT_EQ(bar()->value(), 250);
